@@ -1,0 +1,42 @@
+# Helpers shared by every module's CMakeLists.txt.
+#
+# A module keeps its sources beside its CMakeLists.txt (or in src/), its tests
+# in tests/, and picks them up by glob so that adding a file needs no edit here.
+
+# Sources of one folder: *.cpp directly in DIR and in DIR/src.
+function(q5_sources out dir)
+  file(GLOB _s CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/src/*.cpp)
+  set(${out} ${_s} PARENT_SCOPE)
+endfunction()
+
+# A library whose sources may not exist yet: an empty one still links.
+function(q5_library name kind)
+  cmake_parse_arguments(L "" "" "SOURCES" ${ARGN})
+  if(NOT L_SOURCES)
+    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    if(NOT EXISTS ${_empty})
+      file(WRITE ${_empty} "// ${name}: no sources yet.\n")
+    endif()
+    set(L_SOURCES ${_empty})
+  endif()
+  add_library(${name} ${kind} ${L_SOURCES})
+endfunction()
+
+# One GoogleTest executable from the *.cpp of a tests/ folder.
+# LABELS are ctest labels; "threads" marks tests that also run under TSan.
+function(q5_tests name dir)
+  if(NOT Q5_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB _s CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT _s)
+    return()
+  endif()
+  add_executable(${name} ${_s})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${dir})
+  target_compile_definitions(${name} PRIVATE Q5_TEST_DATA_DIR="${dir}/data" Q5_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()

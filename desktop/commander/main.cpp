@@ -1,0 +1,2 @@
+// commander program.
+int main() { return 0; }

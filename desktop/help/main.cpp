@@ -1,0 +1,2 @@
+// help program.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// install program.
+int main() { return 0; }

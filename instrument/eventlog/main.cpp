@@ -1,0 +1,2 @@
+// Tobrix: the instrument's event-log viewer.
+int main() { return 0; }

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds (Release) and runs the instrument stand-in.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)"
+exec build/release/bin/zentor-q5 "$@"
