@@ -192,3 +192,16 @@ union ULARGE_INTEGER {
 };
 using PULARGE_INTEGER = ULARGE_INTEGER*;
 using PLARGE_INTEGER = LARGE_INTEGER*;
+
+using PUINT = UINT*;
+using LPUINT = UINT*;
+using PINT = int*;
+using LPINT = int*;
+using PLONG = LONG*;
+using PWORD = WORD*;
+using LPCH = char*;
+using LPWCH = WCHAR*;
+using PCHAR = char*;
+using PWCHAR = WCHAR*;
+using LPCTCH = const TCHAR*;
+using POSITION = struct __POSITION*;

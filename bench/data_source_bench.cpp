@@ -1,0 +1,110 @@
+// Loading a stored 30-day session and reading its day records plus the
+// minute records of one day. Limit: 5 ms. Peer in the same run: the same
+// reads done by reading the level files whole into memory.
+#include "ArchiveFiles.h"
+#include "MainSource.h"
+
+#include <platform/testing.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kDays = 30;
+constexpr std::uint32_t kSeconds = kDays * 86400;
+constexpr std::uint32_t kDay = 17; // the day whose minutes are read
+
+struct Session {
+    q5::test::TempRoots roots;
+    std::string linux;
+    CString ce{u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_11\\2026_11_01\\00_00_00\\"};
+
+    Session() {
+        linux = roots.CreateCard() + "/Korvane/E1/DATA/2026_11/2026_11_01/00_00_00";
+        std::filesystem::create_directories(linux);
+        std::vector<std::uint8_t> full(E1_FULL_FILE_SIZE, 0);
+        for (std::uint32_t r = 0; r < E1_FULL_RECORDS; ++r)
+            std::memcpy(&full[r * 300 + 4], &kSeconds, 4);
+        Write(5, full);
+        for (int level = 1; level <= 4; ++level) {
+            const std::uint32_t count = (kSeconds + E1_LEVEL_SECONDS[level] - 1) / E1_LEVEL_SECONDS[level];
+            std::vector<std::uint8_t> b(std::size_t(count) * E1_REC_SIZE[level], 0);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t number = i + 1; // the record's number field
+                std::memcpy(&b[std::size_t(i) * E1_REC_SIZE[level]], &number, level == 4 ? 4 : 2);
+            }
+            Write(level, b);
+        }
+        // The second file at its full length, left sparse: only its mapping matters here.
+        const std::string sec = Path(0);
+        std::ofstream(sec, std::ios::binary).close();
+        std::filesystem::resize_file(sec, std::uint64_t(kSeconds) * 28);
+    }
+    std::string Path(int level) const {
+        const std::u16string n = CArchiveFiles::GetFileName(0, level);
+        return linux + "/" + std::string(n.begin(), n.end());
+    }
+    void Write(int level, const std::vector<std::uint8_t>& b) const {
+        std::ofstream(Path(level), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                           std::streamsize(b.size()));
+    }
+};
+
+Session& TheSession() {
+    static Session* s = new Session();
+    return *s;
+}
+
+std::uint64_t SumRecords(const BYTE* view, std::uint32_t first, std::uint32_t count, std::uint32_t size) {
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        const BYTE* rec = view + std::size_t(i) * size;
+        std::uint32_t w;
+        std::memcpy(&w, rec + 4, 4); // seconds accumulated (and neighbours)
+        sum += rec[0] + w;
+    }
+    return sum;
+}
+
+void BM_LoadStored30DaysMapped(benchmark::State& state) {
+    Session& s = TheSession();
+    BYTE mode = 4;
+    CMainSource ms;
+    ms.m_pMode = &mode;
+    for (auto _ : state) {
+        int level = 0;
+        const UINT seconds = ms.LoadSavedFile(s.ce, 0, 0, level);
+        if (seconds != kSeconds || level != 4 || ms.GetRecCount(0, 4) != kDays)
+            state.SkipWithError("session not loaded");
+        std::uint64_t sum = SumRecords(ms.GetSavedView(0, 4), 0, kDays, 300);
+        sum += SumRecords(ms.GetSavedView(0, 1), kDay * 1440, 1440, 108);
+        benchmark::DoNotOptimize(sum);
+        ms.UnloadSavedFile(0);
+    }
+    state.counters["limit_ms"] = 5;
+}
+BENCHMARK(BM_LoadStored30DaysMapped)->Unit(benchmark::kMillisecond);
+
+// Peer: the day and minute files read whole, as a loader without mappings would.
+void BM_LoadStored30DaysReadWhole(benchmark::State& state) {
+    Session& s = TheSession();
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (int level : {1, 4}) {
+            std::ifstream in(s.Path(level), std::ios::binary);
+            std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+            sum += level == 4 ? SumRecords(b.data(), 0, kDays, 300) : SumRecords(b.data(), kDay * 1440, 1440, 108);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_LoadStored30DaysReadWhole)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,139 @@
+// CL: the core library's general helpers, as static operations only.
+//
+// Files, folders, binary settings and key/value texts (CL_Files.cpp), file
+// mappings and storage cards (CL_Files.cpp), packed times, session paths and
+// number texts (CL_Time.cpp, CL_Format.cpp), memory check, messages, help and
+// version texts (CL_Messages.cpp). The bit helpers and the message names live
+// in the files of their own owners.
+#pragma once
+
+#include <platform/base.h>
+#include <platform/kernel.h>
+
+// Requests to the main window, which the host program answers:
+// WM_MESSAGE_BOX (wParam: MB_ style, lParam: a new[]'ed UTF-16 text that the
+// receiver shows and delete[]s) and WM_FATAL_ERROR (the process is ending).
+#ifndef WM_MESSAGE_BOX
+#define WM_MESSAGE_BOX (WM_USER + 25)
+#endif
+#ifndef WM_FATAL_ERROR
+#define WM_FATAL_ERROR (WM_USER + 54)
+#endif
+
+class CL {
+public:
+    CL& operator=(const CL&) { return *this; }
+
+    // ---- Files ----------------------------------------------------------
+    // Length (low 32 bits) of the first entry matching the path when it is a
+    // file; 0 when nothing matches, for a folder and for an empty file.
+    static DWORD FileExists(LPCTSTR path);
+    // True when the path names a folder; one trailing backslash is ignored.
+    static bool FolderExists(LPCTSTR path);
+    // The file's length; 0xFFFFFFFF when it cannot be opened for reading.
+    static DWORD GetFileLength(LPCTSTR path);
+    // The little-endian 32-bit word at the offset; 0 when unreadable.
+    static UINT GetFileUINT(LPCTSTR path, DWORD offset);
+    // Sum (mod 2^32) of the lengths of all files below the folder.
+    static DWORD GetFilesLengthSimple(LPCTSTR folder);
+    // Cuts the file to length bytes when it is longer.
+    static void SetEndOfFileByName(const CString* path, DWORD length, BYTE logSource, int argument);
+    // True when there is no such file (or it is empty), else the deletion's result.
+    static bool RemoveWithoutSaving(const CString* path);
+    // The whole file as stored UTF-16 text; text unchanged when there is no file.
+    static void ReadInfoFile(LPCTSTR path, CString& text);
+
+    // ---- Folders --------------------------------------------------------
+    // Creates every folder along the path that ends at a backslash.
+    static bool MyCreateDirectory(LPCTSTR path);
+    // Removes the folder, then each empty parent up to the root.
+    static bool MyRemoveDirectory(LPCTSTR path);
+    // Deletes the matching entries of a folder, sub-folders with their content.
+    static bool RemoveFiles(LPCTSTR folder, LPCTSTR pattern);
+    // Empties the folder and removes it.
+    static bool RemoveDir(LPCTSTR path);
+    // Deletes every file of that name in the folder and below.
+    static bool MyRemoveFilesInTree(LPCTSTR folder, LPCTSTR fileName);
+    // Deletes the file of that name in each folder along the path.
+    static void MyDeleteFiles(LPCTSTR path, LPCTSTR fileName);
+
+    // ---- Binary settings files (raw image of one fixed-size record) ------
+    static bool ReadIniFileFullFN(LPCTSTR path, void* record, UINT size, bool sizeCheck = true);
+    static bool SaveIniFileFullFN(LPCTSTR path, const void* record, UINT size);
+    // The same below the instrument folder (size check on).
+    static bool ReadIniFile(LPCTSTR name, void* record, UINT size);
+    static bool SaveIniFile(LPCTSTR name, const void* record, UINT size);
+    // Bytes 4 (registration kind) and 6 of a session's "TwoCanalSetup.ini".
+    static bool GetRegFromTwoCanalData(LPCTSTR path, BYTE& kind, BYTE* second = nullptr);
+
+    // ---- Key/value text files -------------------------------------------
+    // The value of the first matching "KEY = value" line, or the default.
+    static void ReadFileString(const char* key, const CString* path, const CString* def, CString& value,
+                               bool ignoreCase);
+
+    // ---- File mappings --------------------------------------------------
+    // Passing this as the memory-check number turns the fatal check off.
+    static constexpr int NO_MEM_CHECK = 0x7FFFFFFF;
+    // Read-only / read-write view of a named mapping of the file (null file:
+    // memory without a file), at least minSize bytes; null on failure.
+    static void* GetFileMappingForView(const CString* file, DWORD minSize, LPCTSTR name, int checkNumber,
+                                       DWORD* fileSize = nullptr);
+    static void* GetFileMappingForWrite(const CString* file, DWORD minSize, LPCTSTR name, int checkNumber,
+                                        DWORD* fileSize = nullptr);
+
+    // ---- Storage cards --------------------------------------------------
+    static void GetStorageCardS(CArray<CString, CString>* list);
+    static bool GetFreeSpaceOnDrive(const CString* path, int& freeKB);
+    // 0 when the card exists with more than kbNeeded free; else a box and 1.
+    static int CheckStorageCard(LPCTSTR card, int kbNeeded, BYTE unused);
+
+    // ---- Packed time and session paths ----------------------------------
+    static int PMSaveTime(const SYSTEMTIME& st);
+    static int PMSaveDate(const CTime* time);
+    static void PMRestoreTime(int packed, SYSTEMTIME& st);
+    static void SysTimeToPath(const SYSTEMTIME& st, CString& out);
+    static bool PMReadSystemTimeFromPath(const CString* path, SYSTEMTIME& st);
+    static bool PathIsSeance(LPCTSTR path);
+    // Asks a date/time picker control for its time; 0 and out set when valid.
+    static DWORD PM_GetPickerWndTime(HWND picker, CTime& out);
+
+    // ---- Date, duration and number texts --------------------------------
+    static void PMDateTimeFormat(const SYSTEMTIME* st, CString& out, int yearDigits);
+    static void PMDateTimeFormatC(const CTime* time, CString& out, int kind);
+    static void PMGetDayHourMin(__int64 seconds, CString& out, bool shortForm);
+    static void PMGetDayHourMin2(__int64 seconds, CString& daysHours, CString& minutesSeconds);
+    static void SWprintf_i(TCHAR* buffer, __int64 value);
+    static void SWprintf_d(TCHAR* buffer, double value, int width, int decimals);
+    static void PMExpFormat2(double value, TCHAR* buffer, int characters, bool eForm);
+    static void PMExpFormat3(double value, int limit, TCHAR* buffer, int characters, bool eForm);
+    static void SetStrLength(CString& text, int length, TCHAR ch);
+    static void SetSpaceLength(CString& text, int column, TCHAR ch);
+
+    // ---- Memory check, messages, help, versions -------------------------
+    // Number base of the helpers' allocation sites.
+    static constexpr int MEM_BASE = 37000;
+    // Ends the process (exit code 8) when p is null; otherwise nothing.
+    static void _CHECK_MEM(const void* p, int number);
+    static void ExceptionMessage(CException* e, LPCTSTR context);
+    static void MyFormatMessage(DWORD code, LPCTSTR context);
+    static int _MESSAGE_DONOTSAVE(HWND owner);
+    static int _SAVE_QUESTION(HWND owner);
+    static void PM_ExecuteHelp(LPCTSTR topic);
+    static void GetResourceVersionString(CString& key, CString& out);
+    static bool QueryMouseDriver();
+
+    // ---- Bit packing and bit texts --------------------------------------
+    static UINT PM_BytesToCode32(const BYTE* bits, int count);
+    static void PM_Code32ToBytes(UINT value, BYTE* bits, int count);
+    static WORD PM_Bytes8ToUSHORT_L(const BYTE* bits, int count, int first);
+    static void PM_USHORTToBytes8_L(WORD value, BYTE* bits, int count, int first);
+    static void PM_BYTEToBytes8(BYTE value, BYTE* bits, int skip);
+    static BYTE PM_Bytes8ToBYTE(const BYTE* bits, int skip);
+    static void fByteToStrHex(BYTE value, TCHAR* text);
+    static void fHalfByteToStrBin(BYTE value, TCHAR* text);
+    static void fByteToStrBin(BYTE value, TCHAR* text, int count);
+    static bool PMCompareBytes(const void* a, const void* b, int length);
+
+    // ---- Window message names -------------------------------------------
+    static void GetMessName(UINT message, CStringA& name);
+};

@@ -1,0 +1,263 @@
+// CL and CDataD: memory check, message-box requests, error texts, the help
+// request, the wait state, the version text and the USB HID query.
+#include "CL.h"
+
+#include "Address.h"
+#include "CL_Internal.h"
+#include "DataD.h"
+#include "LF.h"
+
+#include <platform/registry.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Version texts of the core library's version resource, in resource order.
+const TCHAR* const kVersionTexts[] = {
+    u"VS_VERSION_INFO", u"StringFileInfo", u"041904B0",   u"CompanyName",   u"Korvane",
+    u"FileDescription", u"Mervalo",        u"FileVersion", u"1.0.0.5",       u"InternalName",
+    u"Mervalo",         u"ProductName",    u"ZentorQ5",   u"ProductVersion", u"1.0.0.5",
+};
+// The walk gives up after this many bytes of the resource.
+constexpr std::size_t kVersionWalkBytes = 2000;
+
+constexpr ULONG_PTR kHelpCopyDataId = 77;
+constexpr int kHelpTopicMax = 31;
+// The help program's command line holds at most this many characters.
+constexpr int kCommandLineMax = 259;
+
+// Deadline of the shown wait, 0xFFFFFFFF while none is shown.
+std::atomic<DWORD> s_waitDeadline{0xFFFFFFFF};
+
+constexpr DWORD kWaitTimeoutMs = 15000;
+constexpr DWORD kFatalPauseMs = 1000;
+constexpr int kFatalExitCode = 8;
+
+CString ReadDefaultKey(const char* key, LPCTSTR def) {
+    CString file = CDataD::thDEF_INI_FILENAME(0);
+    CString value(def);
+    if (CL::FileExists(file)) {
+        CString fallback(def);
+        CL::ReadFileString(key, &file, &fallback, value, true);
+    }
+    return value;
+}
+
+} // namespace
+
+namespace cl_internal {
+
+HWND MainWindow() {
+    HWND main = q5::GetMainWindow();
+    return (main && ::IsWindow(main)) ? main : nullptr;
+}
+
+CString MainWindowTitle() {
+    HWND main = MainWindow();
+    return main ? CString(q5::GetWindowTitle(main)) : CString();
+}
+
+} // namespace cl_internal
+
+// ---- Memory check ----------------------------------------------------------
+
+void CL::_CHECK_MEM(const void* p, int number) {
+    if (p)
+        return;
+    CString text;
+#ifdef Q5_DESKTOP
+    text = _T("Memory problem");
+#else
+    CLF::LFMessage1(nullptr, 1037, 255, 1, number);
+    text.Format(_T("Memory problem No %d"), number);
+#endif
+    if (HWND main = cl_internal::MainWindow())
+        ::SendMessage(main, WM_FATAL_ERROR, 0, 0);
+    ::Sleep(kFatalPauseMs);
+    ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONERROR);
+    std::_Exit(kFatalExitCode);
+}
+
+// ---- Message boxes and error texts ----------------------------------------
+
+void CDataD::PMMessBox(LPCTSTR text, UINT style) {
+    HWND main = cl_internal::MainWindow();
+    if (!main)
+        return;
+    std::u16string source(text ? text : u"");
+    auto* copy = new TCHAR[source.size() + 1];
+    source.copy(copy, source.size());
+    copy[source.size()] = 0;
+    // The receiver frees the copy; a request that was not posted is freed here.
+    if (!::PostMessage(main, WM_MESSAGE_BOX, style, reinterpret_cast<LPARAM>(copy)))
+        delete[] copy;
+}
+
+void CL::ExceptionMessage(CException* e, LPCTSTR context) {
+    TCHAR message[256] = {};
+    if (e)
+        e->GetErrorMessage(message, 256);
+    CString text = CString(_T("Error:")) + message + _T(" ") + (context ? context : u"");
+    CDataD::PMMessBox(text, MB_ICONERROR);
+}
+
+void CL::MyFormatMessage(DWORD code, LPCTSTR context) {
+    if (code == 0)
+        return;
+    TCHAR message[256] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                               MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, 256, nullptr);
+    CString text;
+    if (n == 0) {
+        text.Format(_T("Unknown Error %u"), unsigned(code));
+    } else {
+        text = message;
+        text.TrimRight(_T("\r\n"));
+    }
+    text += _T(" ");
+    text += context ? context : u"";
+    CDataD::PMMessBox(text, MB_ICONERROR);
+}
+
+int CL::_MESSAGE_DONOTSAVE(HWND owner) {
+    return ::MessageBox(owner, _T("Данные не могут быть сохранены!"), cl_internal::MainWindowTitle(),
+                        MB_OK | MB_ICONERROR);
+}
+
+int CL::_SAVE_QUESTION(HWND owner) {
+#ifdef Q5_DESKTOP
+    return ::MessageBox(owner, _T("Сохранить произведенные изменения ?"), cl_internal::MainWindowTitle(),
+                        MB_YESNO | MB_ICONQUESTION);
+#else
+    (void)owner;
+    return IDYES;
+#endif
+}
+
+// ---- Help ------------------------------------------------------------------
+
+void CL::PM_ExecuteHelp(LPCTSTR topic) {
+    CString title = ReadDefaultKey("HelpWindowName", _T("Help"));
+    if (HWND viewer = ::FindWindow(nullptr, title)) {
+        CString request(topic ? topic : _T("HELP_REFRESH"));
+        if (request.GetLength() > kHelpTopicMax)
+            return;
+        TCHAR buffer[kHelpTopicMax + 1] = {};
+        std::u16string_view chars(request.GetString(), std::size_t(request.GetLength()));
+        chars.copy(buffer, chars.size());
+        COPYDATASTRUCT cds{kHelpCopyDataId, DWORD(2 * chars.size()), buffer};
+        ::SendMessage(viewer, WM_COPYDATA, reinterpret_cast<WPARAM>(cl_internal::MainWindow()),
+                      reinterpret_cast<LPARAM>(&cds));
+        return;
+    }
+    if (!topic)
+        return;
+    CString program = cl_internal::Join(CAddress::KORVANE_FOLDER(), ReadDefaultKey("HelpProgramName", _T("Lumetra.exe")));
+    if (CL::FileExists(program) == 0)
+        return;
+    CString commandLine(topic);
+    if (commandLine.IsEmpty() || commandLine[0] != u' ')
+        commandLine.Insert(0, u' ');
+    // A topic that does not fit the command line is not started cut short.
+    if (commandLine.GetLength() > kCommandLineMax)
+        return;
+    TCHAR line[kCommandLineMax + 1] = {};
+    std::u16string_view chars(commandLine.GetString(), std::size_t(commandLine.GetLength()));
+    chars.copy(line, chars.size());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(program, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CString text = CString(_T("Не удалось запустить: ")) + topic;
+#ifdef Q5_DESKTOP
+        ::MessageBox(cl_internal::MainWindow(), text, cl_internal::MainWindowTitle(), MB_OK | MB_ICONERROR);
+#else
+        CDataD::PMMessBox(text, MB_ICONERROR);
+#endif
+        return;
+    }
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+}
+
+// ---- Wait window -----------------------------------------------------------
+// Headless for now: the deadline is kept; the window itself comes with the
+// dialogs.
+
+void CDataD::PMBeginWaitCursor() {
+    DWORD none = 0xFFFFFFFF;
+    DWORD deadline = ::GetTickCount() + kWaitTimeoutMs;
+    s_waitDeadline.compare_exchange_strong(none, deadline);
+}
+
+void CDataD::PMEndWaitCursor() {
+    s_waitDeadline = 0xFFFFFFFF;
+}
+
+DWORD CDataD::TimeStopWaitCursor() {
+    return s_waitDeadline;
+}
+
+void CDataD::CloseWait() {
+}
+
+// ---- Versions and drivers --------------------------------------------------
+
+void CL::GetResourceVersionString(CString& key, CString& out) {
+    CString k = key;
+    CString value;
+    std::size_t bytes = 0;
+    const std::size_t count = sizeof kVersionTexts / sizeof kVersionTexts[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        std::u16string_view text(kVersionTexts[i]);
+        bytes += 2 * (text.size() + 1);
+        if (bytes > kVersionWalkBytes)
+            break;
+        if (!k.IsEmpty() && text.find(std::u16string_view(k.GetString(), std::size_t(k.GetLength()))) !=
+                                std::u16string_view::npos) {
+            if (i + 1 < count)
+                value = CString(kVersionTexts[i + 1]).Left(8);
+            break;
+        }
+    }
+    value.Remove(u'.');
+    out = value.GetLength() > 2 ? value.Right(2) : value;
+}
+
+bool CL::QueryMouseDriver() {
+    HKEY active = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, _T("Drivers\\Active"), 0, KEY_READ, &active) != ERROR_SUCCESS)
+        return false;
+    auto readString = [](HKEY h, LPCTSTR name) {
+        TCHAR buffer[MAX_PATH + 1] = {};
+        DWORD size = sizeof buffer - sizeof(TCHAR);
+        DWORD type = 0;
+        if (::RegQueryValueExW(h, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            return CString();
+        return CString(buffer);
+    };
+    bool found = false;
+    for (DWORD index = 0; !found; ++index) {
+        TCHAR subName[MAX_PATH + 1] = {};
+        DWORD nameLength = MAX_PATH;
+        if (::RegEnumKeyExW(active, index, subName, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        HKEY sub = nullptr;
+        if (::RegOpenKeyExW(active, subName, 0, KEY_READ, &sub) != ERROR_SUCCESS)
+            continue;
+        CString name = readString(sub, _T("Name"));
+        CString keyText = readString(sub, _T("Key"));
+        ::RegCloseKey(sub);
+        CString upperKey = keyText;
+        upperKey.MakeUpper();
+        found = keyText.Find(_T("Drivers\\USB\\ClientDrivers\\Hid\\Instance")) == 0 ||
+                (name.Find(_T("HID")) == 0 && upperKey.Find(_T("HID_CLASS")) >= 0);
+    }
+    ::RegCloseKey(active);
+    return found;
+}

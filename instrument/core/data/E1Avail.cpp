@@ -1,0 +1,89 @@
+#include "E1Avail.h"
+
+#include <algorithm>
+
+CE1Avail::CE1Avail(std::int32_t n)
+{
+    if (n > 0 && n < 31) {
+        m_uEnter = 1u << n;
+        m_uFull = (1u << (n + 1)) - 1u;
+    } else if (n >= 31) {
+        // The widest window a 32-bit word holds.
+        m_uEnter = 1u << 31;
+        m_uFull = 0xFFFFFFFFu;
+    } else {
+        m_uEnter = 1;
+        m_uFull = 1;
+    }
+    Start();
+}
+
+void CE1Avail::Start()
+{
+    m_uWindow = 0;
+    m_uState = 1;
+}
+
+std::uint32_t CE1Avail::AddBit(bool bad)
+{
+    m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
+    const std::uint32_t held = m_uWindow & m_uFull;
+    if (held == m_uFull)
+        m_uState = 0;
+    else if (held == 0)
+        m_uState = 1;
+    return m_uState;
+}
+
+std::uint32_t CE1Avail::AddBitPower(bool bad)
+{
+    m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
+    m_uState = (m_uWindow & m_uFull) == m_uFull ? 0u : 1u;
+    return m_uState;
+}
+
+void CE1PortAvail::Start()
+{
+    for (CE1Avail& w : m_win)
+        w = CE1Avail();
+    m_usMask = 0;
+    m_bChanged = false;
+}
+
+std::uint16_t CE1PortAvail::GetInputs(const tagErrorsFrame& f)
+{
+    const std::uint16_t d = E1FrameDefects(f);
+    const bool line = (d & E1_LINE_DEFECTS) != 0;
+    const bool rai = (d & E1_FAR_DEFECTS) != 0;
+    const bool ber = (f.uBitErrors != 0 && f.uBits / f.uBitErrors < 1000) || (d & E1_PATTERN_DEFECTS) != 0;
+    std::uint16_t in = 0;
+    in |= ber ? 0x01 : 0;
+    in |= (f.usFAS >= 28 || line) ? 0x02 : 0;
+    in |= (f.usCRC4 >= 805 || line) ? 0x04 : 0;
+    in |= (f.usCRC4 >= 300 || line) ? 0x08 : 0;
+    in |= rai ? 0x10 : 0;
+    in |= (f.usEBit >= 805 || rai) ? 0x20 : 0;
+    in |= (f.usEBit >= 300 || rai) ? 0x40 : 0;
+    return in;
+}
+
+bool CE1PortAvail::Step(tagErrorsFrame* ring, std::uint32_t s)
+{
+    tagErrorsFrame& cur = ring[s % E1_AVAIL_RING];
+    const std::uint16_t in = GetInputs(cur);
+    std::uint16_t mask = 0;
+    for (int k = 0; k < E1_AVAIL_WINDOWS; ++k) {
+        if (m_win[k].AddBit(((in >> k) & 1) != 0) != 0)
+            mask |= static_cast<std::uint16_t>(1u << k);
+    }
+    m_bChanged = mask != m_usMask;
+    m_usMask = mask;
+    cur.usAvail = mask;
+    if (m_bChanged) {
+        // The seconds still in the ring take the new verdict, never before second 0.
+        const std::uint32_t n = std::min<std::uint32_t>(s + 1, E1_AVAIL_RING);
+        for (std::uint32_t i = 1; i < n; ++i)
+            ring[(s - i) % E1_AVAIL_RING].usAvail = mask;
+    }
+    return m_bChanged;
+}

@@ -1,0 +1,383 @@
+#include "E1FandS.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// By value: the records are packed, so no reference to a field is taken.
+template <class T>
+T Lo(T a, T b)
+{
+    return b < a ? b : a;
+}
+template <class T>
+T Hi(T a, T b)
+{
+    return b > a ? b : a;
+}
+
+// Frequency, level, jitter and slips: the same for every target record.
+template <class Rec>
+void AddExtremes(const tagErrorsStampMnt& m, Rec& r)
+{
+    r.sFreqMin = Lo<std::int16_t>(r.sFreqMin, m.sFreqMin);
+    r.sFreqMax = Hi<std::int16_t>(r.sFreqMax, m.sFreqMax);
+    r.usLevelMin = Lo<std::uint16_t>(r.usLevelMin, m.usLevelMin);
+    r.usLevelMax = Hi<std::uint16_t>(r.usLevelMax, m.usLevelMax);
+    for (int i = 0; i < 3; ++i) {
+        r.usJitMin[i] = Lo<std::uint16_t>(r.usJitMin[i], m.usJitMin[i]);
+        r.usJitMax[i] = Hi<std::uint16_t>(r.usJitMax[i], m.usJitMax[i]);
+    }
+    r.uSlipMinus += m.usSlipMinus;
+    r.uSlipPlus += m.usSlipPlus;
+}
+
+// Minute counters into a wider record; the duplicated RAI counters stay equal.
+template <class Counter>
+void AddCounters(const tagErrorsStampMnt& m, Counter* cnt, bool normal)
+{
+    // A local copy of the bytes lets the loop run without aliasing doubts.
+    std::uint8_t src[E1_STAMP_COUNTERS];
+    std::memcpy(src, m.bCnt, sizeof(src));
+    if (!normal)
+        std::memset(src + E1C_ERRSEC, 0, sizeof(src) - E1C_ERRSEC);
+    Counter out[E1_STAMP_COUNTERS];
+    std::memcpy(out, cnt, sizeof(out));
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        out[i] = static_cast<Counter>(out[i] + src[i]);
+    std::memcpy(cnt, out, sizeof(out));
+    if (normal) {
+        cnt[E1C_RAI + 1] = cnt[E1C_RAI + 2];
+        cnt[E1C_RAI + 4] = cnt[E1C_RAI + 5];
+    }
+}
+
+template <class Rec>
+void NullCommon(Rec* r)
+{
+    std::memset(r, 0, sizeof(*r));
+    r->sFreqMin = 0x7FFF;
+    r->sFreqMax = -0x8000;
+    r->usLevelMin = 0xFFFF;
+    for (int i = 0; i < 3; ++i)
+        r->usJitMin[i] = 0xFFFF;
+}
+
+} // namespace
+
+void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal)
+{
+    if (!frame || !mnt)
+        return;
+    const tagErrorsFrame& f = *frame;
+    std::uint8_t* c = mnt->bCnt;
+    const unsigned d = E1FrameDefects(f);
+
+    c[E1C_SECONDS] += 1;
+    c[E1C_DEFECTS + 0] += (d & E1_DEF_LOS) != 0;
+    c[E1C_DEFECTS + 1] += (d & E1_DEF_AIS) != 0;
+    c[E1C_DEFECTS + 2] += (d & E1_DEF_LOF) != 0;
+    c[E1C_DEFECTS + 3] += (d & E1_DEF_LOMCAS) != 0;
+    c[E1C_DEFECTS + 4] += (d & E1_DEF_LOMCRC) != 0;
+    c[E1C_DEFECTS + 5] += (d & E1_DEF_RAI) != 0;
+    c[E1C_DEFECTS + 6] += (d & E1_DEF_MRAI) != 0;
+    c[E1C_DEFECTS + 7] += (d & E1_DEF_PL) != 0;
+
+    if (normal) {
+        const bool L = (d & E1_LINE_DEFECTS) != 0;
+        const bool P = (d & E1_PATTERN_DEFECTS) != 0;
+        const bool R = (d & E1_FAR_DEFECTS) != 0;
+        const unsigned av = f.usAvail;
+        const bool a0 = av & 0x01, a1 = av & 0x02, a2 = av & 0x04, a3 = av & 0x08;
+        const bool a4 = av & 0x10, a5 = av & 0x20, a6 = av & 0x40;
+
+        c[E1C_ERRSEC + 0] += f.uBitErrors != 0;
+        c[E1C_ERRSEC + 1] += f.uCodeErrors != 0;
+        c[E1C_ERRSEC + 2] += f.usFAS != 0;
+        c[E1C_ERRSEC + 3] += f.usMFAS != 0;
+        c[E1C_ERRSEC + 4] += f.usCRC4 != 0;
+        c[E1C_ERRSEC + 5] += f.usEBit != 0;
+
+        // G.821: the severe ratio includes 1000 itself.
+        const bool es821 = f.uBitErrors != 0 || P;
+        const bool ses821 = (f.uBitErrors != 0 && f.uBits / f.uBitErrors <= 1000) || P;
+        c[E1C_G821 + 0] += a0;
+        c[E1C_G821 + 1] += a0 && es821;
+        c[E1C_G821 + 2] += a0 && ses821;
+
+        const bool F1 = f.usFAS != 0 || L, F2 = f.usFAS >= 28 || L;
+        c[E1C_FAS + 0] += a1 && a4;
+        c[E1C_FAS + 1] += F1 && a1 && a4;
+        c[E1C_FAS + 2] += F2 && a1 && a4;
+        c[E1C_FAS + 3] += a1;
+        c[E1C_FAS + 4] += F1 && a1;
+        c[E1C_FAS + 5] += F2 && a1;
+
+        const bool C1 = f.usCRC4 != 0 || L, C2 = f.usCRC4 >= 805 || L, C3 = f.usCRC4 >= 300 || L;
+        c[E1C_CRC_M + 0] += a2 && a5;
+        c[E1C_CRC_M + 1] += C1 && a2 && a5;
+        c[E1C_CRC_M + 2] += C2 && a2 && a5;
+        c[E1C_CRC_M + 3] += a2;
+        c[E1C_CRC_M + 4] += C1 && a2;
+        c[E1C_CRC_M + 5] += C2 && a2;
+
+        c[E1C_CRC_G + 0] += a3 && a6;
+        c[E1C_CRC_G + 1] += C1 && a3 && a6;
+        c[E1C_CRC_G + 2] += C3 && a3 && a6;
+        c[E1C_CRC_G + 3] += a3;
+        c[E1C_CRC_G + 4] += C1 && a3;
+        c[E1C_CRC_G + 5] += C3 && a3;
+        if (!C3) {
+            if (a3 && a6)
+                mnt->usBBE[0] = static_cast<std::uint16_t>(mnt->usBBE[0] + f.usCRC4);
+            if (a3)
+                mnt->usBBE[1] = static_cast<std::uint16_t>(mnt->usBBE[1] + f.usCRC4);
+        }
+
+        const bool E1 = f.usEBit != 0 || R, E2 = f.usEBit >= 805 || R, E3 = f.usEBit >= 300 || R;
+        c[E1C_EBIT_M + 0] += E1 && a2 && a5;
+        c[E1C_EBIT_M + 1] += E2 && a2 && a5;
+        c[E1C_EBIT_M + 2] += a5;
+        c[E1C_EBIT_M + 3] += E1 && a5;
+        c[E1C_EBIT_M + 4] += E2 && a5;
+
+        c[E1C_EBIT_G + 0] += E1 && a3 && a6;
+        c[E1C_EBIT_G + 1] += E3 && a3 && a6;
+        c[E1C_EBIT_G + 2] += a6;
+        c[E1C_EBIT_G + 3] += E1 && a6;
+        c[E1C_EBIT_G + 4] += E3 && a6;
+        if (!E3) {
+            if (a3 && a6)
+                mnt->usBBE[2] = static_cast<std::uint16_t>(mnt->usBBE[2] + f.usEBit);
+            if (a6)
+                mnt->usBBE[3] = static_cast<std::uint16_t>(mnt->usBBE[3] + f.usEBit);
+        }
+
+        c[E1C_RAI + 0] += a1 && a4;
+        c[E1C_RAI + 2] += R && a1 && a4;
+        c[E1C_RAI + 1] = c[E1C_RAI + 2];
+        c[E1C_RAI + 3] += a4;
+        c[E1C_RAI + 5] += R && a4;
+        c[E1C_RAI + 4] = c[E1C_RAI + 5];
+
+        mnt->usMFAS = static_cast<std::uint16_t>(mnt->usMFAS + f.usMFAS);
+        mnt->usCRC4 = static_cast<std::uint16_t>(mnt->usCRC4 + f.usCRC4);
+        mnt->usEBit = static_cast<std::uint16_t>(mnt->usEBit + f.usEBit);
+        mnt->uFAS += f.usFAS;
+        mnt->uBits += f.uBits;
+        mnt->uBitErrors += f.uBitErrors;
+        mnt->uCodeErrors += f.uCodeErrors;
+    } else if (f.uBits < E1_NO_DELAY) {
+        // The microsecond value is taken under the test of the UI value.
+        mnt->uFAS = Lo<std::uint32_t>(mnt->uFAS, f.uBits);
+        mnt->uBits = Hi<std::uint32_t>(mnt->uBits, f.uBits);
+        mnt->uBitErrors = Lo<std::uint32_t>(mnt->uBitErrors, f.uBitErrors);
+        mnt->uCodeErrors = Hi<std::uint32_t>(mnt->uCodeErrors, f.uBitErrors);
+    }
+
+    const auto freq = static_cast<std::int16_t>(f.iFreqDev);
+    mnt->sFreqMin = Lo<std::int16_t>(mnt->sFreqMin, freq);
+    mnt->sFreqMax = Hi<std::int16_t>(mnt->sFreqMax, freq);
+    mnt->usLevelMin = Lo<std::uint16_t>(mnt->usLevelMin, f.usLevel);
+    mnt->usLevelMax = Hi<std::uint16_t>(mnt->usLevelMax, f.usLevel);
+    mnt->usSlipMinus = static_cast<std::uint16_t>(mnt->usSlipMinus + f.bSlipMinus);
+    mnt->usSlipPlus = static_cast<std::uint16_t>(mnt->usSlipPlus + f.bSlipPlus);
+}
+
+void CE1FandS::AddSecToMntJ(const tagJitterSecFrame* jitter, int port, tagErrorsStampMnt* mnt)
+{
+    if (!jitter || !mnt || jitter->usPort != port)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        mnt->usJitMin[i] = Lo<std::uint16_t>(mnt->usJitMin[i], jitter->usJit[i]);
+        mnt->usJitMax[i] = Hi<std::uint16_t>(mnt->usJitMax[i], jitter->usJit[i]);
+    }
+}
+
+void CE1FandS::E1AddThreeUINT(const std::uint32_t& a, const std::uint32_t& b, const std::uint32_t& c,
+                              std::uint32_t& A, std::uint32_t& B, std::uint32_t& C, std::uint32_t& H)
+{
+    const std::uint64_t sa = (std::uint64_t{(H >> 16) & 0xFF} << 32 | A) + a;
+    const std::uint64_t sb = (std::uint64_t{(H >> 8) & 0xFF} << 32 | B) + b;
+    const std::uint64_t sc = (std::uint64_t{H & 0xFF} << 32 | C) + c;
+    A = static_cast<std::uint32_t>(sa);
+    B = static_cast<std::uint32_t>(sb);
+    C = static_cast<std::uint32_t>(sc);
+    H = static_cast<std::uint32_t>(((sa >> 32) & 0xFF) << 16 | ((sb >> 32) & 0xFF) << 8 | ((sc >> 32) & 0xFF));
+}
+
+void CE1FandS::E1AddMntToHour(const tagErrorsStampMnt* mnt, tagErrorsStampHour* hour, bool normal)
+{
+    if (!mnt || !hour)
+        return;
+    const tagErrorsStampMnt& m = *mnt;
+    tagErrorsStampHour& h = *hour;
+    AddCounters(m, h.usCnt, normal);
+    if (normal) {
+        for (int i = 0; i < 4; ++i)
+            h.uBBE[i] += m.usBBE[i];
+        h.uFAS += m.uFAS;
+        h.uMFAS += m.usMFAS;
+        h.uCRC4 += m.usCRC4;
+        h.uEBit += m.usEBit;
+        std::uint32_t A = h.uBits, B = h.uBitErrors, C = h.uCodeErrors, H = h.uHigh;
+        const std::uint32_t a = m.uBits, b = m.uBitErrors, c = m.uCodeErrors;
+        E1AddThreeUINT(a, b, c, A, B, C, H);
+        h.uBits = A;
+        h.uBitErrors = B;
+        h.uCodeErrors = C;
+        h.uHigh = H;
+    } else {
+        if (m.uFAS < E1_NO_DELAY) {
+            h.uHigh = Lo<std::uint32_t>(h.uHigh, m.uFAS);
+            h.uBits = Hi<std::uint32_t>(h.uBits, m.uBits);
+        }
+        if (m.uBitErrors < E1_NO_DELAY) {
+            h.uBitErrors = Lo<std::uint32_t>(h.uBitErrors, m.uBitErrors);
+            h.uCodeErrors = Hi<std::uint32_t>(h.uCodeErrors, m.uCodeErrors);
+        }
+    }
+    AddExtremes(m, h);
+}
+
+void CE1FandS::E1AddMntToMax(const tagErrorsStampMnt* mnt, tagErrorsStampMax* max, bool normal)
+{
+    if (!mnt || !max)
+        return;
+    const tagErrorsStampMnt& m = *mnt;
+    tagErrorsStampMax& x = *max;
+    AddCounters(m, x.uCnt, normal);
+    if (normal) {
+        for (int i = 0; i < 4; ++i)
+            x.uBBE[i] += m.usBBE[i];
+        x.uMFAS += m.usMFAS;
+        x.uCRC4 += m.usCRC4;
+        x.uEBit += m.usEBit;
+        x.u64FAS += m.uFAS;
+        x.u64Bits += m.uBits;
+        x.u64BitErrors += m.uBitErrors;
+        x.u64CodeErrors += m.uCodeErrors;
+    } else {
+        // Low word the minimum, high word the maximum.
+        if (m.uFAS < E1_NO_DELAY) {
+            std::uint32_t lo = static_cast<std::uint32_t>(x.u64BitErrors);
+            std::uint32_t hi = static_cast<std::uint32_t>(x.u64BitErrors >> 32);
+            lo = Lo(lo, m.uFAS);
+            hi = Hi(hi, m.uBits);
+            x.u64BitErrors = std::uint64_t{hi} << 32 | lo;
+        }
+        if (m.uBitErrors < E1_NO_DELAY) {
+            std::uint32_t lo = static_cast<std::uint32_t>(x.u64CodeErrors);
+            std::uint32_t hi = static_cast<std::uint32_t>(x.u64CodeErrors >> 32);
+            lo = Lo(lo, m.uBitErrors);
+            hi = Hi(hi, m.uCodeErrors);
+            x.u64CodeErrors = std::uint64_t{hi} << 32 | lo;
+        }
+    }
+    AddExtremes(m, x);
+}
+
+void CE1FandS::E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour* dst, bool normal)
+{
+    if (!src || !dst)
+        return;
+    const tagErrorsStampHour& s = *src;
+    tagErrorsStampHour& d = *dst;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        d.usCnt[i] = static_cast<std::uint16_t>(d.usCnt[i] + s.usCnt[i]);
+    d.usCnt[E1C_RAI + 1] = d.usCnt[E1C_RAI + 2];
+    d.usCnt[E1C_RAI + 4] = d.usCnt[E1C_RAI + 5];
+    for (int i = 0; i < 4; ++i)
+        d.uBBE[i] += s.uBBE[i];
+    d.uFAS += s.uFAS;
+    d.uMFAS += s.uMFAS;
+    d.uCRC4 += s.uCRC4;
+    d.uEBit += s.uEBit;
+    if (normal) {
+        std::uint32_t A = d.uBits, B = d.uBitErrors, C = d.uCodeErrors, H = d.uHigh;
+        const std::uint32_t sh = s.uHigh;
+        // The source's high bytes join the sums through their own 40-bit values.
+        const std::uint64_t va = std::uint64_t{(sh >> 16) & 0xFF} << 32 | s.uBits;
+        const std::uint64_t vb = std::uint64_t{(sh >> 8) & 0xFF} << 32 | s.uBitErrors;
+        const std::uint64_t vc = std::uint64_t{sh & 0xFF} << 32 | s.uCodeErrors;
+        const std::uint64_t sa = (std::uint64_t{(H >> 16) & 0xFF} << 32 | A) + va;
+        const std::uint64_t sb = (std::uint64_t{(H >> 8) & 0xFF} << 32 | B) + vb;
+        const std::uint64_t sc = (std::uint64_t{H & 0xFF} << 32 | C) + vc;
+        d.uBits = static_cast<std::uint32_t>(sa);
+        d.uBitErrors = static_cast<std::uint32_t>(sb);
+        d.uCodeErrors = static_cast<std::uint32_t>(sc);
+        d.uHigh = static_cast<std::uint32_t>(((sa >> 32) & 0xFF) << 16 | ((sb >> 32) & 0xFF) << 8 |
+                                             ((sc >> 32) & 0xFF));
+    } else {
+        if (s.uHigh < E1_NO_DELAY) {
+            d.uHigh = Lo<std::uint32_t>(d.uHigh, s.uHigh);
+            d.uBits = Hi<std::uint32_t>(d.uBits, s.uBits);
+        }
+        if (s.uBitErrors < E1_NO_DELAY) {
+            d.uBitErrors = Lo<std::uint32_t>(d.uBitErrors, s.uBitErrors);
+            d.uCodeErrors = Hi<std::uint32_t>(d.uCodeErrors, s.uCodeErrors);
+        }
+    }
+    d.sFreqMin = Lo<std::int16_t>(d.sFreqMin, s.sFreqMin);
+    d.sFreqMax = Hi<std::int16_t>(d.sFreqMax, s.sFreqMax);
+    d.usLevelMin = Lo<std::uint16_t>(d.usLevelMin, s.usLevelMin);
+    d.usLevelMax = Hi<std::uint16_t>(d.usLevelMax, s.usLevelMax);
+    for (int i = 0; i < 3; ++i) {
+        d.usJitMin[i] = Lo<std::uint16_t>(d.usJitMin[i], s.usJitMin[i]);
+        d.usJitMax[i] = Hi<std::uint16_t>(d.usJitMax[i], s.usJitMax[i]);
+    }
+    d.uSlipMinus += s.uSlipMinus;
+    d.uSlipPlus += s.uSlipPlus;
+}
+
+void CE1FandS::NullMntData(tagErrorsStampMnt* mnt, bool normal)
+{
+    if (!mnt)
+        return;
+    NullCommon(mnt);
+    if (!normal) {
+        mnt->uFAS = E1_NO_DELAY;
+        mnt->uBitErrors = E1_NO_DELAY;
+    }
+}
+
+void CE1FandS::NullHourData(tagErrorsStampHour* hour, bool normal)
+{
+    if (!hour)
+        return;
+    NullCommon(hour);
+    if (!normal) {
+        hour->uHigh = E1_NO_DELAY;
+        hour->uBitErrors = E1_NO_DELAY;
+    }
+}
+
+void CE1FandS::NullMaxData(tagErrorsStampMax* max, bool normal)
+{
+    if (!max)
+        return;
+    NullCommon(max);
+    if (!normal) {
+        max->u64BitErrors = E1_NO_DELAY;
+        max->u64CodeErrors = E1_NO_DELAY;
+    }
+}
+
+int CE1FandS::E1GetSizePerHour(int level, bool withJitterFile)
+{
+    switch (level) {
+    case 0:
+        return (withJitterFile ? 3600 * 36 : 3600 * 28) + 60 * 108 + 4 * 184 + 184 + 300 + 1;
+    case 1:
+        return 60 * 108 + 4 * 184 + 184 + 300 + 1;
+    case 2:
+        return 4 * 184 + 184 + 300 + 1;
+    case 3:
+        return 184 + 300 + 1;
+    case 4:
+        return 300 + 1;
+    default:
+        return 1;
+    }
+}

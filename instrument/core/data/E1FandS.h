@@ -1,0 +1,32 @@
+// Statistics accumulation: seconds into minutes, minutes into 15-minute,
+// hour, day and session records, clearing, and archive bytes per hour.
+// Every operation takes the normal flag: false in the delay registration,
+// where the error sums hold delay minima and maxima instead.
+#pragma once
+
+#include "ArchiveFiles.h"
+#include "E1Errors.h"
+
+#include <cstdint>
+
+class CE1FandS {
+public:
+    CE1FandS& operator=(const CE1FandS&) { return *this; }
+
+    static void E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal);
+    static void AddSecToMntJ(const tagJitterSecFrame* jitter, int port, tagErrorsStampMnt* mnt);
+    static void E1AddMntToHour(const tagErrorsStampMnt* mnt, tagErrorsStampHour* hour, bool normal);
+    static void E1AddMntToMax(const tagErrorsStampMnt* mnt, tagErrorsStampMax* max, bool normal);
+    static void E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour* dst, bool normal);
+    // Adds a, b, c into three 40-bit sums whose low words are A, B, C and
+    // whose high bytes sit in bits 16..23, 8..15 and 0..7 of H.
+    static void E1AddThreeUINT(const std::uint32_t& a, const std::uint32_t& b, const std::uint32_t& c,
+                               std::uint32_t& A, std::uint32_t& B, std::uint32_t& C, std::uint32_t& H);
+
+    static void NullMntData(tagErrorsStampMnt* mnt, bool normal);
+    static void NullHourData(tagErrorsStampHour* hour, bool normal);
+    static void NullMaxData(tagErrorsStampMax* max, bool normal);
+
+    // Archive bytes one port writes per hour from the level down to days, plus 1.
+    static int E1GetSizePerHour(int level, bool withJitterFile);
+};

@@ -1,0 +1,538 @@
+#include "MainSource.h"
+
+#include "ArchiveFiles.h"
+#include "CL.h"
+#include "DataD.h"
+#include "E1Data.h"
+#include "MemoFileMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr UINT MNT_SIZE = 108;
+constexpr UINT FULL_RECORD = 300;
+constexpr std::uint16_t MODE_RECEIVE_ONLY = 1;
+
+std::uint32_t ReadU32(const BYTE* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Records of a level that a session of n seconds can hold, bounded by the
+// whole records the file holds.
+UINT LevelCount(int level, UINT seconds, DWORD length) {
+    const std::uint64_t inFile = length / E1_REC_SIZE[level];
+    const std::uint64_t per = E1_LEVEL_SECONDS[level];
+    const std::uint64_t needed = (std::uint64_t{seconds} + per - 1) / per;
+    return UINT(std::min(needed, inFile));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+CMainSource::CMainSource() {
+    CreateMntForSec(1);
+    m_pMntPair = new (std::nothrow) BYTE[2 * MNT_SIZE]();
+    CL::_CHECK_MEM(m_pMntPair, MS_MEM_BASE + 2);
+}
+
+CMainSource::~CMainSource() {
+    UnloadCD(1 | 4);
+    delete[] m_pMntForSec;
+    delete[] m_pMntPair;
+    for (BYTE*& p : m_pFullStop) {
+        delete[] p;
+        p = nullptr;
+    }
+}
+
+void CMainSource::CreateMntForSec(int count) {
+    if (count == m_iMntForSecSize && m_pMntForSec)
+        return;
+    delete[] m_pMntForSec;
+    m_pMntForSec = nullptr;
+    m_iMntForSecSize = std::max(count, 0);
+    if (m_iMntForSecSize > 0) {
+        m_pMntForSec = new (std::nothrow) BYTE[std::size_t(m_iMntForSecSize) * MNT_SIZE]();
+        CL::_CHECK_MEM(m_pMntForSec, MS_MEM_BASE + 1);
+    }
+}
+
+void CMainSource::SetMSCurrentSec(int second) { m_iCurrentSec = second; }
+
+UINT CMainSource::LevelSeconds(int level) {
+    return level >= 0 && level < MS_LEVELS ? E1_LEVEL_SECONDS[level] : 1;
+}
+
+bool CMainSource::Unmap(void* view) { return UnmapReportingFailure(view); }
+
+// ---------------------------------------------------------------------------
+// Rules of the live set-up
+
+void CMainSource::SetCanalsON() {
+    m_CanalData[0].usON = m_bCanals != 1 ? 1 : 0;
+    m_CanalData[1].usON = m_bCanals != 0 ? 1 : 0;
+}
+
+bool CMainSource::CheckBothCanalData() {
+    return IsValidCanalData(m_CanalData[0]) && IsValidCanalData(m_CanalData[1]);
+}
+
+void CMainSource::CheckTransmit(int port) {
+    tagCanalData& cd = m_CanalData[port ? 1 : 0];
+    if (cd.usON && cd.usMode == MODE_RECEIVE_ONLY) {
+        cd.uMPTrTS = 0;
+        cd.sMPTrInv = 0;
+    }
+}
+
+void CMainSource::CheckTimeSlots(int port, bool resetPattern) {
+    const int p = port ? 1 : 0;
+    tagCanalData& cd = m_CanalData[p];
+    if (!cd.usON)
+        return;
+    tagInitSoundStruct& snd = m_TwoCanalData.snd;
+    const bool signalOn = snd.cSignal >= 0;
+    auto receiveOff = [&snd] {
+        snd.sRcCanal = 0;
+        snd.sRcTS = 255;
+    };
+    const int f = cd.usCycleStr;
+    if (f == 0) {
+        if (snd.sRcCanal == p + 1)
+            receiveOff();
+        if (signalOn)
+            snd.uTrTS[p] = 0;
+        for (std::uint32_t* mask : {&cd.uMPTrTS, &cd.uMPRcTS})
+            if (*mask != 0 && *mask != 0xFFFFFFFFu)
+                *mask = 0xFFFFFFFFu;
+    }
+    if (f == 3 || f == 4) {
+        if (snd.sRcCanal == p + 1 && snd.sRcTS == 16)
+            receiveOff();
+        if (signalOn)
+            snd.uTrTS[p] &= ~(1u << 16);
+        cd.uMPTrTS &= ~(1u << 16);
+        cd.uMPRcTS &= ~(1u << 16);
+    }
+    if (f >= 1 && f <= 4) {
+        if (snd.sRcCanal == p + 1 && snd.sRcTS == 0)
+            receiveOff();
+        if (signalOn)
+            snd.uTrTS[p] &= ~1u;
+        cd.uMPTrTS &= ~1u;
+        cd.uMPRcTS &= ~1u;
+    }
+    if (resetPattern) {
+        cd.usMPType = 3;
+        cd.uMPRcTS = cd.uMPTrTS;
+        cd.sMPTrInv = 0;
+        cd.sMPRcInv = 0;
+    }
+}
+
+bool CMainSource::CheckSinMicTr() {
+    auto can = [](const tagCanalData& cd) { return cd.usON != 0 && cd.usMode != MODE_RECEIVE_ONLY; };
+    const bool canA = can(m_CanalData[0]);
+    const bool canB = m_bCanals == 2 ? canA : can(m_CanalData[1]);
+    std::uint32_t* words = m_TwoCanalData.snd.uTrTS;
+    if (!canA && !canB) {
+        m_TwoCanalData.snd.cSignal = -1;
+        words[0] = words[1] = 0;
+        return false;
+    }
+    if (canA) {
+        if ((canB && words[0] != 0 && words[1] != 0) || (!canB && words[1] != 0)) {
+            words[1] = 0;
+            return true;
+        }
+        return false;
+    }
+    if (words[0] != 0) {
+        words[0] = 0;
+        return true;
+    }
+    return false;
+}
+
+void CMainSource::CheckDefErr() {
+    bool errorsLeft = false;
+    for (int p = 0; p < 2; ++p) {
+        const tagCanalData& test = (m_bCanals == 2 && p == 1) ? m_CanalData[0] : m_CanalData[p];
+        if (!test.usON || test.usMode == MODE_RECEIVE_ONLY)
+            continue;
+        tagInsertionPart& ins = m_CanalData[p].ins;
+        const int f = test.usCycleStr;
+        const bool pattern = test.uMPTrTS != 0;
+        if (ins.usDefect > 9)
+            ins.usDefect = 0;
+        if (ins.usDefect != 0 && !E1Data::DefectExists(ins.usDefect, f))
+            ins.usDefect = 0;
+        if (ins.usDefect == 8 && !pattern)
+            ins.usDefect = 0;
+        for (int k = 0; k < 6; ++k) {
+            if (!E1Data::_ErrorsByType(k, f, pattern)) {
+                ins.usSendErrors &= std::uint16_t(~(1u << k));
+                ins.bErrRate[k][0] = 1;
+                ins.bErrRate[k][1] = 3;
+            }
+        }
+        // Under usage 2 the tests read port A, so A's kinds decide for B too.
+        const tagInsertionPart& read = (m_bCanals == 2 && p == 1) ? m_CanalData[0].ins : ins;
+        if (read.usSendErrors != 0)
+            errorsLeft = true;
+    }
+    if (!errorsLeft) {
+        m_CanalData[0].ins.usSendErrorsON = 0;
+        m_CanalData[1].ins.usSendErrorsON = 0;
+    }
+}
+
+bool CMainSource::CheckDS() {
+    tagDistortionStructInn& ds = m_TwoCanalData.dist;
+    const tagDistortionStructInn before = ds;
+    auto rec = [this](int p) -> const tagCanalData& {
+        return (m_bCanals == 2 && p == 1) ? m_CanalData[0] : m_CanalData[p];
+    };
+    auto transmits = [](const tagCanalData& cd) { return cd.usON != 0 && cd.usMode != MODE_RECEIVE_ONLY; };
+    auto qualifies = [&](int p) {
+        const tagCanalData& cd = rec(p);
+        return transmits(cd) && cd.bTrSinc == 0 && cd.bIntSinc == 4;
+    };
+    const bool qa = qualifies(0);
+    const bool qb = qualifies(1);
+    ds.usCanals = std::uint16_t((qa ? 1 : 0) + (qb ? 2 : 0));
+    if ((!qa && !qb) || (!transmits(rec(0)) && !transmits(rec(1))))
+        ds.usJitterON = 0;
+    if (m_bCanals == 0 || m_bCanals == 1) {
+        ds.usWorkCanal = std::uint16_t(m_bCanals + 1);
+        ds.uSlipRef = 65536;
+    }
+    if (ds.usWorkCanal == 0)
+        ds.usWorkCanal = 1;
+    if (!(m_bCanals == 1 || m_CanalData[0].usMode == MODE_RECEIVE_ONLY))
+        ds.uDACType = 0;
+    return std::memcmp(&before, &ds, sizeof ds) == 0;
+}
+
+bool CMainSource::JamIsPossible() { return m_bCanals == 1 || m_CanalData[0].usMode == MODE_RECEIVE_ONLY; }
+
+BYTE CMainSource::TestCanals(bool anyMode, bool live, int second, bool abcd) {
+    if (!(Mode() & 1))
+        return 0;
+    BYTE sum = 0;
+    for (int p = 0; p < 2; ++p) {
+        tagCanalData cd = {};
+        int s = second;
+        GetCanalData(p, live, &cd, nullptr, s);
+        if (!cd.usON)
+            continue;
+        if (p == 1 && m_bCanals == 2 && !anyMode)
+            continue;
+        if (!anyMode && cd.usMode != 0 && cd.usMode != 2)
+            continue;
+        const int f = cd.usCycleStr;
+        if (abcd ? (f == 3 || f == 4) : f != 0)
+            sum = BYTE(sum + p + 1);
+    }
+    return sum;
+}
+
+BYTE CMainSource::fTestABCDCanals(bool anyMode, bool live, int second) {
+    return TestCanals(anyMode, live, second, true);
+}
+
+BYTE CMainSource::fTestSISACanals(bool anyMode, bool live, int second) {
+    return TestCanals(anyMode, live, second, false);
+}
+
+BYTE CMainSource::fViewCycleIsPossible(bool live, int second) {
+    if (!(Mode() & 1))
+        return 0;
+    BYTE sum = 0;
+    for (int p = 0; p < 2; ++p) {
+        tagCanalData cd = {};
+        int s = second;
+        GetCanalData(p, live, &cd, nullptr, s);
+        if (cd.usON)
+            sum = BYTE(sum + p + 1);
+    }
+    return sum;
+}
+
+bool CMainSource::bTestABCDIsPossible(bool anyMode, bool history, int second) {
+    return fTestABCDCanals(anyMode, true, -9) != 0 || (history && fTestABCDCanals(anyMode, false, second) != 0);
+}
+
+bool CMainSource::bTestSISAIsPossible(bool anyMode, bool history, int second) {
+    return fTestSISACanals(anyMode, true, -9) != 0 || (history && fTestSISACanals(anyMode, false, second) != 0);
+}
+
+bool CMainSource::bViewCycleIsPossible(int second) {
+    return fViewCycleIsPossible(true, second) != 0 || fViewCycleIsPossible(false, second) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Stored E1 session
+
+UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel, int& level) {
+    level = startLevel;
+    if (port != 0 && port != 1)
+        return 0;
+    // A view left from an earlier session would alias the mapping names.
+    UnloadSavedFile(port);
+    ZeroRecCounts(port);
+
+    auto map = [&](int lv, DWORD& length) -> BYTE* {
+        CString path, name;
+        CDataD::GetSavingFileName(&folder, port, lv, path);
+        CDataD::GetViewMappingNameST(port, lv, name);
+        // Only existing, non-empty files: a missing level is no data there.
+        return static_cast<BYTE*>(MapExistingFile(path, name, false, length));
+    };
+
+    DWORD length = 0;
+    BYTE* full = map(E1_LEVEL_FULL, length);
+    if (full && length < FULL_RECORD) {
+        // Too short to hold the session record: the session is unreadable.
+        Unmap(full);
+        full = nullptr;
+    }
+    if (!full)
+        return 0;
+    m_pSaved[port][E1_LEVEL_FULL] = full;
+    m_uSavedCount[port][E1_LEVEL_FULL] = 1;
+    const UINT seconds = ReadU32(full + 4);
+
+    const int first = startLevel >= 0 && startLevel <= 3 ? startLevel : E1_LEVEL_DAY;
+    for (int lv = first; lv <= E1_LEVEL_DAY; ++lv) {
+        BYTE* view = map(lv, length);
+        if (!view)
+            continue;
+        UINT count = lv == E1_LEVEL_SEC ? std::min<UINT>(seconds, length / E1_REC_SIZE[lv])
+                                        : LevelCount(lv, seconds, length);
+        if (count == 0) {
+            Unmap(view);
+            continue;
+        }
+        m_pSaved[port][lv] = view;
+        m_uSavedCount[port][lv] = count;
+        if (count > 1)
+            level = std::min(lv + 1, int(E1_LEVEL_DAY));
+    }
+    return seconds;
+}
+
+void CMainSource::LoadSavedFileJ(const CString& folder, int skip) {
+    if (skip != 0)
+        return;
+    UnloadSavedFileJ();
+    CString path, name;
+    CDataD::GetSavingFileNameJ(&folder, path);
+    CDataD::GetViewMappingNameST(7, 0, name);
+    DWORD length = 0;
+    BYTE* view = static_cast<BYTE*>(MapExistingFile(path, name, false, length));
+    if (!view)
+        return;
+    m_pSavedJ = view;
+    m_uSavedJCount = length / sizeof(tagJitterSecFrame);
+}
+
+UINT CMainSource::LoadMultyFiles(const CStringArray& folders, int port) {
+    if (port != 0 && port != 1)
+        return 0;
+    UnloadSavedFile(port);
+    ZeroRecCounts(port);
+    const INT_PTR n = folders.GetSize();
+    if (n <= 0)
+        return 0;
+    CString name;
+    CDataD::GetViewMappingNameST(port, E1_LEVEL_FULL, name);
+    BYTE* view = static_cast<BYTE*>(
+        CL::GetFileMappingForWrite(nullptr, DWORD(n * FULL_RECORD), name, MS_MEM_BASE + 5, nullptr));
+    if (!view)
+        return 0;
+    std::memset(view, 0, std::size_t(n) * FULL_RECORD);
+    m_pSaved[port][E1_LEVEL_FULL] = view;
+    m_uSavedCount[port][E1_LEVEL_FULL] = UINT(n);
+    UINT total = 0;
+    for (INT_PTR i = 0; i < n; ++i) {
+        CString folder = folders[i];
+        if (folder.IsEmpty() || folder[folder.GetLength() - 1] != _T('\\'))
+            folder += _T('\\');
+        CString path;
+        CDataD::GetSavingFileName(&folder, port, E1_LEVEL_FULL, path);
+        // Open failures raise CFileException for the caller; a short file
+        // leaves the rest of its record zero.
+        CFile file(path, CFile::modeRead | CFile::shareDenyNone);
+        BYTE* rec = view + std::size_t(i) * FULL_RECORD;
+        file.Read(rec, FULL_RECORD);
+        total += ReadU32(rec + 4);
+    }
+    return total;
+}
+
+void CMainSource::UnloadSavedFile(int port) {
+    if (port != 0 && port != 1)
+        return;
+    for (BYTE*& view : m_pSaved[port])
+        if (view && Unmap(view))
+            view = nullptr;
+}
+
+void CMainSource::UnloadSavedFileJ() {
+    if (m_pSavedJ && Unmap(m_pSavedJ)) {
+        m_pSavedJ = nullptr;
+        m_uSavedJCount = 0;
+    }
+}
+
+void CMainSource::ZeroRecCounts(int port) {
+    if (port == 0 || port == 1)
+        std::fill(std::begin(m_uSavedCount[port]), std::end(m_uSavedCount[port]), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Counts and cursors
+
+UINT CMainSource::GetRecCount(int port, int level) const {
+    if ((port != 0 && port != 1) || level < 0 || level >= MS_LEVELS)
+        return 0;
+    return m_uSavedCount[port][level];
+}
+
+const BYTE* CMainSource::GetSavedView(int port, int level) const {
+    if ((port != 0 && port != 1) || level < 0 || level >= MS_LEVELS)
+        return nullptr;
+    return m_pSaved[port][level];
+}
+
+UINT CMainSource::GetFullViewRecords(int port) const { return GetRecCount(port, E1_LEVEL_FULL); }
+
+UINT CMainSource::GetFullViewRecords() const {
+    return std::max(m_uSavedCount[0][E1_LEVEL_FULL], m_uSavedCount[1][E1_LEVEL_FULL]);
+}
+
+int CMainSource::GetCursorMax(int second, int level) const {
+    if (level == E1_LEVEL_SEC)
+        return second;
+    if (level == E1_LEVEL_FULL)
+        return int(GetFullViewRecords()) - 1;
+    const std::int64_t per = LevelSeconds(level);
+    const std::int64_t s = std::max<std::int64_t>(std::int64_t{second} + 1, 0);
+    return int((s + per - 1) / per - 1);
+}
+
+UINT CMainSource::GetPoints(int port, int level, int anchor, int cursor, int width, int& first) const {
+    first = 0;
+    std::int64_t e;
+    const BYTE mode = Mode();
+    if (mode == 4 || mode == 12)
+        e = GetRecCount(port, level);
+    else
+        e = std::int64_t{GetCursorMax(m_iCurrentSec, level)} + 1;
+    if (e <= 0 || cursor < 0 || cursor >= e || width < 1)
+        return 0;
+    const int f = (width - 1) & ~1;
+    const int h = (width - 1) / 2;
+    const std::int64_t last = e - 1;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    if (anchor == 1) {
+        end = cursor >= f ? cursor : std::min<std::int64_t>(last, f);
+        start = std::max(0, cursor - f);
+    } else if (anchor == 2) {
+        start = std::max(0, cursor - h);
+        end = std::min<std::int64_t>(std::int64_t{cursor} + h, last);
+    }
+    first = int(start);
+    return UINT(end - start + 1);
+}
+
+UINT CMainSource::GetSecFromFull(int port, int index) {
+    if ((port != 0 && port != 1) || index < 0)
+        return 0;
+    const BYTE mode = Mode();
+    if (mode & 4) {
+        if (m_pSaved[port][E1_LEVEL_FULL] && UINT(index) < m_uSavedCount[port][E1_LEVEL_FULL])
+            return ReadU32(m_pSaved[port][E1_LEVEL_FULL] + std::size_t(index) * FULL_RECORD + 4);
+        return 0;
+    }
+    if (mode & 1) {
+        CSingleLock lock(&m_csView, TRUE);
+        const BYTE* view = m_pLive[port][E1_LEVEL_FULL];
+        if (view && UINT(index) < E1_FULL_RECORDS)
+            return ReadU32(view + std::size_t(index) * FULL_RECORD + 4);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-session copies for the stop frame
+
+void CMainSource::MapViewFullDataStop(int port) {
+    if (port != 0 && port != 1)
+        return;
+    if (!m_pFullStop[port]) {
+        m_pFullStop[port] = new (std::nothrow) BYTE[FULL_RECORD];
+        CL::_CHECK_MEM(m_pFullStop[port], MS_MEM_BASE + 4);
+    }
+    std::memset(m_pFullStop[port], 0, FULL_RECORD);
+}
+
+void CMainSource::SaveStopFullData(int port) {
+    if ((port != 0 && port != 1) || !m_pFullStop[port])
+        return;
+    CSingleLock lock(&m_csView, TRUE);
+    if (m_pLive[port][E1_LEVEL_FULL])
+        std::memcpy(m_pFullStop[port], m_pLive[port][E1_LEVEL_FULL], FULL_RECORD);
+}
+
+void CMainSource::UnloadFullDataStop(int port) {
+    if (port != 0 && port != 1)
+        return;
+    delete[] m_pFullStop[port];
+    m_pFullStop[port] = nullptr;
+}
+
+const BYTE* CMainSource::GetFullDataStop(int port) const {
+    return port == 0 || port == 1 ? m_pFullStop[port] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Registration kind
+
+int CMainSource::GetRegSTCD() {
+    const tagTwoCanalData* rec = GetTwoCanalDataByReg();
+    if (!rec || GetTwoCanalDataCountByReg() == 0 || rec->bReg == 255)
+        return -1;
+    return rec->bReg;
+}
+
+bool CMainSource::IsSavedMTJ() { return GetRegSTCD() == 4; }
+
+bool CMainSource::IsSavedJTF() { return GetRegSTCD() == 5; }
+
+bool CMainSource::IsSavedJT() {
+    const int kind = GetRegSTCD();
+    return kind == 4 || kind == 5;
+}
+
+int CMainSource::GetShortDataType(CString& text) {
+    const int kind = GetRegSTCD();
+    if (kind < 0 || kind > 11) {
+        text = u"НЕКОРРЕКТНО";
+        return -1;
+    }
+    text = CDataD::thAllRegBg(kind);
+    return kind;
+}
+
+int CMainSource::CheckSG(int port, tagE1GistoStruct group) {
+    return E1Data::_CheckGroupGraph(group.usGroup, group.usGraph, fTypeCycle0(port), fPL_Exists0(port) ? 1 : 0);
+}

@@ -1,0 +1,36 @@
+#include "MemoFileMap.h"
+
+#include "CL.h"
+
+void* MapExistingFile(const CString& path, LPCTSTR mappingName, bool writable, DWORD& length) {
+    length = 0;
+    HANDLE file = CreateFile(path, writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const DWORD size = GetFileSize(file, nullptr);
+    if (size == 0 || size == INVALID_FILE_SIZE) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    HANDLE mapping = CreateFileMapping(file, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, size, mappingName);
+    void* view = nullptr;
+    if (mapping) {
+        view = MapViewOfFile(mapping, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, size);
+        CloseHandle(mapping);
+    }
+    CloseHandle(file);
+    if (view)
+        length = size;
+    return view;
+}
+
+bool UnmapReportingFailure(const void* view) {
+    if (!view)
+        return true;
+    if (UnmapViewOfFile(view))
+        return true;
+    CL::MyFormatMessage(GetLastError(), _T("UnmapView"));
+    return false;
+}

@@ -1,0 +1,170 @@
+// Record files: the static side over stored files, the dynamic side that a
+// recording grows, and reopening a file for appending.
+#include "MemoFile.h"
+#include "source_fixture.h"
+
+#include <gtest/gtest.h>
+
+using fixture::Bytes;
+using fixture::Folder;
+
+namespace {
+
+// A file of header words and records whose first byte is their number.
+Bytes RecordFile(std::vector<std::uint32_t> header, int records, int size) {
+    Bytes b(header.size() * 4 + std::size_t(records) * size, 0);
+    for (std::size_t i = 0; i < header.size(); ++i)
+        fixture::Put32(b, i * 4, header[i]);
+    for (int r = 0; r < records; ++r)
+        b[header.size() * 4 + std::size_t(r) * size] = std::uint8_t(r + 1);
+    return b;
+}
+
+} // namespace
+
+TEST(MemoFile, StaticOpenChecksHeaderAgainstLength) {
+    q5::test::TempRoots roots;
+    const Folder f = fixture::MakeFolder(roots, "memo");
+    struct Case {
+        const char* name;
+        Bytes file;
+        int headerWords, recordSize;
+        int result, count, recordSizeAfter;
+    };
+    const Case cases[] = {
+        {"sound", RecordFile({3}, 3, 16), 1, 16, 0, 3, 16},
+        {"count above the records", RecordFile({3}, 2, 16), 1, 16, 3, 3, 16},
+        {"count with bit 31", RecordFile({0x80000002u}, 2, 16), 1, 16, -1, 0, 16},
+        {"count 0", RecordFile({0}, 2, 16), 1, 16, -1, 0, 16},
+        {"empty", Bytes{}, 1, 16, -1, 0, 16},
+        {"size from the file", RecordFile({2, 24}, 2, 24), 2, 16, 0, 2, 24},
+        {"size 0 in the file", RecordFile({2, 0}, 2, 24), 2, 16, -1, 0, 0},
+        {"shorter than its header", Bytes{1, 0}, 2, 16, -1, 0, 16},
+    };
+    BYTE mode = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.Write("PULSE.dat", c.file);
+        CMemoFile memo(c.recordSize, c.headerWords);
+        memo.m_pMode = &mode;
+        EXPECT_EQ(memo.OpenStaticForView(f.ce + u"PULSE.dat"), c.result);
+        EXPECT_EQ(memo.GetStaticRecordsCount(), c.count);
+        EXPECT_EQ(memo.GetRecordLengthSt(), c.recordSizeAfter);
+        if (c.result == 0)
+            EXPECT_EQ(memo.GetRecordPtr(c.count - 1)[0], c.count);
+        // Never a record outside the file, whatever the header claims.
+        for (int i = 0; i < 4; ++i) {
+            const bool inFile = c.result == 0 && i < c.count;
+            if (!inFile && c.result <= 0)
+                EXPECT_EQ(memo.GetRecordPtr(i), nullptr) << i;
+        }
+        if (c.result > 0)
+            EXPECT_EQ(memo.GetRecordPtr(2), nullptr);
+    }
+    CMemoFile missing(16, 1);
+    missing.m_pMode = &mode;
+    EXPECT_EQ(missing.OpenStaticForView(f.ce + u"NONE.dat"), -1);
+    EXPECT_FALSE(f.Exists("NONE.dat"));
+}
+
+TEST(MemoFile, MappingNamesOfStaticOpensDiffer) {
+    EXPECT_EQ(CMemoFile::MappingName(u"\\SD_CARD\\a\\PULSE.dat", u"DN"), CString(u"PULSEDN"));
+    EXPECT_EQ(CMemoFile::MappingName(u"\\SD_CARD\\a.b\\JITTER", u"ST3"), CString(u"JITTERST3"));
+    q5::test::TempRoots roots;
+    const Folder a = fixture::MakeFolder(roots, "one");
+    const Folder b = fixture::MakeFolder(roots, "two");
+    a.Write("PULSE.dat", RecordFile({1}, 1, 8));
+    Bytes other = RecordFile({2}, 2, 8);
+    other[4] = 9;
+    b.Write("PULSE.dat", other);
+    BYTE mode = 4;
+    CMemoFile first(8, 1), second(8, 1);
+    first.m_pMode = second.m_pMode = &mode;
+    ASSERT_EQ(first.OpenStaticForView(a.ce + u"PULSE.dat"), 0);
+    ASSERT_EQ(second.OpenStaticForView(b.ce + u"PULSE.dat"), 0);
+    // Same file name, different folders: each sees its own file.
+    EXPECT_EQ(first.GetRecordPtr(0)[0], 1);
+    EXPECT_EQ(second.GetRecordPtr(0)[0], 9);
+    EXPECT_EQ(first.GetRecordsCount(), 1);
+    EXPECT_EQ(second.GetRecordsCount(), 2);
+}
+
+TEST(MemoFile, LiveRecordsAndAppending) {
+    q5::test::TempRoots roots;
+    const Folder f = fixture::MakeFolder(roots, "dyn");
+    const CString path = f.ce + u"SPECTR.dat";
+    BYTE mode = 1;
+    CMemoFile memo(12, 2);
+    memo.m_pMode = &mode;
+    BYTE live[40] = {};
+    live[10] = 0x5A;
+    memo.SetFramePtr(live, 10);
+    EXPECT_EQ(memo.GetRecordPtr(0, 1), live + 10);
+    EXPECT_EQ(memo.GetRecordsCount(), 0);
+    EXPECT_EQ(memo.GetRecordPtr(1), nullptr);
+
+    ASSERT_EQ(memo.OpenDynamic(path), 1);
+    EXPECT_EQ(f.Read("SPECTR.dat"), Bytes(8, 0));
+    const BYTE rec[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const BYTE prefix[2] = {0xAA, 0xBB};
+    ASSERT_EQ(memo.AddDynamicRecord(rec), 1);
+    ASSERT_EQ(memo.AddDynamicRecord(rec, 2, prefix), 1);
+    EXPECT_EQ(memo.GetRecordsCount(), 2);
+    EXPECT_EQ(memo.GetRecordPtr(2)[0], 0xAA);
+    const Bytes file = f.Read("SPECTR.dat");
+    ASSERT_EQ(file.size(), 8u + 24);
+    EXPECT_EQ(file[0], 2);
+    EXPECT_EQ(file[4], 12);
+    EXPECT_EQ(file[8 + 11], 12);
+    EXPECT_EQ(file[20], 0xAA);
+    EXPECT_EQ(file[22], 1);
+    EXPECT_EQ(file[31], 10);
+    memo.CloseDynamic();
+
+    // Reopened for a later recording: the records stay and new ones follow,
+    // and the stored side reads all of them.
+    ASSERT_EQ(memo.OpenDynamic(path), 1);
+    EXPECT_EQ(memo.GetRecordsCount(), 2);
+    ASSERT_EQ(memo.AddDynamicRecord(rec), 1);
+    memo.CloseDynamic();
+    mode = 4;
+    CMemoFile viewer(99, 2);
+    viewer.m_pMode = &mode;
+    EXPECT_EQ(viewer.OpenStaticForView(path), 0);
+    EXPECT_EQ(viewer.GetRecordsCount(), 3);
+    EXPECT_EQ(viewer.GetRecordPtr(1)[0], 0xAA);
+    EXPECT_EQ(viewer.GetRecordPtr(2)[0], 1);
+}
+
+TEST(MemoFile, ReopeningAFileThatIsNotSoundStartsItAnew) {
+    q5::test::TempRoots roots;
+    const Folder f = fixture::MakeFolder(roots, "bad");
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"count behind its records", RecordFile({1}, 5, 8)},
+        {"count with bit 31", RecordFile({0x80000001u}, 1, 8)},
+        {"cut inside a record", Bytes(4 + 8 + 3, 1)},
+        {"other record size", RecordFile({2}, 2, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.Write("JITTER.dat", c.file);
+        BYTE mode = 1;
+        CMemoFile memo(8, 1);
+        memo.m_pMode = &mode;
+        ASSERT_EQ(memo.OpenDynamic(f.ce + u"JITTER.dat"), 1);
+        EXPECT_EQ(memo.GetRecordsCount(), 0);
+        const BYTE rec[8] = {7};
+        ASSERT_EQ(memo.AddDynamicRecord(rec), 1);
+        memo.CloseDynamic();
+        mode = 4;
+        CMemoFile viewer(8, 1);
+        viewer.m_pMode = &mode;
+        EXPECT_EQ(viewer.OpenStaticForView(f.ce + u"JITTER.dat"), 0);
+        EXPECT_EQ(viewer.GetRecordsCount(), 1);
+        EXPECT_EQ(viewer.GetRecordPtr(0)[0], 7);
+    }
+}

@@ -1,0 +1,432 @@
+// Ondrel's frame: the process-wide state, the result tables, the stop flag
+// and the fixed-point kernels shared by the measurements.
+#include "ondrel_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ondrel {
+
+std::atomic<std::int16_t> g_stop{0};
+std::int16_t g_overload = 0;
+double g_tavr = 0.0;
+
+namespace {
+
+// Result storage: one double per single-value entry, arrays for the others.
+struct ResultStorage {
+    double single[kOndrelResultCount] = {};
+    double oscX[2048], oscY[2048];
+    double specX[256], specY[256];
+    double afcX[102], afcY[102], ifcY[102];
+    double rndX[1023], rndY[1023];
+    double phjOscX[131072], phjOscY[131072];
+    double phjSpecX[511], phjSpecY[512];
+    double plsX[2048], plsY[2048];
+};
+ResultStorage g_store;
+Val g_val[kOndrelResultCount] = {};
+
+Nam g_nam[kOndrelResultCount] = {
+    {u"Частота,кГц", u"Freq_kHz", 0},
+    {u"Сигнал,дБм", u"Sign_dBm", 1},
+    {u"Затухание,дБ", u"Attn_dB", 2},
+    {u"Шум,дБм", u"Nois_dBm", 3},
+    {u"Защищенность,дБ", u"SNR_dB", 4},
+    {u"ЗатуханГарм2,дБ", u"HD2_dB", 5},
+    {u"ЗатуханГарм3,дБ", u"HD3_dB", 6},
+    {u"ЗатуханГрм23,дБ", u"HD23_dB", 7},
+    {u"Осциллогр,В(мкс)", u"Osc_V_us", 8},
+    {u"Спектр,дБм(кГц)", u"S_dBm_kHz", 9},
+    {u"АЧХ,дБ(кГц)", u"AFC_dB_kHz", 10},
+    {u"С/Ш,дБ(кГц)", u"IFC_dB_kHz", 11},
+    {u"Рефлектометр,%(м)", u"Rnd_pc_m", 12},
+    {u"ДжиттерФазы,ЕИ", u"PHJitter_tct", 13},
+    {u"ДжЧастМакс,Гц", u"PHJ_max_Hz", 14},
+    {u"ДжиттерПФ1,ЕИ", u"PHJ20Hz_tct", 15},
+    {u"ДжиттерПФ2,ЕИ", u"PHJ18kHz_tct", 16},
+    {u"ДжСелект,ЕИ", u"PHJ_Fl_tct", 17},
+    {u"ДжОсцилл,ЕИ(мкс)", u"PHJ_tct_us", 18},
+    {u"ДжСпектр,ЕИ(Гц)", u"PHJ_tct_lgHz", 19},
+    {u"АмплитудаПИ,В", u"Pls_AmpPP_V", 20},
+    {u"АмплитудаОИ,В", u"Pls_AmpNP_V", 21},
+    {u"ЗатуханиеПИ,дБ", u"Pls_AttPP_dB", 22},
+    {u"ЗатуханиеОИ,дБ", u"Pls_AttNP_dB", 23},
+    {u"ДлительнПИ,нс", u"Pls_WdtPP_ns", 24},
+    {u"ДлительнОИ,нс", u"Pls_WdtNP_ns", 25},
+    {u"ФронтПИ,нс", u"Pls_RisPP_ns", 26},
+    {u"ФронтОИ,нс", u"Pls_RisNP_ns", 27},
+    {u"СпадПИ,нс", u"Pls_FalPP_ns", 28},
+    {u"СпадОИ,нс", u"Pls_FalNP_ns", 29},
+    {u"БалансЭнер,ед", u"Pls_BlncEnrg", 30},
+    {u"БалансАмпл,ед", u"Pls_BlncAmpl", 31},
+    {u"БалансДлит,ед", u"Pls_BlncWidt", 32},
+    {u"ФормаИмпульса,В(нс)", u"Pls_V_ns", 33},
+};
+
+std::int16_t g_positive[kPrbsListSize];
+std::int16_t g_negative[kPrbsListSize];
+int g_positiveCount = 0;
+int g_negativeCount = 0;
+
+std::int16_t g_calibration[512] = {};
+
+struct QuarterWaveTable {
+    std::int16_t v[kQuarterWaveSize];
+    QuarterWaveTable() {
+        for (int i = 0; i < kQuarterWaveSize; ++i)
+            v[i] = static_cast<std::int16_t>(std::lround(-32768.0 * std::cos(2.0 * M_PI * i / 65536.0)));
+    }
+};
+
+std::int32_t TwiddleQ26(double v) { return static_cast<std::int32_t>(std::lround(v * 67108864.0)); }
+
+} // namespace
+
+const std::int32_t kTwiddleCos[kTwiddleCount] = {
+    TwiddleQ26(std::cos(M_PI / 1) - 1),     TwiddleQ26(std::cos(M_PI / 2) - 1),
+    TwiddleQ26(std::cos(M_PI / 4) - 1),     TwiddleQ26(std::cos(M_PI / 8) - 1),
+    TwiddleQ26(std::cos(M_PI / 16) - 1),    TwiddleQ26(std::cos(M_PI / 32) - 1),
+    TwiddleQ26(std::cos(M_PI / 64) - 1),    TwiddleQ26(std::cos(M_PI / 128) - 1),
+    TwiddleQ26(std::cos(M_PI / 256) - 1),   TwiddleQ26(std::cos(M_PI / 512) - 1),
+    TwiddleQ26(std::cos(M_PI / 1024) - 1),  TwiddleQ26(std::cos(M_PI / 2048) - 1),
+    TwiddleQ26(std::cos(M_PI / 4096) - 1),  TwiddleQ26(std::cos(M_PI / 8192) - 1),
+    TwiddleQ26(std::cos(M_PI / 16384) - 1), TwiddleQ26(std::cos(M_PI / 32768) - 1),
+    TwiddleQ26(std::cos(M_PI / 65536) - 1),
+};
+const std::int32_t kTwiddleSin[kTwiddleCount] = {
+    0,
+    TwiddleQ26(std::sin(M_PI / 2)),     TwiddleQ26(std::sin(M_PI / 4)),     TwiddleQ26(std::sin(M_PI / 8)),
+    TwiddleQ26(std::sin(M_PI / 16)),    TwiddleQ26(std::sin(M_PI / 32)),    TwiddleQ26(std::sin(M_PI / 64)),
+    TwiddleQ26(std::sin(M_PI / 128)),   TwiddleQ26(std::sin(M_PI / 256)),   TwiddleQ26(std::sin(M_PI / 512)),
+    TwiddleQ26(std::sin(M_PI / 1024)),  TwiddleQ26(std::sin(M_PI / 2048)),  TwiddleQ26(std::sin(M_PI / 4096)),
+    TwiddleQ26(std::sin(M_PI / 8192)),  TwiddleQ26(std::sin(M_PI / 16384)), TwiddleQ26(std::sin(M_PI / 32768)),
+    TwiddleQ26(std::sin(M_PI / 65536)),
+};
+
+const std::int16_t* QuarterWave() {
+    static const QuarterWaveTable table;
+    return table.v;
+}
+
+std::int16_t* Calibration() { return g_calibration; }
+
+Val* Results() { return g_val; }
+Nam* Names() { return g_nam; }
+
+double& Single(int index) { return g_store.single[index]; }
+
+void WireResults() {
+    for (int i = 0; i < kOndrelResultCount; ++i) {
+        g_val[i].x = nullptr;
+        g_val[i].y = &g_store.single[i];
+    }
+    g_val[kOsc_V_us].x = g_store.oscX;
+    g_val[kOsc_V_us].y = g_store.oscY;
+    g_val[kS_dBm_kHz].x = g_store.specX;
+    g_val[kS_dBm_kHz].y = g_store.specY;
+    g_val[kAFC_dB_kHz].x = g_store.afcX;
+    g_val[kAFC_dB_kHz].y = g_store.afcY;
+    g_val[kIFC_dB_kHz].x = g_store.afcX; // shares the frequencies of the response
+    g_val[kIFC_dB_kHz].y = g_store.ifcY;
+    g_val[kRnd_pc_m].x = g_store.rndX;
+    g_val[kRnd_pc_m].y = g_store.rndY;
+    g_val[kPHJ_tct_us].x = g_store.phjOscX;
+    g_val[kPHJ_tct_us].y = g_store.phjOscY;
+    g_val[kPHJ_tct_lgHz].x = g_store.phjSpecX;
+    g_val[kPHJ_tct_lgHz].y = g_store.phjSpecY;
+    g_val[kPls_V_ns].x = g_store.plsX;
+    g_val[kPls_V_ns].y = g_store.plsY;
+}
+
+void ClearCounts(int first, int last) {
+    for (int i = first; i <= last; ++i)
+        g_val[i].n = 0;
+}
+
+// ---- Transforms ----------------------------------------------------------
+
+namespace {
+int Log2Of(int n) {
+    int k = 0;
+    while ((1 << k) < n)
+        ++k;
+    return k;
+}
+} // namespace
+
+int FixedFFT(std::int32_t* data, int n, int d) {
+    // Bit-reversal reordering of the pairs.
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (StopRequested())
+            return 0;
+        if (j > i) {
+            std::swap(data[2 * i], data[2 * j]);
+            std::swap(data[2 * i + 1], data[2 * j + 1]);
+        }
+        int m = n >> 1;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    // Butterfly passes for block lengths 2, 4, ... n.
+    int k = 0;
+    for (int half = 1; half < n; half <<= 1, ++k) {
+        const Cplx32 wp{kTwiddleCos[k], d * kTwiddleSin[k]};
+        Cplx32 w{1 << 26, 0};
+        const int step = half << 1;
+        for (int pos = 0; pos < half; ++pos) {
+            if (StopRequested())
+                return 0;
+            for (int lo = pos; lo < n; lo += step) {
+                std::int32_t* a = data + 2 * lo;
+                std::int32_t* b = data + 2 * (lo + half);
+                const Cplx32 t = CMulShift(w, Cplx32{b[0], b[1]}, 26);
+                b[0] = SubW(a[0], t.re);
+                b[1] = SubW(a[1], t.im);
+                a[0] = AddW(a[0], t.re);
+                a[1] = AddW(a[1], t.im);
+            }
+            const Cplx32 dw = CMulShift(w, wp, 26);
+            w = {AddW(w.re, dw.re), AddW(w.im, dw.im)};
+        }
+    }
+    return 1;
+}
+
+int FixedRealFFT(std::int32_t* data, int n, int d) {
+    if (n < 1)
+        return 1;
+    if (d == 1 && FixedFFT(data, n, 1) == 0)
+        return 0;
+    const int k = std::min(Log2Of(n), kTwiddleCount - 1);
+    const Cplx32 wp{kTwiddleCos[k], d * kTwiddleSin[k]};
+    Cplx32 w{AddW(1 << 26, wp.re), wp.im};
+    for (int i = 1; i < n / 2; ++i) {
+        if (StopRequested())
+            return 0;
+        std::int32_t* p = data + 2 * i;
+        std::int32_t* q = data + 2 * (n - i);
+        const std::int32_t h1r = AddW(p[0], q[0]) >> 1;
+        const std::int32_t h1i = SubW(p[1], q[1]) >> 1;
+        std::int32_t h2r = AddW(p[1], q[1]) >> 1;
+        std::int32_t h2i = SubW(q[0], p[0]) >> 1;
+        if (d != 1) {
+            h2r = -h2r;
+            h2i = -h2i;
+        }
+        const Cplx32 t = CMulShift(w, Cplx32{h2r, h2i}, 26);
+        p[0] = AddW(h1r, t.re);
+        p[1] = AddW(h1i, t.im);
+        q[0] = SubW(h1r, t.re);
+        q[1] = SubW(t.im, h1i);
+        const Cplx32 dw = CMulShift(w, wp, 26);
+        w = {AddW(w.re, dw.re), AddW(w.im, dw.im)};
+    }
+    const std::int32_t re = data[0];
+    const std::int32_t im = data[1];
+    if (d == 1) {
+        data[0] = AddW(re, im);
+        data[1] = SubW(re, im);
+        return 1;
+    }
+    data[0] = AddW(re, im) >> 1;
+    data[1] = SubW(re, im) >> 1;
+    return FixedFFT(data, n, -1);
+}
+
+int ApplyHannWindow(std::int32_t* x, int n) {
+    if (n < 4)
+        return n;
+    const int count = std::min(n, 65536);
+    const std::int16_t* t = QuarterWave();
+    const bool exact = (count & (count - 1)) == 0;
+    int c = 1;
+    while (static_cast<long long>(c) * count < 65536)
+        c <<= 1;
+    for (int i = 0; i < count; ++i) {
+        if (StopRequested())
+            return 0;
+        // Angle in units of 2 pi / 65536.
+        const long long a = exact ? static_cast<long long>(i) * c : (static_cast<long long>(i) * 65536 + count / 2) / count;
+        int q;
+        if (a <= 16384)
+            q = 32768 + t[a];
+        else if (a <= 32768)
+            q = 32768 - t[32768 - a];
+        else if (a <= 49152)
+            q = 32768 - t[a - 32768];
+        else
+            q = 32768 + t[65536 - a];
+        x[i] = MulShift(x[i], q, 15);
+    }
+    return n;
+}
+
+// ---- Probe sequence and correlation --------------------------------------
+
+void ProbeSequence(std::int8_t out[kPrbsLength]) {
+    unsigned reg = 0x3FF; // stage k is bit k - 1
+    for (int i = 0; i < kPrbsHalf; ++i) {
+        const unsigned bit = ((reg >> 9) ^ (reg >> 6)) & 1u;
+        reg = ((reg << 1) | bit) & 0x3FFu;
+        const std::int8_t chip = bit ? 1 : -1;
+        out[2 * i] = chip;
+        out[2 * i + 1] = chip;
+    }
+}
+
+bool BuildPrbsIndexLists() {
+    std::int8_t s[kPrbsLength];
+    ProbeSequence(s);
+    g_positiveCount = 0;
+    g_negativeCount = 0;
+    bool ok = true;
+    for (int i = 0; i < kPrbsLength; ++i) {
+        const int d = s[i] - s[(i + kPrbsHalf) % kPrbsLength];
+        if (d > 0) {
+            if (g_positiveCount < kPrbsListSize)
+                g_positive[g_positiveCount++] = static_cast<std::int16_t>(i);
+            else
+                ok = false;
+        } else if (d < 0) {
+            if (g_negativeCount < kPrbsListSize)
+                g_negative[g_negativeCount++] = static_cast<std::int16_t>(i);
+            else
+                ok = false;
+        }
+    }
+    return ok;
+}
+
+int PositiveCount() { return g_positiveCount; }
+int NegativeCount() { return g_negativeCount; }
+const std::int16_t* PositiveList() { return g_positive; }
+const std::int16_t* NegativeList() { return g_negative; }
+
+void SlidingCorrelate(const std::int32_t* buffer, std::int32_t* out) {
+    // A doubled copy lets every shifted position be read without a wrap.
+    static thread_local std::int32_t twice[2 * kPrbsLength];
+    std::copy(buffer, buffer + kPrbsLength, twice);
+    std::copy(buffer, buffer + kPrbsLength, twice + kPrbsLength);
+    for (int k = 0; k < kPrbsHalf; ++k) {
+        std::int64_t sum = 0;
+        for (int i = 0; i < g_positiveCount; ++i)
+            sum += twice[g_positive[i] + k];
+        for (int i = 0; i < g_negativeCount; ++i)
+            sum -= twice[g_negative[i] + k];
+        out[k] = Wrap(sum);
+        out[kPrbsHalf + k] = Wrap(-static_cast<std::int64_t>(out[k]));
+    }
+}
+
+void RotateArray(std::int32_t* a, int n, int shift) {
+    if (n <= 0)
+        return;
+    shift %= n;
+    if (shift < 0)
+        shift += n;
+    std::rotate(a, a + (n - shift), a + n);
+}
+
+// ---- Small helpers -------------------------------------------------------
+
+double PowerToDb(double x) { return 10.0 * std::log10(x < 1e-14 ? 1e-14 : x); }
+double Log2Floor(double x) { return std::log10(x < 1e-14 ? 1e-14 : x) * 3.321928095; }
+double LinearInterp(double x, double x0, double x1, double y0, double y1) {
+    return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+}
+double RatioFactor(int a, int b) {
+    if (b < 1 || b - a < 1)
+        return 1.0;
+    return static_cast<double>(b) / (b - a);
+}
+double AverageWeight(double& previousTime, double time, double tavr, double k) {
+    const double dt = time - previousTime;
+    previousTime = time;
+    if (!(dt > 0.0) || !(tavr > 0.0))
+        return 1.0;
+    return dt / (k * tavr + dt);
+}
+bool IntervalsOverlap(double a, double b, double c, double d) {
+    return std::max(std::min(a, b), std::min(c, d)) <= std::min(std::max(a, b), std::max(c, d));
+}
+float InterpFloat(float x, int count, const float* xs, const float* ys) {
+    if (count < 1)
+        return 0.0f;
+    if (x <= xs[0])
+        return ys[0];
+    if (x > xs[count - 1])
+        return ys[count - 1];
+    int i = 1;
+    while (i < count - 1 && xs[i] < x)
+        ++i;
+    const float dx = xs[i] - xs[i - 1];
+    if (!(dx > 0.0f))
+        return ys[i];
+    return ys[i - 1] + (x - xs[i - 1]) / dx * (ys[i] - ys[i - 1]);
+}
+int TruncInt(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+const double kPeakRatio[kPeakTableSize] = {
+    0.25018317, 0.25610098, 0.26213536, 0.26828861, 0.27456275, 0.28096044, 0.28748369, 0.29413515,
+    0.30091721, 0.30783233, 0.31488326, 0.32207251, 0.32940269, 0.33687684, 0.34449753, 0.35226774,
+    0.36019042, 0.36826846, 0.3765052,  0.38490358, 0.39346698, 0.40219861, 0.41110191, 0.42018026,
+    0.42943743, 0.43887663, 0.448502,   0.45831713, 0.46832594, 0.47853246, 0.48894066, 0.4995549,
+    0.51037937, 0.52141839, 0.53267658, 0.54415846, 0.55586869, 0.56781226, 0.57999402, 0.59241909,
+    0.60509276, 0.61802006, 0.63120699, 0.64465863, 0.65838093, 0.67237997, 0.68666154, 0.70123196,
+    0.71609747, 0.73126489, 0.7467407,  0.7625317,  0.77864528, 0.79508853, 0.81186873, 0.8289938,
+    0.84647125, 0.86430967, 0.88251668, 0.90110147, 0.92007214, 0.93943799, 0.95920819, 0.97939241,
+    1.0,
+};
+
+namespace {
+struct OffsetTable {
+    double v[kPeakTableSize];
+    OffsetTable() {
+        for (int i = 0; i < kPeakTableSize; ++i)
+            v[i] = i / 128.0;
+    }
+};
+const OffsetTable g_offsets;
+} // namespace
+
+double PeakOffset(double ratio) {
+    return noline01(ratio, kPeakTableSize, const_cast<double*>(kPeakRatio), const_cast<double*>(g_offsets.v));
+}
+
+} // namespace ondrel
+
+using namespace ondrel;
+
+extern "C" {
+
+ONDREL_API short E1m_Res_Get(Val** values, Nam** names) {
+    if (values)
+        *values = Results();
+    if (names)
+        *names = Names();
+    return kOndrelResultCount;
+}
+
+ONDREL_API short E1m_ADCovrld_Get() { return g_overload; }
+
+ONDREL_API short E1m_Stop_Set(short flag) {
+    if (flag == 0)
+        return g_stop.load(std::memory_order_relaxed);
+    g_stop.store(1, std::memory_order_relaxed);
+    return 1;
+}
+
+} // extern "C"

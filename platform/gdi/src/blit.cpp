@@ -1,0 +1,260 @@
+// Block transfers: BitBlt, StretchBlt, PatBlt, TransparentBlt and DIB copies.
+#include "dc_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+using q5::DeviceContext;
+using q5::Raster;
+
+namespace {
+
+bool UsesSource(DWORD rop) {
+    const unsigned t = (rop >> 16) & 0xFF;
+    return ((t >> 2) & 0x33) != (t & 0x33);
+}
+bool UsesPattern(DWORD rop) {
+    const unsigned t = (rop >> 16) & 0xFF;
+    return ((t >> 4) & 0x0F) != (t & 0x0F);
+}
+
+// The brush pixel at a raster point, for raster operations with a pattern.
+std::uint32_t PatternAt(DeviceContext& dc, int x, int y) {
+    const q5::GdiObject* b = dc.state.brush.get();
+    if (!b || b->brushStyle == BS_NULL) return 0;
+    if (b->brushStyle == BS_SOLID) return q5::PixelFromColor(b->color);
+    // Hatched and pattern brushes: paint one pixel into a scratch raster.
+    Raster one(1, 1);
+    DeviceContext scratch;
+    scratch.raster = std::shared_ptr<Raster>(&one, [](Raster*) {});
+    scratch.state = dc.state;
+    scratch.state.hasClip = false;
+    scratch.origin = POINT{dc.origin.x - x, dc.origin.y - y};
+    q5::Paint p = dc.BrushPaint(b);
+    p.rop2 = R2_COPYPEN;
+    p.opaqueHatch = true;
+    scratch.Span(0, 0, 1, p);
+    return one.Get(0, 0);
+}
+
+// Source pixel converted for the destination as GDI converts between
+// monochrome and colour bitmaps.
+std::uint32_t Convert(std::uint32_t s, const DeviceContext& src, const DeviceContext& dst) {
+    const bool srcMono = src.raster->IsMonochrome(), dstMono = dst.raster->IsMonochrome();
+    if (srcMono && !dstMono) return s ? q5::PixelFromColor(dst.state.bkColor) : q5::PixelFromColor(dst.state.textColor);
+    if (!srcMono && dstMono) return s == q5::PixelFromColor(src.state.bkColor) ? 0xFFFFFF : 0;
+    return s;
+}
+
+// Copies rows of a source rectangle (raster coordinates) through a mapping
+// from destination to source pixels, within the destination's clip.
+template <class SourceX, class SourceY, class Write>
+void Transfer(DeviceContext& dst, int DX, int DY, int w, int h, SourceX sxOf, SourceY syOf, Write write) {
+    for (const RECT& c : dst.Clip().rects) {
+        const int x0 = std::max(DX, int(c.left)), x1 = std::min(DX + w, int(c.right));
+        const int y0 = std::max(DY, int(c.top)), y1 = std::min(DY + h, int(c.bottom));
+        for (int y = y0; y < y1; ++y) {
+            const int sy = syOf(y - DY);
+            for (int x = x0; x < x1; ++x) write(x, y, sxOf(x - DX), sy);
+        }
+    }
+}
+
+BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, int hsrc, DWORD rop, bool keyed,
+          UINT key) {
+    DeviceContext* dst = q5::LookupDC(hd);
+    if (!dst || !dst->raster || w == 0 || h == 0) return dst != nullptr;
+    const bool needSource = keyed || UsesSource(rop);
+    DeviceContext* src = needSource ? q5::LookupDC(hs) : nullptr;
+    if (needSource && (!src || !src->raster)) return FALSE;
+
+    // Mirroring by negative extents: the rectangle runs from x + w to x.
+    int DX = dst->RX(x), DY = dst->RY(y);
+    bool flipX = false, flipY = false;
+    if (w < 0) {
+        DX += w;
+        w = -w;
+        flipX = !flipX;
+    }
+    if (h < 0) {
+        DY += h;
+        h = -h;
+        flipY = !flipY;
+    }
+    int SX = src ? src->RX(xs) : 0, SY = src ? src->RY(ys) : 0;
+    if (ws < 0) {
+        SX += ws;
+        ws = -ws;
+        flipX = !flipX;
+    }
+    if (hsrc < 0) {
+        SY += hsrc;
+        hsrc = -hsrc;
+        flipY = !flipY;
+    }
+    if (ws == 0 || hsrc == 0) return TRUE;
+
+    // Reading from the raster being written: take a copy first.
+    std::shared_ptr<Raster> source = src ? src->raster : nullptr;
+    if (source && source == dst->raster) source = std::make_shared<Raster>(*source);
+
+    auto sxOf = [&](int i) {
+        const int k = flipX ? w - 1 - i : i;
+        return SX + int((std::int64_t(k) * ws) / w);
+    };
+    auto syOf = [&](int j) {
+        const int k = flipY ? h - 1 - j : j;
+        return SY + int((std::int64_t(k) * hsrc) / h);
+    };
+
+    const bool plainCopy = !keyed && rop == SRCCOPY && !flipX && !flipY && ws == w && hsrc == h &&
+                           source->IsMonochrome() == dst->raster->IsMonochrome();
+    if (plainCopy) {
+        // Row copies: the common case of double-buffered painting.
+        for (const RECT& c : dst->Clip().rects) {
+            int x0 = std::max(DX, int(c.left)), x1 = std::min(DX + w, int(c.right));
+            x0 = std::max(x0, DX - SX);
+            x1 = std::min(x1, DX - SX + source->Width());
+            if (x0 >= x1) continue;
+            const int y0 = std::max({DY, int(c.top), DY - SY}), y1 = std::min({DY + h, int(c.bottom), DY - SY + source->Height()});
+            for (int yy = y0; yy < y1; ++yy)
+                std::memcpy(dst->raster->Row(yy) + x0, source->Row(yy - DY + SY) + (x0 - DX + SX),
+                            std::size_t(x1 - x0) * 4);
+        }
+        return TRUE;
+    }
+
+    const bool usesPattern = UsesPattern(rop);
+    const std::uint32_t keyPixel = q5::PixelFromColor(key);
+    Transfer(*dst, DX, DY, w, h, sxOf, syOf, [&](int dx, int dy, int sx, int sy) {
+        std::uint32_t s = 0;
+        if (needSource) {
+            if (sx < 0 || sy < 0 || sx >= source->Width() || sy >= source->Height()) return;
+            s = source->Row(sy)[sx];
+            if (keyed && s == keyPixel) return;
+            s = Convert(s, *src, *dst);
+        }
+        std::uint32_t& d = dst->raster->Row(dy)[dx];
+        const std::uint32_t p = usesPattern ? PatternAt(*dst, dx, dy) : 0;
+        d = keyed ? s : q5::ApplyRop3(rop, p, s, d);
+    });
+    return TRUE;
+}
+
+} // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop) {
+    return Blit(dest, x, y, w, h, src, xs, ys, w, h, rop, false, 0);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop) {
+    return Blit(dest, x, y, w, h, src, xs, ys, ws, hs, rop, false, 0);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
+    if (UsesSource(rop)) return FALSE;
+    DeviceContext* d = q5::LookupDC(dc);
+    if (d && rop == PATCOPY && d->state.brush && d->state.brush->brushStyle == BS_SOLID) {
+        // Fast path: a solid fill.
+        q5::Paint p;
+        p.pixel = q5::PixelFromColor(d->state.brush->color);
+        const int L = d->RX(std::min(x, x + w)), R = d->RX(std::max(x, x + w));
+        for (int yy = d->RY(std::min(y, y + h)); yy < d->RY(std::max(y, y + h)); ++yy) d->Span(yy, L, R, p);
+        return TRUE;
+    }
+    return Blit(dc, x, y, w, h, nullptr, 0, 0, 1, 1, rop, false, 0);
+}
+
+BOOL TransparentBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, UINT key) {
+    if (w <= 0 || h <= 0 || ws <= 0 || hs <= 0) return FALSE;
+    return Blit(dest, x, y, w, h, src, xs, ys, ws, hs, SRCCOPY, true, key);
+}
+
+// ---- DIBs ------------------------------------------------------------------
+
+namespace {
+
+// A DIB in memory as a raster, through the BMP reader.
+bool DibToRaster(const BITMAPINFO* info, const void* bits, Raster& out) {
+    if (!info || !bits) return false;
+    const BITMAPINFOHEADER& hdr = info->bmiHeader;
+    const int bpp = hdr.biBitCount;
+    if (hdr.biWidth <= 0 || hdr.biHeight == 0 || bpp <= 0 || bpp > 32) return false;
+    std::size_t colors = bpp <= 8 ? (hdr.biClrUsed ? hdr.biClrUsed : (std::size_t(1) << bpp)) : 0;
+    if (hdr.biCompression == BI_BITFIELDS) colors = 3;
+    const std::size_t stride = ((std::size_t(hdr.biWidth) * std::size_t(bpp) + 31) / 32) * 4;
+    const std::size_t image = stride * std::size_t(std::abs(hdr.biHeight));
+    const std::size_t headerBytes = 40 + colors * 4;
+    std::vector<std::uint8_t> bmp(14 + headerBytes + image);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const std::uint32_t total = std::uint32_t(bmp.size()), off = std::uint32_t(14 + headerBytes);
+    std::memcpy(&bmp[2], &total, 4);
+    std::memcpy(&bmp[10], &off, 4);
+    BITMAPINFOHEADER h = hdr;
+    h.biSize = 40;
+    std::memcpy(&bmp[14], &h, 40);
+    std::memcpy(&bmp[54], reinterpret_cast<const std::uint8_t*>(info) + 40, colors * 4);
+    std::memcpy(&bmp[off], bits, image);
+    return q5::ReadBmp(bmp, out);
+}
+
+} // namespace
+
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xs, int ys, UINT, UINT lines, const void* bits,
+                      const BITMAPINFO* info, UINT) {
+    return StretchDIBits(dc, x, y, int(w), int(h), xs, ys, int(w), int(h), bits, info, 0, SRCCOPY) ? int(lines) : 0;
+}
+
+int StretchDIBits(HDC dc, int x, int y, int w, int h, int xs, int ys, int ws, int hs, const void* bits,
+                  const BITMAPINFO* info, UINT, DWORD rop) {
+    auto raster = std::make_shared<Raster>();
+    if (!DibToRaster(info, bits, *raster)) return 0;
+    // DIB source coordinates count from the bottom row for bottom-up pictures.
+    if (info->bmiHeader.biHeight > 0) ys = raster->Height() - ys - hs;
+    HDC src = q5::CreateRasterDC(raster);
+    const BOOL ok = StretchBlt(dc, x, y, w, h, src, xs, ys, ws, hs, rop);
+    DeleteDC(src);
+    return ok ? h : 0;
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
+    auto o = q5::LookupGdiObject(bitmap);
+    if (!o || o->type != OBJ_BITMAP || !info) return 0;
+    const Raster& r = *o->raster;
+    BITMAPINFOHEADER& hdr = info->bmiHeader;
+    if (!bits) {  // fill in the picture's format
+        hdr.biSize = 40;
+        hdr.biWidth = r.Width();
+        hdr.biHeight = r.Height();
+        hdr.biPlanes = 1;
+        hdr.biBitCount = 32;
+        hdr.biCompression = BI_RGB;
+        hdr.biSizeImage = DWORD(r.Width() * r.Height() * 4);
+        return r.Height();
+    }
+    if (hdr.biBitCount != 32 && hdr.biBitCount != 24) return 0;
+    const int bpp = hdr.biBitCount;
+    const bool topDown = hdr.biHeight < 0;
+    const std::size_t stride = ((std::size_t(r.Width()) * std::size_t(bpp) + 31) / 32) * 4;
+    auto* out = static_cast<std::uint8_t*>(bits);
+    UINT done = 0;
+    for (UINT i = 0; i < lines; ++i) {
+        const int scan = int(start + i);  // scan lines count from the bottom for bottom-up
+        if (scan >= r.Height()) break;
+        const int row = topDown ? scan : r.Height() - 1 - scan;
+        std::uint8_t* dst = out + std::size_t(i) * stride;
+        for (int x = 0; x < r.Width(); ++x) {
+            const std::uint32_t px = r.Row(row)[x];
+            if (bpp == 32) {
+                std::memcpy(dst + 4 * x, &px, 4);
+            } else {
+                dst[3 * x] = std::uint8_t(px);
+                dst[3 * x + 1] = std::uint8_t(px >> 8);
+                dst[3 * x + 2] = std::uint8_t(px >> 16);
+            }
+        }
+        ++done;
+    }
+    return int(done);
+}

@@ -1,0 +1,76 @@
+// The state behind an HDC and the one clipping funnel every primitive uses.
+#pragma once
+
+#include <platform/dc.h>
+
+#include "font_engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace q5 {
+
+struct DcState {
+    std::shared_ptr<GdiObject> pen, brush, font, bitmap;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = 3;
+    POINT viewportOrg{0, 0};
+    POINT windowOrg{0, 0};
+    POINT brushOrg{0, 0};
+    POINT pos{0, 0};
+    bool hasClip = false;
+    Region clip;  // device coordinates
+};
+
+// How a span is painted.
+struct Paint {
+    enum Kind { Color, Brush } kind = Color;
+    std::uint32_t pixel = 0;  // for Color
+    const GdiObject* brush = nullptr;
+    std::uint32_t bkPixel = 0;
+    bool opaqueHatch = true;
+    int rop2 = R2_COPYPEN;
+};
+
+class DeviceContext {
+public:
+    bool memory = false;
+    int technology = DT_RASDISPLAY;
+    std::shared_ptr<Raster> raster;
+    POINT origin{0, 0};   // device (0,0) in the raster
+    bool hasVisible = false;
+    Region visible;       // device coordinates
+    DcState state;
+    std::vector<DcState> saved;
+
+    // Logical to raster coordinates.
+    int RX(int x) const { return x - state.windowOrg.x + state.viewportOrg.x + origin.x; }
+    int RY(int y) const { return y - state.windowOrg.y + state.viewportOrg.y + origin.y; }
+
+    // The region (raster coordinates) that may be painted.
+    const Region& Clip();
+    void InvalidateClip() { m_clipValid = false; }
+
+    // The funnel: paints [x0, x1) of row y (raster coordinates) within the clip.
+    void Span(int y, int x0, int x1, const Paint& paint);
+    void Pixel(int x, int y, const Paint& paint) { Span(y, x, x + 1, paint); }
+
+    Paint PenPaint() const;
+    Paint BrushPaint(const GdiObject* brush) const;
+    FontInstance& Font();
+
+private:
+    bool m_clipValid = false;
+    Region m_clip;
+};
+
+std::uint32_t ApplyRop2(int rop2, std::uint32_t pen, std::uint32_t dest);
+std::uint32_t ApplyRop3(DWORD rop, std::uint32_t pattern, std::uint32_t src, std::uint32_t dest);
+
+} // namespace q5

@@ -1,0 +1,71 @@
+// Dynamic libraries and resources.
+//
+// LoadLibrary("Ondrel.dll") loads libOndrel.so, found first beside the
+// running program, then in the build's library folder (the name's case is
+// matched without regard to case). A library that is not there, such as a
+// system library of Windows ("Coredll.dll"), gives NULL with
+// ERROR_MOD_NOT_FOUND. Loading a library twice gives the same module.
+//
+// GetModuleFileName gives the Windows form of the file's path (see
+// UnmapPath): under a root it is "C:\..." or "\..."; elsewhere it is the
+// Linux path on drive Z:, which is the whole Linux file system unless
+// Q5_DRIVE_Z says otherwise. Either way the folder part ends at the last
+// backslash, and the path maps back to the same file.
+//
+// Resources are registered by the program or library that owns them
+// (q5::RegisterResource) and found with FindResource, LoadResource,
+// LockResource and SizeofResource.
+#pragma once
+
+#include <platform/errors.h>
+#include <platform/wintypes.h>
+
+#include <cstddef>
+#include <string>
+
+using FARPROC = INT_PTR (*)();
+
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCE MAKEINTRESOURCEW
+#define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
+#define RT_CURSOR MAKEINTRESOURCE(1)
+#define RT_BITMAP MAKEINTRESOURCE(2)
+#define RT_ICON MAKEINTRESOURCE(3)
+#define RT_MENU MAKEINTRESOURCE(4)
+#define RT_DIALOG MAKEINTRESOURCE(5)
+#define RT_STRING MAKEINTRESOURCE(6)
+#define RT_ACCELERATOR MAKEINTRESOURCE(9)
+#define RT_RCDATA MAKEINTRESOURCE(10)
+#define RT_VERSION MAKEINTRESOURCE(16)
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+BOOL FreeLibrary(HMODULE hLibModule);
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+// Windows CE also has a wide-name form.
+FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
+// NULL gives the running program.
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+// Returns the characters copied without the terminator; nSize when cut short
+// (ERROR_INSUFFICIENT_BUFFER), 0 on failure.
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID LockResource(HGLOBAL hResData);
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+BOOL FreeResource(HGLOBAL hResData);
+
+#define LoadLibrary LoadLibraryW
+#define GetModuleHandle GetModuleHandleW
+#define GetModuleFileName GetModuleFileNameW
+#define FindResource FindResourceW
+
+namespace q5 {
+// Registers a resource of the module that contains codeAddress (pass the
+// address of any function or object of that module). type and name are
+// MAKEINTRESOURCE ids or texts (compared without regard to case). The bytes
+// are copied. A later registration of the same resource replaces it.
+void RegisterResource(const void* codeAddress, LPCWSTR type, LPCWSTR name, const void* data, std::size_t size);
+// The Linux path of a module (NULL: the running program); "" if unknown.
+std::string ModulePath(HMODULE hModule);
+} // namespace q5

@@ -1,0 +1,781 @@
+#include "files_internal.h"
+
+#include <platform/codepage.h>
+#include <platform/paths.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace q5 {
+
+namespace {
+
+// Share state lives in advisory open-file-description locks on bytes far
+// beyond any data: each open holds a shared lock on the byte of every access
+// it has and of every sharing it denies; a new open conflicts when a byte it
+// needs free is held by another open.
+constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
+enum LockByte { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite, kDeniesDelete };
+
+const char kAttrName[] = "user.q5.attributes";
+constexpr DWORD kStoredMask = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY;
+
+bool LockHeldByOther(int fd, LockByte b) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + b;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
+}
+
+void TakeLock(int fd, LockByte b) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + b;
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &fl); // fails only for a write-only descriptor: then unguarded
+}
+
+// Registers the open's access and sharing; false on a conflict.
+bool ShareOpen(int fd, bool read, bool write, DWORD share) {
+    bool denyRead = !(share & FILE_SHARE_READ), denyWrite = !(share & FILE_SHARE_WRITE);
+    if (read)
+        TakeLock(fd, kHasRead);
+    if (write)
+        TakeLock(fd, kHasWrite);
+    if (denyRead)
+        TakeLock(fd, kDeniesRead);
+    if (denyWrite)
+        TakeLock(fd, kDeniesWrite);
+    if (!(share & FILE_SHARE_DELETE))
+        TakeLock(fd, kDeniesDelete);
+    if ((read && LockHeldByOther(fd, kDeniesRead)) || (write && LockHeldByOther(fd, kDeniesWrite)))
+        return false;
+    if ((denyRead && LockHeldByOther(fd, kHasRead)) || (denyWrite && LockHeldByOther(fd, kHasWrite)))
+        return false;
+    return true;
+}
+
+// True when an open of the file refuses its deletion or renaming.
+bool DeleteRefused(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool refused = LockHeldByOther(fd, kDeniesDelete);
+    ::close(fd);
+    return refused;
+}
+
+std::string Parent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD StoredAttributes(const std::string& path) {
+    char buf[32] = {};
+    ssize_t n = ::getxattr(path.c_str(), kAttrName, buf, sizeof(buf) - 1);
+    if (n <= 0)
+        return 0;
+    return DWORD(std::strtoul(buf, nullptr, 10));
+}
+
+void StoreAttributes(const std::string& path, DWORD attributes) {
+    std::string value = std::to_string(attributes);
+    ::setxattr(path.c_str(), kAttrName, value.data(), value.size(), 0); // unsupported: flags are not kept
+}
+
+FILETIME FromTimespec(const struct timespec& ts) {
+    return FileTimeFromUnixNs((long long)ts.tv_sec * 1000000000LL + ts.tv_nsec);
+}
+
+struct timespec ToTimespec(const FILETIME& ft) {
+    long long ns = UnixNsFromFileTime(ft);
+    struct timespec ts;
+    ts.tv_sec = ns / 1000000000LL;
+    ts.tv_nsec = ns % 1000000000LL;
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000LL;
+        ts.tv_sec -= 1;
+    }
+    return ts;
+}
+
+bool IsReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
+// Opens a mapped path with the Win32 rules; -1 with the last error set.
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    bool read = access & (GENERIC_READ | GENERIC_ALL | 0x0001);
+    bool write = access & (GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004);
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (disposition == TRUNCATE_EXISTING && !write)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st;
+    bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed) {
+        if (S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (disposition == CREATE_NEW) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        // Read-only is the missing write bit, checked here because root ignores it.
+        bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+        if (IsReadOnly(st) && (write || truncates)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+    } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+        SetPathError(path, ENOENT);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    int oflags = O_CLOEXEC | O_NOCTTY;
+    if (disposition == CREATE_NEW)
+        oflags |= O_CREAT | O_EXCL;
+    else if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
+        oflags |= O_CREAT;
+    // Read access is always asked for so that the share locks can be placed.
+    int fd = ::open(path.c_str(), oflags | (write ? O_RDWR : O_RDONLY), 0666);
+    if (fd < 0 && write && errno == EACCES)
+        fd = ::open(path.c_str(), oflags | O_WRONLY, 0666);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EEXIST)
+            SetLastError(ERROR_FILE_EXISTS);
+        else
+            SetPathError(path, err);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!ShareOpen(fd, read, write, share)) {
+        ::close(fd);
+        if (!existed)
+            ::unlink(path.c_str());
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+        if (::ftruncate(fd, 0) != 0) {
+            SetLastErrorFromErrno();
+            ::close(fd);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (!existed && (flags & FILE_ATTRIBUTE_READONLY))
+        ::fchmod(fd, 0444);
+    if (!existed && (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        StoreAttributes(path, flags & kStoredMask);
+    auto file = std::make_shared<FileObject>(fd, path, read, write, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+    HANDLE h = HandleTable::Add(file);
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                         : ERROR_SUCCESS);
+    return h;
+}
+
+} // namespace
+
+FileObject::~FileObject() {
+    if (m_deleteOnClose)
+        ::unlink(m_path.c_str());
+    ::close(m_fd);
+}
+
+std::shared_ptr<FileObject> GetFile(HANDLE h) { return HandleTable::Get<FileObject>(h, ObjectKind::File); }
+
+void SetPathError(const std::string& path, int err) {
+    if (err == ENOENT && !IsFolder(Parent(path)))
+        SetLastError(ERROR_PATH_NOT_FOUND);
+    else
+        SetLastError(ErrorFromErrno(err));
+}
+
+DWORD AttributesOf(const std::string& path, const struct stat& st) {
+    DWORD stored = StoredAttributes(path);
+    DWORD a = stored & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (S_ISDIR(st.st_mode)) {
+        a |= FILE_ATTRIBUTE_DIRECTORY;
+        if (IsStorageCard(path))
+            a |= FILE_ATTRIBUTE_TEMPORARY;
+    } else if (stored == 0) {
+        a |= FILE_ATTRIBUTE_ARCHIVE;
+    }
+    std::string name = BaseName(path);
+    if (!name.empty() && name[0] == '.')
+        a |= FILE_ATTRIBUTE_HIDDEN;
+    if (IsReadOnly(st))
+        a |= FILE_ATTRIBUTE_READONLY;
+    if (a == 0)
+        a = FILE_ATTRIBUTE_NORMAL;
+    return a;
+}
+
+FILETIME FileTimeFromUnixNs(long long ns) {
+    // 100 ns intervals between 1601-01-01 and 1970-01-01.
+    unsigned long long t = (unsigned long long)(ns / 100 + 116444736000000000LL);
+    return FILETIME{DWORD(t & 0xFFFFFFFFu), DWORD(t >> 32)};
+}
+
+long long UnixNsFromFileTime(const FILETIME& ft) {
+    long long t = (long long)(((unsigned long long)ft.dwHighDateTime << 32) | ft.dwLowDateTime);
+    return (t - 116444736000000000LL) * 100;
+}
+
+int FileDescriptor(HANDLE hFile) {
+    auto f = GetFile(hFile);
+    return f ? f->Fd() : -1;
+}
+
+std::string FilePath(HANDLE hFile) {
+    auto f = GetFile(hFile);
+    return f ? f->Path() : std::string();
+}
+
+} // namespace q5
+
+using namespace q5;
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return OpenFile(MapPath(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED) {
+    if (lpNumberOfBytesRead)
+        *lpNumberOfBytesRead = 0;
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!f->CanRead()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < nNumberOfBytesToRead) {
+        ssize_t n = ::read(f->Fd(), static_cast<char*>(lpBuffer) + done, nNumberOfBytesToRead - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetLastErrorFromErrno();
+            if (lpNumberOfBytesRead)
+                *lpNumberOfBytesRead = done;
+            return FALSE;
+        }
+        if (n == 0)
+            break;
+        done += DWORD(n);
+    }
+    if (lpNumberOfBytesRead)
+        *lpNumberOfBytesRead = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED) {
+    if (lpNumberOfBytesWritten)
+        *lpNumberOfBytesWritten = 0;
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!f->CanWrite()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < nNumberOfBytesToWrite) {
+        ssize_t n = ::write(f->Fd(), static_cast<const char*>(lpBuffer) + done, nNumberOfBytesToWrite - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            SetLastErrorFromErrno();
+            if (lpNumberOfBytesWritten)
+                *lpNumberOfBytesWritten = done;
+            return FALSE;
+        }
+        done += DWORD(n);
+    }
+    if (lpNumberOfBytesWritten)
+        *lpNumberOfBytesWritten = done;
+    return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                      DWORD dwMoveMethod) {
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    off_t base;
+    if (dwMoveMethod == FILE_BEGIN)
+        base = 0;
+    else if (dwMoveMethod == FILE_CURRENT)
+        base = ::lseek(f->Fd(), 0, SEEK_CUR);
+    else if (dwMoveMethod == FILE_END) {
+        struct stat st;
+        base = ::fstat(f->Fd(), &st) == 0 ? st.st_size : -1;
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (base < 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    long long target = (long long)base + liDistanceToMove.QuadPart;
+    if (target < 0) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        return FALSE;
+    }
+    if (::lseek(f->Fd(), off_t(target), SEEK_SET) < 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    if (lpNewFilePointer)
+        lpNewFilePointer->QuadPart = target;
+    SetLastError(NO_ERROR);
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+    LARGE_INTEGER move, result;
+    if (lpDistanceToMoveHigh)
+        move.QuadPart = (LONGLONG)(((ULONGLONG)(DWORD)*lpDistanceToMoveHigh << 32) | (DWORD)lDistanceToMove);
+    else
+        move.QuadPart = lDistanceToMove;
+    if (!SetFilePointerEx(hFile, move, &result, dwMoveMethod))
+        return INVALID_SET_FILE_POINTER;
+    if (lpDistanceToMoveHigh)
+        *lpDistanceToMoveHigh = result.HighPart;
+    else if (result.HighPart != 0) {
+        // The position does not fit the 32-bit answer.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    return result.LowPart;
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!f->CanWrite()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    off_t pos = ::lseek(f->Fd(), 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(f->Fd(), pos) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    struct stat st;
+    if (::fstat(f->Fd(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    lpFileSize->QuadPart = st.st_size;
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(hFile, &size))
+        return INVALID_FILE_SIZE;
+    if (lpFileSizeHigh)
+        *lpFileSizeHigh = DWORD(size.HighPart);
+    SetLastError(NO_ERROR);
+    return size.LowPart;
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (::fsync(f->Fd()) != 0 && errno != EINVAL) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
+    auto f = GetFile(hFile);
+    struct stat st;
+    if (!f || ::fstat(f->Fd(), &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpCreationTime)
+        *lpCreationTime = FromTimespec(st.st_mtim); // Linux keeps no creation time here
+    if (lpLastAccessTime)
+        *lpLastAccessTime = FromTimespec(st.st_atim);
+    if (lpLastWriteTime)
+        *lpLastWriteTime = FromTimespec(st.st_mtim);
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
+    auto f = GetFile(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    if (lpLastAccessTime)
+        times[0] = ToTimespec(*lpLastAccessTime);
+    if (lpLastWriteTime)
+        times[1] = ToTimespec(*lpLastWriteTime);
+    if (::futimens(f->Fd(), times) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR lpFileName) {
+    std::string path = MapPath(lpFileName);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !S_ISLNK(st.st_mode))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (DeleteRefused(path)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+    std::string from = MapPath(lpExistingFileName), to = MapPath(lpNewFileName);
+    HANDLE src = OpenFile(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+    if (src == INVALID_HANDLE_VALUE)
+        return FALSE;
+    HANDLE dst = OpenFile(to, GENERIC_WRITE, 0, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
+    if (dst == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        CloseHandle(src);
+        SetLastError(err);
+        return FALSE;
+    }
+    std::vector<char> buf(1 << 16);
+    BOOL ok = TRUE;
+    for (;;) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(src, buf.data(), DWORD(buf.size()), &got, nullptr)) {
+            ok = FALSE;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!WriteFile(dst, buf.data(), got, &put, nullptr)) {
+            ok = FALSE;
+            break;
+        }
+    }
+    DWORD err = GetLastError();
+    if (ok) {
+        // The copy keeps the time of the last write and the attributes.
+        struct stat st;
+        if (::fstat(FileDescriptor(src), &st) == 0) {
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ::futimens(FileDescriptor(dst), times);
+            ::fchmod(FileDescriptor(dst), st.st_mode & 07777);
+        }
+        DWORD stored = StoredAttributes(from);
+        if (stored)
+            StoreAttributes(to, stored);
+    }
+    CloseHandle(dst);
+    CloseHandle(src);
+    SetLastError(ok ? ERROR_SUCCESS : err);
+    return ok;
+}
+
+BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+    std::string from = MapPath(lpExistingFileName), to = MapPath(lpNewFileName);
+    struct stat sf, st;
+    if (::lstat(from.c_str(), &sf) != 0) {
+        SetPathError(from, errno);
+        return FALSE;
+    }
+    if (::lstat(to.c_str(), &st) == 0) {
+        if (st.st_ino != sf.st_ino || st.st_dev != sf.st_dev) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        // A new case of the same name: the last component as the caller wrote it.
+        std::u16string wide(lpNewFileName);
+        auto sep = wide.find_last_of(u"\\/");
+        to = Parent(to) + "/" + ToUtf8(sep == std::u16string::npos ? wide : wide.substr(sep + 1));
+        if (to == from)
+            return TRUE;
+    }
+    if (!S_ISDIR(sf.st_mode) && DeleteRefused(from)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return TRUE;
+    if (errno == EXDEV && !S_ISDIR(sf.st_mode)) {
+        if (CopyFileW(lpExistingFileName, lpNewFileName, TRUE) && ::unlink(from.c_str()) == 0)
+            return TRUE;
+        return FALSE;
+    }
+    SetPathError(to, errno);
+    return FALSE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    std::string path = MapPath(lpPathName);
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+    std::string path = MapPath(lpPathName);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (::rmdir(path.c_str()) != 0) {
+        SetLastError(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName) {
+    std::string path = MapPath(lpFileName);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        SetPathError(path, errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return AttributesOf(path, st);
+}
+
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS, LPVOID lpFileInformation) {
+    std::string path = MapPath(lpFileName);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    auto* info = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+    info->dwFileAttributes = AttributesOf(path, st);
+    info->ftCreationTime = FromTimespec(st.st_mtim);
+    info->ftLastAccessTime = FromTimespec(st.st_atim);
+    info->ftLastWriteTime = FromTimespec(st.st_mtim);
+    unsigned long long size = S_ISDIR(st.st_mode) ? 0 : (unsigned long long)st.st_size;
+    info->nFileSizeHigh = DWORD(size >> 32);
+    info->nFileSizeLow = DWORD(size);
+    return TRUE;
+}
+
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+    std::string path = MapPath(lpFileName);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    mode_t mode = st.st_mode & 07777;
+    mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    if (mode != (st.st_mode & 07777) && ::chmod(path.c_str(), mode) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    DWORD stored = dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    StoreAttributes(path, stored ? stored : FILE_ATTRIBUTE_NORMAL);
+    return TRUE;
+}
+
+namespace {
+
+class FindObject : public KernelObject {
+public:
+    FindObject() : KernelObject(ObjectKind::FindFile) {}
+    std::vector<std::string> names; // Linux names within dir
+    std::string dir;
+    std::size_t next = 0;
+};
+
+bool HasWildcard(std::u16string_view s) { return s.find_first_of(u"*?") != std::u16string_view::npos; }
+
+bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DATAW* data) {
+    std::string path = dir.empty() || dir == "." ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    std::memset(data, 0, sizeof(*data));
+    data->dwFileAttributes = AttributesOf(path, st);
+    data->ftCreationTime = FromTimespec(st.st_mtim);
+    data->ftLastAccessTime = FromTimespec(st.st_atim);
+    data->ftLastWriteTime = FromTimespec(st.st_mtim);
+    unsigned long long size = S_ISDIR(st.st_mode) ? 0 : (unsigned long long)st.st_size;
+    data->nFileSizeHigh = DWORD(size >> 32);
+    data->nFileSizeLow = DWORD(size);
+    std::u16string wide = FromUtf8(name);
+    std::size_t n = std::min<std::size_t>(wide.size(), MAX_PATH - 1);
+    std::memcpy(data->cFileName, wide.data(), n * sizeof(WCHAR));
+    return true;
+}
+
+} // namespace
+
+HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    std::u16string pattern(lpFileName ? lpFileName : u"");
+    auto sep = pattern.find_last_of(u"\\/");
+    std::u16string folder = sep == std::u16string::npos ? u"" : pattern.substr(0, sep + 1);
+    std::u16string mask = sep == std::u16string::npos ? pattern : pattern.substr(sep + 1);
+    if (folder.size() == 0 && pattern.size() >= 2 && pattern[1] == u':') {
+        folder = pattern.substr(0, 2) + u"\\";
+        mask = pattern.substr(2);
+    }
+    if (mask.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string dir = folder.empty() ? "." : MapPath(folder);
+    if (!IsFolder(dir)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto find = std::make_shared<FindObject>();
+    find->dir = dir;
+    if (!HasWildcard(mask)) {
+        std::string path = MapPath(folder + mask);
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0)
+            find->names.push_back(BaseName(path));
+    } else if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (paths::MatchWildcard(mask, FromUtf8(name)))
+                find->names.push_back(name);
+        }
+        ::closedir(d);
+        std::sort(find->names.begin(), find->names.end(), [](const std::string& a, const std::string& b) {
+            std::u16string wa = FromUtf8(a), wb = FromUtf8(b);
+            for (auto& c : wa)
+                c = paths::FoldCase(c);
+            for (auto& c : wb)
+                c = paths::FoldCase(c);
+            return wa < wb;
+        });
+    }
+    // Entries that vanish between listing and reading are skipped.
+    while (find->next < find->names.size()) {
+        if (FillFindData(dir, find->names[find->next++], lpFindFileData))
+            return HandleTable::Add(find);
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+    auto find = HandleTable::Get<FindObject>(hFindFile, ObjectKind::FindFile);
+    if (!find) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    while (find->next < find->names.size()) {
+        if (FillFindData(find->dir, find->names[find->next++], lpFindFileData))
+            return TRUE;
+    }
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+    if (!HandleTable::Get<FindObject>(hFindFile, ObjectKind::FindFile)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return CloseHandle(hFindFile);
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                         PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+    std::string path = MapPath(lpDirectoryName && *lpDirectoryName ? lpDirectoryName : u"\\");
+    struct statvfs vfs;
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    if (lpFreeBytesAvailableToCaller)
+        lpFreeBytesAvailableToCaller->QuadPart = (ULONGLONG)vfs.f_bavail * vfs.f_frsize;
+    if (lpTotalNumberOfBytes)
+        lpTotalNumberOfBytes->QuadPart = (ULONGLONG)vfs.f_blocks * vfs.f_frsize;
+    if (lpTotalNumberOfFreeBytes)
+        lpTotalNumberOfFreeBytes->QuadPart = (ULONGLONG)vfs.f_bfree * vfs.f_frsize;
+    return TRUE;
+}

@@ -1,0 +1,252 @@
+#include <platform/codepage.h>
+#include <platform/module.h>
+#include <platform/paths.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <list>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+#ifndef Q5_BUILD_BIN_DIR
+#define Q5_BUILD_BIN_DIR ""
+#endif
+
+namespace q5 {
+
+namespace {
+
+std::string ProgramPath() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+}
+
+std::string Folder(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// "Ondrel.dll", "\Windows\ondrel.DLL" -> "libOndrel.so" (case kept).
+std::string LibraryFileName(std::u16string name) {
+    auto sep = name.find_last_of(u"\\/");
+    if (sep != std::u16string::npos)
+        name = name.substr(sep + 1);
+    if (name.size() > 4 && paths::EqualNoCase(name.substr(name.size() - 4), u".dll"))
+        name.resize(name.size() - 4);
+    return "lib" + ToUtf8(name) + ".so";
+}
+
+// The file of that name in dir, matched without regard to case; "" if none.
+std::string FindIn(const std::string& dir, const std::string& file) {
+    if (dir.empty())
+        return {};
+    std::string exact = dir + "/" + file;
+    if (::access(exact.c_str(), R_OK) == 0)
+        return exact;
+    std::string found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        std::u16string wanted = FromUtf8(file);
+        while (dirent* e = ::readdir(d))
+            if (paths::EqualNoCase(FromUtf8(e->d_name), wanted)) {
+                found = dir + "/" + e->d_name;
+                break;
+            }
+        ::closedir(d);
+    }
+    return found;
+}
+
+struct Resource {
+    const void* base; // load address of the owning module
+    std::u16string type, name; // "#n" for ids
+    std::vector<BYTE> data;
+};
+
+std::mutex g_resourcesLock;
+std::list<Resource> g_resources; // stable addresses: HRSRC points at an entry
+
+std::u16string ResourceKey(LPCWSTR r) {
+    if (IS_INTRESOURCE(r))
+        return u"#" + FromUtf8(std::to_string(reinterpret_cast<ULONG_PTR>(r)));
+    std::u16string s(r);
+    for (auto& c : s)
+        c = paths::FoldCase(c);
+    return s;
+}
+
+const void* ModuleBase(HMODULE h) {
+    if (!h)
+        h = reinterpret_cast<HMODULE>(::dlopen(nullptr, RTLD_NOW));
+    struct link_map* map = nullptr;
+    if (::dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return nullptr;
+    return reinterpret_cast<const void*>(map->l_addr);
+}
+
+} // namespace
+
+std::string ModulePath(HMODULE hModule) {
+    if (!hModule)
+        return ProgramPath();
+    struct link_map* map = nullptr;
+    if (::dlinfo(hModule, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return {};
+    if (!map->l_name || !*map->l_name)
+        return ProgramPath();
+    char real[4096];
+    return ::realpath(map->l_name, real) ? std::string(real) : std::string(map->l_name);
+}
+
+void RegisterResource(const void* codeAddress, LPCWSTR type, LPCWSTR name, const void* data, std::size_t size) {
+    Dl_info info{};
+    const void* base = ::dladdr(codeAddress, &info) ? info.dli_fbase : nullptr;
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    std::lock_guard<std::mutex> guard(g_resourcesLock);
+    Resource r{base, ResourceKey(type), ResourceKey(name), std::vector<BYTE>(bytes, bytes + size)};
+    for (auto& old : g_resources)
+        if (old.base == r.base && old.type == r.type && old.name == r.name) {
+            old.data = std::move(r.data);
+            return;
+        }
+    g_resources.push_back(std::move(r));
+}
+
+} // namespace q5
+
+using namespace q5;
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+    if (!lpLibFileName || !*lpLibFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string file = LibraryFileName(lpLibFileName);
+    for (const std::string& dir : {Folder(ProgramPath()), std::string(Q5_BUILD_BIN_DIR)}) {
+        std::string path = FindIn(dir, file);
+        if (path.empty())
+            continue;
+        if (void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            SetLastError(ERROR_SUCCESS);
+            return reinterpret_cast<HMODULE>(h);
+        }
+        SetLastError(ERROR_BAD_EXE_FORMAT); // there, but cannot be loaded
+        return nullptr;
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE hLibModule) {
+    if (!hLibModule || ::dlclose(hLibModule) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    if (!hModule || !lpProcName || IS_INTRESOURCE(lpProcName)) {
+        SetLastError(hModule ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    ::dlerror();
+    void* sym = ::dlsym(hModule, lpProcName);
+    if (!sym) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(sym);
+}
+
+FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName) {
+    if (!lpProcName || IS_INTRESOURCE(lpProcName)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return GetProcAddress(hModule, ToUtf8(lpProcName).c_str());
+}
+
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
+    if (!lpModuleName)
+        return reinterpret_cast<HMODULE>(::dlopen(nullptr, RTLD_NOW));
+    std::string file = LibraryFileName(lpModuleName);
+    for (const std::string& dir : {Folder(ProgramPath()), std::string(Q5_BUILD_BIN_DIR)}) {
+        std::string path = FindIn(dir, file);
+        if (path.empty())
+            continue;
+        // Only a library that is already loaded; the extra reference is given back.
+        if (void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            ::dlclose(h);
+            return reinterpret_cast<HMODULE>(h);
+        }
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+    std::string path = ModulePath(hModule);
+    if (path.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    std::u16string windows = UnmapPath(path);
+    if (!lpFilename || nSize == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (windows.size() + 1 > nSize) {
+        std::copy(windows.begin(), windows.begin() + (nSize - 1), lpFilename);
+        lpFilename[nSize - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    std::copy(windows.begin(), windows.end(), lpFilename);
+    lpFilename[windows.size()] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return DWORD(windows.size());
+}
+
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
+    if (!lpName || !lpType) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const void* base = ModuleBase(hModule);
+    std::u16string type = ResourceKey(lpType), name = ResourceKey(lpName);
+    std::lock_guard<std::mutex> guard(g_resourcesLock);
+    const Resource* any = nullptr;
+    for (const auto& r : g_resources) {
+        if (r.type != type || r.name != name)
+            continue;
+        if (r.base == base)
+            return reinterpret_cast<HRSRC>(const_cast<Resource*>(&r));
+        if (!any)
+            any = &r;
+    }
+    // Resources are few and their ids distinct in practice: one registered by
+    // another module is better than none.
+    if (any)
+        return reinterpret_cast<HRSRC>(const_cast<Resource*>(any));
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
+    if (!hResInfo) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return reinterpret_cast<Resource*>(hResInfo)->data.data();
+}
+
+LPVOID LockResource(HGLOBAL hResData) { return hResData; }
+
+DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
+    return hResInfo ? DWORD(reinterpret_cast<Resource*>(hResInfo)->data.size()) : 0;
+}
+
+BOOL FreeResource(HGLOBAL) { return FALSE; }

@@ -1,0 +1,333 @@
+#include <platform/codepage.h>
+#include <platform/paths.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace q5 {
+
+namespace {
+
+struct Roots {
+    std::string instrument;
+    std::string drives[26];
+    std::string registry;
+    std::string runtime;
+    std::vector<std::u16string> cards;
+};
+
+std::mutex g_lock;
+bool g_loaded = false;
+Roots g_roots;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string DataHome() {
+    std::string home = Env("HOME");
+    if (home.empty())
+        home = "/tmp";
+    return home + "/.local/share/zentor-q5";
+}
+
+std::string StripSlash(std::string p) {
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+void LoadLocked() {
+    if (g_loaded)
+        return;
+    Roots r;
+    std::string base = DataHome();
+    r.instrument = Env("Q5_INSTRUMENT_ROOT");
+    if (r.instrument.empty())
+        r.instrument = base + "/instrument";
+    for (int i = 0; i < 26; ++i) {
+        std::string name = std::string("Q5_DRIVE_") + char('A' + i);
+        r.drives[i] = Env(name.c_str());
+        if (r.drives[i].empty())
+            r.drives[i] = i == 25 ? "/" : base + "/drives/" + char('a' + i); // Z: is all of Linux
+    }
+    r.registry = Env("Q5_REGISTRY_ROOT");
+    if (r.registry.empty())
+        r.registry = base + "/registry";
+    r.runtime = Env("Q5_RUNTIME_DIR");
+    if (r.runtime.empty()) {
+        std::string xdg = Env("XDG_RUNTIME_DIR");
+        r.runtime = xdg.empty() ? "/tmp/zentor-q5-" + std::to_string(getuid()) : xdg + "/zentor-q5";
+    }
+    std::string cards = Env("Q5_CARDS");
+    if (!std::getenv("Q5_CARDS"))
+        cards = "SD_CARD";
+    std::size_t start = 0;
+    while (start <= cards.size()) {
+        std::size_t comma = cards.find(',', start);
+        if (comma == std::string::npos)
+            comma = cards.size();
+        std::string one = cards.substr(start, comma - start);
+        while (!one.empty() && one.front() == ' ')
+            one.erase(0, 1);
+        while (!one.empty() && one.back() == ' ')
+            one.pop_back();
+        if (!one.empty())
+            r.cards.push_back(FromUtf8(one));
+        start = comma + 1;
+    }
+    r.instrument = StripSlash(r.instrument);
+    for (auto& d : r.drives)
+        d = StripSlash(d);
+    r.registry = StripSlash(r.registry);
+    r.runtime = StripSlash(r.runtime);
+    g_roots = std::move(r);
+    g_loaded = true;
+}
+
+Roots GetRoots() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    LoadLocked();
+    return g_roots;
+}
+
+void MakeFolders(const std::string& path, mode_t mode) {
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (!partial.empty())
+            ::mkdir(partial.c_str(), mode);
+    }
+}
+
+bool Exists(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder dir whose name equals name without regard to case.
+bool FindNoCase(const std::string& dir, const std::u16string& name, std::string& found) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    bool ok = false;
+    while (dirent* e = ::readdir(d)) {
+        if (paths::EqualNoCase(FromUtf8(e->d_name), name)) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return ok;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty())
+        return name;
+    if (dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+} // namespace
+
+void ReloadRoots() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_loaded = false;
+    LoadLocked();
+}
+
+std::string InstrumentRoot() { return GetRoots().instrument; }
+
+std::string DriveRoot(char16_t letter) {
+    char16_t up = (letter >= u'a' && letter <= u'z') ? char16_t(letter - 32) : letter;
+    if (up < u'A' || up > u'Z')
+        return {};
+    return GetRoots().drives[up - u'A'];
+}
+
+std::string RegistryRoot() { return GetRoots().registry; }
+
+std::string RuntimeDir() {
+    std::string dir = GetRoots().runtime;
+    MakeFolders(dir, 0700);
+    return dir;
+}
+
+std::string MapPath(LPCWSTR path) { return MapPath(std::u16string_view(path ? path : u"")); }
+
+std::string MapPath(std::u16string_view path) {
+    std::string root;
+    std::size_t pos = 0;
+    if (path.size() >= 2 && path[1] == u':' && !DriveRoot(path[0]).empty()) {
+        root = DriveRoot(path[0]);
+        pos = 2;
+    } else if (!path.empty() && IsSep(path[0])) {
+        root = InstrumentRoot();
+    }
+    if (!root.empty())
+        MakeFolders(root, 0755);
+
+    // Split into components, resolving "." and ".." without leaving the root.
+    std::vector<std::u16string> parts;
+    std::size_t fixedParts = 0; // leading ".." of a relative path stay as they are
+    while (pos <= path.size()) {
+        std::size_t end = pos;
+        while (end < path.size() && !IsSep(path[end]))
+            ++end;
+        std::u16string part(path.substr(pos, end - pos));
+        if (part.empty() || part == u".") {
+        } else if (part == u"..") {
+            if (parts.size() > fixedParts)
+                parts.pop_back();
+            else if (root.empty()) {
+                parts.push_back(part);
+                ++fixedParts;
+            }
+        } else {
+            parts.push_back(part);
+        }
+        pos = end + 1;
+    }
+
+    std::string result = root;
+    bool missing = false; // once a component is missing, the rest cannot exist
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string exact = ToUtf8(parts[i]);
+        std::string candidate = Join(result, exact);
+        if (!missing && i >= fixedParts && !Exists(candidate)) {
+            std::string found;
+            if (FindNoCase(result, parts[i], found))
+                candidate = Join(result, found);
+            else
+                missing = true;
+        }
+        result = candidate;
+    }
+    if (result.empty())
+        result = root.empty() ? "." : root;
+    return result;
+}
+
+std::u16string UnmapPath(const std::string& linuxPath) {
+    Roots r = GetRoots();
+    auto under = [&](const std::string& root) {
+        if (root == "/")
+            return !linuxPath.empty() && linuxPath[0] == '/';
+        return linuxPath == root || (linuxPath.size() > root.size() && linuxPath.compare(0, root.size(), root) == 0 &&
+                                     linuxPath[root.size()] == '/');
+    };
+    std::size_t best = 0;
+    std::u16string prefix;
+    if (under(r.instrument)) {
+        best = r.instrument.size();
+        prefix = u"";
+    }
+    bool found = best > 0;
+    for (int i = 0; i < 26; ++i) {
+        if ((!found || r.drives[i].size() > best) && under(r.drives[i])) {
+            found = true;
+            best = r.drives[i] == "/" ? 0 : r.drives[i].size();
+            prefix = std::u16string(1, char16_t(u'A' + i)) + u":";
+        }
+    }
+    if (!found)
+        return FromUtf8(linuxPath);
+    std::u16string rest = FromUtf8(linuxPath.substr(best));
+    for (auto& c : rest)
+        if (c == u'/')
+            c = u'\\';
+    if (rest.empty())
+        rest = u"\\";
+    return prefix + rest;
+}
+
+bool IsStorageCard(const std::string& linuxPath) {
+    Roots r = GetRoots();
+    std::string p = StripSlash(linuxPath);
+    if (p.size() <= r.instrument.size() + 1 || p.compare(0, r.instrument.size(), r.instrument) != 0 ||
+        p[r.instrument.size()] != '/')
+        return false;
+    std::string name = p.substr(r.instrument.size() + 1);
+    if (name.find('/') != std::string::npos)
+        return false;
+    std::u16string wide = FromUtf8(name);
+    for (const auto& card : r.cards)
+        if (paths::EqualNoCase(card, wide))
+            return true;
+    return false;
+}
+
+namespace paths {
+
+char16_t FoldCase(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return char16_t(c + 32);
+    if (c >= 0x0410 && c <= 0x042F) // А..Я
+        return char16_t(c + 32);
+    if (c >= 0x0400 && c <= 0x040F) // Ѐ..Џ (Ё, Є, Ї, Ў ...)
+        return char16_t(c + 80);
+    if (((c >= 0x0460 && c <= 0x0481) || (c >= 0x048A && c <= 0x04BF) || (c >= 0x04D0 && c <= 0x04FF)) &&
+        (c & 1) == 0)
+        return char16_t(c + 1); // paired Cyrillic letters: even upper, odd lower
+    return c;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+namespace {
+bool Match(std::u16string_view p, std::u16string_view n) {
+    // Iterative match with back-tracking to the last '*'.
+    std::size_t pi = 0, ni = 0, star = std::u16string_view::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == u'?' || (p[pi] != u'*' && FoldCase(p[pi]) == FoldCase(n[ni])))) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == u'*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::u16string_view::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'*')
+        ++pi;
+    return pi == p.size();
+}
+} // namespace
+
+bool MatchWildcard(std::u16string_view pattern, std::u16string_view name) {
+    if (Match(pattern, name))
+        return true;
+    // "name.*" also matches "name", and "*.*" every name.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == u".*" &&
+        name.find(u'.') == std::u16string_view::npos)
+        return Match(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+} // namespace paths
+
+} // namespace q5

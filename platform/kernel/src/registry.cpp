@@ -1,0 +1,650 @@
+#include <platform/codepage.h>
+#include <platform/handles.h>
+#include <platform/paths.h>
+#include <platform/registry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace q5 {
+
+namespace {
+
+struct Value {
+    std::u16string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+struct KeyData {
+    std::u16string path; // as first written
+    std::vector<Value> values; // in the order they were first set
+};
+
+std::u16string Fold(std::u16string_view s) {
+    std::u16string out(s);
+    for (auto& c : out)
+        c = paths::FoldCase(c);
+    return out;
+}
+
+// One file of keys: the persistent or the volatile part of a hive.
+class Store {
+public:
+    std::string file;
+    std::map<std::u16string, KeyData> keys; // by folded path; "" is the hive itself
+
+    // Re-reads the file when another program replaced it.
+    void Refresh() {
+        // Every change is saved at once, so a missing file means an empty store.
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0) {
+            keys.clear();
+            m_loaded = {};
+            return;
+        }
+        Stamp now{file, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
+        if (now == m_loaded)
+            return;
+        Load();
+        m_loaded = now;
+    }
+
+    bool Save() {
+        std::string dir = file.substr(0, file.find_last_of('/'));
+        MakeFolder(dir);
+        std::string tmp = file + ".tmp" + std::to_string(::getpid());
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            if (!out)
+                return false;
+            out << "; registry hive\n";
+            for (const auto& [folded, key] : keys) {
+                out << "[" << ToUtf8(key.path) << "]\n";
+                for (const auto& v : key.values)
+                    out << WriteValue(v) << "\n";
+            }
+            out.flush();
+            if (!out)
+                return false;
+        }
+        if (::rename(tmp.c_str(), file.c_str()) != 0) {
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        struct stat st;
+        if (::stat(file.c_str(), &st) == 0)
+            m_loaded = Stamp{file, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
+        return true;
+    }
+
+    static void MakeFolder(const std::string& dir) {
+        for (std::size_t pos = 1; pos != std::string::npos;) {
+            pos = dir.find('/', pos + 1);
+            ::mkdir(dir.substr(0, pos).c_str(), 0700);
+        }
+    }
+
+private:
+    struct Stamp {
+        std::string file;
+        ino_t ino = 0;
+        long long sec = 0, nsec = 0;
+        off_t size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp m_loaded;
+
+    static std::string Quote(std::u16string_view s) {
+        std::string out = "\"";
+        for (char c : ToUtf8(s)) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default: out += c;
+            }
+        }
+        return out + "\"";
+    }
+
+    // Reads a quoted text at pos; false when malformed.
+    static bool Unquote(const std::string& line, std::size_t& pos, std::u16string& out) {
+        if (pos >= line.size() || line[pos] != '"')
+            return false;
+        std::string raw;
+        for (++pos; pos < line.size(); ++pos) {
+            char c = line[pos];
+            if (c == '"') {
+                ++pos;
+                out = FromUtf8(raw);
+                return true;
+            }
+            if (c == '\\' && pos + 1 < line.size()) {
+                char e = line[++pos];
+                raw += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == '0' ? '\0' : e;
+            } else {
+                raw += c;
+            }
+        }
+        return false;
+    }
+
+    static std::string WriteValue(const Value& v) {
+        std::string out = Quote(v.name) + "=";
+        char buf[32];
+        if (v.type == REG_DWORD && v.data.size() == 4) {
+            DWORD d;
+            std::memcpy(&d, v.data.data(), 4);
+            std::snprintf(buf, sizeof buf, "dword:%08x", d);
+            return out + buf;
+        }
+        if (v.type == REG_QWORD && v.data.size() == 8) {
+            ULONGLONG q;
+            std::memcpy(&q, v.data.data(), 8);
+            std::snprintf(buf, sizeof buf, "qword:%016llx", (unsigned long long)q);
+            return out + buf;
+        }
+        // A text with exactly one terminator is written readably.
+        if (v.type == REG_SZ && v.data.size() >= 2 && v.data.size() % 2 == 0) {
+            std::u16string text(v.data.size() / 2, u'\0');
+            std::memcpy(text.data(), v.data.data(), v.data.size());
+            if (text.back() == u'\0' && text.find(u'\0') == text.size() - 1) {
+                text.pop_back();
+                return out + "sz:" + Quote(text);
+            }
+        }
+        std::snprintf(buf, sizeof buf, "hex(%u):", (unsigned)v.type);
+        out += buf;
+        for (std::size_t i = 0; i < v.data.size(); ++i) {
+            std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", v.data[i]);
+            out += buf;
+        }
+        return out;
+    }
+
+    static bool ReadValue(const std::string& line, Value& v) {
+        std::size_t pos = 0;
+        if (!Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=')
+            return false;
+        std::string rest = line.substr(pos + 1);
+        if (rest.rfind("dword:", 0) == 0) {
+            DWORD d = DWORD(std::strtoul(rest.c_str() + 6, nullptr, 16));
+            v.type = REG_DWORD;
+            v.data.resize(4);
+            std::memcpy(v.data.data(), &d, 4);
+        } else if (rest.rfind("qword:", 0) == 0) {
+            ULONGLONG q = std::strtoull(rest.c_str() + 6, nullptr, 16);
+            v.type = REG_QWORD;
+            v.data.resize(8);
+            std::memcpy(v.data.data(), &q, 8);
+        } else if (rest.rfind("sz:", 0) == 0) {
+            std::size_t p = 3;
+            std::u16string text;
+            if (!Unquote(rest, p, text))
+                return false;
+            v.type = REG_SZ;
+            v.data.resize((text.size() + 1) * 2);
+            std::memcpy(v.data.data(), text.c_str(), v.data.size());
+        } else if (rest.rfind("hex(", 0) == 0) {
+            char* end = nullptr;
+            v.type = DWORD(std::strtoul(rest.c_str() + 4, &end, 10));
+            if (!end || end[0] != ')' || end[1] != ':')
+                return false;
+            for (const char* p = end + 2; *p;) {
+                v.data.push_back(BYTE(std::strtoul(p, const_cast<char**>(&p), 16)));
+                if (*p == ',')
+                    ++p;
+                else
+                    break;
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void Load() {
+        keys.clear();
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        KeyData* current = nullptr;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty() || line[0] == ';')
+                continue;
+            if (line[0] == '[' && line.back() == ']') {
+                std::u16string path = FromUtf8(line.substr(1, line.size() - 2));
+                current = &keys[Fold(path)];
+                current->path = path;
+            } else if (current) {
+                Value v;
+                if (ReadValue(line, v))
+                    current->values.push_back(std::move(v)); // a damaged line is skipped
+            }
+        }
+    }
+};
+
+struct Hive {
+    const char* name;
+    Store stores[2]; // persistent, volatile
+};
+
+Hive g_hives[3] = {{"HKEY_CLASSES_ROOT", {}}, {"HKEY_CURRENT_USER", {}}, {"HKEY_LOCAL_MACHINE", {}}};
+std::mutex g_lock;
+
+// Holds the process lock and the lock file of a hive, with both stores fresh.
+class HiveLock {
+public:
+    explicit HiveLock(int hive) : m_guard(g_lock), m_hive(g_hives[hive]) {
+        std::string root = RegistryRoot();
+        Store::MakeFolder(root);
+        m_hive.stores[0].file = root + "/" + m_hive.name + ".reg";
+        m_hive.stores[1].file = RuntimeDir() + "/registry/" + m_hive.name + ".reg";
+        std::string lockFile = root + "/" + m_hive.name + ".lock";
+        m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        m_hive.stores[0].Refresh();
+        m_hive.stores[1].Refresh();
+    }
+    ~HiveLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Hive& Get() { return m_hive; }
+
+private:
+    std::lock_guard<std::mutex> m_guard;
+    Hive& m_hive;
+    int m_fd = -1;
+};
+
+class KeyObject : public KernelObject {
+public:
+    KeyObject(int hive, std::u16string path) : KernelObject(ObjectKind::Other), hive(hive), path(std::move(path)) {}
+    int hive;
+    std::u16string path; // as opened; "" for the hive
+};
+
+int PredefinedHive(HKEY h) {
+    auto v = reinterpret_cast<std::uintptr_t>(h);
+    return v >= 0x80000000u && v <= 0x80000002u ? int(v - 0x80000000u) : -1;
+}
+
+// The hive and path of a key handle; false for an unknown handle.
+bool Resolve(HKEY h, int& hive, std::u16string& path) {
+    hive = PredefinedHive(h);
+    if (hive >= 0) {
+        path.clear();
+        return true;
+    }
+    auto obj = HandleTable::Get(reinterpret_cast<HANDLE>(h));
+    auto key = std::dynamic_pointer_cast<KeyObject>(obj);
+    if (!key)
+        return false;
+    hive = key->hive;
+    path = key->path;
+    return true;
+}
+
+// Joins a base path and a subkey, dropping empty components; false for a bad name.
+bool JoinPath(const std::u16string& base, LPCWSTR sub, std::u16string& out) {
+    out = base;
+    std::u16string s = sub ? sub : u"";
+    std::size_t pos = 0;
+    while (pos <= s.size()) {
+        std::size_t end = s.find(u'\\', pos);
+        if (end == std::u16string::npos)
+            end = s.size();
+        std::u16string part = s.substr(pos, end - pos);
+        for (char16_t c : part)
+            if (c < 0x20)
+                return false;
+        if (!part.empty())
+            out += (out.empty() ? u"" : u"\\") + part;
+        pos = end + 1;
+    }
+    return true;
+}
+
+// The store holding a key (0 persistent, 1 volatile), or -1.
+int FindKey(Hive& hive, const std::u16string& path) {
+    if (path.empty())
+        return 0;
+    std::u16string folded = Fold(path);
+    for (int s = 0; s < 2; ++s)
+        if (hive.stores[s].keys.count(folded))
+            return s;
+    return -1;
+}
+
+KeyData& KeyIn(Hive& hive, int store, const std::u16string& path) {
+    KeyData& k = hive.stores[store].keys[Fold(path)];
+    if (k.path.empty())
+        k.path = path;
+    return k;
+}
+
+HKEY NewHandle(int hive, const std::u16string& path) {
+    return reinterpret_cast<HKEY>(HandleTable::Add(std::make_shared<KeyObject>(hive, path)));
+}
+
+// Children of a key: the last component of each direct subkey, in name order.
+std::vector<std::u16string> Children(Hive& hive, const std::u16string& path) {
+    std::map<std::u16string, std::u16string> names;
+    std::u16string prefix = path.empty() ? u"" : Fold(path) + u"\\";
+    for (int s = 0; s < 2; ++s)
+        for (const auto& [folded, key] : hive.stores[s].keys) {
+            if (folded.empty() || folded.compare(0, prefix.size(), prefix) != 0 || folded.size() == prefix.size())
+                continue;
+            std::u16string rest = folded.substr(prefix.size());
+            if (rest.find(u'\\') != std::u16string::npos)
+                continue;
+            names.emplace(rest, key.path.substr(key.path.size() - rest.size()));
+        }
+    std::vector<std::u16string> out;
+    for (auto& [folded, name] : names)
+        out.push_back(name);
+    return out;
+}
+
+Value* FindValue(KeyData& key, LPCWSTR name) {
+    std::u16string folded = Fold(name ? name : u"");
+    for (auto& v : key.values)
+        if (Fold(v.name) == folded)
+            return &v;
+    return nullptr;
+}
+
+// Runs op on an open key with the hive locked. op gets the hive, the store and the key.
+template <class Op>
+LONG WithKey(HKEY hKey, Op op) {
+    int hive;
+    std::u16string path;
+    if (!Resolve(hKey, hive, path))
+        return ERROR_INVALID_HANDLE;
+    HiveLock lock(hive);
+    int store = FindKey(lock.Get(), path);
+    if (store < 0)
+        return ERROR_KEY_DELETED;
+    return op(lock.Get(), store, KeyIn(lock.Get(), store, path));
+}
+
+} // namespace
+
+} // namespace q5
+
+using namespace q5;
+
+LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    int hive;
+    std::u16string base, path;
+    if (!Resolve(hKey, hive, base))
+        return ERROR_INVALID_HANDLE;
+    if (!JoinPath(base, lpSubKey, path))
+        return ERROR_FILE_NOT_FOUND;
+    HiveLock lock(hive);
+    int store = FindKey(lock.Get(), path);
+    if (store < 0)
+        return ERROR_FILE_NOT_FOUND;
+    // The key's own spelling, as stored.
+    std::u16string stored = path.empty() ? path : lock.Get().stores[store].keys[Fold(path)].path;
+    *phkResult = NewHandle(hive, stored);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM, LPSECURITY_ATTRIBUTES,
+                     PHKEY phkResult, LPDWORD lpdwDisposition) {
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    int hive;
+    std::u16string base, path;
+    if (!Resolve(hKey, hive, base))
+        return ERROR_INVALID_HANDLE;
+    if (!JoinPath(base, lpSubKey, path))
+        return ERROR_INVALID_PARAMETER;
+    HiveLock lock(hive);
+    Hive& h = lock.Get();
+    int existing = FindKey(h, path);
+    if (existing >= 0) {
+        if (lpdwDisposition)
+            *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+        *phkResult = NewHandle(hive, path.empty() ? path : h.stores[existing].keys[Fold(path)].path);
+        return ERROR_SUCCESS;
+    }
+    int store = (dwOptions & REG_OPTION_VOLATILE) ? 1 : 0;
+    // Missing parents are made with the key; a lasting key cannot sit under a volatile one.
+    std::vector<std::u16string> missing;
+    std::u16string walk = path;
+    while (!walk.empty() && FindKey(h, walk) < 0) {
+        missing.push_back(walk);
+        auto sep = walk.find_last_of(u'\\');
+        walk = sep == std::u16string::npos ? u"" : walk.substr(0, sep);
+    }
+    if (store == 0 && !walk.empty() && FindKey(h, walk) == 1)
+        return ERROR_CHILD_MUST_BE_VOLATILE;
+    for (const auto& p : missing)
+        KeyIn(h, store, p);
+    if (!h.stores[store].Save()) {
+        for (const auto& p : missing)
+            h.stores[store].keys.erase(Fold(p));
+        return ERROR_CANTWRITE;
+    }
+    if (lpdwDisposition)
+        *lpdwDisposition = REG_CREATED_NEW_KEY;
+    *phkResult = NewHandle(hive, path);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (lpData && !lpcbData)
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, [&](Hive&, int, KeyData& key) -> LONG {
+        Value* v = FindValue(key, lpValueName);
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        if (lpType)
+            *lpType = v->type;
+        DWORD size = DWORD(v->data.size());
+        if (!lpcbData)
+            return ERROR_SUCCESS;
+        if (lpData && *lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        if (lpData && size)
+            std::memcpy(lpData, v->data.data(), size);
+        *lpcbData = size;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    if (!lpData && cbData)
+        return ERROR_INVALID_PARAMETER;
+    if ((dwType == REG_DWORD && cbData != 4) || (dwType == REG_QWORD && cbData != 8))
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, [&](Hive& h, int store, KeyData& key) -> LONG {
+        Value* v = FindValue(key, lpValueName);
+        Value old;
+        bool added = !v;
+        if (added) {
+            key.values.push_back(Value{lpValueName ? lpValueName : u"", dwType, {}});
+            v = &key.values.back();
+        } else {
+            old = *v;
+        }
+        v->type = dwType;
+        v->data.assign(lpData, lpData + cbData);
+        if (!h.stores[store].Save()) {
+            if (added)
+                key.values.pop_back();
+            else
+                *v = old;
+            return ERROR_CANTWRITE;
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+    return WithKey(hKey, [&](Hive& h, int store, KeyData& key) -> LONG {
+        Value* v = FindValue(key, lpValueName);
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        key.values.erase(key.values.begin() + (v - key.values.data()));
+        return h.stores[store].Save() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    });
+}
+
+LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+    int hive;
+    std::u16string base, path;
+    if (!Resolve(hKey, hive, base))
+        return ERROR_INVALID_HANDLE;
+    if (!lpSubKey || !JoinPath(base, lpSubKey, path) || path == base)
+        return ERROR_INVALID_PARAMETER;
+    HiveLock lock(hive);
+    Hive& h = lock.Get();
+    if (FindKey(h, path) < 0)
+        return ERROR_FILE_NOT_FOUND;
+    std::u16string folded = Fold(path), prefix = folded + u"\\";
+    for (auto& store : h.stores) {
+        bool changed = false;
+        for (auto it = store.keys.begin(); it != store.keys.end();) {
+            if (it->first == folded || it->first.compare(0, prefix.size(), prefix) == 0) {
+                it = store.keys.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+        if (changed && !store.Save())
+            return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
+                   LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime) {
+    if (!lpName || !lpcchName)
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, [&](Hive& h, int, KeyData& key) -> LONG {
+        auto children = Children(h, key.path);
+        if (dwIndex >= children.size())
+            return ERROR_NO_MORE_ITEMS;
+        const auto& name = children[dwIndex];
+        if (*lpcchName < name.size() + 1)
+            return ERROR_MORE_DATA;
+        std::memcpy(lpName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+        *lpcchName = DWORD(name.size());
+        if (lpClass && lpcchClass && *lpcchClass) {
+            lpClass[0] = 0;
+            *lpcchClass = 0;
+        }
+        if (lpftLastWriteTime)
+            *lpftLastWriteTime = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
+                   LPBYTE lpData, LPDWORD lpcbData) {
+    if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, [&](Hive&, int, KeyData& key) -> LONG {
+        if (dwIndex >= key.values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const Value& v = key.values[dwIndex];
+        if (*lpcchValueName < v.name.size() + 1)
+            return ERROR_MORE_DATA;
+        DWORD size = DWORD(v.data.size());
+        if (lpData && *lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(lpValueName, v.name.c_str(), (v.name.size() + 1) * sizeof(WCHAR));
+        *lpcchValueName = DWORD(v.name.size());
+        if (lpType)
+            *lpType = v.type;
+        if (lpData && size)
+            std::memcpy(lpData, v.data.data(), size);
+        if (lpcbData)
+            *lpcbData = size;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
+                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                      LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                      LPFILETIME lpftLastWriteTime) {
+    return WithKey(hKey, [&](Hive& h, int, KeyData& key) -> LONG {
+        auto children = Children(h, key.path);
+        DWORD maxSub = 0, maxName = 0, maxData = 0;
+        for (const auto& c : children)
+            maxSub = std::max(maxSub, DWORD(c.size()));
+        for (const auto& v : key.values) {
+            maxName = std::max(maxName, DWORD(v.name.size()));
+            maxData = std::max(maxData, DWORD(v.data.size()));
+        }
+        if (lpClass && lpcchClass && *lpcchClass)
+            lpClass[0] = 0;
+        if (lpcchClass)
+            *lpcchClass = 0;
+        if (lpcSubKeys)
+            *lpcSubKeys = DWORD(children.size());
+        if (lpcbMaxSubKeyLen)
+            *lpcbMaxSubKeyLen = maxSub;
+        if (lpcbMaxClassLen)
+            *lpcbMaxClassLen = 0;
+        if (lpcValues)
+            *lpcValues = DWORD(key.values.size());
+        if (lpcbMaxValueNameLen)
+            *lpcbMaxValueNameLen = maxName;
+        if (lpcbMaxValueLen)
+            *lpcbMaxValueLen = maxData;
+        if (lpcbSecurityDescriptor)
+            *lpcbSecurityDescriptor = 0;
+        if (lpftLastWriteTime)
+            *lpftLastWriteTime = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegFlushKey(HKEY hKey) {
+    int hive;
+    std::u16string path;
+    return Resolve(hKey, hive, path) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    if (PredefinedHive(hKey) >= 0)
+        return ERROR_SUCCESS;
+    auto obj = std::dynamic_pointer_cast<KeyObject>(HandleTable::Get(reinterpret_cast<HANDLE>(hKey)));
+    if (!obj)
+        return ERROR_INVALID_HANDLE;
+    HandleTable::Remove(reinterpret_cast<HANDLE>(hKey));
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,128 @@
+// Shared state of threads, queues, windows and waits. Everything here is
+// guarded by q5::ObjectStateMutex(): one lock for queues and waitable
+// objects, so a thread can wait for objects and messages at once.
+#pragma once
+
+#include <platform/kernel_threads.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace q5::detail {
+
+using Lock = std::unique_lock<std::mutex>;
+constexpr std::uint64_t kNoDeadline = UINT64_MAX;
+
+// Thrown by ExitThread and caught by the thread's start routine.
+struct ThreadExit {
+    DWORD code;
+    bool deleteObject;
+};
+
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool taken = false; // the receiver began it
+    bool done = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    std::uint64_t due;
+    TIMERPROC proc;
+};
+
+class MutexObject;
+
+struct ThreadState {
+    DWORD id = 0;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<Timer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    bool terminate = false;
+    DWORD terminateCode = 0;
+    bool alive = true;
+    bool layerThread = false;
+    DWORD lastMessageTime = 0;
+    std::vector<std::weak_ptr<MutexObject>> ownedMutexes;
+};
+
+struct WindowRecord {
+    HWND hwnd = nullptr;
+    DWORD threadId = 0;
+    WNDPROC proc = nullptr;
+    WindowHandler* handler = nullptr;
+    std::u16string title;
+    std::u16string className;
+    HWND parent = nullptr;
+    // Proxy of another program's window.
+    bool remote = false;
+    std::string socketPath;
+    std::uint64_t remoteHwnd = 0;
+    int remotePid = 0;
+};
+
+class MutexObject : public KernelObject, public std::enable_shared_from_this<MutexObject> {
+public:
+    MutexObject() : KernelObject(ObjectKind::Mutex) {}
+    bool IsWaitable() const override { return true; }
+    bool TryWait(bool consume) override;
+    DWORD owner = 0;
+    LONG recursion = 0;
+    bool abandoned = false; // set when the owner ended; reported by the next wait
+};
+
+Lock LockState();
+// Calling thread's state, created (with its queue) on first use. Lock held.
+ThreadState& SelfLocked();
+std::shared_ptr<ThreadState> FindThreadLocked(DWORD id);
+// Registers the state of a thread the layer starts (before it runs).
+std::shared_ptr<ThreadState> NewThreadStateLocked();
+// The new thread adopts the state made for it.
+void AdoptThreadState(std::shared_ptr<ThreadState> state);
+// The calling thread's queue and windows end now (before its handle is signalled).
+void RetireSelfLocked();
+// True for a thread the layer started.
+bool IsLayerThreadLocked();
+// Blocks until notified or the clock reaches deadline; lock held.
+void WaitLocked(Lock& lock, std::uint64_t deadline);
+std::uint64_t NowMs();
+std::uint64_t DeadlineAfter(DWORD ms);
+// Throws ThreadExit when TerminateThread asked the calling thread to end.
+void CheckTerminateLocked(ThreadState& self);
+
+std::shared_ptr<WindowRecord> FindWindowLocked(HWND hwnd);
+// Calls the window (no lock held).
+LRESULT CallWindow(const std::shared_ptr<WindowRecord>& rec, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs the first message sent to the calling thread, releasing the lock
+// meanwhile; false when none was waiting.
+bool RunOneSentLocked(Lock& lock, ThreadState& self);
+// Earliest due time of the thread's timers (kNoDeadline without timers).
+std::uint64_t NextTimerDueLocked(const ThreadState& ts);
+// QS_ bits of what the queue holds now.
+DWORD QueueStatusLocked(const ThreadState& ts);
+// Window messages of a destroyed window leave its thread's queue.
+void ForgetWindowLocked(const std::shared_ptr<WindowRecord>& rec);
+
+// Sends to a proxy window of another program (no lock held).
+LRESULT SendRemote(const std::shared_ptr<WindowRecord>& rec, UINT message, WPARAM wParam, LPARAM lParam,
+                   DWORD timeoutMs, bool* ok);
+bool IsRemoteWindowAlive(const std::shared_ptr<WindowRecord>& rec);
+// Starts publishing this program's top-level windows.
+void EnsurePublished();
+// New window record registered under a fresh handle. Lock held.
+HWND AddWindowLocked(std::shared_ptr<WindowRecord> rec);
+std::vector<std::shared_ptr<WindowRecord>> AllWindowsLocked();
+
+} // namespace q5::detail

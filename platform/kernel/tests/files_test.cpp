@@ -1,0 +1,294 @@
+#include <platform/files.h>
+#include <platform/handles.h>
+#include <platform/paths.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+HANDLE Open(const char16_t* name, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFile(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class Files : public ::testing::Test {
+protected:
+    q5::test::TempRoots roots;
+    std::string I = roots.Instrument();
+};
+
+} // namespace
+
+TEST_F(Files, FailuresGiveTheWindowsCodes) {
+    WriteText(I + "/dir/file.txt", "x");
+    fs::create_directories(I + "/full/sub");
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+        DWORD error;
+    } cases[] = {
+        {"open missing file", [] { return Open(u"\\dir\\none.txt", GENERIC_READ, 0, OPEN_EXISTING) != INVALID_HANDLE_VALUE; },
+         ERROR_FILE_NOT_FOUND},
+        {"open in missing folder",
+         [] { return Open(u"\\nodir\\f.txt", GENERIC_READ, 0, OPEN_ALWAYS) != INVALID_HANDLE_VALUE; }, ERROR_PATH_NOT_FOUND},
+        {"create new over existing",
+         [] { return Open(u"\\DIR\\FILE.TXT", GENERIC_WRITE, 0, CREATE_NEW) != INVALID_HANDLE_VALUE; }, ERROR_FILE_EXISTS},
+        {"open a folder as a file", [] { return Open(u"\\dir", GENERIC_READ, 0, OPEN_EXISTING) != INVALID_HANDLE_VALUE; },
+         ERROR_ACCESS_DENIED},
+        {"remove non-empty folder", [] { return RemoveDirectory(u"\\full"); }, ERROR_DIR_NOT_EMPTY},
+        {"remove missing folder", [] { return RemoveDirectory(u"\\gone"); }, ERROR_FILE_NOT_FOUND},
+        {"remove a file as folder", [] { return RemoveDirectory(u"\\dir\\file.txt"); }, ERROR_DIRECTORY},
+        {"create existing folder", [] { return CreateDirectory(u"\\FULL", nullptr); }, ERROR_ALREADY_EXISTS},
+        {"create folder in missing parent", [] { return CreateDirectory(u"\\a\\b", nullptr); }, ERROR_PATH_NOT_FOUND},
+        {"delete missing file", [] { return DeleteFile(u"\\dir\\none.txt"); }, ERROR_FILE_NOT_FOUND},
+        {"delete a folder", [] { return DeleteFile(u"\\full"); }, ERROR_ACCESS_DENIED},
+        {"copy missing", [] { return CopyFile(u"\\none", u"\\x", FALSE); }, ERROR_FILE_NOT_FOUND},
+        {"copy over existing when refused", [] { return CopyFile(u"\\dir\\file.txt", u"\\Dir\\File.txt", TRUE); },
+         ERROR_FILE_EXISTS},
+        {"move onto existing", [] { return MoveFile(u"\\full\\sub", u"\\dir\\file.txt"); }, ERROR_ALREADY_EXISTS},
+        {"attributes of missing", [] { return GetFileAttributes(u"\\dir\\none") != INVALID_FILE_ATTRIBUTES; },
+         ERROR_FILE_NOT_FOUND},
+        {"attributes in missing folder", [] { return GetFileAttributes(u"\\x\\y\\z") != INVALID_FILE_ATTRIBUTES; },
+         ERROR_PATH_NOT_FOUND},
+        {"bad handle", [] { return ReadFile(reinterpret_cast<HANDLE>(0x12345), nullptr, 0, nullptr, nullptr); },
+         ERROR_INVALID_HANDLE},
+    };
+    for (auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(c.call()) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    EXPECT_EQ(ReadText(I + "/dir/file.txt"), "x");
+    EXPECT_TRUE(fs::exists(I + "/full/sub"));
+}
+
+TEST_F(Files, DispositionsCreateTruncateAndReportExistence) {
+    struct Case {
+        DWORD disposition;
+        bool exists;
+        bool opens;
+        DWORD error;
+        const char* content; // after opening
+    } cases[] = {
+        {CREATE_NEW, false, true, 0, ""},
+        {CREATE_ALWAYS, false, true, 0, ""},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {OPEN_EXISTING, true, true, 0, "old"},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+        {OPEN_ALWAYS, false, true, 0, ""},
+        {TRUNCATE_EXISTING, true, true, 0, ""},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove(I + "/f.bin");
+        if (c.exists)
+            WriteText(I + "/f.bin", "old");
+        HANDLE h = Open(u"\\f.bin", GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.disposition;
+        EXPECT_EQ(GetLastError(), c.error) << c.disposition;
+        if (h != INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(ReadText(I + "/f.bin"), c.content) << c.disposition;
+            EXPECT_TRUE(CloseHandle(h));
+        }
+    }
+}
+
+TEST_F(Files, ReadWriteSeekAndCut) {
+    HANDLE h = Open(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(GetFileSize(h, nullptr), 10u);
+    EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+    char buf[16] = {};
+    ASSERT_TRUE(ReadFile(h, buf, 3, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "234");
+    EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_CURRENT), 3u);
+    EXPECT_EQ(SetFilePointer(h, -4, nullptr, FILE_END), 6u);
+    ASSERT_TRUE(SetEndOfFile(h));
+    EXPECT_EQ(GetFileSize(h, nullptr), 6u);
+    // Reading at the end succeeds with nothing read.
+    SetFilePointer(h, 0, nullptr, FILE_END);
+    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(n, 0u);
+    // Before the start: refused, position kept.
+    EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NEGATIVE_SEEK));
+    // The high part moves beyond 4 GiB and back.
+    LONG high = 1;
+    EXPECT_EQ(SetFilePointer(h, 5, &high, FILE_BEGIN), 5u);
+    EXPECT_EQ(high, 1);
+    EXPECT_EQ(GetLastError(), DWORD(NO_ERROR));
+    high = 0;
+    EXPECT_EQ(SetFilePointer(h, 1, &high, FILE_BEGIN), 1u);
+    ASSERT_TRUE(FlushFileBuffers(h));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(ReadText(I + "/data.bin"), "012345");
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    // A read-only handle does not write.
+    h = Open(u"\\data.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    CloseHandle(h);
+}
+
+TEST_F(Files, ShareModesRefuseConflictingOpens) {
+    WriteText(I + "/s.txt", "abc");
+    const DWORD RW = GENERIC_READ | GENERIC_WRITE, R = GENERIC_READ, W = GENERIC_WRITE;
+    const DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = SR | SW;
+    struct Case {
+        DWORD access1, share1, access2, share2;
+        bool second;
+    } cases[] = {
+        {RW, SRW, RW, SRW, true}, {R, SR, R, SR, true},   {R, SR, RW, SRW, false}, {RW, SR, R, SR, false},
+        {RW, SRW, R, SR, false},  {R, 0, R, SRW, false},  {W, SR, R, SRW, true},   {W, SR, W, SRW, false},
+        {R, SRW, W, SRW, true},   {RW, 0, R, SRW, false},
+    };
+    for (const auto& c : cases) {
+        HANDLE a = Open(u"\\s.txt", c.access1, c.share1, OPEN_EXISTING);
+        ASSERT_NE(a, INVALID_HANDLE_VALUE);
+        HANDLE b = Open(u"\\S.TXT", c.access2, c.share2, OPEN_EXISTING);
+        EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.second) << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
+        if (b != INVALID_HANDLE_VALUE)
+            CloseHandle(b);
+        else
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        CloseHandle(a);
+    }
+    // A refused CREATE_ALWAYS leaves the content; deleting an open file is refused until it closes.
+    HANDLE a = Open(u"\\s.txt", R, SR, OPEN_EXISTING);
+    EXPECT_EQ(Open(u"\\s.txt", W, SRW, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadText(I + "/s.txt"), "abc");
+    EXPECT_FALSE(DeleteFile(u"\\s.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    CloseHandle(a);
+    EXPECT_TRUE(DeleteFile(u"\\s.txt"));
+}
+
+TEST_F(Files, AttributesReadOnlyHiddenCardsAndNormal) {
+    WriteText(I + "/f.txt", "x");
+    WriteText(I + "/.hidden", "x");
+    fs::create_directories(I + "/Folder");
+    roots.CreateCard();
+    EXPECT_EQ(GetFileAttributes(u"\\f.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(GetFileAttributes(u"\\.hidden"), DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributes(u"\\folder"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributes(u"\\sd_card"), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY));
+
+    ASSERT_TRUE(SetFileAttributes(u"\\f.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributes(u"\\f.txt"), DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(Open(u"\\f.txt", GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(DeleteFile(u"\\f.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributes(u"\\f.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributes(u"\\f.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFile(u"\\f.txt"));
+}
+
+TEST_F(Files, CopyMoveAndTimes) {
+    WriteText(I + "/a/src.txt", "payload");
+    ASSERT_TRUE(CopyFile(u"\\A\\SRC.TXT", u"\\a\\copy.txt", TRUE));
+    EXPECT_EQ(ReadText(I + "/a/copy.txt"), "payload");
+    WriteText(I + "/a/src.txt", "new");
+    ASSERT_TRUE(CopyFile(u"\\a\\src.txt", u"\\a\\copy.txt", FALSE));
+    EXPECT_EQ(ReadText(I + "/a/copy.txt"), "new");
+    EXPECT_EQ(fs::last_write_time(I + "/a/copy.txt"), fs::last_write_time(I + "/a/src.txt"));
+
+    ASSERT_TRUE(MoveFile(u"\\a\\copy.txt", u"C:\\moved.txt"));
+    EXPECT_FALSE(fs::exists(I + "/a/copy.txt"));
+    EXPECT_EQ(ReadText(roots.Drive('C') + "/moved.txt"), "new");
+    ASSERT_TRUE(MoveFile(u"C:\\moved.txt", u"C:\\MOVED.TXT")); // a new case of the same name
+    EXPECT_TRUE(fs::exists(roots.Drive('C') + "/MOVED.TXT"));
+    ASSERT_TRUE(MoveFile(u"\\a", u"\\b"));
+    EXPECT_TRUE(fs::exists(I + "/b/src.txt"));
+
+    HANDLE h = Open(u"\\b\\src.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    FILETIME set{0x12345600u, 0x01D5A000u}, got{};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &got));
+    EXPECT_EQ(got.dwLowDateTime, set.dwLowDateTime);
+    EXPECT_EQ(got.dwHighDateTime, set.dwHighDateTime);
+    CloseHandle(h);
+    // 1970-01-01 is 116444736000000000 in FILETIME units.
+    FILETIME epoch = q5::FileTimeFromUnixNs(0);
+    EXPECT_EQ(((ULONGLONG)epoch.dwHighDateTime << 32) | epoch.dwLowDateTime, 116444736000000000ULL);
+}
+
+TEST_F(Files, FindListsMatchesWithoutDotsInOrder) {
+    for (const char* name : {"S002.DAT", "s001.dat", "s003.dat.bak", "noext", "Отчёт.htm"})
+        WriteText(I + "/data/" + name, "12345");
+    fs::create_directories(I + "/data/Sub");
+    roots.CreateCard();
+    auto list = [](const char16_t* pattern) {
+        std::vector<std::u16string> names;
+        WIN32_FIND_DATA fd;
+        HANDLE h = FindFirstFile(pattern, &fd);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            names.push_back(fd.cFileName);
+        while (FindNextFile(h, &fd));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+        EXPECT_TRUE(FindClose(h));
+        return names;
+    };
+    using V = std::vector<std::u16string>;
+    EXPECT_EQ(list(u"\\data\\*.dat"), (V{u"s001.dat", u"S002.DAT"}));
+    EXPECT_EQ(list(u"\\DATA\\*.*"), (V{u"noext", u"s001.dat", u"S002.DAT", u"s003.dat.bak", u"Sub", u"Отчёт.htm"}));
+    EXPECT_EQ(list(u"\\data\\s00?.*"), (V{u"s001.dat", u"S002.DAT", u"s003.dat.bak"}));
+    EXPECT_EQ(list(u"\\data\\ОТЧЁТ.HTM"), (V{u"Отчёт.htm"}));
+
+    WIN32_FIND_DATA fd;
+    EXPECT_EQ(FindFirstFile(u"\\data\\*.xyz", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFile(u"\\nodir\\*", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+
+    HANDLE h = FindFirstFile(u"\\*", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::set<std::u16string> cards;
+    do
+        if ((fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY)) ==
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY))
+            cards.insert(fd.cFileName);
+    while (FindNextFile(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(cards, (std::set<std::u16string>{u"SD_CARD"}));
+
+    h = FindFirstFile(u"\\data\\s001.dat", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fd.nFileSizeLow, 5u);
+    EXPECT_EQ(fd.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    FindClose(h);
+}
+
+TEST_F(Files, DiskFreeSpaceIsReported) {
+    ULARGE_INTEGER avail{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &avail, &total, &free));
+    EXPECT_GT(total.QuadPart, 0u);
+    EXPECT_LE(avail.QuadPart, total.QuadPart);
+    EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\no\\such", &avail, &total, &free));
+}

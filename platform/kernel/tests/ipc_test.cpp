@@ -1,0 +1,110 @@
+#include <platform/kernel.h>
+#include <platform/testing.h>
+
+#include "child.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+const char16_t kHelpTitle[] = u"Q5 help window (test)";
+
+TEST(Ipc, FindWindowFindsLocalTopLevelWindowsByTitleAndClass) {
+    q5::test::TempRoots roots;
+    HWND a = q5::CreateWindowHandle(static_cast<WNDPROC>(nullptr), u"First", u"ClassA");
+    HWND b = q5::CreateWindowHandle(static_cast<WNDPROC>(nullptr), u"Second", u"ClassB");
+    HWND child = q5::CreateWindowHandle(static_cast<WNDPROC>(nullptr), u"Inner", u"ClassA", a);
+    EXPECT_EQ(FindWindow(nullptr, u"Second"), b);
+    EXPECT_EQ(FindWindow(u"ClassA", nullptr), a);
+    EXPECT_EQ(FindWindow(u"ClassA", u"Second"), nullptr);
+    EXPECT_EQ(FindWindow(nullptr, u"Inner"), nullptr); // not top-level
+    EXPECT_EQ(FindWindow(nullptr, u"Nobody has this title"), nullptr);
+    EXPECT_FALSE(q5::PublishedSocketPath().empty());
+    EXPECT_EQ(q5::PublishedSocketPath().rfind(roots.Runtime(), 0), 0u);
+    DestroyWindow(a);
+    EXPECT_FALSE(IsWindow(child)); // children go with their parent
+    DestroyWindow(b);
+}
+
+struct Received {
+    std::mutex lock;
+    ULONG_PTR dwData = 0;
+    std::u16string text;
+    HWND sender = nullptr;
+    int count = 0;
+};
+Received g_received;
+
+LRESULT HelpProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+        std::lock_guard<std::mutex> guard(g_received.lock);
+        g_received.dwData = cds->dwData;
+        g_received.text.assign(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
+        g_received.sender = reinterpret_cast<HWND>(w);
+        ++g_received.count;
+        return 1234;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+struct HelpWindow {
+    HANDLE ready;
+    HWND hwnd = nullptr;
+};
+
+DWORD RunHelpWindow(LPVOID p) {
+    auto* s = static_cast<HelpWindow*>(p);
+    s->hwnd = q5::CreateWindowHandle(&HelpProc, kHelpTitle, u"LumetraTest");
+    SetEvent(s->ready);
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0))
+        DispatchMessage(&m);
+    DestroyWindow(s->hwnd);
+    return 0;
+}
+
+TEST(Ipc, CopyDataReachesAWindowOfAnotherProgram) {
+    q5::test::TempRoots roots;
+    {
+        std::lock_guard<std::mutex> guard(g_received.lock);
+        g_received.count = 0;
+    }
+    HelpWindow help{CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    DWORD id = 0;
+    HANDLE t = CreateThread(nullptr, 0, RunHelpWindow, &help, 0, &id);
+    WaitForSingleObject(help.ready, INFINITE);
+    EXPECT_EQ(q5::test::RunChildTest("IpcChild.SendsCopyDataToTheHelpWindow"), 0);
+    PostThreadMessage(id, WM_QUIT, 0, 0);
+    WaitForSingleObject(t, INFINITE);
+    std::lock_guard<std::mutex> guard(g_received.lock);
+    EXPECT_EQ(g_received.count, 1);
+    EXPECT_EQ(g_received.dwData, 77u);
+    EXPECT_EQ(g_received.text, u"topic/Раздел 5.htm");
+    EXPECT_NE(g_received.sender, nullptr); // the sender's window, as a proxy here
+    CloseHandle(t);
+    CloseHandle(help.ready);
+}
+
+// Played by the second program.
+TEST(IpcChild, SendsCopyDataToTheHelpWindow) {
+    Q5_CHILD_ONLY();
+    HWND mine = q5::CreateWindowHandle(static_cast<WNDPROC>(nullptr), u"Q5 child main");
+    HWND help = FindWindow(nullptr, kHelpTitle);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(q5::IsRemoteWindow(help));
+    EXPECT_TRUE(IsWindow(help));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(help, &pid);
+    EXPECT_EQ(pid, DWORD(getppid()));
+    const std::u16string topic = u"topic/Раздел 5.htm";
+    COPYDATASTRUCT cds{77, DWORD(topic.size() * 2), const_cast<char16_t*>(topic.data())};
+    EXPECT_EQ(SendMessage(help, WM_COPYDATA, WPARAM(mine), LPARAM(&cds)), 1234);
+    EXPECT_EQ(FindWindow(nullptr, kHelpTitle), help); // the same proxy
+    DestroyWindow(mine);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "child.h"
+
+#include <platform/registry.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char16_t kKey[] = u"SOFTWARE\\Apps\\Korvane1\\ZentorQ5\\FTDIProg";
+
+HKEY Create(HKEY parent, const char16_t* sub, DWORD options = REG_OPTION_NON_VOLATILE, DWORD* disposition = nullptr) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(parent, sub, 0, nullptr, options, KEY_ALL_ACCESS, nullptr, &key, disposition),
+              ERROR_SUCCESS);
+    return key;
+}
+
+std::vector<std::u16string> SubKeys(HKEY key) {
+    std::vector<std::u16string> names;
+    WCHAR name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD n = 64;
+        LONG rc = RegEnumKeyEx(key, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        names.emplace_back(name, n);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(Registry, ValuesOfEveryTypeRoundTripThroughTheFile) {
+    q5::test::TempRoots roots;
+    DWORD disposition = 0;
+    HKEY key = Create(HKEY_LOCAL_MACHINE, kKey, REG_OPTION_NON_VOLATILE, &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    const char16_t sz[] = u"LUMETRA.EXE \"quoted\"\\\nЖ";
+    const char16_t multi[] = u"one\0two\0";
+    const DWORD dw = 0xDEADBEEF;
+    const ULONGLONG qw = 0x0123456789ABCDEFull;
+    const BYTE bin[] = {0, 1, 0xFF};
+    const char16_t unterminated[] = u"ab";
+    struct Case {
+        const char16_t* name;
+        DWORD type;
+        const void* data;
+        DWORD size;
+    } cases[] = {
+        {u"HelpProgramName", REG_SZ, sz, sizeof sz},
+        {u"List", REG_MULTI_SZ, multi, sizeof multi},
+        {u"Count", REG_DWORD, &dw, 4},
+        {u"WND", REG_QWORD, &qw, 8},
+        {u"Blob", REG_BINARY, bin, 3},
+        {u"Raw", REG_SZ, unterminated, 4},
+        {u"", REG_SZ, u"default", 16},
+    };
+    for (const auto& c : cases)
+        ASSERT_EQ(RegSetValueEx(key, c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // Replace the hive by a copy of itself, as another program's write does: it is read anew.
+    const std::string hive = roots.Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    fs::copy_file(hive, hive + ".copy");
+    fs::rename(hive + ".copy", hive);
+
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"software\\APPS\\korvane1\\zentorq5\\ftdiprog", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    for (const auto& c : cases) {
+        BYTE buf[128] = {};
+        DWORD type = 0, size = sizeof buf;
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, buf, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        ASSERT_EQ(size, c.size);
+        EXPECT_EQ(std::memcmp(buf, c.data, size), 0);
+    }
+    // Size queries, short buffers, missing values, case of value names.
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"helpprogramname", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, sizeof sz);
+    BYTE small[4];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueEx(key, u"HelpProgramName", nullptr, nullptr, small, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, sizeof sz);
+    EXPECT_EQ(RegQueryValueEx(key, u"Nope", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValue(key, u"count"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(key, u"count"), ERROR_FILE_NOT_FOUND);
+
+    WCHAR name[32];
+    DWORD n = 32, type = 0;
+    ASSERT_EQ(RegEnumValue(key, 0, name, &n, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name, n), u"HelpProgramName");
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    n = 32;
+    EXPECT_EQ(RegEnumValue(key, 6, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, KeysAreEnumeratedDeletedWithSubkeysAndVolatileKeysStayInTheRuntimeFolder) {
+    q5::test::TempRoots roots;
+    HKEY drivers = Create(HKEY_LOCAL_MACHINE, u"Drivers");
+    RegCloseKey(Create(drivers, u"Active\\02"));
+    RegCloseKey(Create(drivers, u"active\\01"));
+    RegCloseKey(Create(drivers, u"BuiltIn"));
+    HKEY active = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(drivers, u"ACTIVE", 0, KEY_READ, &active), ERROR_SUCCESS);
+    EXPECT_EQ(SubKeys(active), (std::vector<std::u16string>{u"01", u"02"}));
+    EXPECT_EQ(SubKeys(drivers), (std::vector<std::u16string>{u"Active", u"BuiltIn"}));
+    WCHAR tiny[2];
+    DWORD n = 2;
+    EXPECT_EQ(RegEnumKeyEx(drivers, 0, tiny, &n, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    DWORD disposition = 0;
+    HKEY vol = Create(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\Volatile", REG_OPTION_VOLATILE, &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueEx(vol, u"Hnd", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+    HKEY child = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(vol, u"Lasting", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+              ERROR_CHILD_MUST_BE_VOLATILE);
+    EXPECT_EQ(SubKeys(active), (std::vector<std::u16string>{u"01", u"02", u"Volatile"}));
+    // A restart empties the runtime folder: the volatile key is gone, the rest stays.
+    fs::remove_all(roots.Runtime());
+    HKEY probe = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\Volatile", 0, KEY_READ, &probe),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SubKeys(active), (std::vector<std::u16string>{u"01", u"02"}));
+
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, u"drivers\\active"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\01", 0, KEY_READ, &probe), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SubKeys(drivers), (std::vector<std::u16string>{u"BuiltIn"}));
+    EXPECT_EQ(RegSetValueEx(active, u"x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, u"Drivers\\Active"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(vol);
+    RegCloseKey(active);
+    RegCloseKey(drivers);
+}
+
+TEST(KernelChild, RegistryWriter) {
+    Q5_CHILD_ONLY();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Q5", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD v = 0, size = 4;
+    ASSERT_EQ(RegQueryValueEx(key, u"FromParent", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(v, 7u);
+    v = 9;
+    ASSERT_EQ(RegSetValueEx(key, u"FromChild", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST(Registry, TwoProgramsSeeEachOthersChanges) {
+    q5::test::TempRoots roots;
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Q5");
+    DWORD v = 7;
+    ASSERT_EQ(RegSetValueEx(key, u"FromParent", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    ASSERT_EQ(q5::test::RunChildTest("KernelChild.RegistryWriter"), 0);
+    DWORD size = 4;
+    ASSERT_EQ(RegQueryValueEx(key, u"FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 9u);
+    RegCloseKey(key);
+}
