@@ -2,6 +2,8 @@
 // and the fixed-point kernels shared by the measurements.
 #include "ondrel_internal.h"
 
+#include "fixed_fft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -156,43 +158,34 @@ int Log2Of(int n) {
 }
 } // namespace
 
+namespace {
+// Twiddles of each pass, forward and backward.
+q5fft::TwiddleCache& Twiddles(int d) {
+    static const struct Negated {
+        std::int32_t v[kTwiddleCount];
+        Negated() {
+            for (int k = 0; k < kTwiddleCount; ++k)
+                v[k] = -kTwiddleSin[k];
+        }
+    } negated;
+    static q5fft::TwiddleCache forward(kTwiddleCos, kTwiddleSin, kTwiddleCount);
+    static q5fft::TwiddleCache backward(kTwiddleCos, negated.v, kTwiddleCount);
+    return d == 1 ? forward : backward;
+}
+} // namespace
+
 int FixedFFT(std::int32_t* data, int n, int d) {
-    // Bit-reversal reordering of the pairs.
-    for (int i = 0, j = 0; i < n; ++i) {
-        if (StopRequested())
-            return 0;
-        if (j > i) {
-            std::swap(data[2 * i], data[2 * j]);
-            std::swap(data[2 * i + 1], data[2 * j + 1]);
-        }
-        int m = n >> 1;
-        while (m >= 1 && j >= m) {
-            j -= m;
-            m >>= 1;
-        }
-        j += m;
-    }
-    // Butterfly passes for block lengths 2, 4, ... n.
+    if (n > 65536 || StopRequested())
+        return 0;
+    q5fft::BitReverse(data, n);
+    // Butterfly passes for block lengths 2, 4, ... n; the stop flag is polled
+    // before each pass.
+    q5fft::TwiddleCache& twiddles = Twiddles(d);
     int k = 0;
     for (int half = 1; half < n; half <<= 1, ++k) {
-        const Cplx32 wp{kTwiddleCos[k], d * kTwiddleSin[k]};
-        Cplx32 w{1 << 26, 0};
-        const int step = half << 1;
-        for (int pos = 0; pos < half; ++pos) {
-            if (StopRequested())
-                return 0;
-            for (int lo = pos; lo < n; lo += step) {
-                std::int32_t* a = data + 2 * lo;
-                std::int32_t* b = data + 2 * (lo + half);
-                const Cplx32 t = CMulShift(w, Cplx32{b[0], b[1]}, 26);
-                b[0] = SubW(a[0], t.re);
-                b[1] = SubW(a[1], t.im);
-                a[0] = AddW(a[0], t.re);
-                a[1] = AddW(a[1], t.im);
-            }
-            const Cplx32 dw = CMulShift(w, wp, 26);
-            w = {AddW(w.re, dw.re), AddW(w.im, dw.im)};
-        }
+        if (StopRequested())
+            return 0;
+        q5fft::Pass(data, n, half, twiddles.Get(k));
     }
     return 1;
 }

@@ -4,6 +4,8 @@
 
 #include "spectr_support.h"
 
+#include "../dsp/fixed_fft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -64,37 +66,11 @@ bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Complex transform of N points held 1-based in d[1..2N].
 void Transform(std::int32_t* d, int points) {
-    const int nn = 2 * points;
-    for (int i = 1, j = 1; i < nn; i += 2) {
-        if (j > i) {
-            std::swap(d[j], d[i]);
-            std::swap(d[j + 1], d[i + 1]);
-        }
-        int m = points;
-        while (m >= 2 && j > m) {
-            j -= m;
-            m >>= 1;
-        }
-        j += m;
-    }
+    static q5fft::TwiddleCache twiddles(kP, kQ, 12);
+    q5fft::BitReverse(d + 1, points);
     int stage = 0;
-    for (int mmax = 2; mmax < nn; mmax <<= 1, ++stage) {
-        const int istep = mmax << 1;
-        const C32 wp{kP[stage], kQ[stage]};
-        C32 w{1 << 26, 0};
-        for (int m = 1; m < mmax; m += 2) {
-            for (int i = m; i <= nn; i += istep) {
-                const int j = i + mmax;
-                const C32 t = Mul26(w, C32{d[j], d[j + 1]});
-                d[j] = Sub(d[i], t.re);
-                d[j + 1] = Sub(d[i + 1], t.im);
-                d[i] = Add(d[i], t.re);
-                d[i + 1] = Add(d[i + 1], t.im);
-            }
-            const C32 dw = Mul26(w, wp);
-            w = {Add(w.re, dw.re), Add(w.im, dw.im)};
-        }
-    }
+    for (int half = 1; half < points; half <<= 1, ++stage)
+        q5fft::Pass(d + 1, points, half, twiddles.Get(stage));
 }
 
 // Split of the complex result into the spectrum of 2N real values.

@@ -141,9 +141,11 @@ std::uint32_t CArchiveFiles::GetRecordCount(int level, std::uint32_t seconds, st
 std::uint16_t CArchiveFiles::JitterToRecord(double ui)
 {
     const double v = ui * 100.0 + 0.5;
+    if (v != v)
+        return 0;  // not a number: no value
     if (!(v < 65535.0))
         return 65534;
     if (!(v > -2147483648.0))
-        return 0;  // beyond any integer (or not a number): no defined conversion
+        return 0;  // below any integer: no defined conversion
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(v));
 }

@@ -33,24 +33,25 @@ void AddExtremes(const tagErrorsStampMnt& m, Rec& r)
     r.uSlipPlus += m.usSlipPlus;
 }
 
-// Minute counters into a wider record; the duplicated RAI counters stay equal.
+// Minute counters into a wider record; the duplicated RAI counters stay
+// equal. The counters are reached by copies: a pointer into a packed record
+// may be misaligned.
 template <class Counter>
-void AddCounters(const tagErrorsStampMnt& m, Counter* cnt, bool normal)
+void AddCounters(const tagErrorsStampMnt& m, void* counters, bool normal)
 {
-    // A local copy of the bytes lets the loop run without aliasing doubts.
     std::uint8_t src[E1_STAMP_COUNTERS];
     std::memcpy(src, m.bCnt, sizeof(src));
     if (!normal)
         std::memset(src + E1C_ERRSEC, 0, sizeof(src) - E1C_ERRSEC);
     Counter out[E1_STAMP_COUNTERS];
-    std::memcpy(out, cnt, sizeof(out));
+    std::memcpy(out, counters, sizeof(out));
     for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
         out[i] = static_cast<Counter>(out[i] + src[i]);
-    std::memcpy(cnt, out, sizeof(out));
     if (normal) {
-        cnt[E1C_RAI + 1] = cnt[E1C_RAI + 2];
-        cnt[E1C_RAI + 4] = cnt[E1C_RAI + 5];
+        out[E1C_RAI + 1] = out[E1C_RAI + 2];
+        out[E1C_RAI + 4] = out[E1C_RAI + 5];
     }
+    std::memcpy(counters, out, sizeof(out));
 }
 
 template <class Rec>
@@ -213,7 +214,7 @@ void CE1FandS::E1AddMntToHour(const tagErrorsStampMnt* mnt, tagErrorsStampHour* 
         return;
     const tagErrorsStampMnt& m = *mnt;
     tagErrorsStampHour& h = *hour;
-    AddCounters(m, h.usCnt, normal);
+    AddCounters<std::uint16_t>(m, h.usCnt, normal);
     if (normal) {
         for (int i = 0; i < 4; ++i)
             h.uBBE[i] += m.usBBE[i];
@@ -247,7 +248,7 @@ void CE1FandS::E1AddMntToMax(const tagErrorsStampMnt* mnt, tagErrorsStampMax* ma
         return;
     const tagErrorsStampMnt& m = *mnt;
     tagErrorsStampMax& x = *max;
-    AddCounters(m, x.uCnt, normal);
+    AddCounters<std::uint32_t>(m, x.uCnt, normal);
     if (normal) {
         for (int i = 0; i < 4; ++i)
             x.uBBE[i] += m.usBBE[i];

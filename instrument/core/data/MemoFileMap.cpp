@@ -14,7 +14,15 @@ void* MapExistingFile(const CString& path, LPCTSTR mappingName, bool writable, D
         CloseHandle(file);
         return nullptr;
     }
-    HANDLE mapping = CreateFileMapping(file, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, size, mappingName);
+    const DWORD protect = writable ? PAGE_READWRITE : PAGE_READONLY;
+    SetLastError(0);
+    HANDLE mapping = CreateFileMapping(file, nullptr, protect, 0, size, mappingName);
+    if (mapping && mappingName && GetLastError() == ERROR_ALREADY_EXISTS) {
+        // The name is still held by a view of another file: the view must
+        // show the file asked for, so it goes without the name.
+        CloseHandle(mapping);
+        mapping = CreateFileMapping(file, nullptr, protect, 0, size, nullptr);
+    }
     void* view = nullptr;
     if (mapping) {
         view = MapViewOfFile(mapping, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, size);

@@ -2,6 +2,7 @@
 #include <platform/module.h>
 #include <platform/paths.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -112,6 +113,89 @@ void RegisterResource(const void* codeAddress, LPCWSTR type, LPCWSTR name, const
             return;
         }
     g_resources.push_back(std::move(r));
+}
+
+namespace {
+
+// One block of a version resource: header, key, value, then the children,
+// each part starting on a 32-bit boundary.
+struct VersionBlock {
+    std::u16string key;
+    std::vector<BYTE> value;
+    WORD valueLength = 0; // in bytes for binary values, in characters for texts
+    WORD type = 1;
+    std::vector<VersionBlock> children;
+
+    void Pad(std::vector<BYTE>& out) const {
+        while (out.size() % 4)
+            out.push_back(0);
+    }
+    void Write(std::vector<BYTE>& out) const {
+        Pad(out);
+        std::size_t start = out.size();
+        out.resize(start + 6);
+        for (char16_t c : key) {
+            out.push_back(BYTE(c & 0xFF));
+            out.push_back(BYTE(c >> 8));
+        }
+        out.push_back(0);
+        out.push_back(0);
+        Pad(out);
+        out.insert(out.end(), value.begin(), value.end());
+        for (const auto& child : children)
+            child.Write(out);
+        WORD length = WORD(out.size() - start);
+        WORD header[3] = {length, valueLength, type};
+        std::memcpy(&out[start], header, sizeof header);
+    }
+};
+
+void VersionNumbers(const std::u16string& text, DWORD& ms, DWORD& ls) {
+    unsigned part[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (char16_t c : text) {
+        if (c == u'.' || c == u',') {
+            if (++i == 4)
+                break;
+        } else if (c >= u'0' && c <= u'9') {
+            part[i] = part[i] * 10 + unsigned(c - u'0');
+        }
+    }
+    ms = (DWORD(part[0] & 0xFFFF) << 16) | (part[1] & 0xFFFF);
+    ls = (DWORD(part[2] & 0xFFFF) << 16) | (part[3] & 0xFFFF);
+}
+
+} // namespace
+
+std::vector<BYTE> BuildVersionResource(const std::vector<std::pair<std::u16string, std::u16string>>& strings,
+                                       bool isLibrary) {
+    DWORD fixed[13] = {0xFEEF04BDu, 0x00010000u, 0, 0, 0, 0, 0x3F, 0, 0x00040004u, isLibrary ? 2u : 1u, 0, 0, 0};
+    for (const auto& [key, text] : strings) {
+        if (key == u"FileVersion")
+            VersionNumbers(text, fixed[2], fixed[3]);
+        else if (key == u"ProductVersion")
+            VersionNumbers(text, fixed[4], fixed[5]);
+    }
+    VersionBlock root{u"VS_VERSION_INFO", std::vector<BYTE>(sizeof fixed), WORD(sizeof fixed), 0, {}};
+    std::memcpy(root.value.data(), fixed, sizeof fixed);
+
+    VersionBlock table{u"041904B0", {}, 0, 1, {}};
+    for (const auto& [key, text] : strings) {
+        VersionBlock s{key, {}, WORD(text.size() + 1), 1, {}};
+        for (char16_t c : text) {
+            s.value.push_back(BYTE(c & 0xFF));
+            s.value.push_back(BYTE(c >> 8));
+        }
+        s.value.push_back(0);
+        s.value.push_back(0);
+        table.children.push_back(std::move(s));
+    }
+    root.children.push_back(VersionBlock{u"StringFileInfo", {}, 0, 1, {table}});
+    VersionBlock translation{u"Translation", {0x19, 0x04, 0xB0, 0x04}, 4, 0, {}};
+    root.children.push_back(VersionBlock{u"VarFileInfo", {}, 0, 1, {translation}});
+    std::vector<BYTE> out;
+    root.Write(out);
+    return out;
 }
 
 } // namespace q5

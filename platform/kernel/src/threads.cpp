@@ -36,6 +36,7 @@ std::unordered_map<DWORD, std::weak_ptr<ThreadObject>>& ThreadObjects() {
 
 thread_local CWinThread* t_winThread = nullptr;
 std::atomic<q5::PreTranslateHook> g_preTranslate{nullptr};
+std::atomic<q5::MainWndProvider> g_mainWndProvider{nullptr};
 
 // The thread object of a handle (the pseudo-handle included); lock held.
 std::shared_ptr<ThreadObject> ThreadOfLocked(HANDLE h) {
@@ -346,7 +347,14 @@ BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::PostThreadMessage(m_nThreadID, message, wParam, lParam);
 }
 
-CWnd* CWinThread::GetMainWnd() { return m_pMainWnd; }
+CWnd* CWinThread::GetMainWnd() {
+    if (m_pActiveWnd)
+        return m_pActiveWnd;
+    if (m_pMainWnd)
+        return m_pMainWnd;
+    q5::MainWndProvider provider = g_mainWndProvider.load();
+    return provider ? provider() : nullptr;
+}
 
 BOOL CWinThread::InitInstance() { return FALSE; }
 
@@ -451,4 +459,5 @@ CWinThread* AfxGetThread() { return t_winThread; }
 namespace q5 {
 void SetCurrentWinThread(CWinThread* obj) { t_winThread = obj; }
 void SetPreTranslateHook(PreTranslateHook hook) { g_preTranslate.store(hook); }
+void SetMainWndProvider(MainWndProvider provider) { g_mainWndProvider.store(provider); }
 } // namespace q5

@@ -188,6 +188,13 @@ void ForgetWindowLocked(const std::shared_ptr<WindowRecord>& rec) {
         q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == rec->hwnd; }), q.end());
         auto& t = ts->timers;
         t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == rec->hwnd; }), t.end());
+        // Senders waiting for the window get 0 instead of waiting on.
+        auto& sent = ts->sent;
+        for (auto& sm : sent)
+            if (sm->hwnd == rec->hwnd)
+                sm->done = true;
+        sent.erase(std::remove_if(sent.begin(), sent.end(), [](const auto& sm) { return sm->done; }), sent.end());
+        NotifyObjectStateChanged();
     }
 }
 

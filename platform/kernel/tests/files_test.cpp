@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -291,4 +293,40 @@ TEST_F(Files, DiskFreeSpaceIsReported) {
     EXPECT_GT(total.QuadPart, 0u);
     EXPECT_LE(avail.QuadPart, total.QuadPart);
     EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\no\\such", &avail, &total, &free));
+}
+
+TEST(Errors, ErrnoCodesAndTheirMessages) {
+    struct Case {
+        int err;
+        DWORD code;
+    } cases[] = {
+        {0, ERROR_SUCCESS},         {ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED}, {EEXIST, ERROR_ALREADY_EXISTS}, {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {ENOSPC, ERROR_DISK_FULL},  {EBADF, ERROR_INVALID_HANDLE}, {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+        {EINVAL, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(q5::ErrorFromErrno(c.err), c.code) << c.err;
+
+    // The last error belongs to the calling thread.
+    SetLastError(ERROR_SHARING_VIOLATION);
+    DWORD other = 1;
+    std::thread([&] { other = GetLastError(); }).join();
+    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+
+    LPWSTR text = nullptr;
+    DWORD n = FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                            nullptr, ERROR_DIR_NOT_EMPTY, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                            reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text, n), u"The directory is not empty.\r\n");
+    LocalFree(text);
+    WCHAR small[8];
+    EXPECT_EQ(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, small, 8, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    WCHAR buf[128];
+    EXPECT_EQ(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 987654, 0, buf, 128, nullptr), 0u);
+    for (DWORD code : {2u, 3u, 5u, 32u, 80u, 112u, 145u, 183u})
+        EXPECT_GT(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, buf, 128, nullptr), 2u) << code;
 }

@@ -209,6 +209,34 @@ TEST(Messages, SendTimesOutOnTheClockAndIsNotDeliveredLater) {
         CloseHandle(h);
 }
 
+TEST(Messages, SendToAWindowDestroyedMeanwhileAnswersZero) {
+    q5::test::TempRoots roots;
+    g_handled = 0;
+    struct Shared {
+        HANDLE ready, finish;
+        HWND hwnd;
+    } s{CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr), nullptr};
+    HANDLE owner = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->hwnd = q5::CreateWindowHandle(&CountingProc, u"going");
+            SetEvent(s->ready);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
+            DestroyWindow(s->hwnd);
+            WaitForSingleObject(s->finish, INFINITE); // alive, but the window is gone
+            return 0;
+        },
+        &s, 0, nullptr);
+    WaitForSingleObject(s.ready, INFINITE);
+    EXPECT_EQ(SendMessage(s.hwnd, WM_PING, 0, 0), 0);
+    EXPECT_EQ(g_handled, 0);
+    SetEvent(s.finish);
+    WaitForSingleObject(owner, INFINITE);
+    for (HANDLE h : {owner, s.ready, s.finish})
+        CloseHandle(h);
+}
+
 LRESULT TitleProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 TEST(Messages, WindowsOfOneThread) {

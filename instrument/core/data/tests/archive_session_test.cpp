@@ -304,4 +304,75 @@ TEST(ArchiveSession, PortOffWritesNothingAndEmptySessionKeepsOnlyTheSessionFile)
     EXPECT_FALSE(archive2.HasPort(1));
 }
 
+// Seconds counter of each record of a level file (clean seconds only).
+std::vector<std::uint32_t> SecondsPerRecord(const Bytes& file, int level)
+{
+    const std::size_t size = level == 1 ? 108 : level <= 3 ? 184 : 300;
+    std::vector<std::uint32_t> out;
+    for (std::size_t off = 0; off + size <= file.size(); off += size) {
+        if (level <= 3)
+            out.push_back(level == 1 ? file[off + 2] : file[off + 2] | file[off + 3] << 8);
+        else
+            out.push_back(file[off + 4] | file[off + 5] << 8 | file[off + 6] << 16 | std::uint32_t{file[off + 7]} << 24);
+    }
+    return out;
+}
+
+// Periods restart nine seconds after their boundary (69, 909, 3609, 86,409):
+// a late or early restart shows in the seconds of the finished record.
+TEST(ArchiveSession, PeriodsRestartNineSecondsAfterTheirBoundary)
+{
+    struct Case {
+        std::uint32_t seconds;
+        int level;
+        std::vector<std::uint32_t> perRecord;
+    } cases[] = {
+        {9, 1, {9}},
+        {61, 1, {60, 1}},
+        {69, 1, {60, 9}},
+        {70, 1, {60, 10}},
+        {130, 1, {60, 60, 10}},
+        {909, 2, {900, 9}},
+        {1000, 2, {900, 100}},
+        {3610, 3, {3600, 10}},
+        {86500, 4, {86400, 100}},
+    };
+    for (const Case& c : cases) {
+        CE1MemoryArchive archive;
+        CE1SessionStats stats(true, false, true, &archive);
+        for (std::uint32_t s = 0; s < c.seconds; ++s) {
+            tagErrorsFrame two[2] = {Clean(), Clean()};
+            stats.HandleFrameData(two);
+        }
+        stats.End();
+        EXPECT_EQ(SecondsPerRecord(archive.GetFile(0, c.level), c.level), c.perRecord)
+            << c.seconds << " seconds, level " << c.level;
+    }
+}
+
+TEST(ArchiveSession, SessionRecordsStopAtTheirDurations)
+{
+    struct Case {
+        std::uint32_t seconds;
+        std::vector<std::uint32_t> perRecord;  // records 0..5
+    } cases[] = {
+        {900, {900, 900, 900, 900, 900, 900}},
+        {901, {901, 901, 901, 901, 901, 900}},
+        {3700, {3700, 3700, 3700, 3700, 3600, 900}},
+        {7300, {7300, 7300, 7300, 7200, 3600, 900}},
+    };
+    for (const Case& c : cases) {
+        CE1MemoryArchive archive;
+        CE1SessionStats stats(true, false, true, &archive);
+        for (std::uint32_t s = 0; s < c.seconds; ++s) {
+            tagErrorsFrame two[2] = {Clean(), Clean()};
+            stats.HandleFrameData(two);
+        }
+        stats.End();
+        EXPECT_EQ(SecondsPerRecord(archive.GetFile(0, 5), 5), c.perRecord) << c.seconds;
+        // The running session record holds the finished minutes only.
+        EXPECT_EQ(stats.GetSessionRecord(0).uCnt[0], (c.seconds - 9) / 60 * 60) << c.seconds;
+    }
+}
+
 } // namespace

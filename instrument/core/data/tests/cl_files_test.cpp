@@ -97,9 +97,10 @@ TEST_F(ClFilesTest, SavingOverALongerFileCutsItSoItReadsBack) {
 }
 
 TEST_F(ClFilesTest, SavingCreatesTheFoldersOnThePath) {
+    roots.CreateCard();
     BYTE record[3] = {7, 8, 9};
-    ASSERT_TRUE(CL::SaveIniFileFullFN(_T("\\x\\y\\z\\rec.ini"), record, 3));
-    EXPECT_EQ(ReadBytes("/x/y/z/rec.ini"), (std::vector<BYTE>{7, 8, 9}));
+    ASSERT_TRUE(CL::SaveIniFileFullFN(_T("\\SD_CARD\\x\\y\\rec.ini"), record, 3));
+    EXPECT_EQ(ReadBytes("/SD_CARD/x/y/rec.ini"), (std::vector<BYTE>{7, 8, 9}));
 }
 
 TEST_F(ClFilesTest, IniFilesBelowTheInstrumentFolder) {

@@ -50,16 +50,15 @@ TEST(MemoFile, StaticOpenChecksHeaderAgainstLength) {
         EXPECT_EQ(memo.OpenStaticForView(f.ce + u"PULSE.dat"), c.result);
         EXPECT_EQ(memo.GetStaticRecordsCount(), c.count);
         EXPECT_EQ(memo.GetRecordLengthSt(), c.recordSizeAfter);
-        if (c.result == 0)
-            EXPECT_EQ(memo.GetRecordPtr(c.count - 1)[0], c.count);
-        // Never a record outside the file, whatever the header claims.
+        // Records of a sound file are there; none outside the file, whatever the header claims.
         for (int i = 0; i < 4; ++i) {
-            const bool inFile = c.result == 0 && i < c.count;
-            if (!inFile && c.result <= 0)
-                EXPECT_EQ(memo.GetRecordPtr(i), nullptr) << i;
+            const BYTE* rec = memo.GetRecordPtr(i);
+            const bool inFile = (c.result == 0 && i < c.count) || (c.result > 0 && i < 2);
+            EXPECT_EQ(rec != nullptr, inFile) << i;
+            if (rec) {
+                EXPECT_EQ(rec[0], i + 1);
+            }
         }
-        if (c.result > 0)
-            EXPECT_EQ(memo.GetRecordPtr(2), nullptr);
     }
     CMemoFile missing(16, 1);
     missing.m_pMode = &mode;

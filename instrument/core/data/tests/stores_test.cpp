@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <platform/cfile.h>
 
 TEST(ObjectStore, GrowStepByRecordSize) {
     struct Case {
@@ -64,17 +65,15 @@ TEST(ObjectStore, DeleteAndPut) {
 
 TEST(ObjectStore, SaveAndLoadWholeRecords) {
     q5::test::TempRoots roots;
-    const std::string path = roots.Root() + "/store.bin";
     CObjectStore out(100);
     BYTE rec[100];
     for (int i = 0; i < 3; ++i) {
         std::memset(rec, i + 1, sizeof rec);
         out.Add(rec);
     }
-    const CString ce = u"\\store.bin";
-    std::filesystem::copy_file("/dev/null", path, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::rename(path, roots.Instrument() + "/store.bin");
-    HANDLE h = CreateFile(ce, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::filesystem::create_directories(roots.Instrument());
+    HANDLE h = CreateFile(u"\\store.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(out.Save(h));
     EXPECT_FALSE(out.Save(INVALID_HANDLE_VALUE));
@@ -88,7 +87,7 @@ TEST(ObjectStore, SaveAndLoadWholeRecords) {
     EXPECT_FALSE(in.Load(INVALID_HANDLE_VALUE, 10));
     CloseHandle(h);
     CObjectStore empty(8);
-    EXPECT_TRUE(empty.Save(INVALID_HANDLE_VALUE) == false);
+    EXPECT_FALSE(empty.Save(INVALID_HANDLE_VALUE));
 }
 
 TEST(ObjectStore, SharedAndUserRecordsAreNotFreedHere) {

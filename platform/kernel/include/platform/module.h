@@ -22,12 +22,20 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
-using FARPROC = INT_PTR (*)();
+// A function of unknown type: callers cast it to the real type (a function
+// pointer to no arguments and no result converts to any without warnings).
+using FARPROC = void (*)();
 
+#ifndef MAKEINTRESOURCEW
 #define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define MAKEINTRESOURCE MAKEINTRESOURCEW
+#endif
+#ifndef IS_INTRESOURCE
 #define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
+#endif
 #define RT_CURSOR MAKEINTRESOURCE(1)
 #define RT_BITMAP MAKEINTRESOURCE(2)
 #define RT_ICON MAKEINTRESOURCE(3)
@@ -68,4 +76,10 @@ namespace q5 {
 void RegisterResource(const void* codeAddress, LPCWSTR type, LPCWSTR name, const void* data, std::size_t size);
 // The Linux path of a module (NULL: the running program); "" if unknown.
 std::string ModulePath(HMODULE hModule);
+// The bytes of a version resource (VS_VERSIONINFO) holding the texts, such
+// as {"FileVersion", "1.0.0.5"}, in one string table (language 0x0419,
+// code page 1200), with the fixed numbers taken from "FileVersion" and
+// "ProductVersion" (a.b.c.d). For registration as RT_VERSION number 1.
+std::vector<BYTE> BuildVersionResource(const std::vector<std::pair<std::u16string, std::u16string>>& strings,
+                                       bool isLibrary = true);
 } // namespace q5

@@ -97,6 +97,8 @@ public:
     DWORD ResumeThread();
     BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // m_pActiveWnd, else m_pMainWnd, else the application's main window
+    // (from the window layer's provider).
     virtual CWnd* GetMainWnd();
     virtual BOOL InitInstance();
     // The message loop: until WM_QUIT, then ExitInstance's result.
@@ -141,4 +143,8 @@ void SetCurrentWinThread(CWinThread* obj);
 // handler took (walking the windows' PreTranslateMessage); may be null.
 using PreTranslateHook = BOOL (*)(MSG* pMsg);
 void SetPreTranslateHook(PreTranslateHook hook);
+// The window layer's application main window, for CWinThread::GetMainWnd of
+// threads that have none of their own; may be null.
+using MainWndProvider = CWnd* (*)();
+void SetMainWndProvider(MainWndProvider provider);
 } // namespace q5

@@ -1,0 +1,360 @@
+#include "files_internal.h"
+
+#include <platform/codepage.h>
+#include <platform/handles.h>
+#include <platform/paths.h>
+#include <platform/process.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef Q5_BUILD_BIN_DIR
+#define Q5_BUILD_BIN_DIR ""
+#endif
+
+namespace q5 {
+
+namespace {
+
+class ProcessObject : public KernelObject {
+public:
+    explicit ProcessObject(pid_t pid) : KernelObject(ObjectKind::Process), pid(pid) {}
+    bool IsWaitable() const override { return true; }
+    bool TryWait(bool) override { return exited; }
+
+    const pid_t pid;
+    // Guarded by ObjectStateMutex().
+    bool exited = false;
+    DWORD exitCode = STILL_ACTIVE;
+    bool terminated = false;
+    DWORD terminateCode = 0;
+};
+
+// Waits for the child in the background and signals its object when it ends.
+void Reap(std::shared_ptr<ProcessObject> process) {
+    std::thread([process] {
+        int status = 0;
+        while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard<std::mutex> guard(ObjectStateMutex());
+        if (process->terminated)
+            process->exitCode = process->terminateCode;
+        else if (WIFEXITED(status))
+            process->exitCode = DWORD(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            process->exitCode = DWORD(128 + WTERMSIG(status));
+        else
+            process->exitCode = 0;
+        process->exited = true;
+        NotifyObjectStateChanged();
+    }).detach();
+}
+
+std::string ProgramFolder() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, std::size_t(n));
+    return path.substr(0, path.find_last_of('/'));
+}
+
+bool IsProgram(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> EnvironmentBlock(LPVOID block, bool wide) {
+    std::vector<std::string> env;
+    if (wide) {
+        for (auto* p = static_cast<const char16_t*>(block); *p;) {
+            std::u16string entry(p);
+            env.push_back(ToUtf8(entry));
+            p += entry.size() + 1;
+        }
+    } else {
+        for (auto* p = static_cast<const char*>(block); *p;) {
+            std::string entry(p);
+            env.push_back(ToUtf8(FromCp1251(entry)));
+            p += entry.size() + 1;
+        }
+    }
+    return env;
+}
+
+// Starts path with argv; the new process object or null with the last error set.
+std::shared_ptr<ProcessObject> Spawn(const std::string& path, const std::vector<std::string>& args,
+                                     const std::vector<std::string>* env, const std::string& dir) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (env) {
+        for (const auto& e : *env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        SetLastError(ErrorFromErrno(rc));
+        return nullptr;
+    }
+    auto process = std::make_shared<ProcessObject>(pid);
+    Reap(process);
+    return process;
+}
+
+std::shared_ptr<ProcessObject> GetProcess(HANDLE h) {
+    return HandleTable::Get<ProcessObject>(h, ObjectKind::Process);
+}
+
+} // namespace
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+    std::vector<std::u16string> args;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::u16string arg;
+        bool quoted = false;
+        while (i < line.size()) {
+            char16_t c = line[i];
+            if (c == u'\\') {
+                std::size_t n = 0;
+                while (i < line.size() && line[i] == u'\\') {
+                    ++n;
+                    ++i;
+                }
+                if (i < line.size() && line[i] == u'"') {
+                    arg.append(n / 2, u'\\');
+                    if (n % 2) {
+                        arg += u'"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(n, u'\\');
+                }
+            } else if (c == u'"') {
+                if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+                    arg += u'"'; // "" inside quotes
+                    i += 2;
+                } else {
+                    quoted = !quoted;
+                    ++i;
+                }
+            } else if (!quoted && (c == u' ' || c == u'\t')) {
+                break;
+            } else {
+                arg += c;
+                ++i;
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+std::string FindProgram(std::u16string_view name) {
+    if (name.empty())
+        return {};
+    std::string mapped = MapPath(name);
+    if (IsProgram(mapped))
+        return mapped;
+    std::u16string base(name);
+    auto sep = base.find_last_of(u"\\/");
+    if (sep != std::u16string::npos)
+        base = base.substr(sep + 1);
+    if (base.size() > 4 && paths::EqualNoCase(base.substr(base.size() - 4), u".exe"))
+        base.resize(base.size() - 4);
+    for (auto& c : base)
+        c = paths::FoldCase(c);
+    std::string file = ToUtf8(base);
+    for (const std::string& dir : {ProgramFolder(), std::string(Q5_BUILD_BIN_DIR)}) {
+        if (dir.empty())
+            continue;
+        std::string path = dir + "/" + file;
+        if (IsProgram(path))
+            return path;
+    }
+    return {};
+}
+
+} // namespace q5
+
+using namespace q5;
+
+BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW,
+                    LPPROCESS_INFORMATION lpProcessInformation) {
+    std::vector<std::u16string> args = SplitCommandLine(lpCommandLine ? lpCommandLine : u"");
+    std::u16string program = lpApplicationName && *lpApplicationName ? lpApplicationName
+                             : args.empty()                          ? u""
+                                                                     : args.front();
+    if (program.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (args.empty())
+        args.push_back(program);
+    std::string path = FindProgram(program);
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    std::string dir;
+    if (lpCurrentDirectory && *lpCurrentDirectory) {
+        dir = MapPath(lpCurrentDirectory);
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_DIRECTORY);
+            return FALSE;
+        }
+    }
+    std::vector<std::string> argv;
+    for (const auto& a : args)
+        argv.push_back(ToUtf8(a));
+    std::vector<std::string> env;
+    if (lpEnvironment)
+        env = EnvironmentBlock(lpEnvironment, (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0);
+    auto process = Spawn(path, argv, lpEnvironment ? &env : nullptr, dir);
+    if (!process)
+        return FALSE;
+    if (lpProcessInformation) {
+        lpProcessInformation->hProcess = HandleTable::Add(process);
+        lpProcessInformation->hThread = HandleTable::Add(process);
+        lpProcessInformation->dwProcessId = DWORD(process->pid);
+        lpProcessInformation->dwThreadId = DWORD(process->pid);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+    if (hProcess == GetCurrentProcess()) {
+        if (lpExitCode)
+            *lpExitCode = STILL_ACTIVE;
+        return TRUE;
+    }
+    auto process = GetProcess(hProcess);
+    if (!process || !lpExitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(ObjectStateMutex());
+    *lpExitCode = process->exited ? process->exitCode : DWORD(STILL_ACTIVE);
+    return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
+    if (hProcess == GetCurrentProcess())
+        ExitProcess(uExitCode);
+    auto process = GetProcess(hProcess);
+    if (!process) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(ObjectStateMutex());
+    if (process->exited) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    process->terminated = true;
+    process->terminateCode = uExitCode;
+    ::kill(process->pid, SIGKILL);
+    return TRUE;
+}
+
+void ExitProcess(UINT uExitCode) {
+    std::fflush(nullptr);
+    ::_exit(int(uExitCode & 0xFF));
+}
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)); }
+
+DWORD GetProcessId(HANDLE hProcess) {
+    if (hProcess == GetCurrentProcess())
+        return DWORD(::getpid());
+    auto process = GetProcess(hProcess);
+    if (!process) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return DWORD(process->pid);
+}
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
+                        INT) {
+    auto result = [](std::intptr_t v) { return reinterpret_cast<HINSTANCE>(v); };
+    if (!lpFile || !*lpFile)
+        return result(SE_ERR_FNF);
+    std::u16string file(lpFile), op(lpOperation ? lpOperation : u"open");
+    std::string dir = lpDirectory && *lpDirectory ? MapPath(lpDirectory) : std::string();
+    bool url = file.find(u"://") != std::u16string::npos || file.rfind(u"mailto:", 0) == 0;
+    std::vector<std::string> argv;
+    std::string path;
+    if (!url) {
+        std::string mapped = MapPath(file);
+        struct stat st;
+        std::string program = FindProgram(file);
+        if (!program.empty() && (paths::EqualNoCase(op, u"open") || op.empty())) {
+            // A program: run it with the parameters.
+            path = program;
+            argv.push_back(program);
+            for (const auto& a : SplitCommandLine(lpParameters ? lpParameters : u""))
+                argv.push_back(ToUtf8(a));
+        } else if (::stat(mapped.c_str(), &st) != 0) {
+            SetPathError(mapped, errno);
+            return result(GetLastError() == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
+        } else {
+            file = FromUtf8(mapped);
+        }
+    }
+    if (path.empty()) {
+        const char* opener = std::getenv("Q5_SHELL_OPEN");
+        std::string tool = opener && *opener ? opener : "xdg-open";
+        if (tool.find('/') == std::string::npos) {
+            // Looked up on PATH, as the desktop's own programs are.
+            const char* envPath = std::getenv("PATH");
+            std::string list = envPath ? envPath : "/usr/bin:/bin";
+            for (std::size_t start = 0; start <= list.size();) {
+                std::size_t end = list.find(':', start);
+                if (end == std::string::npos)
+                    end = list.size();
+                std::string candidate = list.substr(start, end - start) + "/" + tool;
+                if (IsProgram(candidate)) {
+                    path = candidate;
+                    break;
+                }
+                start = end + 1;
+            }
+        } else if (IsProgram(tool)) {
+            path = tool;
+        }
+        if (path.empty())
+            return result(SE_ERR_NOASSOC);
+        argv = {path, ToUtf8(file)};
+    }
+    auto process = Spawn(path, argv, nullptr, dir);
+    if (!process)
+        return result(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SE_ERR_OOM : SE_ERR_ACCESSDENIED);
+    return result(42);
+}

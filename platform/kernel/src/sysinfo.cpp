@@ -1,0 +1,131 @@
+#include <platform/codepage.h>
+#include <platform/sysinfo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace q5 {
+
+namespace {
+
+std::mutex g_sinkLock;
+DebugOutputSink g_sink;
+
+struct MemInfo {
+    unsigned long long total = 0, available = 0, swapTotal = 0, swapFree = 0;
+};
+
+MemInfo ReadMemInfo() {
+    MemInfo m;
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        unsigned long long kb = 0;
+        fields >> key >> kb;
+        unsigned long long bytes = kb * 1024;
+        if (key == "MemTotal:")
+            m.total = bytes;
+        else if (key == "MemAvailable:")
+            m.available = bytes;
+        else if (key == "SwapTotal:")
+            m.swapTotal = bytes;
+        else if (key == "SwapFree:")
+            m.swapFree = bytes;
+    }
+    return m;
+}
+
+DWORD Saturate(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(v); }
+
+} // namespace
+
+void SetDebugOutputSink(DebugOutputSink sink) {
+    std::lock_guard<std::mutex> guard(g_sinkLock);
+    g_sink = std::move(sink);
+}
+
+} // namespace q5
+
+using namespace q5;
+
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
+    if (!lpBuffer)
+        return FALSE;
+    MemInfo m = ReadMemInfo();
+    lpBuffer->dwMemoryLoad = m.total ? DWORD(100 - (m.available * 100) / m.total) : 0;
+    lpBuffer->ullTotalPhys = m.total;
+    lpBuffer->ullAvailPhys = m.available;
+    lpBuffer->ullTotalPageFile = m.total + m.swapTotal;
+    lpBuffer->ullAvailPageFile = m.available + m.swapFree;
+    // The address space of a process of the instrument: 2 GiB, as on the 32-bit device.
+    lpBuffer->ullTotalVirtual = 0x80000000ull;
+    lpBuffer->ullAvailVirtual = std::min<unsigned long long>(m.available, 0x80000000ull);
+    lpBuffer->ullAvailExtendedVirtual = 0;
+    return TRUE;
+}
+
+void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer) {
+    if (!lpBuffer)
+        return;
+    MEMORYSTATUSEX ex{};
+    ex.dwLength = sizeof ex;
+    GlobalMemoryStatusEx(&ex);
+    lpBuffer->dwLength = sizeof(MEMORYSTATUS);
+    lpBuffer->dwMemoryLoad = ex.dwMemoryLoad;
+    lpBuffer->dwTotalPhys = Saturate(ex.ullTotalPhys);
+    lpBuffer->dwAvailPhys = Saturate(ex.ullAvailPhys);
+    lpBuffer->dwTotalPageFile = Saturate(ex.ullTotalPageFile);
+    lpBuffer->dwAvailPageFile = Saturate(ex.ullAvailPageFile);
+    lpBuffer->dwTotalVirtual = Saturate(ex.ullTotalVirtual);
+    lpBuffer->dwAvailVirtual = Saturate(ex.ullAvailVirtual);
+}
+
+void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
+    if (!lpSystemInfo)
+        return;
+    std::memset(lpSystemInfo, 0, sizeof *lpSystemInfo);
+#if defined(__aarch64__)
+    lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+#elif defined(__arm__)
+    lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+#elif defined(__x86_64__)
+    lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+#else
+    lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+#endif
+    lpSystemInfo->dwPageSize = DWORD(::sysconf(_SC_PAGESIZE));
+    lpSystemInfo->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(0x10000);
+    lpSystemInfo->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(0x7FFEFFFF);
+    long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    lpSystemInfo->dwNumberOfProcessors = DWORD(cpus > 0 ? cpus : 1);
+    lpSystemInfo->dwActiveProcessorMask =
+        lpSystemInfo->dwNumberOfProcessors >= 64 ? ~DWORD_PTR(0) : (DWORD_PTR(1) << lpSystemInfo->dwNumberOfProcessors) - 1;
+    lpSystemInfo->dwAllocationGranularity = 0x10000;
+}
+
+void OutputDebugStringW(LPCWSTR lpOutputString) {
+    std::u16string text = lpOutputString ? lpOutputString : u"";
+    {
+        std::lock_guard<std::mutex> guard(g_sinkLock);
+        if (g_sink) {
+            g_sink(text);
+            return;
+        }
+    }
+    if (std::getenv("Q5_DEBUG_OUTPUT"))
+        std::fprintf(stderr, "%s", ToUtf8(text).c_str());
+}
+
+void OutputDebugStringA(LPCSTR lpOutputString) {
+    std::u16string text = FromCp1251(lpOutputString ? lpOutputString : "");
+    OutputDebugStringW(text.c_str());
+}

@@ -1,0 +1,111 @@
+#include "child.h"
+
+#include <platform/codepage.h>
+#include <platform/errors.h>
+#include <platform/module.h>
+#include <platform/process.h>
+#include <platform/kernel.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string SelfName() {
+    WCHAR name[MAX_PATH];
+    DWORD n = GetModuleFileName(nullptr, name, MAX_PATH);
+    std::u16string path(name, n);
+    return path.substr(path.find_last_of(u'\\') + 1) + u".exe"; // found beside the running program
+}
+
+} // namespace
+
+TEST(Process, CommandLinesSplitAsOnWindows) {
+    using V = std::vector<std::u16string>;
+    struct Case {
+        const char16_t* line;
+        V args;
+    } cases[] = {
+        {u"lumetra.exe  /topic 12", V{u"lumetra.exe", u"/topic", u"12"}},
+        {u"\"C:\\Program Files\\Q5\\vn4.exe\" \"a b\"", V{u"C:\\Program Files\\Q5\\vn4.exe", u"a b"}},
+        {u"x a\\\\b \"c\\\"d\" e\\\\\\\"f", V{u"x", u"a\\\\b", u"c\"d", u"e\\\"f"}},
+        {u"x \"\\\\\" \"he said \"\"hi\"\"\"", V{u"x", u"\\", u"he said \"hi\""}},
+        {u"x \"\" end", V{u"x", u"", u"end"}},
+        {u"   ", V{}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(q5::SplitCommandLine(c.line), c.args) << q5::ToUtf8(c.line);
+}
+
+TEST(KernelChild, ExitsWithTheCodeAsked) {
+    Q5_CHILD_ONLY();
+    const char* code = std::getenv("Q5_EXIT_CODE");
+    ASSERT_NE(code, nullptr);
+    // The current folder is the one CreateProcess was given.
+    std::ofstream("child-was-here.txt") << "x";
+    ExitProcess(UINT(std::atoi(code)));
+}
+
+TEST(Process, ChildExitCodesAndTermination) {
+    q5::test::TempRoots roots;
+    std::filesystem::create_directories(roots.Instrument() + "/work");
+    for (UINT code : {0u, 8u, 255u}) {
+        std::u16string env = u"Q5_KERNEL_TEST_CHILD=1";
+        env += u'\0';
+        env += u"Q5_EXIT_CODE=" + q5::FromUtf8(std::to_string(code));
+        env += u'\0';
+        env += u'\0';
+        std::u16string cmd = u"\"" + SelfName() + u"\" --gtest_filter=KernelChild.ExitsWithTheCodeAsked";
+        STARTUPINFO si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcess(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, env.data(),
+                                  u"\\WORK", &si, &pi))
+            << GetLastError();
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+        DWORD exitCode = 0;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &exitCode));
+        EXPECT_EQ(exitCode, code);
+        EXPECT_TRUE(std::filesystem::exists(roots.Instrument() + "/work/child-was-here.txt"));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    // A process that keeps running reports STILL_ACTIVE until it is terminated.
+    PROCESS_INFORMATION pi{};
+    std::u16string sleeper = u"Z:\\bin\\sleep 100";
+    ASSERT_TRUE(CreateProcess(nullptr, sleeper.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    DWORD exitCode = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &exitCode));
+    EXPECT_EQ(exitCode, DWORD(STILL_ACTIVE));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), DWORD(WAIT_TIMEOUT));
+    ASSERT_TRUE(TerminateProcess(pi.hProcess, 3));
+    ASSERT_EQ(WaitForSingleObject(pi.hThread, 60000), DWORD(WAIT_OBJECT_0));
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &exitCode));
+    EXPECT_EQ(exitCode, 3u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    std::u16string missing = u"nosuchprogram.exe /x";
+    EXPECT_FALSE(CreateProcess(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Process, ShellExecuteOpensThroughTheDesktopOpener) {
+    q5::test::TempRoots roots;
+    std::ofstream(roots.Instrument() + "/report.htm") << "<html/>";
+    ::setenv("Q5_SHELL_OPEN", "/bin/true", 1);
+    auto code = [](HINSTANCE h) { return reinterpret_cast<std::intptr_t>(h); };
+    EXPECT_GT(code(ShellExecute(nullptr, u"open", u"\\Report.htm", nullptr, nullptr, SW_SHOW)), 32);
+    EXPECT_GT(code(ShellExecute(nullptr, nullptr, u"https://example.org/help", nullptr, nullptr, SW_SHOW)), 32);
+    EXPECT_EQ(code(ShellExecute(nullptr, u"open", u"\\none.htm", nullptr, nullptr, SW_SHOW)), SE_ERR_FNF);
+    EXPECT_EQ(code(ShellExecute(nullptr, u"open", u"\\no\\none.htm", nullptr, nullptr, SW_SHOW)), SE_ERR_PNF);
+    ::setenv("Q5_SHELL_OPEN", "/no/such/opener", 1);
+    EXPECT_EQ(code(ShellExecute(nullptr, u"open", u"\\Report.htm", nullptr, nullptr, SW_SHOW)), SE_ERR_NOASSOC);
+    ::unsetenv("Q5_SHELL_OPEN");
+}
