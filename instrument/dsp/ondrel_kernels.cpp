@@ -175,7 +175,7 @@ q5fft::TwiddleCache& Twiddles(int d) {
 } // namespace
 
 int FixedFFT(std::int32_t* data, int n, int d) {
-    if (n > 65536 || StopRequested())
+    if (n < 1 || n > 65536 || (n & (n - 1)) != 0 || StopRequested())
         return 0;
     q5fft::BitReverse(data, n);
     // Butterfly passes for block lengths 2, 4, ... n; the stop flag is polled

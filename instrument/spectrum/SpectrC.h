@@ -57,7 +57,9 @@ public:
     short GetSpectr(short band, double& step, double* out, short max);
     short GetResult(short kind, tegE1VFCResult& result);
     int GetMTTS(double* relResponse, double* toneSN);
+#ifndef Q5_DESKTOP // the desktop build generates no test signals
     short Gen_Signal(short kind, double level, double f1, double f2, short* out, short count);
+#endif
 
     short GetPointCount() const { return m_n; }
     short GetBinCount() const { return m_binCount; }
@@ -74,10 +76,12 @@ private:
     void Met_Set(short n, double refFreq, double refLevel);
     short Spc_mW_lim(int bin) const;
     short Met_Sign(short kind);
+#ifndef Q5_DESKTOP
     bool InitO131();
     void UninitO131();
     bool InitMTTS();
     void UninitMTTS();
+#endif
 
     // Evaluation helpers.
     double P(int k) const;

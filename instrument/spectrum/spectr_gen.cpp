@@ -3,6 +3,8 @@
 // files in the instrument folder and are rebuilt when missing or damaged.
 #include "SpectrC.h"
 
+#ifndef Q5_DESKTOP
+
 #include "spectr_support.h"
 
 #include <algorithm>
@@ -207,3 +209,5 @@ short CSpectrC::Gen_Signal(short kind, double level, double f1, double f2, short
     }
     }
 }
+
+#endif // Q5_DESKTOP

@@ -69,6 +69,7 @@ void CL::_CHECK_MEM(const void* p, int number) {
         return;
     CString text;
 #ifdef Q5_DESKTOP
+    (void)number;
     text = _T("Memory problem");
 #else
     CLF::LFMessage1(nullptr, 1037, 255, 1, number);

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <span>
-#include <vector>
 
 namespace {
 

@@ -1,31 +1,26 @@
-// The library as the core library binds it: loaded by file name, functions
-// found by their undecorated names, one state however often it is loaded.
+// The library as the core library binds it: loaded by name, functions found
+// by their undecorated names, one state however often it is loaded.
 #include "Ondrel.h"
+
+#include <platform/kernel.h>
+#include <platform/module.h>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <string>
-
-namespace {
-const std::string kLibrary = std::string(Q5_BIN_DIR) + "/libOndrel.so";
-} // namespace
-
 TEST(OndrelExports, EveryNameIsFoundAndLoadingTwiceSharesState) {
-    void* first = dlopen(kLibrary.c_str(), RTLD_NOW);
-    ASSERT_NE(first, nullptr) << dlerror();
-    void* second = dlopen(kLibrary.c_str(), RTLD_NOW);
-    ASSERT_NE(second, nullptr) << dlerror();
+    HMODULE first = LoadLibraryW(u"Ondrel.dll");
+    ASSERT_NE(first, nullptr);
+    HMODULE second = LoadLibraryW(u"Ondrel.dll");
+    ASSERT_NE(second, nullptr);
 
     for (const char* name : {"E1m_Sgn_Set", "E1m_Sgn", "E1m_Res_Get", "E1m_ADCovrld_Get", "E1m_Stop_Set",
                              "E1m_PHJ_Set", "E1m_PHJ", "E1G_Set", "E1G", "E1PlsG", "E1PJG", "DSPE1ClbCoef",
                              "DSPE1G", "DSPE1GMTTS", "DSPE1GRnd", "DSPE1GSin", "DSPE1PJ", "DSPE1Pls", "PeakDetect",
                              "noline01", "GetResult", "fnOndrel", "nOndrel"})
-        EXPECT_NE(dlsym(first, name), nullptr) << name;
+        EXPECT_NE(GetProcAddress(first, name), nullptr) << name;
 
-    auto get1 = reinterpret_cast<PFN_E1m_Res_Get>(dlsym(first, "E1m_Res_Get"));
-    auto get2 = reinterpret_cast<PFN_E1m_Res_Get>(dlsym(second, "E1m_Res_Get"));
+    auto get1 = reinterpret_cast<PFN_E1m_Res_Get>(GetProcAddress(first, "E1m_Res_Get"));
+    auto get2 = reinterpret_cast<PFN_E1m_Res_Get>(GetProcAddress(second, "E1m_Res_Get"));
     ASSERT_TRUE(get1 && get2);
     Val *v1 = nullptr, *v2 = nullptr, *v3 = nullptr;
     Nam *n1 = nullptr, *n2 = nullptr, *n3 = nullptr;
@@ -37,9 +32,9 @@ TEST(OndrelExports, EveryNameIsFoundAndLoadingTwiceSharesState) {
     EXPECT_EQ(v1, v3);
 
     // A stop request through one binding is seen through the other.
-    auto stop1 = reinterpret_cast<PFN_E1m_Stop_Set>(dlsym(first, "E1m_Stop_Set"));
-    auto stop2 = reinterpret_cast<PFN_E1m_Stop_Set>(dlsym(second, "E1m_Stop_Set"));
-    auto sgnSet = reinterpret_cast<PFN_E1m_Sgn_Set>(dlsym(second, "E1m_Sgn_Set"));
+    auto stop1 = reinterpret_cast<PFN_E1m_Stop_Set>(GetProcAddress(first, "E1m_Stop_Set"));
+    auto stop2 = reinterpret_cast<PFN_E1m_Stop_Set>(GetProcAddress(second, "E1m_Stop_Set"));
+    auto sgnSet = reinterpret_cast<PFN_E1m_Sgn_Set>(GetProcAddress(second, "E1m_Sgn_Set"));
     ASSERT_TRUE(stop1 && stop2 && sgnSet);
     stop1(1);
     EXPECT_EQ(stop2(0), 1);
@@ -51,6 +46,6 @@ TEST(OndrelExports, EveryNameIsFoundAndLoadingTwiceSharesState) {
     E1m_Sgn(block, 0.0, 0);
     EXPECT_EQ(stop2(0), 0);
 
-    dlclose(second);
-    dlclose(first);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_TRUE(FreeLibrary(first));
 }

@@ -235,3 +235,51 @@ TEST(OndrelFrame, ResultTablesAndStopFlag) {
     EXPECT_EQ(E1m_Stop_Set(-3), 1);
     EXPECT_EQ(E1m_Stop_Set(0), 1); // set to 1, not to the argument
 }
+
+namespace {
+// The transform as a plain loop: position by position, the twiddle advanced
+// after each position, every product with 64 bits and an arithmetic shift.
+void ReferenceFFT(std::vector<std::int32_t>& data, int n, int d) {
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (j > i) {
+            std::swap(data[2 * i], data[2 * j]);
+            std::swap(data[2 * i + 1], data[2 * j + 1]);
+        }
+        int m = n >> 1;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    int k = 0;
+    for (int half = 1; half < n; half <<= 1, ++k) {
+        const Cplx32 wp{kTwiddleCos[k], d * kTwiddleSin[k]};
+        Cplx32 w{1 << 26, 0};
+        for (int pos = 0; pos < half; ++pos) {
+            for (int lo = pos; lo < n; lo += 2 * half) {
+                std::int32_t* a = &data[2 * lo];
+                std::int32_t* b = &data[2 * (lo + half)];
+                const Cplx32 t = CMulShift(w, Cplx32{b[0], b[1]}, 26);
+                b[0] = SubW(a[0], t.re);
+                b[1] = SubW(a[1], t.im);
+                a[0] = AddW(a[0], t.re);
+                a[1] = AddW(a[1], t.im);
+            }
+            const Cplx32 dw = CMulShift(w, wp, 26);
+            w = {AddW(w.re, dw.re), AddW(w.im, dw.im)};
+        }
+    }
+}
+} // namespace
+
+TEST(OndrelFft, BitExactAgainstPlainLoop) {
+    for (int n : {2, 4, 8, 4096, 16384})
+        for (int d : {1, -1}) {
+            auto fast = RandomWords(2 * n, 1 << 24, n + d);
+            auto plain = fast;
+            ASSERT_EQ(FixedFFT(fast.data(), n, d), 1);
+            ReferenceFFT(plain, n, d);
+            EXPECT_EQ(fast, plain) << "n=" << n << " d=" << d;
+        }
+}

@@ -182,3 +182,107 @@ TEST(SpectrEngine, BandRefusals) {
     EXPECT_EQ(shown[1].owner, nullptr);
     EXPECT_EQ(shown[1].type & MB_ICONSTOP, UINT(MB_ICONSTOP));
 }
+
+namespace {
+// The engine's steps as plain 1-based loops, for a bit-exact comparison.
+std::vector<double> ReferencePowers(const std::vector<short>& x) {
+    static const std::int32_t P[12] = {-134217728, -67108864, -19655731, -5108358, -1289478, -323147,
+                                       -80835,     -20211,    -5053,     -1263,    -315,     -79};
+    static const std::int32_t Q[12] = {0,       67108864, 47453132, 25681450, 13092289, 6577818,
+                                       3292875, 1646933,  823528,   411772,   205887,   102944};
+    const int m = int(x.size());
+    std::int16_t T[1025];
+    for (int k = 0; k < 1024; ++k)
+        T[k] = std::int16_t(std::lround(-32768.0 * std::cos(M_PI * k / 2048.0)));
+    T[1024] = 0;
+    int s = 1;
+    while (s * m < 4096)
+        s <<= 1;
+    const int q = m / 4;
+    std::vector<std::int64_t> f(m);
+    for (int j = 0; j < q; ++j) {
+        f[m - 1 - j] = 32768 + T[j * s];
+        f[m - 1 - q - j] = 32768 - T[1024 - j * s];
+        f[m - 1 - 2 * q - j] = 32768 - T[j * s];
+        f[m - 1 - 3 * q - j] = 32768 + T[1024 - j * s];
+    }
+    std::vector<std::int32_t> d(m + 1);
+    for (int i = 0; i < m; ++i)
+        d[i + 1] = std::int32_t((x[i] * f[i]) >> 15);
+    auto mul = [](std::int64_t ar, std::int64_t ai, std::int64_t br, std::int64_t bi) {
+        return std::pair<std::int32_t, std::int32_t>{std::int32_t((ar * br - ai * bi) >> 26),
+                                                     std::int32_t((ar * bi + ai * br) >> 26)};
+    };
+    const int N = m / 2, nn = 2 * N;
+    for (int i = 1, j = 1; i < nn; i += 2) {
+        if (j > i) {
+            std::swap(d[j], d[i]);
+            std::swap(d[j + 1], d[i + 1]);
+        }
+        int mm = N;
+        while (mm >= 2 && j > mm) {
+            j -= mm;
+            mm >>= 1;
+        }
+        j += mm;
+    }
+    for (int mmax = 2, st = 0; mmax < nn; mmax <<= 1, ++st) {
+        std::int32_t wr = 1 << 26, wi = 0;
+        for (int mm = 1; mm < mmax; mm += 2) {
+            for (int i = mm; i <= nn; i += 2 * mmax) {
+                const int j = i + mmax;
+                auto [tr, ti] = mul(wr, wi, d[j], d[j + 1]);
+                d[j] = d[i] - tr;
+                d[j + 1] = d[i + 1] - ti;
+                d[i] += tr;
+                d[i + 1] += ti;
+            }
+            auto [dr, di] = mul(wr, wi, P[st], Q[st]);
+            wr += dr;
+            wi += di;
+        }
+    }
+    int lg = 0;
+    while ((1 << lg) < N)
+        ++lg;
+    std::int32_t wr = (1 << 26) + P[lg], wi = Q[lg];
+    for (int i = 2; i <= N / 2; ++i) {
+        const int i1 = 2 * i - 1, i2 = i1 + 1, i3 = 2 * N + 3 - i2, i4 = i3 + 1;
+        const std::int32_t h1r = (d[i1] + d[i3]) >> 1, h1i = (d[i2] - d[i4]) >> 1;
+        const std::int32_t h2r = (d[i2] + d[i4]) >> 1, h2i = (d[i3] - d[i1]) >> 1;
+        auto [tr, ti] = mul(wr, wi, h2r, h2i);
+        d[i1] = h1r + tr;
+        d[i2] = h1i + ti;
+        d[i3] = h1r - tr;
+        d[i4] = ti - h1i;
+        auto [dr, di] = mul(wr, wi, P[lg], Q[lg]);
+        wr += dr;
+        wi += di;
+    }
+    const std::int32_t a = d[1], b = d[2];
+    d[1] = a + b;
+    d[2] = a - b;
+    const double scale = std::pow(1.0 / m / 20924, 2) * 2.222499911685788;
+    std::vector<double> p(N);
+    for (int k = 0; k < N; ++k) {
+        const double re = d[2 * k + 1], im = d[2 * k + 2];
+        p[k] = std::max((re * re + im * im) * scale, 1e-14);
+    }
+    return p;
+}
+} // namespace
+
+TEST(SpectrEngine, BitExactAgainstPlainLoops) {
+    std::mt19937 rng(9);
+    for (short n : {8, 64, 1024, 4096}) {
+        std::vector<short> block(n);
+        for (auto& x : block)
+            x = short(int(rng() % 65536) - 32768);
+        CSpectrC s;
+        s.InitCalcSpectr(n, 0, 0);
+        const double* p = s.CalcSpectr(block.data());
+        const auto ref = ReferencePowers(block);
+        for (int k = 0; k < n / 2; ++k)
+            ASSERT_EQ(p[k], ref[k]) << "n=" << n << " k=" << k;
+    }
+}

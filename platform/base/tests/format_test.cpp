@@ -174,3 +174,63 @@ TEST(FormatTest, BufferFunctionsCutAsWindowsDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// Numbers must come out the same whether a format goes through the engine
+// all at once (ASCII text and numbers only) or conversion by conversion (a
+// non-ASCII character forces that), and the same as the C library's.
+template <class V>
+void ExpectAllPathsAgree(const std::string& spec, bool starWidth, bool starPrecision, V value) {
+    const std::u16string wide(spec.begin(), spec.end());
+    const std::u16string slowFormat = u"Ж" + wide;
+    char expected[256];
+    CString fast, slow;
+    if (starWidth && starPrecision) {
+        std::snprintf(expected, sizeof expected, spec.c_str(), -7, 2, value);
+        fast.Format(wide.c_str(), -7, 2, value);
+        slow.Format(slowFormat.c_str(), -7, 2, value);
+    } else if (starWidth) {
+        std::snprintf(expected, sizeof expected, spec.c_str(), 9, value);
+        fast.Format(wide.c_str(), 9, value);
+        slow.Format(slowFormat.c_str(), 9, value);
+    } else if (starPrecision) {
+        std::snprintf(expected, sizeof expected, spec.c_str(), 4, value);
+        fast.Format(wide.c_str(), 4, value);
+        slow.Format(slowFormat.c_str(), 4, value);
+    } else {
+        std::snprintf(expected, sizeof expected, spec.c_str(), value);
+        fast.Format(wide.c_str(), value);
+        slow.Format(slowFormat.c_str(), value);
+    }
+    const std::string exp(expected);
+    EXPECT_EQ(fast, CString(std::u16string(exp.begin(), exp.end()))) << spec;
+    EXPECT_EQ(slow, u"Ж" + fast) << spec;
+}
+
+TEST(FormatTest, NumbersAgreeAcrossEnginePathsAndTheCLibrary) {
+    const char* flags[] = {"", "-", "+", " ", "#", "0", "-0", "+0", "#0"};
+    const char* widths[] = {"", "6", "*"};
+    const char* precisions[] = {"", ".0", ".3", ".*"};
+    for (const char* f : flags) {
+        for (const char* w : widths) {
+            for (const char* p : precisions) {
+                const bool sw = w[0] == '*', sp = std::string(p) == ".*";
+                for (char conv : std::string("diuxXo")) {
+                    for (int v : {0, 7, -42, 123456}) {
+                        const std::string spec = std::string("[%") + f + w + p + conv + "]";
+                        ExpectAllPathsAgree(spec, sw, sp, v);
+                    }
+                }
+                for (char conv : std::string("eEfgGa")) {
+                    for (double v : {0.0, -1.5, 3.14159265, 1e-7, 6.02e23}) {
+                        const std::string spec = std::string("[%") + f + w + p + conv + "]";
+                        ExpectAllPathsAgree(spec, sw, sp, v);
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -179,14 +179,12 @@ TEST(TimeTest, SpansAndTheClock) {
     EXPECT_EQ((span - CTimeSpan(0, 0, 0, 6)).GetSeconds(), 59);
     EXPECT_TRUE(CTimeSpan(1) < CTimeSpan(2));
 
-    struct FixedClock : q5::Clock {
-        std::uint64_t TickMs() override { return 0; }
-        std::int64_t UtcMs() override { return 1765700373999; }
-        void SleepMs(std::uint32_t) override {}
-    } clock;
-    q5::SetClock(&clock);
-    EXPECT_EQ(CTime::GetCurrentTime().GetTime(), 1765700373);
-    q5::SetClock(nullptr);
+    {
+        q5::ScopedManualClock clock(1000, 1765700373999);
+        EXPECT_EQ(CTime::GetCurrentTime().GetTime(), 1765700373);
+        clock.Advance(1);
+        EXPECT_EQ(CTime::GetCurrentTime().GetTime(), 1765700374);
+    }
     CTime t(1000);
     t += CTimeSpan(0, 0, 1, 0);
     EXPECT_EQ(t.GetTime(), 1060);

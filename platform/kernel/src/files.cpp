@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -778,4 +779,70 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAva
     if (lpTotalNumberOfFreeBytes)
         lpTotalNumberOfFreeBytes->QuadPart = (ULONGLONG)vfs.f_bfree * vfs.f_frsize;
     return TRUE;
+}
+
+namespace {
+
+// Copies text with its terminator when it fits (returns its length), else
+// returns the size needed including the terminator.
+DWORD CopyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
+    if (!buffer || size < text.size() + 1)
+        return DWORD(text.size() + 1);
+    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    return DWORD(text.size());
+}
+
+bool DrivePresent(int i) {
+    if (i == 25 && !std::getenv("Q5_DRIVE_Z"))
+        return false;
+    return IsFolder(DriveRoot(char16_t(u'A' + i)));
+}
+
+} // namespace
+
+DWORD GetLogicalDrives() {
+    DWORD mask = 0;
+    for (int i = 0; i < 26; ++i)
+        if (DrivePresent(i))
+            mask |= DWORD(1) << i;
+    return mask;
+}
+
+UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
+    std::u16string root = lpRootPathName ? lpRootPathName : u"\\";
+    if (root.size() >= 2 && root[1] == u':') {
+        char16_t letter = paths::FoldCase(root[0]);
+        if (letter < u'a' || letter > u'z' || !DrivePresent(letter - u'a'))
+            return DRIVE_NO_ROOT_DIR;
+        const char* removable = std::getenv("Q5_REMOVABLE_DRIVES");
+        for (const char* p = removable; p && *p; ++p)
+            if (paths::FoldCase(char16_t(static_cast<unsigned char>(*p))) == letter)
+                return DRIVE_REMOVABLE;
+        return DRIVE_FIXED;
+    }
+    return IsFolder(MapPath(root)) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
+    std::string path = MapPath(lpPathName);
+    if (::chdir(path.c_str()) != 0) {
+        SetPathError(path, errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) {
+        SetLastErrorFromErrno();
+        return 0;
+    }
+    return CopyOut(UnmapPath(buf), lpBuffer, nBufferLength);
+}
+
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(u"C:\\Windows", lpBuffer, uSize); }
+
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    return CopyOut(u"C:\\Windows\\System32", lpBuffer, uSize);
 }

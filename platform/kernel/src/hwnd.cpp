@@ -372,6 +372,10 @@ BOOL DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
+namespace {
+std::atomic<q5::DefWindowProcHook> g_defHook{nullptr};
+} // namespace
+
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
     case WM_SETTEXT: {
@@ -403,10 +407,14 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         DestroyWindow(hWnd);
         return 0;
-    default:
-        return 0;
+    default: {
+        const q5::DefWindowProcHook hook = g_defHook.load();
+        return hook ? hook(hWnd, Msg, wParam, lParam) : 0;
+    }
     }
 }
+
+void q5::SetDefWindowProcHook(DefWindowProcHook hook) { g_defHook.store(hook); }
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : DefWindowProc(hWnd, Msg, wParam, lParam);
@@ -491,6 +499,12 @@ void SetWindowHandler(HWND hWnd, WindowHandler* handler) {
     Lock lock = LockState();
     if (auto rec = FindWindowLocked(hWnd))
         rec->handler = handler;
+}
+
+void SetWindowParentHandle(HWND hWnd, HWND parent) {
+    Lock lock = LockState();
+    if (auto rec = FindWindowLocked(hWnd))
+        rec->parent = parent;
 }
 
 WindowHandler* GetWindowHandler(HWND hWnd) {

@@ -334,3 +334,125 @@ DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
 }
 
 BOOL FreeResource(HGLOBAL) { return FALSE; }
+
+namespace {
+
+// The version resource of the module file at a Linux path (see module.h).
+const Resource* VersionOf(const std::string& path) {
+    const void* base = nullptr;
+    char real[4096];
+    std::string wanted = ::realpath(path.c_str(), real) ? std::string(real) : path;
+    if (wanted == ProgramPath()) {
+        base = ModuleBase(nullptr);
+    } else {
+        struct Search {
+            const std::string* wanted;
+            const void* base;
+        } search{&wanted, nullptr};
+        ::dl_iterate_phdr(
+            [](struct dl_phdr_info* info, std::size_t, void* data) {
+                auto* s = static_cast<Search*>(data);
+                char r[4096];
+                if (info->dlpi_name && *info->dlpi_name && ::realpath(info->dlpi_name, r) && *s->wanted == r) {
+                    s->base = reinterpret_cast<const void*>(info->dlpi_addr);
+                    return 1;
+                }
+                return 0;
+            },
+            &search);
+        base = search.base;
+    }
+    const Resource* any = nullptr;
+    for (const auto& r : g_resources) {
+        if (r.type != u"#16" || r.name != u"#1")
+            continue;
+        if (base && r.base == base)
+            return &r;
+        if (!any)
+            any = &r;
+    }
+    return any;
+}
+
+} // namespace
+
+DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
+    if (lpdwHandle)
+        *lpdwHandle = 0;
+    std::lock_guard<std::mutex> guard(g_resourcesLock);
+    const Resource* r = VersionOf(MapPath(lptstrFilename));
+    if (!r) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return 0;
+    }
+    return DWORD(r->data.size());
+}
+
+BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+    std::lock_guard<std::mutex> guard(g_resourcesLock);
+    const Resource* r = VersionOf(MapPath(lptstrFilename));
+    if (!r || !lpData) {
+        SetLastError(r ? ERROR_INVALID_PARAMETER : ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    std::memcpy(lpData, r->data.data(), std::min<std::size_t>(dwLen, r->data.size()));
+    return TRUE;
+}
+
+BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen) {
+    if (!pBlock || !lpSubBlock || !lplpBuffer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const BYTE* data = static_cast<const BYTE*>(pBlock);
+    auto word = [&](std::size_t at) { return WORD(data[at] | (data[at + 1] << 8)); };
+    auto align = [](std::size_t v) { return (v + 3) & ~std::size_t(3); };
+    // The block at offset o: its key, where its value lies, and where its children begin.
+    struct Block {
+        std::size_t start, end, value, valueBytes, children;
+        std::u16string key;
+    };
+    auto read = [&](std::size_t o) {
+        Block b{o, o + word(o), 0, 0, 0, {}};
+        std::size_t k = o + 6;
+        while (k + 1 < b.end && word(k) != 0) {
+            b.key += char16_t(word(k));
+            k += 2;
+        }
+        b.value = align(k + 2);
+        b.valueBytes = word(o + 4) == 1 ? std::size_t(word(o + 2)) * 2 : word(o + 2);
+        b.children = align(b.value + b.valueBytes);
+        return b;
+    };
+    const std::size_t total = word(0);
+    Block current = read(0);
+    std::u16string path(lpSubBlock);
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t next = path.find(u'\\', pos);
+        if (next == std::u16string::npos)
+            next = path.size();
+        std::u16string part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty())
+            continue;
+        bool found = false;
+        for (std::size_t o = current.children; o + 6 <= std::min(current.end, total) && word(o) >= 6;) {
+            Block child = read(o);
+            if (paths::EqualNoCase(child.key, part)) {
+                current = child;
+                found = true;
+                break;
+            }
+            o = align(child.end);
+        }
+        if (!found) {
+            SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+            return FALSE;
+        }
+    }
+    *lplpBuffer = const_cast<BYTE*>(data + current.value);
+    if (puLen)
+        *puLen = UINT(word(current.start + 2));
+    return current.valueBytes > 0 ? TRUE : FALSE;
+}

@@ -175,7 +175,7 @@ std::string MapPath(std::u16string_view path) {
     } else if (!path.empty() && IsSep(path[0])) {
         root = InstrumentRoot();
     }
-    if (!root.empty())
+    if (!root.empty() && !Exists(root))
         MakeFolders(root, 0755);
 
     // Split into components, resolving "." and ".." without leaving the root.

@@ -1,5 +1,8 @@
+#include "child.h"
+
 #include <platform/files.h>
 #include <platform/handles.h>
+#include <platform/codepage.h>
 #include <platform/paths.h>
 #include <platform/testing.h>
 
@@ -189,6 +192,23 @@ TEST_F(Files, ShareModesRefuseConflictingOpens) {
     EXPECT_TRUE(DeleteFile(u"\\s.txt"));
 }
 
+TEST(KernelChild, FindsTheFileLockedByTheParent) {
+    Q5_CHILD_ONLY();
+    EXPECT_EQ(Open(u"\\locked.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(DeleteFile(u"\\locked.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+}
+
+TEST_F(Files, ShareModesHoldAcrossPrograms) {
+    WriteText(I + "/locked.txt", "x");
+    HANDLE h = Open(u"\\locked.txt", GENERIC_WRITE, 0, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(q5::test::RunChildTest("KernelChild.FindsTheFileLockedByTheParent"), 0);
+    CloseHandle(h);
+}
+
 TEST_F(Files, AttributesReadOnlyHiddenCardsAndNormal) {
     WriteText(I + "/f.txt", "x");
     WriteText(I + "/.hidden", "x");
@@ -285,6 +305,29 @@ TEST_F(Files, FindListsMatchesWithoutDotsInOrder) {
     EXPECT_EQ(fd.nFileSizeLow, 5u);
     EXPECT_EQ(fd.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE));
     FindClose(h);
+}
+
+TEST_F(Files, DrivesAndTheCurrentFolder) {
+    fs::create_directories(roots.Drive('E'));
+    EXPECT_EQ(GetLogicalDrives(), DWORD((1 << 2) | (1 << 4))); // C: and E:
+    ::setenv("Q5_REMOVABLE_DRIVES", "e", 1);
+    struct Case {
+        const char16_t* root;
+        UINT type;
+    } cases[] = {{u"C:\\", DRIVE_FIXED}, {u"e:\\", DRIVE_REMOVABLE}, {u"D:\\", DRIVE_NO_ROOT_DIR}, {u"Z:\\", DRIVE_NO_ROOT_DIR}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetDriveType(c.root), c.type) << q5::ToUtf8(c.root);
+    ::unsetenv("Q5_REMOVABLE_DRIVES");
+
+    auto old = fs::current_path();
+    fs::create_directories(roots.Drive('C') + "/Work");
+    ASSERT_TRUE(SetCurrentDirectory(u"c:\\work"));
+    WCHAR buf[MAX_PATH];
+    DWORD n = GetCurrentDirectory(MAX_PATH, buf);
+    EXPECT_EQ(std::u16string(buf, n), u"C:\\Work");
+    EXPECT_EQ(GetCurrentDirectory(2, buf), n + 1); // the size needed
+    EXPECT_FALSE(SetCurrentDirectory(u"C:\\none"));
+    fs::current_path(old);
 }
 
 TEST_F(Files, DiskFreeSpaceIsReported) {

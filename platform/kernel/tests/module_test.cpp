@@ -93,6 +93,29 @@ TEST(Module, VersionResourceHoldsItsTextsInTheWindowsLayout) {
         ++value;
     EXPECT_EQ(all.substr(value, 8), std::u16string(u"1.0.0.5\0", 8));
     EXPECT_EQ((value * 2) % 4, 0u);
+
+    // The program registers it and reads it back through the version functions.
+    q5::RegisterResource(reinterpret_cast<const void*>(&q5::BuildVersionResource), RT_VERSION, MAKEINTRESOURCE(1),
+                         bytes.data(), bytes.size());
+    WCHAR self[MAX_PATH];
+    GetModuleFileName(nullptr, self, MAX_PATH);
+    DWORD handle = 1;
+    DWORD size = GetFileVersionInfoSize(self, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfo(self, handle, size, block.data()));
+    void* p = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValue(block.data(), u"\\StringFileInfo\\041904b0\\ProductVersion", &p, &len));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(p)), u"1.2.3.4");
+    EXPECT_EQ(len, 8u);
+    ASSERT_TRUE(VerQueryValue(block.data(), u"\\", &p, &len));
+    EXPECT_EQ(len, 52u);
+    EXPECT_EQ(static_cast<const DWORD*>(p)[0], 0xFEEF04BDu);
+    ASSERT_TRUE(VerQueryValue(block.data(), u"\\VarFileInfo\\Translation", &p, &len));
+    EXPECT_EQ(len, 4u);
+    EXPECT_EQ(static_cast<const WORD*>(p)[0], 0x0419);
+    EXPECT_FALSE(VerQueryValue(block.data(), u"\\StringFileInfo\\041904B0\\Comments", &p, &len));
 }
 
 TEST(SystemInfo, MemoryStatusSaturatesAndDebugOutputReachesTheSink) {

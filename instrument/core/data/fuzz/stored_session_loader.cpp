@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_sink = seconds + ms.GetSecFromFull(0, 0);
     int first = 0;
     for (int lv = 0; lv < MS_LEVELS; ++lv)
-        g_sink = ms.GetPoints(0, lv, 1 + (lv & 1), second, 11, first) + ms.GetCursorMax(second, lv);
+        g_sink = ms.GetPoints(0, lv, 1 + (lv & 1), second, 11, first) + std::uint32_t(ms.GetCursorMax(second, lv));
 
     // The set-up in force and the change marks.
     tagCanalData cd, cmp;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ms.GetHandStateSaved(&hs, &hsCmp, s);
     BYTE marks[16];
     ms.GetControlData(0xFF, startLevel, second / 60, 16, marks);
-    g_sink = ms.GetNewControlSec(second / 60, (second & 1) ? 1 : -1, startLevel) + ms.GetRegSTCD();
+    g_sink = std::uint32_t(ms.GetNewControlSec(second / 60, (second & 1) ? 1 : -1, startLevel)) + std::uint32_t(ms.GetRegSTCD());
     CString text;
     ms.GetShortDataType(text);
 

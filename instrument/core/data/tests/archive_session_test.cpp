@@ -371,7 +371,7 @@ TEST(ArchiveSession, SessionRecordsStopAtTheirDurations)
         stats.End();
         EXPECT_EQ(SecondsPerRecord(archive.GetFile(0, 5), 5), c.perRecord) << c.seconds;
         // The running session record holds the finished minutes only.
-        EXPECT_EQ(stats.GetSessionRecord(0).uCnt[0], (c.seconds - 9) / 60 * 60) << c.seconds;
+        EXPECT_EQ(+stats.GetSessionRecord(0).uCnt[0], (c.seconds - 9) / 60 * 60) << c.seconds;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,10 +36,15 @@ protected:
         m_folder = fs::path(m_roots.CreateCard()) / "Korvane" / "E1";
         m_main = q5::CreateWindowHandle(&IgnoreMessages, u"main");
         q5::SetMainWindow(m_main);
+        q5::SetDebugOutputSink([this](const std::u16string& text) {
+            std::lock_guard guard(m_debugLock);
+            m_debug.push_back(text);
+        });
     }
     void TearDown() override {
         CLF::ResetLogState();
         Posted(); // frees the copies still queued
+        q5::SetDebugOutputSink({});
         q5::SetMainWindow(nullptr);
         DestroyWindow(m_main);
         q5::SetClock(nullptr);
@@ -96,7 +102,14 @@ protected:
         b.insert(b.end(), ansi.begin(), ansi.end());
     }
 
+    std::size_t DebugCount() {
+        std::lock_guard guard(m_debugLock);
+        return m_debug.size();
+    }
+
     q5::ManualClock m_clock{10'000'000};
+    std::mutex m_debugLock;
+    std::vector<std::u16string> m_debug;
     q5::test::TempRoots m_roots;
     fs::path m_folder;
     HWND m_main = nullptr;
@@ -160,6 +173,9 @@ TEST_F(EventLogTest, GoldenFiles) {
 
     // The main window gets each line without its final CR LF.
     EXPECT_EQ(Posted(), lines);
+    // The debugger output gets each line with its LF.
+    ASSERT_EQ(m_debug.size(), lines.size());
+    EXPECT_EQ(m_debug[1], lines[1] + u"\n");
 }
 
 TEST_F(EventLogTest, AppendsToExistingFilesAndKeepsReadersAbleToRead) {
@@ -232,8 +248,10 @@ TEST_F(EventLogTest, RepeatDamping) {
         for (const Step& s : runs[r]) {
             m_clock.Advance(s.pauseMs);
             const std::size_t before = File("error.log").size();
+            const std::size_t debugBefore = DebugCount();
             CLF::LFMessage1(nullptr, s.number, LF_NO_SOURCE, 1, s.word);
             EXPECT_EQ(File("error.log").size() == before, s.quiet) << s.number;
+            EXPECT_EQ(DebugCount() == debugBefore, s.quiet) << s.number;
             EXPECT_EQ(Posted().size(), 1u); // posted also when quiet
         }
     }

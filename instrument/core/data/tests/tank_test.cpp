@@ -38,8 +38,8 @@ TEST(ErrorsTank, FirstFrameAfterStartAndEleventhSecond)
     EXPECT_TRUE(tank.DataExists());
     EXPECT_EQ(tank.CurrentSec(), 11);
     // The totals count every second as available (G.821 available seconds).
-    EXPECT_EQ(tank.GetStampMax()->uCnt[0], 11u);
-    EXPECT_EQ(tank.GetStampMax()->uCnt[0x11 - 2], 11u);
+    EXPECT_EQ(+tank.GetStampMax()->uCnt[0], 11u);
+    EXPECT_EQ(+tank.GetStampMax()->uCnt[0x11 - 2], 11u);
     // The window holds seconds 2..11 of the tank (the copies count from 2).
     ASSERT_TRUE(tank.PrepareData(2));
     EXPECT_EQ(tank.GetErrorsData(2, 1), 100.0);
@@ -91,7 +91,7 @@ TEST(ErrorsTank, DelayModeFollowsOnlyValidValues)
     EXPECT_EQ(tank.DelayMksMin(), 1200u);
     EXPECT_EQ(tank.DelayMksMax(), 1500u);
     // Nothing entered the totals or the window.
-    EXPECT_EQ(tank.GetStampMax()->uCnt[0], 0u);
+    EXPECT_EQ(+tank.GetStampMax()->uCnt[0], 0u);
     EXPECT_FALSE(tank.PrepareData(2));
 
     CErrorsTank first;
@@ -153,8 +153,8 @@ TEST(ErrorsTank, TenSecondWindowKeepsTheNewestTen)
     }
     EXPECT_EQ(window.GetSecCount(), 10);
     ASSERT_TRUE(window.PrepareSummData());
-    EXPECT_EQ(window.GetSummData()->uCnt[0], 10u);
-    EXPECT_EQ(window.GetSummData()->u64BitErrors, 3u + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12);
+    EXPECT_EQ(+window.GetSummData()->uCnt[0], 10u);
+    EXPECT_EQ(+window.GetSummData()->u64BitErrors, 3u + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12);
     window.Start();
     EXPECT_EQ(window.GetSecCount(), 0);
 }

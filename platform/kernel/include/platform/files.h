@@ -136,7 +136,33 @@ BOOL FindClose(HANDLE hFindFile);
 BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                          PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);
 
+// Drives: a letter is present when its root folder exists (Z:, the whole
+// Linux file system, only when Q5_DRIVE_Z names it). Letters listed in
+// Q5_REMOVABLE_DRIVES (e.g. "E,F") report DRIVE_REMOVABLE, the others DRIVE_FIXED.
+#define DRIVE_UNKNOWN 0
+#define DRIVE_NO_ROOT_DIR 1
+#define DRIVE_REMOVABLE 2
+#define DRIVE_FIXED 3
+#define DRIVE_REMOTE 4
+#define DRIVE_CDROM 5
+#define DRIVE_RAMDISK 6
+DWORD GetLogicalDrives();
+UINT GetDriveTypeW(LPCWSTR lpRootPathName);
+
+// The current folder, as a Windows path (see UnmapPath).
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName);
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
+// "C:\Windows" and "C:\Windows\System32": names only, for building paths
+// of system libraries (LoadLibrary looks at the file name alone).
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
+
 #define CreateFile CreateFileW
+#define GetDriveType GetDriveTypeW
+#define SetCurrentDirectory SetCurrentDirectoryW
+#define GetCurrentDirectory GetCurrentDirectoryW
+#define GetWindowsDirectory GetWindowsDirectoryW
+#define GetSystemDirectory GetSystemDirectoryW
 #define DeleteFile DeleteFileW
 #define CopyFile CopyFileW
 #define MoveFile MoveFileW

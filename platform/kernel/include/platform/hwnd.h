@@ -75,6 +75,12 @@ HWND CreateWindowHandle(WNDPROC proc, LPCTSTR title = nullptr, LPCTSTR className
 HWND CreateWindowHandle(WindowHandler* handler, LPCTSTR title = nullptr, LPCTSTR className = nullptr,
                         HWND parent = nullptr);
 void SetWindowHandler(HWND hWnd, WindowHandler* handler);
+// The window layer's handling of the messages DefWindowProc does not know
+// (painting, erasing, fonts ...); called by DefWindowProc for those.
+using DefWindowProcHook = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+void SetDefWindowProcHook(DefWindowProcHook hook);
+// Moves a window under another parent (the window layer's SetParent).
+void SetWindowParentHandle(HWND hWnd, HWND parent);
 WindowHandler* GetWindowHandler(HWND hWnd);
 WNDPROC GetWindowProc(HWND hWnd);
 WNDPROC SetWindowProc(HWND hWnd, WNDPROC proc);

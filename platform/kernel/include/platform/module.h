@@ -63,7 +63,20 @@ LPVOID LockResource(HGLOBAL hResData);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 BOOL FreeResource(HGLOBAL hResData);
 
+// Version information of a module file: the RT_VERSION resource number 1
+// registered by the module at that path (the running program or a loaded
+// library); when that module registered none, the first one registered.
+DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle);
+BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
+// "\\" gives the fixed information, "\\StringFileInfo\\041904B0\\FileVersion" a
+// text (*puLen in characters with the terminator), "\\VarFileInfo\\Translation"
+// the language and code page words.
+BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
+
 #define LoadLibrary LoadLibraryW
+#define GetFileVersionInfoSize GetFileVersionInfoSizeW
+#define GetFileVersionInfo GetFileVersionInfoW
+#define VerQueryValue VerQueryValueW
 #define GetModuleHandle GetModuleHandleW
 #define GetModuleFileName GetModuleFileNameW
 #define FindResource FindResourceW

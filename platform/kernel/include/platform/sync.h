@@ -10,9 +10,9 @@
 #include <platform/errors.h>
 #include <platform/files.h>
 #include <platform/handles.h>
+#include <platform/object.h>
 
 #include <mutex>
-#include <thread>
 
 #define INFINITE 0xFFFFFFFF
 #define WAIT_OBJECT_0 0x00000000L

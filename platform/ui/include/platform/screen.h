@@ -1,0 +1,30 @@
+// The screen the windows are drawn on, and input as a user would give it.
+// Headless (the default) the screen is an off-screen raster that tests read
+// back; input is injected here and reaches the windows as messages.
+#pragma once
+
+#include <platform/winuser.h>
+
+#include <memory>
+#include <string>
+
+namespace q5::ui {
+
+// The screen's pixels (its size is the gdi layer's screen size).
+std::shared_ptr<Raster> GetScreen();
+bool SaveScreenBmp(const std::string& linuxPath);
+
+// Mouse input in screen coordinates: WM_LBUTTONDOWN, WM_LBUTTONUP,
+// WM_MOUSEMOVE, WM_RBUTTONDOWN ... posted to the window under the point (or
+// the capture window) in its client coordinates. Returns the window, or null
+// when the input was discarded (no window, or a disabled one).
+HWND InjectMouse(UINT message, int x, int y, WPARAM keys = 0);
+// A click: button down and up at one point.
+HWND InjectClick(int x, int y);
+// The wheel: WM_MOUSEWHEEL to the focus window, delta in WHEEL_DELTA units.
+HWND InjectWheel(int delta, int x, int y);
+// Keys to the focus window: WM_KEYDOWN / WM_KEYUP, and WM_CHAR for text.
+HWND InjectKey(UINT vk, bool down);
+HWND InjectChars(const std::u16string& text);
+
+} // namespace q5::ui

@@ -1,0 +1,6 @@
+// Everything of the window layer.
+#pragma once
+
+#include <platform/gdi.h>
+#include <platform/winuser.h>
+#include <platform/screen.h>

@@ -1,0 +1,91 @@
+// What DefWindowProc does for windows of this layer.
+#include "wm.h"
+
+namespace q5::ui {
+
+namespace {
+
+LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH brush;
+        RECT client;
+        {
+            Guard g(Lock());
+            Window* w = Find(h);
+            if (!w || !w->background) return 0;
+            brush = w->background;
+            client = ClientRect(*w);
+        }
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        return 1;
+    }
+    case WM_SETFONT: {
+        {
+            Guard g(Lock());
+            if (Window* w = Find(h)) w->font = reinterpret_cast<HFONT>(wParam);
+        }
+        if (LOWORD(DWORD_PTR(lParam))) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case WM_GETFONT: {
+        Guard g(Lock());
+        Window* w = Find(h);
+        return w ? reinterpret_cast<LRESULT>(w->font) : 0;
+    }
+    case WM_NCDESTROY:
+        Forget(h);
+        return 0;
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_HELP:
+    case WM_MOUSEWHEEL: {
+        // A child passes these on to its parent.
+        HWND parent;
+        {
+            Guard g(Lock());
+            Window* w = Find(h);
+            parent = w && (w->style & WS_CHILD) ? w->parent : nullptr;
+        }
+        return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
+    }
+    default: return 0;
+    }
+}
+
+const bool s_hookInstalled = [] {
+    SetDefWindowProcHook(&UiDefault);
+    return true;
+}();
+
+} // namespace
+
+} // namespace q5::ui
+
+LRESULT q5::UiDefWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)ui::s_hookInstalled;
+    return ::DefWindowProc(h, msg, wParam, lParam);
+}

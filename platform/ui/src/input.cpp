@@ -1,0 +1,179 @@
+// Focus, capture, key state and injected input.
+#include "wm.h"
+
+#include <platform/screen.h>
+
+#include <atomic>
+
+namespace q5::ui {
+
+namespace {
+HWND g_focus = nullptr;
+HWND g_capture = nullptr;
+HWND g_active = nullptr;
+POINT g_cursor{0, 0};
+std::atomic<std::uint8_t> g_keys[256];
+} // namespace
+
+std::shared_ptr<Raster> GetScreen() {
+    Guard g(Lock());
+    return ScreenRaster();
+}
+
+bool SaveScreenBmp(const std::string& path) {
+    Guard g(Lock());
+    return WriteBmpFile(*ScreenRaster(), 24, path);
+}
+
+HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
+    HWND target;
+    POINT client{x, y};
+    {
+        Guard g(Lock());
+        g_cursor = POINT{x, y};
+        target = g_capture ? g_capture : WindowFromPoint(POINT{x, y});
+        if (!target) return nullptr;
+        Window* w = Find(target);
+        if (!w || (!g_capture && !IsWindowEnabled(target))) return nullptr;
+        // A window whose top-level owner is disabled (a modal dialog is up) gets nothing.
+        for (Window* p = w; p; p = p->parent ? Find(p->parent) : nullptr)
+            if (p->style & WS_DISABLED) return nullptr;
+        ScreenToClient(target, &client);
+    }
+    if (message == WM_LBUTTONDOWN) g_keys[VK_LBUTTON] = 0x80;
+    if (message == WM_LBUTTONUP) g_keys[VK_LBUTTON] = 0;
+    if (message == WM_RBUTTONDOWN) g_keys[VK_RBUTTON] = 0x80;
+    if (message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = 0;
+    PostMessage(target, message, keys, MAKELPARAM(unsigned(client.x) & 0xFFFF, unsigned(client.y) & 0xFFFF));
+    return target;
+}
+
+HWND InjectClick(int x, int y) {
+    HWND h = InjectMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    InjectMouse(WM_LBUTTONUP, x, y, 0);
+    return h;
+}
+
+HWND InjectWheel(int delta, int x, int y) {
+    HWND target = GetFocus();
+    if (!target) target = WindowFromPoint(POINT{x, y});
+    if (!target) return nullptr;
+    PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(0, unsigned(delta) & 0xFFFF),
+                MAKELPARAM(unsigned(x) & 0xFFFF, unsigned(y) & 0xFFFF));
+    return target;
+}
+
+HWND InjectKey(UINT vk, bool down) {
+    g_keys[vk & 0xFF] = down ? 0x80 : 0;
+    HWND target = GetFocus();
+    if (!target) target = g_active;
+    if (!target) return nullptr;
+    PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? 1 : LPARAM(0xC0000001));
+    return target;
+}
+
+HWND InjectChars(const std::u16string& text) {
+    HWND target = GetFocus();
+    if (!target) return nullptr;
+    for (char16_t c : text) PostMessage(target, WM_CHAR, WPARAM(c), 1);
+    return target;
+}
+
+} // namespace q5::ui
+
+using namespace q5::ui;
+using q5::GetScreenSize;
+using q5::WakeThread;
+using q5::WindowHandler;
+
+HWND SetFocus(HWND h) {
+    HWND old;
+    {
+        Guard g(Lock());
+        if (h && !Find(h)) return nullptr;
+        old = g_focus;
+        if (old == h) return old;
+        g_focus = h;
+    }
+    if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+    if (h) SendMessage(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetFocus() {
+    Guard g(Lock());
+    if (g_focus && !Find(g_focus)) g_focus = nullptr;
+    return g_focus;
+}
+
+HWND SetActiveWindow(HWND h) {
+    Guard g(Lock());
+    HWND old = g_active;
+    g_active = h;
+    return old;
+}
+
+HWND GetActiveWindow() {
+    Guard g(Lock());
+    if (g_active && !Find(g_active)) g_active = nullptr;
+    return g_active;
+}
+
+BOOL SetForegroundWindow(HWND h) {
+    SetActiveWindow(h);
+    return TRUE;
+}
+
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND SetCapture(HWND h) {
+    Guard g(Lock());
+    HWND old = g_capture;
+    g_capture = h;
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    HWND old;
+    {
+        Guard g(Lock());
+        old = g_capture;
+        g_capture = nullptr;
+    }
+    if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    Guard g(Lock());
+    if (g_capture && !Find(g_capture)) g_capture = nullptr;
+    return g_capture;
+}
+
+SHORT GetKeyState(int key) { return SHORT(g_keys[key & 0xFF] ? 0x8000 : 0); }
+SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
+
+BOOL GetCursorPos(LPPOINT p) {
+    if (!p) return FALSE;
+    Guard g(Lock());
+    *p = g_cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    Guard g(Lock());
+    g_cursor = POINT{x, y};
+    return TRUE;
+}
+
+namespace {
+HCURSOR g_cursorShape = nullptr;
+} // namespace
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old = g_cursorShape;
+    g_cursorShape = cursor;
+    return old;
+}
+
+HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) { return reinterpret_cast<HCURSOR>(const_cast<LPWSTR>(name)); }

@@ -1,0 +1,321 @@
+// Invalidation, WM_PAINT, window device contexts and scrolling.
+#include "wm.h"
+
+#include <algorithm>
+
+namespace q5::ui {
+
+namespace {
+
+RECT Offset(RECT r, int dx, int dy) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return r;
+}
+
+// Adds a client rectangle to a window's update region, and to the children
+// it does not clip (their parent paints over them).
+void AddUpdate(Window& w, const RECT& clientRect, bool erase) {
+    RECT r = clientRect;
+    const RECT c = ClientRect(w);
+    r.left = std::max(r.left, c.left);
+    r.top = std::max(r.top, c.top);
+    r.right = std::min(r.right, c.right);
+    r.bottom = std::min(r.bottom, c.bottom);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    w.update.Union(r);
+    w.erase = w.erase || erase;
+    if (w.style & WS_CLIPCHILDREN) return;
+    const RECT cs = ClientRectScreen(w);
+    for (HWND h : w.children) {
+        Window* cw = Find(h);
+        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        const RECT ccs = ClientRectScreen(*cw);
+        AddUpdate(*cw, Offset(r, cs.left - ccs.left, cs.top - ccs.top), erase);
+    }
+}
+
+// First window of the thread (parents before children) that needs painting.
+HWND NextToPaint(HWND h, DWORD thread, HWND filter) {
+    Window* w = Find(h);
+    if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+    if (w->threadId == thread && (!filter || filter == h) && (!w->update.IsEmpty() || w->internalPaint)) return h;
+    for (HWND c : w->children)
+        if (HWND found = NextToPaint(c, thread, filter)) return found;
+    return nullptr;
+}
+
+bool PaintSource(DWORD thread, HWND filter, MSG* msg, bool) {
+    Guard g(Lock());
+    for (HWND h : TopLevel())
+        if (HWND found = NextToPaint(h, thread, filter)) {
+            *msg = MSG{};
+            msg->hwnd = found;
+            msg->message = WM_PAINT;
+            return true;
+        }
+    return false;
+}
+
+const bool s_paintSourceInstalled = [] {
+    SetPaintSource(&PaintSource);
+    return true;
+}();
+
+// A context on the screen for a window's client area (or whole window).
+HDC WindowDC(const Window& w, bool client, const Region* limit) {
+    const RECT origin = client ? ClientRectScreen(w) : ScreenRect(w);
+    Region vis = VisibleRegion(w, client);
+    vis.Offset(-origin.left, -origin.top);
+    if (limit) vis.Intersect(*limit);
+    return CreateRasterDC(ScreenRaster(), POINT{origin.left, origin.top}, &vis);
+}
+
+} // namespace
+
+// Draws the frame: border, caption with the title, and the scroll-bar areas.
+void DrawFrame(HWND h) {
+    HDC dc;
+    RECT wr, cr;
+    DWORD style, exStyle;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w || !Visible(*w)) return;
+        wr = ScreenRect(*w);
+        cr = ClientRectScreen(*w);
+        style = w->style;
+        exStyle = w->exStyle;
+        Region frame;
+        frame.Set(RECT{0, 0, wr.right - wr.left, wr.bottom - wr.top});
+        frame.Subtract(Offset(cr, -wr.left, -wr.top));
+        if (frame.IsEmpty()) return;
+        dc = WindowDC(*w, false, &frame);
+    }
+    const int width = wr.right - wr.left, height = wr.bottom - wr.top;
+    HBRUSH border = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    RECT all{0, 0, width, height};
+    if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) FrameRect(dc, &all, border);
+    if (exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
+        RECT inner{cr.left - wr.left, cr.top - wr.top, cr.right - wr.left, cr.bottom - wr.top};
+        const int e = (exStyle & WS_EX_CLIENTEDGE) ? 2 : 1;
+        InflateRect(&inner, e, e);
+        if (style & WS_VSCROLL) inner.right += GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL) inner.bottom += GetSystemMetrics(SM_CYHSCROLL);
+        DrawEdge(dc, &inner, (exStyle & WS_EX_CLIENTEDGE) ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
+    }
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        const int b = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
+        RECT cap{b, b, width - b, b + GetSystemMetrics(SM_CYCAPTION)};
+        HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+        FillRect(dc, &cap, brush);
+        DeleteObject(brush);
+        const std::u16string title = GetWindowTitle(h);
+        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        RECT text = cap;
+        text.left += 4;
+        DrawText(dc, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        if (exStyle & WS_EX_CAPTIONOKBTN) {
+            RECT ok{cap.right - 30, cap.top + 2, cap.right - 2, cap.bottom - 2};
+            DrawEdge(dc, &ok, EDGE_RAISED, BF_RECT);
+            DrawText(dc, u"OK", 2, &ok, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        }
+    }
+    // The scroll-bar areas are painted by the scroll-bar code when it exists;
+    // until then they show the face colour.
+    HBRUSH face = GetSysColorBrush(COLOR_SCROLLBAR);
+    if (style & WS_VSCROLL) {
+        RECT sb{cr.right - wr.left, cr.top - wr.top, cr.right - wr.left + GetSystemMetrics(SM_CXVSCROLL), cr.bottom - wr.top};
+        FillRect(dc, &sb, face);
+    }
+    if (style & WS_HSCROLL) {
+        RECT sb{cr.left - wr.left, cr.bottom - wr.top, cr.right - wr.left, cr.bottom - wr.top + GetSystemMetrics(SM_CYHSCROLL)};
+        FillRect(dc, &sb, face);
+    }
+    DeleteObject(border);
+    DeleteDC(dc);
+}
+
+} // namespace q5::ui
+
+using namespace q5::ui;
+using q5::GetScreenSize;
+using q5::WakeThread;
+using q5::WindowHandler;
+
+BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
+    Guard g(Lock());
+    Window* w = Find(h);
+    if (!w) {
+        if (!h) {  // the whole screen
+            const auto s = ScreenRaster();
+            InvalidateScreen(rect ? *rect : RECT{0, 0, s->Width(), s->Height()});
+            return TRUE;
+        }
+        return FALSE;
+    }
+    AddUpdate(*w, rect ? *rect : ClientRect(*w), erase);
+    WakeThread(w->threadId);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND h, HRGN region, BOOL erase) {
+    auto o = q5::LookupGdiObject(region);
+    if (!o) return InvalidateRect(h, nullptr, erase);
+    for (const RECT& r : o->region.rects) InvalidateRect(h, &r, erase);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND h, const RECT* rect) {
+    Guard g(Lock());
+    Window* w = Find(h);
+    if (!w) return FALSE;
+    if (rect) {
+        w->update.Subtract(*rect);
+    } else {
+        w->update = q5::Region{};
+        w->internalPaint = false;
+    }
+    if (w->update.IsEmpty()) w->erase = false;
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND h, LPRECT rect, BOOL) {
+    Guard g(Lock());
+    Window* w = Find(h);
+    if (!w) return FALSE;
+    if (rect) *rect = w->update.Bounds();
+    return !w->update.IsEmpty();
+}
+
+BOOL UpdateWindow(HWND h) {
+    bool needs;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w) return FALSE;
+        needs = Visible(*w) && (!w->update.IsEmpty() || w->internalPaint);
+    }
+    if (needs) SendMessage(h, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND h, const RECT* rect, HRGN region, UINT flags) {
+    if (flags & RDW_INVALIDATE) {
+        if (region)
+            InvalidateRgn(h, region, flags & RDW_ERASE);
+        else
+            InvalidateRect(h, rect, flags & RDW_ERASE);
+    }
+    if (flags & RDW_VALIDATE) ValidateRect(h, rect);
+    if (flags & RDW_FRAME) DrawFrame(h);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+        UpdateWindow(h);
+        if (flags & RDW_ALLCHILDREN) {
+            std::vector<HWND> children;
+            {
+                Guard g(Lock());
+                if (Window* w = Find(h)) children = w->children;
+            }
+            for (HWND c : children) RedrawWindow(c, nullptr, nullptr, (flags & ~RDW_INVALIDATE) | RDW_ALLCHILDREN);
+        }
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
+    HDC dc;
+    bool erase;
+    q5::Region update;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w || !ps) return nullptr;
+        update = w->update;
+        erase = w->erase;
+        w->update = q5::Region{};
+        w->erase = false;
+        w->internalPaint = false;
+        dc = WindowDC(*w, true, &update);
+    }
+    DrawFrame(h);
+    *ps = PAINTSTRUCT{};
+    ps->hdc = dc;
+    ps->rcPaint = update.Bounds();
+    ps->fErase = TRUE;
+    if (erase) ps->fErase = !SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (!ps) return FALSE;
+    DeleteDC(ps->hdc);
+    return TRUE;
+}
+
+HDC GetDC(HWND h) {
+    Guard g(Lock());
+    if (!h) return CreateRasterDC(ScreenRaster());
+    Window* w = Find(h);
+    return w ? WindowDC(*w, true, nullptr) : nullptr;
+}
+
+HDC GetWindowDC(HWND h) {
+    Guard g(Lock());
+    if (!h) return CreateRasterDC(ScreenRaster());
+    Window* w = Find(h);
+    return w ? WindowDC(*w, false, nullptr) : nullptr;
+}
+
+int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+
+int ScrollWindowEx(HWND h, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN, LPRECT updateRect, UINT flags) {
+    RECT area;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w) return ERROR_REGION;
+        area = scroll ? *scroll : ClientRect(*w);
+    }
+    if (clip) {
+        area.left = std::max(area.left, clip->left);
+        area.top = std::max(area.top, clip->top);
+        area.right = std::min(area.right, clip->right);
+        area.bottom = std::min(area.bottom, clip->bottom);
+    }
+    HDC dc = GetDC(h);
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    BitBlt(dc, area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top, dc, area.left, area.top, SRCCOPY);
+    ReleaseDC(h, dc);
+    // What the move uncovered needs painting.
+    q5::Region exposed;
+    exposed.Set(area);
+    exposed.Subtract(RECT{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy});
+    for (const RECT& r : exposed.rects) InvalidateRect(h, &r, flags & SW_ERASE);
+    if (updateRect) *updateRect = exposed.Bounds();
+    if (flags & SW_SCROLLCHILDREN) {
+        std::vector<HWND> children;
+        {
+            Guard g(Lock());
+            if (Window* w = Find(h)) children = w->children;
+        }
+        for (HWND c : children) {
+            RECT r{};
+            GetWindowRect(c, &r);
+            POINT p{r.left, r.top};
+            ScreenToClient(h, &p);
+            SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    return exposed.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+BOOL ScrollWindow(HWND h, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    // Without a scroll rectangle the children move with the contents.
+    return ScrollWindowEx(h, dx, dy, scroll, clip, nullptr, nullptr,
+                          SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN)) != ERROR_REGION;
+}

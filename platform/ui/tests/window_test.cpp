@@ -1,0 +1,187 @@
+// Windows on the headless screen: creation, geometry, painting order and
+// injected input, through the Win32 calls.
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+std::vector<Seen> g_seen;
+COLORREF g_paintColor = RGB(255, 0, 0);
+
+LRESULT CALLBACK RecordingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg != WM_GETTEXT && msg != WM_GETTEXTLENGTH) g_seen.push_back({h, msg, w, l});
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(g_paintColor);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, msg, w, l);
+}
+
+void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
+
+std::vector<UINT> Messages(HWND h) {
+    std::vector<UINT> out;
+    for (const Seen& s : g_seen)
+        if (s.hwnd == h) out.push_back(s.msg);
+    return out;
+}
+
+class Windows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = u"Q5TestWindow";
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClass(&wc);
+    }
+    void SetUp() override {
+        q5::SetScreenSize(320, 240);
+        g_seen.clear();
+        g_paintColor = RGB(255, 0, 0);
+    }
+    void TearDown() override {
+        for (HWND h : made)
+            if (IsWindow(h)) DestroyWindow(h);
+        Pump();
+    }
+    HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, int id = 0) {
+        HWND hwnd = CreateWindowEx(0, u"Q5TestWindow", u"Test", style, x, y, w, h, parent,
+                                   reinterpret_cast<HMENU>(std::intptr_t(id)), nullptr, nullptr);
+        made.push_back(hwnd);
+        return hwnd;
+    }
+    std::vector<HWND> made;
+};
+
+TEST_F(Windows, CreationSendsItsMessagesInOrderAndTheFrameShrinksTheClient) {
+    HWND h = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 20, 100, 80);
+    ASSERT_NE(h, nullptr);
+    const std::vector<UINT> all = Messages(h);
+    ASSERT_GE(all.size(), 4u);
+    const std::vector<UINT> first(all.begin(), all.begin() + 4);
+    EXPECT_EQ(first, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+    RECT wr{}, cr{};
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    EXPECT_EQ(wr.left, 10);
+    EXPECT_EQ(wr.right, 110);
+    EXPECT_EQ(cr.right, 98);                                  // a one-pixel border each side
+    EXPECT_EQ(cr.bottom, 80 - 2 - GetSystemMetrics(SM_CYCAPTION));
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(p.x, 11);
+    EXPECT_EQ(p.y, 21 + GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_EQ(CreateWindowEx(0, u"NoSuchClass", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Windows, PaintComesAfterPostedMessagesAndDrawsOnTheScreen) {
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 40);
+    g_seen.clear();
+    PostMessage(h, WM_USER + 1, 0, 0);
+    Pump();
+    const std::vector<UINT> got = Messages(h);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], UINT(WM_USER + 1));
+    EXPECT_EQ(got[1], UINT(WM_PAINT));
+    auto screen = q5::ui::GetScreen();
+    EXPECT_EQ(screen->Get(10, 10), 0xFF0000u);
+    EXPECT_NE(screen->Get(60, 10), 0xFF0000u);
+    // Painted once: nothing more until something is invalidated.
+    g_seen.clear();
+    Pump();
+    EXPECT_TRUE(Messages(h).empty());
+    g_paintColor = RGB(0, 0, 255);
+    RECT part{0, 0, 5, 5};
+    InvalidateRect(h, &part, FALSE);
+    UpdateWindow(h);
+    EXPECT_EQ(screen->Get(2, 2), 0x0000FFu);
+    EXPECT_EQ(screen->Get(10, 10), 0xFF0000u);  // outside the update region
+}
+
+TEST_F(Windows, ChildrenKeepCreationOrderAndClipToTheirParent) {
+    HWND parent = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 100, 100);
+    HWND a = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent, 101);
+    HWND b = Make(WS_CHILD | WS_VISIBLE, 90, 90, 30, 30, parent, 102);
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetDlgItem(parent, 102), b);
+    EXPECT_EQ(GetDlgCtrlID(a), 101);
+    EXPECT_EQ(GetParent(a), parent);
+    EXPECT_TRUE(IsChild(parent, b));
+
+    g_paintColor = RGB(0, 255, 0);
+    Pump();
+    auto screen = q5::ui::GetScreen();
+    EXPECT_EQ(screen->Get(95, 95), 0x00FF00u);   // inside the parent
+    EXPECT_NE(screen->Get(105, 105), 0x00FF00u);  // child part outside the parent stays out
+    EXPECT_EQ(WindowFromPoint(POINT{15, 15}), a);
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), parent);
+    EnableWindow(a, FALSE);
+    EXPECT_EQ(WindowFromPoint(POINT{15, 15}), parent);  // disabled children let the parent answer
+}
+
+TEST_F(Windows, InjectedInputReachesTheWindowUnderThePoint) {
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 20, 30, 50, 50);
+    Pump();
+    g_seen.clear();
+    EXPECT_EQ(q5::ui::InjectClick(25, 37), h);
+    Pump();
+    ASSERT_GE(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].msg, UINT(WM_LBUTTONDOWN));
+    EXPECT_EQ(GET_X_LPARAM(g_seen[0].l), 5);
+    EXPECT_EQ(GET_Y_LPARAM(g_seen[0].l), 7);
+    EXPECT_EQ(q5::ui::InjectClick(300, 200), nullptr);  // the desktop
+
+    SetFocus(h);
+    g_seen.clear();
+    q5::ui::InjectKey(VK_RETURN, true);
+    q5::ui::InjectChars(u"я");
+    Pump();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].msg, UINT(WM_KEYDOWN));
+    EXPECT_EQ(g_seen[1].w, WPARAM(u'я'));
+
+    SetCapture(h);
+    EXPECT_EQ(q5::ui::InjectMouse(WM_MOUSEMOVE, 300, 200), h);  // captured
+    ReleaseCapture();
+    EnableWindow(h, FALSE);
+    EXPECT_EQ(q5::ui::InjectClick(25, 37), nullptr);
+}
+
+TEST_F(Windows, HidingUncoversWhatLiesBelow) {
+    HWND below = Make(WS_POPUP | WS_VISIBLE, 0, 0, 60, 60);
+    Pump();
+    g_paintColor = RGB(0, 0, 255);
+    HWND above = Make(WS_POPUP | WS_VISIBLE, 10, 10, 20, 20);
+    Pump();
+    auto screen = q5::ui::GetScreen();
+    EXPECT_EQ(screen->Get(15, 15), 0x0000FFu);
+    g_paintColor = RGB(255, 0, 0);
+    ShowWindow(above, SW_HIDE);
+    Pump();
+    EXPECT_EQ(screen->Get(15, 15), 0xFF0000u);
+    EXPECT_FALSE(IsWindowVisible(above));
+    (void)below;
+}
+
+} // namespace
