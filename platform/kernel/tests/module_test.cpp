@@ -56,10 +56,10 @@ TEST(Module, ModuleFileNameMapsBackToTheProgram) {
 
 TEST(Module, ResourcesRegisteredByTheProgramAreFound) {
     static const BYTE version[] = {0x34, 0x00, 0x56, 0x00};
-    q5::RegisterResource(reinterpret_cast<const void*>(&version), RT_VERSION, MAKEINTRESOURCE(1), version,
+    q5::RegisterResource(reinterpret_cast<const void*>(&version), RT_RCDATA, MAKEINTRESOURCE(1), version,
                          sizeof version);
     q5::RegisterResource(reinterpret_cast<const void*>(&version), u"Data", u"Table", "abc", 3);
-    HRSRC res = FindResource(nullptr, MAKEINTRESOURCE(1), RT_VERSION);
+    HRSRC res = FindResource(nullptr, MAKEINTRESOURCE(1), RT_RCDATA);
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(SizeofResource(nullptr, res), sizeof version);
     auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, res)));
@@ -67,7 +67,7 @@ TEST(Module, ResourcesRegisteredByTheProgramAreFound) {
     res = FindResource(nullptr, u"TABLE", u"data");
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(SizeofResource(nullptr, res), 3u);
-    EXPECT_EQ(FindResource(nullptr, MAKEINTRESOURCE(2), RT_VERSION), nullptr);
+    EXPECT_EQ(FindResource(nullptr, MAKEINTRESOURCE(2), RT_RCDATA), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
@@ -95,8 +95,8 @@ TEST(Module, VersionResourceHoldsItsTextsInTheWindowsLayout) {
     EXPECT_EQ((value * 2) % 4, 0u);
 
     // The program registers it and reads it back through the version functions.
-    q5::RegisterResource(reinterpret_cast<const void*>(&q5::BuildVersionResource), RT_VERSION, MAKEINTRESOURCE(1),
-                         bytes.data(), bytes.size());
+    static const int inThisProgram = 0;
+    q5::RegisterResource(&inThisProgram, RT_VERSION, MAKEINTRESOURCE(1), bytes.data(), bytes.size());
     WCHAR self[MAX_PATH];
     GetModuleFileName(nullptr, self, MAX_PATH);
     DWORD handle = 1;

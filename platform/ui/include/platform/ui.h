@@ -4,3 +4,4 @@
 #include <platform/gdi.h>
 #include <platform/winuser.h>
 #include <platform/screen.h>
+#include <platform/wnd.h>
