@@ -51,6 +51,8 @@ void TakeLock(int fd, LockByte b) {
 
 // Registers the open's access and sharing; false on a conflict.
 bool ShareOpen(int fd, bool read, bool write, DWORD share) {
+    if (!read && !write)
+        return true; // an open for attributes only neither checks nor denies sharing
     bool denyRead = !(share & FILE_SHARE_READ), denyWrite = !(share & FILE_SHARE_WRITE);
     if (read)
         TakeLock(fd, kHasRead);

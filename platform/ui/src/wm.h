@@ -66,6 +66,10 @@ void DrawFrame(HWND hwnd);
 // Removes a destroyed window's records.
 void Forget(HWND hwnd);
 
+// Offers a message to the PreTranslateMessage of its window and that
+// window's parents (the windows' part of a thread's translation).
+BOOL PreTranslateChain(MSG* msg);
+
 // The handler (a CWnd) that the next window created on this thread gets
 // before its first message.
 void SetCreationHandler(WindowHandler* handler);

@@ -27,11 +27,7 @@ std::map<CDC*, HWND>& HandedDCs() {
     return *m;
 }
 
-BOOL WalkPreTranslate(MSG* msg) {
-    for (HWND h = msg->hwnd; h; h = ::GetParent(h))
-        if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(msg)) return TRUE;
-    return FALSE;
-}
+BOOL WalkPreTranslate(MSG* msg) { return q5::ui::PreTranslateChain(msg); }
 
 CWnd* MainWindowObject() { return CWnd::FromHandle(q5::GetMainWindow()); }
 
@@ -42,6 +38,12 @@ const bool s_hooks = [] {
 }();
 
 } // namespace
+
+BOOL q5::ui::PreTranslateChain(MSG* msg) {
+    for (HWND h = msg->hwnd; h; h = ::GetParent(h))
+        if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(msg)) return TRUE;
+    return FALSE;
+}
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 

@@ -244,6 +244,15 @@ TEST_F(ClFilesTest, MappingOfNothingIsNull) {
     DWORD size = 77;
     EXPECT_EQ(CL::GetFileMappingForView(nullptr, 0, _T("ClEmpty"), CL::NO_MEM_CHECK, &size), nullptr);
     EXPECT_EQ(size, 0u);
+    // Memory without a file, shared by name.
+    auto* a = static_cast<BYTE*>(CL::GetFileMappingForWrite(nullptr, 300, _T("ClMemory"), CL::NO_MEM_CHECK, &size));
+    ASSERT_NE(a, nullptr);
+    a[299] = 0x42;
+    auto* b = static_cast<const BYTE*>(CL::GetFileMappingForView(nullptr, 300, _T("ClMemory"), CL::NO_MEM_CHECK));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[299], 0x42);
+    ::UnmapViewOfFile(b);
+    ::UnmapViewOfFile(a);
 }
 
 TEST_F(ClFilesTest, StorageCardsAreListedAndChecked) {

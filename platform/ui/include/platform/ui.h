@@ -5,3 +5,4 @@
 #include <platform/winuser.h>
 #include <platform/screen.h>
 #include <platform/wnd.h>
+#include <platform/dialog.h>

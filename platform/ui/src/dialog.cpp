@@ -1,0 +1,428 @@
+#include <platform/dialog.h>
+
+#include "wm.h"
+
+#include <algorithm>
+#include <map>
+
+namespace q5::ui {
+
+namespace {
+
+std::map<UINT, DialogTemplate>& Templates() {
+    static auto* t = new std::map<UINT, DialogTemplate>;
+    return *t;
+}
+
+struct DialogState {
+    HFONT font = nullptr;
+    SIZE base{6, 13};
+    UINT defId = IDOK;
+};
+std::map<HWND, DialogState>& States() {
+    static auto* s = new std::map<HWND, DialogState>;
+    return *s;
+}
+
+ModalHook& Hook() {
+    static ModalHook h;
+    return h;
+}
+
+constexpr WPARAM kHasDefId = 0x534B;  // DC_HASDEFID
+
+LRESULT CALLBACK DefDlgProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(h, &r);
+        FillRect(reinterpret_cast<HDC>(w), &r, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    case WM_CLOSE:
+        ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+        return 0;
+    case DM_GETDEFID: {
+        Guard g(Lock());
+        auto it = States().find(h);
+        return it == States().end() ? 0 : LRESULT(MAKELONG(it->second.defId, kHasDefId));
+    }
+    case DM_SETDEFID: {
+        Guard g(Lock());
+        States()[h].defId = UINT(w);
+        return TRUE;
+    }
+    case WM_NCDESTROY: {
+        HFONT font = nullptr;
+        {
+            Guard g(Lock());
+            auto it = States().find(h);
+            if (it != States().end()) {
+                font = it->second.font;
+                States().erase(it);
+            }
+        }
+        const LRESULT r = UiDefWindowProc(h, msg, w, l);
+        if (font) DeleteObject(font);
+        return r;
+    }
+    default: return UiDefWindowProc(h, msg, w, l);
+    }
+}
+
+const bool s_dialogClass = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefDlgProc;
+    wc.lpszClassName = u"#32770";
+    RegisterClass(&wc);
+    return true;
+}();
+
+} // namespace
+
+void RegisterDialogTemplate(const DialogTemplate& t) {
+    Guard g(Lock());
+    Templates()[t.id] = t;
+}
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+    Guard g(Lock());
+    auto it = Templates().find(id);
+    return it == Templates().end() ? nullptr : &it->second;
+}
+
+SIZE DialogBaseUnits(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    static const char16_t letters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE s{};
+    GetTextExtentPoint32(dc, letters, 52, &s);
+    TEXTMETRICW tm{};
+    GetTextMetrics(dc, &tm);
+    DeleteDC(dc);
+    return SIZE{(s.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
+void SetModalHook(ModalHook hook) {
+    Guard g(Lock());
+    Hook() = std::move(hook);
+}
+
+} // namespace q5::ui
+
+using namespace q5::ui;
+
+HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) {
+    (void)s_dialogClass;
+    const int points = t.fontSize ? t.fontSize : 8;
+    HFONT font = CreateFont(-(points * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            t.fontFace.c_str());
+    const SIZE base = DialogBaseUnits(font);
+    auto px = [&](int du) { return (du * base.cx + 2) / 4; };
+    auto py = [&](int du) { return (du * base.cy + 4) / 8; };
+
+    const DWORD style = t.style;
+    const bool child = style & WS_CHILD;
+    // The template gives the client size; the window adds its frame.
+    int x = px(t.x), y = py(t.y), cx = px(t.cx), cy = py(t.cy);
+    int frame = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 2 : 0;
+    if (t.exStyle & WS_EX_CLIENTEDGE) frame += 4;
+    cx += frame;
+    cy += frame + ((style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0);
+    if (!child && parent) {
+        POINT o{0, 0};
+        ClientToScreen(parent, &o);
+        x += o.x;
+        y += o.y;
+    }
+    if (object) SetCreationHandler(object);
+    HWND h = CreateWindowEx(t.exStyle, u"#32770", t.caption.c_str(), style & ~WS_VISIBLE, x, y, cx, cy, parent,
+                            nullptr, nullptr, nullptr);
+    SetCreationHandler(nullptr);
+    if (!h) {
+        DeleteObject(font);
+        return nullptr;
+    }
+    {
+        Guard g(Lock());
+        States()[h] = DialogState{font, base, IDOK};
+    }
+    ::SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (const DialogItem& item : t.items) {
+        HWND c = CreateWindowEx(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
+                                px(item.x), py(item.y), px(item.cx), py(item.cy), h,
+                                reinterpret_cast<HMENU>(std::uintptr_t(item.id)), nullptr, nullptr);
+        if (!c) {  // a control class nobody registered: the dialog cannot be made
+            DestroyWindow(h);
+            return nullptr;
+        }
+        ::SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
+    if (::SendMessage(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0) && first && IsWindow(first))
+        SetFocus(first);
+    if (IsWindow(h) && (style & WS_VISIBLE)) ShowWindow(h, SW_SHOW);
+    return IsWindow(h) ? h : nullptr;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    std::vector<HWND> stops;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const DWORD s = DWORD(GetWindowLong(c, GWL_STYLE));
+        if ((s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED)) stops.push_back(c);
+    }
+    if (stops.empty()) return nullptr;
+    auto it = std::find(stops.begin(), stops.end(), control);
+    if (it == stops.end()) return previous ? stops.back() : stops.front();
+    const std::size_t i = std::size_t(it - stops.begin());
+    return previous ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+}
+
+BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
+    if (!msg || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+    if (msg->message != WM_KEYDOWN) return FALSE;
+    const LRESULT code = msg->hwnd ? ::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
+    switch (msg->wParam) {
+    case VK_RETURN: {
+        if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return FALSE;
+        UINT id = IDOK;
+        if (code & DLGC_DEFPUSHBUTTON || code & DLGC_UNDEFPUSHBUTTON) {
+            id = UINT(GetDlgCtrlID(msg->hwnd));
+        } else {
+            const LRESULT def = ::SendMessage(dialog, DM_GETDEFID, 0, 0);
+            if (HIWORD(DWORD_PTR(def)) == kHasDefId) id = LOWORD(DWORD_PTR(def));
+        }
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, int(id))));
+        return TRUE;
+    }
+    case VK_ESCAPE:
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return TRUE;
+    case VK_TAB: {
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return FALSE;
+        HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+        if (next) SetFocus(next);
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+BOOL MapDialogRect(HWND dialog, LPRECT r) {
+    if (!r) return FALSE;
+    SIZE base{6, 13};
+    {
+        Guard g(Lock());
+        auto it = States().find(dialog);
+        if (it != States().end()) base = it->second.base;
+    }
+    r->left = (r->left * base.cx + 2) / 4;
+    r->right = (r->right * base.cx + 2) / 4;
+    r->top = (r->top * base.cy + 4) / 8;
+    r->bottom = (r->bottom * base.cy + 4) / 8;
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) { return UINT(::SendMessage(GetDlgItem(dialog, id), 0x00F0, 0, 0)); }
+
+BOOL SetDlgItemText(HWND dialog, int id, LPCTSTR text) { return SetWindowText(GetDlgItem(dialog, id), text); }
+
+UINT GetDlgItemText(HWND dialog, int id, LPTSTR text, int max) { return UINT(GetWindowText(GetDlgItem(dialog, id), text, max)); }
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    CString s;
+    if (isSigned)
+        s.Format(u"%d", int(value));
+    else
+        s.Format(u"%u", value);
+    return SetDlgItemText(dialog, id, s.GetString());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    TCHAR buffer[32] = {};
+    GetDlgItemText(dialog, id, buffer, 32);
+    CString s(buffer);
+    s.Trim();
+    bool ok = !s.IsEmpty();
+    long long v = 0;
+    int i = 0;
+    bool negative = false;
+    if (ok && isSigned && s[0] == u'-') {
+        negative = true;
+        i = 1;
+        ok = s.GetLength() > 1;
+    }
+    for (; ok && i < s.GetLength(); ++i) {
+        if (s[i] < u'0' || s[i] > u'9') ok = false;
+        else v = v * 10 + (s[i] - u'0');
+    }
+    if (translated) *translated = ok;
+    return ok ? UINT(negative ? -v : v) : 0;
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM w, LPARAM l) {
+    return ::SendMessage(GetDlgItem(dialog, id), msg, w, l);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    auto* d = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dialog));
+    if (!d) return FALSE;
+    d->EndDialog(int(result));
+    return TRUE;
+}
+
+// ---- data exchange -------------------------------------------------------
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (control.m_hWnd) return;
+    control.SubclassDlgItem(UINT(id), dx->m_pDlgWnd);
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+    HWND h = GetDlgItem(dx->m_pDlgWnd->m_hWnd, id);
+    if (dx->m_bSaveAndValidate)
+        CWnd::FromHandle(h)->GetWindowText(value);
+    else
+        SetWindowText(h, value.GetString());
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    if (dx->m_bSaveAndValidate) {
+        BOOL ok = FALSE;
+        const UINT v = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &ok, TRUE);
+        if (ok) value = int(v);
+    } else {
+        SetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, UINT(value), TRUE);
+    }
+}
+
+// ---- CDialog ---------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::~CDialog() {
+    if (m_hWnd && IsWindow(m_hWnd)) DestroyWindow();
+}
+
+LRESULT CDialog::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_INITDIALOG) return OnInitDialog();
+    return CWnd::WindowProc(msg, w, l);
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL save) {
+    CDataExchange dx(this, save);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    const DialogTemplate* t = FindDialogTemplate(templateId);
+    if (!t) return FALSE;
+    m_nIDHelp = templateId;
+    m_pParentWnd = parent;
+    return CreateDialogIndirectQ5(*t, parent ? parent->m_hWnd : nullptr, this) != nullptr;
+}
+
+INT_PTR CDialog::DoModal() {
+    const DialogTemplate* t = FindDialogTemplate(m_nIDHelp);
+    if (!t) return -1;
+    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    if (!owner)
+        if (CWnd* main = AfxGetMainWnd()) owner = main->m_hWnd;
+    // The owner takes no input while the dialog is up.
+    const bool disableOwner = owner && ::IsWindowEnabled(owner);
+    if (disableOwner) ::EnableWindow(owner, FALSE);
+    m_nModalResult = -1;
+    m_modal = true;
+    DialogTemplate shown = *t;
+    shown.style |= WS_VISIBLE;
+    shown.style &= ~WS_CHILD;
+    if (!CreateDialogIndirectQ5(shown, owner, this)) {
+        if (disableOwner) ::EnableWindow(owner, TRUE);
+        m_modal = false;
+        return -1;
+    }
+    ModalHook hook;
+    {
+        Guard g(Lock());
+        hook = Hook();
+    }
+    m_continueModal = m_nModalResult == -1;  // OnInitDialog may already have ended it
+    if (hook && m_continueModal) hook(m_hWnd, m_nIDHelp);
+    if (m_continueModal) RunModalLoop();
+    if (disableOwner) ::EnableWindow(owner, TRUE);
+    if (owner) ::SetActiveWindow(owner);
+    m_modal = false;
+    if (m_hWnd) DestroyWindow();
+    return m_nModalResult;
+}
+
+int CDialog::RunModalLoop() {
+    m_continueModal = true;
+    while (m_continueModal) {
+        MSG msg;
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(int(msg.wParam));  // the thread's loop ends too
+            break;
+        }
+        CWinThread* thread = AfxGetThread();
+        if (thread ? thread->PreTranslateMessage(&msg) : PreTranslateChain(&msg)) continue;
+        DispatchMessage(&msg);
+    }
+    return m_nModalResult;
+}
+
+void CDialog::EndModalLoop(int result) {
+    m_nModalResult = result;
+    m_continueModal = false;
+    if (m_hWnd) PostMessage(WM_NULL);  // wakes the loop
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_modal) {
+        EndModalLoop(result);
+    } else if (m_hWnd) {
+        ShowWindow(SW_HIDE);
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    return m_hWnd && IsDialogMessage(m_hWnd, msg);
+}
+
+void CDialog::NextDlgCtrl() const {
+    if (HWND n = GetNextDlgTabItem(m_hWnd, ::GetFocus(), FALSE)) ::SetFocus(n);
+}
+
+void CDialog::PrevDlgCtrl() const {
+    if (HWND n = GetNextDlgTabItem(m_hWnd, ::GetFocus(), TRUE)) ::SetFocus(n);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (control) ::SetFocus(control->m_hWnd);
+}
+
+void CDialog::SetDefID(UINT id) { SendMessage(DM_SETDEFID, id, 0); }
+
+DWORD CDialog::GetDefID() const { return DWORD(SendMessage(DM_GETDEFID, 0, 0)); }

@@ -1,0 +1,125 @@
+// Dialogs from templates: layout in dialog units, modal loops (nested),
+// Enter and Escape, owners disabled while a dialog is up, DDX_Control.
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using q5::ui::DialogItem;
+using q5::ui::DialogTemplate;
+
+constexpr UINT kOuter = 500, kInner = 501;
+
+LRESULT CALLBACK PlainControl(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(h, msg, w, l); }
+
+class Dialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = PlainControl;
+        wc.lpszClassName = u"Q5Plain";
+        RegisterClass(&wc);
+        DialogTemplate outer;
+        outer.id = kOuter;
+        outer.caption = u"Внешний";
+        outer.fontFace = u"Q5 Test Fixed";
+        outer.fontSize = 8;
+        outer.cx = 100;
+        outer.cy = 60;
+        outer.items = {DialogItem{u"Q5Plain", 10, u"", 8, 8, 40, 16, WS_VISIBLE | WS_TABSTOP},
+                       DialogItem{u"Q5Plain", 11, u"", 8, 30, 40, 16, WS_VISIBLE | WS_TABSTOP}};
+        q5::ui::RegisterDialogTemplate(outer);
+        DialogTemplate inner = outer;
+        inner.id = kInner;
+        inner.items.clear();
+        q5::ui::RegisterDialogTemplate(inner);
+    }
+    void SetUp() override { q5::SetScreenSize(640, 480); }
+    void TearDown() override { q5::ui::SetModalHook(nullptr); }
+};
+
+class CBound : public CDialog {
+public:
+    explicit CBound(UINT id) : CDialog(id) {}
+    CWnd first;
+    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 10, first); }
+};
+
+TEST_F(Dialogs, TemplateUnitsBecomePixelsFromTheFont) {
+    CBound dlg(kOuter);
+    int x = -1, y = -1;
+    bool bound = false;
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        EXPECT_EQ(id, kOuter);
+        RECT r{};
+        GetWindowRect(GetDlgItem(h, 11), &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(h, &p);
+        x = p.x;
+        y = p.y;
+        bound = dlg.first.m_hWnd == GetDlgItem(h, 10);
+        EXPECT_EQ(GetFocus(), GetDlgItem(h, 10));  // the first tab stop
+        ::EndDialog(h, 0);
+    });
+    dlg.DoModal();
+    // 8 x 30 dialog units with base units 6 x 11 (the fixed test face at 8 points).
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 41);
+    EXPECT_TRUE(bound);
+}
+
+TEST_F(Dialogs, EnterAndEscapeEndTheDialogThroughOkAndCancel) {
+    for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+        CDialog dlg(kOuter);
+        q5::ui::SetModalHook([&](HWND, UINT) { q5::ui::InjectKey(key, true); });
+        EXPECT_EQ(dlg.DoModal(), key == VK_RETURN ? IDOK : IDCANCEL);
+        EXPECT_EQ(dlg.m_hWnd, nullptr);
+    }
+}
+
+TEST_F(Dialogs, NestedModalLoopsEndInOrderAndOwnersComeBack) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr));
+    std::vector<std::string> order;
+    bool ownerDisabledInside = false;
+    CDialog outer(kOuter, &owner);
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        if (id == kOuter) {
+            ownerDisabledInside = !owner.IsWindowEnabled();
+            CDialog inner(kInner, CWnd::FromHandle(h));
+            // The inner dialog ends from a message handled in its own loop.
+            q5::ui::SetModalHook([&](HWND ih, UINT) { PostMessage(ih, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0); });
+            const INT_PTR r = inner.DoModal();
+            order.push_back("inner " + std::to_string(r));
+            EXPECT_FALSE(IsWindowEnabled(h) == FALSE);  // the outer dialog is usable again
+            PostMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        }
+    });
+    const INT_PTR r = outer.DoModal();
+    order.push_back("outer " + std::to_string(r));
+    EXPECT_EQ(order, (std::vector<std::string>{"inner 2", "outer 1"}));
+    EXPECT_TRUE(ownerDisabledInside);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_EQ(CDialog(9999).DoModal(), -1);  // no such template
+}
+
+TEST_F(Dialogs, ModelessDialogStaysUntilDestroyed) {
+    DialogTemplate t;
+    t.id = 502;
+    t.style = WS_POPUP | WS_VISIBLE | WS_BORDER;
+    t.fontFace = u"Q5 Test Fixed";
+    t.cx = 40;
+    t.cy = 20;
+    q5::ui::RegisterDialogTemplate(t);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(502));
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    dlg.EndDialog(IDOK);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(IsWindow(dlg.m_hWnd));
+    dlg.DestroyWindow();
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+} // namespace
