@@ -43,6 +43,6 @@ function(q5_tests name dir)
     endif()
     add_dependencies(q5_threads_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
 endfunction()

@@ -18,4 +18,4 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build build/tsan thread q5_threads_tests
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -L threads
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error

@@ -30,20 +30,48 @@ struct Nam {
 
 // Indexes of the result tables.
 enum OndrelResult : int {
-    kFreq_kHz = 0, kSign_dBm, kAttn_dB, kNois_dBm, kSNR_dB, kHD2_dB, kHD3_dB, kHD23_dB,
-    kOsc_V_us, kS_dBm_kHz, kAFC_dB_kHz, kIFC_dB_kHz, kRnd_pc_m,
-    kPHJitter_tct, kPHJ_max_Hz, kPHJ20Hz_tct, kPHJ18kHz_tct, kPHJ_Fl_tct, kPHJ_tct_us, kPHJ_tct_lgHz,
-    kPls_AmpPP_V, kPls_AmpNP_V, kPls_AttPP_dB, kPls_AttNP_dB, kPls_WdtPP_ns, kPls_WdtNP_ns,
-    kPls_RisPP_ns, kPls_RisNP_ns, kPls_FalPP_ns, kPls_FalNP_ns,
-    kPls_BlncEnrg, kPls_BlncAmpl, kPls_BlncWidt, kPls_V_ns,
+    kFreq_kHz = 0,
+    kSign_dBm,
+    kAttn_dB,
+    kNois_dBm,
+    kSNR_dB,
+    kHD2_dB,
+    kHD3_dB,
+    kHD23_dB,
+    kOsc_V_us,
+    kS_dBm_kHz,
+    kAFC_dB_kHz,
+    kIFC_dB_kHz,
+    kRnd_pc_m,
+    kPHJitter_tct,
+    kPHJ_max_Hz,
+    kPHJ20Hz_tct,
+    kPHJ18kHz_tct,
+    kPHJ_Fl_tct,
+    kPHJ_tct_us,
+    kPHJ_tct_lgHz,
+    kPls_AmpPP_V,
+    kPls_AmpNP_V,
+    kPls_AttPP_dB,
+    kPls_AttNP_dB,
+    kPls_WdtPP_ns,
+    kPls_WdtNP_ns,
+    kPls_RisPP_ns,
+    kPls_RisNP_ns,
+    kPls_FalPP_ns,
+    kPls_FalNP_ns,
+    kPls_BlncEnrg,
+    kPls_BlncAmpl,
+    kPls_BlncWidt,
+    kPls_V_ns,
     kOndrelResultCount
 };
 
 extern "C" {
 
 // Signal, spectrum, reflectometer and pulse measurement.
-ONDREL_API short E1m_Sgn_Set(double fs, double tavr, double gain, short n, short bits, double vref,
-                             double r, double fLow, double fHigh, double velocity);
+ONDREL_API short E1m_Sgn_Set(double fs, double tavr, double gain, short n, short bits, double vref, double r,
+                             double fLow, double fHigh, double velocity);
 ONDREL_API short E1m_Sgn(short* samples, double time, short kind);
 ONDREL_API short E1m_Res_Get(Val** values, Nam** names);
 ONDREL_API short E1m_ADCovrld_Get();
@@ -68,8 +96,10 @@ ONDREL_API int DSPE1ClbCoef(int base, int gainA, int gainB);
 ONDREL_API short DSPE1GMTTS(short* out, short firstBin, short binStep, short toneCount);
 ONDREL_API short DSPE1GRnd(short* out);
 ONDREL_API short DSPE1GSin(short* out, unsigned frequencyWord, short count);
-ONDREL_API short DSPE1G(short* out, short type, unsigned frequencyWord, int amplitude, short offset, short count);
-ONDREL_API short DSPE1PJ(short* out, short count, unsigned frequencyWord, int amplitude, short centre, short mask);
+ONDREL_API short DSPE1G(short* out, short type, unsigned frequencyWord, int amplitude, short offset,
+                        short count);
+ONDREL_API short DSPE1PJ(short* out, short count, unsigned frequencyWord, int amplitude, short centre,
+                         short mask);
 ONDREL_API short DSPE1Pls(short* out, short ignored, short width, int amplitude, short offset);
 
 // Auxiliary exports.
@@ -89,7 +119,8 @@ public:
 };
 
 // Function types for binding the exports by name.
-using PFN_E1m_Sgn_Set = short (*)(double, double, double, short, short, double, double, double, double, double);
+using PFN_E1m_Sgn_Set = short (*)(double, double, double, short, short, double, double, double, double,
+                                  double);
 using PFN_E1m_Sgn = short (*)(short*, double, short);
 using PFN_E1m_Res_Get = short (*)(Val**, Nam**);
 using PFN_E1m_ADCovrld_Get = short (*)();

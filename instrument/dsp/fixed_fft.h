@@ -17,7 +17,9 @@
 
 namespace q5fft {
 
-inline std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+inline std::int32_t Wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 inline std::int32_t Add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -48,8 +50,7 @@ inline void BitReverse(std::int32_t* d, int n) {
     int bits = 0;
     while ((1 << bits) < n)
         ++bits;
-    if (bits == 0 || bits > 16)
-        return;
+    if (bits == 0 || bits > 16) return;
     for (const std::uint32_t s : ReversalSwaps(bits)) {
         const unsigned i = s & 0xFFFFu, j = s >> 16;
         std::uint64_t a, b;
@@ -77,11 +78,11 @@ inline void MakeTwiddles(std::int32_t* tw, int half, std::int32_t wpr, std::int3
 // tables (pass k uses wpr[k], wpi[k]).
 class TwiddleCache {
 public:
-    TwiddleCache(const std::int32_t* wpr, const std::int32_t* wpi, int passes) : m_wpr(wpr), m_wpi(wpi), m_passes(passes) {}
+    TwiddleCache(const std::int32_t* wpr, const std::int32_t* wpi, int passes)
+        : m_wpr(wpr), m_wpi(wpi), m_passes(passes) {}
     // The twiddles of pass k (2^k of them); null beyond the tables.
     const std::int32_t* Get(int k) {
-        if (k < 0 || k >= m_passes || k >= kMaxPasses)
-            return nullptr;
+        if (k < 0 || k >= m_passes || k >= kMaxPasses) return nullptr;
         std::call_once(m_once[k], [this, k] {
             m_tables[k].reset(new std::int32_t[2 << k]);
             MakeTwiddles(m_tables[k].get(), 1 << k, m_wpr[k], m_wpi[k]);
@@ -96,6 +97,42 @@ private:
     int m_passes;
     std::once_flag m_once[kMaxPasses];
     std::unique_ptr<std::int32_t[]> m_tables[kMaxPasses];
+};
+
+// Twiddles of the split step of a real transform of 2n values (n = 2^k
+// complex points): w starts at (1.0 + wpr[k], wpi[k]) and advances by the same
+// recurrence, n/2 - 1 of them; made once per process and size.
+class SplitTwiddleCache {
+public:
+    SplitTwiddleCache(const std::int32_t* wpr, const std::int32_t* wpi, int sizes)
+        : m_wpr(wpr), m_wpi(wpi), m_sizes(sizes) {}
+    const std::int32_t* Get(int k) {
+        if (k < 2 || k >= m_sizes || k >= kMaxSizes) return nullptr;
+        std::call_once(m_once[k], [this, k] {
+            const int count = (1 << k) / 2 - 1;
+            m_tables[k].reset(new std::int32_t[2 * count]);
+            std::int32_t wr = Add(1 << 26, m_wpr[k]), wi = m_wpi[k];
+            for (int i = 0; i < count; ++i) {
+                m_tables[k][2 * i] = wr;
+                m_tables[k][2 * i + 1] = wi;
+                const std::int64_t dr =
+                    static_cast<std::int64_t>(wr) * m_wpr[k] - static_cast<std::int64_t>(wi) * m_wpi[k];
+                const std::int64_t di =
+                    static_cast<std::int64_t>(wr) * m_wpi[k] + static_cast<std::int64_t>(wi) * m_wpr[k];
+                wr = Add(wr, Wrap(dr >> 26));
+                wi = Add(wi, Wrap(di >> 26));
+            }
+        });
+        return m_tables[k].get();
+    }
+
+private:
+    static constexpr int kMaxSizes = 17;
+    const std::int32_t* m_wpr;
+    const std::int32_t* m_wpi;
+    int m_sizes;
+    std::once_flag m_once[kMaxSizes];
+    std::unique_ptr<std::int32_t[]> m_tables[kMaxSizes];
 };
 
 inline void PassScalar(std::int32_t* __restrict d, int n, int half, const std::int32_t* __restrict tw) {
@@ -148,7 +185,8 @@ inline void PassTwo(std::int32_t* __restrict d, int n, int sign) {
 #if defined(__x86_64__)
 // Four butterflies at a time. Only the low 32 bits of each shifted 64-bit
 // sum are kept, and those are the same for a logical and an arithmetic shift.
-__attribute__((target("avx2"))) inline void PassAvx2(std::int32_t* d, int n, int half, const std::int32_t* tw) {
+__attribute__((target("avx2"))) inline void PassAvx2(std::int32_t* d, int n, int half,
+                                                     const std::int32_t* tw) {
     const int step = half << 1;
     for (int start = 0; start < n; start += step) {
         std::int32_t* a = d + 2 * start;
@@ -181,7 +219,8 @@ inline void Pass(std::int32_t* d, int n, int half, const std::int32_t* tw) {
         PassOne(d, n);
         return;
     }
-    if (half == 2 && tw[0] == (1 << 26) && tw[1] == 0 && tw[2] == 0 && (tw[3] == (1 << 26) || tw[3] == -(1 << 26))) {
+    if (half == 2 && tw[0] == (1 << 26) && tw[1] == 0 && tw[2] == 0 &&
+        (tw[3] == (1 << 26) || tw[3] == -(1 << 26))) {
         PassTwo(d, n, tw[3] > 0 ? 1 : -1);
         return;
     }

@@ -17,7 +17,9 @@ extern std::int16_t g_overload;
 // Averaging time in seconds, shared by the signal and the jitter measurement.
 extern double g_tavr;
 
-inline bool StopRequested() { return g_stop.load(std::memory_order_relaxed) != 0; }
+inline bool StopRequested() {
+    return g_stop.load(std::memory_order_relaxed) != 0;
+}
 
 Val* Results();
 Nam* Names();
@@ -34,7 +36,9 @@ struct Cplx32 {
     std::int32_t im;
 };
 
-inline std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+inline std::int32_t Wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 inline std::int32_t AddW(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -92,7 +96,9 @@ double LinearInterp(double x, double x0, double x1, double y0, double y1);
 double RatioFactor(int a, int b);
 // dt / (k T + dt), updating the previous time.
 double AverageWeight(double& previousTime, double time, double tavr, double k);
-inline double Smooth(double previous, double value, double weight) { return previous + (value - previous) * weight; }
+inline double Smooth(double previous, double value, double weight) {
+    return previous + (value - previous) * weight;
+}
 struct Biquad {
     double b0, b1, b2, a1, a2;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;

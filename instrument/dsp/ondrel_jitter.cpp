@@ -65,8 +65,7 @@ private:
 // one past the earlier extreme of the current one. With a fraction, each window
 // also holds the value interpolated at its end position.
 double ScanWindows(const double* y, int s0, int stopEnd, int length, double fraction, bool withFraction) {
-    if (s0 >= stopEnd)
-        return 0.0;
+    if (s0 >= stopEnd) return 0.0;
     Extremes ex(y);
     double best = 0.0;
     int s = s0;
@@ -95,10 +94,8 @@ double ScanWindows(const double* y, int s0, int stopEnd, int length, double frac
                 minP = e;
             }
         }
-        if (maxP >= 0)
-            best = std::max(best, maxV - minV);
-        if (e >= stopEnd || maxP < 0)
-            break;
+        if (maxP >= 0) best = std::max(best, maxV - minV);
+        if (e >= stopEnd || maxP < 0) break;
         s = std::min(maxP, minP) + 1;
     }
     return best;
@@ -115,21 +112,17 @@ ONDREL_API short E1m_PHJ_Set(double fsKHz, double fcKHz, double selectiveKHz, do
                              short bufPack) {
     WireResults();
     j.ready = false;
-    if (!(fsKHz > 0))
-        return 0;
+    if (!(fsKHz > 0)) return 0;
     j.fs = fsKHz;
-    if (!(fcKHz > 0))
-        return 0;
+    if (!(fcKHz > 0)) return 0;
     j.uiPerCount = 2048.0 / fcKHz;
-    j.selective = (selectiveKHz < 0.008 || selectiveKHz > 100 || !(selectiveKHz == selectiveKHz)) ? 0.0 : selectiveKHz;
-    if (!(tavrS >= 0))
-        return 0;
+    j.selective =
+        (selectiveKHz < 0.008 || selectiveKHz > 100 || !(selectiveKHz == selectiveKHz)) ? 0.0 : selectiveKHz;
+    if (!(tavrS >= 0)) return 0;
     g_tavr = tavrS;
-    if (bufSize < 2048 || bufSize > 32768)
-        return 0;
+    if (bufSize < 2048 || bufSize > 32768) return 0;
     j.bufSize = bufSize;
-    if (bufPack < 4 || bufPack > 16 || bufSize * (16 / bufPack) > kMaxSamples)
-        return 0;
+    if (bufPack < 4 || bufPack > 16 || bufSize * (16 / bufPack) > kMaxSamples) return 0;
     j.pack = bufPack;
     j.ready = true;
     return 1;
@@ -139,8 +132,7 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
     ClearCounts(kPHJitter_tct, kPHJ_tct_lgHz);
     g_overload = 0;
     g_stop.store(0, std::memory_order_relaxed);
-    if (!j.ready || samples == nullptr)
-        return -1;
+    if (!j.ready || samples == nullptr) return -1;
     Val* v = Results();
     double* y = v[kPHJ_tct_us].y;
 
@@ -156,8 +148,7 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
         const unsigned word = samples[w];
         for (int f = 0; f < fields; ++f) {
             int value = static_cast<int>((word >> (f * pack)) & mask);
-            if (value >= half)
-                value -= 2 * half;
+            if (value >= half) value -= 2 * half;
             acc += value * j.uiPerCount - drift;
             double stored = acc;
             if (count > 0) {
@@ -180,8 +171,7 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
                 y[i] = bq.Step(y[i]);
             decimation = f.decimation;
         }
-    if (count == 0)
-        return -1;
+    if (count == 0) return -1;
 
     // Mean removal and decimation.
     double mean = 0;
@@ -223,16 +213,14 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
         while (nf * 2 <= n)
             nf *= 2;
         if (nf >= 4) {
-            if (ApplyHannWindow(j.phase, nf) == 0)
-                return -1;
+            if (ApplyHannWindow(j.phase, nf) == 0) return -1;
             std::int64_t sum = 0;
             for (int k = 0; k < nf; ++k)
                 sum += j.phase[k];
             const std::int32_t imean = static_cast<std::int32_t>(sum / nf);
             for (int k = 0; k < nf; ++k)
                 j.phase[k] = SubW(j.phase[k], imean);
-            if (FixedRealFFT(j.phase, nf / 2, 1) == 0)
-                return -1;
+            if (FixedRealFFT(j.phase, nf / 2, 1) == 0) return -1;
             const double df = fe / nf;
             const int bins = nf / 2;
             auto power = [&](int b) {
@@ -246,8 +234,7 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
                 for (int k = std::max(1, b - 7); k <= std::min(bins - 1, b + 7); ++k)
                     p += power(k);
                 double value = std::sqrt(p) * 0.003411 / nf;
-                if (value < 0)
-                    value = 0;
+                if (value < 0) value = 0;
                 const double weight = AverageWeight(j.previousTime, time, g_tavr, 0.6);
                 Single(kPHJ_Fl_tct) = Smooth(Single(kPHJ_Fl_tct), value, weight);
                 v[kPHJ_Fl_tct].n = 1;
@@ -272,16 +259,13 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
                 begin = std::max(begin, end);
                 const double freq = (c - 0.5) * df;
                 const double value = std::sqrt(sum) * 0.003411 / nf;
-                if (index < 511)
-                    bands.x[index] = std::log10(freq * 1000.0);
+                if (index < 511) bands.x[index] = std::log10(freq * 1000.0);
                 bands.y[index] = value;
                 largest = std::max(largest, value);
                 ++index;
-                if (index == kMaxBands || freq > 120.0)
-                    break;
+                if (index == kMaxBands || freq > 120.0) break;
                 c += w;
-                if (!(c < bins))
-                    break;
+                if (!(c < bins)) break;
             }
             bands.n = index;
 
@@ -301,17 +285,13 @@ ONDREL_API short E1m_PHJ(unsigned short* samples, double deviation, double time,
             }
         }
     }
-    if (j.selective > 0)
-        return 4;
+    if (j.selective > 0) return 4;
 
-    if (total < 0)
-        total = 0;
-    if (w1 < 0)
-        w1 = 0;
+    if (total < 0) total = 0;
+    if (w1 < 0) w1 = 0;
     if (spectral != 0) {
         w2 *= 1.1;
-        if (w2 < 0)
-            w2 = 0;
+        if (w2 < 0) w2 = 0;
     }
     w1 = std::min(w1, total);
     w2 = std::min(w2, w1);

@@ -31,40 +31,23 @@ ResultStorage g_store;
 Val g_val[kOndrelResultCount] = {};
 
 Nam g_nam[kOndrelResultCount] = {
-    {u"Частота,кГц", u"Freq_kHz", 0},
-    {u"Сигнал,дБм", u"Sign_dBm", 1},
-    {u"Затухание,дБ", u"Attn_dB", 2},
-    {u"Шум,дБм", u"Nois_dBm", 3},
-    {u"Защищенность,дБ", u"SNR_dB", 4},
-    {u"ЗатуханГарм2,дБ", u"HD2_dB", 5},
-    {u"ЗатуханГарм3,дБ", u"HD3_dB", 6},
-    {u"ЗатуханГрм23,дБ", u"HD23_dB", 7},
-    {u"Осциллогр,В(мкс)", u"Osc_V_us", 8},
-    {u"Спектр,дБм(кГц)", u"S_dBm_kHz", 9},
-    {u"АЧХ,дБ(кГц)", u"AFC_dB_kHz", 10},
-    {u"С/Ш,дБ(кГц)", u"IFC_dB_kHz", 11},
-    {u"Рефлектометр,%(м)", u"Rnd_pc_m", 12},
-    {u"ДжиттерФазы,ЕИ", u"PHJitter_tct", 13},
-    {u"ДжЧастМакс,Гц", u"PHJ_max_Hz", 14},
-    {u"ДжиттерПФ1,ЕИ", u"PHJ20Hz_tct", 15},
-    {u"ДжиттерПФ2,ЕИ", u"PHJ18kHz_tct", 16},
-    {u"ДжСелект,ЕИ", u"PHJ_Fl_tct", 17},
-    {u"ДжОсцилл,ЕИ(мкс)", u"PHJ_tct_us", 18},
-    {u"ДжСпектр,ЕИ(Гц)", u"PHJ_tct_lgHz", 19},
-    {u"АмплитудаПИ,В", u"Pls_AmpPP_V", 20},
-    {u"АмплитудаОИ,В", u"Pls_AmpNP_V", 21},
-    {u"ЗатуханиеПИ,дБ", u"Pls_AttPP_dB", 22},
-    {u"ЗатуханиеОИ,дБ", u"Pls_AttNP_dB", 23},
-    {u"ДлительнПИ,нс", u"Pls_WdtPP_ns", 24},
-    {u"ДлительнОИ,нс", u"Pls_WdtNP_ns", 25},
-    {u"ФронтПИ,нс", u"Pls_RisPP_ns", 26},
-    {u"ФронтОИ,нс", u"Pls_RisNP_ns", 27},
-    {u"СпадПИ,нс", u"Pls_FalPP_ns", 28},
-    {u"СпадОИ,нс", u"Pls_FalNP_ns", 29},
-    {u"БалансЭнер,ед", u"Pls_BlncEnrg", 30},
-    {u"БалансАмпл,ед", u"Pls_BlncAmpl", 31},
-    {u"БалансДлит,ед", u"Pls_BlncWidt", 32},
-    {u"ФормаИмпульса,В(нс)", u"Pls_V_ns", 33},
+    {u"Частота,кГц", u"Freq_kHz", 0},         {u"Сигнал,дБм", u"Sign_dBm", 1},
+    {u"Затухание,дБ", u"Attn_dB", 2},         {u"Шум,дБм", u"Nois_dBm", 3},
+    {u"Защищенность,дБ", u"SNR_dB", 4},       {u"ЗатуханГарм2,дБ", u"HD2_dB", 5},
+    {u"ЗатуханГарм3,дБ", u"HD3_dB", 6},       {u"ЗатуханГрм23,дБ", u"HD23_dB", 7},
+    {u"Осциллогр,В(мкс)", u"Osc_V_us", 8},    {u"Спектр,дБм(кГц)", u"S_dBm_kHz", 9},
+    {u"АЧХ,дБ(кГц)", u"AFC_dB_kHz", 10},      {u"С/Ш,дБ(кГц)", u"IFC_dB_kHz", 11},
+    {u"Рефлектометр,%(м)", u"Rnd_pc_m", 12},  {u"ДжиттерФазы,ЕИ", u"PHJitter_tct", 13},
+    {u"ДжЧастМакс,Гц", u"PHJ_max_Hz", 14},    {u"ДжиттерПФ1,ЕИ", u"PHJ20Hz_tct", 15},
+    {u"ДжиттерПФ2,ЕИ", u"PHJ18kHz_tct", 16},  {u"ДжСелект,ЕИ", u"PHJ_Fl_tct", 17},
+    {u"ДжОсцилл,ЕИ(мкс)", u"PHJ_tct_us", 18}, {u"ДжСпектр,ЕИ(Гц)", u"PHJ_tct_lgHz", 19},
+    {u"АмплитудаПИ,В", u"Pls_AmpPP_V", 20},   {u"АмплитудаОИ,В", u"Pls_AmpNP_V", 21},
+    {u"ЗатуханиеПИ,дБ", u"Pls_AttPP_dB", 22}, {u"ЗатуханиеОИ,дБ", u"Pls_AttNP_dB", 23},
+    {u"ДлительнПИ,нс", u"Pls_WdtPP_ns", 24},  {u"ДлительнОИ,нс", u"Pls_WdtNP_ns", 25},
+    {u"ФронтПИ,нс", u"Pls_RisPP_ns", 26},     {u"ФронтОИ,нс", u"Pls_RisNP_ns", 27},
+    {u"СпадПИ,нс", u"Pls_FalPP_ns", 28},      {u"СпадОИ,нс", u"Pls_FalNP_ns", 29},
+    {u"БалансЭнер,ед", u"Pls_BlncEnrg", 30},  {u"БалансАмпл,ед", u"Pls_BlncAmpl", 31},
+    {u"БалансДлит,ед", u"Pls_BlncWidt", 32},  {u"ФормаИмпульса,В(нс)", u"Pls_V_ns", 33},
 };
 
 std::int16_t g_positive[kPrbsListSize];
@@ -82,7 +65,9 @@ struct QuarterWaveTable {
     }
 };
 
-std::int32_t TwiddleQ26(double v) { return static_cast<std::int32_t>(std::lround(v * 67108864.0)); }
+std::int32_t TwiddleQ26(double v) {
+    return static_cast<std::int32_t>(std::lround(v * 67108864.0));
+}
 
 } // namespace
 
@@ -99,11 +84,21 @@ const std::int32_t kTwiddleCos[kTwiddleCount] = {
 };
 const std::int32_t kTwiddleSin[kTwiddleCount] = {
     0,
-    TwiddleQ26(std::sin(M_PI / 2)),     TwiddleQ26(std::sin(M_PI / 4)),     TwiddleQ26(std::sin(M_PI / 8)),
-    TwiddleQ26(std::sin(M_PI / 16)),    TwiddleQ26(std::sin(M_PI / 32)),    TwiddleQ26(std::sin(M_PI / 64)),
-    TwiddleQ26(std::sin(M_PI / 128)),   TwiddleQ26(std::sin(M_PI / 256)),   TwiddleQ26(std::sin(M_PI / 512)),
-    TwiddleQ26(std::sin(M_PI / 1024)),  TwiddleQ26(std::sin(M_PI / 2048)),  TwiddleQ26(std::sin(M_PI / 4096)),
-    TwiddleQ26(std::sin(M_PI / 8192)),  TwiddleQ26(std::sin(M_PI / 16384)), TwiddleQ26(std::sin(M_PI / 32768)),
+    TwiddleQ26(std::sin(M_PI / 2)),
+    TwiddleQ26(std::sin(M_PI / 4)),
+    TwiddleQ26(std::sin(M_PI / 8)),
+    TwiddleQ26(std::sin(M_PI / 16)),
+    TwiddleQ26(std::sin(M_PI / 32)),
+    TwiddleQ26(std::sin(M_PI / 64)),
+    TwiddleQ26(std::sin(M_PI / 128)),
+    TwiddleQ26(std::sin(M_PI / 256)),
+    TwiddleQ26(std::sin(M_PI / 512)),
+    TwiddleQ26(std::sin(M_PI / 1024)),
+    TwiddleQ26(std::sin(M_PI / 2048)),
+    TwiddleQ26(std::sin(M_PI / 4096)),
+    TwiddleQ26(std::sin(M_PI / 8192)),
+    TwiddleQ26(std::sin(M_PI / 16384)),
+    TwiddleQ26(std::sin(M_PI / 32768)),
     TwiddleQ26(std::sin(M_PI / 65536)),
 };
 
@@ -112,12 +107,20 @@ const std::int16_t* QuarterWave() {
     return table.v;
 }
 
-std::int16_t* Calibration() { return g_calibration; }
+std::int16_t* Calibration() {
+    return g_calibration;
+}
 
-Val* Results() { return g_val; }
-Nam* Names() { return g_nam; }
+Val* Results() {
+    return g_val;
+}
+Nam* Names() {
+    return g_nam;
+}
 
-double& Single(int index) { return g_store.single[index]; }
+double& Single(int index) {
+    return g_store.single[index];
+}
 
 void WireResults() {
     for (int i = 0; i < kOndrelResultCount; ++i) {
@@ -160,7 +163,7 @@ int Log2Of(int n) {
 
 namespace {
 // Twiddles of each pass, forward and backward.
-q5fft::TwiddleCache& Twiddles(int d) {
+const std::int32_t* NegatedSin() {
     static const struct Negated {
         std::int32_t v[kTwiddleCount];
         Negated() {
@@ -168,39 +171,43 @@ q5fft::TwiddleCache& Twiddles(int d) {
                 v[k] = -kTwiddleSin[k];
         }
     } negated;
+    return negated.v;
+}
+
+q5fft::TwiddleCache& Twiddles(int d) {
     static q5fft::TwiddleCache forward(kTwiddleCos, kTwiddleSin, kTwiddleCount);
-    static q5fft::TwiddleCache backward(kTwiddleCos, negated.v, kTwiddleCount);
+    static q5fft::TwiddleCache backward(kTwiddleCos, NegatedSin(), kTwiddleCount);
+    return d == 1 ? forward : backward;
+}
+
+q5fft::SplitTwiddleCache& SplitTwiddles(int d) {
+    static q5fft::SplitTwiddleCache forward(kTwiddleCos, kTwiddleSin, kTwiddleCount);
+    static q5fft::SplitTwiddleCache backward(kTwiddleCos, NegatedSin(), kTwiddleCount);
     return d == 1 ? forward : backward;
 }
 } // namespace
 
 int FixedFFT(std::int32_t* data, int n, int d) {
-    if (n < 1 || n > 65536 || (n & (n - 1)) != 0 || StopRequested())
-        return 0;
+    if (n < 1 || n > 65536 || (n & (n - 1)) != 0 || StopRequested()) return 0;
     q5fft::BitReverse(data, n);
     // Butterfly passes for block lengths 2, 4, ... n; the stop flag is polled
     // before each pass.
     q5fft::TwiddleCache& twiddles = Twiddles(d);
     int k = 0;
     for (int half = 1; half < n; half <<= 1, ++k) {
-        if (StopRequested())
-            return 0;
+        if (StopRequested()) return 0;
         q5fft::Pass(data, n, half, twiddles.Get(k));
     }
     return 1;
 }
 
 int FixedRealFFT(std::int32_t* data, int n, int d) {
-    if (n < 1)
-        return 1;
-    if (d == 1 && FixedFFT(data, n, 1) == 0)
-        return 0;
-    const int k = std::min(Log2Of(n), kTwiddleCount - 1);
-    const Cplx32 wp{kTwiddleCos[k], d * kTwiddleSin[k]};
-    Cplx32 w{AddW(1 << 26, wp.re), wp.im};
+    if (n < 1) return 1;
+    if (d == 1 && FixedFFT(data, n, 1) == 0) return 0;
+    // The twiddles run from (1 + wpr, wpi) by the recurrence of the passes.
+    const std::int32_t* tw = SplitTwiddles(d).Get(Log2Of(n));
     for (int i = 1; i < n / 2; ++i) {
-        if (StopRequested())
-            return 0;
+        if (StopRequested()) return 0;
         std::int32_t* p = data + 2 * i;
         std::int32_t* q = data + 2 * (n - i);
         const std::int32_t h1r = AddW(p[0], q[0]) >> 1;
@@ -211,13 +218,11 @@ int FixedRealFFT(std::int32_t* data, int n, int d) {
             h2r = -h2r;
             h2i = -h2i;
         }
-        const Cplx32 t = CMulShift(w, Cplx32{h2r, h2i}, 26);
+        const Cplx32 t = CMulShift(Cplx32{tw[2 * (i - 1)], tw[2 * i - 1]}, Cplx32{h2r, h2i}, 26);
         p[0] = AddW(h1r, t.re);
         p[1] = AddW(h1i, t.im);
         q[0] = SubW(h1r, t.re);
         q[1] = SubW(t.im, h1i);
-        const Cplx32 dw = CMulShift(w, wp, 26);
-        w = {AddW(w.re, dw.re), AddW(w.im, dw.im)};
     }
     const std::int32_t re = data[0];
     const std::int32_t im = data[1];
@@ -232,8 +237,7 @@ int FixedRealFFT(std::int32_t* data, int n, int d) {
 }
 
 int ApplyHannWindow(std::int32_t* x, int n) {
-    if (n < 4)
-        return n;
+    if (n < 4) return n;
     const int count = std::min(n, 65536);
     const std::int16_t* t = QuarterWave();
     const bool exact = (count & (count - 1)) == 0;
@@ -241,10 +245,10 @@ int ApplyHannWindow(std::int32_t* x, int n) {
     while (static_cast<long long>(c) * count < 65536)
         c <<= 1;
     for (int i = 0; i < count; ++i) {
-        if (StopRequested())
-            return 0;
+        if (StopRequested()) return 0;
         // Angle in units of 2 pi / 65536.
-        const long long a = exact ? static_cast<long long>(i) * c : (static_cast<long long>(i) * 65536 + count / 2) / count;
+        const long long a =
+            exact ? static_cast<long long>(i) * c : (static_cast<long long>(i) * 65536 + count / 2) / count;
         int q;
         if (a <= 16384)
             q = 32768 + t[a];
@@ -295,10 +299,18 @@ bool BuildPrbsIndexLists() {
     return ok;
 }
 
-int PositiveCount() { return g_positiveCount; }
-int NegativeCount() { return g_negativeCount; }
-const std::int16_t* PositiveList() { return g_positive; }
-const std::int16_t* NegativeList() { return g_negative; }
+int PositiveCount() {
+    return g_positiveCount;
+}
+int NegativeCount() {
+    return g_negativeCount;
+}
+const std::int16_t* PositiveList() {
+    return g_positive;
+}
+const std::int16_t* NegativeList() {
+    return g_negative;
+}
 
 void SlidingCorrelate(const std::int32_t* buffer, std::int32_t* out) {
     // A doubled copy lets every shifted position be read without a wrap.
@@ -317,58 +329,51 @@ void SlidingCorrelate(const std::int32_t* buffer, std::int32_t* out) {
 }
 
 void RotateArray(std::int32_t* a, int n, int shift) {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     shift %= n;
-    if (shift < 0)
-        shift += n;
+    if (shift < 0) shift += n;
     std::rotate(a, a + (n - shift), a + n);
 }
 
 // ---- Small helpers -------------------------------------------------------
 
-double PowerToDb(double x) { return 10.0 * std::log10(x < 1e-14 ? 1e-14 : x); }
-double Log2Floor(double x) { return std::log10(x < 1e-14 ? 1e-14 : x) * 3.321928095; }
+double PowerToDb(double x) {
+    return 10.0 * std::log10(x < 1e-14 ? 1e-14 : x);
+}
+double Log2Floor(double x) {
+    return std::log10(x < 1e-14 ? 1e-14 : x) * 3.321928095;
+}
 double LinearInterp(double x, double x0, double x1, double y0, double y1) {
     return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
 }
 double RatioFactor(int a, int b) {
-    if (b < 1 || b - a < 1)
-        return 1.0;
+    if (b < 1 || b - a < 1) return 1.0;
     return static_cast<double>(b) / (b - a);
 }
 double AverageWeight(double& previousTime, double time, double tavr, double k) {
     const double dt = time - previousTime;
     previousTime = time;
-    if (!(dt > 0.0) || !(tavr > 0.0))
-        return 1.0;
+    if (!(dt > 0.0) || !(tavr > 0.0)) return 1.0;
     return dt / (k * tavr + dt);
 }
 bool IntervalsOverlap(double a, double b, double c, double d) {
     return std::max(std::min(a, b), std::min(c, d)) <= std::min(std::max(a, b), std::max(c, d));
 }
 float InterpFloat(float x, int count, const float* xs, const float* ys) {
-    if (count < 1)
-        return 0.0f;
-    if (x <= xs[0])
-        return ys[0];
-    if (x > xs[count - 1])
-        return ys[count - 1];
+    if (count < 1) return 0.0f;
+    if (x <= xs[0]) return ys[0];
+    if (x > xs[count - 1]) return ys[count - 1];
     int i = 1;
     while (i < count - 1 && xs[i] < x)
         ++i;
     const float dx = xs[i] - xs[i - 1];
-    if (!(dx > 0.0f))
-        return ys[i];
+    if (!(dx > 0.0f)) return ys[i];
     return ys[i - 1] + (x - xs[i - 1]) / dx * (ys[i] - ys[i - 1]);
 }
 int TruncInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int>::min();
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
 
@@ -406,18 +411,17 @@ using namespace ondrel;
 extern "C" {
 
 ONDREL_API short E1m_Res_Get(Val** values, Nam** names) {
-    if (values)
-        *values = Results();
-    if (names)
-        *names = Names();
+    if (values) *values = Results();
+    if (names) *names = Names();
     return kOndrelResultCount;
 }
 
-ONDREL_API short E1m_ADCovrld_Get() { return g_overload; }
+ONDREL_API short E1m_ADCovrld_Get() {
+    return g_overload;
+}
 
 ONDREL_API short E1m_Stop_Set(short flag) {
-    if (flag == 0)
-        return g_stop.load(std::memory_order_relaxed);
+    if (flag == 0) return g_stop.load(std::memory_order_relaxed);
     g_stop.store(1, std::memory_order_relaxed);
     return 1;
 }

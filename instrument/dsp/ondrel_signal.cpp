@@ -39,10 +39,16 @@ double SumS(int from, int to) { // inclusive, clipped to the spectrum
     return sum;
 }
 
-int Clamp(int x) { return std::min(s.hi, std::max(s.lo, x)); }
+int Clamp(int x) {
+    return std::min(s.hi, std::max(s.lo, x));
+}
 
-void SetCount(int index, int n) { Results()[index].n = n; }
-double& Y(int index) { return Single(index); }
+void SetCount(int index, int n) {
+    Results()[index].n = n;
+}
+double& Y(int index) {
+    return Single(index);
+}
 
 // Multi-tone response; false when the mean signal-to-noise ratio does not pass.
 bool EvaluateMultiTone(double threshold, double& snr) {
@@ -51,8 +57,7 @@ bool EvaluateMultiTone(double threshold, double& snr) {
     int tones = 0;
     while (tones < kMaxTones && 8 * (tones + 1) + 6 < s.n / 2)
         ++tones;
-    if (tones == 0)
-        return false;
+    if (tones == 0) return false;
     double level[kMaxTones], toneSnr[kMaxTones], total = 0, sumSnr = 0;
     for (int m = 1; m <= tones; ++m) {
         const int b = 8 * m;
@@ -66,8 +71,7 @@ bool EvaluateMultiTone(double threshold, double& snr) {
         sumSnr += toneSnr[m - 1];
     }
     snr = sumSnr * (1.0 / tones);
-    if (!(snr > threshold))
-        return false;
+    if (!(snr > threshold)) return false;
     Y(kSign_dBm) = PowerToDb(total);
     Y(kAttn_dB) = -Y(kSign_dBm);
     Y(kSNR_dB) = snr;
@@ -103,8 +107,7 @@ bool EvaluateSingleTone(int peak, short kind) {
         Y(kNois_dBm) = PowerToDb(noise * RatioFactor(s.hi - s.lo, Clamp(L + 12) - Clamp(L - 12)));
         Y(kSNR_dB) = Y(kSign_dBm) - Y(kNois_dBm);
     }
-    if (!(Y(kSNR_dB) > 6.0) && kind != 1)
-        return false;
+    if (!(Y(kSNR_dB) > 6.0) && kind != 1) return false;
     for (int i = kFreq_kHz; i <= kSNR_dB; ++i)
         SetCount(i, 1);
     double h2 = 0;
@@ -114,8 +117,7 @@ bool EvaluateSingleTone(int peak, short kind) {
         SetCount(kHD2_dB, 1);
     }
     if (s.hi >= 3 * L + 4) {
-        if (3 * L - 4 == Clamp(L - 4))
-            return true;
+        if (3 * L - 4 == Clamp(L - 4)) return true;
         const double h3 = SumS(3 * L - 4, 3 * L + 4);
         Y(kHD3_dB) = Y(kSign_dBm) - PowerToDb(h3);
         Y(kHD23_dB) = Y(kSign_dBm) - PowerToDb(h3 + h2);
@@ -127,8 +129,7 @@ bool EvaluateSingleTone(int peak, short kind) {
 
 bool EvaluateReflectogram(short kind, double weight) {
     Y(kSign_dBm) = PowerToDb(SumS(0, s.n / 2 - 1));
-    if (!(Y(kSign_dBm) > -10.0))
-        return false;
+    if (!(Y(kSign_dBm) > -10.0)) return false;
     SlidingCorrelate(s.correlation, s.correlated);
     int best = 0;
     std::int64_t bestMag = -1;
@@ -154,8 +155,7 @@ bool EvaluateReflectogram(short kind, double weight) {
         (k <= 31 ? nearE : farE) += r.y[k] * r.y[k];
     }
     Y(kSNR_dB) = PowerToDb(nearE) - PowerToDb(farE);
-    if (!(Y(kSNR_dB) > 6.0) && kind != 3)
-        return false;
+    if (!(Y(kSNR_dB) > 6.0) && kind != 3) return false;
     SetCount(kSign_dBm, 1);
     SetCount(kSNR_dB, 1);
     SetCount(kRnd_pc_m, kReflectPoints);
@@ -167,8 +167,12 @@ bool EvaluateReflectogram(short kind, double weight) {
 // ---- Pulse shape ---------------------------------------------------------
 
 // Crossing of a rising level between j and j + 1 (avg[j] <= level < avg[j+1]).
-bool Rising(const double* a, int j, double level) { return a[j] <= level && level < a[j + 1]; }
-bool Falling(const double* a, int j, double level) { return a[j] >= level && level > a[j + 1]; }
+bool Rising(const double* a, int j, double level) {
+    return a[j] <= level && level < a[j + 1];
+}
+bool Falling(const double* a, int j, double level) {
+    return a[j] >= level && level > a[j + 1];
+}
 
 double CrossTime(const double* a, const double* times, int j, double level) {
     return LinearInterp(level, a[j], a[j + 1], times[j], times[j + 1]);
@@ -246,8 +250,7 @@ void EvaluatePulses(double weight) {
     mean /= n;
     const double vrms = std::sqrt(mean / (1000.0 / s.r));
     const int t = TruncInt(s.fs * 0.00048828125);
-    if (t < 2 || t > kMaxPulseSpan)
-        return; // no pulse window fits this rate
+    if (t < 2 || t > kMaxPulseSpan) return; // no pulse window fits this rate
     int i = t / 4;
     if (p[i] > mean * 0.5)
         while (i < n && p[i] > mean * 0.5)
@@ -257,8 +260,7 @@ void EvaluatePulses(double weight) {
     double* times = v[kPls_V_ns].x;
     auto addPulse = [&](int at, int polarity) {
         const int start = at - t / 4;
-        if (start < 0 || start + t > n)
-            return;
+        if (start < 0 || start + t > n) return;
         if (first) {
             first = false;
             std::fill(s.pulseAvg, s.pulseAvg + 2 * t, 0.0);
@@ -301,11 +303,11 @@ void EvaluatePulses(double weight) {
         }
         ++i;
     }
-    if (first || s.pulseCount[0] + s.pulseCount[1] == 0)
-        return;
+    if (first || s.pulseCount[0] + s.pulseCount[1] == 0) return;
     double* avg = s.pulseAvg;
-    const double base = (avg[0] + avg[1] + avg[t - 2] + avg[t - 1] + avg[t] + avg[t + 1] + avg[2 * t - 2] +
-                         avg[2 * t - 1]) * 0.125;
+    const double base =
+        (avg[0] + avg[1] + avg[t - 2] + avg[t - 1] + avg[t] + avg[t + 1] + avg[2 * t - 2] + avg[2 * t - 1]) *
+        0.125;
     for (int j = 0; j < 2 * t; ++j)
         avg[j] -= base;
 
@@ -366,48 +368,36 @@ ONDREL_API short E1m_Sgn_Set(double fs, double tavr, double gain, short n, short
                              double fLow, double fHigh, double velocity) {
     WireResults();
     s.ready = false;
-    if (!(fs > 0))
-        return 0;
+    if (!(fs > 0)) return 0;
     s.fs = fs;
     s.period = 1000.0 / fs;
-    if (!(tavr >= 0))
-        return 0;
+    if (!(tavr >= 0)) return 0;
     g_tavr = tavr;
-    if (!(gain >= -60 && gain <= 60))
-        return 0;
+    if (!(gain >= -60 && gain <= 60)) return 0;
     s.gain = gain;
     // The transform needs a power of two.
-    if (n < 128 || n > 2048 || (n & (n - 1)) != 0)
-        return 0;
-    if (n != s.n)
-        std::fill(std::begin(s.spectrum), std::end(s.spectrum), 0.0);
+    if (n < 128 || n > 2048 || (n & (n - 1)) != 0) return 0;
+    if (n != s.n) std::fill(std::begin(s.spectrum), std::end(s.spectrum), 0.0);
     s.n = n;
-    if (bits < 6 || bits > 16)
-        return 0;
+    if (bits < 6 || bits > 16) return 0;
     s.bits = bits;
     s.fullScale = 1 << (bits - 1);
     const double volts = std::pow(10.0, gain * 0.05) * vref;
-    if (!(volts != 0) || !std::isfinite(volts))
-        return 0;
+    if (!(volts != 0) || !std::isfinite(volts)) return 0;
     s.vref = vref;
     s.volts = volts;
-    if (!(r >= 1 && r <= 1000))
-        return 0;
+    if (!(r >= 1 && r <= 1000)) return 0;
     s.r = r;
     s.power = volts * volts / (static_cast<double>(n) * n) / (r * 0.001) * 1.3335;
     const int lo = TruncInt(n / fs * fLow);
-    if (lo < 1)
-        return 0;
+    if (lo < 1) return 0;
     s.lo = lo;
     const int hi = TruncInt(n / fs * fHigh + 0.5);
-    if (hi >= n / 2 || hi < lo)
-        return 0;
+    if (hi >= n / 2 || hi < lo) return 0;
     s.hi = hi;
-    if (!(velocity > 0 && velocity <= 300))
-        return 0;
+    if (!(velocity > 0 && velocity <= 300)) return 0;
     s.step = s.period * velocity;
-    if (!BuildPrbsIndexLists())
-        return 0;
+    if (!BuildPrbsIndexLists()) return 0;
     s.ready = true;
     return 1;
 }
@@ -417,18 +407,15 @@ ONDREL_API short E1m_Sgn(short* samples, double time, short kind) {
     ClearCounts(kPls_AmpPP_V, kPls_V_ns);
     g_overload = 0;
     g_stop.store(0, std::memory_order_relaxed);
-    if (!s.ready || samples == nullptr)
-        return -1;
+    if (!s.ready || samples == nullptr) return -1;
     Val* v = Results();
     const int n = s.n;
     const int limit = static_cast<int>(0.9 * s.fullScale);
     std::fill(std::begin(s.correlation), std::end(s.correlation), 0);
     for (int i = 0; i < n; ++i) {
         const std::int16_t c = static_cast<std::int16_t>(samples[i] - s.fullScale);
-        if (c > limit || c < -limit)
-            g_overload = 1;
-        if (i < kPrbsLength)
-            s.correlation[i] = c;
+        if (c > limit || c < -limit) g_overload = 1;
+        if (i < kPrbsLength) s.correlation[i] = c;
         s.transform[i] = c;
         v[kOsc_V_us].x[i] = i * s.period;
         v[kOsc_V_us].y[i] = c * s.volts;
@@ -442,8 +429,7 @@ ONDREL_API short E1m_Sgn(short* samples, double time, short kind) {
         const double p = (re * re + im * im) * s.power;
         double& sk = s.spectrum[k];
         sk = sk + (p - sk) * alpha;
-        if (sk < 1e-14)
-            sk = 1e-14;
+        if (sk < 1e-14) sk = 1e-14;
     }
     const double df = s.fs / n;
     Val& spec = v[kS_dBm_kHz];
@@ -464,8 +450,7 @@ ONDREL_API short E1m_Sgn(short* samples, double time, short kind) {
 
     int peak = s.lo;
     for (int k = s.lo; k <= s.hi; ++k)
-        if (s.spectrum[k] > s.spectrum[peak])
-            peak = k;
+        if (s.spectrum[k] > s.spectrum[peak]) peak = k;
 
     bool multi = false;
     double threshold = 0;
@@ -478,10 +463,10 @@ ONDREL_API short E1m_Sgn(short* samples, double time, short kind) {
         int second = -1;
         for (int d = 2; d <= reach && second < 0; ++d) {
             for (int j : {peak + d, peak - d}) {
-                if (j > s.hi || j < s.lo)
-                    continue;
+                if (j > s.hi || j < s.lo) continue;
                 const double sj = s.spectrum[j];
-                if (sj > 0.1 * s.spectrum[peak] && sj > 1.259 * s.spectrum[j - 1] && sj > 1.259 * s.spectrum[j + 1]) {
+                if (sj > 0.1 * s.spectrum[peak] && sj > 1.259 * s.spectrum[j - 1] &&
+                    sj > 1.259 * s.spectrum[j + 1]) {
                     second = j;
                     break;
                 }
@@ -494,14 +479,11 @@ ONDREL_API short E1m_Sgn(short* samples, double time, short kind) {
     }
     if (multi) {
         double snr = 0;
-        if (EvaluateMultiTone(threshold, snr))
-            return 2;
+        if (EvaluateMultiTone(threshold, snr)) return 2;
         Y(kSNR_dB) = snr;
     }
-    if (peak >= 1 && peak + 1 < n / 2 && EvaluateSingleTone(peak, kind))
-        return 1;
-    if (EvaluateReflectogram(kind, alpha))
-        return 3;
+    if (peak >= 1 && peak + 1 < n / 2 && EvaluateSingleTone(peak, kind)) return 1;
+    if (EvaluateReflectogram(kind, alpha)) return 3;
     Y(kNois_dBm) = PowerToDb(SumS(s.lo, s.hi));
     SetCount(kNois_dBm, 1);
     return 0;

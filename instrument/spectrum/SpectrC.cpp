@@ -38,7 +38,9 @@ const WindowTable& Window() {
     return table;
 }
 
-inline std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+inline std::int32_t Wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 
 struct C32 {
     std::int32_t re, im;
@@ -48,21 +50,25 @@ inline C32 Mul26(C32 a, C32 b) {
     const std::int64_t im = static_cast<std::int64_t>(a.re) * b.im + static_cast<std::int64_t>(a.im) * b.re;
     return {Wrap(re >> 26), Wrap(im >> 26)};
 }
-inline std::int32_t Add(std::int32_t a, std::int32_t b) { return Wrap(static_cast<std::int64_t>(a) + b); }
-inline std::int32_t Sub(std::int32_t a, std::int32_t b) { return Wrap(static_cast<std::int64_t>(a) - b); }
+inline std::int32_t Add(std::int32_t a, std::int32_t b) {
+    return Wrap(static_cast<std::int64_t>(a) + b);
+}
+inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
+    return Wrap(static_cast<std::int64_t>(a) - b);
+}
 
 double Interpolate(double x, const double* xs, const double* ys, int n) {
-    if (!(x > xs[0]))
-        return ys[0];
-    if (x > xs[n - 1])
-        return ys[n - 1];
+    if (!(x > xs[0])) return ys[0];
+    if (x > xs[n - 1]) return ys[n - 1];
     int i = 1;
     while (i < n - 1 && !(xs[i - 1] < x && x <= xs[i]))
         ++i;
     return ys[i - 1] + (x - xs[i - 1]) * (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
 }
 
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool IsPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 // Complex transform of N points held 1-based in d[1..2N].
 void Transform(std::int32_t* d, int points) {
@@ -78,21 +84,20 @@ void RealSplit(std::int32_t* d, int points) {
     int log2n = 0;
     while ((1 << log2n) < points)
         ++log2n;
-    const C32 wp{kP[log2n], kQ[log2n]};
-    C32 w{Add(1 << 26, wp.re), wp.im};
+    // Twiddles from (1 + P, Q) onwards by the recurrence of the passes.
+    static q5fft::SplitTwiddleCache twiddles(kP, kQ, 12);
+    const std::int32_t* tw = twiddles.Get(log2n);
     for (int i = 2; i <= points / 2; ++i) {
         const int i1 = 2 * i - 1, i2 = i1 + 1, i3 = 2 * points + 3 - i2, i4 = i3 + 1;
         const std::int32_t h1r = Add(d[i1], d[i3]) >> 1;
         const std::int32_t h1i = Sub(d[i2], d[i4]) >> 1;
         const std::int32_t h2r = Add(d[i2], d[i4]) >> 1;
         const std::int32_t h2i = Sub(d[i3], d[i1]) >> 1;
-        const C32 t = Mul26(w, C32{h2r, h2i});
+        const C32 t = Mul26(C32{tw[2 * (i - 2)], tw[2 * (i - 2) + 1]}, C32{h2r, h2i});
         d[i1] = Add(h1r, t.re);
         d[i2] = Add(h1i, t.im);
         d[i3] = Sub(h1r, t.re);
         d[i4] = Sub(t.im, h1i);
-        const C32 dw = Mul26(w, wp);
-        w = {Add(w.re, dw.re), Add(w.im, dw.im)};
     }
     const std::int32_t a = d[1], b = d[2];
     d[1] = Add(a, b);
@@ -105,7 +110,9 @@ CSpectrC::CSpectrC() {
     std::fill_n(&m_result.Freq, 13, kSpectrMissing);
 }
 
-CSpectrC::~CSpectrC() { UninitCalcSpectr(); }
+CSpectrC::~CSpectrC() {
+    UninitCalcSpectr();
+}
 
 void CSpectrC::UninitCalcSpectr() {
     m_work.reset();
@@ -145,10 +152,8 @@ void CSpectrC::InitCalcSpectr(short n, double refFreq, double refLevel) {
 void CSpectrC::Met_Set(short n, double refFreq, double refLevel) {
     m_refFreq = refFreq;
     m_refLevel = refLevel;
-    if (n > 0)
-        m_n = n;
-    if (m_n <= 0)
-        return;
+    if (n > 0) m_n = n;
+    if (m_n <= 0) return;
     m_fftSize = std::min<int>(m_n, 4096);
     const double u = 1.0 / m_n;
     m_powerScale = (u / 20924) * (u / 20924) * 2.222499911685788;
@@ -175,8 +180,7 @@ short CSpectrC::Spc_mW_lim(int bin) const {
 }
 
 double* CSpectrC::CalcSpectr(const short* samples) {
-    if (!samples || m_n <= 0 || !m_work)
-        return nullptr;
+    if (!samples || m_n <= 0 || !m_work) return nullptr;
     std::int32_t* d = m_work.get();
     const int m = m_fftSize;
     // Window, sample i of the block into position i + 1.
@@ -207,8 +211,7 @@ double* CSpectrC::CalcSpectr(const short* samples) {
 
 short CSpectrC::GetSpectr(short band, double& step, double* out, short max) {
     if (band < 1) {
-        if (out && max > 0)
-            out[0] = -140.0;
+        if (out && max > 0) out[0] = -140.0;
         step = 0.0;
         return 0;
     }

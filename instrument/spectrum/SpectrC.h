@@ -61,16 +61,34 @@ public:
     short Gen_Signal(short kind, double level, double f1, double f2, short* out, short count);
 #endif
 
-    short GetPointCount() const { return m_n; }
-    short GetBinCount() const { return m_binCount; }
-    double GetBinWidth() const { return m_binWidth; }
+    short GetPointCount() const {
+        return m_n;
+    }
+    short GetBinCount() const {
+        return m_binCount;
+    }
+    double GetBinWidth() const {
+        return m_binWidth;
+    }
     // Bin indexes of 16, 300, 3400, 4000, 350 and 550 Hz.
-    short GetBin16() const { return m_bin16; }
-    short GetBin300() const { return m_bin300; }
-    short GetBin3400() const { return m_bin3400; }
-    short GetBin4000() const { return m_bin4000; }
-    short GetBin350() const { return m_bin350; }
-    short GetBin550() const { return m_bin550; }
+    short GetBin16() const {
+        return m_bin16;
+    }
+    short GetBin300() const {
+        return m_bin300;
+    }
+    short GetBin3400() const {
+        return m_bin3400;
+    }
+    short GetBin4000() const {
+        return m_bin4000;
+    }
+    short GetBin350() const {
+        return m_bin350;
+    }
+    short GetBin550() const {
+        return m_bin550;
+    }
 
 private:
     void Met_Set(short n, double refFreq, double refLevel);

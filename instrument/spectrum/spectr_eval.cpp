@@ -21,10 +21,8 @@ const double kRatio[65] = {
 };
 
 double Interpolate(double x, const double* xs, const double* ys, int n) {
-    if (!(x > xs[0]))
-        return ys[0];
-    if (x > xs[n - 1])
-        return ys[n - 1];
+    if (!(x > xs[0])) return ys[0];
+    if (x > xs[n - 1]) return ys[n - 1];
     int i = 1;
     while (i < n - 1 && !(xs[i - 1] < x && x <= xs[i]))
         ++i;
@@ -42,20 +40,25 @@ double OffsetOfRatio(double ratio) {
     return Interpolate(ratio, kRatio, offsets.v, 65);
 }
 
-double Db(double x) { return 10 * std::log10(std::max(x, 1e-14)); }
+double Db(double x) {
+    return 10 * std::log10(std::max(x, 1e-14));
+}
 
 // b / (b - t), or 0 when fewer than one bin is left.
 double NoiseScale(int t, int b) {
-    if (b >= 1 && b - t >= 1)
-        return static_cast<double>(b) / (b - t);
+    if (b >= 1 && b - t >= 1) return static_cast<double>(b) / (b - t);
     return 0.0;
 }
 
-bool Missing(double v) { return v == kSpectrMissing; }
+bool Missing(double v) {
+    return v == kSpectrMissing;
+}
 
 } // namespace
 
-double CSpectrC::P(int k) const { return k >= 0 && k < m_binCount ? m_power[k] : 0.0; }
+double CSpectrC::P(int k) const {
+    return k >= 0 && k < m_binCount ? m_power[k] : 0.0;
+}
 
 double CSpectrC::Sum(int lo, int hiExclusive) const {
     lo = std::max(lo, 0);
@@ -78,22 +81,21 @@ double CSpectrC::WeightedSum(int lo, int hiExclusive) const {
 double CSpectrC::PeakFrequency(int x) const {
     const double above = P(x + 1), below = P(x - 1), peak = P(x);
     double offset = 0;
-    if (peak > 0)
-        offset = above > below ? OffsetOfRatio(above / peak) : -OffsetOfRatio(below / peak);
+    if (peak > 0) offset = above > below ? OffsetOfRatio(above / peak) : -OffsetOfRatio(below / peak);
     return (x + offset) * m_binWidth;
 }
 
 // Noise of 300..3400 Hz outside the band [lo, hi), 3400 Hz included.
-double CSpectrC::InBandNoise(int lo, int hi) const { return Sum(m_bin300, lo) + Sum(hi, m_bin3400 + 1); }
+double CSpectrC::InBandNoise(int lo, int hi) const {
+    return Sum(m_bin300, lo) + Sum(hi, m_bin3400 + 1);
+}
 
 bool CSpectrC::EvaluateMultiTone(tegE1VFCResult& r) {
     for (double f : {r.Freq, r.Freq2})
-        if (!(std::fabs(100 * static_cast<int>(f * 0.01 + 0.5) - f) < 3.0))
-            return false;
+        if (!(std::fabs(100 * static_cast<int>(f * 0.01 + 0.5) - f) < 3.0)) return false;
     const int w = static_cast<int>(100 / m_binWidth + 0.5);
     const int h = w / 2;
-    if (h < 9)
-        return false;
+    if (h < 9) return false;
     const double gapScale = NoiseScale(h, w);
     double snSum = 0, total = 0;
     for (int k = 0; k < 38; ++k) {
@@ -105,13 +107,11 @@ bool CSpectrC::EvaluateMultiTone(tegE1VFCResult& r) {
         m_mttsRel[k] = -level;
         const double gk = Sum(centre + h / 2, centre + h / 2 + (w - h));
         m_mttsSN[k] = level - Db(gk * gapScale);
-        if (f >= 300 && f <= 3400)
-            snSum += m_mttsSN[k];
+        if (f >= 300 && f <= 3400) snSum += m_mttsSN[k];
         total += pk;
     }
     const double sn = snSum / 32;
-    if (!(sn > 10))
-        return false;
+    if (!(sn > 10)) return false;
     m_mttsCount = 38;
     const double ref = Interpolate(1020.0, m_mttsFreq, m_mttsRel, 38);
     for (double& rel : m_mttsRel)
@@ -140,8 +140,7 @@ short CSpectrC::Met_Sign(short kind) {
     // Peak.
     int peak = m_bin16;
     for (int k = m_bin16; k <= m_bin4000; ++k)
-        if (P(k) > P(peak))
-            peak = k;
+        if (P(k) > P(peak)) peak = k;
     const double pmax = P(peak);
 
     // Second peak.
@@ -150,10 +149,8 @@ short CSpectrC::Met_Sign(short kind) {
     const int reach = std::max(m_bin3400 - peak, peak - m_bin300);
     auto qualifies = [&](int j) { return P(j) > threshold && P(j) > P(j - 1) && P(j) > P(j + 1); };
     for (int i = 2; i <= reach && second < 0; ++i) {
-        if (peak + i <= m_bin3400 && qualifies(peak + i))
-            second = peak + i;
-        if (second < 0 && peak - i >= m_bin300 && qualifies(peak - i))
-            second = peak - i;
+        if (peak + i <= m_bin3400 && qualifies(peak + i)) second = peak + i;
+        if (second < 0 && peak - i >= m_bin300 && qualifies(peak - i)) second = peak - i;
     }
 
     if (second >= 0) {
@@ -164,8 +161,7 @@ short CSpectrC::Met_Sign(short kind) {
         m_hi1 = static_cast<short>(clamp(R + c));
         m_lo2 = static_cast<short>(clamp(S - c));
         m_hi2 = static_cast<short>(clamp(S + c));
-        if (m_lo2 < m_hi1)
-            m_lo2 = static_cast<short>((m_lo2 + m_hi1) / 2);
+        if (m_lo2 < m_hi1) m_lo2 = static_cast<short>((m_lo2 + m_hi1) / 2);
         double noise = 0, tone1 = 0, tone2 = 0;
         for (int k = m_bin300; k < m_bin3400; ++k) {
             const double p = P(k);
@@ -186,22 +182,21 @@ short CSpectrC::Met_Sign(short kind) {
         r.SN = Db(tone1 + tone2) - r.Noise;
         if (r.SN > 10 || kind == kSignalTwoSines) {
             const int I = 2 * R - S;
-            if (I >= m_bin300 && I <= m_bin3400)
-                r.A3 = r.Level - Db(Sum(clamp(I - c), clamp(I + c)));
-            return keep(kSignalTwoSines, {&tegE1VFCResult::Freq, &tegE1VFCResult::Freq2, &tegE1VFCResult::Level,
-                                          &tegE1VFCResult::Level2, &tegE1VFCResult::Noise, &tegE1VFCResult::SN,
-                                          &tegE1VFCResult::A3});
+            if (I >= m_bin300 && I <= m_bin3400) r.A3 = r.Level - Db(Sum(clamp(I - c), clamp(I + c)));
+            return keep(kSignalTwoSines, {&tegE1VFCResult::Freq, &tegE1VFCResult::Freq2,
+                                          &tegE1VFCResult::Level, &tegE1VFCResult::Level2,
+                                          &tegE1VFCResult::Noise, &tegE1VFCResult::SN, &tegE1VFCResult::A3});
         }
         if (kind == 1 && EvaluateMultiTone(r))
-            return keep(kSignalMultiTone, {&tegE1VFCResult::Level, &tegE1VFCResult::Atten, &tegE1VFCResult::SN});
+            return keep(kSignalMultiTone,
+                        {&tegE1VFCResult::Level, &tegE1VFCResult::Atten, &tegE1VFCResult::SN});
     }
 
     // O.131 band.
     if (peak >= m_bin350 && peak <= m_bin550) {
         int count = 0;
         for (int k = m_bin350; k <= m_bin550; ++k)
-            if (P(k) > 0.25 * pmax)
-                ++count;
+            if (P(k) > 0.25 * pmax) ++count;
         if (count > 24) {
             const int lo = clamp(m_bin350 - c), hi = clamp(m_bin550 + c);
             m_lo1 = static_cast<short>(lo);
@@ -211,8 +206,8 @@ short CSpectrC::Met_Sign(short kind) {
             r.Noise = Db(InBandNoise(lo, hi) * NoiseScale(hi - lo, m_bin3400 - m_bin300));
             r.SN = r.Level - r.Noise;
             if (r.SN > 10 || kind == kSignalO131)
-                return keep(kSignalO131, {&tegE1VFCResult::Level, &tegE1VFCResult::Atten, &tegE1VFCResult::Noise,
-                                          &tegE1VFCResult::SN});
+                return keep(kSignalO131, {&tegE1VFCResult::Level, &tegE1VFCResult::Atten,
+                                          &tegE1VFCResult::Noise, &tegE1VFCResult::SN});
         }
     }
 
@@ -240,10 +235,10 @@ short CSpectrC::Met_Sign(short kind) {
                     r.A23 = r.Level - Db(h2 + h3);
                 }
             }
-            return keep(kSignalSine,
-                        {&tegE1VFCResult::Freq, &tegE1VFCResult::FreqShift, &tegE1VFCResult::Level,
-                         &tegE1VFCResult::Atten, &tegE1VFCResult::Noise, &tegE1VFCResult::NoisePs, &tegE1VFCResult::SN,
-                         &tegE1VFCResult::SNPs, &tegE1VFCResult::A2, &tegE1VFCResult::A3, &tegE1VFCResult::A23});
+            return keep(kSignalSine, {&tegE1VFCResult::Freq, &tegE1VFCResult::FreqShift,
+                                      &tegE1VFCResult::Level, &tegE1VFCResult::Atten, &tegE1VFCResult::Noise,
+                                      &tegE1VFCResult::NoisePs, &tegE1VFCResult::SN, &tegE1VFCResult::SNPs,
+                                      &tegE1VFCResult::A2, &tegE1VFCResult::A3, &tegE1VFCResult::A23});
         }
     }
 
@@ -255,18 +250,15 @@ short CSpectrC::Met_Sign(short kind) {
 
 short CSpectrC::GetResult(short kind, tegE1VFCResult& result) {
     short code = kSignalNone;
-    if (m_power && m_n > 0)
-        code = Met_Sign(kind);
+    if (m_power && m_n > 0) code = Met_Sign(kind);
     result = m_result;
     return code;
 }
 
 int CSpectrC::GetMTTS(double* relResponse, double* toneSN) {
     for (int k = 0; k < m_mttsCount; ++k) {
-        if (relResponse)
-            relResponse[k] = m_mttsRel[k];
-        if (toneSN)
-            toneSN[k] = m_mttsSN[k];
+        if (relResponse) relResponse[k] = m_mttsRel[k];
+        if (toneSN) toneSN[k] = m_mttsSN[k];
     }
     return m_mttsCount;
 }

@@ -124,6 +124,7 @@ void CE1SessionStats::HandleFrameData(const tagErrorsFrame* twoFrames)
         slot = twoFrames[port];
         slot.uTimeSec = s + 1;
         if (p.avail.Step(p.ring, s)) {
+            p.lastWValid = false;  // the masks of the provisional seconds changed
             for (std::uint32_t back = 0; back < E1_AVAIL_RING && back <= s; ++back)
                 MakeSingle(p, s - back);
         } else {
@@ -157,9 +158,20 @@ void CE1SessionStats::HandleFrameData(const tagErrorsFrame* twoFrames)
     m_uCurrent = s + 1;
 }
 
+void CE1SessionStats::SetJitter(const tagJitterSecFrame& rec)
+{
+    if (std::memcmp(&rec, &m_jitter, sizeof(rec)) != 0) {
+        // Provisional seconds take the newest record: the working minutes are remade.
+        for (Port& p : m_port)
+            p.lastWValid = false;
+    }
+    m_jitter = rec;
+}
+
 void CE1SessionStats::FoldMinute()
 {
     for (Port& p : m_port) {
+        p.lastWValid = false;
         if (!p.on)
             continue;
         CE1FandS::E1AddMntToHour(&p.mnt, &p.m15, m_bNormal);
@@ -286,17 +298,28 @@ void CE1SessionStats::AddCanalMntData()
         if (!p.on)
             continue;
         tagErrorsStampMnt W, V;
-        if (t < 0) {
-            CE1FandS::NullMntData(&W, m_bNormal);
-        } else {
+        if (t >= 0)
             AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
-            W = p.mnt;
-        }
-        if (!m_pSink || !m_bSinkOk)
+        if (!m_pSink || !m_bSinkOk) {
+            p.lastWValid = false;
             continue;  // nothing to write: only the final seconds are accumulated
-        const std::uint32_t from = s >= 8 ? s - 8 : 0;
-        if (e > from)
-            AddRingSeconds(port, W, from, e - 1);
+        }
+        if (p.lastWValid && !minuteDue) {
+            // The running minute took the oldest provisional second of the
+            // previous step: the sum differs only by the new second.
+            W = p.lastW;
+            AddRingSeconds(port, W, s, s);
+        } else {
+            if (t < 0)
+                CE1FandS::NullMntData(&W, m_bNormal);
+            else
+                W = p.mnt;
+            const std::uint32_t from = s >= 8 ? s - 8 : 0;
+            if (e > from)
+                AddRingSeconds(port, W, from, e - 1);
+        }
+        p.lastW = W;
+        p.lastWValid = !minuteDue;
         W.usNumber = static_cast<std::uint16_t>(minuteDue ? m : m + 1);
         if (minuteDue) {
             CE1FandS::NullMntData(&V, m_bNormal);

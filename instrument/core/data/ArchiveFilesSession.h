@@ -59,7 +59,7 @@ public:
     // One second: the records of port A and port B (an off port's is ignored).
     void HandleFrameData(const tagErrorsFrame* twoFrames);
     // The latest jitter measurement; every later second gets a copy.
-    void SetJitter(const tagJitterSecFrame& rec) { m_jitter = rec; }
+    void SetJitter(const tagJitterSecFrame& rec);
     // Ends the session: the files are cut to their data.
     void End();
 
@@ -78,6 +78,10 @@ private:
         // changes, so that the provisional seconds are added without
         // judging them again every second.
         tagErrorsStampMnt single[E1_AVAIL_RING];
+        // The previous second's working minute: while nothing else changed,
+        // this second's is that one plus the new second.
+        tagErrorsStampMnt lastW;
+        bool lastWValid = false;
         CE1PortAvail avail;
         tagErrorsStampMnt mnt;
         tagErrorsStampHour m15, hour;

@@ -8,7 +8,6 @@
 #include <platform/kernel.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -289,14 +288,10 @@ void CLF::GetLFMessage(short number, BYTE source, BYTE, int* words, CString& out
     EventText(number, source, copy, words != nullptr, out);
 }
 
-void CLF::GetLFMessage(CString& out, short number, BYTE source, ...) {
+void CLF::GetLFMessageList(CString& out, short number, BYTE source, const int* list, int available) {
     int copy[kMaxWords] = {};
-    const int n = std::min<int>(CheckDataCount(number), kMaxWords);
-    va_list args;
-    va_start(args, source);
-    for (int i = 0; i < n; ++i)
-        copy[i] = va_arg(args, int);
-    va_end(args);
+    const int n = std::min<int>({CheckDataCount(number), available, kMaxWords});
+    std::copy_n(list, std::max(n, 0), copy);
     EventText(number, source, copy, true, out);
 }
 
@@ -460,16 +455,12 @@ void CLF::LFMessage(LPCTSTR text, short number, BYTE source, BYTE, int* words) {
     }
 }
 
-void CLF::LFMessage1(LPCTSTR text, short number, BYTE source, BYTE count, ...) {
-    // At least the words the message takes, so that a short list reads zeros.
+void CLF::LFMessageList(LPCTSTR text, short number, BYTE source, BYTE count, const int* list, int available) {
+    // At least the words a message can take, so that a short list reads zeros.
     const std::size_t size = std::max<std::size_t>(count, kMaxWords);
     auto* words = new (std::nothrow) int[size]();
     CL::_CHECK_MEM(words, kMemWords);
-    va_list args;
-    va_start(args, count);
-    for (int i = 0; i < count; ++i)
-        words[i] = va_arg(args, int);
-    va_end(args);
+    std::copy_n(list, std::min<int>(count, available), words);
     LFMessage(text, number, source, count, words);
     delete[] words;
 }

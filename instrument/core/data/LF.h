@@ -10,6 +10,7 @@
 #include <platform/messages.h>
 
 #include <cstddef>
+#include <type_traits>
 
 // The line of each event to the main window: wParam LF_LOG_LINE_WPARAM,
 // lParam a new[]'ed UTF-16 line that the receiver shows and delete[]s.
@@ -73,12 +74,20 @@ public:
     // takes; count is not used.
     static void LFMessage(LPCTSTR text, short number, BYTE source, BYTE count, int* words);
     // The same with count words as arguments.
-    static void LFMessage1(LPCTSTR text, short number, BYTE source, BYTE count, ...);
+    template <class... A>
+    static void LFMessage1(LPCTSTR text, short number, BYTE source, BYTE count, A... words) {
+        const int list[] = {ToWord(words)..., 0};
+        LFMessageList(text, number, source, count, list, static_cast<int>(sizeof...(A)));
+    }
     // A free text line without number: main window and text file only.
     static void ViewMessage(LPCTSTR text);
 
     // The text of an event as the text file shows it before the time.
-    static void GetLFMessage(CString& out, short number, BYTE source, ...);
+    template <class... A>
+    static void GetLFMessage(CString& out, short number, BYTE source, A... words) {
+        const int list[] = {ToWord(words)..., 0};
+        GetLFMessageList(out, number, source, list, static_cast<int>(sizeof...(A)));
+    }
     static void GetLFMessage(short number, BYTE source, BYTE count, int* words, CString& out);
     // The same for a stored record and its words (at most record->bCount
     // of them are read; missing ones count as 0).
@@ -100,5 +109,14 @@ protected:
     static void GetWindowLogText(int code, CString& out);
 
 private:
+    template <class T>
+    static int ToWord(T value) {
+        static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "event words are 32-bit integers");
+        return static_cast<int>(value);
+    }
+    // LFMessage1 and GetLFMessage with the words given as a list of
+    // available words.
+    static void LFMessageList(LPCTSTR text, short number, BYTE source, BYTE count, const int* list, int available);
+    static void GetLFMessageList(CString& out, short number, BYTE source, const int* list, int available);
     static void EventText(short number, BYTE source, const int* words, bool haveWords, CString& out);
 };

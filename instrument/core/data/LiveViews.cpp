@@ -179,12 +179,14 @@ void CMainSource::Add_SCD_C(int port, const tagCanalData* record, bool restart) 
 }
 
 void CMainSource::AddSCD(int port, bool restart) {
-    tagCanalData rec = {};
-    int second = 0;
-    GetCanalData(port ? 1 : 0, true, &rec, nullptr, second);
-    // The live copy's on field follows the usage byte; the history keeps the record's own.
-    rec.usON = (m_bCanals == 2 && port) ? m_CanalData[0].usON : m_CanalData[port ? 1 : 0].usON;
-    Add_SCD_C(port, &rec, restart);
+    const int p = port ? 1 : 0;
+    tagCanalData rec = m_CanalData[p];
+    if (m_bCanals == 2 && p == 1) {
+        // B runs with A's set-up except its own insertion bytes.
+        rec = m_CanalData[0];
+        rec.ins = m_CanalData[1].ins;
+    }
+    Add_SCD_C(p, &rec, restart);
 }
 
 void CMainSource::AddSTCD(BYTE kind, bool restart, BYTE change) {

@@ -43,6 +43,10 @@ CMainSource::CMainSource() {
 
 CMainSource::~CMainSource() {
     UnloadCD(1 | 4);
+    // Views an owner left loaded are not leaked.
+    UnloadSavedFile(0);
+    UnloadSavedFile(1);
+    UnloadSavedFileJ();
     delete[] m_pMntForSec;
     delete[] m_pMntPair;
     for (BYTE*& p : m_pFullStop) {

@@ -71,7 +71,8 @@ public:
     // level file is no data at that level.
     UINT LoadSavedFile(const CString& folder, int port, int startLevel, int& level);
     void LoadSavedFileJ(const CString& folder, int skip);
-    // Archive view: the whole-session records of several sessions.
+    // Archive view: the whole-session records of several sessions. A folder
+    // whose session file cannot be opened raises CFileException* for the caller.
     UINT LoadMultyFiles(const CStringArray& folders, int port);
     void UnloadSavedFile(int port);
     void UnloadSavedFileJ();

@@ -13,10 +13,11 @@ TEST(OndrelExports, EveryNameIsFoundAndLoadingTwiceSharesState) {
     HMODULE second = LoadLibraryW(u"Ondrel.dll");
     ASSERT_NE(second, nullptr);
 
-    for (const char* name : {"E1m_Sgn_Set", "E1m_Sgn", "E1m_Res_Get", "E1m_ADCovrld_Get", "E1m_Stop_Set",
-                             "E1m_PHJ_Set", "E1m_PHJ", "E1G_Set", "E1G", "E1PlsG", "E1PJG", "DSPE1ClbCoef",
-                             "DSPE1G", "DSPE1GMTTS", "DSPE1GRnd", "DSPE1GSin", "DSPE1PJ", "DSPE1Pls", "PeakDetect",
-                             "noline01", "GetResult", "fnOndrel", "nOndrel"})
+    for (const char* name :
+         {"E1m_Sgn_Set", "E1m_Sgn",    "E1m_Res_Get", "E1m_ADCovrld_Get", "E1m_Stop_Set", "E1m_PHJ_Set",
+          "E1m_PHJ",     "E1G_Set",    "E1G",         "E1PlsG",           "E1PJG",        "DSPE1ClbCoef",
+          "DSPE1G",      "DSPE1GMTTS", "DSPE1GRnd",   "DSPE1GSin",        "DSPE1PJ",      "DSPE1Pls",
+          "PeakDetect",  "noline01",   "GetResult",   "fnOndrel",         "nOndrel"})
         EXPECT_NE(GetProcAddress(first, name), nullptr) << name;
 
     auto get1 = reinterpret_cast<PFN_E1m_Res_Get>(GetProcAddress(first, "E1m_Res_Get"));

@@ -15,12 +15,13 @@ TEST(OndrelGeneratorSetup, Ranges) {
         short expected;
     };
     const Case cases[] = {
-        {2048, 0, 12, 0.001, 120, 1}, {2048, 0, 5, 0.001, 120, 0},  {2048, 0, 17, 0.001, 120, 0},
-        {2048, 0, 12, 0.001, 29, 0},  {2048, 0, 12, 0.001, 1001, 0}, {2048, 61, 12, 0.001, 120, 0},
-        {2048, -61, 12, 0.001, 120, 0}, {0, 0, 12, 0.001, 120, 0},   {2048, 0, 12, 0.0, 120, 0},
+        {2048, 0, 12, 0.001, 120, 1},   {2048, 0, 5, 0.001, 120, 0},   {2048, 0, 17, 0.001, 120, 0},
+        {2048, 0, 12, 0.001, 29, 0},    {2048, 0, 12, 0.001, 1001, 0}, {2048, 61, 12, 0.001, 120, 0},
+        {2048, -61, 12, 0.001, 120, 0}, {0, 0, 12, 0.001, 120, 0},     {2048, 0, 12, 0.0, 120, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(E1G_Set(c.fs, c.offset, c.bits, c.lsb, c.r), c.expected) << c.bits << " " << c.r << " " << c.offset;
+        EXPECT_EQ(E1G_Set(c.fs, c.offset, c.bits, c.lsb, c.r), c.expected)
+            << c.bits << " " << c.r << " " << c.offset;
 }
 
 TEST(OndrelGenerators, PhaseJitterSettings) {
@@ -30,10 +31,8 @@ TEST(OndrelGenerators, PhaseJitterSettings) {
         short exponent, length;
         double freqOut, amplitudeOut;
     } cases[] = {
-        {1.0, 1.0, 0, 2048, 1.0, 1.0},
-        {1.0, 0.016, 5, 4000, 0.016, 1.0},
-        {100.0, 0.016, 5, 4000, 0.016, 64.0},
-        {100.0, 1.0, 0, 2048, 1.0, 2 * 2048 * 0.058 / 6.283185307},
+        {1.0, 1.0, 0, 2048, 1.0, 1.0},        {1.0, 0.016, 5, 4000, 0.016, 1.0},
+        {100.0, 0.016, 5, 4000, 0.016, 64.0}, {100.0, 1.0, 0, 2048, 1.0, 2 * 2048 * 0.058 / 6.283185307},
         {1.0, 0.001, 5, 4000, 0.016, 1.0}, // frequency raised to its floor
     };
     for (const auto& c : cases) {
@@ -89,8 +88,8 @@ TEST(OndrelGenerators, SignalSettings) {
         short kind;
         double level, levelOut;
     } cases[] = {
-        {1, 30.0, p - 3.0}, {1, -90.0, std::max(p - 53.0, -40.0)}, {2, 30.0, p - 8.5},
-        {3, 30.0, p},       {1, 0.0, 0.0},
+        {1, 30.0, p - 3.0}, {1, -90.0, std::max(p - 53.0, -40.0)}, {2, 30.0, p - 8.5}, {3, 30.0, p},
+        {1, 0.0, 0.0},
     };
     for (const auto& c : cases) {
         double level = c.level, f = 1000.0;

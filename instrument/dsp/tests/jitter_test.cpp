@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kFs = 1024.0;     // kHz, rate of the phase fields
+constexpr double kFs = 1024.0;      // kHz, rate of the phase fields
 constexpr double kFc = 2048.0 * 64; // 1/64 UI per count
 constexpr int kWords = 32768;
 
@@ -54,8 +54,8 @@ TEST(OndrelJitterSetup, Ranges) {
         short pack, expected;
     };
     const Case cases[] = {
-        {1024, 2048, 0, 0, 32768, 8, 1},   {1024, 2048, 0, 0, 2047, 8, 0},   {1024, 2048, 0, 0, 32769, 8, 0},
-        {1024, 2048, 0, 0, 32768, 3, 0},   {1024, 2048, 0, 0, 32768, 17, 0}, {1024, 2048, 0, 0, 32768, 4, 1},
+        {1024, 2048, 0, 0, 32768, 8, 1},    {1024, 2048, 0, 0, 2047, 8, 0},   {1024, 2048, 0, 0, 32769, 8, 0},
+        {1024, 2048, 0, 0, 32768, 3, 0},    {1024, 2048, 0, 0, 32768, 17, 0}, {1024, 2048, 0, 0, 32768, 4, 1},
         {1024, 2048, 0.005, 0, 2048, 8, 1}, {1024, 2048, 150, 0, 2048, 8, 1}, {0, 2048, 0, 0, 2048, 8, 0},
         {1024, 0, 0, 0, 2048, 8, 0},        {1024, 2048, 0, -1, 2048, 8, 0},
     };
@@ -85,9 +85,7 @@ TEST(OndrelJitter, AllZeroBlock) {
 
 TEST(OndrelJitter, SinusoidalJitterInBothBands) {
     ASSERT_EQ(E1m_PHJ_Set(kFs, kFc, 0, 0, kWords, 8), 1);
-    const struct {
-        double ppUi, freqKHz;
-    } cases[] = {{0.5, 40.0}, {2.0, 40.0}, {1.0, 30.0}};
+    const struct { double ppUi, freqKHz; } cases[] = {{0.5, 40.0}, {2.0, 40.0}, {1.0, 30.0}};
     for (const auto& c : cases) {
         auto block = Jitter(c.ppUi, c.freqKHz);
         ASSERT_EQ(E1m_PHJ(block.data(), 0.0, 0.0, 1), 4);

@@ -283,3 +283,41 @@ TEST(OndrelFft, BitExactAgainstPlainLoop) {
             EXPECT_EQ(fast, plain) << "n=" << n << " d=" << d;
         }
 }
+
+TEST(OndrelFft, RealTransformBitExactAgainstPlainLoop) {
+    for (int n : {4, 2048, 16384})
+        for (int d : {1, -1}) {
+            auto fast = RandomWords(2 * n, 1 << 24, 3 * n + d);
+            auto plain = fast;
+            ASSERT_EQ(FixedRealFFT(fast.data(), n, d), 1);
+            if (d == 1) ReferenceFFT(plain, n, 1);
+            int k = 0;
+            while ((1 << k) < n)
+                ++k;
+            const Cplx32 wp{kTwiddleCos[k], d * kTwiddleSin[k]};
+            Cplx32 w{AddW(1 << 26, wp.re), wp.im};
+            for (int i = 1; i < n / 2; ++i) {
+                std::int32_t* p = &plain[2 * i];
+                std::int32_t* q = &plain[2 * (n - i)];
+                const std::int32_t h1r = AddW(p[0], q[0]) >> 1, h1i = SubW(p[1], q[1]) >> 1;
+                const std::int32_t h2r = (AddW(p[1], q[1]) >> 1) * d, h2i = (SubW(q[0], p[0]) >> 1) * d;
+                const Cplx32 t = CMulShift(w, Cplx32{h2r, h2i}, 26);
+                p[0] = AddW(h1r, t.re);
+                p[1] = AddW(h1i, t.im);
+                q[0] = SubW(h1r, t.re);
+                q[1] = SubW(t.im, h1i);
+                const Cplx32 dw = CMulShift(w, wp, 26);
+                w = {AddW(w.re, dw.re), AddW(w.im, dw.im)};
+            }
+            const std::int32_t re = plain[0], im = plain[1];
+            if (d == 1) {
+                plain[0] = AddW(re, im);
+                plain[1] = SubW(re, im);
+            } else {
+                plain[0] = AddW(re, im) >> 1;
+                plain[1] = SubW(re, im) >> 1;
+                ReferenceFFT(plain, n, -1);
+            }
+            EXPECT_EQ(fast, plain) << "n=" << n << " d=" << d;
+        }
+}

@@ -61,7 +61,8 @@ TEST(OndrelSignalSetup, RangesOfEveryParameter) {
         {1024, 0, 0, 2048, 12, 0.001, 100, 300, 100, 200, 0},   // high below low
     };
     for (const Case& c : cases)
-        EXPECT_EQ(E1m_Sgn_Set(c.fs, c.tavr, c.gain, c.n, c.bits, c.vref, c.r, c.fLow, c.fHigh, c.velocity), c.expected)
+        EXPECT_EQ(E1m_Sgn_Set(c.fs, c.tavr, c.gain, c.n, c.bits, c.vref, c.r, c.fLow, c.fHigh, c.velocity),
+                  c.expected)
             << "n=" << c.n << " bits=" << c.bits << " r=" << c.r << " v=" << c.velocity << " fs=" << c.fs;
 }
 
@@ -148,8 +149,7 @@ TEST(OndrelSignal, DelayedEchoPlacesReflectogramPeaks) {
         // The echo: the strongest value away from the main peak.
         int echo = 0;
         for (int k = 0; k < 1023; ++k)
-            if (std::abs(k - 8) > 2 && (echo == 0 || y[k] > y[echo]))
-                echo = k;
+            if (std::abs(k - 8) > 2 && (echo == 0 || y[k] > y[echo])) echo = k;
         EXPECT_EQ(echo, 8 + delay);
         EXPECT_NEAR(y[echo], 30.0, 2.0);
         EXPECT_DOUBLE_EQ(v[kRnd_pc_m].x[6], 0.0);

@@ -53,7 +53,7 @@ TEST(SpectrSetup, CountsThatCannotBeTransformed) {
     CSpectrC s;
     std::vector<short> block(4096, 100);
     EXPECT_EQ(s.CalcSpectr(block.data()), nullptr); // not set up
-    s.InitCalcSpectr(1000, 0, 0);                    // no power of two
+    s.InitCalcSpectr(1000, 0, 0);                   // no power of two
     EXPECT_EQ(s.GetPointCount(), 0);
     EXPECT_EQ(s.CalcSpectr(block.data()), nullptr);
     s.InitCalcSpectr(512, 0, 0);
@@ -284,5 +284,30 @@ TEST(SpectrEngine, BitExactAgainstPlainLoops) {
         const auto ref = ReferencePowers(block);
         for (int k = 0; k < n / 2; ++k)
             ASSERT_EQ(p[k], ref[k]) << "n=" << n << " k=" << k;
+    }
+}
+
+TEST(SpectrEngine, FullScaleBlocksStayFinite) {
+    const std::vector<short> blocks[] = {
+        std::vector<short>(4096, 32767),
+        std::vector<short>(4096, -32768),
+        [] {
+            std::vector<short> b(4096);
+            for (int i = 0; i < 4096; ++i)
+                b[i] = (i / 3) % 2 ? 32767 : -32768;
+            return b;
+        }(),
+    };
+    for (const auto& block : blocks) {
+        CSpectrC s;
+        s.InitCalcSpectr(4096, 1020, 0);
+        const double* p = s.CalcSpectr(block.data());
+        ASSERT_NE(p, nullptr);
+        for (int k = 0; k < 2048; ++k)
+            ASSERT_TRUE(std::isfinite(p[k]) && p[k] >= 1e-14) << k;
+        tegE1VFCResult r;
+        const short code = s.GetResult(1, r);
+        EXPECT_GE(code, 1);
+        EXPECT_LE(code, 5);
     }
 }

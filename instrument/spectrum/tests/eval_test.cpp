@@ -35,7 +35,8 @@ struct Evaluated {
     tegE1VFCResult r;
 };
 
-Evaluated Evaluate(const std::vector<short>& block, short kind = 1, double refFreq = 1020, double refLevel = 0) {
+Evaluated Evaluate(const std::vector<short>& block, short kind = 1, double refFreq = 1020,
+                   double refLevel = 0) {
     CSpectrC s;
     s.InitCalcSpectr(short(block.size()), refFreq, refLevel);
     s.CalcSpectr(block.data());
@@ -49,8 +50,7 @@ std::set<int> Filled(const tegE1VFCResult& r) {
     std::set<int> out;
     const double* f = &r.Freq;
     for (int i = 0; i < 13; ++i)
-        if (f[i] != kMissing)
-            out.insert(i);
+        if (f[i] != kMissing) out.insert(i);
     return out;
 }
 
@@ -77,12 +77,22 @@ TEST(SpectrEval, EdgeSignals) {
         short code;
         std::set<int> filled;
     } cases[] = {
-        {"1200 Hz: third harmonic above the band", Tones(4096, {{1200, -10}}, 2), 1, kSignalSine,
+        {"1200 Hz: third harmonic above the band",
+         Tones(4096, {{1200, -10}}, 2),
+         1,
+         kSignalSine,
          {F, FS, L, AT, N, NP, SN, SNP, A2}},
-        {"forcing two tones on one sine", Tones(4096, {{1020, -10}}, 2), kSignalTwoSines, kSignalSine,
+        {"forcing two tones on one sine",
+         Tones(4096, {{1020, -10}}, 2),
+         kSignalTwoSines,
+         kSignalSine,
          {F, FS, L, AT, N, NP, SN, SNP, A2, A3, A23}},
         {"250 Hz lies below the band", Tones(4096, {{250, -10}}, 2), 1, kSignalNoise, {N, NP}},
-        {"two tones", Tones(4096, {{1000, -10}, {1400, -10}}, 2), 1, kSignalTwoSines, {F, F2, L, L2, N, SN, A3}},
+        {"two tones",
+         Tones(4096, {{1000, -10}, {1400, -10}}, 2),
+         1,
+         kSignalTwoSines,
+         {F, F2, L, L2, N, SN, A3}},
         {"all zero", std::vector<short>(4096, 0), 1, kSignalNoise, {N, NP}},
         {"2048 points", Tones(2048, {{1500, -20}}, 2), 1, kSignalSine, {F, FS, L, AT, N, NP, SN, SNP, A2}},
     };
@@ -143,7 +153,7 @@ TEST_F(SpectrRoundTrip, EveryGeneratedSignalIsItsOwnKind) {
         short kind;
         double level, f1, f2;
     } cases[] = {
-        {kSignalNoise, -10, 0, 0},       {kSignalO131, -10, 0, 0},         {kSignalSine, -10, 1020, 0},
+        {kSignalNoise, -10, 0, 0},          {kSignalO131, -10, 0, 0},      {kSignalSine, -10, 1020, 0},
         {kSignalTwoSines, -10, 1000, 1400}, {kSignalMultiTone, -10, 0, 0}, {kSignalSine, 0, 3400, 0},
     };
     for (const auto& c : cases) {

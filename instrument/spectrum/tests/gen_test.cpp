@@ -19,11 +19,11 @@ protected:
         m_folder = m_roots.CreateCard() + "/Korvane/E1";
         fs::create_directories(m_folder);
     }
-    std::vector<short> Gen(short kind, double level, double f1, double f2, short count, short* produced = nullptr) {
+    std::vector<short> Gen(short kind, double level, double f1, double f2, short count,
+                           short* produced = nullptr) {
         std::vector<short> out(std::max<int>(count, 1) + 16, 777);
         const short n = m_gen.Gen_Signal(kind, level, f1, f2, out.data(), count);
-        if (produced)
-            *produced = n;
+        if (produced) *produced = n;
         out.resize(std::max<int>(n, 0));
         return out;
     }
@@ -71,9 +71,15 @@ TEST_F(SpectrGen, CountsAndLevels) {
     const struct {
         short kind, count, produced;
     } cases[] = {
-        {kSignalO131, 8000, 1280}, {kSignalMultiTone, 8000, 80},   {kSignalO131, 32767, 1280},
-        {kSignalMultiTone, 32767, 80}, {kSignalNoise, 123, 123},   {kSignalO131, 5, 0},
-        {0, 8000, 0},              {6, 8000, 0},                   {kSignalSine, 0, 0},
+        {kSignalO131, 8000, 1280},
+        {kSignalMultiTone, 8000, 80},
+        {kSignalO131, 32767, 1280},
+        {kSignalMultiTone, 32767, 80},
+        {kSignalNoise, 123, 123},
+        {kSignalO131, 5, 0},
+        {0, 8000, 0},
+        {6, 8000, 0},
+        {kSignalSine, 0, 0},
         {kSignalSine, -5, 0},
     };
     for (const auto& c : cases) {
@@ -102,9 +108,10 @@ TEST_F(SpectrGen, NoiseLevelFollowsTheRequest) {
             s += double(x) * x;
         return std::sqrt(s / v.size());
     };
-    const double loud = rms(Gen(kSignalNoise, 0, 0, 0, 8000));
-    const double quiet = rms(Gen(kSignalNoise, -20, 0, 0, 8000));
-    EXPECT_NEAR(20 * std::log10(loud / quiet), 20.0, 0.5);
+    // (At 0 dBm0 the noise's peaks saturate, so compare below that.)
+    const double loud = rms(Gen(kSignalNoise, -10, 0, 0, 8000));
+    const double quiet = rms(Gen(kSignalNoise, -30, 0, 0, 8000));
+    EXPECT_NEAR(20 * std::log10(loud / quiet), 20.0, 0.2);
 }
 
 TEST_F(SpectrGen, TableFilesAreWrittenAndRebuilt) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <locale.h>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -17,12 +18,29 @@ namespace {
 
 enum class Size { Default, Char, Short, Long32, Long64, LongDouble, Wide };
 
-struct Spec {
+struct Conversion {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = -1;
     int precision = -1;
     Size size = Size::Default;
     char conv = 0;
+};
+
+// Numbers are written in the "C" locale, whatever locale the program set,
+// so that the decimal point is always a point (the Windows default).
+class CLocaleScope {
+public:
+    CLocaleScope() : m_old(uselocale(CLocale())) {}
+    ~CLocaleScope() { uselocale(m_old); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    static locale_t CLocale() {
+        static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return loc;
+    }
+    locale_t m_old;
 };
 
 // Appends narrow ASCII (or 1251) text to either kind of output.
@@ -66,7 +84,7 @@ void AppendNumber(std::basic_string<C>& out, const char* spec, V value) {
 }
 
 // "%" flags width .precision, then the given length modifier and conversion.
-void BuildSpec(char* out, const Spec& s, const char* length, char conv) {
+void BuildSpec(char* out, const Conversion& s, const char* length, char conv) {
     char* p = out;
     *p++ = '%';
     if (s.left) *p++ = '-';
@@ -87,7 +105,7 @@ void BuildSpec(char* out, const Spec& s, const char* length, char conv) {
 // Whether a %s/%c argument is wide: the conversion's own width in this
 // format unless a length modifier names one.
 template <class C>
-bool WideArgument(const Spec& s) {
+bool WideArgument(const Conversion& s) {
     if (s.size == Size::Short || s.size == Size::Char)
         return false;
     if (s.size == Size::Long32 || s.size == Size::Wide)
@@ -98,7 +116,7 @@ bool WideArgument(const Spec& s) {
 }
 
 template <class C>
-void AppendPadded(std::basic_string<C>& out, const Spec& s, size_t length, auto&& appendText) {
+void AppendPadded(std::basic_string<C>& out, const Conversion& s, size_t length, auto&& appendText) {
     const int pad = s.width > 0 && size_t(s.width) > length ? s.width - int(length) : 0;
     if (!s.left)
         Pad(out, pad, C(s.zero ? '0' : ' '));
@@ -108,7 +126,7 @@ void AppendPadded(std::basic_string<C>& out, const Spec& s, size_t length, auto&
 }
 
 template <class C>
-void AppendString(std::basic_string<C>& out, const Spec& s, const void* arg) {
+void AppendString(std::basic_string<C>& out, const Conversion& s, const void* arg) {
     const size_t limit = s.precision >= 0 ? size_t(s.precision) : size_t(-1);
     if (arg == nullptr) {
         static const char kNull[] = "(null)";
@@ -132,7 +150,7 @@ void AppendString(std::basic_string<C>& out, const Spec& s, const void* arg) {
 }
 
 template <class C>
-void AppendChar(std::basic_string<C>& out, const Spec& s, int value) {
+void AppendChar(std::basic_string<C>& out, const Conversion& s, int value) {
     if (WideArgument<C>(s)) {
         const char16_t ch = char16_t(value);
         AppendPadded(out, s, 1, [&] { AppendWide(out, &ch, 1); });
@@ -143,7 +161,7 @@ void AppendChar(std::basic_string<C>& out, const Spec& s, int value) {
 }
 
 template <class C>
-void AppendInteger(std::basic_string<C>& out, const Spec& s, va_list* ap) {
+void AppendInteger(std::basic_string<C>& out, const Conversion& s, va_list* ap) {
     const bool isSigned = s.conv == 'd' || s.conv == 'i';
     long long sv = 0;
     unsigned long long uv = 0;
@@ -304,6 +322,7 @@ template <class C>
 void AppendFormatImpl(std::basic_string<C>& out, const C* format, va_list* ap) {
     if (format == nullptr)
         return;
+    const CLocaleScope numbersInCLocale;
     if (TryFormatAllAtOnce(out, format, ap))
         return;
     const C* p = format;
@@ -315,7 +334,7 @@ void AppendFormatImpl(std::basic_string<C>& out, const C* format, va_list* ap) {
         if (*p == 0)
             return;
         const C* start = p++;
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == C('-')) s.left = true;
             else if (*p == C('+')) s.plus = true;
@@ -427,7 +446,7 @@ void AppendFormatImpl(std::basic_string<C>& out, const C* format, va_list* ap) {
             break;
         case C('p'): {
             const void* v = va_arg(*ap, const void*);
-            Spec ps;
+            Conversion ps;
             ps.left = s.left;
             ps.width = s.width;
             ps.precision = int(2 * sizeof(void*));

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <clocale>
 
 namespace {
 
@@ -231,6 +232,23 @@ TEST(FormatTest, NumbersAgreeAcrossEnginePathsAndTheCLibrary) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormatTest, DecimalPointIsAPointWhateverTheLocale) {
+    const char* russian = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
+    if (russian == nullptr)
+        GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    CString s;
+    s.Format(u"%.1f %s %.2f", 1.5, u"x", 2.25);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_STREQ(probe, "1,5"); // the C library follows the locale ...
+    EXPECT_EQ(s, u"1.5 x 2.25"); // ... Format does not
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // What DefWindowProc does for windows of this layer.
 #include "wm.h"
 
+#include <platform/controls.h>
+
 namespace q5::ui {
 
 namespace {
@@ -43,7 +45,25 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
         Forget(h);
         return 0;
-    case WM_NCHITTEST: return HTCLIENT;
+    case WM_NCHITTEST: return NonClientHitTest(h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN: {
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL))
+            TrackScrollBar(h, wParam == WPARAM(HTVSCROLL) ? SB_VERT : SB_HORZ, p);
+        else if (wParam == WPARAM(HTMENU))
+            TrackMenuBar(h, p);
+        return 0;
+    }
+    case WM_NCLBUTTONUP:
+        // The caption's OK button answers IDOK; the help button asks for help.
+        if (wParam == WPARAM(HTCLOSE)) {
+            SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (wParam == WPARAM(HTHELP)) {
+            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(h), h, 0,
+                          POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}};
+            SendMessage(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        }
+        return 0;
     case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLORDLG:

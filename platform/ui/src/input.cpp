@@ -4,6 +4,7 @@
 #include <platform/screen.h>
 
 #include <atomic>
+#include <vector>
 
 namespace q5::ui {
 
@@ -27,14 +28,40 @@ bool SaveScreenBmp(const std::string& path) {
 
 HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
     HWND target;
-    POINT client{x, y};
+    bool captured;
     {
         Guard g(Lock());
         g_cursor = POINT{x, y};
+        captured = g_capture != nullptr;
         target = g_capture ? g_capture : WindowFromPoint(POINT{x, y});
-        if (!target) return nullptr;
+    }
+    // Hit testing, as Windows does: a child that answers HTTRANSPARENT (a
+    // static, a group box) lets the mouse through to what lies beneath; a
+    // point on a frame becomes a non-client message. Top-level windows are
+    // asked only about points outside their client area.
+    LRESULT hit = HTCLIENT;
+    std::vector<HWND> passed;
+    while (!captured && target) {
+        bool ask;
+        {
+            Guard g(Lock());
+            Window* w = Find(target);
+            if (!w) return nullptr;
+            const RECT c = ClientRectScreen(*w);
+            ask = (w->style & WS_CHILD) || !(x >= c.left && x < c.right && y >= c.top && y < c.bottom);
+        }
+        hit = ask ? SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(unsigned(x) & 0xFFFF, unsigned(y) & 0xFFFF)) : HTCLIENT;
+        if (hit != HTTRANSPARENT) break;
+        passed.push_back(target);
+        target = WindowFromPointExcept(POINT{x, y}, passed);
+    }
+    if (!target) return nullptr;
+    if (hit == HTNOWHERE || hit == HTERROR) hit = HTCLIENT;
+    POINT client{x, y};
+    {
+        Guard g(Lock());
         Window* w = Find(target);
-        if (!w || (!g_capture && !IsWindowEnabled(target))) return nullptr;
+        if (!w || (!captured && !IsWindowEnabled(target))) return nullptr;
         // A window whose top-level owner is disabled (a modal dialog is up) gets nothing.
         for (Window* p = w; p; p = p->parent ? Find(p->parent) : nullptr)
             if (p->style & WS_DISABLED) return nullptr;
@@ -44,6 +71,11 @@ HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
     if (message == WM_LBUTTONUP) g_keys[VK_LBUTTON] = 0;
     if (message == WM_RBUTTONDOWN) g_keys[VK_RBUTTON] = 0x80;
     if (message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = 0;
+    if (hit != HTCLIENT && message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) {
+        PostMessage(target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit),
+                    MAKELPARAM(unsigned(x) & 0xFFFF, unsigned(y) & 0xFFFF));
+        return target;
+    }
     PostMessage(target, message, keys, MAKELPARAM(unsigned(client.x) & 0xFFFF, unsigned(client.y) & 0xFFFF));
     return target;
 }

@@ -75,7 +75,8 @@ HDC WindowDC(const Window& w, bool client, const Region* limit) {
 
 } // namespace
 
-// Draws the frame: border, caption with the title, and the scroll-bar areas.
+// Draws the frame: border, caption with the title and its buttons, the menu
+// bar and the scroll bars.
 void DrawFrame(HWND h) {
     HDC dc;
     RECT wr, cr;
@@ -119,22 +120,45 @@ void DrawFrame(HWND h) {
         RECT text = cap;
         text.left += 4;
         DrawText(dc, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-        if (exStyle & WS_EX_CAPTIONOKBTN) {
-            RECT ok{cap.right - 30, cap.top + 2, cap.right - 2, cap.bottom - 2};
+        RECT ok{}, help{};
+        {
+            Guard g(Lock());
+            if (Window* w = Find(h)) CaptionButtons(*w, &ok, &help);
+        }
+        if (ok.right > ok.left) {
             DrawEdge(dc, &ok, EDGE_RAISED, BF_RECT);
             DrawText(dc, u"OK", 2, &ok, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         }
+        if (help.right > help.left) {
+            DrawEdge(dc, &help, EDGE_RAISED, BF_RECT);
+            DrawText(dc, u"?", 1, &help, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        }
     }
-    // The scroll-bar areas are painted by the scroll-bar code when it exists;
-    // until then they show the face colour.
-    HBRUSH face = GetSysColorBrush(COLOR_SCROLLBAR);
-    if (style & WS_VSCROLL) {
-        RECT sb{cr.right - wr.left, cr.top - wr.top, cr.right - wr.left + GetSystemMetrics(SM_CXVSCROLL), cr.bottom - wr.top};
-        FillRect(dc, &sb, face);
+    // Menu bar and scroll bars.
+    RECT menuBar, vbar, hbar;
+    ScrollBarState vs, hs;
+    bool enabled;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w) {
+            DeleteObject(border);
+            DeleteDC(dc);
+            return;
+        }
+        menuBar = MenuBarRect(*w);
+        vbar = ScrollBarRect(*w, true);
+        hbar = ScrollBarRect(*w, false);
+        vs = w->vbar;
+        hs = w->hbar;
+        enabled = !(w->style & WS_DISABLED);
     }
-    if (style & WS_HSCROLL) {
-        RECT sb{cr.left - wr.left, cr.bottom - wr.top, cr.right - wr.left, cr.bottom - wr.top + GetSystemMetrics(SM_CYHSCROLL)};
-        FillRect(dc, &sb, face);
+    if (menuBar.right > menuBar.left) DrawMenuBarItems(h, dc, menuBar);
+    if (vbar.right > vbar.left) DrawScrollBar(dc, vbar, true, vs, enabled);
+    if (hbar.right > hbar.left) DrawScrollBar(dc, hbar, false, hs, enabled);
+    if (vbar.right > vbar.left && hbar.right > hbar.left) {
+        RECT corner{vbar.left, hbar.top, vbar.right, hbar.bottom};
+        FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
     }
     DeleteObject(border);
     DeleteDC(dc);

@@ -1,6 +1,8 @@
 // Window classes, creation, geometry, styles, z-order and visibility.
 #include "wm.h"
 
+#include <platform/controls.h>
+
 #include <algorithm>
 
 namespace q5::ui {
@@ -84,6 +86,7 @@ RECT ClientRectScreen(const Window& w) {
     r.right -= b;
     r.bottom -= b;
     if ((w.style & WS_CAPTION) == WS_CAPTION) r.top += GetSystemMetrics(SM_CYCAPTION);
+    if (w.menu && !(w.style & WS_CHILD)) r.top += GetSystemMetrics(SM_CYMENU);
     if (w.style & WS_VSCROLL) r.right -= GetSystemMetrics(SM_CXVSCROLL);
     if (w.style & WS_HSCROLL) r.bottom -= GetSystemMetrics(SM_CYHSCROLL);
     r.right = std::max(r.right, r.left);
@@ -602,28 +605,88 @@ int GetClassName(HWND h, LPWSTR name, int max) {
 }
 
 namespace {
-HWND Deepest(HWND h, POINT p) {
+bool Skipped(HWND h, const std::vector<HWND>& skip) { return std::find(skip.begin(), skip.end(), h) != skip.end(); }
+
+HWND Deepest(HWND h, POINT p, const std::vector<HWND>& skip) {
     Window* w = Find(h);
     for (HWND c : w->children) {
         Window* cw = Find(c);
-        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        if (!cw || !(cw->style & WS_VISIBLE) || Skipped(c, skip)) continue;
         const RECT r = ScreenRect(*cw);
         if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
-            return (cw->style & WS_DISABLED) ? h : Deepest(c, p);
+            return (cw->style & WS_DISABLED) ? h : Deepest(c, p, skip);
     }
     return h;
 }
 } // namespace
 
-HWND WindowFromPoint(POINT p) {
+HWND q5::ui::WindowFromPointExcept(POINT p, const std::vector<HWND>& skip) {
     Guard g(Lock());
     for (HWND h : TopLevel()) {
         Window* w = Find(h);
-        if (!w || !(w->style & WS_VISIBLE)) continue;
+        if (!w || !(w->style & WS_VISIBLE) || Skipped(h, skip)) continue;
         const RECT r = ScreenRect(*w);
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return Deepest(h, p);
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return Deepest(h, p, skip);
     }
     return nullptr;
+}
+
+HWND WindowFromPoint(POINT p) { return q5::ui::WindowFromPointExcept(p, {}); }
+
+void q5::ui::CaptionButtons(const Window& w, RECT* ok, RECT* help) {
+    *ok = RECT{0, 0, 0, 0};
+    *help = RECT{0, 0, 0, 0};
+    if ((w.style & WS_CAPTION) != WS_CAPTION) return;
+    const int b = (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
+    const int width = w.rect.right - w.rect.left;
+    const int top = b + 2, bottom = b + GetSystemMetrics(SM_CYCAPTION) - 2;
+    int right = width - b - 2;
+    if (w.exStyle & WS_EX_CAPTIONOKBTN) {
+        *ok = RECT{right - 28, top, right, bottom};
+        right -= 30;
+    }
+    if (w.exStyle & WS_EX_CONTEXTHELP) *help = RECT{right - (bottom - top), top, right, bottom};
+}
+
+RECT q5::ui::MenuBarRect(const Window& w) {
+    if (!w.menu || (w.style & WS_CHILD)) return RECT{0, 0, 0, 0};
+    const RECT wr = ScreenRect(w), cr = ClientRectScreen(w);
+    const int top = cr.top - wr.top - GetSystemMetrics(SM_CYMENU);
+    return RECT{cr.left - wr.left, top, cr.right - wr.left + ((w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0),
+                top + GetSystemMetrics(SM_CYMENU)};
+}
+
+RECT q5::ui::ScrollBarRect(const Window& w, bool vertical) {
+    const RECT wr = ScreenRect(w), cr = ClientRectScreen(w);
+    const RECT c{cr.left - wr.left, cr.top - wr.top, cr.right - wr.left, cr.bottom - wr.top};
+    if (vertical)
+        return (w.style & WS_VSCROLL) ? RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom}
+                                      : RECT{0, 0, 0, 0};
+    return (w.style & WS_HSCROLL) ? RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)}
+                                  : RECT{0, 0, 0, 0};
+}
+
+LRESULT q5::ui::NonClientHitTest(HWND h, POINT p) {
+    Guard g(Lock());
+    Window* w = Find(h);
+    if (!w) return HTNOWHERE;
+    const RECT wr = ScreenRect(*w), cr = ClientRectScreen(*w);
+    auto in = [](const RECT& r, POINT q) { return q.x >= r.left && q.x < r.right && q.y >= r.top && q.y < r.bottom; };
+    if (in(cr, p)) return HTCLIENT;
+    if (!in(wr, p)) return HTNOWHERE;
+    const POINT q{p.x - wr.left, p.y - wr.top};
+    if (in(ScrollBarRect(*w, true), q)) return HTVSCROLL;
+    if (in(ScrollBarRect(*w, false), q)) return HTHSCROLL;
+    if (in(MenuBarRect(*w), q)) return HTMENU;
+    RECT ok, help;
+    CaptionButtons(*w, &ok, &help);
+    if (in(ok, q)) return HTCLOSE;  // the caption OK button
+    if (in(help, q)) return HTHELP;
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        const int b = (w->style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
+        if (q.y >= b && q.y < b + GetSystemMetrics(SM_CYCAPTION)) return HTCAPTION;
+    }
+    return HTBORDER;
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT p) {

@@ -16,6 +16,17 @@ struct WindowClass {
     std::u16string name;
 };
 
+// A scroll bar's values: the window's own bars and a scroll-bar control's.
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool tracking = false;
+    UINT disabled = 0;  // ESB_DISABLE_ bits
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::u16string className;
@@ -34,6 +45,9 @@ struct Window {
     LONG_PTR userData = 0;
     DWORD threadId = 0;
     std::vector<HDC> dcs;  // contexts handed out by GetDC/BeginPaint
+    ScrollBarState hbar, vbar;         // SB_HORZ, SB_VERT
+    ScrollBarState ctlbar{0, 0};       // a scroll-bar control's own (empty range at first)
+    HMENU menu = nullptr;              // menu bar of a top-level window
 };
 
 std::recursive_mutex& Lock();
@@ -60,8 +74,28 @@ std::shared_ptr<Raster> ScreenRaster();
 // window it touches, and repaints the desktop behind them.
 void InvalidateScreen(const RECT& screenRect);
 
-// Paints a window's frame (border, caption, scroll-bar areas).
+// Paints a window's frame (border, caption, menu bar, scroll bars).
 void DrawFrame(HWND hwnd);
+
+// Non-client layout, in window coordinates (callers hold the lock): the
+// caption's OK (WS_EX_CAPTIONOKBTN) and help (WS_EX_CONTEXTHELP) buttons
+// (empty when absent), the menu bar and the scroll bars.
+void CaptionButtons(const Window& w, RECT* ok, RECT* help);
+RECT MenuBarRect(const Window& w);
+RECT ScrollBarRect(const Window& w, bool vertical);
+// What lies at a screen point of a window: HTCLIENT, HTCAPTION, HTVSCROLL ...
+LRESULT NonClientHitTest(HWND hwnd, POINT screen);
+// The top-level or child window under a point, passing over some windows
+// (those that answered HTTRANSPARENT).
+HWND WindowFromPointExcept(POINT p, const std::vector<HWND>& skip);
+
+// Scroll bars (ctl_scrollbar.cpp): drawing, and the tracking loop of a click
+// on a window's bar (bar SB_HORZ or SB_VERT) or a scroll-bar control (SB_CTL).
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollBarState& s, bool enabled);
+void TrackScrollBar(HWND hwnd, int bar, POINT screen);
+// Menu bars (menu.cpp): drawing into a window DC and a click on the bar.
+void DrawMenuBarItems(HWND hwnd, HDC dc, const RECT& bar);
+void TrackMenuBar(HWND hwnd, POINT screen);
 
 // Removes a destroyed window's records.
 void Forget(HWND hwnd);

@@ -343,3 +343,18 @@ TEST(LiveViews, ReaderUnderTheLockNeverSeesAStaleView) {
     writer.join();
     EXPECT_EQ(ms.GetLiveView(0, 0), nullptr);
 }
+
+TEST(SetupHistory, PortBUnderUsageTwoIsRecordedWithPortASetup) {
+    Recording r;
+    r.ms.m_bCanals = 2;
+    r.ms.m_CanalData[0] = PortSetup(4);
+    r.ms.m_CanalData[1] = PortSetup(1);
+    r.ms.m_CanalData[1].ins.usDefect = 7;
+    r.ms.SetMSCurrentSec(9);
+    r.ms.AddSCD(1, true);
+    const fixture::Bytes file = r.folder.Read("BCanalSetup.ini");
+    ASSERT_EQ(file.size(), 148u);
+    EXPECT_EQ(file[0], 9);
+    EXPECT_EQ(file[10], 4); // A's frame structure
+    EXPECT_EQ(file[20], 7); // B's own defect insertion
+}

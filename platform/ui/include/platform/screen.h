@@ -27,4 +27,14 @@ HWND InjectWheel(int delta, int x, int y);
 HWND InjectKey(UINT vk, bool down);
 HWND InjectChars(const std::u16string& text);
 
+// The display: "headless" (the default: nothing shows) or "sdl" (an SDL2
+// window shows the screen, and its mouse and keyboard become input as
+// above). Without an argument the variable Q5_DISPLAY chooses. Returns false
+// when the display cannot be opened; the screen then stays headless.
+bool StartDisplay(const char* backend = nullptr);
+void StopDisplay();
+bool DisplayIsShown();
+// What the display window shows right now (false when there is none).
+bool CaptureDisplay(Raster& out);
+
 } // namespace q5::ui

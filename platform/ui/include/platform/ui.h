@@ -6,3 +6,6 @@
 #include <platform/screen.h>
 #include <platform/wnd.h>
 #include <platform/dialog.h>
+#include <platform/controls.h>
+#include <platform/menu.h>
+#include <platform/msgbox_ui.h>

@@ -59,6 +59,8 @@ using LPHELPINFO = HELPINFO*;
 
 class CScrollBar;
 class CDC;
+class CMenu;
+struct SCROLLINFO;
 
 class CWnd : public CCmdTarget, public q5::WindowHandler {
     DECLARE_DYNCREATE(CWnd)
@@ -176,6 +178,20 @@ public:
     // Timers.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void (*proc)(HWND, UINT, UINT_PTR, DWORD) = nullptr);
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+
+    // The window's own scroll bars (SB_HORZ, SB_VERT; see controls.h) and its menu (menu.h).
+    BOOL SetScrollInfo(int bar, SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = 0x17);
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, LPINT minPos, LPINT maxPos) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    BOOL EnableScrollBar(int bar, UINT arrows = 0);
+    int GetScrollLimit(int bar);
+    virtual CScrollBar* GetScrollBarCtrl(int bar) const;
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetMenu() const;
 
     // Handlers of the standard messages; each does what DefWindowProc does.
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -1,0 +1,209 @@
+// The SDL2 display: a thread that owns an SDL window, shows the screen
+// raster in it about thirty times a second, and turns the window's mouse and
+// keyboard events into injected input.
+#include "wm.h"
+
+#include <platform/screen.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace q5::ui {
+
+namespace {
+
+struct Display {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> shown{false};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false;
+    bool ok = false;
+    // A capture request served by the display thread.
+    bool captureWanted = false;
+    bool captureDone = false;
+    Raster capture;
+};
+
+Display& State() {
+    static Display d;
+    return d;
+}
+
+UINT VirtualKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return UINT('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return UINT('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + UINT(k - SDLK_F1);
+    switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    default: return 0;
+    }
+}
+
+
+WPARAM Buttons(Uint32 state) {
+    WPARAM k = 0;
+    if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) k |= MK_LBUTTON;
+    if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) k |= MK_RBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) k |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) k |= MK_CONTROL;
+    return k;
+}
+
+void HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        UINT msg = 0;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        if (msg) InjectMouse(msg, e.button.x, e.button.y, Buttons(SDL_GetMouseState(nullptr, nullptr)));
+        break;
+    }
+    case SDL_MOUSEMOTION: InjectMouse(WM_MOUSEMOVE, e.motion.x, e.motion.y, Buttons(e.motion.state)); break;
+    case SDL_MOUSEWHEEL: {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        InjectWheel(e.wheel.y * WHEEL_DELTA, x, y);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (UINT vk = VirtualKey(e.key.keysym.sym)) InjectKey(vk, e.type == SDL_KEYDOWN);
+        // Keys that type no text still give their characters, as Windows does.
+        if (e.type == SDL_KEYDOWN) {
+            if (e.key.keysym.sym == SDLK_RETURN) InjectChars(u"\r");
+            if (e.key.keysym.sym == SDLK_BACKSPACE) InjectChars(u"\b");
+            if (e.key.keysym.sym == SDLK_ESCAPE) InjectChars(u"\x1b");
+        }
+        break;
+    case SDL_TEXTINPUT: InjectChars(q5::FromUtf8(e.text.text)); break;
+    case SDL_QUIT:
+        if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+void Run(Display& d, SIZE size) {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 &&
+                    (window = SDL_CreateWindow("Zentor Q-5", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx,
+                                               size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
+                    (renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
+                    (texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                 size.cx, size.cy)) != nullptr;
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        d.ok = ok;
+        d.started = true;
+    }
+    d.changed.notify_all();
+    if (ok) {
+        SDL_StartTextInput();
+        d.shown = true;
+    }
+    while (ok && !d.stop) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleEvent(e);
+        {
+            Guard g(Lock());
+            const auto screen = ScreenRaster();
+            if (screen->Width() == size.cx && screen->Height() == size.cy)
+                SDL_UpdateTexture(texture, nullptr, screen->Data(), size.cx * 4);
+        }
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        {
+            std::lock_guard<std::mutex> g(d.lock);
+            if (d.captureWanted) {
+                d.capture.Resize(size.cx, size.cy);
+                SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, d.capture.Data(), size.cx * 4);
+                for (int i = 0; i < size.cx * size.cy; ++i) d.capture.Data()[i] &= 0xFFFFFF;
+                d.captureWanted = false;
+                d.captureDone = true;
+                d.changed.notify_all();
+            }
+        }
+        SDL_RenderPresent(renderer);
+        SDL_Delay(33);
+    }
+    d.shown = false;
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+} // namespace
+
+bool StartDisplay(const char* backend) {
+    std::string which = backend ? backend : (std::getenv("Q5_DISPLAY") ? std::getenv("Q5_DISPLAY") : "headless");
+    if (which != "sdl") return which == "headless";
+    Display& d = State();
+    if (d.thread.joinable()) return d.ok;
+    d.stop = false;
+    d.started = false;
+    const SIZE size = GetScreenSize();
+    d.thread = std::thread([&d, size] { Run(d, size); });
+    std::unique_lock<std::mutex> g(d.lock);
+    d.changed.wait(g, [&] { return d.started; });
+    const bool ok = d.ok;
+    g.unlock();
+    if (!ok) StopDisplay();
+    return ok;
+}
+
+void StopDisplay() {
+    Display& d = State();
+    if (!d.thread.joinable()) return;
+    d.stop = true;
+    d.thread.join();
+}
+
+bool DisplayIsShown() { return State().shown; }
+
+bool CaptureDisplay(Raster& out) {
+    Display& d = State();
+    if (!d.shown) return false;
+    std::unique_lock<std::mutex> g(d.lock);
+    d.captureDone = false;
+    d.captureWanted = true;
+    if (!d.changed.wait_for(g, std::chrono::seconds(5), [&] { return d.captureDone; })) return false;
+    out = d.capture;
+    return true;
+}
+
+} // namespace q5::ui

@@ -1,0 +1,227 @@
+// Message boxes as modal dialogs built from a template made for each box:
+// a drawn icon, the word-wrapped text and a row of buttons.
+#include <platform/msgbox_ui.h>
+
+#include <platform/controls.h>
+#include <platform/dialog.h>
+
+#include "ctl_common.h"
+
+#include <algorithm>
+
+namespace q5::ui {
+namespace {
+
+constexpr UINT kIconId = 20;
+constexpr UINT kTextId = 0xFFFF;
+
+struct ButtonSet {
+    std::vector<int> ids;
+};
+
+// The buttons of each MB_ set, in order.
+ButtonSet Buttons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{IDYES, IDNO, IDCANCEL}};
+    case MB_YESNO: return {{IDYES, IDNO}};
+    case MB_RETRYCANCEL: return {{IDRETRY, IDCANCEL}};
+    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, IDTRYAGAIN, IDCONTINUE}};
+    default: return {{IDOK}};
+    }
+}
+
+const char16_t* Label(int id) {
+    switch (id) {
+    case IDOK: return u"OK";
+    case IDCANCEL: return u"Отмена";
+    case IDABORT: return u"Прервать";
+    case IDRETRY: return u"Повтор";
+    case IDIGNORE: return u"Пропустить";
+    case IDYES: return u"Да";
+    case IDNO: return u"Нет";
+    case IDTRYAGAIN: return u"Повторить";
+    case IDCONTINUE: return u"Продолжить";
+    default: return u"";
+    }
+}
+
+// Icon kinds as the icon control's style: 1 stop, 2 question, 3 warning, 4 information.
+DWORD IconKind(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return 1;
+    case MB_ICONQUESTION: return 2;
+    case MB_ICONEXCLAMATION: return 3;
+    case MB_ICONASTERISK: return 4;
+    default: return 0;
+    }
+}
+
+LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg != WM_PAINT) return q5::UiDefWindowProc(h, msg, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r{};
+    GetClientRect(h, &r);
+    ctl::FillSolid(dc, r, GetSysColor(COLOR_BTNFACE));
+    const DWORD kind = ctl::Style(h) & 0xF;
+    static const COLORREF kFill[] = {0, RGB(200, 0, 0), RGB(0, 70, 200), RGB(240, 200, 0), RGB(0, 70, 200)};
+    static const char16_t* kGlyph[] = {u"", u"X", u"?", u"!", u"i"};
+    if (kind >= 1 && kind <= 4) {
+        HBRUSH b = CreateSolidBrush(kFill[kind]);
+        HPEN p = CreatePen(PS_SOLID, 1, kind == 3 ? RGB(0, 0, 0) : kFill[kind]);
+        HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, p);
+        if (kind == 3) {
+            const POINT tri[3] = {{(r.left + r.right) / 2, r.top + 1}, {r.right - 1, r.bottom - 2}, {r.left, r.bottom - 2}};
+            Polygon(dc, tri, 3);
+        } else {
+            Ellipse(dc, r.left, r.top, r.right, r.bottom);
+        }
+        SelectObject(dc, ob);
+        SelectObject(dc, op);
+        DeleteObject(b);
+        DeleteObject(p);
+        LOGFONTW lf{};
+        lf.lfHeight = -(r.bottom - r.top) * 2 / 3;
+        lf.lfWeight = FW_BOLD;
+        std::u16string face = u"Arial";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        HFONT f = CreateFontIndirect(&lf);
+        HGDIOBJ of = SelectObject(dc, f);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, kind == 3 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        RECT t = r;
+        if (kind == 3) t.top += (r.bottom - r.top) / 6;
+        DrawText(dc, kGlyph[kind], 1, &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        SelectObject(dc, of);
+        DeleteObject(f);
+    }
+    EndPaint(h, &ps);
+    return 0;
+}
+
+const bool s_iconClass = [] {
+    ctl::RegisterControl(u"Q5MsgBoxIcon", &IconProc, 0);
+    return true;
+}();
+
+class CMessageBoxDialog : public CDialog {
+public:
+    CMessageBoxDialog(CWnd* owner, UINT type) : CDialog(kMessageBoxTemplate, owner), m_type(type) {}
+
+    BOOL OnInitDialog() override {
+        const std::vector<int> ids = Buttons(m_type).ids;
+        const std::size_t def = std::min<std::size_t>((m_type & MB_DEFMASK) >> 8, ids.size() - 1);
+        SetDefID(UINT(ids[def]));
+        if (HWND b = ::GetDlgItem(m_hWnd, ids[def])) ::SetFocus(b);
+        CenterWindow();
+        return FALSE;
+    }
+
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        const int id = LOWORD(w);
+        const std::vector<int> ids = Buttons(m_type).ids;
+        const bool ours = std::find(ids.begin(), ids.end(), id) != ids.end();
+        if (id == IDCANCEL && !ours) {
+            // Escape or closing: a lone OK answers; other sets without Cancel stay up.
+            if ((m_type & MB_TYPEMASK) == MB_OK) EndDialog(IDOK);
+            return TRUE;
+        }
+        if (ours) {
+            EndDialog(id);
+            return TRUE;
+        }
+        return CDialog::OnCommand(w, l);
+    }
+
+private:
+    UINT m_type;
+};
+
+// Builds the box's template: sizes in dialog units from the font's base units.
+DialogTemplate MakeTemplate(const std::u16string& text, const std::u16string& caption, UINT type) {
+    DialogTemplate t;
+    t.id = kMessageBoxTemplate;
+    t.caption = caption;
+    t.style = WS_POPUP | WS_CAPTION | WS_BORDER | WS_SYSMENU;
+    const int points = t.fontSize;
+    HFONT font = CreateFont(-(points * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            t.fontFace.c_str());
+    const SIZE base = DialogBaseUnits(font);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, font);
+    const SIZE screen = q5::GetScreenSize();
+    RECT r{0, 0, std::max(120, int(screen.cx) * 3 / 5), 0};
+    DrawText(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DeleteDC(dc);
+    DeleteObject(font);
+    auto duX = [&](int px) { return short((px * 4 + base.cx - 1) / base.cx); };
+    auto duY = [&](int px) { return short((px * 8 + base.cy - 1) / base.cy); };
+
+    const DWORD icon = IconKind(type);
+    const short margin = 7, iconSize = duX(32), iconHeight = duY(32);
+    short x = margin;
+    if (icon) {
+        t.items.push_back(DialogItem{u"Q5MsgBoxIcon", kIconId, u"", margin, margin, iconSize, iconHeight, WS_VISIBLE | icon});
+        x = short(margin + iconSize + margin);
+    }
+    const short textW = short(duX(int(r.right - r.left)) + 2), textH = duY(int(r.bottom - r.top));
+    const short textY = short(margin + std::max(0, (icon ? iconHeight : textH) - textH) / 2);
+    t.items.push_back(DialogItem{u"STATIC", kTextId, text, x, textY, textW, textH, WS_VISIBLE | SS_LEFT | SS_NOPREFIX});
+
+    const std::vector<int> ids = Buttons(type).ids;
+    const short bw = 50, bh = 14, gap = 6;
+    const short rowW = short(int(ids.size()) * bw + (int(ids.size()) - 1) * gap);
+    const short contentW = short(x + textW + margin);
+    t.cx = std::max<short>(contentW, short(rowW + 2 * margin));
+    const short rowY = short(margin + std::max<int>(textH, icon ? iconHeight : 0) + 2 * margin);
+    t.cy = short(rowY + bh + margin);
+    const std::size_t def = std::min<std::size_t>((type & MB_DEFMASK) >> 8, ids.size() - 1);
+    short bx = short((t.cx - rowW) / 2);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        DWORD style = WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
+        t.items.push_back(DialogItem{u"BUTTON", UINT(ids[i]), Label(ids[i]), bx, rowY, bw, bh, style});
+        bx = short(bx + bw + gap);
+    }
+    return t;
+}
+
+std::mutex& StateLock() {
+    static std::mutex m;
+    return m;
+}
+bool g_windowed = false;
+q5::MessageBoxHandler g_previous;
+
+} // namespace
+
+int ShowMessageBoxDialog(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
+    RegisterDialogTemplate(MakeTemplate(text ? text : u"", caption ? caption : u"Error", type));
+    CMessageBoxDialog box(owner ? CWnd::FromHandle(owner) : nullptr, type);
+    const INT_PTR r = box.DoModal();
+    return r < 0 ? 0 : int(r);
+}
+
+void UseWindowedMessageBoxes(bool on) {
+    std::lock_guard<std::mutex> g(StateLock());
+    if (on == g_windowed) return;
+    g_windowed = on;
+    if (on) {
+        g_previous = q5::SetMessageBoxHandler([](const q5::MessageBoxRequest& box) {
+            return ShowMessageBoxDialog(box.owner, box.text.c_str(), box.caption.c_str(), box.type);
+        });
+    } else {
+        q5::SetMessageBoxHandler(std::move(g_previous));
+        g_previous = nullptr;
+    }
+}
+
+bool WindowedMessageBoxes() {
+    std::lock_guard<std::mutex> g(StateLock());
+    return g_windowed;
+}
+
+} // namespace q5::ui

@@ -1,0 +1,44 @@
+// The SDL display shows the screen: a smoke test that runs where an X
+// display exists (CI runs the tests under Xvfb) and is skipped elsewhere.
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class CRed : public CWnd {
+public:
+    afx_msg void OnPaint() {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, RGB(255, 0, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRed, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(Display, SdlWindowShowsTheScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    q5::SetScreenSize(320, 240);
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl"));
+    CRed red;
+    ASSERT_TRUE(red.CreateEx(0, nullptr, u"red", WS_POPUP | WS_VISIBLE, 10, 10, 100, 50, nullptr, nullptr));
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    // The display thread shows a new frame every few tens of milliseconds.
+    q5::Raster shot;
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) seen = q5::ui::CaptureDisplay(shot) && shot.Get(50, 30) == 0xFF0000u;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shot.Width(), 320);
+    q5::WriteBmpFile(shot, 24, ::testing::TempDir() + "display.bmp");
+    q5::ui::StopDisplay();
+    EXPECT_FALSE(q5::ui::DisplayIsShown());
+}
+
+} // namespace
