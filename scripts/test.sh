@@ -14,7 +14,8 @@ build() {  # build DIR SANITIZERS [TARGET]
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build build/test address,undefined
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+# The display test needs an X server: a virtual one.
+xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build build/tsan thread q5_threads_tests

@@ -7,6 +7,15 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define Q5_LSAN_DISABLE() __lsan_disable()
+#define Q5_LSAN_ENABLE() __lsan_enable()
+#else
+#define Q5_LSAN_DISABLE() ((void)0)
+#define Q5_LSAN_ENABLE() ((void)0)
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -119,6 +128,14 @@ void Run(Display& d, SIZE size) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // No screen-saver inhibition: that goes through the session bus, which
+    // a display for one program does not need.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The video system keeps some allocations of the session bus and X
+    // libraries for the life of the process; they are not ours to free, so
+    // the display thread is left out of leak checking but for the input it
+    // injects.
+    Q5_LSAN_DISABLE();
     const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 &&
                     (window = SDL_CreateWindow("Zentor Q-5", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx,
                                                size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
@@ -137,7 +154,11 @@ void Run(Display& d, SIZE size) {
     }
     while (ok && !d.stop) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) HandleEvent(e);
+        while (SDL_PollEvent(&e)) {
+            Q5_LSAN_ENABLE();  // what the input does is ours
+            HandleEvent(e);
+            Q5_LSAN_DISABLE();
+        }
         {
             Guard g(Lock());
             const auto screen = ScreenRaster();
@@ -165,6 +186,7 @@ void Run(Display& d, SIZE size) {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
+    Q5_LSAN_ENABLE();
 }
 
 } // namespace

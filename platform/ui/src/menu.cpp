@@ -312,7 +312,7 @@ void Key(Tracking& t, WPARAM key) {
     }
     const int n = int(items.size());
     auto step = [&](int dir) {
-        int i = lv.hot;
+        int i = lv.hot < 0 ? (dir > 0 ? -1 : n) : lv.hot;
         for (int k = 0; k < n; ++k) {
             i = (i + dir + n) % n;
             if (!(items[std::size_t(i)].flags & MF_SEPARATOR)) return i;

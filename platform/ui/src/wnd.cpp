@@ -61,9 +61,15 @@ CWnd::~CWnd() {
 
 void CWnd::Bind(HWND hwnd) {
     m_hWnd = hwnd;
+    std::unique_ptr<CWnd> stale;  // a temporary wrapper of the window, dropped after the lock
     std::lock_guard<std::mutex> lock(MapLock());
     Permanent()[hwnd] = this;
-    Temporary().erase(hwnd);
+    auto it = Temporary().find(hwnd);
+    if (it != Temporary().end()) {
+        stale = std::move(it->second);
+        stale->m_hWnd = nullptr;  // its destructor must not detach (and lock) again
+        Temporary().erase(it);
+    }
 }
 
 BOOL CWnd::Attach(HWND hwnd) {

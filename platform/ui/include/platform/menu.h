@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr UINT MF_INSERT = 0x0000;
@@ -80,6 +81,9 @@ namespace q5::ui {
 // One item of a registered menu: text and id, or text and sub-items (a popup),
 // or a separator (MF_SEPARATOR).
 struct MenuResourceItem {
+    MenuResourceItem(std::u16string t, UINT i, UINT f = MF_STRING) : text(std::move(t)), id(i), flags(f) {}
+    MenuResourceItem(std::u16string t, std::vector<MenuResourceItem> sub)
+        : text(std::move(t)), flags(MF_POPUP), items(std::move(sub)) {}
     std::u16string text;
     UINT id = 0;
     UINT flags = MF_STRING;

@@ -1,0 +1,346 @@
+#include "Globals.h"
+
+#include "CL.h"
+#include "E1FandS.h"
+#include "ErrorsTank.h"
+#include "MainSource.h"
+#include "MemoFile.h"
+#include "StopFrame.h"
+
+#ifndef Q5_DESKTOP
+#include "CommonFTDI.h"
+#include "FFT.h"
+#endif
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kHostBlockBytes = 632;
+constexpr int kPulseRecordBytes = 4876;
+constexpr int kJitterRecordBytes = 71456;
+
+constexpr COLORREF kPaletteA[9] = {0xFFFF00, 0xFF00FF, 0xC0C0C0, 0xC0FFFF, 0x0000FF,
+                                   0x00FF00, 0xFFC0C0, 0x7FFFFF, 0xFF00FF};
+constexpr COLORREF kPaletteB[9] = {0xFF0000, 0x0000FF, 0x800000, 0x0000BF, 0x800080,
+                                   0x808000, 0x000080, 0xA0006E, 0x0050C0};
+constexpr COLORREF kPaletteC[5] = {0x000000, 0x600000, 0x006060, 0x000060, 0x507F50};
+constexpr COLORREF kPaletteD[5] = {0xFFFFFF, 0xC0FFC0, 0xC0C0C0, 0xFFFF80, 0xE8E8CC};
+
+// A palette entry chosen by a stored index; an index outside the palette
+// (a damaged settings record) takes the first entry.
+template <std::size_t N>
+COLORREF Pick(const COLORREF (&palette)[N], BYTE index) {
+    return palette[index < N ? index : 0];
+}
+
+DWORD RecordWord(const GeneralReg* reg, std::size_t offset) {
+    DWORD v = 0;
+    std::memcpy(&v, reinterpret_cast<const BYTE*>(reg) + offset, sizeof v);
+    return v;
+}
+
+// The decimal value of a version text with its dots removed.
+std::int32_t VersionNumber(CString text) {
+    text.Remove(u'.');
+    std::int64_t value = 0;
+    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9' && value < 100000000; ++i)
+        value = value * 10 + (text[i] - u'0');
+    return std::int32_t(value + 1000000000);
+}
+
+} // namespace
+
+CGlobals::CGlobals(CMainSource* source) {
+    m_pSource = source;
+    SetGlobalDefaults();
+    m_pModeOwner = this;
+    m_pStopFrame = nullptr;
+    m_pSpectrSgn = nullptr;
+    m_pSpAnalog = nullptr;
+    m_pHostState = nullptr;
+    m_pGeneralReg = nullptr;
+    m_Reserved9 = 0;
+    m_Reserved4[0] = 0;
+    m_Reserved5 = 0;
+    m_LogWindows = 0;
+#ifndef Q5_DESKTOP
+    m_pErrorsTank[0] = new (std::nothrow) CErrorsTank;
+    CL::_CHECK_MEM(m_pErrorsTank[0], GL_MEM_BASE + 2);
+    m_pErrorsTank[1] = new (std::nothrow) CErrorsTank;
+    CL::_CHECK_MEM(m_pErrorsTank[1], GL_MEM_BASE + 3);
+    m_pFFT = new (std::nothrow) CFFT;
+    CL::_CHECK_MEM(m_pFFT, GL_MEM_BASE + 111);
+#endif
+    m_pPulseFile = new (std::nothrow) CMemoFile(kPulseRecordBytes, 1);
+    CL::_CHECK_MEM(m_pPulseFile, GL_MEM_BASE + 103);
+    m_pJitterFile = new (std::nothrow) CMemoFile(kJitterRecordBytes, 1);
+    CL::_CHECK_MEM(m_pJitterFile, GL_MEM_BASE + 104);
+    m_pPulseFile->m_pMode = &m_Mode;
+    m_pJitterFile->m_pMode = &m_Mode;
+}
+
+CGlobals::~CGlobals() {
+    delete m_pPulseFile;
+    m_pPulseFile = nullptr;
+    delete m_pJitterFile;
+    m_pJitterFile = nullptr;
+#ifndef Q5_DESKTOP
+    for (CErrorsTank*& tank : m_pErrorsTank) {
+        delete tank;
+        tank = nullptr;
+    }
+    for (BYTE*& block : m_pHostBlocks) {
+        delete[] block;
+        block = nullptr;
+    }
+    delete m_pFFT;
+    m_pFFT = nullptr;
+    ::free(m_pHostBuffer);
+    m_pHostBuffer = nullptr;
+#endif
+    m_P862Files.RemoveAll();
+}
+
+void CGlobals::SetGlobalDefaults() {
+    m_LineWidth = 1;
+    m_BackColors[0] = 0x600000;
+    m_BackColors[1] = 0xC0FFFF;
+    std::memcpy(m_PaletteA, kPaletteA, sizeof m_PaletteA);
+    std::memcpy(m_PaletteB, kPaletteB, sizeof m_PaletteB);
+    std::memcpy(m_PaletteC, kPaletteC, sizeof m_PaletteC);
+    std::memcpy(m_PaletteD, kPaletteD, sizeof m_PaletteD);
+    m_ADCScale = 0.003;
+    m_DistortionCoef = 0.001168;
+    m_Reserved2 = 1;
+    m_ProductVersion = 1;
+    m_IntervalKind = 1;
+    m_Mode = 1;
+#ifdef Q5_DESKTOP
+    m_Mode = 4;
+#endif
+    m_FirstInterval = -1;
+    m_Reserved1 = -1;
+    m_PhotoSec = -1;
+    m_FileVersion = 0;
+    m_Reserved3[0] = m_Reserved3[1] = 0;
+    m_ADCRate = 0;
+    m_Recording = 0;
+    m_FTDIOpen = 0;
+    m_SetupLocked = 0;
+    m_DefectHand = 0;
+    m_ErrorHand = 0;
+    m_hMainProg = nullptr;
+    m_Reserved10 = 0;
+#ifndef Q5_DESKTOP
+    m_pHostBuffer = nullptr;
+    for (BYTE*& block : m_pHostBlocks) {
+        delete[] block; // a second call replaces the blocks
+        block = new (std::nothrow) BYTE[kHostBlockBytes];
+        CL::_CHECK_MEM(block, GL_MEM_BASE + 4);
+    }
+#endif
+}
+
+// ---- Set-up queries -----------------------------------------------------------
+
+tagInitSoundStruct* CGlobals::GetInitSoundStruct(int second) {
+    tagTwoCanalData* out = nullptr;
+    const bool live = OwnerLive() && m_LiveFolder.IsEmpty();
+    m_pSource->GetTwoCanalData(16, live, &out, nullptr, second);
+    return out ? &out->snd : nullptr;
+}
+
+void CGlobals::GetCanalNumberAndTS(int second, BYTE& channel, WORD& timeSlot, char* signalType) {
+    channel = 0;
+    timeSlot = 0;
+    const tagInitSoundStruct* snd = GetInitSoundStruct(second);
+    if (!snd)
+        return;
+    channel = BYTE(snd->sRcCanal - 1);
+    timeSlot = WORD(snd->sRcTS);
+    if (signalType)
+        *signalType = char(snd->cSignal);
+}
+
+void CGlobals::GetCanalNumberAndTS(BYTE& channel, WORD& timeSlot, char* signalType) {
+    if (OwnerLive() && !(m_Recording != 0 && OwnerHeld())) {
+        GetCanalNumberAndTS(0x7FFFFFFF, channel, timeSlot, signalType);
+        return;
+    }
+    // The stored voice-channel records come with their store; without it
+    // there is no record to take the second from.
+    channel = 0;
+    timeSlot = 0;
+}
+
+int CGlobals::GetSignalType(int record) {
+    const bool live = OwnerLive();
+    const bool stored = OwnerStored();
+    if (live && record == -1)
+        return m_pSource->m_TwoCanalData.snd.cSignal;
+    if ((stored && record >= 0) || (live && OwnerHeld() && record > 0))
+        return -1; // the record's set-up comes from the voice-channel store
+    if (live && record == 0) {
+        if (OwnerHeld())
+            if (const tagTwoCanalData* tcd = m_pModeOwner->m_pStopFrame->GetTwoCanalData())
+                return tcd->snd.cSignal;
+        return m_pSource->m_TwoCanalData.snd.cSignal;
+    }
+    return -1;
+}
+
+bool CGlobals::IsSignalTypeP862() { return m_pSource->m_TwoCanalData.snd.cSignal == 6; }
+
+UINT CGlobals::FREQ_REG_A_D() {
+    const tagTwoCanalData* tcd = m_pSource->GetTwoCanalDataByReg();
+    if (!tcd)
+        return 0;
+    std::uint32_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(tcd) + 76, sizeof value);
+    return value / 10;
+}
+
+// ---- Time ----------------------------------------------------------------------
+
+SYSTEMTIME* CGlobals::GetSysTimeStart() { return OwnerStored() ? m_pStoredStart : m_pLiveStart; }
+
+int CGlobals::GetFirstInterval() {
+    const BYTE mode = m_pModeOwner->m_Mode;
+    return (mode == 4 || mode == 12 || (mode & 1)) ? m_FirstInterval : 0;
+}
+
+void CGlobals::GetCurrentSysTime(SYSTEMTIME& out) {
+    ::GetLocalTime(&out);
+    if (m_Recording == 0 || !m_pLiveStart)
+        return;
+    const CTime start(*m_pLiveStart);
+    const CTime now = start + CTimeSpan(m_LiveSec);
+    now.GetAsSystemTime(out);
+}
+
+// ---- Colours, versions, the main program ---------------------------------------
+
+void CGlobals::SetGeneralSetupData(const GeneralReg* reg) {
+    if (!reg)
+        return;
+    if (m_pGeneralReg)
+        m_pGeneralReg->bRegKind = reg->bRegKind;
+    m_LineWidth = reg->bDensity + 1;
+    m_PaletteC[4] = RecordWord(reg, 16);
+    m_PaletteD[4] = RecordWord(reg, 20);
+    m_PaletteA[7] = RecordWord(reg, 24);
+    m_PaletteA[8] = RecordWord(reg, 28);
+    m_PaletteB[7] = RecordWord(reg, 32);
+    m_PaletteB[8] = RecordWord(reg, 36);
+    const BYTE* b = reinterpret_cast<const BYTE*>(reg);
+    const COLORREF a1 = Pick(m_PaletteA, b[2]), a2 = Pick(m_PaletteA, b[4]), back0 = Pick(m_PaletteC, b[6]);
+    if (m_Colors.crA1 != a1 || m_Colors.crA2 != a2 || m_BackColors[0] != back0) {
+        m_Colors.crA1 = a1;
+        m_Colors.crA2 = a2;
+        m_BackColors[0] = back0;
+    }
+    const COLORREF b1 = Pick(m_PaletteB, b[3]), b2 = Pick(m_PaletteB, b[5]), back1 = Pick(m_PaletteD, b[7]);
+    if (m_Colors.crB1 != b1 || m_Colors.crB2 != b2 || m_BackColors[1] != back1) {
+        m_Colors.crB1 = b1;
+        m_Colors.crB2 = b2;
+        m_BackColors[1] = back1;
+    }
+}
+
+void CGlobals::GetCurrentVersion() {
+    CString fileKey(_T("FileVersion")), productKey(_T("ProductVersion"));
+    CL::GetResourceVersionString(fileKey, m_FileVersionText);
+    CL::GetResourceVersionString(productKey, m_ProductVersionText);
+    m_FileVersion = VersionNumber(m_FileVersionText);
+    m_ProductVersion = VersionNumber(m_ProductVersionText);
+}
+
+void CGlobals::LoadMainProg() {
+#ifndef Q5_DESKTOP
+    m_hMainProg = CommonFTDI::GetFTDIProgRegistry();
+#endif
+    if (m_hMainProg && !::IsWindow(m_hMainProg))
+        m_hMainProg = nullptr;
+}
+
+bool CGlobals::IsLoadedMainProg() const { return m_hMainProg && ::IsWindow(m_hMainProg); }
+
+// ---- Stop frame ----------------------------------------------------------------
+
+bool CGlobals::OwnerHeld() const {
+    const CStopFrame* frame = m_pModeOwner->m_pStopFrame;
+    return frame && frame->StopFrameSec() > 0 && frame->IsWriting() == 0;
+}
+
+void CGlobals::StartStopFrame() {
+    if (!m_pStopFrame)
+        return;
+    tagSTOPFRAME_HeaderS header;
+    std::memset(&header, 0, sizeof header);
+    if (m_Recording != 0 && Kind() != 9 && Kind() != 10) {
+        GetCurrentSysTime(header.st);
+        header.iSec = m_LiveSec;
+    } else {
+        ::GetLocalTime(&header.st);
+        if (m_pMeasStart) {
+            const CTimeSpan span = CTime(header.st) - CTime(*m_pMeasStart);
+            header.iSec = std::int32_t(std::uint32_t(std::uint64_t(span.GetTotalSeconds()) & 0xFFFFFFFFu));
+        }
+    }
+    header.cd[0] = m_pSource->m_CanalData[0];
+    header.cd[1] = m_pSource->m_CanalData[1];
+    if (Canals() == 2)
+        header.cd[1] = header.cd[0];
+    header.tcd = m_pSource->m_TwoCanalData;
+    header.hs.usDefect = m_DefectHand;
+    header.hs.usError = m_ErrorHand;
+    header.bCycleCanal = BYTE(m_pHostState->usCycleCanal & 0xFF);
+    header.bCanals = Canals();
+    m_pStopFrame->StartStopFrame(&header);
+}
+
+void CGlobals::GetCASFromStopFr(short& value) {
+    value = -1;
+    const tagInitSoundStruct* snd = GetInitSoundStruct(0x7FFFFFFF);
+    // Only ports A and B have a monitor frame.
+    if (!snd || !m_pStopFrame || (snd->sRcCanal != 1 && snd->sRcCanal != 2))
+        return;
+    const BYTE* frame = reinterpret_cast<const BYTE*>(m_pStopFrame->GetMonitorFramePtr0(snd->sRcCanal - 1));
+    if (!frame)
+        return;
+    const BYTE cas = CStopFrame::CASFromMonitorFrame(frame, snd->sRcTS);
+    if (cas != 255)
+        value = cas;
+}
+
+#ifndef Q5_DESKTOP
+// ---- Tanks and storage ---------------------------------------------------------
+
+void CGlobals::RestartErrorsTank() {
+    for (CErrorsTank* tank : m_pErrorsTank)
+        tank->StartTank(Kind() == 1, true);
+}
+
+int CGlobals::StorageNeededKB() {
+    const int n = m_pSource->m_CanalData[0].usON + m_pSource->m_CanalData[1].usON;
+    unsigned kb = 0;
+    const std::int32_t minutes = m_pHostState->iPlannedMinutes;
+    if (minutes == 0) {
+        kb = (28 * 780 + 108 * 11 + 184 * 7 + 184 * 5 + 300 * 1) >> 10;
+    } else {
+        // FIXME: the cable-analysis kinds take the hourly size of their own
+        // records once those records exist; until then the E1 size stands in.
+        const double perHour = CE1FandS::E1GetSizePerHour(0, true);
+        kb = unsigned(perHour / 1024.0 * double(minutes) / 60.0);
+    }
+    return int(n * kb + 1000);
+}
+
+int CGlobals::CheckStorageMemory() {
+    char16_t card[65] = {};
+    std::memcpy(card, m_pHostState->szCard, sizeof m_pHostState->szCard);
+    return CL::CheckStorageCard(card, StorageNeededKB(), 0) == 1 ? 1 : 0;
+}
+#endif

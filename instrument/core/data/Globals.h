@@ -1,0 +1,269 @@
+// CGlobals: the central state object of the instrument software.
+//
+// The host creates it once on the data source, fills its own pointers and
+// state bytes, and hands it to every window. All members are public: the
+// windows read and write them directly. The desktop build keeps only what
+// viewing stored sessions needs.
+#pragma once
+
+#include "CanalData.h"
+#include "GeneralReg.h"
+#include "SortStringArray.h"
+
+#include "ExchangeBlockRecords.h"
+
+#ifndef Q5_DESKTOP
+#include "PowerTank.h"
+#endif
+
+#include <platform/base.h>
+#include <platform/kernel.h>
+
+#include <cstdint>
+
+class CMainSource;
+class CErrorsTank;
+class CMemoFile;
+class CStopFrame;
+class CFFT;
+class CFont;
+class CAnalogTank;
+class CSpectrSgn;
+class CSpAnalog;
+struct tagASetupStruct;
+struct tagEPromCoff;
+struct tagOpenFTDIStruct;
+
+struct tagTwoCanalColors {
+    COLORREF crA1, crA2, crB1, crB2;
+};
+
+#pragma pack(push, 1)
+// The host state record (400 bytes); the core reads these fields only.
+struct tagHostState {
+    std::uint8_t bCanals;          // 0: channel usage 0 A, 1 B, 2 A=B, 3 A,B
+    std::uint8_t bReserved1[3];
+    std::int32_t iPlannedMinutes;  // 4: planned recording length, 0 standard
+    char16_t szCard[64];           // 8: storage card of the recording
+    std::uint16_t usCycleCanal;    // 136: channel of the time-slot window
+    std::uint8_t bHost[262];
+};
+#pragma pack(pop)
+static_assert(sizeof(tagHostState) == 400);
+static_assert(offsetof(tagHostState, iPlannedMinutes) == 4);
+static_assert(offsetof(tagHostState, szCard) == 8);
+static_assert(offsetof(tagHostState, usCycleCanal) == 136);
+
+// Allocation sites of this object (CL::_CHECK_MEM numbers).
+constexpr int GL_MEM_BASE = 35000;
+
+class CGlobals {
+public:
+    explicit CGlobals(CMainSource* source);
+    virtual ~CGlobals();
+    CGlobals(const CGlobals&) = delete;
+    CGlobals& operator=(const CGlobals&) = delete;
+
+    // ---- Registration-kind tests -------------------------------------------
+    bool IsRegSetting() const { return Kind() == 0; }
+    bool IsRegDelay() const { return Kind() == 1; }
+    bool IsRegImitDelay() const { return Kind() == 2; }
+    bool IsRegBothDelay() const { return Kind() == 1 || Kind() == 2; }
+    bool IsRegStatOrImitDelay() const { return Kind() == 2 || Kind() == 3; }
+    bool IsRegStat() const { return Kind() == 3; }
+    bool IsRegJT() const { return Kind() == 4 || Kind() == 5; }
+    bool IsRegMTJ() const { return Kind() == 4; }
+    bool IsRegJTF() const { return Kind() == 5; }
+    bool IsRegAnalog() const { return Kind() >= 6 && Kind() <= 10; }
+    bool IsRegA_N() const { return Kind() == 6; }
+    bool IsRegA_E() const { return Kind() == 7; }
+    bool IsRegA_NE() const { return Kind() == 6 || Kind() == 7; }
+    bool IsRegA_D() const { return Kind() == 8; }
+    bool IsRegA_F() const { return Kind() == 9; }
+    bool IsRegA_R() const { return Kind() == 10; }
+    bool IsRegA_FR() const { return Kind() == 9 || Kind() == 10; }
+    bool IsRegAnalogExcE() const { return IsRegAnalog() && Kind() != 7; }
+    bool IsRegImit() const { return Kind() == 11; }
+
+    // ---- Window gates ------------------------------------------------------
+    bool ViewCycleIsPossible();
+    bool TestABCDIsPossible();
+    bool TestSISAIsPossible();
+    bool PlugDlgIsPossible();
+    bool MPDlgIsPossible();
+    bool SendErrorsDlgIsPossible();
+    bool DistortionIsPossible();
+    bool ImpulsIsPossible();
+    bool JitterIsPossible();
+    bool SinMicDynIsPossible();
+    bool TableIsPossible();
+    bool ProcessIsPossible();
+    bool TableOrProcessIsPossible() { return ProcessIsPossible() || TableIsPossible(); }
+
+    // ---- Set-up queries ----------------------------------------------------
+    tagInitSoundStruct* GetInitSoundStruct(int second);
+    void GetCanalNumberAndTS(int second, BYTE& channel, WORD& timeSlot, char* signalType);
+    void GetCanalNumberAndTS(BYTE& channel, WORD& timeSlot, char* signalType);
+    int GetSignalType(int record);
+    bool IsSignalTypeP862();
+    UINT FREQ_REG_A_D();
+
+    // ---- Time --------------------------------------------------------------
+    SYSTEMTIME* GetSysTimeStart();
+    int GetFirstInterval();
+    void GetCurrentSysTime(SYSTEMTIME& out);
+
+    // ---- Colours and versions ----------------------------------------------
+    void SetGeneralSetupData(const GeneralReg* reg);
+    void GetCurrentVersion();
+    BYTE GetVersByte() const { return BYTE((std::uint32_t(m_FileVersion) + 16u * std::uint32_t(m_ProductVersion)) & 0xFF); }
+
+    static int GetBufSizeSM() { return 10240; }
+    static int GetBufSizeLS() { return 32768; }
+    static int GetBufSizeLL() { return 128000; }
+
+    // ---- Stop frame ----------------------------------------------------------
+    void StartStopFrame();
+    void GetCASFromStopFr(short& value);
+
+#ifndef Q5_DESKTOP
+    // ---- Tanks, gauge, storage -----------------------------------------------
+    void RestartErrorsTank();
+    int CheckStorageMemory();
+    // Kilobytes the planned recording needs on its card (with the reserve).
+    int StorageNeededKB();
+
+    // ---- Commands to the acquisition thread ----------------------------------
+    // Posts a heap copy of size bytes at lParam (size 0: lParam itself).
+    // False when nothing could be posted; the copy is then freed here.
+    bool SendToFTDIThread(UINT message, UINT wParam, LPARAM lParam, UINT size);
+    void UpdateCycle();
+    void UpdatePlugInOrTestSignalData(BYTE bits, UINT kind);
+    void UpdateCycleControl(BYTE bits);
+    void ResetSound(BYTE bits);
+    void AfterSaveSinMicDyn(BYTE bits);
+    void P862send();
+    void DistortionInnToOutGL();
+    bool CheckJC();
+    void AfterChangingJC(const tagJitterControl& block);
+    bool CheckIndicators();
+    void InitADCControl0(tagADCControl& out, short attenuation, WORD p3, WORD scaleChoice,
+                         const tagEPromCoff* coefficients, WORD p5, WORD p6, bool cableLevel);
+    void InitAnalogADCControl();
+    void InitAnalogADC(BYTE on);
+    void SetFTDIWriteJitterData();
+    BOOL OpenFTDIThread(tagOpenFTDIStruct* open);
+    void CloseFTDI_Thread();
+#endif
+
+protected:
+    void SetGlobalDefaults();
+    void LoadMainProg();
+    bool IsLoadedMainProg() const;
+    HWND GetMainProgWnd() const { return m_hMainProg; }
+
+    BYTE Kind() const { return m_pGeneralReg->bRegKind; }
+
+public:
+    // ---- Members, in the order the host and the windows rely on ------------
+    tagTwoCanalColors m_Colors{};
+    COLORREF m_BackColors[2]{};
+    std::int32_t m_LineWidth = 1;
+    COLORREF m_PaletteA[9]{};
+    COLORREF m_PaletteB[9]{};
+    COLORREF m_PaletteC[5]{};
+    COLORREF m_PaletteD[5]{};
+    CString m_SessionFolder;
+    CString m_LiveFolder;
+    CSortStringArray m_ArchiveFolders;
+    CString m_GaugeFolder;
+    std::int32_t m_SelRecord = -1;
+    std::int32_t m_FirstInterval = -1;
+    std::int32_t m_Reserved1 = -1;
+    std::uint8_t m_Reserved2 = 1;
+    double m_ADCScale = 0.003;
+    CString m_FileVersionText;
+    CString m_ProductVersionText;
+    std::int32_t m_FileVersion = 0;
+    std::int32_t m_ProductVersion = 1;
+    std::uint8_t m_Reserved3[2]{};
+#ifndef Q5_DESKTOP
+    CFFT* m_pFFT = nullptr;
+    CPowerTank m_PowerTank;
+    BYTE m_HostArea[584]{};
+#endif
+    void* m_pP862Result = nullptr;
+    void* m_HostWords[6]{};
+    CFont* m_pFont1 = nullptr;
+    void* m_HostWords2[2]{};
+    CFont* m_pFont2 = nullptr;
+    CFont* m_pFont3 = nullptr;
+    BYTE* m_pKeepPulseView = nullptr;
+    SYSTEMTIME* m_pMeasStart = nullptr;
+    SYSTEMTIME* m_pLiveStart = nullptr;
+    SYSTEMTIME* m_pStoredStart = nullptr;
+    tagDistortionStructOut* m_pDistortionOut = nullptr;
+    void* m_pJTSetup = nullptr;
+    tagIndicatorsControl* m_pIndicators = nullptr;
+    tagJitterControl* m_pJitterControl = nullptr;
+    tagASetupStruct* m_pASetup = nullptr;
+    std::uint8_t m_Reserved4[2]{};
+    tagADCControl m_ADCControl{};
+    std::uint8_t m_Recording = 0;
+    std::uint8_t m_FTDIOpen = 0;
+    std::uint8_t m_Mode = 1;
+    std::uint8_t m_SetupLocked = 0;
+    std::uint16_t m_DefectHand = 0;
+    std::uint16_t m_ErrorHand = 0;
+    std::uint8_t m_Reserved5 = 0;
+    std::uint32_t m_P862SendTick = 0;
+    std::int32_t m_P862PhotoSec = 0;
+    std::int32_t m_PhotoSec = -1;
+    double m_DistortionCoef = 0.001168;
+    std::uint8_t m_Reserved6[8]{};
+    std::uint16_t m_ADCRate = 0;
+    std::int32_t m_LiveSec = 0;
+    std::uint8_t m_Reserved7[4]{};
+    std::int32_t m_IntervalKind = 1;
+    std::uint8_t m_Reserved8[5]{};
+    std::uint8_t m_LogWindows = 0;
+    CStopFrame* m_pStopFrame = nullptr;
+#ifndef Q5_DESKTOP
+    CErrorsTank* m_pErrorsTank[2]{};
+    CAnalogTank* m_pAnalogTank = nullptr; // waits for the cable-analysis records
+#endif
+    CSpectrSgn* m_pSpectrSgn = nullptr;
+    CSpAnalog* m_pSpAnalog = nullptr;
+    tagHostState* m_pHostState = nullptr;
+    GeneralReg* m_pGeneralReg = nullptr;
+    CMemoFile* m_pPulseFile = nullptr;
+    CMemoFile* m_pJitterFile = nullptr;
+    std::uint32_t m_Reserved9 = 0;
+    tagEPromCoff* m_pPromCoff = nullptr;
+    CMainSource* m_pSource = nullptr;
+    CCriticalSection m_Lock;
+    CArray<CString, CString> m_P862Files;
+    CGlobals* m_pModeOwner = nullptr;
+    HWND m_hMainProg = nullptr;
+#ifndef Q5_DESKTOP
+    void* m_pHostBuffer = nullptr;
+    BYTE* m_pHostBlocks[8]{};
+#endif
+    std::uint32_t m_Reserved10 = 0;
+
+private:
+    // Terms of the gates and queries (see the data model).
+    bool OwnerLive() const { return (m_pModeOwner->m_Mode & 1) != 0; }
+    bool OwnerStored() const { return (m_pModeOwner->m_Mode & 4) != 0; }
+    BYTE OwnerKind() const { return m_pModeOwner->Kind(); }
+    bool OwnerHeld() const;
+    bool NoStoredFolder() const { return m_SessionFolder.IsEmpty() && m_ArchiveFolders.IsEmpty(); }
+    BYTE Canals() const { return m_pHostState->bCanals; }
+    // Kind of the owner's loaded session: 255 without one.
+    BYTE OwnerSavedKind() const;
+#ifndef Q5_DESKTOP
+    // Sends the set-ups (148 bytes) or cycle-control parts (64 bytes) of the
+    // channels of the bits, after the channel-usage-2 rule.
+    void SendChannelParts(BYTE bits, UINT message, bool cycleControl);
+#endif
+};
