@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Ondrel.h"
+#include "peak_ratio.h"
 
 #include <atomic>
 #include <cstdint>
@@ -116,9 +117,6 @@ float InterpFloat(float x, int count, const float* xs, const float* ys);
 // Truncation toward zero, saturated to the int range (NaN gives 0).
 int TruncInt(double v);
 
-// Neighbour-to-peak power ratio against offsets i/128 bins, i = 0..64.
-constexpr int kPeakTableSize = 65;
-extern const double kPeakRatio[kPeakTableSize];
 // Offset of a peak (0..0.5 bins) from its neighbour ratio.
 double PeakOffset(double ratio);
 

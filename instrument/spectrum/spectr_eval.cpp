@@ -1,24 +1,13 @@
 // CSpectrC evaluation: decides whether the last bin powers carry noise, an
 // O.131 band, one or two sines or the 38-tone signal, and measures it.
 #include "SpectrC.h"
+#include "../dsp/peak_ratio.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Neighbour-to-peak power ratio against the peak's offset k/128 bins.
-const double kRatio[65] = {
-    0.25018317, 0.25610098, 0.26213536, 0.26828861, 0.27456275, 0.28096044, 0.28748369, 0.29413515,
-    0.30091721, 0.30783233, 0.31488326, 0.32207251, 0.32940269, 0.33687684, 0.34449753, 0.35226774,
-    0.36019042, 0.36826846, 0.3765052,  0.38490358, 0.39346698, 0.40219861, 0.41110191, 0.42018026,
-    0.42943743, 0.43887663, 0.448502,   0.45831713, 0.46832594, 0.47853246, 0.48894066, 0.4995549,
-    0.51037937, 0.52141839, 0.53267658, 0.54415846, 0.55586869, 0.56781226, 0.57999402, 0.59241909,
-    0.60509276, 0.61802006, 0.63120699, 0.64465863, 0.65838093, 0.67237997, 0.68666154, 0.70123196,
-    0.71609747, 0.73126489, 0.7467407,  0.7625317,  0.77864528, 0.79508853, 0.81186873, 0.8289938,
-    0.84647125, 0.86430967, 0.88251668, 0.90110147, 0.92007214, 0.93943799, 0.95920819, 0.97939241,
-    1.0,
-};
 
 double Interpolate(double x, const double* xs, const double* ys, int n) {
     if (!(x > xs[0])) return ys[0];
@@ -37,7 +26,7 @@ double OffsetOfRatio(double ratio) {
                 v[k] = k / 128.0;
         }
     } offsets;
-    return Interpolate(ratio, kRatio, offsets.v, 65);
+    return Interpolate(ratio, kPeakRatio, offsets.v, kPeakTableSize);
 }
 
 double Db(double x) {

@@ -19,15 +19,13 @@ constexpr UINT kCanalBytes = sizeof(tagCanalData);
 constexpr UINT kCycleBytes = sizeof(tagCycleControl);
 constexpr UINT kSoundBytes = sizeof(tagInitSoundStruct);
 
-template <class T>
-T ReadAt(const void* record, std::size_t offset) {
+template <class T> T ReadAt(const void* record, std::size_t offset) {
     T v{};
     std::memcpy(&v, static_cast<const BYTE*>(record) + offset, sizeof v);
     return v;
 }
 
-template <class T>
-void WriteAt(void* record, std::size_t offset, T value) {
+template <class T> void WriteAt(void* record, std::size_t offset, T value) {
     std::memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof value);
 }
 
@@ -37,12 +35,10 @@ constexpr float kStandardCoefficients[4] = {0.00047f, 0.003056f, 0.003f, 0.00305
 } // namespace
 
 bool CGlobals::SendToFTDIThread(UINT message, UINT wParam, LPARAM lParam, UINT size) {
-    if (size == 0)
-        return CommonFTDI::PostToFTDIThread(message, wParam, lParam) != FALSE;
+    if (size == 0) return CommonFTDI::PostToFTDIThread(message, wParam, lParam) != FALSE;
     // The thread frees the copy with the heap's free.
     void* copy = std::malloc(size);
-    if (!copy)
-        return false;
+    if (!copy) return false;
     std::memcpy(copy, reinterpret_cast<const void*>(lParam), size);
     if (!CommonFTDI::PostToFTDIThread(message, wParam, reinterpret_cast<LPARAM>(copy))) {
         // No thread took it: the copy is still ours.
@@ -57,27 +53,23 @@ void CGlobals::UpdateCycle() {
 }
 
 void CGlobals::SendChannelParts(BYTE bits, UINT message, bool cycleControl) {
-    if (m_FTDIOpen == 0)
-        return;
-    const bool follow = Canals() == 2;
-    if (follow && (bits & 1))
-        bits |= 2;
+    if (m_FTDIOpen == 0) return;
+    // Usage 2: a set-up of A goes to B as well; B alone keeps its own.
+    const bool follow = Canals() == 2 && (bits & 1);
+    if (follow) bits |= 2;
     const UINT part = cycleControl ? kCycleBytes : kCanalBytes;
     const UINT n = (bits & 1 ? 1 : 0) + (bits & 2 ? 1 : 0);
     const UINT size = n * part;
-    if (size == 0)
-        return;
+    if (size == 0) return;
     BYTE* block = new (std::nothrow) BYTE[size];
     CL::_CHECK_MEM(block, GL_MEM_BASE + (cycleControl ? 6 : 5));
     BYTE* slot = block;
     for (int channel = 0; channel < 2; ++channel) {
-        if (!(bits & (1 << channel)))
-            continue;
+        if (!(bits & (1 << channel))) continue;
         const tagCanalData& cd = m_pSource->m_CanalData[channel == 1 && follow ? 0 : channel];
         std::memcpy(slot, cycleControl ? static_cast<const void*>(&cd.cc) : &cd, part);
         slot += part;
-        if (m_Recording != 0)
-            m_pSource->AddSCD(channel, false);
+        if (m_Recording != 0) m_pSource->AddSCD(channel, false);
     }
     const UINT wParam = cycleControl ? UINT(bits & ~0x10) : bits;
     SendToFTDIThread(message, wParam, reinterpret_cast<LPARAM>(block), size);
@@ -88,14 +80,15 @@ void CGlobals::UpdatePlugInOrTestSignalData(BYTE bits, UINT kind) {
     SendChannelParts(bits, kind == 1 ? WM_FTDI_PLUGIN_DATA : WM_FTDI_TEST_SIGNAL, false);
 }
 
-void CGlobals::UpdateCycleControl(BYTE bits) { SendChannelParts(bits, WM_FTDI_CYCLE_CONTROL, true); }
+void CGlobals::UpdateCycleControl(BYTE bits) {
+    SendChannelParts(bits, WM_FTDI_CYCLE_CONTROL, true);
+}
 
 void CGlobals::ResetSound(BYTE bits) {
-    if (m_FTDIOpen == 0)
-        return;
-    const UINT size = (bits & 0x10 ? kSoundBytes : 0) + (bits & 1 ? kCycleBytes : 0) + (bits & 2 ? kCycleBytes : 0);
-    if (size == 0)
-        return;
+    if (m_FTDIOpen == 0) return;
+    const UINT size =
+        (bits & 0x10 ? kSoundBytes : 0) + (bits & 1 ? kCycleBytes : 0) + (bits & 2 ? kCycleBytes : 0);
+    if (size == 0) return;
     BYTE* block = new (std::nothrow) BYTE[size];
     CL::_CHECK_MEM(block, GL_MEM_BASE + 7);
     BYTE* slot = block;
@@ -113,22 +106,19 @@ void CGlobals::ResetSound(BYTE bits) {
 }
 
 void CGlobals::AfterSaveSinMicDyn(BYTE bits) {
-    if (m_FTDIOpen != 1)
-        return;
-    if (m_pSource->m_CanalData[0].usON == 0 && m_pSource->m_CanalData[1].usON == 0)
-        return;
+    if (m_FTDIOpen != 1) return;
+    if (m_pSource->m_CanalData[0].usON == 0 && m_pSource->m_CanalData[1].usON == 0) return;
     if (bits & 0x10) {
-        if (m_Recording != 0)
-            m_pSource->AddSTCD(Kind(), false, 16);
+        if (m_Recording != 0) m_pSource->AddSTCD(Kind(), false, 16);
         ResetSound(BYTE(bits & ~3));
     }
-    if (bits & 3)
-        UpdateCycleControl(bits);
+    if (bits & 3) UpdateCycleControl(bits);
 }
 
 void CGlobals::P862send() {
     m_P862SendTick = ::GetTickCount();
-    SendToFTDIThread(WM_FTDI_P862_SEND, 0, reinterpret_cast<LPARAM>(&m_pSource->m_TwoCanalData.snd), kSoundBytes);
+    SendToFTDIThread(WM_FTDI_P862_SEND, 0, reinterpret_cast<LPARAM>(&m_pSource->m_TwoCanalData.snd),
+                     kSoundBytes);
 }
 
 void CGlobals::DistortionInnToOutGL() {
@@ -139,8 +129,7 @@ void CGlobals::DistortionInnToOutGL() {
 
 bool CGlobals::CheckJC() {
     const std::uint16_t port = m_pSource->m_TwoCanalData.dist.usWorkCanal;
-    if (ReadAt<std::uint16_t>(m_pJitterControl, 0) == port)
-        return false;
+    if (ReadAt<std::uint16_t>(m_pJitterControl, 0) == port) return false;
     WriteAt(m_pJitterControl, 0, port);
     return true;
 }
@@ -190,8 +179,7 @@ void CGlobals::InitAnalogADCControl() {
 }
 
 void CGlobals::InitAnalogADC(BYTE on) {
-    if (m_FTDIOpen == 0)
-        return;
+    if (m_FTDIOpen == 0) return;
     if (m_pDistortionOut)
         SendToFTDIThread(WM_FTDI_DISTORTION, 0, reinterpret_cast<LPARAM>(m_pDistortionOut),
                          sizeof(tagDistortionStructOut));
@@ -203,10 +191,16 @@ void CGlobals::InitAnalogADC(BYTE on) {
     // the spectrum store once that store exists (none is set until then).
 }
 
-void CGlobals::SetFTDIWriteJitterData() { CommonFTDI::_SetWriteJitterData_(); }
+void CGlobals::SetFTDIWriteJitterData() {
+    CommonFTDI::_SetWriteJitterData_();
+}
 
-BOOL CGlobals::OpenFTDIThread(tagOpenFTDIStruct* open) { return CommonFTDI::_OpenThreadM(open); }
+BOOL CGlobals::OpenFTDIThread(tagOpenFTDIStruct* open) {
+    return CommonFTDI::_OpenThreadM(open);
+}
 
-void CGlobals::CloseFTDI_Thread() { CommonFTDI::_CloseThreadM(); }
+void CGlobals::CloseFTDI_Thread() {
+    CommonFTDI::_CloseThreadM();
+}
 
 #endif

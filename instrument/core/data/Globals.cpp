@@ -30,8 +30,7 @@ constexpr COLORREF kPaletteD[5] = {0xFFFFFF, 0xC0FFC0, 0xC0C0C0, 0xFFFF80, 0xE8E
 
 // A palette entry chosen by a stored index; an index outside the palette
 // (a damaged settings record) takes the first entry.
-template <std::size_t N>
-COLORREF Pick(const COLORREF (&palette)[N], BYTE index) {
+template <std::size_t N> COLORREF Pick(const COLORREF (&palette)[N], BYTE index) {
     return palette[index < N ? index : 0];
 }
 
@@ -156,12 +155,10 @@ void CGlobals::GetCanalNumberAndTS(int second, BYTE& channel, WORD& timeSlot, ch
     channel = 0;
     timeSlot = 0;
     const tagInitSoundStruct* snd = GetInitSoundStruct(second);
-    if (!snd)
-        return;
+    if (!snd) return;
     channel = BYTE(snd->sRcCanal - 1);
     timeSlot = WORD(snd->sRcTS);
-    if (signalType)
-        *signalType = char(snd->cSignal);
+    if (signalType) *signalType = char(snd->cSignal);
 }
 
 void CGlobals::GetCanalNumberAndTS(BYTE& channel, WORD& timeSlot, char* signalType) {
@@ -178,8 +175,7 @@ void CGlobals::GetCanalNumberAndTS(BYTE& channel, WORD& timeSlot, char* signalTy
 int CGlobals::GetSignalType(int record) {
     const bool live = OwnerLive();
     const bool stored = OwnerStored();
-    if (live && record == -1)
-        return m_pSource->m_TwoCanalData.snd.cSignal;
+    if (live && record == -1) return m_pSource->m_TwoCanalData.snd.cSignal;
     if ((stored && record >= 0) || (live && OwnerHeld() && record > 0))
         return -1; // the record's set-up comes from the voice-channel store
     if (live && record == 0) {
@@ -191,12 +187,13 @@ int CGlobals::GetSignalType(int record) {
     return -1;
 }
 
-bool CGlobals::IsSignalTypeP862() { return m_pSource->m_TwoCanalData.snd.cSignal == 6; }
+bool CGlobals::IsSignalTypeP862() {
+    return m_pSource->m_TwoCanalData.snd.cSignal == 6;
+}
 
 UINT CGlobals::FREQ_REG_A_D() {
     const tagTwoCanalData* tcd = m_pSource->GetTwoCanalDataByReg();
-    if (!tcd)
-        return 0;
+    if (!tcd) return 0;
     std::uint32_t value = 0;
     std::memcpy(&value, reinterpret_cast<const BYTE*>(tcd) + 76, sizeof value);
     return value / 10;
@@ -204,7 +201,9 @@ UINT CGlobals::FREQ_REG_A_D() {
 
 // ---- Time ----------------------------------------------------------------------
 
-SYSTEMTIME* CGlobals::GetSysTimeStart() { return OwnerStored() ? m_pStoredStart : m_pLiveStart; }
+SYSTEMTIME* CGlobals::GetSysTimeStart() {
+    return OwnerStored() ? m_pStoredStart : m_pLiveStart;
+}
 
 int CGlobals::GetFirstInterval() {
     const BYTE mode = m_pModeOwner->m_Mode;
@@ -213,8 +212,7 @@ int CGlobals::GetFirstInterval() {
 
 void CGlobals::GetCurrentSysTime(SYSTEMTIME& out) {
     ::GetLocalTime(&out);
-    if (m_Recording == 0 || !m_pLiveStart)
-        return;
+    if (m_Recording == 0 || !m_pLiveStart) return;
     const CTime start(*m_pLiveStart);
     const CTime now = start + CTimeSpan(m_LiveSec);
     now.GetAsSystemTime(out);
@@ -223,10 +221,8 @@ void CGlobals::GetCurrentSysTime(SYSTEMTIME& out) {
 // ---- Colours, versions, the main program ---------------------------------------
 
 void CGlobals::SetGeneralSetupData(const GeneralReg* reg) {
-    if (!reg)
-        return;
-    if (m_pGeneralReg)
-        m_pGeneralReg->bRegKind = reg->bRegKind;
+    if (!reg) return;
+    if (m_pGeneralReg) m_pGeneralReg->bRegKind = reg->bRegKind;
     m_LineWidth = reg->bDensity + 1;
     m_PaletteC[4] = RecordWord(reg, 16);
     m_PaletteD[4] = RecordWord(reg, 20);
@@ -261,11 +257,12 @@ void CGlobals::LoadMainProg() {
 #ifndef Q5_DESKTOP
     m_hMainProg = CommonFTDI::GetFTDIProgRegistry();
 #endif
-    if (m_hMainProg && !::IsWindow(m_hMainProg))
-        m_hMainProg = nullptr;
+    if (m_hMainProg && !::IsWindow(m_hMainProg)) m_hMainProg = nullptr;
 }
 
-bool CGlobals::IsLoadedMainProg() const { return m_hMainProg && ::IsWindow(m_hMainProg); }
+bool CGlobals::IsLoadedMainProg() const {
+    return m_hMainProg && ::IsWindow(m_hMainProg);
+}
 
 // ---- Stop frame ----------------------------------------------------------------
 
@@ -275,8 +272,7 @@ bool CGlobals::OwnerHeld() const {
 }
 
 void CGlobals::StartStopFrame() {
-    if (!m_pStopFrame)
-        return;
+    if (!m_pStopFrame) return;
     tagSTOPFRAME_HeaderS header;
     std::memset(&header, 0, sizeof header);
     if (m_Recording != 0 && Kind() != 9 && Kind() != 10) {
@@ -291,8 +287,7 @@ void CGlobals::StartStopFrame() {
     }
     header.cd[0] = m_pSource->m_CanalData[0];
     header.cd[1] = m_pSource->m_CanalData[1];
-    if (Canals() == 2)
-        header.cd[1] = header.cd[0];
+    if (Canals() == 2) header.cd[1] = header.cd[0];
     header.tcd = m_pSource->m_TwoCanalData;
     header.hs.usDefect = m_DefectHand;
     header.hs.usError = m_ErrorHand;
@@ -305,14 +300,11 @@ void CGlobals::GetCASFromStopFr(short& value) {
     value = -1;
     const tagInitSoundStruct* snd = GetInitSoundStruct(0x7FFFFFFF);
     // Only ports A and B have a monitor frame.
-    if (!snd || !m_pStopFrame || (snd->sRcCanal != 1 && snd->sRcCanal != 2))
-        return;
+    if (!snd || !m_pStopFrame || (snd->sRcCanal != 1 && snd->sRcCanal != 2)) return;
     const BYTE* frame = reinterpret_cast<const BYTE*>(m_pStopFrame->GetMonitorFramePtr0(snd->sRcCanal - 1));
-    if (!frame)
-        return;
+    if (!frame) return;
     const BYTE cas = CStopFrame::CASFromMonitorFrame(frame, snd->sRcTS);
-    if (cas != 255)
-        value = cas;
+    if (cas != 255) value = cas;
 }
 
 #ifndef Q5_DESKTOP

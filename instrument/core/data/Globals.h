@@ -41,11 +41,11 @@ struct tagTwoCanalColors {
 #pragma pack(push, 1)
 // The host state record (400 bytes); the core reads these fields only.
 struct tagHostState {
-    std::uint8_t bCanals;          // 0: channel usage 0 A, 1 B, 2 A=B, 3 A,B
+    std::uint8_t bCanals; // 0: channel usage 0 A, 1 B, 2 A=B, 3 A,B
     std::uint8_t bReserved1[3];
-    std::int32_t iPlannedMinutes;  // 4: planned recording length, 0 standard
-    char16_t szCard[64];           // 8: storage card of the recording
-    std::uint16_t usCycleCanal;    // 136: channel of the time-slot window
+    std::int32_t iPlannedMinutes; // 4: planned recording length, 0 standard
+    char16_t szCard[64];          // 8: storage card of the recording
+    std::uint16_t usCycleCanal;   // 136: channel of the time-slot window
     std::uint8_t bHost[262];
 };
 #pragma pack(pop)
@@ -116,7 +116,9 @@ public:
     // ---- Colours and versions ----------------------------------------------
     void SetGeneralSetupData(const GeneralReg* reg);
     void GetCurrentVersion();
-    BYTE GetVersByte() const { return BYTE((std::uint32_t(m_FileVersion) + 16u * std::uint32_t(m_ProductVersion)) & 0xFF); }
+    BYTE GetVersByte() const {
+        return BYTE((std::uint32_t(m_FileVersion) + 16u * std::uint32_t(m_ProductVersion)) & 0xFF);
+    }
 
     static int GetBufSizeSM() { return 10240; }
     static int GetBufSizeLS() { return 32768; }
@@ -160,9 +162,13 @@ protected:
     void SetGlobalDefaults();
     void LoadMainProg();
     bool IsLoadedMainProg() const;
-    HWND GetMainProgWnd() const { return m_hMainProg; }
+    HWND GetMainProgWnd() const {
+        return m_hMainProg;
+    }
 
-    BYTE Kind() const { return m_pGeneralReg->bRegKind; }
+    BYTE Kind() const {
+        return m_pGeneralReg->bRegKind;
+    }
 
 public:
     // ---- Members, in the order the host and the windows rely on ------------
@@ -253,12 +259,22 @@ public:
 
 private:
     // Terms of the gates and queries (see the data model).
-    bool OwnerLive() const { return (m_pModeOwner->m_Mode & 1) != 0; }
-    bool OwnerStored() const { return (m_pModeOwner->m_Mode & 4) != 0; }
-    BYTE OwnerKind() const { return m_pModeOwner->Kind(); }
+    bool OwnerLive() const {
+        return (m_pModeOwner->m_Mode & 1) != 0;
+    }
+    bool OwnerStored() const {
+        return (m_pModeOwner->m_Mode & 4) != 0;
+    }
+    BYTE OwnerKind() const {
+        return m_pModeOwner->Kind();
+    }
     bool OwnerHeld() const;
-    bool NoStoredFolder() const { return m_SessionFolder.IsEmpty() && m_ArchiveFolders.IsEmpty(); }
-    BYTE Canals() const { return m_pHostState->bCanals; }
+    bool NoStoredFolder() const {
+        return m_SessionFolder.IsEmpty() && m_ArchiveFolders.IsEmpty();
+    }
+    BYTE Canals() const {
+        return m_pHostState->bCanals;
+    }
     // Kind of the owner's loaded session: 255 without one.
     BYTE OwnerSavedKind() const;
 #ifndef Q5_DESKTOP

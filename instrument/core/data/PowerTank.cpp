@@ -21,9 +21,13 @@ std::atomic<int> s_announced{0};
 std::atomic<BYTE*> s_share{nullptr};
 std::atomic<BYTE> s_stateCopy{0};
 
-BYTE ReadShareByte(BYTE* share, std::size_t at) { return std::atomic_ref<BYTE>(share[at]).load(); }
+BYTE ReadShareByte(BYTE* share, std::size_t at) {
+    return std::atomic_ref<BYTE>(share[at]).load();
+}
 
-void WriteShareByte(BYTE* share, std::size_t at, BYTE value) { std::atomic_ref<BYTE>(share[at]).store(value); }
+void WriteShareByte(BYTE* share, std::size_t at, BYTE value) {
+    std::atomic_ref<BYTE>(share[at]).store(value);
+}
 
 } // namespace
 
@@ -38,17 +42,16 @@ void CPowerTank::Clear() {
     m_usNoData = 0;
 }
 
-void CPowerTank::ResetAnnouncedStatus(int status) { s_announced = status; }
+void CPowerTank::ResetAnnouncedStatus(int status) {
+    s_announced = status;
+}
 
 void CPowerTank::AddPowerFrame(const tagPowerFrame* frame) {
-    if (!frame)
-        return;
+    if (!frame) return;
     const bool errorsChanged = std::memcmp(&frame->usI2CErrors, &m_Last.usI2CErrors, 6) != 0;
     m_Last = *frame;
-    if (errorsChanged)
-        LogMessage();
-    if (m_Last.usMCUVers > 4095)
-        SetPowerStatus1();
+    if (errorsChanged) LogMessage();
+    if (m_Last.usMCUVers > 4095) SetPowerStatus1();
     if (m_usDSPVers == 0xFFFF) {
         m_usDSPVers = m_Last.usDSPVers;
         m_usMCUVers = m_Last.usMCUVers;
@@ -78,8 +81,7 @@ void CPowerTank::SetPowerStatus1() {
             status = POWER_LOW;
         m_iPowerStatus = status;
         if (status != s_announced) {
-            if (status == POWER_LOW || status == POWER_CRITICAL)
-                ::MessageBeep(MB_ICONHAND);
+            if (status == POWER_LOW || status == POWER_CRITICAL) ::MessageBeep(MB_ICONHAND);
             if (HWND main = q5::GetMainWindow(); main && ::IsWindow(main))
                 ::SendMessage(main, WM_FTDI_POWER, WPARAM(status), 0);
         }
@@ -123,18 +125,19 @@ void CPowerTank::FPGAVers(CString& out) const {
 
 // ---- The power manager's share ------------------------------------------------
 
-bool IsPowerShareMapped() { return s_share.load() != nullptr; }
+bool IsPowerShareMapped() {
+    return s_share.load() != nullptr;
+}
 
 void FirstOpenPowerShare() {
-    if (s_share.load())
-        return;
+    if (s_share.load()) return;
     HANDLE mapping = ::CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, power_share::kSize,
                                          _T("PowerControlMap"));
-    if (!mapping)
-        return;
+    if (!mapping) return;
     // Only a block the power manager made is used.
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        BYTE* view = static_cast<BYTE*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, power_share::kSize));
+        BYTE* view =
+            static_cast<BYTE*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, power_share::kSize));
         if (view) {
             BYTE* expected = nullptr;
             if (s_share.compare_exchange_strong(expected, view))
@@ -148,8 +151,7 @@ void FirstOpenPowerShare() {
 
 void FinalClosePowerShare(bool release) {
     BYTE* share = s_share.exchange(nullptr);
-    if (!share)
-        return;
+    if (!share) return;
     BYTE state = ReadShareByte(share, power_share::kState);
     if (release && state == 0) {
         state = 1;
@@ -166,8 +168,7 @@ void SetShareOrientation(int orientation) {
 
 int GetZavovidVersion() {
     BYTE* share = s_share.load();
-    if (!share)
-        return -1;
+    if (!share) return -1;
     std::int32_t version = 0;
     std::memcpy(&version, share + power_share::kZavovid, sizeof version);
     return version;
@@ -175,19 +176,16 @@ int GetZavovidVersion() {
 
 void SetSharePowerState(BYTE state) {
     BYTE* share = s_share.load();
-    if (!share)
-        return;
+    if (!share) return;
     WriteShareByte(share, power_share::kState, state);
     s_stateCopy = state;
-    if (state == 0)
-        ::Sleep(100);
+    if (state == 0) ::Sleep(100);
 }
 
 void SetSharePowerValues(const tagPowerFrame* frame) {
     BYTE* share = s_share.load();
-    if (!share || !frame)
-        return;
-    float values[7] = {float(frame->usCharge),        float(frame->usSupply1 * 0.0005),
+    if (!share || !frame) return;
+    float values[7] = {float(frame->usCharge),           float(frame->usSupply1 * 0.0005),
                        float(frame->usSupply2 * 0.0005), float(frame->usSupply3 * 0.0005),
                        float(frame->usSupply4 * 0.0005), float(frame->usSupply5 * 0.0005),
                        float(frame->usSupply6 * 0.0005)};
@@ -207,16 +205,15 @@ void SetSharePowerValues(const tagPowerFrame* frame) {
 }
 
 bool CheckSharePowerMessages(const tagPowerFrame* last) {
-    if (!s_share.load())
-        FirstOpenPowerShare();
+    if (!s_share.load()) FirstOpenPowerShare();
     BYTE* share = s_share.load();
-    if (!share)
-        return false;
+    if (!share) return false;
     const BYTE state = ReadShareByte(share, power_share::kState);
     const BYTE reason = ReadShareByte(share, power_share::kReason);
     const WORD status = last ? last->usStatus : 0;
     if (state == 0 && reason != 0) {
-        CommonFTDI::PostToOneParent(nullptr, WM_FTDI_POWER, POWER_CRITICAL, LPARAM(reason) + LPARAM(status) * 65536);
+        CommonFTDI::PostToOneParent(nullptr, WM_FTDI_POWER, POWER_CRITICAL,
+                                    LPARAM(reason) + LPARAM(status) * 65536);
     } else if (state == 2) {
         if (reason != 0) {
             const WORD word = WORD(reason + ReadShareByte(share, power_share::kStatus) * 256);
@@ -228,19 +225,20 @@ bool CheckSharePowerMessages(const tagPowerFrame* last) {
 }
 
 void SetMemoryDivision(double storageShare) {
-    // The memory division of the device's system library exists only on the
-    // instrument's own system; elsewhere the library is not there.
+    // The memory division belongs to the device's own system library; where
+    // that library does not exist there is nothing to divide and nothing to
+    // report.
     using PFN_Get = BOOL (*)(DWORD*, DWORD*, DWORD*);
     using PFN_Set = DWORD (*)(DWORD);
     HMODULE core = ::LoadLibrary(_T("Coredll.dll"));
     if (!core) {
-        ::MessageBox(nullptr, _T("Cannot LOAD Coredll.dll"), nullptr, MB_OK | MB_ICONERROR);
+        if (::GetLastError() != ERROR_MOD_NOT_FOUND)
+            ::MessageBox(nullptr, _T("Cannot LOAD Coredll.dll"), nullptr, MB_OK | MB_ICONERROR);
         return;
     }
     auto get = reinterpret_cast<PFN_Get>(::GetProcAddress(core, "GetSystemMemoryDivision"));
     auto set = reinterpret_cast<PFN_Set>(::GetProcAddress(core, "SetSystemMemoryDivision"));
-    if (!get)
-        ::MessageBox(nullptr, _T("Cannot get progGet"), nullptr, MB_OK | MB_ICONERROR);
+    if (!get) ::MessageBox(nullptr, _T("Cannot get progGet"), nullptr, MB_OK | MB_ICONERROR);
     if (!set) {
         ::MessageBox(nullptr, _T("Cannot get progSet"), nullptr, MB_OK | MB_ICONERROR);
     } else if (get) {

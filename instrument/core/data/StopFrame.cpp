@@ -16,7 +16,9 @@ constexpr int SF_MEM_DATA = 6004;
 // Pointer placeholder at byte 132 of the pulse result: the array's offset.
 constexpr std::size_t kPulsePointerField = 132;
 
-void ZeroTank(CErrorsTank* tank) { std::memset(static_cast<void*>(tank), 0, sizeof *tank); }
+void ZeroTank(CErrorsTank* tank) {
+    std::memset(static_cast<void*>(tank), 0, sizeof *tank);
+}
 
 } // namespace
 
@@ -58,14 +60,12 @@ void CStopFrame::Unload() {
     m_uWriteMask = 0;
     delete m_pData;
     m_pData = nullptr;
-    if (m_pHeader)
-        std::memset(m_pHeader, 0, sizeof *m_pHeader);
+    if (m_pHeader) std::memset(m_pHeader, 0, sizeof *m_pHeader);
     m_pContent = nullptr;
 }
 
 void CStopFrame::ClearData() {
-    if (m_pData)
-        std::memset(m_pData, 0, sizeof *m_pData);
+    if (m_pData) std::memset(m_pData, 0, sizeof *m_pData);
 }
 
 void CStopFrame::ClearAll() {
@@ -76,48 +76,52 @@ void CStopFrame::ClearAll() {
 void CStopFrame::StartStopFrame(const tagSTOPFRAME_HeaderS* header) {
     m_uStartTick = ::GetTickCount();
     *m_pHeader = *header;
-    if (!m_pData)
-        return;
+    if (!m_pData) return;
     tagStopFrameSignalHeader& sh = m_pData->signalHeader;
     sh.iSec = header->iSec;
     sh.st = header->st;
     sh.bCanals = header->bCanals;
-    if (m_uWriteMask == 0)
-        *m_pContent = 0;
+    if (m_uWriteMask == 0) *m_pContent = 0;
 }
 
 // ---- Part kinds ------------------------------------------------------------------
 
 UINT CStopFrame::TypeVCtoSF(WORD viewType) {
     switch (viewType) {
-    case 1: return SF_CYCLE1;
-    case 2: return SF_CYCLE2;
-    default: return SF_CYCLE0;
+    case 1:
+        return SF_CYCLE1;
+    case 2:
+        return SF_CYCLE2;
+    default:
+        return SF_CYCLE0;
     }
 }
 
 WORD CStopFrame::TypeSFtoVC(UINT bit) {
-    if (bit == SF_CYCLE2)
-        return 2;
+    if (bit == SF_CYCLE2) return 2;
     return bit == SF_CYCLE1 ? 1 : 0;
 }
 
 UINT CStopFrame::TypeFTDItoSF(UINT ftdiKind) {
     switch (ftdiKind) {
-    case 6: return SF_CYCLE2;
-    case 7: return SF_CYCLE1;
-    default: return SF_CYCLE0;
+    case 6:
+        return SF_CYCLE2;
+    case 7:
+        return SF_CYCLE1;
+    default:
+        return SF_CYCLE0;
     }
 }
 
-int CStopFrame::GetCycleOffset(UINT bit) { return TypeSFtoVC(bit); }
+int CStopFrame::GetCycleOffset(UINT bit) {
+    return TypeSFtoVC(bit);
+}
 
 // ---- Adding parts ----------------------------------------------------------------
 
 bool CStopFrame::AddCycleData(UINT ftdiKind, const BYTE* block, BYTE status) {
     const UINT bit = TypeFTDItoSF(ftdiKind);
-    if (!m_pData || !block || !(m_uWriteMask & bit))
-        return false;
+    if (!m_pData || !block || !(m_uWriteMask & bit)) return false;
     const int index = GetCycleOffset(bit);
     std::memcpy(m_pData->bCycle[index], block, SF_CYCLE_BYTES);
     m_pData->bCycleStatus[index] = status;
@@ -126,15 +130,13 @@ bool CStopFrame::AddCycleData(UINT ftdiKind, const BYTE* block, BYTE status) {
 }
 
 BYTE CStopFrame::CASFromMonitorFrame(const BYTE* frame, int timeSlot) {
-    if (frame[23] & 1)
-        return 255;
+    if (frame[23] & 1) return 255;
     const BYTE b = frame[timeSlot % 16];
     return timeSlot > 15 ? BYTE(b & 0x0F) : BYTE(b >> 4);
 }
 
 bool CStopFrame::AddMonitorFrame(const BYTE* frames) {
-    if (!m_pData || !frames || !(m_uWriteMask & SF_MONITOR))
-        return false;
+    if (!m_pData || !frames || !(m_uWriteMask & SF_MONITOR)) return false;
     std::memcpy(m_pData->bMonitor, frames, sizeof m_pData->bMonitor);
     const tagInitSoundStruct& snd = m_pHeader->tcd.snd;
     if (snd.cSignal != 6) {
@@ -148,8 +150,7 @@ bool CStopFrame::AddMonitorFrame(const BYTE* frames) {
 }
 
 bool CStopFrame::AddSignalData(const short* samples) {
-    if (!m_pData || !samples || !(m_uWriteMask & SF_SIGNAL))
-        return false;
+    if (!m_pData || !samples || !(m_uWriteMask & SF_SIGNAL)) return false;
     std::memcpy(m_pData->sSignal, samples, sizeof m_pData->sSignal);
     m_pData->signalHeader.uPending = 0;
     *m_pContent |= SF_SIGNAL;
@@ -159,13 +160,11 @@ bool CStopFrame::AddSignalData(const short* samples) {
 bool CStopFrame::AddPulseData(const tagADCResult* result, const WORD* samples) {
     // The result's array follows it at the offset its placeholder holds;
     // 0 means the result has no array.
-    if (!m_pData || !result || !samples)
-        return false;
+    if (!m_pData || !result || !samples) return false;
     const BYTE* bytes = reinterpret_cast<const BYTE*>(result);
     std::uint32_t arrayOffset = 0;
     std::memcpy(&arrayOffset, bytes + kPulsePointerField, sizeof arrayOffset);
-    if (arrayOffset == 0)
-        return false;
+    if (arrayOffset == 0) return false;
     std::memcpy(m_pData->bPulseResult, bytes, SF_PULSE_RESULT_BYTES);
     std::memcpy(m_pData->bPulsePoints, bytes + arrayOffset, SF_PULSE_POINTS_BYTES);
     std::memcpy(m_pData->usPulseSamples, samples, sizeof m_pData->usPulseSamples);
@@ -174,8 +173,7 @@ bool CStopFrame::AddPulseData(const tagADCResult* result, const WORD* samples) {
 }
 
 bool CStopFrame::AddErrorsTank(int channel, const CErrorsTank* tank) {
-    if (!tank || channel < 0 || channel > 1)
-        return false;
+    if (!tank || channel < 0 || channel > 1) return false;
     *m_pTank[channel] = *tank;
     return true;
 }
@@ -183,24 +181,23 @@ bool CStopFrame::AddErrorsTank(int channel, const CErrorsTank* tank) {
 // ---- Reading parts ---------------------------------------------------------------
 
 tagCanalData* CStopFrame::GetCanalData(int channel) {
-    if (StopFrameSec() == 0)
-        return nullptr;
+    if (StopFrameSec() == 0) return nullptr;
     return &m_pHeader->cd[channel & 1];
 }
 
-tagTwoCanalData* CStopFrame::GetTwoCanalData() { return StopFrameSec() == 0 ? nullptr : &m_pHeader->tcd; }
+tagTwoCanalData* CStopFrame::GetTwoCanalData() {
+    return StopFrameSec() == 0 ? nullptr : &m_pHeader->tcd;
+}
 
 BYTE CStopFrame::CanalIsOn(int channel) const {
-    if (StopFrameSec() == 0)
-        return 255;
+    if (StopFrameSec() == 0) return 255;
     return BYTE(m_pHeader->cd[channel & 1].usON & 0xFF);
 }
 
 BYTE CStopFrame::ViewCycleTypeStruct() const {
     // A cycle channel other than 1 or 2 has no structure to show: 0.
     const BYTE canal = m_pHeader->bCycleCanal;
-    if (canal != 1 && canal != 2)
-        return 0;
+    if (canal != 1 && canal != 2) return 0;
     return BYTE(m_pHeader->cd[canal - 1].usCycleStr & 0xFF);
 }
 
@@ -223,8 +220,7 @@ tag_MonitorFrame* CStopFrame::GetMonitorFramePtr(int channel, bool* exists) {
 }
 
 tag_MonitorFrame* CStopFrame::GetMonitorFramePtr0(int channel) {
-    if (!m_pData)
-        return nullptr;
+    if (!m_pData) return nullptr;
     return reinterpret_cast<tag_MonitorFrame*>(m_pData->bMonitor[channel & 1]);
 }
 
@@ -234,15 +230,18 @@ short* CStopFrame::GetSignalPtr(bool* exists) {
     return ok ? m_pData->sSignal : nullptr;
 }
 
-short* CStopFrame::GetSignalPtr0() { return m_pData ? m_pData->sSignal : nullptr; }
+short* CStopFrame::GetSignalPtr0() {
+    return m_pData ? m_pData->sSignal : nullptr;
+}
 
-tagStopFrameSignalHeader* CStopFrame::GetSignalHeaderPtr() { return m_pData ? &m_pData->signalHeader : nullptr; }
+tagStopFrameSignalHeader* CStopFrame::GetSignalHeaderPtr() {
+    return m_pData ? &m_pData->signalHeader : nullptr;
+}
 
 tagADCResult* CStopFrame::GetADCPtrPS(bool* exists) {
     const bool ok = (Content() & SF_PULSE) != 0;
     Flag(exists, ok);
-    if (!ok)
-        return nullptr;
+    if (!ok) return nullptr;
     const std::uint32_t mark = SF_PULSE_RESULT_BYTES;
     std::memcpy(m_pData->bPulseResult + kPulsePointerField, &mark, sizeof mark);
     return reinterpret_cast<tagADCResult*>(m_pData->bPulseResult);
@@ -256,23 +255,22 @@ WORD* CStopFrame::GetADCPtrSG(bool* exists) {
 
 bool CStopFrame::GetAnalogData(BYTE** result) {
     const bool ok = (Content() & SF_ANALOG) != 0;
-    if (result)
-        *result = ok ? m_pData->bAnalogResult : nullptr;
+    if (result) *result = ok ? m_pData->bAnalogResult : nullptr;
     return ok;
 }
 
-BYTE* CStopFrame::GetAnalogDataPtr() { return m_pData ? m_pData->bAnalogResult : nullptr; }
+BYTE* CStopFrame::GetAnalogDataPtr() {
+    return m_pData ? m_pData->bAnalogResult : nullptr;
+}
 
 bool CStopFrame::GetAnalogSignal(short** signal) {
     const bool ok = (Content() & SF_ANALOG) != 0;
-    if (signal)
-        *signal = ok ? m_pData->sAnalogSignal : nullptr;
+    if (signal) *signal = ok ? m_pData->sAnalogSignal : nullptr;
     return ok;
 }
 
 bool CStopFrame::GetAnalogResult(tagAnalogResults& result, float** first, float** second, float** third) {
-    if (!(Content() & SF_ANALOG))
-        return false;
+    if (!(Content() & SF_ANALOG)) return false;
     const BYTE* r = m_pData->bAnalogResult;
     std::memcpy(reinterpret_cast<BYTE*>(&result), r, SF_ANALOG_RESULT_BYTES);
     std::int16_t kind = 0;
@@ -281,32 +279,26 @@ bool CStopFrame::GetAnalogResult(tagAnalogResults& result, float** first, float*
     std::memcpy(&count1, r + 4, 2);
     float* arrays = m_pData->fAnalogArrays;
     if (kind == 0 || kind == 1 || kind == 3) {
-        if (first)
-            *first = arrays;
+        if (first) *first = arrays;
     } else if (kind == 2) {
         std::uint16_t count2 = 0;
         std::memcpy(&count2, r + 6, 2);
-        if (first)
-            *first = arrays;
-        if (second)
-            *second = arrays + count1;
-        if (third)
-            *third = arrays + count1 + count2;
+        if (first) *first = arrays;
+        if (second) *second = arrays + count1;
+        if (third) *third = arrays + count1 + count2;
     }
     return true;
 }
 
 void CStopFrame::GetA_E_MinMax(float* min, float* max) const {
-    if (!m_pData)
-        return;
+    if (!m_pData) return;
     *min = m_pData->fMinMax[0];
     *max = m_pData->fMinMax[3];
 }
 
 void CStopFrame::GetA_D_MinMax(float* min2, float* max2, float* min1, float* max1, float* min3,
                                float* max3) const {
-    if (!m_pData)
-        return;
+    if (!m_pData) return;
     const float* m = m_pData->fMinMax;
     *min2 = m[1];
     *max2 = m[4];

@@ -19,13 +19,13 @@ struct tagAnalogResults;
 
 #pragma pack(push, 1)
 struct tagSTOPFRAME_HeaderS {
-    SYSTEMTIME st;             // local time of the stop frame
-    std::int32_t iSec;         // measurement second
-    tagCanalData cd[2];        // live set-up of A and B (B = A under usage 2)
+    SYSTEMTIME st;      // local time of the stop frame
+    std::int32_t iSec;  // measurement second
+    tagCanalData cd[2]; // live set-up of A and B (B = A under usage 2)
     tagTwoCanalData tcd;
-    tagHandState hs;           // defect half low, error half high
-    std::uint8_t bCycleCanal;  // 1 A, 2 B
-    std::uint8_t bCanals;      // channel usage
+    tagHandState hs;          // defect half low, error half high
+    std::uint8_t bCycleCanal; // 1 A, 2 B
+    std::uint8_t bCanals;     // channel usage
 };
 #pragma pack(pop)
 static_assert(sizeof(tagSTOPFRAME_HeaderS) == 410);
@@ -47,10 +47,10 @@ constexpr UINT SF_LATE_PARTS = 0xA0;
 
 // Header of the voice-channel second of the stop frame.
 struct tagStopFrameSignalHeader {
-    std::uint32_t uPending;    // cleared when the signal arrives
+    std::uint32_t uPending; // cleared when the signal arrives
     SYSTEMTIME st;
     std::int32_t iSec;
-    std::uint8_t bCAS;         // CAS value of the watched time slot, 255 none
+    std::uint8_t bCAS; // CAS value of the watched time slot, 255 none
     std::uint8_t bCanals;
 };
 
@@ -78,7 +78,7 @@ struct tagStopFrameData {
     alignas(8) std::uint8_t bAnalogResult[SF_ANALOG_RESULT_BYTES];
     float fAnalogArrays[SF_ANALOG_FLOATS];
     std::int16_t sAnalogSignal[SF_ANALOG_SAMPLES];
-    float fMinMax[6];          // three minima, three maxima
+    float fMinMax[6]; // three minima, three maxima
 };
 static_assert(offsetof(tagStopFrameData, bPulsePoints) - offsetof(tagStopFrameData, bPulseResult) ==
               SF_PULSE_RESULT_BYTES);
@@ -152,8 +152,7 @@ private:
     static UINT TypeFTDItoSF(UINT ftdiKind);
     static int GetCycleOffset(UINT bit);
     void Flag(bool* exists, bool value) const {
-        if (exists)
-            *exists = value;
+        if (exists) *exists = value;
     }
 
     UINT m_uWriteMask = 0;

@@ -18,30 +18,50 @@ PFN_E1G CFFT::s_E1G = nullptr;
 
 namespace {
 
-void ErrorBox(const CString& text) { ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONERROR); }
+void ErrorBox(const CString& text) {
+    ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONERROR);
+}
 
 // Little-endian fields of the generator record.
-template <class T>
-void Put(tagDistortionStructOut* out, std::size_t offset, T value) {
+template <class T> void Put(tagDistortionStructOut* out, std::size_t offset, T value) {
     std::memcpy(out->bytes + offset, &value, sizeof value);
 }
 
 } // namespace
 
-CFFT::CFFT() { LoadFFTLib(); }
+CFFT::CFFT() {
+    LoadFFTLib();
+}
 
-CFFT::CFFT(const CFFT& other) : m_hLib(other.m_hLib) {}
+CFFT::CFFT(const CFFT& other) {
+    ShareLibraryOf(other);
+}
 
 CFFT& CFFT::operator=(const CFFT& other) {
-    m_hLib = other.m_hLib;
+    if (this != &other) {
+        UnLoadFFTLib();
+        ShareLibraryOf(other);
+    }
     return *this;
 }
 
-CFFT::~CFFT() { UnLoadFFTLib(); }
+void CFFT::ShareLibraryOf(const CFFT& other) {
+    // Loading a loaded library again gives the same module and one more
+    // reference; the functions are already bound.
+    m_strLib = other.m_strLib;
+    m_hLib = other.m_hLib ? ::LoadLibrary(m_strLib) : nullptr;
+}
 
-void CFFT::LoadFFTLib() { LoadFFTLib(CAddress::_ONDREL_LIB_()); }
+CFFT::~CFFT() {
+    UnLoadFFTLib();
+}
+
+void CFFT::LoadFFTLib() {
+    LoadFFTLib(CAddress::_ONDREL_LIB_());
+}
 
 void CFFT::LoadFFTLib(LPCTSTR libraryName) {
+    m_strLib = libraryName;
     m_hLib = ::LoadLibrary(libraryName);
     if (!m_hLib) {
         ErrorBox(CString(_T("Cannot LOAD FFT LIBRARY ")) + libraryName);
@@ -93,11 +113,17 @@ short CFFT::__E1m_Sgn_Set(double fs, double tavr, double gain, short n, short bi
     return s_E1m_Sgn_Set(fs, tavr, gain, n, bits, vref, r, fLow, fHigh, velocity);
 }
 
-short CFFT::__E1m_Sgn(short* samples, double time, short kind) { return s_E1m_Sgn(samples, time, kind); }
+short CFFT::__E1m_Sgn(short* samples, double time, short kind) {
+    return s_E1m_Sgn(samples, time, kind);
+}
 
-short CFFT::__E1m_ADCovrld_Get() { return s_E1m_ADCovrld_Get(); }
+short CFFT::__E1m_ADCovrld_Get() {
+    return s_E1m_ADCovrld_Get();
+}
 
-short CFFT::__E1m_Res_Get(Val** values, Nam** names) { return s_E1m_Res_Get(values, names); }
+short CFFT::__E1m_Res_Get(Val** values, Nam** names) {
+    return s_E1m_Res_Get(values, names);
+}
 
 short CFFT::__E1PJG(double* amplitude, double* freq, short* rate, std::uint32_t* phaseWord, short* code,
                     short* reference, short* limit) {
@@ -108,8 +134,8 @@ short CFFT::__E1G_Set(double fs, double levelOffset, short bits, double lsb, dou
     return s_E1G_Set(fs, levelOffset, bits, lsb, r);
 }
 
-short CFFT::__E1PlsG(double* amplitude, double* freq, double* width, std::uint32_t* period, short* widthSamples,
-                     short* code, short* fullScale) {
+short CFFT::__E1PlsG(double* amplitude, double* freq, double* width, std::uint32_t* period,
+                     short* widthSamples, short* code, short* fullScale) {
     return s_E1PlsG(amplitude, freq, width, period, widthSamples, code, fullScale);
 }
 
@@ -118,10 +144,9 @@ short CFFT::__E1G(short kind, double* level, double* freq, std::uint32_t* phaseW
     return s_E1G(kind, level, freq, phaseWord, code, fullScale, tableLength);
 }
 
-void CFFT::DistortionInnToOut0(tagDistortionStructInn* inn, tagDistortionStructOut* out, unsigned short dacRate,
-                               double voltsPerCode) {
-    if (!IsLoadedFFT() || !inn || !out)
-        return;
+void CFFT::DistortionInnToOut0(tagDistortionStructInn* inn, tagDistortionStructOut* out,
+                               unsigned short dacRate, double voltsPerCode) {
+    if (!IsLoadedFFT() || !inn || !out) return;
     std::memset(out, 0, sizeof *out);
     const bool selector2 = inn->usReg == 2;
     Put(out, 0, selector2 ? inn->uDelay : std::uint32_t(inn->iFreqOffset));
@@ -146,8 +171,7 @@ void CFFT::DistortionInnToOut0(tagDistortionStructInn* inn, tagDistortionStructO
     }
 
     const std::uint32_t kind = inn->uDACType;
-    if (kind != 0)
-        __E1G_Set(double(E1Data::FR_KHZ_DAC(dacRate)), 0.0, 12, voltsPerCode, 120.0);
+    if (kind != 0) __E1G_Set(double(E1Data::FR_KHZ_DAC(dacRate)), 0.0, 12, voltsPerCode, 120.0);
 
     short code = 0, fullScale = 0, length = 0;
     std::uint32_t word = 0;

@@ -17,7 +17,8 @@ struct tagDistortionStructInn;
 class CFFT {
 public:
     CFFT();
-    // Copies share the loaded library; the first one destroyed frees it.
+    // A copy binds the same library with a reference of its own, so that
+    // each object frees only what it holds.
     CFFT(const CFFT& other);
     CFFT& operator=(const CFFT& other);
     virtual ~CFFT();
@@ -34,8 +35,8 @@ public:
     short __E1G_Set(double fs, double levelOffset, short bits, double lsb, double r);
     short __E1PlsG(double* amplitude, double* freq, double* width, std::uint32_t* period, short* widthSamples,
                    short* code, short* fullScale);
-    short __E1G(short kind, double* level, double* freq, std::uint32_t* phaseWord, short* code, short* fullScale,
-                short* tableLength);
+    short __E1G(short kind, double* level, double* freq, std::uint32_t* phaseWord, short* code,
+                short* fullScale, short* tableLength);
 
     // Turns the impairment inputs into the generator record and writes the
     // values the generators can really produce back into the inputs.
@@ -49,7 +50,10 @@ protected:
     void UnLoadFFTLib();
 
 private:
+    void ShareLibraryOf(const CFFT& other);
+
     HMODULE m_hLib = nullptr;
+    CString m_strLib; // the name the library was loaded by
 
     static PFN_E1m_Sgn_Set s_E1m_Sgn_Set;
     static PFN_E1m_Sgn s_E1m_Sgn;

@@ -1,5 +1,5 @@
 // The Windows printf engine on UTF-16 and 8-bit formats. Numbers go through
-// snprintf with a rebuilt narrow specification, so they look exactly as the
+// snprintf with a rebuilt narrow conversion, so they look exactly as the
 // C library writes them; strings, characters, padding and the argument
 // widths follow the Windows rules.
 #include <platform/codepage.h>

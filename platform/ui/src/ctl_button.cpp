@@ -333,3 +333,21 @@ const bool s_registered = [] {
 
 } // namespace
 } // namespace q5::ui::ctl
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND b = GetDlgItem(dialog, id);
+    if (!b) return FALSE;
+    SendMessage(b, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+    BOOL found = FALSE;
+    for (int id = first; id <= last; ++id) {
+        HWND b = GetDlgItem(dialog, id);
+        if (!b) continue;
+        SendMessage(b, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+        found = found || id == check;
+    }
+    return found;
+}

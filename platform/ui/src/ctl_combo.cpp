@@ -202,6 +202,8 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(l);
         const DWORD style = DWORD(cs->style);
         c->droppedHeight = cs->cy;
+        // Scroll-bar styles belong to the list, not to the field.
+        if (style & (WS_VSCROLL | WS_HSCROLL)) SetWindowLong(h, GWL_STYLE, LONG(style & ~(WS_VSCROLL | WS_HSCROLL)));
         c->list = CreateWindowEx(WS_EX_TOOLWINDOW, u"ComboLBox", nullptr,
                                  WS_POPUP | WS_BORDER | WS_VSCROLL | ((style & CBS_SORT) ? LBS_SORT : 0), 0, 0, 10, 10,
                                  h, nullptr, nullptr, nullptr);

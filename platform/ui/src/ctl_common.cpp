@@ -1,4 +1,4 @@
-// Shared pieces of the controls, and the out-of-line parts of their wrappers.
+// Helpers shared by the controls, and the out-of-line members of their wrappers.
 #include "ctl_common.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The "EDIT" class: single- and multi-line text with a caret, selection,
 // limit, digits-only input, undo, the clipboard and the EN_ notifications.
-// Lines are broken only at line breaks ("\r\n" or "\n"); long lines scroll.
+// Multi-line edits wrap long lines unless ES_AUTOHSCROLL lets them scroll.
 #include "ctl_common.h"
 
 #include <algorithm>
@@ -25,6 +25,7 @@ struct Edit {
     int scrollX = 0;
     int firstLine = 0;
     char16_t password = 0;
+    bool wantsBar = false;  // a multi-line edit with WS_VSCROLL
 };
 States<Edit>& Edits() {
     static States<Edit> s;
@@ -36,7 +37,7 @@ struct Line {
     int length;
 };
 
-std::vector<Line> Lines(const std::u16string& t) {
+std::vector<Line> HardLines(const std::u16string& t) {
     std::vector<Line> out;
     int start = 0;
     for (int i = 0; i < int(t.size()); ++i) {
@@ -91,6 +92,36 @@ struct Layout {
     int Measure(const std::u16string& s) const { return TextWidth(dc, s); }
 };
 
+// Lines as shown: a multi-line edit without ES_AUTOHSCROLL also breaks
+// lines that are wider than it, after the last blank that fits.
+std::vector<Line> Lines(HWND h, const Edit& e) {
+    std::vector<Line> hard = HardLines(e.text);
+    if (!Multi(h) || (Style(h) & ES_AUTOHSCROLL)) return hard;
+    Layout lay(h);
+    std::vector<Line> out;
+    for (const Line& l : hard) {
+        int start = l.start;
+        const int end = l.start + l.length;
+        if (start == end) out.push_back(l);
+        while (start < end) {
+            int fit = 0;
+            SIZE size{};
+            GetTextExtentExPoint(lay.dc, e.text.c_str() + start, end - start, lay.Width(), &fit, nullptr, &size);
+            int next = start + std::max(fit, 1);
+            if (next < end) {
+                for (int i = next; i > start; --i)
+                    if (e.text[std::size_t(i - 1)] == u' ') {
+                        next = i;
+                        break;
+                    }
+            }
+            out.push_back({start, next - start});
+            start = next;
+        }
+    }
+    return out;
+}
+
 // Where a line starts on screen, from alignment and horizontal scrolling.
 int LineX(HWND h, const Edit& e, const Layout& lay, const Line& l) {
     int x = lay.area.left - e.scrollX;
@@ -109,7 +140,7 @@ int CharX(HWND h, const Edit& e, const Layout& lay, const Line& l, int pos) {
 
 int CharFromPoint(HWND h, const Edit& e, int x, int y) {
     Layout lay(h);
-    const auto lines = Lines(e.text);
+    const auto lines = Lines(h, e);
     int li = Multi(h) ? e.firstLine + (y - lay.area.top) / lay.lineHeight : 0;
     li = std::clamp(li, 0, int(lines.size()) - 1);
     const Line& l = lines[std::size_t(li)];
@@ -126,7 +157,7 @@ int CharFromPoint(HWND h, const Edit& e, int x, int y) {
 
 void ScrollToCaret(HWND h, Edit& e) {
     Layout lay(h);
-    const auto lines = Lines(e.text);
+    const auto lines = Lines(h, e);
     const int li = LineOf(lines, e.caret);
     if (Multi(h)) {
         if (li < e.firstLine) e.firstLine = li;
@@ -143,6 +174,22 @@ void ScrollToCaret(HWND h, Edit& e) {
     } else if (caretX < e.scrollX) {
         e.scrollX = std::max(0, caretX - w / 3);
     }
+    if (e.wantsBar) {
+        // Kept (disabled) when nothing scrolls, so that wrapping cannot make it come and go.
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0,
+                      int(lines.size()) - 1, UINT(lay.Lines()), e.firstLine, 0};
+        SetScrollInfo(h, SB_VERT, &si, TRUE);
+    }
+}
+
+void SetFirstLine(HWND h, Edit& e, int first) {
+    Layout lay(h);
+    const int count = int(Lines(h, e).size());
+    first = std::clamp(first, 0, std::max(0, count - lay.Lines()));
+    if (first == e.firstLine) return;
+    e.firstLine = first;
+    InvalidateRect(h, nullptr, FALSE);
+    if (e.wantsBar) SetScrollPos(h, SB_VERT, first, TRUE);
 }
 
 void Redraw(HWND h) { InvalidateRect(h, nullptr, FALSE); }
@@ -253,6 +300,8 @@ int Step(const Edit& e, int pos, int dir) {
     return pos + 1;
 }
 
+void Char(HWND h, Edit& e, char16_t c);
+
 bool ForwardToCombo(HWND h, WPARAM key) {
     HWND parent = GetParent(h);
     if (!parent || q5::GetWindowClassName(parent) != u"COMBOBOX") return false;
@@ -269,7 +318,7 @@ void KeyDown(HWND h, Edit& e, WPARAM key) {
     if (ForwardToCombo(h, key)) return;
     const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool readOnly = Style(h) & ES_READONLY;
-    const auto lines = Lines(e.text);
+    const auto lines = Lines(h, e);
     const int li = LineOf(lines, e.caret);
     int next = e.caret;
     switch (key) {
@@ -306,6 +355,14 @@ void KeyDown(HWND h, Edit& e, WPARAM key) {
     case VK_INSERT:
         if (shift) SendMessage(h, WM_PASTE, 0, 0);
         if (ctrl) SendMessage(h, WM_COPY, 0, 0);
+        return;
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Z':
+        // The layer has no key translation: Ctrl+letter arrives as the key alone.
+        if (ctrl) Char(h, e, char16_t(key - 'A' + 1));
         return;
     default: return;
     }
@@ -376,7 +433,7 @@ void Paint(HWND h, Edit& e) {
     SetBkMode(dc, TRANSPARENT);
     Layout lay(h);
     IntersectClipRect(dc, lay.area.left, client.top, lay.area.right, client.bottom);
-    const auto lines = Lines(e.text);
+    const auto lines = Lines(h, e);
     const int s = std::min(e.anchor, e.caret), t = std::max(e.anchor, e.caret);
     const bool showSel = s != t && (e.focus || (style & ES_NOHIDESEL));
     for (int li = Multi(h) ? e.firstLine : 0; li < int(lines.size()); ++li) {
@@ -418,6 +475,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Edit* made = Edits().Make(h);
         made->text = Text(h);
         if (Style(h) & ES_PASSWORD) made->password = u'*';
+        made->wantsBar = (Style(h) & (ES_MULTILINE | WS_VSCROLL)) == (ES_MULTILINE | WS_VSCROLL);
     }
     Edit* e = Edits().Get(h);
     if (!e || msg == WM_NCDESTROY) {
@@ -501,6 +559,26 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return r;
     }
     case WM_SIZE: ScrollToCaret(h, *e); return 0;
+    case WM_VSCROLL: {
+        if (!Multi(h)) return 0;
+        const int page = Layout(h).Lines();
+        switch (LOWORD(w)) {
+        case SB_LINEUP: SetFirstLine(h, *e, e->firstLine - 1); break;
+        case SB_LINEDOWN: SetFirstLine(h, *e, e->firstLine + 1); break;
+        case SB_PAGEUP: SetFirstLine(h, *e, e->firstLine - page); break;
+        case SB_PAGEDOWN: SetFirstLine(h, *e, e->firstLine + page); break;
+        case SB_TOP: SetFirstLine(h, *e, 0); break;
+        case SB_BOTTOM: SetFirstLine(h, *e, 1 << 30); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetFirstLine(h, *e, int(short(HIWORD(w)))); break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        if (!Multi(h)) return q5::UiDefWindowProc(h, msg, w, l);
+        SetFirstLine(h, *e, e->firstLine - 3 * GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA);
+        return 0;
     case EM_GETSEL: {
         const DWORD s = DWORD(std::min(e->anchor, e->caret)), t = DWORD(std::max(e->anchor, e->caret));
         if (w) *reinterpret_cast<DWORD*>(w) = s;
@@ -537,23 +615,23 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Redraw(h);
         return 0;
     case EM_GETPASSWORDCHAR: return e->password;
-    case EM_GETLINECOUNT: return LRESULT(Lines(e->text).size());
+    case EM_GETLINECOUNT: return LRESULT(Lines(h, *e).size());
     case EM_GETFIRSTVISIBLELINE: return Multi(h) ? e->firstLine : 0;
     case EM_LINEINDEX: {
-        const auto lines = Lines(e->text);
+        const auto lines = Lines(h, *e);
         const int li = int(w) == -1 ? LineOf(lines, e->caret) : int(w);
         return li >= 0 && li < int(lines.size()) ? lines[std::size_t(li)].start : -1;
     }
     case EM_LINEFROMCHAR: {
-        const auto lines = Lines(e->text);
+        const auto lines = Lines(h, *e);
         return LineOf(lines, int(w) == -1 ? std::min(e->anchor, e->caret) : int(w));
     }
     case EM_LINELENGTH: {
-        const auto lines = Lines(e->text);
+        const auto lines = Lines(h, *e);
         return lines[std::size_t(LineOf(lines, int(w) == -1 ? e->caret : int(w)))].length;
     }
     case EM_GETLINE: {
-        const auto lines = Lines(e->text);
+        const auto lines = Lines(h, *e);
         const int li = Multi(h) ? int(w) : 0;
         auto* buffer = reinterpret_cast<LPTSTR>(l);
         if (!buffer || li < 0 || li >= int(lines.size())) return 0;

@@ -35,16 +35,16 @@ Geometry Measure(int length, int thickness, const ScrollBarState& s) {
     return g;
 }
 
-enum class Part { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+enum class Zone { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 
-Part PartAt(const Geometry& g, int offset) {
-    if (offset < 0 || offset >= g.length) return Part::None;
-    if (offset < g.arrow) return Part::LineUp;
-    if (offset >= g.length - g.arrow) return Part::LineDown;
-    if (!g.thumbLength) return Part::None;
-    if (offset < g.thumbStart) return Part::PageUp;
-    if (offset < g.thumbStart + g.thumbLength) return Part::Thumb;
-    return Part::PageDown;
+Zone ZoneAt(const Geometry& g, int offset) {
+    if (offset < 0 || offset >= g.length) return Zone::None;
+    if (offset < g.arrow) return Zone::LineUp;
+    if (offset >= g.length - g.arrow) return Zone::LineDown;
+    if (!g.thumbLength) return Zone::None;
+    if (offset < g.thumbStart) return Zone::PageUp;
+    if (offset < g.thumbStart + g.thumbLength) return Zone::Thumb;
+    return Zone::PageDown;
 }
 
 ScrollBarState* Bar(Window& w, int bar) {
@@ -172,15 +172,15 @@ void TrackScrollBar(HWND h, int bar, POINT start) {
     };
     const ScrollBarState s = state();
     const Geometry g = Measure(length, thickness, s);
-    const Part part = PartAt(g, offset(start));
-    if (part == Part::None || !Needed(s)) return;
-    if ((part == Part::LineUp && (s.disabled & ESB_DISABLE_LTUP)) ||
-        (part == Part::LineDown && (s.disabled & ESB_DISABLE_RTDN)))
+    const Zone zone = ZoneAt(g, offset(start));
+    if (zone == Zone::None || !Needed(s)) return;
+    if ((zone == Zone::LineUp && (s.disabled & ESB_DISABLE_LTUP)) ||
+        (zone == Zone::LineDown && (s.disabled & ESB_DISABLE_RTDN)))
         return;
-    if (part != Part::Thumb) {
-        const UINT code = part == Part::LineUp     ? SB_LINEUP
-                          : part == Part::LineDown ? SB_LINEDOWN
-                          : part == Part::PageUp   ? SB_PAGEUP
+    if (zone != Zone::Thumb) {
+        const UINT code = zone == Zone::LineUp     ? SB_LINEUP
+                          : zone == Zone::LineDown ? SB_LINEDOWN
+                          : zone == Zone::PageUp   ? SB_PAGEUP
                                                    : SB_PAGEDOWN;
         send(code, 0);
         ctl::TrackMouse(h, [](UINT, POINT) {});

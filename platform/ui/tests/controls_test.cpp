@@ -43,9 +43,20 @@ TEST_F(Buttons, CheckBoxesAndAnAutoRadioGroupFollowClicksAndSpace) {
     const Case cases[] = {{1, {0, 1, 0, 1}}, {2, {0, 0, 1, 1}}, {0, {1, 0, 0, 1}}, {0, {1, 0, 0, 1}}};
     for (const Case& c : cases) {
         Click(radio[c.click]);
+        EXPECT_EQ(IsDlgButtonChecked(m_parent, int(11 + c.click)), UINT(BST_CHECKED));
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(SendMessage(radio[i], BM_GETCHECK, 0, 0), LRESULT(c.checks[i])) << c.click << " " << i;
     }
+}
+
+TEST_F(Buttons, CheckRadioButtonSetsOneOfARange) {
+    for (int i = 0; i < 3; ++i) Make(u"BUTTON", u"R", BS_RADIOBUTTON, 10, 10 + 20 * i, 80, 18, UINT(21 + i));
+    EXPECT_TRUE(CheckRadioButton(m_parent, 21, 23, 22));
+    EXPECT_TRUE(CheckRadioButton(m_parent, 21, 23, 23));
+    for (int id = 21; id <= 23; ++id) EXPECT_EQ(IsDlgButtonChecked(m_parent, id), UINT(id == 23)) << id;
+    EXPECT_TRUE(CheckDlgButton(m_parent, 21, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(m_parent, 21), UINT(BST_CHECKED));
+    EXPECT_FALSE(CheckDlgButton(m_parent, 99, BST_CHECKED));
 }
 
 TEST_F(Buttons, APressReleasedOutsideIsNoClickAndDialogCodesAreWindows) {
@@ -218,7 +229,9 @@ TEST_F(Edits, CaretKeysSelectionClipboardAndUndo) {
     EXPECT_EQ(s, 6u);
     EXPECT_EQ(e, 11u);
 
-    Chars(u"\x18");  // Ctrl+X
+    q5::ui::InjectKey(VK_CONTROL, true);
+    Key('X');
+    q5::ui::InjectKey(VK_CONTROL, false);
     EXPECT_EQ(TextOf(a), u"hello ");
     ASSERT_TRUE(OpenClipboard(nullptr));
     const auto* clip = static_cast<const char16_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
@@ -281,6 +294,24 @@ TEST_F(Edits, MultiLineLinesAndDialogCodes) {
     edit->SetSel(1, 1);
     Key(VK_DOWN);
     EXPECT_EQ(LOWORD(edit->GetSel()), 5);
+
+    // Without ES_AUTOHSCROLL long lines wrap after the last blank that fits (12 characters here).
+    HWND wrapped = Make(u"EDIT", u"alpha beta gamma delta", ES_MULTILINE, 10, 80, 100, 60, 2);
+    q5::test::Wrap<CEdit> wrap(wrapped);
+    EXPECT_EQ(wrap.GetLineCount(), 2);
+    EXPECT_EQ(wrap.LineIndex(1), 11);
+    SetWindowLong(wrapped, GWL_STYLE, LONG(GetWindowLong(wrapped, GWL_STYLE) | ES_AUTOHSCROLL));
+    EXPECT_EQ(wrap.GetLineCount(), 1);
+
+    // With a bar, the view scrolls by it and follows the caret.
+    HWND tall = Make(u"EDIT", u"1\r\n2\r\n3\r\n4\r\n5\r\n6", ES_MULTILINE | WS_VSCROLL, 200, 10, 100, 50, 3);
+    q5::test::Wrap<CEdit> view(tall);
+    SendMessage(tall, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(view.GetFirstVisibleLine(), 1);
+    EXPECT_EQ(GetScrollPos(tall, SB_VERT), 1);
+    view.SetSel(20, 20);  // the end, on the last line: three lines show (1 + 16 each)
+    EXPECT_EQ(view.GetFirstVisibleLine(), 3);
+    EXPECT_EQ(GetScrollPos(tall, SB_VERT), 3);
 
     MSG enter{e, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
     const std::pair<DWORD, LRESULT> codes[] = {

@@ -96,13 +96,15 @@ protected:
 };
 
 TEST_F(Combos, DropDownListChosenByClickAndByKeys) {
-    HWND h = Make(u"COMBOBOX", nullptr, CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP, 10, 10, 120, 150, 3);
+    HWND h = Make(u"COMBOBOX", nullptr, CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP | WS_VSCROLL, 10, 10, 120, 150, 3);
     q5::test::Wrap<CComboBox> comboObject(h);
     CComboBox* combo = &comboObject;
     for (const char16_t* s : {u"cherry", u"apple", u"banana"}) combo->AddString(s);
     RECT r{};
     GetWindowRect(h, &r);
     EXPECT_EQ(r.bottom - r.top, 16 + 6);  // the field; 150 is the dropped height
+    GetClientRect(h, &r);
+    EXPECT_EQ(r.right, 120);  // WS_VSCROLL is the list's
     combo->GetDroppedControlRect(&r);
     EXPECT_EQ(r.bottom - r.top, 150);
     Pump();

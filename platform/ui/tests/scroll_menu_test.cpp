@@ -299,7 +299,9 @@ TEST_F(MessageBoxes, ShownAsDialogsAndAnsweredByKeys) {
             // Each key goes to the focus of its moment, as typed keys do.
             for (std::size_t i = 0; i < c.keys.size(); ++i) {
                 q5::ui::InjectKey(c.keys[i], true);
-                if (i + 1 < c.keys.size()) Pump();
+                MSG m;
+                while (i + 1 < c.keys.size() && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                    if (!IsDialogMessage(box, &m)) DispatchMessage(&m);
             }
         });
         EXPECT_EQ(MessageBox(m_parent, u"Файл не найден. Продолжить поиск в другой папке?", u"Поиск", c.type), c.answer)

@@ -16,8 +16,7 @@ struct BindingProbe : CFFT {
     using CFFT::UnLoadFFTLib;
 };
 
-template <class T>
-T Field(const tagDistortionStructOut& out, std::size_t offset) {
+template <class T> T Field(const tagDistortionStructOut& out, std::size_t offset) {
     T v{};
     std::memcpy(&v, out.bytes + offset, sizeof v);
     return v;
@@ -39,8 +38,15 @@ TEST(FFTBinding, BindsTheDspLibraryWithoutAnyBox) {
     CFFT fft;
     EXPECT_TRUE(fft.IsLoadedFFT());
     EXPECT_EQ(boxes.Count(), 0u);
-    CFFT copy(fft); // shares the handle only
-    EXPECT_TRUE(copy.IsLoadedFFT());
+    {
+        CFFT copy(fft);
+        EXPECT_TRUE(copy.IsLoadedFFT());
+    }
+    // The copy's end leaves the original bound.
+    tagDistortionStructInn inn = JitterRequest(100, 10);
+    tagDistortionStructOut out{};
+    fft.DistortionInnToOut0(&inn, &out, 0, 0.001168);
+    EXPECT_EQ(inn.uJitterFreq, 16u);
 }
 
 TEST(FFTBinding, FailuresShowOneBoxAndLeaveTheObjectUnloaded) {
@@ -82,11 +88,11 @@ TEST(FFTBinding, PhaseJitterIsCorrectedToWhatTheGeneratorMakes) {
     ASSERT_TRUE(fft.IsLoadedFFT());
     struct Case {
         std::uint32_t amp, freq;
-        std::uint32_t wantFreq;  // 0: unchanged
+        std::uint32_t wantFreq; // 0: unchanged
         std::uint32_t ampLimit;
     };
     const Case cases[] = {
-        {100, 10, 16, 100},    // below 16 Hz comes back as 16
+        {100, 10, 16, 100},        // below 16 Hz comes back as 16
         {10000, 1000, 1000, 6400}, // never above 6400 hundredths
         {50, 500, 500, 50},
     };
