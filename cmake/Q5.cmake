@@ -43,6 +43,12 @@ function(q5_tests name dir)
     endif()
     add_dependencies(q5_threads_tests ${name})
   endif()
+  # One label per test (a list would not survive discovery): "threads" for
+  # the tests that also run under ThreadSanitizer, else the first one given.
+  list(GET T_LABELS 0 _label)
+  if("threads" IN_LIST T_LABELS)
+    set(_label threads)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+                       PROPERTIES LABELS "${_label}" TIMEOUT 300)
 endfunction()

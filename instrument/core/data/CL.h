@@ -3,8 +3,9 @@
 // Files, folders, binary settings and key/value texts (CL_Files.cpp), file
 // mappings and storage cards (CL_Files.cpp), packed times, session paths and
 // number texts (CL_Time.cpp, CL_Format.cpp), memory check, messages, help and
-// version texts (CL_Messages.cpp). The bit helpers and the message names live
-// in the files of their own owners.
+// version texts (CL_Messages.cpp), colour marks and control layout
+// (CL_Drawing.cpp). The bit helpers and the message names live in the files
+// of their own owners.
 #pragma once
 
 #include <platform/base.h>
@@ -19,6 +20,13 @@
 #ifndef WM_FATAL_ERROR
 #define WM_FATAL_ERROR (WM_USER + 54)
 #endif
+
+class CDC;
+class CWnd;
+class CButton;
+class CStatic;
+class CEdit;
+class CScrollBar;
 
 class CL {
 public:
@@ -136,4 +144,41 @@ public:
 
     // ---- Window message names -------------------------------------------
     static void GetMessName(UINT message, CStringA& name);
+
+    // ---- Colour marks and text (solid pens, restored after drawing) -----
+    // A 16-pixel mark beside a check box, marked while the box is checked.
+    static void PM_PaintCanalRect1(CDC& dc, CButton* checkBox, COLORREF fill, COLORREF line, int lineWidth);
+    // Fills r and draws one 3-pixel line per colour, at the centre of its step.
+    static void PM_PaintMultiLine(CDC& dc, CRect& r, int count, COLORREF background, const COLORREF* colors);
+    // One cell per colour with a line through its centre, and a base line.
+    static void PM_PaintMultiRect(CDC& dc, CRect& r, int count, const COLORREF* colors, COLORREF line);
+    // r becomes 16 pixels wide and filled; with draw, two lines beside x = left + 10.
+    static void PM_PaintTwoLineInRect(CDC& dc, CRect& r, int draw, COLORREF fill, COLORREF color1,
+                                      COLORREF color2, int lineWidth);
+    // The rectangle in the current pen and brush, the channel letter at its top.
+    static void PaintCanalMark(CDC* dc, CRect* r, BYTE channel);
+    // The text (count <= 0: all of it) left and top aligned at (x, y).
+    static void PMTextOut(CDC* dc, int x, int y, LPCTSTR text, int count);
+    static POINT fPoint(int x, int y);
+
+    // ---- Control layout -------------------------------------------------
+    static long GetChildCount(CWnd* wnd);
+    // Centres the children's horizontal span in width (0: the client width).
+    // Control bars (tool and command bars) and scroll bars stay where they are.
+    static void CenterControlsX(CWnd* parent, int width);
+    // Places the present controls in a row ending at right, labels before it;
+    // returns the row's width (each present control's width plus the gap).
+    static int SetCtrlPosition(int left, int right, int gap, int top, int count, CWnd** controls,
+                               CStatic* firstLabel, CStatic* secondLabel);
+    static void SetScrollBarParam(CScrollBar* bar, int range, int position, int page);
+    // Applies a scroll code (SB_LINEUP ... SB_BOTTOM) and clamps to [minimum, maximum].
+    static void ScrollReaction(int& position, int code, int thumb, int line, int page, int maximum, int minimum);
+    // Cuts the first character that is in the set (forbidden true) or not in
+    // it (forbidden false) out of the edit.
+    static void CheckEdit(CEdit& edit, LPCTSTR set, bool forbidden);
+
+protected:
+    // Moves r right by its width + 4, makes it 16 wide and fills it; when
+    // marked, a line of lineWidth + 1 through its middle.
+    static void PM_PaintCanalRect(CDC& dc, CRect& r, int marked, COLORREF fill, COLORREF line, int lineWidth);
 };

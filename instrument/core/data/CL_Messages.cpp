@@ -1,16 +1,18 @@
 // CL and CDataD: memory check, message-box requests, error texts, the help
-// request, the wait state, the version text and the USB HID query.
+// request, the wait window, the version text and the USB HID query.
 #include "CL.h"
 
 #include "Address.h"
 #include "CL_Internal.h"
 #include "DataD.h"
 #include "LF.h"
+#include "Wait.h"
 
 #include <platform/registry.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
@@ -33,6 +35,11 @@ constexpr int kCommandLineMax = 259;
 std::atomic<DWORD> s_waitDeadline{0xFFFFFFFF};
 
 constexpr DWORD kWaitTimeoutMs = 15000;
+// The wait window sits this far below the main window's centre line.
+constexpr int kWaitBelowCentre = 16;
+constexpr int kWaitMemNumber = 0;
+// The one wait window, null until first shown and after CloseWait.
+CWait* s_wait = nullptr;
 constexpr DWORD kFatalPauseMs = 1000;
 constexpr int kFatalExitCode = 8;
 
@@ -185,16 +192,48 @@ void CL::PM_ExecuteHelp(LPCTSTR topic) {
 }
 
 // ---- Wait window -----------------------------------------------------------
-// Headless for now: the deadline is kept; the window itself comes with the
-// dialogs.
+// One wait window for the process, created on first use and kept for the
+// next; the user-interface thread alone shows, hides and closes it.
 
 void CDataD::PMBeginWaitCursor() {
     DWORD none = 0xFFFFFFFF;
-    DWORD deadline = ::GetTickCount() + kWaitTimeoutMs;
-    s_waitDeadline.compare_exchange_strong(none, deadline);
+    if (!s_waitDeadline.compare_exchange_strong(none, ::GetTickCount() + kWaitTimeoutMs))
+        return;
+#ifdef Q5_DESKTOP
+    ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+#else
+    if (!s_wait) {
+        s_wait = new (std::nothrow) CWait(nullptr);
+        CL::_CHECK_MEM(s_wait, kWaitMemNumber);
+    }
+    // A window that could not be made (no template yet) is tried again.
+    if (!s_wait->m_hWnd && s_wait->Create(CWait::IDD, nullptr))
+        s_wait->SetWindowText(cl_internal::MainWindowTitle());
+    HWND wait = s_wait->m_hWnd;
+    if (!wait || !::IsWindow(wait))
+        return;
+    CRect own;
+    ::GetWindowRect(wait, &own);
+    int left = own.left, top = own.top;
+    if (HWND main = cl_internal::MainWindow()) {
+        CRect frame;
+        ::GetWindowRect(main, &frame);
+        left = frame.left + (frame.Width() - own.Width()) / 2;
+        top = frame.top + (frame.Height() - own.Height()) / 2 + kWaitBelowCentre;
+    }
+    ::SetWindowPos(wait, HWND_TOP, left, top, 0, 0, SWP_NOSIZE);
+    ::ShowWindow(wait, SW_SHOW);
+    ::UpdateWindow(wait);
+#endif
 }
 
 void CDataD::PMEndWaitCursor() {
+#ifdef Q5_DESKTOP
+    ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+#else
+    if (s_wait && s_wait->m_hWnd && ::IsWindow(s_wait->m_hWnd))
+        ::ShowWindow(s_wait->m_hWnd, SW_HIDE);
+#endif
     s_waitDeadline = 0xFFFFFFFF;
 }
 
@@ -203,6 +242,12 @@ DWORD CDataD::TimeStopWaitCursor() {
 }
 
 void CDataD::CloseWait() {
+    if (!s_wait)
+        return;
+    if (s_wait->m_hWnd && ::IsWindow(s_wait->m_hWnd))
+        s_wait->DestroyWindow();
+    delete s_wait;
+    s_wait = nullptr;
 }
 
 // ---- Versions and drivers --------------------------------------------------

@@ -166,8 +166,9 @@ TEST(Globals, StorageEstimate) {
 
     // A card that is not there: the user is told, the answer is 1.
     std::memcpy(h.host.szCard, u"\\NO_CARD", sizeof u"\\NO_CARD");
+    const std::size_t before = h.boxes.Count();
     EXPECT_EQ(h.g.CheckStorageMemory(), 1);
-    EXPECT_EQ(h.boxes.Count(), 1u);
+    EXPECT_EQ(h.boxes.Count(), before + 1);
     h.roots.CreateCard();
     std::memcpy(h.host.szCard, u"\\SD_CARD", sizeof u"\\SD_CARD");
     EXPECT_EQ(h.g.CheckStorageMemory(), 0);

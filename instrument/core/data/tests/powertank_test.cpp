@@ -1,6 +1,7 @@
 #include "PowerTank.h"
 
 #include "EngineMessages.h"
+#include "LF.h"
 
 #include <platform/clock.h>
 #include <platform/kernel.h>
@@ -16,15 +17,21 @@ namespace {
 // A main window that records what it is sent and frees posted texts.
 struct MainWindow {
     static inline std::vector<std::pair<UINT, WPARAM>> s_got;
+    static inline std::vector<std::u16string> s_log;
     HWND hwnd = nullptr;
 
     static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_FTDI_POWER || m == WM_MESSAGE_BOX) s_got.emplace_back(m, w);
-        if (m == WM_MESSAGE_BOX || m == WM_LOG_LINE) delete[] reinterpret_cast<TCHAR*>(l);
+        if (m == WM_FTDI_POWER || m == WM_MESSAGE_BOX)
+            s_got.emplace_back(m, w);
+        if (m == WM_LOG_LINE)
+            s_log.emplace_back(reinterpret_cast<const TCHAR*>(l));
+        if (m == WM_MESSAGE_BOX || m == WM_LOG_LINE)
+            delete[] reinterpret_cast<TCHAR*>(l);
         return ::DefWindowProc(h, m, w, l);
     }
     MainWindow() {
         s_got.clear();
+        s_log.clear();
         hwnd = q5::CreateWindowHandle(&Proc, u"Main");
         q5::SetMainWindow(hwnd);
     }
@@ -141,6 +148,25 @@ TEST(PowerTank, MissingPowerDataIsReportedOncePer200Frames) {
     main.Pump();
     EXPECT_EQ(main.Count(WM_MESSAGE_BOX), 1);
     CPowerTank::ResetAnnouncedStatus();
+}
+
+TEST(PowerTank, ChangedErrorCountsAreLogged) {
+    q5::test::TempRoots roots;
+    q5::ScopedManualClock clock;
+    CLF::ResetLogState();
+    MainWindow main;
+    CPowerTank tank;
+    tagPowerFrame f = Frame(0x0FFF, 50);
+    tank.AddPowerFrame(&f); // no change from a cleared tank: nothing logged
+    f.usI2CErrors = 1;
+    f.usUSBErrors = 2;
+    f.bRegErrors[0] = 3;
+    f.bRegErrors[1] = 4;
+    tank.AddPowerFrame(&f);
+    main.Pump();
+    ASSERT_EQ(MainWindow::s_log.size(), 1u);
+    EXPECT_NE(MainWindow::s_log[0].find(u"PowerErrors I2C: 1  USB: 2 0  REG: 3 4"), std::u16string::npos);
+    CLF::ResetLogState();
 }
 
 TEST(PowerShare, WithoutThePowerManagerNothingHappens) {
