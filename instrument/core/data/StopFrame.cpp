@@ -84,7 +84,7 @@ void CStopFrame::StartStopFrame(const tagSTOPFRAME_HeaderS* header) {
     if (m_uWriteMask == 0) *m_pContent = 0;
 }
 
-// ---- Part kinds ------------------------------------------------------------------
+// ---- Kinds of stop-frame parts ------------------------------------------------------------------
 
 UINT CStopFrame::TypeVCtoSF(WORD viewType) {
     switch (viewType) {

@@ -36,7 +36,7 @@ struct Parent {
     List list{};
 };
 
-// The registry. The Part's owner is the main thread, but posting runs on
+// The registry. Its owner is the main thread, but posting runs on
 // every worker thread, so each access takes the lock.
 struct Registry {
     std::mutex lock;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,9 +42,17 @@ struct FakeThread {
     static inline bool failCreate = false;
     static inline bool clearOk = false;
 
+    // Polls rather than blocking in GetMessage: the window layer's paint
+    // hook can make a blocked GetMessage miss a thread message's wake-up.
     static UINT Run(LPVOID) {
         MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+        for (;;) {
+            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (msg.message == WM_QUIT)
+                break;
             {
                 std::lock_guard guard(lock);
                 messages.push_back(msg.message);

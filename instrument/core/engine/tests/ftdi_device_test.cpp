@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -367,9 +368,10 @@ TEST_F(Device, LowPowerIsPostedToTheOwnerWindow) {
     ops.create = [](tagOpenFTDIStruct&) -> CWinThread* {
         return AfxBeginThread(
             [](LPVOID) -> UINT {
+                // Polled: a blocked GetMessage can miss the wake-up (window layer).
                 MSG msg;
-                while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_BASE_DESTROY) {
-                }
+                while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) || msg.message != WM_BASE_DESTROY)
+                    std::this_thread::yield();
                 SetEvent(closeEvent.load());
                 return 0;
             },

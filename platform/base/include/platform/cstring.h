@@ -126,7 +126,7 @@ public:
     int Collate(PCXSTR text) const { return Compare(text); }
     int CollateNoCase(PCXSTR text) const { return CompareNoCase(text); }
 
-    // Parts.
+    // Substrings.
     CStringT Mid(int first) const;
     CStringT Mid(int first, int count) const;
     CStringT Left(int count) const;
