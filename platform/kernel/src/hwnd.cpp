@@ -32,6 +32,7 @@ bool Matches(HWND msgHwnd, UINT message, HWND filter, UINT lo, UINT hi) {
 
 // Finds the next message of the calling thread in Windows order; lock held.
 bool TakeLocked(Lock& lock, ThreadState& self, HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
+again:
     while (RunOneSentLocked(lock, self)) {
     }
     auto& q = self.posted;
@@ -50,11 +51,16 @@ bool TakeLocked(Lock& lock, ThreadState& self, HWND filter, UINT lo, UINT hi, bo
         return true;
     }
     if (q5::PaintSource paint = g_paintSource.load()) {
+        // The paint source runs without the lock; what other threads post or
+        // send meanwhile must not be missed, or the caller would wait for it.
+        const std::size_t posted = q.size(), sent = self.sent.size();
         lock.unlock();
         const bool got = paint(self.id, filter, out, remove);
         lock.lock();
         if (got)
             return true;
+        if (q.size() != posted || self.sent.size() != sent || self.quit)
+            goto again;
     }
     const std::uint64_t now = NowMs();
     for (Timer& t : self.timers) {
