@@ -573,6 +573,7 @@ BOOL RestoreDC(HDC h, int which) {
 int GetDeviceCaps(HDC h, int index) {
     DeviceContext* dc = Dc(h);
     if (!dc) return 0;
+    if (dc->technology == DT_RASPRINTER) return q5::PrinterDeviceCaps(index);
     const SIZE screen = q5::GetScreenSize();
     switch (index) {
     case TECHNOLOGY: return dc->technology;

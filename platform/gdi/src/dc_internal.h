@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace q5 {
@@ -38,6 +39,26 @@ struct Paint {
     int rop2 = R2_COPYPEN;
 };
 
+// Text a printer context keeps as text (not pixels) for its page.
+struct TextRun {
+    int x = 0, baseline = 0;  // raster coordinates
+    int width = 0;            // advance of the whole run in pixels
+    int emHeight = 0;         // font size in pixels
+    COLORREF color = 0;
+    bool bold = false, italic = false;
+    std::string face;         // UTF-8
+    std::string text;         // UTF-8
+    RECT clip{0, 0, 0, 0};    // bounds of the clip, raster coordinates
+};
+
+// Per-context data of a special device (a printer job), freed with the context.
+struct DcExtension {
+    virtual ~DcExtension() = default;
+};
+
+// GetDeviceCaps of a printer context (print.cpp).
+int PrinterDeviceCaps(int index);
+
 class DeviceContext {
 public:
     bool memory = false;
@@ -48,6 +69,8 @@ public:
     Region visible;       // device coordinates
     DcState state;
     std::vector<DcState> saved;
+    std::vector<TextRun>* textRuns = nullptr;  // printer: text is recorded here
+    std::unique_ptr<DcExtension> extension;
 
     // Logical to raster coordinates.
     int RX(int x) const { return x - state.windowOrg.x + state.viewportOrg.x + origin.x; }

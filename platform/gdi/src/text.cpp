@@ -17,6 +17,27 @@ int Length(LPCWSTR text, int count) {
     return n;
 }
 
+q5::TextRun MakeTextRun(DeviceContext& dc, int x, int baseline, LPCWSTR text, int n, int width) {
+    const q5::FontMetrics& m = dc.Font().Metrics();
+    q5::TextRun run;
+    run.x = x;
+    run.baseline = baseline;
+    run.width = width;
+    run.emHeight = std::max(1, m.height - m.internalLeading);
+    run.color = dc.state.textColor;
+    run.bold = dc.Font().weight >= FW_SEMIBOLD;
+    run.italic = dc.Font().italic;
+    if (dc.state.font) {
+        const WCHAR* face = dc.state.font->font.lfFaceName;
+        std::size_t len = 0;
+        while (len < 32 && face[len]) ++len;
+        run.face = q5::ToUtf8(std::u16string_view(face, len));
+    }
+    run.text = q5::ToUtf8(std::u16string_view(text, std::size_t(n)));
+    run.clip = dc.Clip().Bounds();
+    return run;
+}
+
 // Draws a run with its cell's top-left at (x, top) in raster coordinates.
 // dx, when given, holds each character's advance; underlineAt marks one
 // character (DrawText's prefix) to underline, -1 for none.
@@ -37,8 +58,15 @@ int DrawRun(DeviceContext& dc, int x, int top, LPCWSTR text, int n, const INT* d
     Paint ink;
     ink.pixel = q5::PixelFromColor(dc.state.textColor);
     const int baseline = top + m.ascent;
+    // A printer keeps text as text; the page image gets only the lines.
+    const bool asText = dc.technology == DT_RASPRINTER && dc.textRuns;
+    if (asText) dc.textRuns->push_back(MakeTextRun(dc, x, baseline, text, n, width));
     std::lock_guard<std::recursive_mutex> lock(q5::FontEngineMutex());
     for (int i = 0; i < n; ++i) {
+        if (asText) {
+            if (i == underlineAt) dc.Span(baseline + 1, x + pos[std::size_t(i)], x + pos[std::size_t(i) + 1], ink);
+            continue;
+        }
         const q5::Glyph& g = font.GetGlyph(text[i]);
         const int gx = x + pos[std::size_t(i)] + g.left, gy = baseline - g.top;
         for (int row = 0; row < g.height; ++row) {

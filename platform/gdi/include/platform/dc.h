@@ -105,6 +105,9 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc,
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
+struct DOCINFOW;   // <platform/print.h>
+struct DEVMODEW;   // device settings are not used; callers pass null
+
 class CDC : public CObject {
     DECLARE_DYNAMIC(CDC)
 public:
@@ -121,6 +124,14 @@ public:
     BOOL CreateCompatibleDC(CDC* dc);
     BOOL DeleteDC();
     BOOL IsPrinting() const;
+    // Printer contexts and jobs (<platform/print.h>).
+    BOOL CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* init);
+    int StartDoc(DOCINFOW* info);
+    int StartDoc(LPCWSTR docName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
 
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);

@@ -6,3 +6,4 @@
 #include <platform/raster.h>
 #include <platform/gdiobj.h>
 #include <platform/dc.h>
+#include <platform/print.h>

@@ -7,5 +7,7 @@
 #include <platform/wnd.h>
 #include <platform/dialog.h>
 #include <platform/controls.h>
+#include <platform/commctrl.h>
+#include <platform/commctrl_wrappers.h>
 #include <platform/menu.h>
 #include <platform/msgbox_ui.h>

@@ -1,0 +1,351 @@
+// Printer contexts: each page is drawn into a page-sized raster; at EndPage
+// the raster becomes one image on a PDF page and the recorded text runs are
+// written over it as real text, so the PDF is searchable and its text sharp.
+#include <platform/print.h>
+
+#include "dc_internal.h"
+
+#include <platform/kernel.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace q5 {
+
+namespace {
+
+constexpr int kHorzRes = PRINTER_PAGE_WIDTH - 2 * PRINTER_MARGIN;
+constexpr int kVertRes = PRINTER_PAGE_HEIGHT - 2 * PRINTER_MARGIN;
+constexpr double kPtPerPx = 72.0 / PRINTER_DPI;
+
+std::atomic<int> g_nextJob{1};
+
+struct PrintJob : DcExtension {
+    std::string printer;       // CUPS name; empty for a file-only context
+    std::string defaultFile;   // the file of a file-only context
+    std::string file;          // the PDF of the running job
+    bool tempFile = false;     // file is ours and goes once handed to lp
+    cairo_surface_t* pdf = nullptr;
+    bool inPage = false;
+    int jobId = 0;
+    std::vector<TextRun> runs;
+
+    ~PrintJob() override { Close(true); }
+
+    void Close(bool discard) {
+        if (pdf) {
+            cairo_surface_finish(pdf);
+            cairo_surface_destroy(pdf);
+            pdf = nullptr;
+        }
+        if (discard && !file.empty()) std::remove(file.c_str());
+        file.clear();
+        inPage = false;
+        jobId = 0;
+        runs.clear();
+    }
+};
+
+PrintJob* JobOf(HDC h, DeviceContext** out = nullptr) {
+    DeviceContext* dc = LookupDC(h);
+    if (!dc || dc->technology != DT_RASPRINTER) return nullptr;
+    if (out) *out = dc;
+    return static_cast<PrintJob*>(dc->extension.get());
+}
+
+// Runs a program (no shell) and waits; stdout goes to *output when given.
+int RunProgram(const std::vector<std::string>& args, std::string* output) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!output) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        if (output) output->append(buffer, std::size_t(got));
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsKnownPrinter(const std::string& name) {
+    if (name.empty() || name[0] == '-') return false;
+    const std::vector<std::string> printers = ListPrinters();
+    return std::find(printers.begin(), printers.end(), name) != printers.end();
+}
+
+HDC CreateJobDC(std::unique_ptr<PrintJob> job) {
+    auto raster = std::make_shared<Raster>(kHorzRes, kVertRes, 0xFFFFFF);
+    HDC h = CreateRasterDC(raster);
+    DeviceContext* dc = LookupDC(h);
+    dc->technology = DT_RASPRINTER;
+    dc->textRuns = &job->runs;
+    dc->extension = std::move(job);
+    return h;
+}
+
+void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
+    // Cairo's font caches go at exit, before fontconfig's (whose clean-up
+    // the font engine registered earlier, so it runs later).
+    static const bool registered = [] { return std::atexit(cairo_debug_reset_static_data) == 0; }();
+    (void)registered;
+    for (const TextRun& run : runs) {
+        if (run.text.empty() || run.clip.right <= run.clip.left || run.clip.bottom <= run.clip.top) continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, run.clip.left, run.clip.top, run.clip.right - run.clip.left, run.clip.bottom - run.clip.top);
+        cairo_clip(cr);
+        cairo_select_font_face(cr, run.face.empty() ? "DejaVu Sans" : run.face.c_str(),
+                               run.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               run.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, run.emHeight);
+        cairo_set_source_rgb(cr, (run.color & 0xFF) / 255.0, ((run.color >> 8) & 0xFF) / 255.0,
+                             ((run.color >> 16) & 0xFF) / 255.0);
+        // Stretch the run to the width the layout measured, so that text
+        // lands where the drawing code placed it.
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, run.text.c_str(), &ext);
+        cairo_translate(cr, run.x, run.baseline);
+        if (ext.x_advance > 0 && run.width > 0) cairo_scale(cr, run.width / ext.x_advance, 1.0);
+        cairo_move_to(cr, 0, 0);
+        cairo_show_text(cr, run.text.c_str());
+        cairo_restore(cr);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ListPrinters() {
+    std::string out;
+    std::vector<std::string> names;
+    if (RunProgram({"lpstat", "-e"}, &out) != 0) return names;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) names.push_back(line);
+        start = end + 1;
+    }
+    return names;
+}
+
+HDC CreatePrinterDC(const std::string& pdfPath) {
+    if (pdfPath.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto job = std::make_unique<PrintJob>();
+    job->defaultFile = pdfPath;
+    return CreateJobDC(std::move(job));
+}
+
+int PrinterDeviceCaps(int index) {
+    switch (index) {
+    case TECHNOLOGY: return DT_RASPRINTER;
+    case HORZRES: return kHorzRes;
+    case VERTRES: return kVertRes;
+    case HORZSIZE: return kHorzRes * 254 / (PRINTER_DPI * 10);
+    case VERTSIZE: return kVertRes * 254 / (PRINTER_DPI * 10);
+    case LOGPIXELSX:
+    case LOGPIXELSY: return PRINTER_DPI;
+    case PHYSICALWIDTH: return PRINTER_PAGE_WIDTH;
+    case PHYSICALHEIGHT: return PRINTER_PAGE_HEIGHT;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return PRINTER_MARGIN;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800;  // bitblt, bitmap64, stretchblt
+    default: return 0;
+    }
+}
+
+} // namespace q5
+
+HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
+    const std::string drv = q5::ToUtf8(driver);
+    if (!drv.empty() && strcasecmp(drv.c_str(), "WINSPOOL") != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::string name = q5::ToUtf8(device);
+    if (!q5::IsKnownPrinter(name)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    auto job = std::make_unique<q5::PrintJob>();
+    job->printer = name;
+    return q5::CreateJobDC(std::move(job));
+}
+
+int StartDoc(HDC h, const DOCINFOW* info) {
+    q5::PrintJob* job = q5::JobOf(h);
+    if (!job || job->pdf) {
+        SetLastError(job ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    job->tempFile = false;
+    if (info && info->lpszOutput && info->lpszOutput[0]) {
+        // A Windows path is mapped onto its root; a Linux path is taken as it is.
+        job->file = info->lpszOutput[0] == u'/' ? q5::ToUtf8(info->lpszOutput) : q5::MapPath(info->lpszOutput);
+    } else if (!job->defaultFile.empty()) {
+        job->file = job->defaultFile;
+    } else {
+        char name[] = "/tmp/q5-print-XXXXXX.pdf";
+        const int fd = mkstemps(name, 4);
+        if (fd < 0) {
+            q5::SetLastErrorFromErrno();
+            return SP_ERROR;
+        }
+        close(fd);
+        job->file = name;
+        job->tempFile = true;
+    }
+    job->pdf = cairo_pdf_surface_create(job->file.c_str(), q5::PRINTER_PAGE_WIDTH * q5::kPtPerPx,
+                                        q5::PRINTER_PAGE_HEIGHT * q5::kPtPerPx);
+    if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(job->pdf);
+        job->pdf = nullptr;
+        job->file.clear();
+        SetLastError(ERROR_CANTWRITE);
+        return SP_ERROR;
+    }
+    if (info && info->lpszDocName)
+        cairo_pdf_surface_set_metadata(job->pdf, CAIRO_PDF_METADATA_TITLE, q5::ToUtf8(info->lpszDocName).c_str());
+    job->jobId = q5::g_nextJob++;
+    return job->jobId;
+}
+
+int StartPage(HDC h) {
+    q5::DeviceContext* dc = nullptr;
+    q5::PrintJob* job = q5::JobOf(h, &dc);
+    if (!job || !job->pdf || job->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    dc->raster->Fill(0xFFFFFF);
+    job->runs.clear();
+    job->inPage = true;
+    return 1;
+}
+
+int EndPage(HDC h) {
+    q5::DeviceContext* dc = nullptr;
+    q5::PrintJob* job = q5::JobOf(h, &dc);
+    if (!job || !job->pdf || !job->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    job->inPage = false;
+    q5::Raster& page = *dc->raster;
+    // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(page.Data()), CAIRO_FORMAT_RGB24, page.Width(), page.Height(),
+        page.Width() * 4);
+    cairo_t* cr = cairo_create(job->pdf);
+    cairo_scale(cr, q5::kPtPerPx, q5::kPtPerPx);
+    cairo_translate(cr, q5::PRINTER_MARGIN, q5::PRINTER_MARGIN);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    q5::DrawRuns(cr, job->runs);
+    cairo_show_page(cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    job->runs.clear();
+    if (!ok) {
+        SetLastError(ERROR_CANTWRITE);
+        return SP_ERROR;
+    }
+    return 1;
+}
+
+int EndDoc(HDC h) {
+    q5::PrintJob* job = q5::JobOf(h);
+    if (!job || !job->pdf) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    if (job->inPage) EndPage(h);
+    cairo_surface_finish(job->pdf);
+    const bool ok = cairo_surface_status(job->pdf) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(job->pdf);
+    job->pdf = nullptr;
+    if (!ok) {
+        job->Close(true);
+        SetLastError(ERROR_CANTWRITE);
+        return SP_ERROR;
+    }
+    if (job->tempFile) {
+        // The printer may have gone since the context was made.
+        const bool printed = q5::IsKnownPrinter(job->printer) &&
+                             q5::RunProgram({"lp", "-d", job->printer, job->file}, nullptr) == 0;
+        job->Close(true);
+        if (!printed) {
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return SP_ERROR;
+        }
+        return 1;
+    }
+    job->Close(false);
+    return 1;
+}
+
+int AbortDoc(HDC h) {
+    q5::PrintJob* job = q5::JobOf(h);
+    if (!job) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    job->Close(true);  // a cancelled job leaves no file behind
+    return 1;
+}
+
+BOOL CDC::CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* init) {
+    if (!Attach(::CreateDC(driver, device, port, init))) return FALSE;
+    m_owned = true;
+    return TRUE;
+}
+
+int CDC::StartDoc(DOCINFOW* info) { return ::StartDoc(m_hDC, info); }
+int CDC::StartDoc(LPCWSTR docName) {
+    DOCINFOW info{};
+    info.cbSize = int(sizeof info);
+    info.lpszDocName = docName;
+    return ::StartDoc(m_hDC, &info);
+}
+int CDC::StartPage() { return ::StartPage(m_hDC); }
+int CDC::EndPage() { return ::EndPage(m_hDC); }
+int CDC::EndDoc() { return ::EndDoc(m_hDC); }
+int CDC::AbortDoc() { return ::AbortDoc(m_hDC); }
