@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds (Release) and runs the instrument stand-in.
+# Sets up, builds (Release) and runs the instrument stand-in, which records an
+# imitation session onto the instrument's storage card (options: --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release --target zentor-q5 -j "$(nproc)"
 exec build/release/bin/zentor-q5 "$@"

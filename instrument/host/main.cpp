@@ -1,2 +1,50 @@
-// zentor-q5: stand-in of the instrument's main program.
-int main() { return 0; }
+// zentor-q5: stand-in of the instrument's main program. Records one imitation
+// session onto the instrument's storage card and prints where it went and
+// each port's totals.
+#include "HostProgram.h"
+
+#include <platform/paths.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    q5host::HostOptions options;
+    std::string message;
+    if (!q5host::ParseHostOptions(argc, argv, options, message)) {
+        if (message == "help") {
+            std::fputs(q5host::HostUsage(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "zentor-q5: %s\n%s", message.c_str(), q5host::HostUsage());
+        return 2;
+    }
+    if (!options.quiet)
+        std::printf("Recording an imitation session of %d s (%s clock)...\n", options.seconds,
+                    options.fast ? "fast" : "real-time");
+    q5host::CHostProgram host(options);
+    const q5host::HostResult result = host.Run();
+    if (!result.ok) {
+        std::fprintf(stderr, "zentor-q5: %s\n", CStringA(result.error).GetString());
+        if (!result.folder.IsEmpty())
+            std::fprintf(stderr, "partial session: %s\n", q5::MapPath(std::u16string_view(result.folder)).c_str());
+        return 1;
+    }
+    std::printf("Session folder: %s\n", CStringA(result.folder).GetString());
+    std::printf("           at: %s\n", q5::MapPath(std::u16string_view(result.folder)).c_str());
+    std::printf("Seconds recorded: %d\n", result.secondsStored);
+    for (int port = 0; port < 2; ++port) {
+        if (!result.portOn[port])
+            continue;
+        tagErrorsStampMax stored{};
+        const bool loaded = q5host::LoadSessionTotals(result.folder, port, stored);
+        const q5host::PortTotals t = q5host::TotalsOf(stored, true);
+        if (!loaded) {
+            std::printf("Port %c: the session file could not be read\n", port == 0 ? 'A' : 'B');
+            continue;
+        }
+        std::printf("Port %c: errored seconds %u, severely errored seconds %u, unavailable seconds %u "
+                    "(of %u)\n",
+                    port == 0 ? 'A' : 'B', t.errored, t.severe, t.unavailable, t.seconds);
+    }
+    return 0;
+}

@@ -2,10 +2,43 @@
 // finished, told to end and discarded.
 #include "CommonFTDI.h"
 
-// FIXME: start the acquisition thread here (its run-time class with priority
-// 3, suspended, then its opening set-up), finish its set-up, hand it the
-// close event and the jitter dump request. Until then no thread is created,
-// and opening reports failure.
+#include "FTDIThread.h"
+
+namespace {
+
+CWinThread* CreateThread(tagOpenFTDIStruct& open) {
+    auto* thread =
+        static_cast<CFTDIThread*>(AfxBeginThread(RUNTIME_CLASS(CFTDIThread), 3, 0, CREATE_SUSPENDED));
+    if (!thread)
+        return nullptr;
+    thread->OpenSetup(open);
+    return thread;
+}
+
+void Finish(CWinThread* thread, const tagOpenFTDIStruct& open) {
+    static_cast<CFTDIThread*>(thread)->FinishSetup(open);
+}
+
+void SetCloseEvent(CWinThread* thread, HANDLE event) {
+    static_cast<CFTDIThread*>(thread)->SetCloseEvent(event);
+}
+
+void SetWriteJitter(CWinThread* thread) {
+    static_cast<CFTDIThread*>(thread)->SetWriteJitterData();
+}
+
+void Discard(CWinThread* thread) {
+    static_cast<CFTDIThread*>(thread)->Discard();
+}
+
+} // namespace
+
 CommonFTDI::ThreadOps CommonFTDI::DefaultThreadOps() {
-    return ThreadOps{};
+    ThreadOps ops;
+    ops.create = &CreateThread;
+    ops.finish = &Finish;
+    ops.setCloseEvent = &SetCloseEvent;
+    ops.setWriteJitter = &SetWriteJitter;
+    ops.discard = &Discard;
+    return ops;
 }

@@ -221,6 +221,7 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int xs, int ys, int ws, in
 int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
     auto o = q5::LookupGdiObject(bitmap);
     if (!o || o->type != OBJ_BITMAP || !info) return 0;
+    q5::SyncDibToRaster(*o);
     const Raster& r = *o->raster;
     BITMAPINFOHEADER& hdr = info->bmiHeader;
     if (!bits) {  // fill in the picture's format

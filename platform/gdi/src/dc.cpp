@@ -38,9 +38,15 @@ void SetDefaults(DcState& s) {
 
 DeviceContext* LookupDC(HDC dc) {
     if (!dc) return nullptr;
-    std::lock_guard<std::mutex> lock(DcLock());
-    auto it = Dcs().find(dc);
-    return it == Dcs().end() ? nullptr : it->second.get();
+    DeviceContext* found;
+    {
+        std::lock_guard<std::mutex> lock(DcLock());
+        auto it = Dcs().find(dc);
+        found = it == Dcs().end() ? nullptr : it->second.get();
+    }
+    // Every drawing call comes here first: a DIB section's rows reach its raster.
+    if (found && found->state.bitmap && found->state.bitmap->dib) SyncDibToRaster(*found->state.bitmap);
+    return found;
 }
 
 HDC CreateRasterDC(std::shared_ptr<Raster> raster, POINT origin, const Region* visible) {
@@ -505,11 +511,14 @@ HDC CreateCompatibleDC(HDC) {
 
 BOOL DeleteDC(HDC h) {
     std::unique_ptr<DeviceContext> dead;
-    std::lock_guard<std::mutex> lock(q5::DcLock());
-    auto it = q5::Dcs().find(h);
-    if (it == q5::Dcs().end()) return FALSE;
-    dead = std::move(it->second);
-    q5::Dcs().erase(it);
+    {
+        std::lock_guard<std::mutex> lock(q5::DcLock());
+        auto it = q5::Dcs().find(h);
+        if (it == q5::Dcs().end()) return FALSE;
+        dead = std::move(it->second);
+        q5::Dcs().erase(it);
+    }
+    if (dead->state.bitmap) q5::FlushDib(*dead->state.bitmap);
     return TRUE;
 }
 
@@ -530,8 +539,10 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
     default: return nullptr;
     }
     HGDIOBJ old = slot->get();
+    if (o->type == OBJ_BITMAP && *slot) q5::FlushDib(**slot);  // the rows get what was drawn
     *slot = o;
     if (o->type == OBJ_BITMAP) {
+        q5::SyncDibToRaster(*o);
         dc->raster = o->raster;
         dc->InvalidateClip();
     }
@@ -563,7 +574,9 @@ BOOL RestoreDC(HDC h, int which) {
     const int n = int(dc->saved.size());
     const int index = which < 0 ? n + which : which - 1;  // -1 is the last saved state
     if (index < 0 || index >= n) return FALSE;
+    if (dc->state.bitmap && dc->state.bitmap != dc->saved[std::size_t(index)].bitmap) q5::FlushDib(*dc->state.bitmap);
     dc->state = dc->saved[std::size_t(index)];
+    if (dc->state.bitmap) q5::SyncDibToRaster(*dc->state.bitmap);
     dc->saved.resize(std::size_t(index));
     if (dc->memory && dc->state.bitmap) dc->raster = dc->state.bitmap->raster;
     dc->InvalidateClip();

@@ -215,6 +215,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     auto b = q5::LookupGdiObject(bitmap);
     if (!b || b->type != OBJ_BITMAP || !b->raster) return nullptr;
+    if (b->dib) q5::SyncDibToRaster(*b);
     auto o = NewObject(OBJ_BRUSH);
     o->brushStyle = BS_PATTERN;
     o->pattern = std::make_shared<Raster>(*b->raster);  // the brush keeps its own copy
@@ -295,19 +296,6 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 HBITMAP CreateBitmapFromRaster(const Raster& raster) {
     auto o = NewObject(OBJ_BITMAP);
     o->raster = std::make_shared<Raster>(raster);
-    return static_cast<HBITMAP>(q5::RegisterGdiObject(o));
-}
-
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
-    if (!info || info->bmiHeader.biWidth <= 0 || info->bmiHeader.biHeight == 0) return nullptr;
-    if (info->bmiHeader.biBitCount != 32) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;  // the layer's surfaces are 32-bit
-    }
-    const int h = std::abs(info->bmiHeader.biHeight);
-    auto o = NewObject(OBJ_BITMAP);
-    o->raster = std::make_shared<Raster>(info->bmiHeader.biWidth, h);
-    if (bits) *bits = o->raster->Data();  // rows top-down, whatever the header's sign
     return static_cast<HBITMAP>(q5::RegisterGdiObject(o));
 }
 
@@ -438,6 +426,18 @@ int GetObject(HGDIOBJ object, int size, LPVOID buffer) {
         bm.bmPlanes = 1;
         bm.bmBitsPixel = o->raster->IsMonochrome() ? 1 : 32;
         bm.bmWidthBytes = o->raster->IsMonochrome() ? ((bm.bmWidth + 15) / 16) * 2 : bm.bmWidth * 4;
+        if (const q5::DibSection* dib = o->dib.get()) {
+            bm.bmBitsPixel = dib->header.biBitCount;
+            bm.bmWidthBytes = LONG(dib->stride);
+            bm.bmBits = dib->shared ? static_cast<void*>(o->raster->Data()) : const_cast<std::uint8_t*>(dib->bits.data());
+            if (buffer && size >= int(sizeof(DIBSECTION))) {
+                DIBSECTION ds{};
+                ds.dsBm = bm;
+                ds.dsBmih = dib->header;
+                std::copy(std::begin(dib->masks), std::end(dib->masks), ds.dsBitfields);
+                return copy(ds);
+            }
+        }
         return copy(bm);
     }
     default: return 0;
@@ -447,6 +447,7 @@ int GetObject(HGDIOBJ object, int size, LPVOID buffer) {
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
     auto o = q5::LookupGdiObject(bitmap);
     if (!o || o->type != OBJ_BITMAP || !bits || size < 0) return 0;
+    if (o->dib) q5::SyncDibToRaster(*o);
     const std::size_t total = std::size_t(o->raster->Width()) * std::size_t(o->raster->Height()) * 4;
     const std::size_t n = std::min(total, std::size_t(size));
     std::memcpy(bits, o->raster->Data(), n);
@@ -456,6 +457,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
 LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     auto o = q5::LookupGdiObject(bitmap);
     if (!o || o->type != OBJ_BITMAP || !bits) return 0;
+    if (o->dib) q5::SyncDibToRaster(*o);
     const std::size_t total = std::size_t(o->raster->Width()) * std::size_t(o->raster->Height()) * 4;
     const std::size_t n = std::min(total, std::size_t(size));
     std::memcpy(o->raster->Data(), bits, n);
@@ -625,7 +627,9 @@ DWORD CBitmap::SetBitmapBits(DWORD count, const void* bits) {
 }
 Raster* CBitmap::GetRaster() const {
     auto o = q5::LookupGdiObject(m_hObject);
-    return o && o->type == OBJ_BITMAP ? o->raster.get() : nullptr;
+    if (!o || o->type != OBJ_BITMAP) return nullptr;
+    if (o->dib) q5::SyncDibToRaster(*o);
+    return o->raster.get();
 }
 
 BOOL CRgn::CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }

@@ -54,6 +54,7 @@ void RetireLocked(ThreadState& ts) {
         }
     }
     ts.ownedMutexes.clear();
+    ThreadsSettled().notify_all();
     // Windows of an ended thread are gone.
     auto& windows = Reg().windows;
     for (auto it = windows.begin(); it != windows.end();) {
@@ -67,7 +68,9 @@ void RetireLocked(ThreadState& ts) {
 
 void OnClockChange() {
     std::lock_guard<std::mutex> guard(ObjectStateMutex());
-    NotifyObjectStateChanged();
+    // Not counted as a change of state: a waiter whose deadline passed shows
+    // it by its deadline, and waits without one are not concerned.
+    TimedWaitChanged().notify_all();
 }
 
 void ListenToClock() {
@@ -136,9 +139,30 @@ std::uint64_t NowMs() { return GetClock().TickMs(); }
 
 std::uint64_t DeadlineAfter(DWORD ms) { return ms == INFINITE ? kNoDeadline : NowMs() + ms; }
 
+namespace {
+// Marks the calling thread as blocked for the stepped clock's driver.
+struct WaitMark {
+    ThreadState* self;
+    WaitMark(std::uint64_t deadline) : self(t_self.state.get()) {
+        if (!self)
+            return;
+        self->waiting = true;
+        self->waitGeneration = StateGeneration();
+        self->waitDeadline = deadline;
+        if (DriverActive() && AllThreadsSettledLocked())
+            NoteThreadsSettled();
+    }
+    ~WaitMark() {
+        if (self)
+            self->waiting = false;
+    }
+};
+} // namespace
+
 void WaitLocked(Lock& lock, std::uint64_t deadline) {
     std::condition_variable& cv = ObjectStateChanged();
     if (deadline == kNoDeadline) {
+        WaitMark mark(deadline);
         cv.wait(lock);
         return;
     }
@@ -147,11 +171,25 @@ void WaitLocked(Lock& lock, std::uint64_t deadline) {
         return;
     const auto until = clock.SteadyDeadline(deadline);
     clock.BeginTimedWait();
-    if (until == std::chrono::steady_clock::time_point::max())
-        cv.wait(lock);
-    else
-        cv.wait_until(lock, until);
+    {
+        WaitMark mark(deadline);
+        std::condition_variable& timed = TimedWaitChanged();
+        if (until == std::chrono::steady_clock::time_point::max())
+            timed.wait(lock);
+        else
+            timed.wait_until(lock, until);
+    }
     clock.EndTimedWait();
+}
+
+void ForEachThreadLocked(void (*fn)(const ThreadState&, void*), void* context) {
+    for (auto& [id, ts] : Reg().threads)
+        fn(*ts, context);
+}
+
+std::condition_variable& ThreadsSettled() {
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
 }
 
 void CheckTerminateLocked(ThreadState& self) {

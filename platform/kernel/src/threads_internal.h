@@ -56,6 +56,10 @@ struct ThreadState {
     bool layerThread = false;
     DWORD lastMessageTime = 0;
     std::vector<std::weak_ptr<MutexObject>> ownedMutexes;
+    // Inside WaitLocked: since when (state generation) and until when.
+    bool waiting = false;
+    std::uint64_t waitGeneration = 0;
+    std::uint64_t waitDeadline = 0;
 };
 
 struct WindowRecord {
@@ -124,5 +128,23 @@ void EnsurePublished();
 // New window record registered under a fresh handle. Lock held.
 HWND AddWindowLocked(std::shared_ptr<WindowRecord> rec);
 std::vector<std::shared_ptr<WindowRecord>> AllWindowsLocked();
+
+// Counts the changes announced by NotifyObjectStateChanged, so that a wait
+// entered before the latest change is known to be about to end.
+std::uint64_t StateGeneration();
+// Waits with a deadline wait here: woken by every change of state and also
+// when the clock moves, which waits without a deadline need not see.
+std::condition_variable& TimedWaitChanged();
+// Calls fn for every thread the layer knows. Lock held.
+void ForEachThreadLocked(void (*fn)(const ThreadState&, void*), void* context);
+// Woken when the last busy thread begins a wait, or a thread ends (the
+// stepped clock's driver).
+std::condition_variable& ThreadsSettled();
+// Whether a stepped clock's driver runs, and whether every thread is blocked
+// since the last change (clock_driver.cpp). Lock held.
+bool DriverActive();
+bool AllThreadsSettledLocked();
+// Tells the driver (lock held).
+void NoteThreadsSettled();
 
 } // namespace q5::detail

@@ -71,6 +71,12 @@ void Paint(HWND h) {
         case SS_ICON: {
             HBRUSH brush = CtlColor(h, dc, WM_CTLCOLORSTATIC);
             if (brush) FillRect(dc, &r, brush);
+            HICON icon = static_cast<HICON>(s->image);
+            const SIZE size = q5::GetIconSize(icon);
+            const bool centre = style & SS_CENTERIMAGE;
+            if (size.cx > 0)
+                DrawIconEx(dc, centre ? (r.right - r.left - size.cx) / 2 : 0,
+                           centre ? (r.bottom - r.top - size.cy) / 2 : 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
             break;
         }
         default: {

@@ -2,6 +2,8 @@
 #include "wm.h"
 
 #include <platform/controls.h>
+#include <platform/menu.h>
+#include <platform/wnd.h>
 
 namespace q5::ui {
 
@@ -42,9 +44,70 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Window* w = Find(h);
         return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
-    case WM_NCDESTROY:
+    case WM_SETREDRAW: {
+        Guard g(Lock());
+        if (Window* w = Find(h)) w->noRedraw = wParam == FALSE;
+        return 0;
+    }
+    case WM_SETICON:
+    case WM_GETICON: {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w) return 0;
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        const HICON old = slot;
+        if (msg == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_SETCURSOR:
+        // A wait cursor stays while it runs; else the class cursor in the client area.
+        if (WaitCursorCount() > 0) {
+            SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        if (LOWORD(DWORD_PTR(lParam)) == HTCLIENT) {
+            HCURSOR cursor = nullptr;
+            {
+                Guard g(Lock());
+                Window* w = Find(h);
+                if (!w) return FALSE;
+                if (const WindowClass* c = FindClass(w->className)) cursor = c->wc.hCursor;
+            }
+            if (cursor) {
+                SetCursor(cursor);
+                return TRUE;
+            }
+        }
+        return FALSE;
+    case WM_NCRBUTTONUP: {
+        // The caption's context menu is the system menu.
+        bool sysMenu;
+        {
+            Guard g(Lock());
+            Window* w = Find(h);
+            sysMenu = w && (w->style & WS_SYSMENU) && wParam == WPARAM(HTCAPTION);
+        }
+        if (!sysMenu) return 0;
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        const UINT cmd = UINT(TrackPopupMenu(GetSystemMenu(h, FALSE), TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, h, nullptr));
+        if (cmd) SendMessage(h, WM_SYSCOMMAND, cmd, MAKELPARAM(x, y));
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(h, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_NCDESTROY: {
+        HMENU systemMenu;
+        {
+            Guard g(Lock());
+            Window* w = Find(h);
+            systemMenu = w ? w->systemMenu : nullptr;
+            if (w) w->systemMenu = nullptr;
+        }
+        if (systemMenu) DestroyMenu(systemMenu);
         Forget(h);
         return 0;
+    }
     case WM_NCHITTEST: return NonClientHitTest(h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCLBUTTONDOWN: {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

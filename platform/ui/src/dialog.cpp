@@ -2,6 +2,8 @@
 
 #include "wm.h"
 
+#include <platform/controls.h>
+
 #include <algorithm>
 #include <map>
 
@@ -135,6 +137,11 @@ HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) 
         x += o.x;
         y += o.y;
     }
+    if (!child && (style & DS_CENTER)) {
+        const SIZE screen = q5::GetScreenSize();
+        x = (screen.cx - cx) / 2;
+        y = (screen.cy - cy) / 2;
+    }
     if (object) SetCreationHandler(object);
     HWND h = CreateWindowEx(t.exStyle, u"#32770", t.caption.c_str(), style & ~WS_VISIBLE, x, y, cx, cy, parent,
                             nullptr, nullptr, nullptr);
@@ -165,26 +172,91 @@ HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) 
     return IsWindow(h) ? h : nullptr;
 }
 
+namespace {
+
+DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+bool CanFocus(HWND h) {
+    const DWORD s = StyleOf(h);
+    return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
+
+// The dialog's controls in z-order (the order of the template).
+std::vector<HWND> Controls(HWND dialog) {
+    std::vector<HWND> all;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+    return all;
+}
+
+// The control of the dialog that holds h (h itself, or the child it lies in).
+HWND DirectChild(HWND dialog, HWND h) {
+    while (h && GetParent(h) != dialog) h = GetParent(h);
+    return h;
+}
+
+bool IsRadio(HWND h) { return (::SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }
+
+// Tabbing onto a group of radio buttons lands on its checked button.
+HWND CheckedInGroup(HWND dialog, HWND h) {
+    if (!IsRadio(h)) return h;
+    HWND c = h;
+    do {
+        if (IsRadio(c) && CanFocus(c) && ::SendMessage(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return c;
+        c = GetNextDlgGroupItem(dialog, c, FALSE);
+    } while (c && c != h);
+    return h;
+}
+
+} // namespace
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-    std::vector<HWND> stops;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        const DWORD s = DWORD(GetWindowLong(c, GWL_STYLE));
-        if ((s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED)) stops.push_back(c);
+    const std::vector<HWND> all = Controls(dialog);
+    if (all.empty()) return nullptr;
+    const auto at = std::find(all.begin(), all.end(), DirectChild(dialog, control));
+    const std::size_t n = all.size();
+    // From outside the list, start so that the first step reaches an end.
+    std::size_t i = at == all.end() ? (previous ? 0 : n - 1) : std::size_t(at - all.begin());
+    // A group of radio buttons is one stop: leaving it skips its other buttons.
+    std::size_t groupFirst = n, groupLast = n;
+    if (at != all.end() && IsRadio(*at)) {
+        groupFirst = i;
+        while (groupFirst > 0 && !(StyleOf(all[groupFirst]) & WS_GROUP)) --groupFirst;
+        groupLast = i + 1;
+        while (groupLast < n && !(StyleOf(all[groupLast]) & WS_GROUP)) ++groupLast;
     }
-    if (stops.empty()) return nullptr;
-    auto it = std::find(stops.begin(), stops.end(), control);
-    if (it == stops.end()) return previous ? stops.back() : stops.front();
-    const std::size_t i = std::size_t(it - stops.begin());
-    return previous ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+    for (std::size_t step = 0; step < n; ++step) {
+        i = previous ? (i + n - 1) % n : (i + 1) % n;
+        if (i >= groupFirst && i < groupLast) continue;
+        if ((StyleOf(all[i]) & WS_TABSTOP) && CanFocus(all[i])) return all[i];
+    }
+    return nullptr;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    const std::vector<HWND> all = Controls(dialog);
+    const auto at = std::find(all.begin(), all.end(), DirectChild(dialog, control));
+    if (at == all.end()) return GetNextDlgTabItem(dialog, nullptr, FALSE);
+    // The group runs from a WS_GROUP control up to the next one.
+    auto first = at;
+    while (first != all.begin() && !(StyleOf(*first) & WS_GROUP)) --first;
+    auto last = at + 1;
+    while (last != all.end() && !(StyleOf(*last) & WS_GROUP)) ++last;
+    const std::vector<HWND> group(first, last);
+    const std::size_t n = group.size();
+    std::size_t i = std::size_t(at - first);
+    for (std::size_t step = 0; step < n; ++step) {
+        i = previous ? (i + n - 1) % n : (i + 1) % n;
+        if (CanFocus(group[i])) return group[i];
+    }
+    return *at;
 }
 
 BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
     if (!msg || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
     if (msg->message != WM_KEYDOWN) return FALSE;
     const LRESULT code = msg->hwnd ? ::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
+    if (code & DLGC_WANTMESSAGE) return FALSE;
     switch (msg->wParam) {
     case VK_RETURN: {
-        if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return FALSE;
         UINT id = IDOK;
         if (code & DLGC_DEFPUSHBUTTON || code & DLGC_UNDEFPUSHBUTTON) {
             id = UINT(GetDlgCtrlID(msg->hwnd));
@@ -192,7 +264,9 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
             const LRESULT def = ::SendMessage(dialog, DM_GETDEFID, 0, 0);
             if (HIWORD(DWORD_PTR(def)) == kHasDefId) id = LOWORD(DWORD_PTR(def));
         }
-        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, int(id))));
+        HWND button = GetDlgItem(dialog, int(id));
+        if (button && !IsWindowEnabled(button)) return TRUE;  // a disabled default button does nothing
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         return TRUE;
     }
     case VK_ESCAPE:
@@ -200,9 +274,23 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
         return TRUE;
     case VK_TAB: {
-        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return FALSE;
+        if (code & DLGC_WANTTAB) return FALSE;
         HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0);
-        if (next) SetFocus(next);
+        if (next) SetFocus(CheckedInGroup(dialog, next));
+        return TRUE;
+    }
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+        if (code & DLGC_WANTARROWS) return FALSE;
+        const BOOL back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+        HWND next = GetNextDlgGroupItem(dialog, GetFocus(), back);
+        if (!next || next == DirectChild(dialog, GetFocus())) return TRUE;
+        SetFocus(next);
+        // An automatic radio button is chosen when the keys reach it.
+        if (IsRadio(next) && (StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            ::SendMessage(next, BM_CLICK, 0, 0);
         return TRUE;
     }
     default: return FALSE;

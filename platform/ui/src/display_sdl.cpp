@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -124,6 +125,39 @@ void HandleEvent(const SDL_Event& e) {
     }
 }
 
+// The system cursor showing the program's cursor shape (the arrow for its own pictures).
+SDL_SystemCursor SystemCursor(UINT standardId) {
+    switch (standardId) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+struct Cursors {
+    SDL_Cursor* made[SDL_NUM_SYSTEM_CURSORS] = {};
+    int shown = -1;
+    void Show(SDL_SystemCursor which) {
+        if (shown == int(which)) return;
+        if (!made[which]) made[which] = SDL_CreateSystemCursor(which);
+        if (made[which]) SDL_SetCursor(made[which]);
+        shown = int(which);
+    }
+    ~Cursors() {
+        for (SDL_Cursor* c : made)
+            if (c) SDL_FreeCursor(c);
+    }
+};
+
 void Run(Display& d, SIZE size) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -152,7 +186,10 @@ void Run(Display& d, SIZE size) {
         SDL_StartTextInput();
         d.shown = true;
     }
+    // Freed before SDL shuts down.
+    auto cursors = std::make_unique<Cursors>();
     while (ok && !d.stop) {
+        cursors->Show(SystemCursor(q5::GetStandardCursorId(GetCursor())));
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             Q5_LSAN_ENABLE();  // what the input does is ours
@@ -182,6 +219,7 @@ void Run(Display& d, SIZE size) {
         SDL_Delay(33);
     }
     d.shown = false;
+    cursors.reset();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);

@@ -26,6 +26,15 @@ bool SaveScreenBmp(const std::string& path) {
     return WriteBmpFile(*ScreenRaster(), 24, path);
 }
 
+bool SaveScreenPng(const std::string& path) {
+    Raster copy;
+    {
+        Guard g(Lock());
+        copy = *ScreenRaster();
+    }
+    return WritePngFile(copy, path);
+}
+
 HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
     HWND target;
     bool captured;
@@ -198,14 +207,3 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-namespace {
-HCURSOR g_cursorShape = nullptr;
-} // namespace
-
-HCURSOR SetCursor(HCURSOR cursor) {
-    HCURSOR old = g_cursorShape;
-    g_cursorShape = cursor;
-    return old;
-}
-
-HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) { return reinterpret_cast<HCURSOR>(const_cast<LPWSTR>(name)); }

@@ -40,7 +40,7 @@ void AddUpdate(Window& w, const RECT& clientRect, bool erase) {
 // First window of the thread (parents before children) that needs painting.
 HWND NextToPaint(HWND h, DWORD thread, HWND filter) {
     Window* w = Find(h);
-    if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+    if (!w || !(w->style & WS_VISIBLE) || w->noRedraw) return nullptr;
     if (w->threadId == thread && (!filter || filter == h) && (!w->update.IsEmpty() || w->internalPaint)) return h;
     for (HWND c : w->children)
         if (HWND found = NextToPaint(c, thread, filter)) return found;
@@ -222,7 +222,7 @@ BOOL UpdateWindow(HWND h) {
         Guard g(Lock());
         Window* w = Find(h);
         if (!w) return FALSE;
-        needs = Visible(*w) && (!w->update.IsEmpty() || w->internalPaint);
+        needs = Visible(*w) && !w->noRedraw && (!w->update.IsEmpty() || w->internalPaint);
     }
     if (needs) SendMessage(h, WM_PAINT, 0, 0);
     return TRUE;

@@ -2,6 +2,7 @@
 #include "wm.h"
 
 #include <platform/controls.h>
+#include <platform/menu.h>
 
 #include <algorithm>
 
@@ -371,6 +372,42 @@ BOOL IsWindowEnabled(HWND h) {
     Guard g(Lock());
     Window* w = Find(h);
     return w && !(w->style & WS_DISABLED);
+}
+
+BOOL IsIconic(HWND h) {
+    Guard g(Lock());
+    Window* w = Find(h);
+    return w && (w->style & WS_MINIMIZE);
+}
+
+BOOL IsZoomed(HWND h) {
+    Guard g(Lock());
+    Window* w = Find(h);
+    return w && (w->style & WS_MAXIMIZE);
+}
+
+HMENU GetSystemMenu(HWND h, BOOL revert) {
+    HMENU old;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w) return nullptr;
+        if (!revert && w->systemMenu) return w->systemMenu;
+        old = w->systemMenu;
+        w->systemMenu = nullptr;
+    }
+    if (old) DestroyMenu(old);
+    if (revert) return nullptr;  // the plain menu comes back on the next request
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, SC_CLOSE, u"Закрыть");
+    Guard g(Lock());
+    Window* w = Find(h);
+    if (!w) {
+        DestroyMenu(menu);
+        return nullptr;
+    }
+    w->systemMenu = menu;
+    return menu;
 }
 
 // ---- geometry ----------------------------------------------------------------

@@ -48,6 +48,9 @@ struct Window {
     ScrollBarState hbar, vbar;         // SB_HORZ, SB_VERT
     ScrollBarState ctlbar{0, 0};       // a scroll-bar control's own (empty range at first)
     HMENU menu = nullptr;              // menu bar of a top-level window
+    HICON iconBig = nullptr, iconSmall = nullptr;  // WM_SETICON
+    HMENU systemMenu = nullptr;        // GetSystemMenu
+    bool noRedraw = false;             // WM_SETREDRAW FALSE: no painting until TRUE
 };
 
 std::recursive_mutex& Lock();

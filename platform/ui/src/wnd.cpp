@@ -2,6 +2,9 @@
 
 #include "wm.h"
 
+#include <platform/menu.h>
+#include <platform/winapp.h>
+
 #include <map>
 #include <mutex>
 
@@ -369,7 +372,26 @@ BOOL Modify(HWND h, int index, DWORD remove, DWORD add, UINT flags) {
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) { return Modify(m_hWnd, GWL_STYLE, remove, add, flags); }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) { return Modify(m_hWnd, GWL_EXSTYLE, remove, add, flags); }
 
-HICON CWnd::SetIcon(HICON icon, BOOL) { return icon; }
+HICON CWnd::SetIcon(HICON icon, BOOL big) {
+    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+HICON CWnd::GetIcon(BOOL big) const {
+    return reinterpret_cast<HICON>(SendMessage(WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+}
+
+// Through the application object when there is one, as its DoWaitCursor may be the program's.
+namespace {
+void WaitCursor(int code) {
+    if (CWinApp* app = AfxGetApp())
+        app->DoWaitCursor(code);
+    else
+        q5::ui::DoWaitCursor(code);
+}
+} // namespace
+void CWnd::BeginWaitCursor() { WaitCursor(1); }
+void CWnd::EndWaitCursor() { WaitCursor(-1); }
+void CWnd::RestoreWaitCursor() { WaitCursor(0); }
 
 BOOL CWnd::RedrawWindow(LPCRECT r, CRgn* rgn, UINT flags) {
     return ::RedrawWindow(m_hWnd, r, rgn ? HRGN(*rgn) : nullptr, flags);
@@ -442,6 +464,11 @@ UINT CWnd::OnGetDlgCode() { return UINT(Default()); }
 BOOL CWnd::OnHelpInfo(HELPINFO*) { return BOOL(Default()); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return BOOL(Default()); }
 void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+CMenu* CWnd::GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+void CWnd::OnEnterMenuLoop(BOOL) { Default(); }
+void CWnd::OnExitMenuLoop(BOOL) { Default(); }
 
 CWnd* AfxGetMainWnd() {
     CWinThread* t = AfxGetThread();

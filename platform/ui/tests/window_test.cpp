@@ -118,6 +118,29 @@ TEST_F(Windows, PaintComesAfterPostedMessagesAndDrawsOnTheScreen) {
     EXPECT_EQ(screen->Get(10, 10), 0xFF0000u);  // outside the update region
 }
 
+TEST_F(Windows, RedrawOffHoldsPaintingUntilTurnedOn) {
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 40);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, h);
+    Pump();
+    auto paints = [](HWND w) {
+        std::size_t n = 0;
+        for (UINT m : Messages(w)) n += m == WM_PAINT;
+        return n;
+    };
+    g_seen.clear();
+    SendMessage(h, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(h, nullptr, TRUE);
+    InvalidateRect(child, nullptr, TRUE);
+    UpdateWindow(h);
+    Pump();
+    EXPECT_EQ(paints(h), 0u);
+    EXPECT_EQ(paints(child), 0u);  // nor its children
+    SendMessage(h, WM_SETREDRAW, TRUE, 0);
+    Pump();  // what was invalidated meanwhile is painted now
+    EXPECT_EQ(paints(h), 1u);
+    EXPECT_EQ(paints(child), 1u);
+}
+
 TEST_F(Windows, ChildrenKeepCreationOrderAndClipToTheirParent) {
     HWND parent = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 100, 100);
     HWND a = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent, 101);

@@ -6,4 +6,5 @@
 #include <platform/raster.h>
 #include <platform/gdiobj.h>
 #include <platform/dc.h>
+#include <platform/icon.h>
 #include <platform/print.h>

@@ -200,6 +200,7 @@ constexpr int RGN_COPY = 5;
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_BITFIELDS = 3;
 constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 #pragma pack(push, 1)
@@ -231,16 +232,6 @@ struct LOGBRUSH {
     UINT lbStyle;
     COLORREF lbColor;
     ULONG_PTR lbHatch;
-};
-
-struct BITMAP {
-    LONG bmType;
-    LONG bmWidth;
-    LONG bmHeight;
-    LONG bmWidthBytes;
-    WORD bmPlanes;
-    WORD bmBitsPixel;
-    LPVOID bmBits;
 };
 
 struct BITMAPFILEHEADER {
@@ -279,6 +270,25 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 #pragma pack(pop)
+
+// Naturally aligned, as on Windows (the pointer on an 8-byte boundary).
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+};
 
 struct TEXTMETRICW {
     LONG tmHeight;

@@ -5,6 +5,8 @@
 #include <platform/gdi_defs.h>
 #include <platform/raster.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,23 @@ struct Region {
     bool Contains(int x, int y) const;
 };
 
+// The memory of a DIB section. Pictures of 32 bits top-down share the
+// raster's pixels; all others keep the program's rows in their own format
+// and the raster mirrors them: the rows are read into the raster before GDI
+// draws with the section, and the drawing written back to them on GdiFlush,
+// when the section leaves its context, or at the next drawing call; pixels
+// the program changed meanwhile keep the program's values.
+struct DibSection {
+    BITMAPINFOHEADER header{};
+    std::vector<std::uint32_t> colors;  // colour table as raster pixels
+    std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue of 16 and 32 bits
+    std::vector<std::uint8_t> bits;      // the rows (unless shared)
+    std::vector<std::uint8_t> synced;    // the rows as last exchanged with the raster
+    std::size_t stride = 0;
+    bool shared = false;                 // the rows are the raster's own pixels
+    bool rasterNewer = false;            // drawn on since the rows were written
+};
+
 struct GdiObject {
     DWORD type = 0;  // OBJ_PEN, OBJ_BRUSH, OBJ_FONT, OBJ_BITMAP, OBJ_REGION
     bool stock = false;
@@ -46,7 +65,15 @@ struct GdiObject {
     std::shared_ptr<Raster> raster;
     // Region.
     Region region;
+    // DIB section (null for other bitmaps).
+    std::shared_ptr<DibSection> dib;
 };
+
+// A DIB section before GDI reads or draws its picture: its rows are read
+// into the raster (after writing back drawing not yet written).
+void SyncDibToRaster(GdiObject& bitmap);
+// Writes drawing on a DIB section back into its rows.
+void FlushDib(GdiObject& bitmap);
 
 HGDIOBJ RegisterGdiObject(std::shared_ptr<GdiObject> object);
 
@@ -65,7 +92,14 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// 1, 4, 8, 16, 24 and 32 bits, with colour tables (DIB_RGB_COLORS) and
+// BI_BITFIELDS masks; the rows are the layer's own memory (section is ignored).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// Writes all drawing on DIB sections back to their rows; call it before
+// reading the rows after drawing, as on Windows.
+BOOL GdiFlush();
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);

@@ -60,4 +60,10 @@ bool ReadBmpFile(const std::string& linuxPath, Raster& out);
 bool WriteBmp(const Raster& raster, int bitsPerPixel, std::vector<std::uint8_t>& out);
 bool WriteBmpFile(const Raster& raster, int bitsPerPixel, const std::string& linuxPath);
 
+// PNG files (24-bit RGB written; any 8-bit or 16-bit PNG read, alpha dropped),
+// for looking at screens and pictures. Reading fails on a malformed file.
+bool WritePng(const Raster& raster, std::vector<std::uint8_t>& out);
+bool WritePngFile(const Raster& raster, const std::string& linuxPath);
+bool ReadPng(const std::vector<std::uint8_t>& bytes, Raster& out);
+
 } // namespace q5

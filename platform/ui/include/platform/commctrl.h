@@ -169,3 +169,9 @@ struct TCHITTESTINFO {
 using LPTCHITTESTINFO = TCHITTESTINFO*;
 
 #include <platform/commctrl_wrappers.h>
+#include <platform/imagelist.h>
+#include <platform/toolbar.h>
+#include <platform/treectrl.h>
+#include <platform/datetime.h>
+#include <platform/commdlg.h>
+#include <platform/tooltip.h>

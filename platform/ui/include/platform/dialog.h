@@ -45,6 +45,23 @@ void SetModalHook(ModalHook hook);
 
 } // namespace q5::ui
 
+// Dialog template styles.
+constexpr DWORD DS_ABSALIGN = 0x0001;
+constexpr DWORD DS_SYSMODAL = 0x0002;
+constexpr DWORD DS_3DLOOK = 0x0004;
+constexpr DWORD DS_FIXEDSYS = 0x0008;
+constexpr DWORD DS_NOFAILCREATE = 0x0010;
+constexpr DWORD DS_LOCALEDIT = 0x0020;
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+constexpr DWORD DS_NOIDLEMSG = 0x0100;
+constexpr DWORD DS_SETFOREGROUND = 0x0200;
+constexpr DWORD DS_CONTROL = 0x0400;
+constexpr DWORD DS_CENTER = 0x0800;      // centred on the screen
+constexpr DWORD DS_CENTERMOUSE = 0x1000;
+constexpr DWORD DS_CONTEXTHELP = 0x2000;
+constexpr DWORD DS_SHELLFONT = DS_SETFONT | DS_FIXEDSYS;
+
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 
@@ -52,7 +69,10 @@ HWND CreateDialogIndirectQ5(const q5::ui::DialogTemplate& t, HWND parent, CWnd* 
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
+// Tab order: the next (previous) visible, enabled WS_TABSTOP control.
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// Within the control's group (WS_GROUP starts one), wrapping at its ends.
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL SetDlgItemText(HWND dialog, int id, LPCTSTR text);
 UINT GetDlgItemText(HWND dialog, int id, LPTSTR text, int max);

@@ -13,6 +13,7 @@ namespace q5::ui {
 // The screen's pixels (its size is the gdi layer's screen size).
 std::shared_ptr<Raster> GetScreen();
 bool SaveScreenBmp(const std::string& linuxPath);
+bool SaveScreenPng(const std::string& linuxPath);
 
 // Mouse input in screen coordinates: WM_LBUTTONDOWN, WM_LBUTTONUP,
 // WM_MOUSEMOVE, WM_RBUTTONDOWN ... posted to the window under the point (or

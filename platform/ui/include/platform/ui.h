@@ -5,6 +5,7 @@
 #include <platform/winuser.h>
 #include <platform/screen.h>
 #include <platform/wnd.h>
+#include <platform/winapp.h>
 #include <platform/dialog.h>
 #include <platform/controls.h>
 #include <platform/commctrl.h>

@@ -246,6 +246,21 @@ BOOL ShowWindow(HWND hWnd, int cmd);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hWnd);
+// Windows here are never minimised or maximised by the layer itself: these
+// answer from the WS_MINIMIZE and WS_MAXIMIZE styles.
+BOOL IsIconic(HWND hWnd);
+BOOL IsZoomed(HWND hWnd);
+// The window's system menu, made on first use; right-clicking the caption
+// shows it and the chosen item arrives as WM_SYSCOMMAND. revert drops the
+// program's changes.
+HMENU GetSystemMenu(HWND hWnd, BOOL revert);
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_KEYMENU = 0xF100;
+constexpr UINT SC_RESTORE = 0xF120;
 BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL GetWindowRect(HWND hWnd, LPRECT rect);
@@ -281,10 +296,9 @@ SHORT GetKeyState(int key);
 SHORT GetAsyncKeyState(int key);
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
+// The cursor shape (<platform/icon.h> loads them); the display shows it.
 HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
-#define IDC_ARROW (reinterpret_cast<LPCWSTR>(32512))
-#define IDC_WAIT (reinterpret_cast<LPCWSTR>(32514))
+HCURSOR GetCursor();
 
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hWnd, const RECT* rect);

@@ -161,12 +161,23 @@ public:
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
     HICON SetIcon(HICON icon, BOOL big);
+    HICON GetIcon(BOOL big) const;
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
+    CMenu* GetSystemMenu(BOOL revert) const;
+
+    // The wait cursor while a long operation runs (calls nest).
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
 
     // Painting.
     void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
     void InvalidateRect(LPCRECT r, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, r, erase); }
     void ValidateRect(LPCRECT r) { ::ValidateRect(m_hWnd, r); }
     void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+    // Off: the window is not painted (invalidation still gathers) until turned on.
+    void SetRedraw(BOOL redraw = TRUE) { ::SendMessage(m_hWnd, WM_SETREDRAW, WPARAM(redraw), 0); }
     BOOL RedrawWindow(LPCRECT r = nullptr, CRgn* rgn = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     CDC* GetDC();
     CDC* GetWindowDC();
@@ -225,6 +236,10 @@ public:
     afx_msg BOOL OnHelpInfo(HELPINFO* info);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnCaptureChanged(CWnd* wnd);
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnEnterMenuLoop(BOOL isTrackPopupMenu);
+    afx_msg void OnExitMenuLoop(BOOL isTrackPopupMenu);
 
     LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) override;
 
@@ -243,6 +258,23 @@ CWnd* AfxGetMainWnd();
 // Registers (once) and names a window class with the given class style,
 // cursor, background and icon, as MFC does for plain windows.
 LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr, HICON icon = nullptr);
+
+// Shows the wait cursor for its lifetime (nesting with Begin/EndWaitCursor).
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore();
+};
+
+namespace q5::ui {
+// The program's wait-cursor count: +1 begins, -1 ends, 0 shows it again
+// (after something else set the cursor). At 0 the cursor before it returns.
+void DoWaitCursor(int code);
+int WaitCursorCount();
+} // namespace q5::ui
 
 class CPaintDC : public CDC {
 public:
@@ -343,6 +375,11 @@ protected:
     Q5_MAP_ENTRY(WM_SETCURSOR, 0, 0, 0,                                                                         \
                  *q5_r = self->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam),    \
                                            HIWORD(lParam)))
+#define ON_WM_SYSCOMMAND() Q5_MAP_ENTRY(WM_SYSCOMMAND, 0, 0, 0, self->OnSysCommand(UINT(wParam), lParam); *q5_r = 0)
+#define ON_WM_QUERYDRAGICON() \
+    Q5_MAP_ENTRY(WM_QUERYDRAGICON, 0, 0, 0, *q5_r = reinterpret_cast<LRESULT>(self->OnQueryDragIcon()))
+#define ON_WM_ENTERMENULOOP() Q5_MAP_ENTRY(WM_ENTERMENULOOP, 0, 0, 0, self->OnEnterMenuLoop(BOOL(wParam)); *q5_r = 0)
+#define ON_WM_EXITMENULOOP() Q5_MAP_ENTRY(WM_EXITMENULOOP, 0, 0, 0, self->OnExitMenuLoop(BOOL(wParam)); *q5_r = 0)
 #define ON_WM_CAPTURECHANGED() \
     Q5_MAP_ENTRY(WM_CAPTURECHANGED, 0, 0, 0, self->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); *q5_r = 0)
 

@@ -1,0 +1,287 @@
+#include "BaseDataThread.h"
+
+#include "Address.h"
+#include "CL.h"
+#include "DataD.h"
+#include "LF.h"
+#include "MainSource.h"
+
+#include <platform/ui.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr short kMsgStorage = 1015;
+constexpr LPCTSTR kStorageText = _T("SD_Card отсутствует или мало памяти. Сохранение невозможно.");
+constexpr std::uint32_t kSaveInterval[DT_LEVELS] = {1, 60, 900, 3600, 0};
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CBaseDataThread, CWinThread)
+
+BEGIN_MESSAGE_MAP(CBaseDataThread, CWinThread)
+END_MESSAGE_MAP()
+
+CBaseDataThread::CBaseDataThread()
+{
+    std::memset(m_CanalData, 0, sizeof(m_CanalData));
+    std::memset(&m_TwoCanalData, 0, sizeof(m_TwoCanalData));
+    std::memset(&m_ToSave, 0, sizeof(m_ToSave));
+    for (int level = 0; level < DT_LEVELS; ++level) {
+        m_uMapped[level] = 0;
+        m_uStep[level] = 0;
+        m_uRecSize[level] = 1;
+        m_uInterval[level] = 0;
+        m_pView[0][level] = m_pView[1][level] = nullptr;
+    }
+}
+
+CBaseDataThread::~CBaseDataThread() = default;
+
+void CBaseDataThread::SetDataSource(CMainSource* source)
+{
+    m_pSource = source;
+}
+
+void CBaseDataThread::InitData(unsigned char usage)
+{
+    if (!m_pSource)
+        return;
+    m_CanalData[0] = m_pSource->m_CanalData[0];
+    m_CanalData[1] = m_pSource->m_CanalData[1];
+    m_TwoCanalData = m_pSource->m_TwoCanalData;
+    if (usage == 2) {
+        // One line on both ports: B measures as A, but keeps its own insertion.
+        const tagInsertionPart own = m_CanalData[1].ins;
+        m_CanalData[1] = m_CanalData[0];
+        m_CanalData[1].ins = own;
+    }
+}
+
+void CBaseDataThread::SetFolder(const CString& folder)
+{
+    std::lock_guard<std::mutex> lock(m_folderLock);
+    m_strFolder = folder;
+}
+
+CString CBaseDataThread::GetSavingFolderName() const
+{
+    std::lock_guard<std::mutex> lock(m_folderLock);
+    return m_strFolder;
+}
+
+void CBaseDataThread::GetDataFileName(int port, int level, CString& out) const
+{
+    CString folder = GetSavingFolderName();
+    CDataD::GetSavingFileName(&folder, port, level, out);
+}
+
+void CBaseDataThread::InitSaving(unsigned portMask, const tagToSaveData* toSave, const tagTIME_VERS& timeVers,
+                                 bool createFiles)
+{
+    if (toSave)
+        std::memcpy(&m_ToSave, toSave, sizeof(m_ToSave));
+    else
+        std::memset(&m_ToSave, 0, sizeof(m_ToSave));
+    // A root without its terminator ends at the record's end.
+    m_ToSave.szRoot[std::size(m_ToSave.szRoot) - 1] = 0;
+
+    CString sub;
+    CL::SysTimeToPath(timeVers.st, sub);
+    SetFolder(CString(m_ToSave.szRoot) + CAddress::COMMON_SAVING_FOLDER() + sub);
+    const CString folder = GetSavingFolderName();
+
+    CString path;
+    CDataD::GetSysTimeFileName0(folder, path);
+    if (!CL::SaveIniFileFullFN(path, &timeVers, sizeof(timeVers))) {
+        // No card, or one that takes no file: nothing of the session is kept.
+        CheckMemStorage(nullptr, true);
+        return;
+    }
+
+    for (int level = 0; level < DT_LEVELS; ++level) {
+        m_uInterval[level] = kSaveInterval[level];
+        m_uMapped[level] = m_uStep[level];
+    }
+
+    for (int port = 0; port < 2; ++port) {
+        tagCanalData cd = m_CanalData[port];
+        cd.iSec = m_iCurrentSec.load();
+        CDataD::GetCanalSetupFileName(port, path, &folder);
+        CL::SaveIniFileFullFN(path, &cd, sizeof(cd));
+        m_uSaving[port] = (portMask >> port) & 1u;
+        if (!createFiles || !m_uSaving[port])
+            continue;
+        for (int level = 0; level < DT_LEVELS; ++level) {
+            GetDataFileName(port, level, path);
+            CL::MyCreateDirectory(path);
+            if (!m_pView[port][level])
+                m_pView[port][level] = MapLevelFile(port, level);
+            if (!CheckMemStorage(m_pView[port][level], true))
+                return;
+        }
+    }
+    SetViewPointerS();
+}
+
+BYTE* CBaseDataThread::MapLevelFile(int port, int level)
+{
+    CString path, name;
+    GetDataFileName(port, level, path);
+    CDataD::GetSaveMappingName(port, level, name);
+    return static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, m_uMapped[level], name, CL::NO_MEM_CHECK));
+}
+
+bool CBaseDataThread::UnmapView(void* view)
+{
+    if (!view)
+        return true;
+    if (::UnmapViewOfFile(view))
+        return true;
+    CL::MyFormatMessage(::GetLastError(), _T("UnmapView"));
+    return false;
+}
+
+HWND CBaseDataThread::MainWindowHandle()
+{
+    CWnd* main = GetMainWnd();
+    HWND h = main ? main->GetSafeHwnd() : nullptr;
+    return h && ::IsWindow(h) ? h : nullptr;
+}
+
+bool CBaseDataThread::CheckMemStorage(void* view, bool removeFolder)
+{
+    if (view)
+        return true;
+    EndOfSaveFiles();
+    const CString folder = GetSavingFolderName();
+    if (removeFolder && !folder.IsEmpty())
+        CL::RemoveDir(folder);
+    SetFolder(CString());
+    CLF::LFMessage(nullptr, kMsgStorage, DT_LOG_SOURCE, 0, nullptr);
+    CDataD::PMMessBox(kStorageText, MB_ICONERROR);
+    return false;
+}
+
+void CBaseDataThread::EndOfSaveFiles()
+{
+    EndOfSecFileS();
+    for (int port = 0; port < 2; ++port) {
+        if (!m_uSaving[port])
+            continue;
+        for (int level = 1; level < DT_LEVELS; ++level)
+            EndOfSaveFile(port, level);
+        m_uSaving[port] = 0;
+    }
+}
+
+void CBaseDataThread::EndOfSecFileS() {}
+
+void CBaseDataThread::EndOfSaveFile(int, int) {}
+
+void CBaseDataThread::SetViewPointerS()
+{
+    if (!m_pSource)
+        return;
+    for (int port = 0; port < 2; ++port) {
+        if (!m_uSaving[port])
+            continue;
+        for (int level = 0; level < DT_LEVELS; ++level) {
+            if (m_uRecSize[level] != 0)
+                m_pSource->SetViewPointer(port, level, m_uMapped[level] / m_uRecSize[level], m_pView[port][level]);
+        }
+    }
+}
+
+CBaseDataThread::ViewLock::ViewLock(CMainSource* source) : m_pSource(source)
+{
+    if (m_pSource)
+        m_pSource->m_csView.Lock();
+}
+
+CBaseDataThread::ViewLock::~ViewLock()
+{
+    if (m_pSource)
+        m_pSource->m_csView.Unlock();
+}
+
+bool CBaseDataThread::LevelFull(int level, std::uint64_t index) const
+{
+    // A mapping is kept longer than its last written record by more than a
+    // whole record; otherwise it grows before that record is written.
+    const std::int64_t size = m_uRecSize[level];
+    return std::int64_t{m_uMapped[level]} - size <= size * std::int64_t(index);
+}
+
+void CBaseDataThread::ResizeSecSaveMapping(int s)
+{
+    if (s >= 0 && LevelFull(0, std::uint32_t(s)))
+        GrowLevelFile(0, std::uint32_t(s));
+}
+
+void CBaseDataThread::ResizeMHDSaveMapping(int m)
+{
+    if (m < 0)
+        return;
+    const std::uint64_t mm = std::uint32_t(m);
+    const std::uint64_t needed[DT_LEVELS] = {0, mm + 2, (mm + 1) / 15 + 1, (mm + 1) / 60 + 1, (mm + 1) / 1440 + 1};
+    for (int level = 1; level < DT_LEVELS; ++level) {
+        if (LevelFull(level, needed[level]) && !GrowLevelFile(level, needed[level]))
+            return;
+    }
+}
+
+bool CBaseDataThread::GrowLevelFile(int level, std::uint64_t index)
+{
+    if (m_uStep[level] == 0)
+        return false;
+    ViewLock lock(m_pSource);
+    while (LevelFull(level, index)) {
+        if (std::uint64_t{m_uMapped[level]} + m_uStep[level] > 0xFFFFFFFFull)
+            return CheckMemStorage(nullptr, false);  // beyond what a file of the card holds
+        m_uMapped[level] += m_uStep[level];
+    }
+    // Only the files this thread writes: a port that is on but not saved has
+    // no file to grow.
+    for (int port = 0; port < 2; ++port) {
+        if (!m_uSaving[port] || !m_pView[port][level])
+            continue;
+        UnmapView(m_pView[port][level]);
+        m_pView[port][level] = MapLevelFile(port, level);
+        if (m_pSource)
+            m_pSource->SetViewPointer(port, level, m_uMapped[level] / m_uRecSize[level], m_pView[port][level]);
+        if (!CheckMemStorage(m_pView[port][level], false))
+            return false;
+    }
+    return true;
+}
+
+BOOL CBaseDataThread::InitInstance()
+{
+    return TRUE;
+}
+
+int CBaseDataThread::ExitInstance()
+{
+    EndOfSaveFiles();
+    if (HWND main = MainWindowHandle())
+        ::PostMessage(main, WM_DATATHREAD_EXIT, 0, 0);
+    ::Sleep(DT_EXIT_PAUSE_MS);
+    return CWinThread::ExitInstance();
+}
+
+BOOL CBaseDataThread::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_DATATHREAD_DESTROY) {
+        try {
+            ExitInstance();
+        } catch (CException* e) {
+            CL::ExceptionMessage(e, _T("WM_DATATHREAD_DESTROY"));
+            e->Delete();
+            return FALSE;
+        }
+        AfxEndThread(DT_EXIT_CODE);
+    }
+    return CWinThread::PreTranslateMessage(pMsg);
+}

@@ -1,0 +1,151 @@
+// CBaseDataThread: the common base of the data threads that record a session.
+// A user-interface thread without a window: it receives one message per
+// measured second and writes the session folder. The base owns the folder and
+// its first files ("SysTime.ini", the two port set-up files), the write
+// mappings of the per-level statistics files of both ports, their growth while
+// the session runs, their publication to the data source, the reaction to a
+// missing or full storage card, and the thread's end.
+//
+// One object records one session; its second counter only grows.
+//
+// How the main program starts a recording (the order matters):
+//   1. CDataThread* t = static_cast<CDataThread*>(
+//          AfxBeginThread(RUNTIME_CLASS(CDataThread)));   // or the cable thread
+//   2. t->SetDataSource(&mainSource);          // before every other call
+//   3. t->InitData(channelUsage);              // copies the live set-up
+//   4. t->InitSaving(portMask, &toSave, timeVers, true);
+//      portMask: bit 0 port A, bit 1 port B (usually the ports that are on);
+//      toSave.szRoot: the storage card's root, e.g. u"\\SD_CARD";
+//      timeVers: session start and versions, written as "SysTime.ini".
+//      Afterwards GetSavingFolderName() is the session folder, or empty when
+//      the card was missing or full (event 1015 logged, message box posted).
+//   5. Name the thread to the acquisition thread (WM_FTDI_SET_DATATHREAD), so
+//      that WM_DATATHREAD_FRAME arrives once a second.
+// Ending: post WM_DATATHREAD_DESTROY to the thread (m_nThreadID). The files
+// are ended and cut, WM_DATATHREAD_EXIT is posted to the main window, the
+// thread pauses 200 ms (the platform Sleep) and ends with exit code 7,
+// deleting the object. Do not touch the object after posting the message.
+#pragma once
+
+#include "CanalData.h"
+#include "EngineMessages.h"
+
+#include <platform/kernel.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+class CMainSource;
+
+#pragma pack(push, 1)
+// What the main program gives InitSaving: a word of its own (carried, not
+// used by the data threads), then the storage card's root path, zero-terminated.
+struct tagToSaveData {
+    std::uint32_t uWord;
+    WCHAR szRoot[30];
+};
+#pragma pack(pop)
+static_assert(sizeof(tagToSaveData) == 64);
+static_assert(offsetof(tagToSaveData, szRoot) == 4);
+
+// Per-level file arrays cover the second, minute, 15-minute, hour and day files.
+constexpr int DT_LEVELS = 5;
+// Event source of the data threads in the event log.
+constexpr BYTE DT_LOG_SOURCE = 14;
+// Exit code of a data thread ended by WM_DATATHREAD_DESTROY.
+constexpr UINT DT_EXIT_CODE = 7;
+// Pause after the exit notice, in milliseconds.
+constexpr DWORD DT_EXIT_PAUSE_MS = 200;
+
+class CBaseDataThread : public CWinThread {
+    DECLARE_DYNCREATE(CBaseDataThread)
+
+protected:
+    CBaseDataThread();
+    ~CBaseDataThread() override;
+
+public:
+    CBaseDataThread(const CBaseDataThread&) = delete;
+    CBaseDataThread& operator=(const CBaseDataThread&) = delete;
+
+    // Must precede every other call.
+    void SetDataSource(CMainSource* source);
+    // Copies the data source's live set-up of both ports and the common part;
+    // with usage 2 (both ports measure one line) port B takes port A's record
+    // except its own error and defect insertion.
+    virtual void InitData(unsigned char usage);
+    // Opens the session folder and its files; see the start of this header.
+    virtual void InitSaving(unsigned portMask, const tagToSaveData* toSave, const tagTIME_VERS& timeVers,
+                            bool createFiles);
+
+    // A copy of the session folder (ends with a backslash; empty when none).
+    CString GetSavingFolderName() const;
+    // Seconds handled so far (the index of the next second).
+    int GetCurrentSec() const { return m_iCurrentSec.load(); }
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+protected:
+    // The statistics file of a port and level 0..5 in the session folder.
+    void GetDataFileName(int port, int level, CString& out) const;
+    // True when the view exists; otherwise saving ends (event 1015, message
+    // box, the folder removed when asked) and false.
+    virtual bool CheckMemStorage(void* view, bool removeFolder);
+    virtual void EndOfSaveFiles();
+    virtual void EndOfSecFileS();
+    virtual void EndOfSaveFile(int port, int level);
+    virtual void SetViewPointerS();
+    // Grows the second files before second s is written.
+    void ResizeSecSaveMapping(int s);
+    // Grows the minute, 15-minute, hour and day files for minute m (0-based).
+    void ResizeMHDSaveMapping(int m);
+    // Whether a level's mapping must grow before record index is written.
+    bool LevelFull(int level, std::uint64_t index) const;
+    // Grows a level's files of the saving ports in whole steps until record
+    // index fits; false on a storage failure (saving has ended then).
+    bool GrowLevelFile(int level, std::uint64_t index);
+
+    // The data source's view lock, when there is a data source.
+    class ViewLock {
+    public:
+        explicit ViewLock(CMainSource* source);
+        ~ViewLock();
+        ViewLock(const ViewLock&) = delete;
+        ViewLock& operator=(const ViewLock&) = delete;
+
+    private:
+        CMainSource* m_pSource;
+    };
+
+    // Maps a port's level file for writing at the level's mapped length.
+    BYTE* MapLevelFile(int port, int level);
+    // Unmaps a view; a failure is shown with "UnmapView". True when unmapped.
+    static bool UnmapView(void* view);
+    // The main window, or null when there is none.
+    HWND MainWindowHandle();
+    void SetFolder(const CString& folder);
+
+    CMainSource* m_pSource = nullptr;
+    std::atomic<int> m_iCurrentSec{0};
+    // Seconds at which the running minute, 15-minute, hour and day restarted.
+    int m_iStart[4] = {0, 0, 0, 0};
+    int m_iLastSavedSec = -1;
+    tagCanalData m_CanalData[2];
+    tagTwoCanalData m_TwoCanalData;
+    std::uint32_t m_uSaving[2] = {0, 0};
+    tagToSaveData m_ToSave;
+    CString m_strFolder;
+    mutable std::mutex m_folderLock;  // the folder is read from the main program's thread
+    // Per level: mapped length, growth step, record size (bytes), save interval (s).
+    std::uint32_t m_uMapped[DT_LEVELS];
+    std::uint32_t m_uStep[DT_LEVELS];
+    std::uint32_t m_uRecSize[DT_LEVELS];
+    std::uint32_t m_uInterval[DT_LEVELS];
+    BYTE* m_pView[2][DT_LEVELS];
+
+    DECLARE_MESSAGE_MAP()
+};

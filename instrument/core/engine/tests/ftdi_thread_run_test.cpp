@@ -1,0 +1,134 @@
+// The acquisition thread on its own thread: opened through the registry in
+// imitation, fed commands by message, paced by the manual clock, closed.
+#include "FTDIThread.h"
+
+#include "CommonFTDI.h"
+#include "EngineMessages.h"
+#include "LF.h"
+
+#include <platform/clock.h>
+#include <platform/kernel.h>
+#include <platform/msgbox.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The manual clock whose pauses move it on at once.
+class SteppingClock : public q5::ManualClock {
+public:
+    SteppingClock() { q5::SetClock(this); }
+    ~SteppingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::uint32_t first = 0;  // first word of a frame's slot
+};
+
+TEST(AcqThreadRun, ImitationRunsOnItsOwnThreadUntilClosed) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::ReloadRoots();
+    CLF::ResetLogState();
+    SteppingClock clock;
+    q5::test::MessageBoxRecorder recorder;
+    HWND main = q5::CreateWindowHandle(&DefWindowProc);
+    q5::SetMainWindow(main);
+    CommonFTDI::ResetRegistry();
+    CommonFTDI::SetThreadOps(CommonFTDI::DefaultThreadOps());
+
+    auto open = std::make_unique<tagOpenFTDIStruct>();
+    open->iReg = 11;
+    open->bOk = 1;
+    open->cd[0].usON = 1;
+    open->cd[1].usON = 1;
+    open->tcd.snd.sRcTS = 255;
+    open->tcd.snd.cSignal = -1;
+    CommonFTDI::GetAllMessFromFTDIProg(open->uMess);
+    ASSERT_TRUE(CommonFTDI::_OpenThreadM(open.get()));
+    ASSERT_NE(CommonFTDI::GetThread(), nullptr);
+
+    // The test thread stands in for the E1 data thread.
+    CWinThread dataThread;
+    dataThread.m_nThreadID = GetCurrentThreadId();
+    ASSERT_TRUE(CommonFTDI::PostToFTDIThread(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(&dataThread)));
+    // A command with its heap record, freed by the thread.
+    void* errors = std::calloc(1, 64);
+    ASSERT_TRUE(CommonFTDI::PostToFTDIThread(WM_FTDI_SEND_ERRORS, 0x04, reinterpret_cast<LPARAM>(errors)));
+
+    std::vector<Seen> owner, data;
+    // Slots are read only while the thread keeps its ring.
+    bool running = true;
+    const auto collect = [&] {
+        MSG msg;
+        while (PeekMessage(&msg, main, 0, 0, PM_REMOVE)) {
+            Seen s{msg.message, msg.wParam, msg.lParam};
+            if (msg.message == WM_DATATHREAD_FRAME && running)
+                std::memcpy(&s.first, reinterpret_cast<const void*>(msg.lParam), 4);
+            if (msg.message == WM_LOG_LINE || msg.message == WM_MESSAGE_BOX)
+                delete[] reinterpret_cast<char16_t*>(msg.lParam);
+            owner.push_back(s);
+        }
+        while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
+            if (msg.message == WM_DATATHREAD_FRAME)
+                data.push_back({msg.message, msg.wParam, msg.lParam});
+    };
+    // Move the clock on whenever the thread waits for its timer, until the
+    // data thread has four seconds (the real-time limit only guards a hang).
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (data.size() < 4 && std::chrono::steady_clock::now() < guard) {
+        if (clock.Waiters() > 0)
+            clock.Advance(10);
+        else
+            std::this_thread::yield();
+        collect();
+    }
+    ASSERT_GE(data.size(), 3u);
+
+    running = false;
+    CommonFTDI::_CloseThreadM();
+    EXPECT_FALSE(CommonFTDI::IsOpen());
+    EXPECT_EQ(CommonFTDI::GetThread(), nullptr);
+    // Nothing reaches an ended thread: the sender keeps (and frees) its copy.
+    EXPECT_FALSE(CommonFTDI::PostToFTDIThread(WM_FTDI_HAND_STATE, 1, 0));
+    collect();
+
+    std::vector<Seen> frames, stopped, state;
+    for (const Seen& s : owner) {
+        if (s.message == WM_DATATHREAD_FRAME)
+            frames.push_back(s);
+        if (s.message == WM_FTDI_STOPPED)
+            stopped.push_back(s);
+        if (s.message == WM_FTDI_STATE)
+            state.push_back(s);
+    }
+    ASSERT_GE(frames.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].wParam, WPARAM(i + 1));
+        EXPECT_EQ(frames[i].first, std::uint32_t(i + 2));
+        EXPECT_EQ(data[i].wParam, frames[i].wParam);
+        EXPECT_EQ(data[i].lParam, frames[i].lParam);
+    }
+    ASSERT_EQ(stopped.size(), 1u);
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(state.back().wParam, 0u);
+
+    CommonFTDI::ResetRegistry();
+    q5::SetMainWindow(nullptr);
+    DestroyWindow(main);
+    CLF::ResetLogState();
+}
+
+} // namespace

@@ -1,0 +1,557 @@
+// The stand-in of the instrument's main program, headless: it owns the main
+// window and the objects of the core library, records one session and ends.
+// Start: data source, central state, stores, event log, power share, the main
+// window registered as the acquisition owner. Per recording: the E1 data
+// thread, the acquisition thread (imitation when no measuring module is
+// attached), the data thread attached to it. While recording: the live tanks
+// fed from every frame, the second counters kept current, the texts and
+// notices of the library handled. End: both threads stopped, everything
+// released in the reverse order.
+//
+// Kept in a header so that the tests and the benchmarks run the same code as
+// the program.
+#pragma once
+
+#include "BaseDataThread.h"
+#include "CL.h"
+#include "CommonFTDI.h"
+#include "DTMF.h"
+#include "DataD.h"
+#include "DataThread.h"
+#include "EngineMessages.h"
+#include "ErrorsTank.h"
+#include "GeneralReg.h"
+#include "Globals.h"
+#include "JitterResult.h"
+#include "LF.h"
+#include "MainSource.h"
+#include "PowerTank.h"
+#include "SpAnalog.h"
+#include "SpectrSgn.h"
+#include "StopFrame.h"
+#include "Wait.h"
+
+#include "ArchiveFiles.h"
+
+#include <platform/clock_driver.h>
+#include <platform/kernel.h>
+#include <platform/ui.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace q5host {
+
+// Registration kind of an imitated session.
+constexpr BYTE kRegImitation = 11;
+// The instrument's storage card.
+constexpr const char16_t* kCard = u"\\SD_CARD";
+// Host timer: the watchdog of a recording that stopped delivering seconds.
+constexpr UINT_PTR kWatchdogTimer = 1;
+constexpr UINT kWatchdogPeriodMs = 1000;
+constexpr DWORD kNoDataLimitMs = 20000;
+// How long the end waits for the data thread to finish its files.
+constexpr DWORD kDataThreadEndMs = 10000;
+
+struct HostOptions {
+    int seconds = 70;  // session seconds to record (70 gives a whole minute record)
+    bool fast = true;  // run the clock as fast as the threads allow
+    bool quiet = false;
+    std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
+    std::function<void(int)> onSecond; // called with each stored second (benchmarks)
+};
+
+// Totals of one port for the summary: G.821 errored, severely errored and
+// unavailable seconds, and the seconds of the record.
+struct PortTotals {
+    bool on = false;
+    std::uint32_t seconds = 0;
+    std::uint32_t errored = 0;
+    std::uint32_t severe = 0;
+    std::uint32_t unavailable = 0;
+};
+
+// What a recording left behind.
+struct HostResult {
+    bool ok = false;
+    CString error;             // why it failed
+    CString folder;            // session folder, Windows form, with its backslash
+    int secondsStored = 0;     // seconds the data thread reported
+    int framesToTank = 0;      // seconds fed into the live tanks
+    tagErrorsStampMax tank[2]{}; // the live tanks' totals at the end
+    bool portOn[2]{};
+    int logLines = 0, messageBoxes = 0, warnings = 0, powerFrames = 0;
+    std::uint64_t clockSteps = 0; // steps of the fast clock
+};
+
+// Positions of the G.821 counters in a day or session record.
+constexpr int kCntSeconds = 0;
+constexpr int kCntG821Available = 15;
+constexpr int kCntG821Errored = 16;
+constexpr int kCntG821Severe = 17;
+
+inline PortTotals TotalsOf(const tagErrorsStampMax& r, bool on) {
+    PortTotals t;
+    t.on = on;
+    t.seconds = r.uCnt[kCntSeconds];
+    t.errored = r.uCnt[kCntG821Errored];
+    t.severe = r.uCnt[kCntG821Severe];
+    const std::uint32_t avail = r.uCnt[kCntG821Available];
+    t.unavailable = t.seconds > avail ? t.seconds - avail : 0;
+    return t;
+}
+
+// Reads the whole-session record of a stored session's port (null: none).
+inline bool LoadSessionTotals(const CString& folder, int port, tagErrorsStampMax& out, UINT* seconds = nullptr) {
+    CMainSource source;
+    BYTE mode = 4;
+    source.m_pMode = &mode;
+    int level = 0;
+    const UINT length = source.LoadSavedFile(folder, port, 0, level);
+    if (seconds)
+        *seconds = length;
+    const BYTE* view = source.GetSavedView(port, 5);
+    const bool ok = view && source.GetRecCount(port, 5) > 0;
+    if (ok)
+        std::memcpy(&out, view, sizeof out);
+    source.UnloadSavedFile(port);
+    return ok;
+}
+
+// Parses the command line; false with a message for a bad one.
+inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& message) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const std::string& name, std::string& v) {
+            if (a.rfind(name + "=", 0) == 0) {
+                v = a.substr(name.size() + 1);
+                return true;
+            }
+            if (a == name && i + 1 < argc) {
+                v = argv[++i];
+                return true;
+            }
+            return false;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") {
+            message = "help";
+            return false;
+        } else if (value("--seconds", v)) {
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != 0 || n < 1 || n > 400L * 86400L) {
+                message = "--seconds takes a number of session seconds from 1 to 34560000";
+                return false;
+            }
+            out.seconds = int(n);
+        } else if (value("--clock", v)) {
+            if (v == "fast")
+                out.fast = true;
+            else if (v == "real")
+                out.fast = false;
+            else {
+                message = "--clock takes fast or real";
+                return false;
+            }
+        } else if (a == "--quiet") {
+            out.quiet = true;
+        } else {
+            message = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+inline const char* HostUsage() {
+    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--quiet]\n"
+           "Records an imitation session of N session seconds (default 70) onto the\n"
+           "instrument's storage card and prints the session folder and each port's\n"
+           "totals of errored, severely errored and unavailable seconds.\n"
+           "  --clock fast  run the clock as fast as the program allows (default)\n"
+           "  --clock real  run in real time\n";
+}
+
+class CHostProgram : public q5::WindowHandler {
+public:
+    explicit CHostProgram(const HostOptions& options) : m_Options(options) {}
+    CHostProgram(const CHostProgram&) = delete;
+    CHostProgram& operator=(const CHostProgram&) = delete;
+    ~CHostProgram() override { End(); }
+
+    // Start, one recording, end. Runs on the calling thread, which becomes
+    // the program's user-interface thread.
+    HostResult Run() {
+        if (m_Options.fast && !m_pDriver)
+            m_pDriver = std::make_unique<q5::ClockDriver>(m_Options.startUtcMs ? m_Options.startUtcMs
+                                                                                : q5::ClockDriver::RealUtcMs());
+        Start();
+        Record();
+        End();
+        if (m_pDriver)
+            m_Result.clockSteps = m_pDriver->Steps();
+        m_pDriver.reset();
+        return m_Result;
+    }
+
+    const HostResult& Result() const { return m_Result; }
+
+private:
+    // ---- Start -----------------------------------------------------------
+    void Start() {
+        m_pSource = new CMainSource;
+        m_pGlobals = new CGlobals(m_pSource);
+        m_pSource->m_pMode = &m_pGlobals->m_Mode;
+        m_pSource->m_pSavingFolder = &m_pGlobals->m_LiveFolder;
+
+        CDataD::SetDefGeneralReg(m_GeneralReg);
+        m_GeneralReg.bRegKind = kRegImitation;
+        std::memset(&m_HostState, 0, sizeof m_HostState);
+        m_HostState.bCanals = 3; // both ports with their own set-ups
+        std::u16string card(kCard);
+        card.copy(m_HostState.szCard, card.size());
+
+        CGlobals& g = *m_pGlobals;
+        g.m_pGeneralReg = &m_GeneralReg;
+        g.m_pHostState = &m_HostState;
+        g.m_pStopFrame = m_pStopFrame = new CStopFrame;
+        g.m_pMeasStart = &m_MeasStart;
+        g.m_pLiveStart = &m_LiveStart;
+        g.m_pStoredStart = &m_StoredStart;
+        g.m_pDistortionOut = &m_Distortion;
+        g.m_pJTSetup = m_JTSetup;
+        g.m_pIndicators = &m_Indicators;
+        g.m_pJitterControl = &m_JitterControl;
+        g.m_pASetup = &m_ASetup;
+        g.m_pP862Result = m_P862Result;
+        g.m_pKeepPulseView = &m_KeepPulseView;
+        g.SetGeneralSetupData(&m_GeneralReg);
+        g.GetCurrentVersion();
+        g.m_pSpectrSgn = m_pSpectrSgn = new CSpectrSgn;
+        g.m_pSpAnalog = m_pSpAnalog = new CSpAnalog;
+        m_pSpAnalog->SetFFT(g.m_pFFT);
+        SetDTMFLengthMS();
+
+        CLF::LoadIniData();
+        CLF::SetLogType(LF_TYPE_FILES_OPEN);
+        FirstOpenPowerShare();
+        RegisterResources();
+        m_hMain = q5::CreateWindowHandle(this, u"Zentor Q-5", u"ZentorQ5Main");
+        q5::SetMainWindow(m_hMain);
+        CommonFTDI::SetFTDIProgRegistry(m_hMain);
+        m_bStarted = true;
+    }
+
+    // The main program's resources that the library uses: the wait window.
+    static void RegisterResources() {
+        q5::ui::DialogTemplate t;
+        t.id = CWait::IDD;
+        t.caption = u"Zentor Q-5";
+        t.style = WS_POPUP | WS_CAPTION | WS_BORDER;
+        t.cx = 120;
+        t.cy = 40;
+        t.items.push_back({u"STATIC", 0xFFFF, u"Подождите...", 10, 12, 100, 12, 0, 0});
+        q5::ui::RegisterDialogTemplate(t);
+    }
+
+    // The live set-up of an imitated session: both ports on, terminal mode,
+    // HDB3, 31 channels with CRC-4, no sound channel.
+    void SetLiveSetup() {
+        for (int port = 0; port < 2; ++port) {
+            tagCanalData& cd = m_pSource->m_CanalData[port];
+            std::memset(&cd, 0, sizeof cd);
+            cd.usON = 1;
+            cd.usCycleStr = 2;
+        }
+        tagTwoCanalData& tcd = m_pSource->m_TwoCanalData;
+        std::memset(&tcd, 0, sizeof tcd);
+        tcd.bReg = kRegImitation;
+        tcd.dist.usReg = kRegImitation;
+        tcd.snd.sRcTS = 255;
+        tcd.snd.cSignal = -1;
+        m_pSource->m_bCanals = m_HostState.bCanals;
+    }
+
+    // ---- Per recording ---------------------------------------------------
+    void Record() {
+        CGlobals& g = *m_pGlobals;
+        SetLiveSetup();
+        // A missing or full card: the user has been told, nothing starts.
+        if (g.CheckStorageMemory())
+            return Fail(u"the storage card is missing or full");
+        g.m_Recording = 1;
+        g.RestartErrorsTank();
+        GetLocalTime(&m_MeasStart);
+        m_LiveStart = m_MeasStart;
+
+        auto* thread = static_cast<CDataThread*>(AfxBeginThread(RUNTIME_CLASS(CDataThread)));
+        if (!thread)
+            return Fail(u"the data thread could not start");
+        m_pDataThread = thread;
+        m_DataThreadId = thread->m_nThreadID;
+        m_hDataThread = OpenThread(SYNCHRONIZE, FALSE, m_DataThreadId);
+        thread->SetDataSource(m_pSource);
+        thread->InitData(m_HostState.bCanals);
+        tagToSaveData toSave{};
+        std::u16string card(kCard);
+        card.copy(reinterpret_cast<char16_t*>(toSave.szRoot), card.size());
+        tagTIME_VERS tv{};
+        tv.st = m_LiveStart;
+        tv.iProductVers = g.m_ProductVersion;
+        tv.iFileVers = g.m_FileVersion;
+        tv.usFirmware[0] = g.m_PowerTank.US_DSPVers();
+        tv.usFirmware[1] = g.m_PowerTank.US_MCUVers();
+        tv.usFirmware[2] = g.m_PowerTank.US_FPGAVers();
+        tv.usMark = TIME_VERS_MARK;
+        unsigned mask = 0;
+        for (int port = 0; port < 2; ++port) {
+            m_Result.portOn[port] = m_pSource->m_CanalData[port].usON != 0;
+            if (m_Result.portOn[port])
+                mask |= 1u << port;
+        }
+        thread->InitSaving(mask, &toSave, tv, true);
+        m_Result.folder = thread->GetSavingFolderName();
+        if (m_Result.folder.IsEmpty())
+            return Fail(u"no session folder: the storage card is missing or full");
+        g.m_LiveFolder = m_Result.folder;
+        g.m_LiveSec = 0;
+        // The two-channel history starts with the set-up in force; the port
+        // histories continue the records the data thread wrote.
+        m_pSource->AddSTCD(kRegImitation, true, 0);
+        for (int port = 0; port < 2; ++port) {
+            CString path = m_Result.folder + CString(port == 0 ? u"A" : u"B") + CString(u"CanalSetup.ini");
+            m_pSource->LoadCanalData(port, path, 1);
+        }
+
+        tagOpenFTDIStruct open{};
+        open.iReg = kRegImitation;
+        open.tcd = m_pSource->m_TwoCanalData;
+        open.cd[0] = m_pSource->m_CanalData[0];
+        open.cd[1] = m_pSource->m_CanalData[1];
+        open.jc = m_JitterControl;
+        open.dist = m_Distortion;
+        open.ic = m_Indicators;
+        open.bOk = 1;
+        open.pJitter = reinterpret_cast<tagJitterResult*>(m_JitterRecords.data());
+        open.pP862Result = m_P862Result;
+        open.pLock = &g.m_Lock;
+        const std::uint32_t wanted[] = {WM_FTDI_STATE,   WM_FTDI_WARNING,     WM_FTDI_POWER,
+                                        WM_FTDI_STOPPED, WM_FTDI_POWER_FRAME, WM_FATAL_ERROR,
+                                        WM_DATATHREAD_FRAME, WM_LOG_LINE,     WM_MESSAGE_BOX};
+        std::memcpy(open.uMess, wanted, sizeof wanted);
+        if (!g.OpenFTDIThread(&open) || !open.bOk)
+            return Fail(u"the acquisition thread could not be opened");
+        g.m_FTDIOpen = 1;
+        if (!CommonFTDI::PostToFTDIThread(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(thread)))
+            return Fail(u"the data thread could not be attached");
+        g.m_Recording = 2;
+        m_LastProgress = GetTickCount();
+        SetTimer(m_hMain, kWatchdogTimer, kWatchdogPeriodMs, nullptr);
+
+        MSG msg;
+        while (!m_bStop && GetMessage(&msg, nullptr, 0, 0) > 0)
+            DispatchMessage(&msg);
+        KillTimer(m_hMain, kWatchdogTimer);
+        m_Result.ok = m_Result.error.IsEmpty();
+    }
+
+    void Fail(const char16_t* why) {
+        if (m_Result.error.IsEmpty())
+            m_Result.error = why;
+        m_bStop = true;
+    }
+
+    bool Done() const {
+        return m_Result.secondsStored >= m_Options.seconds && m_Result.framesToTank >= m_Options.seconds;
+    }
+
+    // ---- While recording: the main window's messages ----------------------
+    LRESULT HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_DATATHREAD_SECOND:
+            m_Result.secondsStored = int(wParam) + 1;
+            m_LastProgress = GetTickCount();
+            if (m_pGlobals) {
+                m_pSource->SetMSCurrentSec(int(wParam));
+                m_pGlobals->m_LiveSec = int(wParam) + 1;
+            }
+            if (m_Options.onSecond)
+                m_Options.onSecond(int(wParam));
+            if (Done())
+                m_bStop = true;
+            return 0;
+        case WM_DATATHREAD_FRAME:
+            // Only while the acquisition thread runs: the frames point into its ring.
+            if (lParam && m_pGlobals && m_pGlobals->m_FTDIOpen) {
+                const auto* frames = reinterpret_cast<const tagErrorsFrame*>(lParam);
+                for (int port = 0; port < 2; ++port)
+                    if (m_Result.portOn[port])
+                        m_pGlobals->m_pErrorsTank[port]->AddErrorsFrame(&frames[port]);
+                ++m_Result.framesToTank;
+                if (Done())
+                    m_bStop = true;
+            }
+            return 0;
+        case WM_MESSAGE_BOX: {
+            auto* text = reinterpret_cast<TCHAR*>(lParam);
+            if (text) {
+                ++m_Result.messageBoxes;
+                MessageBox(hWnd, text, u"Zentor Q-5", UINT(wParam));
+                delete[] text;
+            }
+            return 0;
+        }
+        case WM_LOG_LINE: {
+            auto* text = reinterpret_cast<TCHAR*>(lParam);
+            if (text) {
+                ++m_Result.logLines;
+                if (!m_Options.quiet)
+                    std::fprintf(stderr, "log: %s\n", CStringA(CString(text)).GetString());
+                delete[] text;
+            }
+            return 0;
+        }
+        case WM_FATAL_ERROR:
+            Fail(u"the library reported a fatal error");
+            return 0;
+        case WM_FTDI_WARNING:
+            ++m_Result.warnings;
+            if (!m_Options.quiet)
+                std::fprintf(stderr, "warning %u from the measurement\n", unsigned(wParam));
+            return 0;
+        case WM_FTDI_STATE:
+            if (wParam == 0 && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing)
+                Fail(u"the acquisition thread stopped");
+            return 0;
+        case WM_FTDI_POWER:
+            return 0;
+        case WM_FTDI_POWER_FRAME:
+            // The frame lies in the acquisition thread's data, as the frames above.
+            if (lParam && m_pGlobals && m_pGlobals->m_FTDIOpen) {
+                ++m_Result.powerFrames;
+                m_pGlobals->m_PowerTank.AddPowerFrame(reinterpret_cast<const tagPowerFrame*>(lParam));
+            }
+            return 0;
+        case WM_FTDI_PARENT_RECORD: {
+            auto* record = reinterpret_cast<tagFTDIParentRecord*>(lParam);
+            if (record) {
+                CommonFTDI::SendToParentsE(record->uMessage, record, reinterpret_cast<HWND>(wParam));
+                CommonFTDI::FreeParentRecord(record);
+            }
+            return 0;
+        }
+        case WM_DATATHREAD_EXIT:
+            m_bDataThreadExited = true;
+            if (!m_bClosing)
+                Fail(u"the data thread ended");
+            return 0;
+        case WM_TIMER:
+            if (wParam == kWatchdogTimer && GetTickCount() - m_LastProgress > kNoDataLimitMs)
+                Fail(u"no measured second arrived for 20 s");
+            return 0;
+        default:
+            return DefWindowProc(hWnd, message, wParam, lParam);
+        }
+    }
+
+    // ---- End -------------------------------------------------------------
+    void End() {
+        if (!m_bStarted)
+            return;
+        m_bStarted = false;
+        m_bClosing = true;
+        CGlobals& g = *m_pGlobals;
+        if (g.m_FTDIOpen || CommonFTDI::IsOpen())
+            g.CloseFTDI_Thread();
+        g.m_FTDIOpen = 0;
+        // Frames still queued point into the ended thread's data: dropped.
+        if (m_pDataThread) {
+            PostThreadMessage(m_DataThreadId, WM_DATATHREAD_DESTROY, 0, 0);
+            m_pDataThread = nullptr; // deletes itself
+            const DWORD until = GetTickCount() + kDataThreadEndMs;
+            MSG msg;
+            while (!m_bDataThreadExited && GetTickCount() < until) {
+                if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessage(&msg);
+                else
+                    MsgWaitForMultipleObjects(1, &m_hDataThread, FALSE, 100, QS_ALLINPUT);
+                if (m_hDataThread && WaitForSingleObject(m_hDataThread, 0) == WAIT_OBJECT_0)
+                    break;
+            }
+        }
+        if (m_hDataThread) {
+            WaitForSingleObject(m_hDataThread, kDataThreadEndMs);
+            CloseHandle(m_hDataThread);
+            m_hDataThread = nullptr;
+        }
+        for (int port = 0; port < 2; ++port)
+            m_Result.tank[port] = *g.m_pErrorsTank[port]->GetStampMax();
+        g.m_Recording = 0;
+        g.m_LiveFolder.Empty();
+        // Texts posted while ending are still freed.
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+
+        CLF::SetLogType(0);
+        FinalClosePowerShare(false);
+        CDataD::CloseWait();
+        m_pSource->UnloadCD(1);
+        g.m_pSpectrSgn = nullptr;
+        g.m_pSpAnalog = nullptr;
+        g.m_pStopFrame = nullptr;
+        delete m_pGlobals;
+        m_pGlobals = nullptr;
+        delete m_pSource;
+        m_pSource = nullptr;
+        delete m_pSpectrSgn;
+        m_pSpectrSgn = nullptr;
+        delete m_pSpAnalog;
+        m_pSpAnalog = nullptr;
+        delete m_pStopFrame;
+        m_pStopFrame = nullptr;
+        q5::SetMainWindow(nullptr);
+        DestroyWindow(m_hMain);
+        m_hMain = nullptr;
+    }
+
+    HostOptions m_Options;
+    HostResult m_Result;
+    std::unique_ptr<q5::ClockDriver> m_pDriver;
+    CMainSource* m_pSource = nullptr;
+    CGlobals* m_pGlobals = nullptr;
+    CStopFrame* m_pStopFrame = nullptr;
+    CSpectrSgn* m_pSpectrSgn = nullptr;
+    CSpAnalog* m_pSpAnalog = nullptr;
+    CWinThread* m_pDataThread = nullptr;
+    DWORD m_DataThreadId = 0;
+    HANDLE m_hDataThread = nullptr;
+    HWND m_hMain = nullptr;
+    bool m_bStarted = false;
+    bool m_bStop = false;
+    bool m_bClosing = false;
+    bool m_bDataThreadExited = false;
+    DWORD m_LastProgress = 0;
+
+    // Records the host owns and hands to the central state.
+    GeneralReg m_GeneralReg{};
+    tagHostState m_HostState{};
+    SYSTEMTIME m_MeasStart{}, m_LiveStart{}, m_StoredStart{};
+    tagDistortionStructOut m_Distortion{};
+    BYTE m_JTSetup[28]{};
+    tagIndicatorsControl m_Indicators{};
+    tagJitterControl m_JitterControl{};
+    tagASetupStruct m_ASetup{};
+    BYTE m_P862Result[1024]{};
+    BYTE m_KeepPulseView = 0;
+    std::vector<BYTE> m_JitterRecords = std::vector<BYTE>(2 * 71456);
+};
+
+} // namespace q5host

@@ -1,0 +1,244 @@
+// The stand-in records an imitation session on the stepped clock; the session
+// folder and its files are checked byte by byte against their layouts, and the
+// stored session is loaded back and compared with the live tanks.
+#include "../HostProgram.h"
+
+#include <platform/msgbox.h>
+#include <platform/paths.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr int kSeconds = 310; // past one 300-second cycle of the imitation pattern
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class T>
+T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    T v{};
+    if (offset + sizeof v <= bytes.size())
+        std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+
+std::uint32_t Ceil(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
+
+// Loss of signal in the imitation: port A in seconds 0..49, port B in 50..99 of every 300.
+bool ImitatedLOS(int port, int second) {
+    const int phase = second % 300;
+    return port == 0 ? phase < 50 : (phase >= 50 && phase < 100);
+}
+
+class HostSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        m_hadTZ = tz != nullptr;
+        if (tz)
+            m_oldTZ = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (m_hadTZ)
+            setenv("TZ", m_oldTZ.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    static q5host::HostOptions Options(int seconds) {
+        q5host::HostOptions o;
+        o.seconds = seconds;
+        o.fast = true;
+        o.quiet = true;
+        o.startUtcMs = q5::ManualClock::kDefaultUtcMs; // 2026-01-01 00:00:00
+        return o;
+    }
+
+    q5::test::TempRoots m_roots;
+
+private:
+    bool m_hadTZ = false;
+    std::string m_oldTZ;
+};
+
+TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
+    m_roots.CreateCard();
+    q5host::CHostProgram host(Options(kSeconds));
+    const q5host::HostResult r = host.Run();
+    ASSERT_TRUE(r.ok) << CStringA(r.error).GetString();
+    EXPECT_EQ(r.secondsStored, kSeconds);
+    EXPECT_EQ(r.framesToTank, kSeconds);
+    EXPECT_EQ(r.messageBoxes, 0);
+    EXPECT_EQ(r.warnings, 0);
+
+    // The folder is named after the session's start.
+    EXPECT_EQ(std::u16string(r.folder.GetString()),
+              u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_01\\2026_01_01\\00_00_00\\");
+    const std::string dir = q5::MapPath(std::u16string_view(r.folder)) + "/";
+    EXPECT_EQ(dir, m_roots.Instrument() + "/SD_CARD/Korvane/E1/DATA/2026_01/2026_01_01/00_00_00/");
+
+    // Start time and versions.
+    const auto sys = ReadAll(dir + "SysTime.ini");
+    ASSERT_EQ(sys.size(), 32u);
+    const auto st = At<SYSTEMTIME>(sys, 0);
+    EXPECT_EQ(st.wYear, 2026);
+    EXPECT_EQ(st.wMonth, 1);
+    EXPECT_EQ(st.wDay, 1);
+    EXPECT_EQ(st.wHour + st.wMinute + st.wSecond, 0);
+    EXPECT_EQ(At<std::int32_t>(sys, 16), 1000000005); // product version: version text "05"
+    EXPECT_EQ(At<std::int32_t>(sys, 20), 1000000005); // file version
+    EXPECT_EQ(At<std::uint16_t>(sys, 30), 0xA0A0);
+
+    // Set-up files: each port's first record at second 0, the two-channel record with the kind.
+    for (const char* name : {"ACanalSetup.ini", "BCanalSetup.ini"}) {
+        const auto cd = ReadAll(dir + name);
+        ASSERT_EQ(cd.size(), 148u) << name;
+        EXPECT_EQ(At<std::int32_t>(cd, 0), 0) << name;
+        EXPECT_EQ(At<std::uint16_t>(cd, 4), 1) << name; // port on
+        EXPECT_EQ(At<std::uint16_t>(cd, 10), 2) << name; // frame structure
+    }
+    const auto tcd = ReadAll(dir + "TwoCanalSetup.ini");
+    ASSERT_EQ(tcd.size(), 88u);
+    EXPECT_EQ(At<std::int32_t>(tcd, 0), 0);
+    EXPECT_EQ(tcd[4], q5host::kRegImitation);
+
+    // Every level file is cut to the periods the session touched.
+    const std::uint32_t n = kSeconds;
+    struct Level {
+        const char* ending;
+        std::uint32_t size;
+    } levels[] = {{"_SEC.dat", n * 28},
+                  {"_MIN.dat", Ceil(n, 60) * 108},
+                  {"_MIN15.dat", Ceil(n, 900) * 184},
+                  {"_HOUR.dat", Ceil(n, 3600) * 184},
+                  {"_DAY.dat", Ceil(n, 86400) * 300},
+                  {"_FULL.dat", 6 * 300}};
+    for (const char* port : {"A", "B"})
+        for (const Level& l : levels)
+            EXPECT_EQ(ReadAll(dir + port + l.ending).size(), l.size) << port << l.ending;
+    EXPECT_EQ(ReadAll(dir + "J_SEC.dat").size(), n * 8);
+
+    for (int port = 0; port < 2; ++port) {
+        const std::string letter = port == 0 ? "A" : "B";
+        // Second records: numbered, with the imitated loss of signal.
+        const auto sec = ReadAll(dir + letter + "_SEC.dat");
+        int los = 0;
+        for (int s = 0; s < kSeconds; ++s) {
+            const auto w0 = At<std::uint32_t>(sec, std::size_t(s) * 28);
+            const auto w4 = At<std::uint32_t>(sec, std::size_t(s) * 28 + 16);
+            ASSERT_EQ(w4 >> 10, std::uint32_t(s + 1)) << letter << " second " << s;
+            const bool hasLOS = ((w0 >> 23) & 1) != 0;
+            ASSERT_EQ(hasLOS, ImitatedLOS(port, s)) << letter << " second " << s;
+            los += hasLOS;
+        }
+        // Minute records: numbered, seconds and loss-of-signal seconds per minute.
+        const auto mnt = ReadAll(dir + letter + "_MIN.dat");
+        for (std::uint32_t m = 0; m < Ceil(n, 60); ++m) {
+            const std::size_t at = m * 108;
+            const int first = int(m) * 60, last = std::min(first + 60, kSeconds);
+            int expectLOS = 0;
+            for (int s = first; s < last; ++s)
+                expectLOS += ImitatedLOS(port, s);
+            EXPECT_EQ(At<std::uint16_t>(mnt, at), m + 1) << letter << " minute " << m;
+            EXPECT_EQ(mnt[at + 2], last - first) << letter << " minute " << m;
+            EXPECT_EQ(mnt[at + 3], expectLOS) << letter << " minute " << m;
+        }
+        // Session file: all six durations still run, so all six records are the whole session.
+        const auto full = ReadAll(dir + letter + "_FULL.dat");
+        const auto whole = At<tagErrorsStampMax>(full, 0);
+        EXPECT_EQ(std::uint32_t(whole.uCnt[0]), n);
+        EXPECT_EQ(std::uint32_t(whole.uCnt[1]), std::uint32_t(los));
+        for (int k = 1; k < 6; ++k)
+            EXPECT_EQ(std::memcmp(full.data(), full.data() + k * 300, 300), 0) << letter << " record " << k;
+
+        // Loaded back, the session's totals are the live tank's wherever both
+        // count the same way: the tank counts every second as available.
+        tagErrorsStampMax loaded{};
+        UINT length = 0;
+        ASSERT_TRUE(q5host::LoadSessionTotals(r.folder, port, loaded, &length));
+        EXPECT_EQ(length, n);
+        EXPECT_EQ(std::memcmp(&loaded, &whole, sizeof whole), 0);
+        const tagErrorsStampMax& tank = r.tank[port];
+        for (int c = 0; c <= 14; ++c) // seconds, defect seconds, seconds with each error kind
+            EXPECT_EQ(std::uint32_t(loaded.uCnt[c]), std::uint32_t(tank.uCnt[c])) << letter << " counter " << c;
+        EXPECT_EQ(std::uint32_t(loaded.uMFAS), std::uint32_t(tank.uMFAS));
+        EXPECT_EQ(std::uint32_t(loaded.uCRC4), std::uint32_t(tank.uCRC4));
+        EXPECT_EQ(std::uint32_t(loaded.uEBit), std::uint32_t(tank.uEBit));
+        EXPECT_EQ(std::uint64_t(loaded.u64FAS), std::uint64_t(tank.u64FAS));
+        EXPECT_EQ(std::uint64_t(loaded.u64Bits), std::uint64_t(tank.u64Bits));
+        EXPECT_EQ(std::uint64_t(loaded.u64BitErrors), std::uint64_t(tank.u64BitErrors));
+        EXPECT_EQ(std::uint64_t(loaded.u64CodeErrors), std::uint64_t(tank.u64CodeErrors));
+        EXPECT_EQ(std::uint32_t(loaded.uSlipMinus), std::uint32_t(tank.uSlipMinus));
+        EXPECT_EQ(std::uint32_t(loaded.uSlipPlus), std::uint32_t(tank.uSlipPlus));
+        EXPECT_EQ(std::uint32_t(tank.uCnt[q5host::kCntG821Available]), n);
+
+        // Each run of loss of signal makes the line unavailable (ten severely
+        // errored seconds start it), and nothing else is errored.
+        const q5host::PortTotals t = q5host::TotalsOf(loaded, true);
+        EXPECT_EQ(t.unavailable, std::uint32_t(los)) << letter;
+        EXPECT_EQ(t.errored, 0u) << letter;
+        EXPECT_EQ(t.severe, 0u) << letter;
+    }
+}
+
+TEST_F(HostSession, WithoutAStorageCardNothingIsRecordedAndTheUserIsTold) {
+    // "\SD_CARD" is then an ordinary folder, not a card.
+    setenv("Q5_CARDS", "CF_CARD", 1);
+    q5::ReloadRoots();
+    q5::test::MessageBoxRecorder boxes;
+    q5host::CHostProgram host(Options(70));
+    const q5host::HostResult r = host.Run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.folder.IsEmpty());
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find(u"отсутствует или недостаточно памяти"), std::u16string::npos);
+    EXPECT_FALSE(CL::FileExists(u"\\SD_CARD\\Korvane\\E1\\DATA"));
+}
+
+TEST(HostOptions, CommandLine) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        int seconds;
+        bool fast;
+    } cases[] = {
+        {{}, true, 70, true},
+        {{"--seconds", "86400"}, true, 86400, true},
+        {{"--seconds=5", "--clock=real"}, true, 5, false},
+        {{"--clock", "fast", "--quiet"}, true, 70, true},
+        {{"--seconds", "0"}, false, 70, true},
+        {{"--seconds", "12x"}, false, 70, true},
+        {{"--seconds"}, false, 70, true},
+        {{"--clock", "slow"}, false, 70, true},
+        {{"--bogus"}, false, 70, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("zentor-q5")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        q5host::HostOptions o;
+        std::string message;
+        const bool ok = q5host::ParseHostOptions(int(argv.size()), argv.data(), o, message);
+        const std::string name = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(ok, c.ok) << name;
+        EXPECT_EQ(ok, message.empty()) << name;
+        if (ok) {
+            EXPECT_EQ(o.seconds, c.seconds) << name;
+            EXPECT_EQ(o.fast, c.fast) << name;
+        }
+    }
+}
+
+} // namespace

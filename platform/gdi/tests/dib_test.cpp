@@ -1,0 +1,196 @@
+// DIB sections of every depth (the program's rows and GDI's drawing meet),
+// and PNG files.
+#include <platform/gdi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 5, kH = 3;
+
+// A BITMAPINFO with room for a colour table or masks.
+struct Info {
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[256]{};
+    const BITMAPINFO* get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+};
+
+Info MakeInfo(int bpp, bool topDown, DWORD compression = BI_RGB) {
+    Info info;
+    info.header.biSize = 40;
+    info.header.biWidth = kW;
+    info.header.biHeight = topDown ? -kH : kH;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = WORD(bpp);
+    info.header.biCompression = compression;
+    // Black, white, red, blue.
+    info.colors[1] = RGBQUAD{255, 255, 255, 0};
+    info.colors[2] = RGBQUAD{0, 0, 255, 0};
+    info.colors[3] = RGBQUAD{255, 0, 0, 0};
+    if (bpp <= 8) info.header.biClrUsed = 4;
+    return info;
+}
+
+std::size_t Stride(int bpp) { return ((std::size_t(kW) * std::size_t(bpp) + 31) / 32) * 4; }
+
+// The program's view of a pixel: the value stored in its row (an index for
+// 1, 4 and 8 bits, else the packed colour).
+std::uint32_t ReadCell(const std::uint8_t* bits, int bpp, int x, int memoryRow) {
+    const std::uint8_t* row = bits + Stride(bpp) * std::size_t(memoryRow);
+    if (bpp <= 8) {
+        const int per = 8 / bpp, shift = 8 - bpp * (x % per + 1);
+        return (row[x / per] >> shift) & ((1u << bpp) - 1);
+    }
+    std::uint32_t v = 0;
+    std::memcpy(&v, row + std::size_t(x) * std::size_t(bpp / 8), std::size_t(bpp / 8));
+    return v;
+}
+void WriteCell(std::uint8_t* bits, int bpp, int x, int memoryRow, std::uint32_t v) {
+    std::uint8_t* row = bits + Stride(bpp) * std::size_t(memoryRow);
+    if (bpp <= 8) {
+        const int per = 8 / bpp, shift = 8 - bpp * (x % per + 1);
+        row[x / per] = std::uint8_t((row[x / per] & ~(((1u << bpp) - 1) << shift)) | (v << shift));
+        return;
+    }
+    std::memcpy(row + std::size_t(x) * std::size_t(bpp / 8), &v, std::size_t(bpp / 8));
+}
+
+TEST(DibSection, RowsAndDrawingMeetAtEveryDepth) {
+    struct Case {
+        int bpp;
+        bool topDown;
+        DWORD compression;
+        DWORD masks[3];
+        std::uint32_t red;   // how the rows hold pure red
+        std::uint32_t blue;  // and pure blue
+    } cases[] = {
+        {1, false, BI_RGB, {}, 0, 1},  // a table of red and blue (below)
+        {4, false, BI_RGB, {}, 2, 3},
+        {8, true, BI_RGB, {}, 2, 3},
+        {16, false, BI_RGB, {}, 0x7C00, 0x001F},
+        {16, true, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0xF800, 0x001F},
+        {24, false, BI_RGB, {}, 0xFF0000, 0x0000FF},
+        {32, false, BI_RGB, {}, 0xFF0000, 0x0000FF},
+        {32, true, BI_RGB, {}, 0xFF0000, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits" << (c.topDown ? " top-down" : ""));
+        Info info = MakeInfo(c.bpp, c.topDown, c.compression);
+        if (c.bpp == 1) {
+            // A two-colour table of red and blue.
+            info.header.biClrUsed = 2;
+            info.colors[0] = RGBQUAD{0, 0, 255, 0};
+            info.colors[1] = RGBQUAD{255, 0, 0, 0};
+        }
+        if (c.compression == BI_BITFIELDS) std::memcpy(info.colors, c.masks, sizeof(c.masks));
+        void* raw = nullptr;
+        HBITMAP bmp = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &raw, nullptr, 0);
+        ASSERT_NE(bmp, nullptr);
+        ASSERT_NE(raw, nullptr);
+        auto* bits = static_cast<std::uint8_t*>(raw);
+        // The first row in memory is the top one only for top-down pictures.
+        const int firstRowY = c.topDown ? 0 : kH - 1;
+        WriteCell(bits, c.bpp, 1, 0, c.red);
+        WriteCell(bits, c.bpp, 2, 0, c.blue);
+
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        EXPECT_EQ(GetPixel(dc, 1, firstRowY), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, 2, firstRowY), RGB(0, 0, 255));
+        // Drawing in a near colour stores the nearest the format holds.
+        RECT r{3, firstRowY, 5, firstRowY + 1};
+        HBRUSH b = CreateSolidBrush(RGB(250, 2, 2));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        SetPixel(dc, 0, firstRowY, RGB(0, 0, 255));
+        // The program writes again while the section is selected; GDI sees it.
+        WriteCell(bits, c.bpp, 1, 0, c.blue);
+        EXPECT_EQ(GetPixel(dc, 1, firstRowY), RGB(0, 0, 255));
+        GdiFlush();
+        // Formats of up to 16 bits hold the drawn colour as pure red.
+        EXPECT_EQ(ReadCell(bits, c.bpp, 3, 0), c.bpp <= 16 ? c.red : 0xFA0202u);
+        EXPECT_EQ(ReadCell(bits, c.bpp, 4, 0), c.bpp <= 16 ? c.red : 0xFA0202u);
+        EXPECT_EQ(ReadCell(bits, c.bpp, 0, 0), c.blue);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+
+        DIBSECTION ds{};
+        ASSERT_EQ(GetObject(bmp, sizeof(ds), &ds), int(sizeof(ds)));
+        EXPECT_EQ(ds.dsBm.bmBits, raw);
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, c.bpp);
+        EXPECT_EQ(ds.dsBm.bmWidthBytes, LONG(Stride(c.bpp)));
+        EXPECT_EQ(ds.dsBmih.biSizeImage, DWORD(Stride(c.bpp) * kH));
+        DeleteObject(bmp);
+    }
+}
+
+TEST(DibSection, ColourTableChangesThePictureAndBadRequestsFail) {
+    Info info = MakeInfo(8, false);
+    void* raw = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    WriteCell(static_cast<std::uint8_t*>(raw), 8, 0, kH - 1, 2);  // top-left: red
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+    const RGBQUAD green{0, 255, 0, 0};
+    EXPECT_EQ(SetDIBColorTable(dc, 2, 1, &green), 1u);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
+    RGBQUAD got[8]{};
+    EXPECT_EQ(GetDIBColorTable(dc, 0, 8, got), 4u);  // the table has four entries
+    EXPECT_EQ(got[2].rgbGreen, 255);
+    // A memory DC blits it like any bitmap.
+    auto screen = std::make_shared<q5::Raster>(kW, kH, 0x808080);
+    HDC target = q5::CreateRasterDC(screen);
+    BitBlt(target, 0, 0, kW, kH, dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(screen->Get(0, 0), 0x00FF00u);
+    EXPECT_EQ(screen->Get(1, 0), 0x000000u);  // index 0
+    DeleteDC(target);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+
+    struct Bad {
+        int bpp;
+        DWORD compression;
+        UINT usage;
+        LONG width;
+    } bad[] = {
+        {2, BI_RGB, DIB_RGB_COLORS, kW},         // no such depth
+        {8, 1 /* BI_RLE8 */, DIB_RGB_COLORS, kW},
+        {24, BI_BITFIELDS, DIB_RGB_COLORS, kW},  // masks only for 16 and 32 bits
+        {8, BI_RGB, DIB_PAL_COLORS, kW},         // no palettes here
+        {8, BI_RGB, DIB_RGB_COLORS, 0},
+    };
+    for (const Bad& b : bad) {
+        Info i = MakeInfo(b.bpp, false, b.compression);
+        i.header.biWidth = b.width;
+        raw = reinterpret_cast<void*>(1);
+        EXPECT_EQ(CreateDIBSection(nullptr, i.get(), b.usage, &raw, nullptr, 0), nullptr) << b.bpp;
+        EXPECT_EQ(raw, nullptr);
+    }
+}
+
+TEST(Png, RoundTripsAndRefusesBrokenFiles) {
+    q5::Raster in(7, 3, 0x123456);
+    in.Set(0, 0, 0xFF0000);
+    in.Set(6, 2, 0x00FF80);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(q5::WritePng(in, bytes));
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], 'P');
+    q5::Raster out;
+    ASSERT_TRUE(q5::ReadPng(bytes, out));
+    EXPECT_EQ(out, in);
+    for (std::size_t cut : {std::size_t(4), std::size_t(20), bytes.size() - 13}) {
+        std::vector<std::uint8_t> broken(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+        EXPECT_FALSE(q5::ReadPng(broken, out)) << cut;
+    }
+    EXPECT_FALSE(q5::WritePng(q5::Raster(), bytes));
+    EXPECT_FALSE(q5::WritePngFile(in, "/nonexistent-folder/x.png"));
+}
+
+} // namespace

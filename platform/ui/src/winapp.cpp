@@ -1,0 +1,57 @@
+// The application object.
+#include <platform/winapp.h>
+
+#include <platform/module.h>
+
+namespace {
+CWinApp* g_app = nullptr;
+// Any non-null value: resources are found by id whatever the instance.
+HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(std::uintptr_t(0x400000));
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+CWinApp::CWinApp(LPCTSTR appName) {
+    m_bAutoDelete = FALSE;  // a program-wide object, never deleted by the loop
+    m_hInstance = kInstance;
+    WCHAR path[260] = {};
+    GetModuleFileName(nullptr, path, 260);
+    std::u16string file(path);
+    const auto slash = file.find_last_of(u"\\/");
+    if (slash != std::u16string::npos) file.erase(0, slash + 1);
+    const auto dot = file.rfind(u'.');
+    m_exeName = dot == std::u16string::npos ? file : file.substr(0, dot);
+    m_appName = appName ? std::u16string(appName) : m_exeName;
+    m_pszAppName = m_appName.c_str();
+    m_pszExeName = m_exeName.c_str();
+    g_app = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+    if (AfxGetThread() == this) q5::SetCurrentWinThread(nullptr);
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+void CWinApp::SetRegistryKey(LPCTSTR key) {
+    m_registryKey = key ? key : u"";
+    m_pszRegistryKey = m_registryKey.c_str();
+}
+
+void CWinApp::DoWaitCursor(int code) { q5::ui::DoWaitCursor(code); }
+
+CWinApp* AfxGetApp() { return g_app; }
+HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : kInstance; }
+HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
+
+int q5::ui::RunApplication() {
+    CWinApp* app = AfxGetApp();
+    if (!app) return -1;
+    q5::SetCurrentWinThread(app);
+    if (!app->InitInstance()) {
+        if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd)) app->m_pMainWnd->DestroyWindow();
+        return app->ExitInstance();
+    }
+    return app->Run();
+}
