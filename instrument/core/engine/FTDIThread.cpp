@@ -25,7 +25,6 @@ constexpr short kEventGap = 1036;
 constexpr int kMemDevice = 58001;
 constexpr int kMemIncoming = 58002;
 constexpr int kMemOutgoing = 58003;
-constexpr int kMemRing = 58004;
 constexpr int kMemPowerWindow = 58005;
 constexpr int kMemMonitor = 58008;
 constexpr int kMemCollector = 58009;
@@ -44,6 +43,11 @@ enum : WPARAM {
     kWarnStatus = 2,
     kWarnStalled = 6,
 };
+
+// The frame ring. A data thread may still hold a slot from its queue when
+// the acquisition thread has ended, so the ring outlives every thread
+// object: it is zeroed at each opening and never freed.
+BYTE g_ring[CFTDIThread::kRingSlots * CFTDIThread::kSlotBytes];
 
 template <class T> T ReadAt(const void* p, std::size_t offset) {
     T v{};
@@ -108,7 +112,6 @@ CFTDIThread::~CFTDIThread() {
     delete m_pDevice;
     delete m_pIn;
     delete m_pOut;
-    delete[] m_pRing;
     delete m_pPowerWindow;
     delete[] m_pPulse;
     delete[] m_pPrevMonitor;
@@ -169,9 +172,8 @@ void CFTDIThread::OpenSetup(tagOpenFTDIStruct& open) {
         ImitSetupTaken();
 
     if (!m_pRing) {
-        m_pRing = new (std::nothrow) BYTE[kRingSlots * kSlotBytes];
-        CL::_CHECK_MEM(m_pRing, kMemRing);
-        std::memset(m_pRing, 0, kRingSlots * kSlotBytes);
+        m_pRing = g_ring;
+        std::memset(m_pRing, 0, sizeof g_ring);
     }
     m_iSecond = 0;
 
@@ -276,7 +278,6 @@ int CFTDIThread::ExitInstance() {
         delete[] capture;
         capture = nullptr;
     }
-    delete[] m_pRing;
     m_pRing = nullptr;
     FreeDecoded();
     if (m_pDevice) {

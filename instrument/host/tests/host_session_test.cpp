@@ -202,8 +202,10 @@ TEST_F(HostSession, WithoutAStorageCardNothingIsRecordedAndTheUserIsTold) {
     const q5host::HostResult r = host.Run();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.folder.IsEmpty());
-    ASSERT_GE(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Texts()[0].find(u"отсутствует или недостаточно памяти"), std::u16string::npos);
+    bool told = false;
+    for (const std::u16string& text : boxes.Texts())
+        told = told || text.find(u"отсутствует или недостаточно памяти") != std::u16string::npos;
+    EXPECT_TRUE(told);
     EXPECT_FALSE(CL::FileExists(u"\\SD_CARD\\Korvane\\E1\\DATA"));
 }
 

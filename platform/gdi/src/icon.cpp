@@ -322,7 +322,20 @@ HANDLE LoadImage(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UI
                 }
             picture.SetMonochrome(true);
         }
-        return CreateBitmapFromRaster(q5::Stretched(picture, cx, cy));
+        const Raster sized = q5::Stretched(picture, cx, cy);
+        if (!(flags & LR_CREATEDIBSECTION) || sized.IsMonochrome()) return CreateBitmapFromRaster(sized);
+        // A DIB section of 32 bits whose rows the program may read.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = sized.Width();
+        info.bmiHeader.biHeight = -sized.Height();
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dib) std::copy(sized.Data(), sized.Data() + std::size_t(sized.Width()) * std::size_t(sized.Height()),
+                           static_cast<std::uint32_t*>(bits));
+        return dib;
     }
     if (type != 1 && type != IMAGE_CURSOR) return nullptr;
     void* h = q5::Load(instance, name, type == 1);

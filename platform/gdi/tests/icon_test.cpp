@@ -175,6 +175,10 @@ TEST_F(Icons, FilesBecomeIconsWithAKeyColourAndBitmapsThroughLoadImage) {
     bmp = static_cast<HBITMAP>(LoadImage(nullptr, MAKEINTRESOURCE(705), 0, 0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(0, 0), kRed);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(bmp, sizeof(ds), &ds), int(sizeof(ds)));  // a real section, rows readable
+    ASSERT_NE(ds.dsBm.bmBits, nullptr);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(ds.dsBm.bmBits)[1], kBlue);
     DeleteObject(bmp);
     EXPECT_NE(LoadImage(nullptr, MAKEINTRESOURCE(700), 1, 0, 0, 0), nullptr);
     EXPECT_NE(LoadImage(nullptr, IDC_WAIT, IMAGE_CURSOR, 0, 0, LR_SHARED), nullptr);

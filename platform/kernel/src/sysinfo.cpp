@@ -2,12 +2,11 @@
 #include <platform/sysinfo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,26 +21,47 @@ struct MemInfo {
     unsigned long long total = 0, available = 0, swapTotal = 0, swapFree = 0;
 };
 
-MemInfo ReadMemInfo() {
+// The figures of /proc/meminfo. The status is asked for on every post of a
+// measured result (ten times a second and more), so a reading is kept for
+// 100 ms of real time instead of parsing the file each time.
+MemInfo ReadMemInfoNow() {
     MemInfo m;
-    std::ifstream in("/proc/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string key;
+    std::FILE* in = std::fopen("/proc/meminfo", "r");
+    if (!in)
+        return m;
+    char line[256];
+    while (std::fgets(line, sizeof line, in)) {
+        char key[64];
         unsigned long long kb = 0;
-        fields >> key >> kb;
-        unsigned long long bytes = kb * 1024;
-        if (key == "MemTotal:")
+        if (std::sscanf(line, "%63s %llu", key, &kb) != 2)
+            continue;
+        const unsigned long long bytes = kb * 1024;
+        if (!std::strcmp(key, "MemTotal:"))
             m.total = bytes;
-        else if (key == "MemAvailable:")
+        else if (!std::strcmp(key, "MemAvailable:"))
             m.available = bytes;
-        else if (key == "SwapTotal:")
+        else if (!std::strcmp(key, "SwapTotal:"))
             m.swapTotal = bytes;
-        else if (key == "SwapFree:")
+        else if (!std::strcmp(key, "SwapFree:"))
             m.swapFree = bytes;
     }
+    std::fclose(in);
     return m;
+}
+
+MemInfo ReadMemInfo() {
+    static std::mutex lock;
+    static MemInfo cached;
+    static std::chrono::steady_clock::time_point readAt;
+    static bool valid = false;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(lock);
+    if (!valid || now - readAt >= std::chrono::milliseconds(100)) {
+        cached = ReadMemInfoNow();
+        readAt = now;
+        valid = true;
+    }
+    return cached;
 }
 
 DWORD Saturate(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(v); }

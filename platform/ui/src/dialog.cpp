@@ -114,6 +114,42 @@ void SetModalHook(ModalHook hook) {
 
 using namespace q5::ui;
 
+namespace {
+
+DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+bool CanFocus(HWND h) {
+    const DWORD s = StyleOf(h);
+    return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
+
+// The dialog's controls in z-order (the order of the template).
+std::vector<HWND> Controls(HWND dialog) {
+    std::vector<HWND> all;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+    return all;
+}
+
+// The control of the dialog that holds h (h itself, or the child it lies in).
+HWND DirectChild(HWND dialog, HWND h) {
+    while (h && GetParent(h) != dialog) h = GetParent(h);
+    return h;
+}
+
+bool IsRadio(HWND h) { return (::SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }
+
+// Tabbing onto a group of radio buttons lands on its checked button.
+HWND CheckedInGroup(HWND dialog, HWND h) {
+    if (!IsRadio(h)) return h;
+    HWND c = h;
+    do {
+        if (IsRadio(c) && CanFocus(c) && ::SendMessage(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return c;
+        c = GetNextDlgGroupItem(dialog, c, FALSE);
+    } while (c && c != h);
+    return h;
+}
+
+} // namespace
+
 HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) {
     (void)s_dialogClass;
     const int points = t.fontSize ? t.fontSize : 8;
@@ -166,47 +202,14 @@ HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) 
         ::SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
-    if (::SendMessage(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0) && first && IsWindow(first))
-        SetFocus(first);
+    // The handler may disable or hide controls: the focus goes to the first
+    // tab stop that can take it afterwards.
+    if (::SendMessage(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0) && IsWindow(h))
+        if (HWND now = GetNextDlgTabItem(h, nullptr, FALSE)) SetFocus(CheckedInGroup(h, now));
     if (IsWindow(h) && (style & WS_VISIBLE)) ShowWindow(h, SW_SHOW);
     return IsWindow(h) ? h : nullptr;
 }
 
-namespace {
-
-DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
-bool CanFocus(HWND h) {
-    const DWORD s = StyleOf(h);
-    return (s & WS_VISIBLE) && !(s & WS_DISABLED);
-}
-
-// The dialog's controls in z-order (the order of the template).
-std::vector<HWND> Controls(HWND dialog) {
-    std::vector<HWND> all;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
-    return all;
-}
-
-// The control of the dialog that holds h (h itself, or the child it lies in).
-HWND DirectChild(HWND dialog, HWND h) {
-    while (h && GetParent(h) != dialog) h = GetParent(h);
-    return h;
-}
-
-bool IsRadio(HWND h) { return (::SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }
-
-// Tabbing onto a group of radio buttons lands on its checked button.
-HWND CheckedInGroup(HWND dialog, HWND h) {
-    if (!IsRadio(h)) return h;
-    HWND c = h;
-    do {
-        if (IsRadio(c) && CanFocus(c) && ::SendMessage(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return c;
-        c = GetNextDlgGroupItem(dialog, c, FALSE);
-    } while (c && c != h);
-    return h;
-}
-
-} // namespace
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     const std::vector<HWND> all = Controls(dialog);

@@ -31,6 +31,7 @@ struct Display {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> shown{false};
+    std::atomic<UINT> cursor{0};  // the standard cursor shown
     std::mutex lock;
     std::condition_variable changed;
     bool started = false;
@@ -189,7 +190,9 @@ void Run(Display& d, SIZE size) {
     // Freed before SDL shuts down.
     auto cursors = std::make_unique<Cursors>();
     while (ok && !d.stop) {
-        cursors->Show(SystemCursor(q5::GetStandardCursorId(GetCursor())));
+        const UINT wanted = q5::GetStandardCursorId(GetCursor());
+        cursors->Show(SystemCursor(wanted));
+        d.cursor = wanted ? wanted : 32512;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             Q5_LSAN_ENABLE();  // what the input does is ours
@@ -197,6 +200,17 @@ void Run(Display& d, SIZE size) {
             Q5_LSAN_DISABLE();
         }
         {
+            // A turned screen (rotation) gets a window and texture of its new size.
+            const SIZE now = GetScreenSize();
+            if (now.cx != size.cx || now.cy != size.cy) {
+                if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                       now.cx, now.cy)) {
+                    SDL_DestroyTexture(texture);
+                    texture = t;
+                    size = now;
+                    SDL_SetWindowSize(window, size.cx, size.cy);
+                }
+            }
             Guard g(Lock());
             const auto screen = ScreenRaster();
             if (screen->Width() == size.cx && screen->Height() == size.cy)
@@ -219,6 +233,7 @@ void Run(Display& d, SIZE size) {
         SDL_Delay(33);
     }
     d.shown = false;
+    d.cursor = 0;
     cursors.reset();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -254,6 +269,8 @@ void StopDisplay() {
 }
 
 bool DisplayIsShown() { return State().shown; }
+
+UINT DisplayCursor() { return State().cursor; }
 
 bool CaptureDisplay(Raster& out) {
     Display& d = State();

@@ -478,7 +478,9 @@ void TrackMenuBar(HWND h, POINT screen) {
             return;
         }
         // The click that opened the menu ends on the bar: its release is not a choice.
+        SendMessage(h, WM_ENTERMENULOOP, FALSE, 0);
         const UINT id = Track(it.sub, TPM_RETURNCMD, POINT{r.left, r.bottom}, h);
+        SendMessage(h, WM_EXITMENULOOP, FALSE, 0);
         if (id) PostMessage(h, WM_COMMAND, MAKEWPARAM(id, 0), 0);
         return;
     }
@@ -651,7 +653,10 @@ int GetMenuString(HMENU menu, UINT item, LPTSTR text, int max, UINT flags) {
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
     if (!IsMenu(menu)) return FALSE;
+    // The owner hears that a menu loop runs (wParam TRUE: a popup menu).
+    if (owner) SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     const UINT id = Track(menu, flags, POINT{x, y}, owner);
+    if (owner) SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
     if (flags & TPM_RETURNCMD) return BOOL(id);
     if (id && owner) PostMessage(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     return TRUE;

@@ -67,38 +67,11 @@ LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     RECT r{};
     GetClientRect(h, &r);
     ctl::FillSolid(dc, r, GetSysColor(COLOR_BTNFACE));
+    // The standard icons, drawn at the control's size.
+    static const LPCWSTR kIcons[] = {nullptr, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK};
     const DWORD kind = ctl::Style(h) & 0xF;
-    static const COLORREF kFill[] = {0, RGB(200, 0, 0), RGB(0, 70, 200), RGB(240, 200, 0), RGB(0, 70, 200)};
-    static const char16_t* kGlyph[] = {u"", u"X", u"?", u"!", u"i"};
-    if (kind >= 1 && kind <= 4) {
-        HBRUSH b = CreateSolidBrush(kFill[kind]);
-        HPEN p = CreatePen(PS_SOLID, 1, kind == 3 ? RGB(0, 0, 0) : kFill[kind]);
-        HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, p);
-        if (kind == 3) {
-            const POINT tri[3] = {{(r.left + r.right) / 2, r.top + 1}, {r.right - 1, r.bottom - 2}, {r.left, r.bottom - 2}};
-            Polygon(dc, tri, 3);
-        } else {
-            Ellipse(dc, r.left, r.top, r.right, r.bottom);
-        }
-        SelectObject(dc, ob);
-        SelectObject(dc, op);
-        DeleteObject(b);
-        DeleteObject(p);
-        LOGFONTW lf{};
-        lf.lfHeight = -(r.bottom - r.top) * 2 / 3;
-        lf.lfWeight = FW_BOLD;
-        std::u16string face = u"Arial";
-        std::copy(face.begin(), face.end(), lf.lfFaceName);
-        HFONT f = CreateFontIndirect(&lf);
-        HGDIOBJ of = SelectObject(dc, f);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, kind == 3 ? RGB(0, 0, 0) : RGB(255, 255, 255));
-        RECT t = r;
-        if (kind == 3) t.top += (r.bottom - r.top) / 6;
-        DrawText(dc, kGlyph[kind], 1, &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-        SelectObject(dc, of);
-        DeleteObject(f);
-    }
+    if (kind >= 1 && kind <= 4)
+        DrawIconEx(dc, 0, 0, LoadIcon(nullptr, kIcons[kind]), r.right - r.left, r.bottom - r.top, 0, nullptr, DI_NORMAL);
     EndPaint(h, &ps);
     return 0;
 }

@@ -790,3 +790,37 @@ BOOL SystemParametersInfo(UINT action, UINT, PVOID value, UINT) {
     default: return FALSE;
     }
 }
+
+LONG ChangeDisplaySettingsEx(LPCWSTR, DEVMODEW* mode, HWND, DWORD flags, LPVOID) {
+    if (!mode) return DISP_CHANGE_SUCCESSFUL;  // back to the stored mode: it never changed
+    const bool rotate = mode->dmFields & DM_DISPLAYORIENTATION;
+    if (!rotate) {
+        if (mode->dmFields & DM_DISPLAYQUERYORIENTATION)
+            mode->dmDisplayOrientation = DMDO_90 | DMDO_180 | DMDO_270;  // besides DMDO_0
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    const DWORD o = mode->dmDisplayOrientation;
+    if (o != DMDO_0 && o != DMDO_90 && o != DMDO_180 && o != DMDO_270) return DISP_CHANGE_BADMODE;
+    if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+    const SIZE old = GetScreenSize();
+    const LONG longSide = std::max(old.cx, old.cy), shortSide = std::min(old.cx, old.cy);
+    const bool landscape = o == DMDO_0 || o == DMDO_180;
+    const SIZE now = landscape ? SIZE{longSide, shortSide} : SIZE{shortSide, longSide};
+    if (now.cx == old.cx && now.cy == old.cy) return DISP_CHANGE_SUCCESSFUL;
+    q5::SetScreenSize(now.cx, now.cy);
+    std::vector<HWND> tops;
+    {
+        Guard g(Lock());
+        ScreenRaster();  // the new size, cleared
+        tops = TopLevel();
+    }
+    for (HWND h : tops) {
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        SendMessage(h, WM_DISPLAYCHANGE, 32, MAKELPARAM(now.cx, now.cy));
+    }
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+LONG ChangeDisplaySettings(DEVMODEW* mode, DWORD flags) {
+    return ChangeDisplaySettingsEx(nullptr, mode, nullptr, flags, nullptr);
+}

@@ -41,7 +41,7 @@ protected:
         Pump();
         RECT r{};
         GetWindowRect(GetDlgItem(dialog, id), &r);
-        const int x = edge ? r.left + 1 : (r.left + r.right) / 2;
+        const int x = edge ? r.left : (r.left + r.right) / 2;
         return q5::ColorFromPixel(q5::ui::GetScreen()->Get(x, (r.top + r.bottom) / 2));
     }
     static CHOOSECOLOR Cc(COLORREF* custom, COLORREF initial, DWORD flags) {
@@ -131,7 +131,9 @@ TEST_F(ColorDlgTest, TheInitialColourIsPreselectedOnlyWithRgbInit) {
         ASSERT_TRUE(ChooseColor(&cc));
         EXPECT_EQ(edits, c.shown);
         EXPECT_EQ(sample, c.shown);
-        if (c.framed) EXPECT_EQ(frame, RGB(0, 0, 0));
+        if (c.framed) {
+            EXPECT_EQ(frame, RGB(0, 0, 0));
+        }
         EXPECT_EQ(cc.rgbResult, c.shown) << "OK at once gives the colour shown";
     }
 }

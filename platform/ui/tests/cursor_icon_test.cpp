@@ -61,6 +61,31 @@ TEST(WindowIcons, IconStaticDrawsItsIcon) {
     parent.DestroyWindow();
 }
 
+TEST(WindowIcons, MessageBoxShowsTheStandardIcon) {
+    q5::SetScreenSize(400, 300);
+    q5::ui::UseWindowedMessageBoxes(true);
+    struct Case {
+        UINT type;
+        std::uint32_t left;  // the icon's colour left of its middle
+    } cases[] = {{MB_ICONHAND, 0xC80000}, {MB_ICONQUESTION, 0x0046C8}, {MB_ICONINFORMATION, 0x0046C8}};
+    for (const Case& c : cases) {
+        std::uint32_t seen = 0;
+        q5::ui::SetModalHook([&](HWND box, UINT) {
+            HWND icon = GetWindow(box, GW_CHILD);  // the icon comes first
+            UpdateWindow(box);
+            UpdateWindow(icon);
+            RECT r{};
+            GetWindowRect(icon, &r);
+            seen = q5::ui::GetScreen()->Get(r.left + 3, (r.top + r.bottom) / 2);
+            ::EndDialog(box, IDOK);
+        });
+        EXPECT_EQ(MessageBox(nullptr, u"Текст", u"Окно", MB_OK | c.type), IDOK);
+        EXPECT_EQ(seen, c.left) << c.type;
+    }
+    q5::ui::SetModalHook(nullptr);
+    q5::ui::UseWindowedMessageBoxes(false);
+}
+
 class Recorder : public CWnd {
 public:
     UINT command = 0;

@@ -67,6 +67,23 @@ protected:
     CDialog dlg;
 };
 
+class CDisablesFirst : public CDialog {
+public:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        GetDlgItem(kRadio1)->EnableWindow(FALSE);
+        return TRUE;
+    }
+};
+
+TEST_F(DialogKeys, InitialFocusSkipsWhatInitDialogDisabled) {
+    EXPECT_EQ(Focus(), int(kRadio1));  // the plain dialog: its first tab stop
+    CDisablesFirst other;
+    ASSERT_TRUE(other.Create(kKeys));
+    EXPECT_EQ(GetFocus(), other.GetDlgItem(kEdit)->m_hWnd);
+    other.DestroyWindow();
+}
+
 TEST_F(DialogKeys, TabAndArrowsMoveTheFocusAsInWindows) {
     ASSERT_EQ(Focus(), int(kRadio1));
     struct Step {

@@ -36,7 +36,27 @@ TEST(Display, SdlWindowShowsTheScreen) {
     for (int i = 0; i < 100 && !seen; ++i) seen = q5::ui::CaptureDisplay(shot) && shot.Get(50, 30) == 0xFF0000u;
     EXPECT_TRUE(seen);
     EXPECT_EQ(shot.Width(), 320);
-    q5::WriteBmpFile(shot, 24, ::testing::TempDir() + "display.bmp");
+    EXPECT_TRUE(q5::WritePngFile(shot, ::testing::TempDir() + "display.png"));
+    {
+        // The window shows the system's wait cursor while one runs; each
+        // capture waits for a frame of the display thread.
+        CWaitCursor wait;
+        for (int i = 0; i < 100 && q5::ui::DisplayCursor() != 32514; ++i) q5::ui::CaptureDisplay(shot);
+        EXPECT_EQ(q5::ui::DisplayCursor(), 32514u);
+    }
+    for (int i = 0; i < 100 && q5::ui::DisplayCursor() == 32514; ++i) q5::ui::CaptureDisplay(shot);
+    EXPECT_NE(q5::ui::DisplayCursor(), 32514u);
+    // Turned to portrait, the window takes the screen's new size.
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_DISPLAYORIENTATION;
+    mode.dmDisplayOrientation = DMDO_90;
+    EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+    for (int i = 0; i < 100 && shot.Width() != 240; ++i) q5::ui::CaptureDisplay(shot);
+    EXPECT_EQ(shot.Width(), 240);
+    EXPECT_EQ(shot.Height(), 320);
+    mode.dmDisplayOrientation = DMDO_0;
+    ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr);
     q5::ui::StopDisplay();
     EXPECT_FALSE(q5::ui::DisplayIsShown());
 }

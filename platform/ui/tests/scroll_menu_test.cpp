@@ -323,3 +323,32 @@ TEST_F(MessageBoxes, ShownAsDialogsAndAnsweredByKeys) {
 }
 
 } // namespace
+
+// The owner of a tracked popup hears the menu loop begin and end around it,
+// so that a window can drop a menu it built for the occasion.
+TEST_F(Menus, OwnerHearsTheMenuLoopAroundAPopup) {
+    static std::vector<std::pair<UINT, WPARAM>> heard;
+    heard.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_ENTERMENULOOP || msg == WM_EXITMENULOOP || msg == WM_COMMAND)
+            heard.emplace_back(msg, w);
+        return DefWindowProc(h, msg, w, l);
+    };
+    wc.lpszClassName = u"MenuLoopOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, u"MenuLoopOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 7, u"One");
+    q5::ui::SetMenuHook([&](HWND, HMENU) {
+        EXPECT_EQ(heard.size(), 1u);  // the loop began before the popup showed
+        q5::ui::InjectKey(VK_ESCAPE, true);
+    });
+    EXPECT_EQ(UINT(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr)), 0u);
+    const std::vector<std::pair<UINT, WPARAM>> expected{{WM_ENTERMENULOOP, TRUE}, {WM_EXITMENULOOP, TRUE}};
+    EXPECT_EQ(heard, expected);
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -139,6 +140,40 @@ TEST_F(Windows, RedrawOffHoldsPaintingUntilTurnedOn) {
     Pump();  // what was invalidated meanwhile is painted now
     EXPECT_EQ(paints(h), 1u);
     EXPECT_EQ(paints(child), 1u);
+}
+
+TEST_F(Windows, RotationSwapsTheScreenAndRepaints) {
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 40);
+    Pump();
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_DISPLAYORIENTATION | DM_DISPLAYQUERYORIENTATION;
+    struct Step {
+        DWORD orientation;
+        LONG result;
+        int cx, cy;
+    } steps[] = {
+        {DMDO_90, DISP_CHANGE_SUCCESSFUL, 240, 320},
+        {DMDO_270, DISP_CHANGE_SUCCESSFUL, 240, 320},
+        {DMDO_180, DISP_CHANGE_SUCCESSFUL, 320, 240},
+        {3, DISP_CHANGE_BADMODE, 320, 240},  // no such orientation
+        {DMDO_0, DISP_CHANGE_SUCCESSFUL, 320, 240},
+    };
+    for (const Step& st : steps) {
+        g_seen.clear();
+        mode.dmDisplayOrientation = st.orientation;
+        EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr), st.result);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), st.cx);
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), st.cy);
+        EXPECT_EQ(q5::ui::GetScreen()->Width(), st.cx);
+        Pump();
+        const std::vector<UINT> got = Messages(h);
+        const bool turned = std::find(got.begin(), got.end(), UINT(WM_DISPLAYCHANGE)) != got.end();
+        EXPECT_EQ(turned, st.orientation == DMDO_90 || st.orientation == DMDO_180) << st.orientation;
+        if (turned) {
+            EXPECT_EQ(q5::ui::GetScreen()->Get(10, 10), 0xFF0000u);  // painted again
+        }
+    }
 }
 
 TEST_F(Windows, ChildrenKeepCreationOrderAndClipToTheirParent) {

@@ -69,13 +69,11 @@ TEST(AcqThreadRun, ImitationRunsOnItsOwnThreadUntilClosed) {
     ASSERT_TRUE(CommonFTDI::PostToFTDIThread(WM_FTDI_SEND_ERRORS, 0x04, reinterpret_cast<LPARAM>(errors)));
 
     std::vector<Seen> owner, data;
-    // Slots are read only while the thread keeps its ring.
-    bool running = true;
     const auto collect = [&] {
         MSG msg;
         while (PeekMessage(&msg, main, 0, 0, PM_REMOVE)) {
             Seen s{msg.message, msg.wParam, msg.lParam};
-            if (msg.message == WM_DATATHREAD_FRAME && running)
+            if (msg.message == WM_DATATHREAD_FRAME)
                 std::memcpy(&s.first, reinterpret_cast<const void*>(msg.lParam), 4);
             if (msg.message == WM_LOG_LINE || msg.message == WM_MESSAGE_BOX)
                 delete[] reinterpret_cast<char16_t*>(msg.lParam);
@@ -97,7 +95,6 @@ TEST(AcqThreadRun, ImitationRunsOnItsOwnThreadUntilClosed) {
     }
     ASSERT_GE(data.size(), 3u);
 
-    running = false;
     CommonFTDI::_CloseThreadM();
     EXPECT_FALSE(CommonFTDI::IsOpen());
     EXPECT_EQ(CommonFTDI::GetThread(), nullptr);
@@ -120,6 +117,12 @@ TEST(AcqThreadRun, ImitationRunsOnItsOwnThreadUntilClosed) {
         EXPECT_EQ(frames[i].first, std::uint32_t(i + 2));
         EXPECT_EQ(data[i].wParam, frames[i].wParam);
         EXPECT_EQ(data[i].lParam, frames[i].lParam);
+    }
+    // A data thread late with its queue still reads the slots it was given.
+    for (const Seen& s : data) {
+        std::uint32_t first = 0;
+        std::memcpy(&first, reinterpret_cast<const void*>(s.lParam), 4);
+        EXPECT_EQ(first, std::uint32_t(s.wParam + 1));
     }
     ASSERT_EQ(stopped.size(), 1u);
     ASSERT_FALSE(state.empty());

@@ -37,5 +37,8 @@ void StopDisplay();
 bool DisplayIsShown();
 // What the display window shows right now (false when there is none).
 bool CaptureDisplay(Raster& out);
+// The standard cursor (32512 the arrow, 32514 the wait cursor ...) the
+// display shows for the program's cursor; 0 when no display is shown.
+UINT DisplayCursor();
 
 } // namespace q5::ui

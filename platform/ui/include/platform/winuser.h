@@ -5,6 +5,8 @@
 #include <platform/gdi.h>
 #include <platform/kernel.h>
 
+#include <cstddef>
+
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -316,6 +318,62 @@ int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* cl
 BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
 int GetSystemMetrics(int index);
+
+// The display mode record of the instrument's system (192 bytes; the
+// orientation ends it).
+struct DEVMODEW {
+    WCHAR dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    short dmOrientation;
+    short dmPaperSize;
+    short dmPaperLength;
+    short dmPaperWidth;
+    short dmScale;
+    short dmCopies;
+    short dmDefaultSource;
+    short dmPrintQuality;
+    short dmColor;
+    short dmDuplex;
+    short dmYResolution;
+    short dmTTOption;
+    short dmCollate;
+    WCHAR dmFormName[32];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
+    DWORD dmDisplayOrientation;
+};
+static_assert(sizeof(DEVMODEW) == 192);
+static_assert(offsetof(DEVMODEW, dmDisplayOrientation) == 188);
+using DEVMODE = DEVMODEW;
+constexpr DWORD DM_BITSPERPEL = 0x00040000;
+constexpr DWORD DM_PELSWIDTH = 0x00080000;
+constexpr DWORD DM_PELSHEIGHT = 0x00100000;
+constexpr DWORD DM_DISPLAYORIENTATION = 0x00800000;
+constexpr DWORD DM_DISPLAYQUERYORIENTATION = 0x01000000;
+constexpr DWORD DMDO_0 = 0;
+constexpr DWORD DMDO_90 = 1;
+constexpr DWORD DMDO_180 = 2;
+constexpr DWORD DMDO_270 = 4;
+constexpr DWORD CDS_UPDATEREGISTRY = 0x00000001;
+constexpr DWORD CDS_TEST = 0x00000002;
+constexpr DWORD CDS_RESET = 0x40000000;
+constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+constexpr LONG DISP_CHANGE_FAILED = -1;
+constexpr LONG DISP_CHANGE_BADMODE = -2;
+constexpr LONG DISP_CHANGE_BADPARAM = -5;
+// Rotation turns the screen (0 and 180 degrees landscape, 90 and 270
+// portrait): its size is swapped, the windows are repainted and hear
+// WM_DISPLAYCHANGE. The orientation query answers every orientation.
+LONG ChangeDisplaySettingsEx(LPCWSTR device, DEVMODEW* mode, HWND hWnd, DWORD flags, LPVOID param);
+LONG ChangeDisplaySettings(DEVMODEW* mode, DWORD flags);
 BOOL SystemParametersInfo(UINT action, UINT param, PVOID value, UINT winIni);
 BOOL MessageBeepUI(UINT type);
 
