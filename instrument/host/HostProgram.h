@@ -241,6 +241,11 @@ private:
 
         CLF::LoadIniData();
         CLF::SetLogType(LF_TYPE_FILES_OPEN);
+        // On the instrument the power manager keeps the shared block for its
+        // whole life; the stand-in plays that part, so the library finds the
+        // block instead of looking for it again on every exchange.
+        m_hPowerManagerShare = ::CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                   power_share::kSize, _T("PowerControlMap"));
         FirstOpenPowerShare();
         RegisterResources();
         m_hMain = q5::CreateWindowHandle(this, u"Zentor Q-5", u"ZentorQ5Main");
@@ -502,6 +507,10 @@ private:
 
         CLF::SetLogType(0);
         FinalClosePowerShare(false);
+        if (m_hPowerManagerShare) {
+            ::CloseHandle(m_hPowerManagerShare);
+            m_hPowerManagerShare = nullptr;
+        }
         CDataD::CloseWait();
         m_pSource->UnloadCD(1);
         g.m_pSpectrSgn = nullptr;
@@ -534,6 +543,7 @@ private:
     DWORD m_DataThreadId = 0;
     HANDLE m_hDataThread = nullptr;
     HWND m_hMain = nullptr;
+    HANDLE m_hPowerManagerShare = nullptr;  // the block the power manager would keep
     bool m_bStarted = false;
     bool m_bStop = false;
     bool m_bClosing = false;

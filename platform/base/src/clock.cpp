@@ -124,13 +124,15 @@ void ManualClock::EndTimedWait() {
 }
 
 void ManualClock::Advance(std::uint64_t ms) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_tick += ms;
-        m_utc += std::int64_t(ms);
-        m_changed.notify_all();
-    }
+    AdvanceQuietly(ms);
     CallListeners();
+}
+
+void ManualClock::AdvanceQuietly(std::uint64_t ms) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_tick += ms;
+    m_utc += std::int64_t(ms);
+    m_changed.notify_all();
 }
 
 void ManualClock::SetUtcMs(std::int64_t utcMs) {

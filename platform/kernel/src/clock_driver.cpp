@@ -26,7 +26,6 @@ namespace {
 struct Census {
     ThreadsState state;
     std::uint64_t now;
-    std::uint64_t generation;
 };
 
 void CountThread(const ThreadState& ts, void* context) {
@@ -34,11 +33,11 @@ void CountThread(const ThreadState& ts, void* context) {
     if (!ts.alive)
         return;
     ++c.state.threads;
-    // A wait begun before the latest change (a message posted, an object
-    // signalled, the clock moved) may be ending right now; one begun after it
-    // has seen everything there is and still waits. A sleeper's queue may
-    // hold messages: they do not wake it.
-    if (!ts.waiting || ts.waitGeneration != c.generation || ts.waitDeadline <= c.now)
+    // A woken wait (a message posted to it, an object signalled, its
+    // deadline come) is about to end; one not woken since it began has seen
+    // everything there is and still waits. A sleeper's queue may hold
+    // messages: they do not wake it.
+    if (!ts.waiting || ts.wakePending || ts.waitDeadline <= c.now)
         return;
     ++c.state.settled;
     if (ts.waitDeadline < c.state.nextDeadline)
@@ -46,12 +45,14 @@ void CountThread(const ThreadState& ts, void* context) {
 }
 
 ThreadsState QueryThreadsLocked() {
-    Census c{{}, GetClock().TickMs(), StateGeneration()};
+    Census c{{}, GetClock().TickMs()};
     ForEachThreadLocked(&CountThread, &c);
     return c.state;
 }
 
 std::atomic<bool> g_driverActive{false};
+SteppedClock* g_steppedClock = nullptr;      // guarded by the state lock
+std::atomic<std::uint64_t>* g_steps = nullptr; // guarded by the state lock
 
 } // namespace
 
@@ -59,6 +60,21 @@ namespace detail {
 bool DriverActive() { return g_driverActive.load(std::memory_order_relaxed); }
 bool AllThreadsSettledLocked() { return QueryThreadsLocked().AllSettled(); }
 void NoteThreadsSettled() { ThreadsSettled().notify_all(); }
+
+bool StepClockLocked() {
+    if (!g_steppedClock)
+        return false;
+    const ThreadsState st = QueryThreadsLocked();
+    if (!st.AllSettled() || st.nextDeadline == UINT64_MAX)
+        return false;
+    const std::uint64_t now = g_steppedClock->TickMs();
+    if (st.nextDeadline > now)
+        g_steppedClock->Step(st.nextDeadline - now);
+    g_steps->fetch_add(1, std::memory_order_relaxed);
+    TimedWaitChanged().notify_all();
+    WakeDueWaitersLocked(g_steppedClock->TickMs());
+    return true;
+}
 } // namespace detail
 
 ThreadsState QueryThreads() {
@@ -73,6 +89,11 @@ std::int64_t ClockDriver::RealUtcMs() {
 
 ClockDriver::ClockDriver(std::int64_t startUtcMs) : m_clock(1000, startUtcMs) {
     SetClock(&m_clock);
+    {
+        Lock lock = LockState();
+        g_steppedClock = &m_clock;
+        g_steps = &m_steps;
+    }
     g_driverActive = true;
     m_thread = std::thread([this] { Run(); });
 }
@@ -85,23 +106,24 @@ ClockDriver::~ClockDriver() {
     }
     m_thread.join();
     g_driverActive = false;
+    {
+        Lock lock = LockState();
+        g_steppedClock = nullptr;
+        g_steps = nullptr;
+    }
     SetClock(nullptr);
 }
 
 void ClockDriver::Run() {
     Lock lock = LockState();
     while (!m_stop) {
-        const ThreadsState st = QueryThreadsLocked();
-        if (st.AllSettled() && st.nextDeadline != UINT64_MAX) {
-            const std::uint64_t now = m_clock.TickMs();
-            lock.unlock();
-            m_clock.Advance(st.nextDeadline - now);
-            m_steps.fetch_add(1, std::memory_order_relaxed);
-            lock.lock();
+        // The threads move the clock themselves when the last of them blocks;
+        // this covers the other ways of settling (a thread ending).
+        if (StepClockLocked())
             continue;
-        }
-        // Woken when the last busy thread begins a wait or a thread ends; the
-        // timeout only guards against a change that announces nothing.
+        // Woken when every thread is settled with no deadline to step to, or
+        // a thread ends; the timeout guards against a change that announces
+        // nothing.
         ThreadsSettled().wait_for(lock, std::chrono::milliseconds(5));
     }
 }

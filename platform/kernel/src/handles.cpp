@@ -3,8 +3,6 @@
 
 #include "threads_internal.h"
 
-#include <atomic>
-#include <cstdint>
 #include <unordered_map>
 
 namespace q5 {
@@ -46,19 +44,13 @@ std::condition_variable& ObjectStateChanged() {
     return *cv;
 }
 
-namespace {
-std::atomic<std::uint64_t> g_stateGeneration{0};
-} // namespace
-
 void NotifyObjectStateChanged() {
-    g_stateGeneration.fetch_add(1, std::memory_order_relaxed);
     ObjectStateChanged().notify_all();
     detail::TimedWaitChanged().notify_all();
+    detail::WakeAllWaitersLocked();
 }
 
 namespace detail {
-std::uint64_t StateGeneration() { return g_stateGeneration.load(std::memory_order_relaxed); }
-
 std::condition_variable& TimedWaitChanged() {
     static std::condition_variable* cv = new std::condition_variable;
     return *cv;

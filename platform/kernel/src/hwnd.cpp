@@ -154,7 +154,8 @@ bool PostLocked(ThreadState& ts, const MSG& msg) {
         return false;
     }
     ts.posted.push_back(msg);
-    q5::NotifyObjectStateChanged();
+    // Only the receiving thread waits for its queue.
+    WakeThreadLocked(ts);
     return true;
 }
 

@@ -68,9 +68,9 @@ void RetireLocked(ThreadState& ts) {
 
 void OnClockChange() {
     std::lock_guard<std::mutex> guard(ObjectStateMutex());
-    // Not counted as a change of state: a waiter whose deadline passed shows
-    // it by its deadline, and waits without one are not concerned.
+    // Only waits whose deadline has come are concerned.
     TimedWaitChanged().notify_all();
+    WakeDueWaitersLocked(GetClock().TickMs());
 }
 
 void ListenToClock() {
@@ -143,27 +143,52 @@ namespace {
 // Marks the calling thread as blocked for the stepped clock's driver.
 struct WaitMark {
     ThreadState* self;
-    WaitMark(std::uint64_t deadline) : self(t_self.state.get()) {
+    WaitMark(ThreadState* state, std::uint64_t deadline) : self(state) {
         if (!self)
             return;
         self->waiting = true;
-        self->waitGeneration = StateGeneration();
+        self->wakePending = false;
         self->waitDeadline = deadline;
-        if (DriverActive() && AllThreadsSettledLocked())
+        // The last thread to block moves the stepped clock itself, which
+        // spares a round through the driver's thread on every step.
+        if (DriverActive() && !StepClockLocked() && AllThreadsSettledLocked())
             NoteThreadsSettled();
     }
     ~WaitMark() {
-        if (self)
+        if (self) {
             self->waiting = false;
+            self->wakePending = false;
+        }
     }
 };
+
+void WakeLocked(ThreadState& ts) {
+    if (ts.waiting && !ts.wakePending) {
+        ts.wakePending = true;
+        ts.wake.notify_one();
+    }
+}
 } // namespace
 
+void WakeAllWaitersLocked() {
+    for (auto& entry : Reg().threads)
+        WakeLocked(*entry.second);
+}
+
+void WakeThreadLocked(ThreadState& ts) { WakeLocked(ts); }
+
+void WakeDueWaitersLocked(std::uint64_t now) {
+    for (auto& entry : Reg().threads)
+        if (entry.second->waitDeadline <= now)
+            WakeLocked(*entry.second);
+}
+
 void WaitLocked(Lock& lock, std::uint64_t deadline) {
-    std::condition_variable& cv = ObjectStateChanged();
+    ThreadState* self = t_self.state.get();
     if (deadline == kNoDeadline) {
-        WaitMark mark(deadline);
-        cv.wait(lock);
+        WaitMark mark(self, deadline);
+        if (!(self && self->wakePending))
+            (self ? self->wake : ObjectStateChanged()).wait(lock);
         return;
     }
     Clock& clock = GetClock();
@@ -172,12 +197,14 @@ void WaitLocked(Lock& lock, std::uint64_t deadline) {
     const auto until = clock.SteadyDeadline(deadline);
     clock.BeginTimedWait();
     {
-        WaitMark mark(deadline);
-        std::condition_variable& timed = TimedWaitChanged();
-        if (until == std::chrono::steady_clock::time_point::max())
-            timed.wait(lock);
+        WaitMark mark(self, deadline);
+        std::condition_variable& cv = self ? self->wake : TimedWaitChanged();
+        if (self && self->wakePending)
+            ; // woken while blocking (the clock moved to its deadline)
+        else if (until == std::chrono::steady_clock::time_point::max())
+            cv.wait(lock);
         else
-            timed.wait_until(lock, until);
+            cv.wait_until(lock, until);
     }
     clock.EndTimedWait();
 }

@@ -5,6 +5,7 @@
 
 #include <platform/kernel_threads.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -56,10 +57,13 @@ struct ThreadState {
     bool layerThread = false;
     DWORD lastMessageTime = 0;
     std::vector<std::weak_ptr<MutexObject>> ownedMutexes;
-    // Inside WaitLocked: since when (state generation) and until when.
+    // Inside WaitLocked: whether it waits, until when, and whether it has
+    // been woken and not yet looked again. Each thread waits on its own
+    // condition, so a message posted to one thread wakes only that one.
     bool waiting = false;
-    std::uint64_t waitGeneration = 0;
+    bool wakePending = false;
     std::uint64_t waitDeadline = 0;
+    std::condition_variable wake;
 };
 
 struct WindowRecord {
@@ -129,12 +133,15 @@ void EnsurePublished();
 HWND AddWindowLocked(std::shared_ptr<WindowRecord> rec);
 std::vector<std::shared_ptr<WindowRecord>> AllWindowsLocked();
 
-// Counts the changes announced by NotifyObjectStateChanged, so that a wait
-// entered before the latest change is known to be about to end.
-std::uint64_t StateGeneration();
-// Waits with a deadline wait here: woken by every change of state and also
-// when the clock moves, which waits without a deadline need not see.
+// Waits with a deadline of threads the layer does not know wait here: woken
+// by every change of state and also when the clock moves.
 std::condition_variable& TimedWaitChanged();
+// Wakes every waiting thread the layer knows (a change anyone may wait for),
+// one thread (a message for it), or the threads whose deadline has come.
+// Lock held.
+void WakeAllWaitersLocked();
+void WakeThreadLocked(ThreadState& ts);
+void WakeDueWaitersLocked(std::uint64_t now);
 // Calls fn for every thread the layer knows. Lock held.
 void ForEachThreadLocked(void (*fn)(const ThreadState&, void*), void* context);
 // Woken when the last busy thread begins a wait, or a thread ends (the
@@ -144,6 +151,10 @@ std::condition_variable& ThreadsSettled();
 // since the last change (clock_driver.cpp). Lock held.
 bool DriverActive();
 bool AllThreadsSettledLocked();
+// When every thread is settled and one waits for a deadline, moves the
+// stepped clock to the earliest deadline and wakes the waits that are due;
+// false when it cannot move. Lock held.
+bool StepClockLocked();
 // Tells the driver (lock held).
 void NoteThreadsSettled();
 

@@ -82,6 +82,11 @@ public:
     // blocked in Sleep or a timed wait on this clock.
     void WaitForWaiters(std::size_t n);
 
+protected:
+    // Moves the clock without telling the listeners, for a clock whose
+    // owner wakes the waiters itself.
+    void AdvanceQuietly(std::uint64_t ms);
+
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;

@@ -23,6 +23,8 @@ public:
     explicit SteppedClock(std::uint64_t startTickMs = 1000, std::int64_t startUtcMs = kDefaultUtcMs)
         : ManualClock(startTickMs, startUtcMs) {}
     void SleepMs(std::uint32_t ms) override;
+    // Moves the clock; the caller wakes the waits that are due.
+    void Step(std::uint64_t ms) { AdvanceQuietly(ms); }
 };
 
 // What the threads of the layer are doing now.
