@@ -36,7 +36,9 @@ std::u16string DecimalOf(std::uint64_t magnitude) {
 
 std::u16string IntegerText(std::int64_t value) {
     std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
-    return (value < 0 ? u"-" : u"") + DecimalOf(magnitude);
+    std::u16string text(value < 0 ? u"-" : u"");
+    text += DecimalOf(magnitude);
+    return text;
 }
 
 // Half away from zero, saturating at the 64-bit range.

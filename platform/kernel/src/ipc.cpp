@@ -44,8 +44,11 @@ public:
         Raw(s.data(), s.size() * 2);
     }
     void Raw(const void* p, std::size_t n) {
-        auto* c = static_cast<const std::uint8_t*>(p);
-        m_b.insert(m_b.end(), c, c + n);
+        // Byte by byte: the range insert trips a false bounds warning of
+        // the optimiser on these small fixed sizes.
+        const auto* c = static_cast<const std::uint8_t*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            m_b.push_back(c[i]);
     }
     const std::vector<std::uint8_t>& Bytes() const { return m_b; }
 

@@ -71,7 +71,11 @@ std::list<Resource> g_resources; // stable addresses: HRSRC points at an entry
 
 std::u16string ResourceKey(LPCWSTR r) {
     if (IS_INTRESOURCE(r))
-        return u"#" + FromUtf8(std::to_string(reinterpret_cast<ULONG_PTR>(r)));
+    {
+        std::u16string key(u"#");
+        key += FromUtf8(std::to_string(reinterpret_cast<ULONG_PTR>(r)));
+        return key;
+    }
     std::u16string s(r);
     for (auto& c : s)
         c = paths::FoldCase(c);

@@ -248,8 +248,10 @@ std::u16string UnmapPath(const std::string& linuxPath) {
         if (c == u'/')
             c = u'\\';
     if (rest.empty())
-        rest = u"\\";
-    return prefix + rest;
+        rest.push_back(u'\\');
+    std::u16string path(prefix);
+    path += rest;
+    return path;
 }
 
 bool IsStorageCard(const std::string& linuxPath) {
