@@ -6,6 +6,7 @@
 #include "DataD.h"
 #include "E1Data.h"
 #include "FTDIDevice.h"
+#include "FTDIImitation.h"
 #include "JitterCollector.h"
 #include "LF.h"
 #include "P862Session.h"
@@ -367,21 +368,13 @@ void CFTDIThread::OnTick() {
 }
 
 void CFTDIThread::CorrectPeriod() {
-    const DWORD now = ::GetTickCount();
-    if (m_bTenthRef && m_iSecond >= 0) {
-        const DWORD took = now - m_uTenthRef;
-        DWORD period = m_uPeriod;
-        if (took < 980)
-            period += 20;
-        else if (took > 1020)
-            period -= 20;
-        if (period != m_uPeriod) {
-            m_uPeriod = period;
-            m_uTimerId = ::SetTimer(nullptr, m_uTimerId ? m_uTimerId : kTimerId, m_uPeriod / 10, nullptr);
-        }
+    if (!m_pImit)
+        return;
+    int period = int(m_uPeriod);
+    if (m_pImit->CorrectPeriod(::GetTickCount(), m_iSecond, period) && DWORD(period) != m_uPeriod) {
+        m_uPeriod = DWORD(period);
+        m_uTimerId = ::SetTimer(nullptr, m_uTimerId ? m_uTimerId : kTimerId, m_uPeriod / 10, nullptr);
     }
-    m_uTenthRef = now;
-    m_bTenthRef = true;
 }
 
 void CFTDIThread::Exchange() {

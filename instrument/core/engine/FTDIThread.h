@@ -202,8 +202,6 @@ private:
     UINT_PTR m_uTimerId = 0;
     DWORD m_uPeriod = 1000;
     DWORD m_uLastTick = kNoTick;
-    DWORD m_uTenthRef = 0;
-    bool m_bTenthRef = false;
 
     // Results kept for the windows.
     tagPowerFrame m_LastPower{};
