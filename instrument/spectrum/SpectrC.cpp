@@ -1,5 +1,5 @@
 // CSpectrC: set-up, Q15 window, 1-based Q26 integer transform, bin powers
-// relative to 0 dBm0 and the band spectrum.
+// relative to 0 dBm0 and the band levels.
 #include "SpectrC.h"
 
 #include "spectr_support.h"
@@ -79,7 +79,7 @@ void Transform(std::int32_t* d, int points) {
         q5fft::Pass(d + 1, points, half, twiddles.Get(stage));
 }
 
-// Split of the complex result into the spectrum of 2N real values.
+// Split of the complex result into the bins of 2N real values.
 void RealSplit(std::int32_t* d, int points) {
     int log2n = 0;
     while ((1 << log2n) < points)

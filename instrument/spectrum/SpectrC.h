@@ -1,4 +1,4 @@
-// Yselin: voice-channel spectra, their evaluation as test signals, and the
+// Yselin: voice-channel frequency analysis, its evaluation of test signals, and the
 // generation of those test signals (8000 samples per second, 1.0 = 0 dBm0).
 #pragma once
 
@@ -53,7 +53,7 @@ public:
     // Window, transform and bin powers of n samples; the n/2 powers stay valid
     // until the next call, set-up or release. Null for a null block.
     double* CalcSpectr(const short* samples);
-    // Band spectrum in dBm0: count of values written, 0 on refusal.
+    // Band levels in dBm0: count of values written, 0 on refusal.
     short GetSpectr(short band, double& step, double* out, short max);
     short GetResult(short kind, tegE1VFCResult& result);
     int GetMTTS(double* relResponse, double* toneSN);

@@ -1,8 +1,7 @@
-// CSpectrSgn: the voice-channel spectrum store. It owns the spectrum object
-// the voice-channel windows compute with, stores one-second snapshots of the
-// channel in "SpectrSgn.dat" of the session and the short P.862 results in
-// "P862.dat". Here: the object, its spectrum operations and its record file;
-// the P.862 storage and the result texts come with the voice-channel engine.
+// CSpectrSgn: the voice-channel analysis store. It owns the frequency
+// analysis object the voice-channel windows compute with and stores
+// one-second snapshots of the channel in "SpectrSgn.dat" of the session.
+// The speech-quality results ("P862.dat") and their texts are not kept yet.
 #pragma once
 
 #include "MemoFile.h"
@@ -38,7 +37,7 @@ public:
 
     CSpectrSgn() : CSpectrSgn(4096) {}
     explicit CSpectrSgn(int points);
-    // The spectrum object is owned: a copy would delete it twice.
+    // The analysis object is owned: a copy would delete it twice.
     CSpectrSgn(const CSpectrSgn&) = delete;
     CSpectrSgn& operator=(const CSpectrSgn&) = delete;
     ~CSpectrSgn() override;

@@ -40,15 +40,7 @@ int Bits(std::uint32_t mask) {
     return n;
 }
 
-// A channel of a masked pixel scaled to 8 bits, and back.
-std::uint32_t Channel(std::uint32_t v, std::uint32_t mask) {
-    const int bits = Bits(mask);
-    if (!bits) return 0;
-    const std::uint32_t c = (v & mask) >> Shift(mask);
-    if (bits >= 8) return (c >> (bits - 8)) & 0xFF;
-    std::uint32_t r = c << (8 - bits);
-    return (r | (r >> bits)) & 0xFF;
-}
+// A channel scaled from 8 bits into its place in a masked pixel.
 std::uint32_t Pack(std::uint32_t c8, std::uint32_t mask) {
     const int bits = Bits(mask);
     if (!bits) return 0;
@@ -86,32 +78,9 @@ int RowOf(const DibSection& dib, int memoryRow, int height) {
 }
 
 void BitsToRaster(const DibSection& dib, Raster& r) {
-    const int bpp = dib.header.biBitCount;
-    for (int m = 0; m < r.Height(); ++m) {
-        const std::uint8_t* src = dib.bits.data() + std::size_t(m) * dib.stride;
-        std::uint32_t* dst = r.Row(RowOf(dib, m, r.Height()));
-        for (int x = 0; x < r.Width(); ++x) {
-            std::uint32_t px = 0;
-            switch (bpp) {
-            case 1:
-            case 4:
-            case 8: {
-                const int perByte = 8 / bpp;
-                const int shift = 8 - bpp * (x % perByte + 1);
-                const std::size_t index = (src[x / perByte] >> shift) & ((1u << bpp) - 1);
-                px = index < dib.colors.size() ? dib.colors[index] : 0;
-                break;
-            }
-            case 24: px = (std::uint32_t(src[3 * x + 2]) << 16) | (std::uint32_t(src[3 * x + 1]) << 8) | src[3 * x]; break;
-            default: {
-                std::uint32_t v = 0;
-                std::memcpy(&v, src + std::size_t(x) * std::size_t(bpp / 8), std::size_t(bpp / 8));
-                px = (Channel(v, dib.masks[0]) << 16) | (Channel(v, dib.masks[1]) << 8) | Channel(v, dib.masks[2]);
-            }
-            }
-            dst[x] = px;
-        }
-    }
+    for (int m = 0; m < r.Height(); ++m)
+        DecodeDibRow(dib.bits.data() + std::size_t(m) * dib.stride, dib.header.biBitCount, r.Width(),
+                     dib.colors.data(), dib.colors.size(), dib.masks, r.Row(RowOf(dib, m, r.Height())));
 }
 
 void RasterToBits(DibSection& dib, const Raster& r) {

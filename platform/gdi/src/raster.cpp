@@ -69,6 +69,34 @@ std::uint32_t Expand(std::uint32_t v, std::uint32_t mask, int shift, int bits) {
 
 } // namespace
 
+void DecodeDibRow(const std::uint8_t* src, int bpp, int width, const std::uint32_t* colors, std::size_t colorCount,
+                  const std::uint32_t masks[3], std::uint32_t* dst) {
+    int shifts[3] = {}, bits[3] = {};
+    if (bpp == 16 || bpp == 32)
+        for (int i = 0; i < 3; ++i) MaskShift(masks[i], shifts[i], bits[i]);
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t px;
+        switch (bpp) {
+        case 1:
+        case 4:
+        case 8: {
+            const int perByte = 8 / bpp;
+            const int shift = 8 - bpp * (x % perByte + 1);
+            const std::size_t index = (src[x / perByte] >> shift) & ((1u << bpp) - 1);
+            px = index < colorCount ? colors[index] : 0;
+            break;
+        }
+        case 24: px = (std::uint32_t(src[3 * x + 2]) << 16) | (src[3 * x + 1] << 8) | src[3 * x]; break;
+        default: {
+            const std::uint32_t v = bpp == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
+            px = (Expand(v, masks[0], shifts[0], bits[0]) << 16) | (Expand(v, masks[1], shifts[1], bits[1]) << 8) |
+                 Expand(v, masks[2], shifts[2], bits[2]);
+        }
+        }
+        dst[x] = px;
+    }
+}
+
 bool ReadBmp(const std::vector<std::uint8_t>& b, Raster& out) {
     if (b.size() < 14 + 12 || b[0] != 'B' || b[1] != 'M') return false;
     const std::uint32_t offBits = Le32(&b[10]);
@@ -123,30 +151,14 @@ bool ReadBmp(const std::vector<std::uint8_t>& b, Raster& out) {
     const std::size_t stride = ((std::size_t(width) * bpp + 31) / 32) * 4;
     if (offBits > b.size() || stride * std::size_t(height) > b.size() - offBits) return false;
 
-    int shifts[3], bits[3];
-    for (int i = 0; i < 3; ++i) MaskShift(masks[i], shifts[i], bits[i]);
-
     out.Resize(int(width), int(height));
     bool mono = bpp == 1;
     for (std::int64_t row = 0; row < height; ++row) {
-        const std::uint8_t* src = &b[offBits + std::size_t(row) * stride];
         std::uint32_t* dst = out.Row(int(topDown ? row : height - 1 - row));
-        for (std::int64_t x = 0; x < width; ++x) {
-            std::uint32_t px;
-            switch (bpp) {
-            case 1: px = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
-            case 4: px = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-            case 8: px = palette[src[x]]; break;
-            case 24: px = (std::uint32_t(src[3 * x + 2]) << 16) | (src[3 * x + 1] << 8) | src[3 * x]; break;
-            default: {
-                std::uint32_t v = bpp == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
-                px = (Expand(v, masks[0], shifts[0], bits[0]) << 16) |
-                     (Expand(v, masks[1], shifts[1], bits[1]) << 8) | Expand(v, masks[2], shifts[2], bits[2]);
-            }
-            }
-            dst[x] = px;
-            if (mono && px != 0 && px != 0xFFFFFF) mono = false;
-        }
+        DecodeDibRow(&b[offBits + std::size_t(row) * stride], bpp, int(width), palette.data(), palette.size(), masks,
+                     dst);
+        for (std::int64_t x = 0; mono && x < width; ++x)
+            if (dst[x] != 0 && dst[x] != 0xFFFFFF) mono = false;
     }
     out.SetMonochrome(mono);
     return true;

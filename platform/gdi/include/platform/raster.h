@@ -51,6 +51,13 @@ constexpr COLORREF ColorFromPixel(std::uint32_t p) {
     return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
 }
 
+// One row of device-independent pixels, as BMP files and DIB sections keep
+// them, to 0x00RRGGBB: 1, 4 and 8 bits index the colour table (an index past
+// its end gives black), 24 bits are blue, green, red, and 16 and 32 bits are
+// read through the red, green and blue channel masks.
+void DecodeDibRow(const std::uint8_t* row, int bitsPerPixel, int width, const std::uint32_t* colors,
+                  std::size_t colorCount, const std::uint32_t masks[3], std::uint32_t* out);
+
 // BMP files of 1, 4, 8, 16, 24 and 32 bits per pixel.
 // Reading fails (false) on a malformed or truncated file.
 bool ReadBmp(const std::vector<std::uint8_t>& bytes, Raster& out);
