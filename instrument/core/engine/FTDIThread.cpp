@@ -10,6 +10,7 @@
 #include "JitterCollector.h"
 #include "LF.h"
 #include "P862Session.h"
+#include "PowerShare.h"
 #include "SoundThread.h"
 
 #include <cstring>

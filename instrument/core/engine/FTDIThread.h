@@ -11,7 +11,7 @@
 #include "CommonFTDI.h"
 #include "E1Avail.h"
 #include "ExchangeBlock.h"
-#include "PowerTank.h"
+#include "PowerFrame.h"
 
 #include <platform/kernel.h>
 
