@@ -128,14 +128,11 @@ void CSpectrC::InitCalcSpectr(short n, double refFreq, double refLevel) {
         yselin::Alert(u"Превышен допустимый размер данных", u"E1 DLL");
         std::exit(255);
     }
+    // Only powers of two fit the window table and the transform; a refused
+    // count leaves the previous set-up working.
+    if (n > 0 && (!IsPowerOfTwo(n) || n < 4)) return;
     if (n > 0 && n != m_n) {
         UninitCalcSpectr();
-        // Only powers of two fit the window table and the transform.
-        if (!IsPowerOfTwo(n) || n < 4) {
-            m_refFreq = refFreq;
-            m_refLevel = refLevel;
-            return;
-        }
         m_work.reset(new (std::nothrow) std::int32_t[n + 1]());
         m_power.reset(new (std::nothrow) double[n / 2]);
         m_weights.reset(new (std::nothrow) double[n / 2]);

@@ -59,6 +59,15 @@ TEST(SpectrSetup, CountsThatCannotBeTransformed) {
     s.InitCalcSpectr(512, 0, 0);
     double* first = s.CalcSpectr(block.data());
     ASSERT_NE(first, nullptr);
+    const std::vector<double> before(first, first + 256);
+    for (short refused : {1000, 2, 3}) { // refused set-up: the previous one keeps working
+        s.InitCalcSpectr(refused, 300, -7);
+        EXPECT_EQ(s.GetPointCount(), 512) << refused;
+        EXPECT_DOUBLE_EQ(s.GetBinWidth(), 8000.0 / 512) << refused;
+        double* again = s.CalcSpectr(block.data());
+        ASSERT_EQ(again, first) << refused;
+        EXPECT_EQ(std::vector<double>(again, again + 256), before) << refused;
+    }
     EXPECT_EQ(s.CalcSpectr(nullptr), nullptr);
     s.InitCalcSpectr(512, 100, -5); // same count: arrays kept
     EXPECT_EQ(s.CalcSpectr(block.data()), first);
