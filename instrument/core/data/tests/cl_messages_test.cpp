@@ -115,10 +115,33 @@ TEST_F(ClMessagesTest, SaveQuestionAndDoNotSave) {
     EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
 }
 
+std::vector<UINT> g_mainSeen;
+
+LRESULT CALLBACK SeeingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_mainSeen.push_back(m);
+    return ::DefWindowProc(h, m, w, l);
+}
+
 TEST(ClMemoryCheck, NonNullPointerDoesNothing) {
+    // The fatal path tells the main window, logs and shows a box: none of that
+    // may happen for a pointer that is there.
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    HWND main = q5::CreateWindowHandle(&SeeingProc, _T("Zentor Main"));
+    q5::SetMainWindow(main);
+    g_mainSeen.clear();
     int x = 0;
     CL::_CHECK_MEM(&x, 37002);
-    SUCCEED();
+    MSG msg;
+    while (::PeekMessage(&msg, main, 0, 0, PM_REMOVE)) {
+        g_mainSeen.push_back(msg.message);
+        if (msg.message == WM_MESSAGE_BOX || msg.message == WM_LOG_LINE)
+            delete[] reinterpret_cast<TCHAR*>(msg.lParam);
+    }
+    EXPECT_TRUE(g_mainSeen.empty());
+    EXPECT_EQ(boxes.Count(), 0u);
+    q5::SetMainWindow(nullptr);
+    ::DestroyWindow(main);
 }
 
 TEST(ClMemoryCheckDeathTest, NullPointerEndsTheProcessWithCode8) {

@@ -235,6 +235,12 @@ TEST(PowerShare, ValuesAndStatesAtTheirPositions) {
 }
 
 TEST(PowerShare, MemoryDivisionIsAbsentHere) {
+    // The device's system library does not exist here: the division is
+    // skipped without a box, where a library that is there but broken or
+    // lacks its functions would be reported.
+    HMODULE core = ::LoadLibrary(_T("Coredll.dll"));
+    ASSERT_EQ(core, nullptr);
+    EXPECT_EQ(::GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
     q5::test::MessageBoxRecorder boxes;
     SetMemoryDivision(0.5);
     EXPECT_EQ(boxes.Count(), 0u);
