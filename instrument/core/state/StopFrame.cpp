@@ -1,5 +1,6 @@
 #include "StopFrame.h"
 
+#include "ADCResult.h"
 #include "CL.h"
 #include "ErrorsTank.h"
 
@@ -13,8 +14,9 @@ constexpr int SF_MEM_TANK_A = 6002;
 constexpr int SF_MEM_TANK_B = 6003;
 constexpr int SF_MEM_DATA = 6004;
 
-// Pointer placeholder at byte 132 of the pulse result: the array's offset.
-constexpr std::size_t kPulsePointerField = 132;
+static_assert(sizeof(tagADCResult) == SF_PULSE_RESULT_BYTES);
+static_assert(ADC_POINTS_MARK == SF_PULSE_RESULT_BYTES);
+static_assert(ADC_PULSE_POINTS * sizeof(double) == SF_PULSE_POINTS_BYTES);
 
 void ZeroTank(CErrorsTank* tank) {
     std::memset(static_cast<void*>(tank), 0, sizeof *tank);
@@ -158,15 +160,14 @@ bool CStopFrame::AddSignalData(const short* samples) {
 }
 
 bool CStopFrame::AddPulseData(const tagADCResult* result, const WORD* samples) {
-    // The result's array follows it at the offset its placeholder holds;
-    // 0 means the result has no array.
+    // The pulse values follow the result; a pointer word of 0 means the
+    // result has none. Any other value (a record from a file may hold
+    // anything there) only says that they are there, right behind it.
     if (!m_pData || !result || !samples) return false;
     const BYTE* bytes = reinterpret_cast<const BYTE*>(result);
-    std::uint32_t arrayOffset = 0;
-    std::memcpy(&arrayOffset, bytes + kPulsePointerField, sizeof arrayOffset);
-    if (arrayOffset == 0) return false;
+    if (ADCPointsMark(bytes) == 0) return false;
     std::memcpy(m_pData->bPulseResult, bytes, SF_PULSE_RESULT_BYTES);
-    std::memcpy(m_pData->bPulsePoints, bytes + arrayOffset, SF_PULSE_POINTS_BYTES);
+    std::memcpy(m_pData->bPulsePoints, bytes + ADC_POINTS_MARK, SF_PULSE_POINTS_BYTES);
     std::memcpy(m_pData->usPulseSamples, samples, sizeof m_pData->usPulseSamples);
     *m_pContent |= SF_PULSE;
     return true;
@@ -242,8 +243,7 @@ tagADCResult* CStopFrame::GetADCPtrPS(bool* exists) {
     const bool ok = (Content() & SF_PULSE) != 0;
     Flag(exists, ok);
     if (!ok) return nullptr;
-    const std::uint32_t mark = SF_PULSE_RESULT_BYTES;
-    std::memcpy(m_pData->bPulseResult + kPulsePointerField, &mark, sizeof mark);
+    SetADCPointsMark(m_pData->bPulseResult, ADC_POINTS_MARK);
     return reinterpret_cast<tagADCResult*>(m_pData->bPulseResult);
 }
 

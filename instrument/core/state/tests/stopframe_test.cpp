@@ -125,6 +125,22 @@ TEST(StopFrame, PulseIsStoredWithItsArray) {
     EXPECT_EQ(stored + placeholder, stored + SF_PULSE_RESULT_BYTES);
     EXPECT_EQ(stored[placeholder], 0x22);
     EXPECT_EQ(sf.GetADCPtrSG()[2047], 0x3333);
+
+    // A record read from a file may hold anything non-zero in its pointer
+    // word: the values are still taken right behind it, and the stop frame's
+    // copy gets the mark 140 again.
+    for (std::uint32_t fileMark : {1u, 0x8000u, 0xFFFFFFFFu}) {
+        std::vector<BYTE> fromFile = record;
+        std::memcpy(fromFile.data() + 132, &fileMark, 4);
+        fromFile[SF_PULSE_RESULT_BYTES + SF_PULSE_POINTS_BYTES - 1] = 0x44;
+        ASSERT_TRUE(sf.AddPulseData(reinterpret_cast<const tagADCResult*>(fromFile.data()), samples.data()))
+            << fileMark;
+        const BYTE* copy = reinterpret_cast<const BYTE*>(sf.GetADCPtrPS());
+        std::memcpy(&placeholder, copy + 132, 4);
+        EXPECT_EQ(placeholder, 140u) << fileMark;
+        EXPECT_EQ(copy[140], 0x22) << fileMark;
+        EXPECT_EQ(copy[140 + SF_PULSE_POINTS_BYTES - 1], 0x44) << fileMark;
+    }
 }
 
 TEST(StopFrame, MonitorFrameGivesTheCASValue) {
