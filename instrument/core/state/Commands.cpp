@@ -8,6 +8,7 @@
 #include "CommonFTDI.h"
 #include "FFT.h"
 #include "MainSource.h"
+#include "ModuleIdentity.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,6 @@ template <class T> T ReadAt(const void* record, std::size_t offset) {
 template <class T> void WriteAt(void* record, std::size_t offset, T value) {
     std::memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof value);
 }
-
-// The module's standard calibration set: the first four coefficients.
-constexpr float kStandardCoefficients[4] = {0.00047f, 0.003056f, 0.003f, 0.00305f};
 
 } // namespace
 
@@ -158,13 +156,11 @@ void CGlobals::InitADCControl0(tagADCControl& out, short attenuation, WORD p3, W
                                    std::int16_t(p6),
                                    std::int16_t(m_ADCRate)};
     std::memcpy(out.bytes, words, sizeof words);
-    // FIXME: take the standard set from the calibration report's own
-    // operation once it exists; these are its values.
+    // Without the module's own coefficients the standard set serves.
+    tagEPromCoff standard;
+    SetPromCoffStandard(&standard);
     float c[4];
-    if (coefficients)
-        std::memcpy(c, coefficients, sizeof c);
-    else
-        std::memcpy(c, kStandardCoefficients, sizeof c);
+    std::memcpy(c, coefficients ? coefficients : &standard, sizeof c);
     if (cableLevel)
         m_ADCScale = double(scaleChoice != 0 ? c[3] : c[2]);
     else

@@ -1,6 +1,7 @@
 #include "globals_host.h"
 
 #include "CommonFTDI.h"
+#include "ModuleIdentity.h"
 
 #include <platform/clock.h>
 
@@ -257,10 +258,16 @@ TEST(GlobalsCommands, ADCControlWords) {
         EXPECT_EQ(w[7], 2);
         EXPECT_NEAR(h.g.m_ADCScale, c.wantScale, 1e-7);
     }
-    const float own[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    // The module's own coefficients replace the standard set.
+    tagEPromCoff own{};
+    SetPromCoffStandard(&own);
+    own.fADCLevelHigh = 0.4f;
+    own.fADCAttMatched = 0.1f;
     tagADCControl out{};
-    h.g.InitADCControl0(out, 0, 0, 1, reinterpret_cast<const tagEPromCoff*>(own), 0, 0, true);
+    h.g.InitADCControl0(out, 0, 0, 1, &own, 0, 0, true);
     EXPECT_NEAR(h.g.m_ADCScale, 0.4, 1e-7);
+    h.g.InitADCControl0(out, 0, 0, 1, &own, 0, 0, false);
+    EXPECT_NEAR(h.g.m_ADCScale, 0.1, 1e-7);
 }
 
 TEST(GlobalsCommands, JitterAndIndicatorBlocks) {
