@@ -30,6 +30,7 @@
 #include "SpectrSgn.h"
 #include "StopFrame.h"
 #include "Wait.h"
+#include "HostIdentity.h"
 
 #include "ArchiveFiles.h"
 
@@ -63,6 +64,7 @@ struct HostOptions {
     int seconds = 70;  // session seconds to record (70 gives a whole minute record)
     bool fast = true;  // run the clock as fast as the threads allow
     bool quiet = false;
+    bool calibrationReport = false; // also write the module's calibration report
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
 };
@@ -162,6 +164,8 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             }
         } else if (a == "--quiet") {
             out.quiet = true;
+        } else if (a == "--calibration-report") {
+            out.calibrationReport = true;
         } else {
             message = "unknown option " + a;
             return false;
@@ -171,12 +175,13 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 }
 
 inline const char* HostUsage() {
-    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--quiet]\n"
+    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--quiet] [--calibration-report]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
            "instrument's storage card and prints the session folder and each port's\n"
            "totals of errored, severely errored and unavailable seconds.\n"
            "  --clock fast  run the clock as fast as the program allows (default)\n"
-           "  --clock real  run in real time\n";
+           "  --clock real  run in real time\n"
+           "  --calibration-report  also write the imitated module's calibration report\n";
 }
 
 class CHostProgram : public q5::WindowHandler {
@@ -251,6 +256,9 @@ private:
         m_hMain = q5::CreateWindowHandle(this, u"Zentor Q-5", u"ZentorQ5Main");
         q5::SetMainWindow(m_hMain);
         CommonFTDI::SetFTDIProgRegistry(m_hMain);
+        m_Identity.Install(g, kCard);
+        if (m_Options.calibrationReport)
+            m_Identity.WriteReport();
         m_bStarted = true;
     }
 
@@ -516,6 +524,7 @@ private:
         g.m_pSpectrSgn = nullptr;
         g.m_pSpAnalog = nullptr;
         g.m_pStopFrame = nullptr;
+        m_Identity.Uninstall(g);
         delete m_pGlobals;
         m_pGlobals = nullptr;
         delete m_pSource;
@@ -536,6 +545,7 @@ private:
     std::unique_ptr<q5::ClockDriver> m_pDriver;
     CMainSource* m_pSource = nullptr;
     CGlobals* m_pGlobals = nullptr;
+    CHostIdentity m_Identity; // the imitated module's identity
     CStopFrame* m_pStopFrame = nullptr;
     CSpectrSgn* m_pSpectrSgn = nullptr;
     CSpAnalog* m_pSpAnalog = nullptr;
