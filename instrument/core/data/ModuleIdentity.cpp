@@ -61,6 +61,13 @@ CString DecimalSerial(std::uint16_t value) {
     return out;
 }
 
+// The folder of the identity file and of the report folder. Desktop build
+// (Q5_DESKTOP): the program's own folder, which CAddress answers with there;
+// on the instrument "\SD_CARD\Korvane\E1".
+CString InstrumentFolder() {
+    return CAddress::KORVANE_FOLDER();
+}
+
 bool WriteAll(HANDLE file, const CString& text) {
     const DWORD bytes = DWORD(text.GetLength()) * sizeof(TCHAR);
     DWORD written = 0;
@@ -176,11 +183,8 @@ void GetStringsEEPROM(const tagQ5Data& d, CStringArray& lines, bool full) {
     coefficient(u"  ЦАП Затухание, согласованно:  %8.6f", d.coff.fDACAttMatched);
 }
 
-// The instrument folder: on the instrument "\SD_CARD\Korvane\E1"; in the
-// desktop build (Q5_DESKTOP) CAddress answers with the program's folder, so
-// the identity file and the report folder follow it there.
 void GetPathToCalibrReports(std::uint16_t serial, CString& folder) {
-    folder = CAddress::KORVANE_FOLDER();
+    folder = InstrumentFolder();
     const CString settings = CDataD::thDEF_INI_FILENAME(1);
     if (CL::FileExists(settings) != 0) {
         const CString fallback = folder;
@@ -197,7 +201,7 @@ void GetPathToCalibrReports(std::uint16_t serial, CString& folder) {
 }
 
 CString thEPROM_INI_FILENAME(LPCTSTR folder) {
-    return (folder ? CString(folder) : CAddress::KORVANE_FOLDER()) + kIdentityFile;
+    return (folder ? CString(folder) : InstrumentFolder()) + kIdentityFile;
 }
 
 void ToFileReportCalibr(const tagQ5Data* data) {
