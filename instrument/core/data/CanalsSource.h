@@ -35,6 +35,18 @@ public:
     // Printable set-up lines of a port; the instrument has none.
     int GetCanalTextsPrint(int port, int width, CStringArray* lines, int& second);
 
+    // Set-up lines (appended) with the mask of the lines that changed
+    // against the set-up before (CanalTexts.cpp). The port's lines: hand
+    // state may be null, width in characters; returns the on field.
+    int GetCanalTexts(tagHandState* hand, int port, int width, CStringArray& lines, UINT* mask, int& second,
+                      bool live);
+    // Voice-frequency transmit side; returns the ports that transmit (A 1, B 2).
+    BYTE GetTwoCanalTextsTR(bool* unused, CStringArray& lines, UINT* mask, int& second, bool live);
+    void GetTwoCanalTextsRC(CStringArray& lines, UINT* mask, int second, bool live);
+    // Impairment generator; a mask of 0xFFFFFFFF on entry leaves out the
+    // phase-jitter lines. 1 when the slip lines were added.
+    int GetTwoCanalTextsDistortion(CStringArray& lines, UINT& mask, int& second, bool live);
+
     // Live set-up, public data in this order.
     tagCanalData m_CanalData[2] = {};
     tagTwoCanalData m_TwoCanalData = {};

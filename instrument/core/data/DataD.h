@@ -5,8 +5,28 @@
 
 #include <platform/base.h>
 
+#include <cstddef>
+#include <cstdint>
+
 struct GeneralReg;
 struct tagJitterResult;
+class CWnd;
+
+// Registration kinds counted in the archive totals: 0..11 and 12 for unknown.
+constexpr int FOLDER_PARAM_KINDS = 13;
+
+#pragma pack(push, 1)
+// "FolderParam.ttt": the totals of everything below an archive folder.
+struct tagFolderParam {
+    std::uint32_t uMaxKind;  // highest kind counted, 12
+    struct {
+        std::uint32_t uCount;  // session folders of the kind
+        std::uint32_t uBytes;  // bytes of their files
+    } kind[FOLDER_PARAM_KINDS];
+};
+#pragma pack(pop)
+static_assert(sizeof(tagFolderParam) == 108);
+static_assert(offsetof(tagFolderParam, kind) == 4);
 
 class CDataD {
 public:
@@ -82,4 +102,22 @@ public:
     static COLORREF HIGHLIGHT_COLOR(COLORREF color, BYTE lighter);
     static void AddStopSymbol(CString& text);
     static void SetDefGeneralReg(GeneralReg& reg);
+
+    // ---- Archive totals and folder copy ---------------------------------
+    // Adds the totals below the folder into *totals (reading or writing the
+    // folder caches) and returns its bytes. Excluded names are upper case.
+    static DWORD GetFoldersParam(LPCTSTR folder, tagFolderParam* totals, bool removeEmpty, int count,
+                                 const CString* names);
+    // Drops the caches on the changed path and below it, then rebuilds them
+    // from the archive root; nothing for a path outside the archive.
+    static void RefreshAfterChanging(CString& path, bool removeEmpty, int count, const CString* names);
+    // Bytes (and sessions) of the kinds in the mask (bit k: kind k; all for
+    // 0xFFFFFFFF), from the caches or by walking the tree.
+    static DWORD GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask);
+    static DWORD GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const CString* names, DWORD mask);
+    // Copies the sessions of the kinds in the mask; mode > 0 leaves out, mode
+    // < 0 copies only the files whose lower-case names contain one of the
+    // first |mode| names. -1 no source, 0 not listable, 1 copied.
+    static int CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
+                          CWnd* progress);
 };

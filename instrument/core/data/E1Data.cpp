@@ -3,6 +3,7 @@
 #include "LF.h"
 
 #include <platform/msgbox.h>
+#include <platform/sysinfo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -285,8 +286,10 @@ bool E1Data::GetLogGroup2Data(const void* records, int level, int count, int gra
         return false;
     if (units) {
         *units = 1.0;
+        // The graph windows ask for the units at every level on each redraw:
+        // a debug line, never a box.
         if (level != 5)
-            Refuse(u"Error GetLogGroup2Data -dMaxData");
+            ::OutputDebugStringW(u"Error GetLogGroup2Data -dMaxData\n");
     }
     // Offset, width and the high byte's shift of a 40-bit sum (-1: none).
     static constexpr int kMinute[9][2] = {{0x48, 4}, {0x4C, 4}, {0x50, 4}, {0x44, 4}, {0x3E, 2},

@@ -79,6 +79,15 @@ public:
     static int FR_KHZ_DAC(int rateCode);
     static CString NSeans(int count);
 
+    // ---- stored session folders ----
+    // What the session holds: 0 seconds, 1 minutes, 2 quarter hours, 3 hours
+    // are the finest level, -2 too short, 0xFE JTF, 0xFF MTJ, 0xFF - kind a
+    // cable session. ports (may be null) grows by port + 1 per usable port.
+    static int GetMainData(LPCTSTR folder, int* ports);
+    // The archive list's description (out: at least 92 characters, may be
+    // null); the same codes, -1 for a folder that is not a session.
+    static int GetCommentTXT(LPCTSTR folder, TCHAR* out);
+
 protected:
     // Offset of a counter in a record; false (offset 0) for a refused group.
     static bool _DataShift(int firstCounter, int group, int graph, int oneDirection, int width, int* offset);

@@ -29,4 +29,9 @@ public:
 
     // Archive bytes one port writes per hour from the level down to days, plus 1.
     static int E1GetSizePerHour(int level, bool withJitterFile);
+
+    // Checks a stored session's files from the level (0..4) on for the ports
+    // (1 A, 2 B, 3 both); 0 when consistent. Repairs the first interval
+    // records of sessions written by old software.
+    static int E1SavedFileAnalyze(LPCTSTR folder, int firstLevel, int ports, bool show);
 };

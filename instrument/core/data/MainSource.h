@@ -153,6 +153,41 @@ public:
     // Seconds per record of a level (0..5).
     static UINT LevelSeconds(int level);
 
+    // ---- Readers of the E1 statistics (StatsReaders.cpp) -------------------
+    // port 0/1, level 0..5, source 1 live views / 2 stop-frame copy (level 5
+    // live only), records first..first+count-1. Graph extents: 2147483647 =
+    // no value; the cursor outputs (may be null) get the raw values at the
+    // record whose index is the cursor.
+    void PrepareSecDataInMnt(int port, int first, int count);
+    void PrepareInfoSecDataInMnt(int port, int second);
+    void GetLogData(int port, int level, int source, int cursor, int first, int count, tagE1GistoStruct group,
+                    BYTE option, int scale, double* values, unsigned* bars, double* values2);
+    void GetLogMHDData(int source, int port, int level, int first, int count, tagE1GistoStruct group, BYTE option,
+                       int scale, int cursor, double* values, unsigned* bars, double* values2);
+    void GetInfoLogData(int port, int level, int source, int cursor, int first, int count, tagE1GistoStruct group,
+                        BYTE option, int scale, double& result);
+    void GetInfoLogSecData(int source, int port, tagE1GistoStruct group, BYTE option, int scale, double& result,
+                           unsigned* bar);
+    void GetChronoData(int port, int level, int first, int count, USHORT* alarms1, USHORT* alarms2);
+    void GetSecChronoData(int port, int first, int count, USHORT* alarms1, USHORT* alarms2);
+    void GetMHDChronoData(int port, int level, int first, int count, USHORT* alarms1, USHORT* alarms2);
+    void GetAlarmsDataT(int port, int level, int source, USHORT kind, int index, int* value, int* seconds);
+    void GetAlarmsData(int source, int port, int level, USHORT kind, int index, int* value, int* seconds);
+    void GetFreqData(int port, int level, int source, int cursor, int first, int count, double scale, int* out1,
+                     int* out2, int* lower, int* upper);
+    void GetFreqSecData(int port, int cursor, int first, int count, double scale, int* out1, int* out2, int* lower,
+                        int* upper);
+    void GetFreqMHDData(int source, int port, int level, int cursor, int first, int count, double scale, int* out1,
+                        int* out2, int* lower, int* upper);
+    void GetUINTData(int port, int graph, int level, int source, int cursor, int first, int count, double scale,
+                     int* out1, int* out2, int* lower, int* upper);
+    void GetUINTSecData(int port, int graph, int cursor, int first, int count, double scale, int* out1, int* out2,
+                        int* lower, int* upper);
+    void GetJitterSecData(int port, int index, int cursor, int first, int count, double scale, int* out1, int* out2,
+                          int* lower, int* upper);
+    void GetUINTMHDData(int source, int port, int graph, int level, int cursor, int first, int count, double scale,
+                        int* out1, int* out2, int* lower, int* upper);
+
     // Set by the owner: the mode byte of CGlobals and the recording folder.
     BYTE* m_pMode = nullptr;
     CString* m_pSavingFolder = nullptr;
@@ -161,6 +196,11 @@ public:
 
 private:
     BYTE Mode() const { return m_pMode ? *m_pMode : BYTE(0); }
+    // Records first..first+count-1 of the port at the level from the side the
+    // mode byte picks (offset: level 5 starts at record first), or null when
+    // they are not all there. Live views are read with m_csView held.
+    const BYTE* StatsRecords(int source, int port, int level, int first, int count, bool offset) const;
+    bool ReadsLive(int level) const;
     // The history set the mode byte selects, or null.
     tagSetupHistory* HistoryByMode();
     const tagCanalData& LiveTestRecord(int port) const;

@@ -233,6 +233,9 @@ DWORD AttributesOf(const std::string& path, const struct stat& st) {
         a |= FILE_ATTRIBUTE_HIDDEN;
     if (IsReadOnly(st))
         a |= FILE_ATTRIBUTE_READONLY;
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        a |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (a == 0)
         a = FILE_ATTRIBUTE_NORMAL;
     return a;

@@ -185,13 +185,13 @@ TEST(E1Data, ErrorCountsAndTheirUnits)
         EXPECT_EQ(value, expected[graph]) << graph;
     }
 
-    // Units at another level than the session: a message box, units 1.
+    // Units at another level than the session: units 1 and no box (a graph
+    // window asks for them on every redraw).
     q5::test::MessageBoxRecorder boxes;
     double value = 0, units = 0;
     EXPECT_TRUE(E1Data::GetLogGroup2Data(h.bytes.data(), 2, 1, 1, 1, 0, 0, &value, nullptr, &units));
     EXPECT_EQ(units, 1.0);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], u"Error GetLogGroup2Data -dMaxData");
+    EXPECT_EQ(boxes.Count(), 0u);
     // Second records are not read here.
     EXPECT_FALSE(E1Data::GetLogGroup2Data(h.bytes.data(), 0, 1, 1, 1, 0, 0, &value, nullptr, nullptr));
 }

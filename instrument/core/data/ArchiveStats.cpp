@@ -1,0 +1,319 @@
+// Totals of the archive per registration kind, cached in "FolderParam.ttt"
+// in every folder; the uncached walk; the folder copy with its filters.
+// No walk follows a symbolic link.
+#include "CL.h"
+#include "DataD.h"
+
+#include <platform/kernel.h>
+#include <platform/ui.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr TCHAR kCacheName[] = u"FolderParam.ttt";
+constexpr TCHAR kSetupName[] = u"TwoCanalSetup.ini";
+constexpr int kMaxDepth = 64;
+
+#ifdef Q5_DESKTOP
+constexpr TCHAR kArchiveMarker[] = u"Q5ARCHIVE\\";
+#else
+constexpr TCHAR kArchiveMarker[] = u"DATA\\";
+#endif
+
+struct Entry {
+    CString name;
+    DWORD length;
+    bool folder;
+};
+
+CString WithBackslash(const CString& folder) {
+    CString f = folder;
+    if (!f.IsEmpty() && f[f.GetLength() - 1] != u'\\')
+        f += u'\\';
+    return f;
+}
+
+// The entries of a folder other than links and names beginning with ".";
+// false when the folder cannot be listed.
+bool ListFolder(const CString& folder, std::vector<Entry>& entries) {
+    entries.clear();
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+    }
+    do {
+        if (fd.cFileName[0] == u'.' || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        entries.push_back({CString(fd.cFileName), fd.nFileSizeLow, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    return true;
+}
+
+bool IsLink(const CString& path) {
+    CString p = path;
+    if (p.GetLength() > 1 && p[p.GetLength() - 1] == u'\\')
+        p.Truncate(p.GetLength() - 1);
+    DWORD attributes = ::GetFileAttributesW(p);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool Excluded(const CString& name, int count, const CString* names) {
+    CString upper = name;
+    upper.MakeUpper();
+    for (int i = 0; names && i < count; ++i)
+        if (!names[i].IsEmpty() && upper.Find(names[i]) >= 0)
+            return true;
+    return false;
+}
+
+// Whether a walk or copy enters a sub-folder for the kind mask: every kind
+// for 0xFFFFFFFF, folders without a set-up, and the selected kinds below 32.
+bool KindSelected(const CString& folder, DWORD mask) {
+    if (mask == 0xFFFFFFFF)
+        return true;
+    BYTE kind = 255;
+    if (!CL::GetRegFromTwoCanalData(WithBackslash(folder) + kSetupName, kind))
+        return true;
+    return kind != 255 && kind < 32 && (mask & (1u << kind));
+}
+
+// The part of the path up to and including the archive marker; empty when
+// the path holds none.
+CString ArchiveRoot(const CString& path) {
+    CString upper = path;
+    upper.MakeUpper();
+    int at = upper.Find(kArchiveMarker);
+    if (at < 0)
+        return CString();
+    return path.Left(at + int(std::char_traits<TCHAR>::length(kArchiveMarker)));
+}
+
+// A folder below the archive root (never the root itself nor a folder outside).
+bool InsideArchive(const CString& folder) {
+    CString root = ArchiveRoot(WithBackslash(folder));
+    return !root.IsEmpty() && WithBackslash(folder).GetLength() > root.GetLength();
+}
+
+// Removes the parents of a removed folder that became empty, up to (not
+// including) the archive root.
+void RemoveEmptyParents(const CString& folder) {
+    CString p = folder;
+    if (p.GetLength() > 1 && p[p.GetLength() - 1] == u'\\')
+        p.Truncate(p.GetLength() - 1);
+    for (int cut = p.ReverseFind(u'\\'); cut > 0; cut = p.ReverseFind(u'\\')) {
+        p.Truncate(cut);
+        if (!InsideArchive(p) || !::RemoveDirectoryW(p))
+            break;
+    }
+}
+
+DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
+                   int depth) {
+    const CString f = WithBackslash(folder);
+    tagFolderParam cached;
+    if (CL::ReadIniFileFullFN(f + kCacheName, &cached, sizeof cached, true)) {
+        DWORD sum = 0;
+        for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
+            totals->kind[k].uCount += cached.kind[k].uCount;
+            totals->kind[k].uBytes += cached.kind[k].uBytes;
+            sum += cached.kind[k].uBytes;
+        }
+        return sum;
+    }
+    if (depth > kMaxDepth)
+        return 0;
+    tagFolderParam local{};
+    local.uMaxKind = totals->uMaxKind;
+    int kind = FOLDER_PARAM_KINDS - 1;
+    DWORD total = 0;
+    bool subFolders = false;
+    std::vector<Entry> entries;
+    ListFolder(f, entries);
+    for (const Entry& e : entries) {
+        if (!e.folder) {
+            total += e.length;
+            BYTE k = 255;
+            if (e.name.CompareNoCase(kSetupName) == 0 && CL::GetRegFromTwoCanalData(f + e.name, k))
+                kind = k > 12 ? 12 : k;
+            continue;
+        }
+        subFolders = true;
+        if (Excluded(e.name, count, names))
+            continue;
+        total += FoldersParam(f + e.name, &local, removeEmpty, count, names, depth + 1);
+    }
+    if (total != 0) {
+        if (!subFolders) {
+            // Sessions of unknown kind are deleted only inside the archive.
+            if (removeEmpty && kind == 12 && InsideArchive(f)) {
+                CL::RemoveDir(f);
+                RemoveEmptyParents(f);
+                return 0;
+            }
+            local.kind[kind].uCount += 1;
+            local.kind[kind].uBytes = total;
+        }
+        CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
+        for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
+            totals->kind[k].uCount += local.kind[k].uCount;
+            totals->kind[k].uBytes += local.kind[k].uBytes;
+        }
+    } else if (removeEmpty) {
+        CString p = f.Left(f.GetLength() - 1);
+        ::RemoveDirectoryW(p);
+    }
+    return total;
+}
+
+void DeleteCachesBelow(const CString& folder, int depth) {
+    if (depth > kMaxDepth)
+        return;
+    const CString f = WithBackslash(folder);
+    std::vector<Entry> entries;
+    ListFolder(f, entries);
+    for (const Entry& e : entries) {
+        if (e.folder)
+            DeleteCachesBelow(f + e.name, depth + 1);
+        else if (e.name.CompareNoCase(kCacheName) == 0) {
+            ::SetFileAttributesW(f + e.name, FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(f + e.name);
+        }
+    }
+}
+
+DWORD FilesLengthOld(const CString& folder, int* sessions, int count, const CString* names, DWORD mask, int depth) {
+    if (depth > kMaxDepth)
+        return 0;
+    const CString f = WithBackslash(folder);
+    DWORD total = 0;
+    bool visited = false;
+    bool unselected = false;
+    std::vector<Entry> entries;
+    ListFolder(f, entries);
+    for (const Entry& e : entries) {
+        if (!e.folder) {
+            total += e.length;
+            continue;
+        }
+        if (Excluded(e.name, count, names))
+            continue;
+        if (!KindSelected(f + e.name, mask)) {
+            unselected = true;
+            continue;
+        }
+        visited = true;
+        total += FilesLengthOld(f + e.name, sessions, count, names, mask, depth + 1);
+    }
+    if (sessions && !visited && !unselected)
+        ++*sessions;
+    return total;
+}
+
+bool SamePath(const CString& a, const CString& b) { return WithBackslash(a).CompareNoCase(WithBackslash(b)) == 0; }
+
+bool FileSelected(const CString& name, int mode, const CStringArray& names) {
+    if (mode == 0)
+        return true;
+    CString lower = name;
+    lower.MakeLower();
+    const int n = std::min<int>(mode < 0 ? -mode : mode, int(names.GetSize()));
+    bool named = false;
+    for (int i = 0; i < n && !named; ++i)
+        named = !names[i].IsEmpty() && lower.Find(names[i]) >= 0;
+    return mode > 0 ? !named : named;
+}
+
+int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
+             CWnd* progress, const CString& top, int depth) {
+    const CString s = WithBackslash(source);
+    const CString d = WithBackslash(destination);
+    if (!CL::FolderExists(s) || IsLink(s))
+        return -1;
+    if (depth > kMaxDepth)
+        return 0;
+    std::vector<Entry> entries;
+    if (!ListFolder(s, entries))
+        return 0;
+    CL::MyCreateDirectory(d);
+    for (const Entry& e : entries) {
+        const CString from = s + e.name;
+        if (e.folder) {
+            // A destination inside the source is not walked.
+            if (SamePath(from, top) || !KindSelected(from, mask))
+                continue;
+            CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1);
+            continue;
+        }
+        if (!FileSelected(e.name, mode, names))
+            continue;
+        if (progress) {
+            progress->SetWindowText(e.name);
+            progress->RedrawWindow();
+            ::Sleep(10);
+        }
+        ::CopyFileW(from, d + e.name, FALSE);
+    }
+    ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
+    return 1;
+}
+
+} // namespace
+
+DWORD CDataD::GetFoldersParam(LPCTSTR folder, tagFolderParam* totals, bool removeEmpty, int count,
+                              const CString* names) {
+    if (!folder || !totals)
+        return 0;
+    return FoldersParam(CString(folder), totals, removeEmpty, count, names, 0);
+}
+
+void CDataD::RefreshAfterChanging(CString& path, bool removeEmpty, int count, const CString* names) {
+    const CString root = ArchiveRoot(path);
+    if (root.IsEmpty() || IsLink(path))
+        return;
+    CL::MyDeleteFiles(path, kCacheName);
+    DeleteCachesBelow(path, 0);
+    tagFolderParam totals{};
+    totals.uMaxKind = FOLDER_PARAM_KINDS - 1;
+    FoldersParam(root, &totals, removeEmpty, count, names, 0);
+}
+
+DWORD CDataD::GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask) {
+    tagFolderParam totals{};
+    totals.uMaxKind = FOLDER_PARAM_KINDS - 1;
+    if (GetFoldersParam(folder, &totals, false, 0, nullptr) == 0)
+        return 0;
+    DWORD bytes = 0;
+    int found = 0;
+    for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
+        if (mask != 0xFFFFFFFF && !(mask & (1u << k)))
+            continue;
+        bytes += totals.kind[k].uBytes;
+        found += int(totals.kind[k].uCount);
+    }
+    if (sessions)
+        *sessions = found;
+    return bytes;
+}
+
+DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const CString* names, DWORD mask) {
+    if (!folder)
+        return 0;
+    return FilesLengthOld(CString(folder), sessions, count, names, mask, 0);
+}
+
+int CDataD::CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
+                       CWnd* progress) {
+    const CString s = WithBackslash(CString(source ? source : u""));
+    const CString d = WithBackslash(CString(destination ? destination : u""));
+    if (s.IsEmpty() || !CL::FolderExists(s))
+        return -1;
+    // A folder is never copied onto itself.
+    if (SamePath(s, d))
+        return 0;
+    return CopyTree(s, d, mode, names, mask, progress, d, 0);
+}

@@ -1,0 +1,297 @@
+// What a stored session folder holds, its one-line description for the
+// archive list, and the consistency check of its statistics files (with the
+// repair of the first interval records written by old software).
+#include "CL.h"
+#include "DataD.h"
+#include "E1Data.h"
+#include "E1FandS.h"
+#include "SessionFiles.h"
+
+#include <platform/msgbox.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace session_files;
+
+namespace {
+
+constexpr int kNoSession = -2;
+
+// Reading of the registration kind and software mark; kind 255 and mark 0
+// when "TwoCanalSetup.ini" cannot be read.
+bool ReadKind(const CString& folder, BYTE& kind, BYTE& mark) {
+    kind = 255;
+    mark = 0;
+    return CL::GetRegFromTwoCanalData(folder + u"TwoCanalSetup.ini", kind, &mark);
+}
+
+LPCTSTR JitterFileEnding(BYTE kind) { return kind == 5 ? u"JTF.dat" : u"MTJ.dat"; }
+
+// Bytes of the header of a JTF or MTJ file written with the mark.
+DWORD JitterHeader(BYTE kind, BYTE mark) {
+    if (kind == 5)
+        return mark < 0x46 ? 12 : 16;
+    return mark < 0x46 ? 16 : 20;
+}
+
+// Bytes behind the header (0 for a file shorter than its header).
+DWORD JitterPayload(const CString& path, BYTE kind, BYTE mark) {
+    DWORD length = CL::FileExists(path);
+    DWORD header = JitterHeader(kind, mark);
+    return length > header ? length - header : 0;
+}
+
+CString PortFile(const CString& folder, int port, int level) {
+    CString path;
+    CDataD::GetSavingFileName(&folder, port, level, path);
+    return path;
+}
+
+bool HasCanalSetup(const CString& folder, int port) {
+    return CL::FileExists(folder + (port == 0 ? u"A" : u"B") + u"CanalSetup.ini") != 0;
+}
+
+// The finest level with data of one port, as the archive list weighs it.
+struct PortLevels {
+    int code = kNoSession;     // 0..3, or -2
+    bool found = false;        // some level file exists
+    UINT records = 0;          // records of the finest level
+    __int64 seconds = 0;       // the duration they cover
+    bool cutSeconds = false;   // second file shorter than the session
+};
+
+// sizes: second, minute, 15-minute, hour record sizes; capSeconds: the
+// session's seconds count caps the second records (E1 only); minimum: second
+// records a usable session needs.
+PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bool capSeconds, UINT sessionSeconds,
+                       UINT minimum) {
+    static constexpr UINT kLevelSpan[4] = {1, 60, 900, 3600};
+    static constexpr UINT kLevelMinimum[4] = {0, 2, 1, 1};
+    PortLevels r;
+    for (int level = 0; level < 4; ++level) {
+        DWORD length = CL::FileExists(PortFile(folder, port, level));
+        if (length == 0)
+            continue;
+        r.found = true;
+        UINT n = length / sizes[level];
+        if (level == 0 && capSeconds) {
+            r.cutSeconds = n < sessionSeconds;
+            n = std::min(n, sessionSeconds);
+        }
+        r.records = n;
+        r.seconds = static_cast<__int64>(n) * kLevelSpan[level];
+        r.code = n < (level == 0 ? minimum : kLevelMinimum[level]) ? kNoSession : level;
+        return r;
+    }
+    return r;
+}
+
+void E1Sizes(DWORD sizes[4]) {
+    sizes[0] = 28;
+    sizes[1] = 108;
+    sizes[2] = 184;
+    sizes[3] = 184;
+}
+
+void CableSizes(int kind, DWORD sizes[4]) {
+    sizes[0] = DWORD(CableSecondRecordSize(kind));
+    sizes[1] = sizes[2] = sizes[3] = DWORD(CableIntervalRecordSize(kind));
+}
+
+int CableResult(int kind, int result) { return IsCableKind(kind) && result >= 0 ? 0xFF - kind : result; }
+
+} // namespace
+
+namespace session_files {
+
+CString SessionFolder(LPCTSTR folder) {
+    CString f(folder ? folder : u"");
+    if (!f.IsEmpty() && f[f.GetLength() - 1] != u'\\')
+        f += u'\\';
+    return f;
+}
+
+bool ReadCableKind(const CString& folder, int& kind) {
+    BYTE setup[kCableSetupSize] = {};
+    if (!CL::ReadIniFileFullFN(folder + u"Analog.ini", setup, sizeof setup, true))
+        return false;
+    kind = setup[0];
+    return true;
+}
+
+UINT SessionSeconds(const CString& folder, int port) {
+    CString path = PortFile(folder, port, 5);
+    // A session file too short to hold the count has none.
+    if (CL::FileExists(path) < 8)
+        return 0;
+    return CL::GetFileUINT(path, 4);
+}
+
+} // namespace session_files
+
+int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
+    const CString folder = SessionFolder(folderIn);
+    BYTE kind = 255;
+    BYTE mark = 0;
+    if (!ReadKind(folder, kind, mark))
+        return 0;
+    int dummy = 0;
+    int& count = ports ? *ports : dummy;
+
+    if (kind == 5 || kind == 4) {
+        for (int port = 0; port < 2; ++port) {
+            CString path = folder + (port == 0 ? u"A" : u"B") + JitterFileEnding(kind);
+            if (JitterPayload(path, kind, mark) >= 16) {
+                count += port + 1;
+                return kind == 5 ? 0xFE : 0xFF;
+            }
+        }
+        return kNoSession;
+    }
+
+    int cableKind = 0;
+    if (ReadCableKind(folder, cableKind)) {
+        kind = BYTE(cableKind);
+        const int before = count;
+        count = before + 1;
+        if (CL::FileExists(folder + u"SpectrSgn.dat") > 20)
+            return 0xFF - kind;
+        count = before;
+    }
+
+    DWORD sizes[4];
+    const bool cable = IsCableKind(kind);
+    if (cable)
+        CableSizes(kind, sizes);
+    else
+        E1Sizes(sizes);
+    int result = 0;
+    for (int port = 0; port < 2; ++port) {
+        if (!HasCanalSetup(folder, port))
+            continue;
+        PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60);
+        if (!levels.found)
+            continue;
+        result = levels.code;
+        if (result != kNoSession)
+            count += port + 1;
+    }
+    return CableResult(kind, result);
+}
+
+int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
+    static const TCHAR* const kInterval[4] = {u"\n Интервал 1с", u"\n Интервал 1м", u"\n Интервал 15м",
+                                              u"\n Интервал 1ч"};
+    if (out)
+        out[0] = 0;
+    if (!CL::PathIsSeance(folderIn))
+        return -1;
+    const CString folder = SessionFolder(folderIn);
+    BYTE kind = 255;
+    BYTE mark = 0;
+    if (!ReadKind(folder, kind, mark))
+        return 0;
+    CString reg = kind < 12 ? CString(CDataD::thAllRegBg(kind)) : CString(u"НЕКОРРЕКТНО");
+
+    int result = 0;
+    CString portText;
+    CString intervalText;
+    bool found = false;
+    bool points = false;
+    __int64 amount = 0;  // seconds, or points of a JTF/MTJ file
+    int shownKind = kind;
+
+    if (kind == 5 || kind == 4) {
+        for (int port = 0; port < 2; ++port) {
+            CString path = folder + (port == 0 ? u"A" : u"B") + JitterFileEnding(kind);
+            if (CL::FileExists(path) == 0)
+                continue;
+            portText += port == 0 ? u'A' : u'B';
+            result = kind == 5 ? 0xFE : 0xFF;
+            amount = JitterPayload(path, kind, mark) / 16;
+            found = points = true;
+        }
+    } else {
+        int cableKind = 0;
+        if (ReadCableKind(folder, cableKind)) {
+            shownKind = cableKind;
+            if (cableKind >= 6 && cableKind <= 8) {
+                DWORD sizes[4];
+                CableSizes(cableKind, sizes);
+                PortLevels levels = FinestLevel(folder, 0, sizes, false, 0, 5);
+                if (levels.found) {
+                    result = levels.code;
+                    if (result != kNoSession) {
+                        portText = u"A";
+                        intervalText = kInterval[result];
+                        amount = levels.seconds;
+                        found = true;
+                    }
+                }
+            }
+        } else if (!IsCableKind(kind)) {
+            DWORD sizes[4];
+            E1Sizes(sizes);
+            bool cut = false;
+            for (int port = 0; port < 2; ++port) {
+                if (!HasCanalSetup(folder, port))
+                    continue;
+                PortLevels levels = FinestLevel(folder, port, sizes, true, SessionSeconds(folder, port), 60);
+                if (!levels.found)
+                    continue;
+                result = levels.code;
+                cut = cut || levels.cutSeconds;
+                if (result == kNoSession)
+                    continue;
+                if (!portText.IsEmpty())
+                    portText += u',';
+                portText += port == 0 ? u'A' : u'B';
+                intervalText = kInterval[result];
+                amount = levels.seconds;
+                found = true;
+            }
+            if (cut) {
+                reg += u"\n";
+                reg += u"НЕКОРРЕКТНО";
+            }
+        } else {
+            shownKind = 255;
+        }
+    }
+    result = CableResult(shownKind, result);
+
+    CString marks = u"|";
+    if (CL::FileExists(folder + u"PULSE.dat") > 16)
+        marks += u"Им ";
+    if (CL::FileExists(folder + u"JITTER.dat") > 16)
+        marks += u"Дж ";
+    if (CL::FileExists(folder + u"SpectrSgn.dat") > 16 || CL::FileExists(folder + u"P862.dat") > 16) {
+        if (!IsCableKind(shownKind))
+            marks += u"ТЧ";
+        else if (shownKind == 10)
+            marks += u"Рефлектограмма";
+        else if (shownKind == 9)
+            marks += u"Спектр,АЧХ";
+        else
+            marks += u"Спектр";
+    }
+
+    if (out) {
+        CString text;
+        if (found && shownKind != 9 && shownKind != 10) {
+            CString amountText;
+            if (points)
+                amountText.Format(u" точек %d", int(amount));
+            else
+                CL::PMGetDayHourMin(amount, amountText, true);
+            text = portText + u": " + amountText + u"   " + intervalText;
+        }
+        if (!reg.IsEmpty())
+            text += CString(u"$") + reg + u"\n" + marks;
+        const int n = std::min(text.GetLength(), kCommentChars - 1);
+        std::memcpy(out, static_cast<LPCTSTR>(text), size_t(n) * sizeof(TCHAR));
+        out[n] = 0;
+    }
+    return result;
+}

@@ -1,0 +1,279 @@
+// Archive totals per registration kind with their folder caches, the
+// uncached walk, the refresh after a change, and the folder copy.
+#include "CL.h"
+#include "DataD.h"
+
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t At32(const Bytes& b, std::size_t off) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(b.at(off + i)) << (8 * i);
+    return v;
+}
+
+CString Ce(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+
+// An archive "\SD_CARD\Korvane\E1\DATA\" on a fresh card.
+struct Archive {
+    q5::test::TempRoots roots;
+    std::string linux;
+    std::string ce = "\\SD_CARD\\Korvane\\E1\\DATA\\";
+    Archive() {
+        linux = roots.CreateCard() + "/Korvane/E1/DATA/";
+        fs::create_directories(linux);
+    }
+    // A session of the kind (-1: without "TwoCanalSetup.ini") holding
+    // 88 + data bytes (data alone without the set-up).
+    std::string Session(const std::string& relative, int kind, std::size_t data) {
+        const std::string dir = linux + relative + "/";
+        fs::create_directories(dir);
+        if (kind >= 0) {
+            Bytes tcd(88, 0);
+            tcd[4] = std::uint8_t(kind);
+            WriteFile(dir + "TwoCanalSetup.ini", tcd);
+        }
+        WriteFile(dir + "A_SEC.dat", Bytes(data, 1));
+        return dir;
+    }
+    std::string Cache(const std::string& relative) const { return linux + relative + "/FolderParam.ttt"; }
+};
+
+tagFolderParam Totals(const CString& folder, bool removeEmpty = false, DWORD* bytes = nullptr) {
+    tagFolderParam t{};
+    t.uMaxKind = 12;
+    DWORD b = CDataD::GetFoldersParam(folder, &t, removeEmpty, 0, nullptr);
+    if (bytes)
+        *bytes = b;
+    return t;
+}
+
+} // namespace
+
+TEST(ArchiveStats, CacheFilesHoldTheTotalsPerKindUpTheTree) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_14/11_00_00", 3, 500);
+    a.Session("2026_12/2026_12_15/09_00_00", 0, 200);
+    a.Session("2026_11/2026_11_01/08_00_00", -1, 50);
+    fs::create_directories(a.linux + "2026_11/empty/deeper");
+
+    DWORD bytes = 0;
+    tagFolderParam t = Totals(Ce(a.ce), false, &bytes);
+    EXPECT_EQ(bytes, 1088u + 588u + 288u + 50u);
+    EXPECT_EQ(t.kind[3].uCount, 2u);
+    EXPECT_EQ(t.kind[3].uBytes, 1088u + 588u);
+    EXPECT_EQ(t.kind[0].uCount, 1u);
+    EXPECT_EQ(t.kind[0].uBytes, 288u);
+    EXPECT_EQ(t.kind[12].uCount, 1u);
+    EXPECT_EQ(t.kind[12].uBytes, 50u);
+
+    // The bytes of the caches: header 12, then count and bytes per kind.
+    const Bytes day = ReadFile(a.Cache("2026_12/2026_12_14"));
+    ASSERT_EQ(day.size(), 108u);
+    EXPECT_EQ(At32(day, 0), 12u);
+    EXPECT_EQ(At32(day, 4 + 8 * 3), 2u);
+    EXPECT_EQ(At32(day, 8 + 8 * 3), 1676u);
+    for (int k = 0; k < 13; ++k) {
+        if (k != 3) {
+            EXPECT_EQ(At32(day, 4 + 8 * k) + At32(day, 8 + 8 * k), 0u) << k;
+        }
+    }
+    const Bytes session = ReadFile(a.Cache("2026_12/2026_12_14/10_00_00"));
+    EXPECT_EQ(At32(session, 4 + 8 * 3), 1u);
+    EXPECT_EQ(At32(session, 8 + 8 * 3), 1088u);
+    const Bytes root = ReadFile(a.linux + "FolderParam.ttt");
+    EXPECT_EQ(At32(root, 8 + 8 * 12), 50u);
+    // Folders holding no bytes write no cache.
+    EXPECT_FALSE(fs::exists(a.Cache("2026_11/empty")));
+
+    // From the caches: mask 0x8 selects kind 3 only.
+    int sessions = -1;
+    EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce), &sessions, 0x8), 1676u);
+    EXPECT_EQ(sessions, 2);
+    EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce), &sessions, 0xFFFFFFFF), bytes);
+    EXPECT_EQ(sessions, 4);
+    sessions = -1;
+    EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + "2026_11\\empty\\"), &sessions, 0xFFFFFFFF), 0u);
+    EXPECT_EQ(sessions, -1);
+}
+
+TEST(ArchiveStats, CachesAreReadUntilARefreshOnTheChangedPath) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_15/09_00_00", 0, 200);
+    Totals(Ce(a.ce));
+
+    // A cache of another day is trusted as it stands (planted value 7 sessions).
+    Bytes planted = ReadFile(a.Cache("2026_12/2026_12_15"));
+    planted[4 + 8 * 0] = 7;
+    WriteFile(a.Cache("2026_12/2026_12_15"), planted);
+    // A new session on 14 December, then the refresh of that day.
+    a.Session("2026_12/2026_12_14/12_00_00", 3, 10);
+    CString changed = Ce(a.ce + "2026_12\\2026_12_14\\12_00_00\\");
+    CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+    EXPECT_EQ(ReadFile(a.Cache("2026_12/2026_12_15")), planted);
+    tagFolderParam t = Totals(Ce(a.ce));
+    EXPECT_EQ(t.kind[3].uCount, 2u);
+    EXPECT_EQ(t.kind[3].uBytes, 1088u + 98u);
+    EXPECT_EQ(t.kind[0].uCount, 7u);
+
+    // A path without the archive marker changes nothing.
+    const Bytes before = ReadFile(a.linux + "FolderParam.ttt");
+    CString outside = Ce("\\SD_CARD\\Korvane\\E1\\");
+    CDataD::RefreshAfterChanging(outside, true, 0, nullptr);
+    EXPECT_EQ(ReadFile(a.linux + "FolderParam.ttt"), before);
+
+    // Unreadable or wrongly sized caches are rebuilt.
+    WriteFile(a.Cache("2026_12/2026_12_15"), Bytes(107, 0xFF));
+    WriteFile(a.Cache("2026_12"), Bytes(109, 0xFF));
+    WriteFile(a.linux + "FolderParam.ttt", Bytes(107, 0xFF));
+    t = Totals(Ce(a.ce));
+    EXPECT_EQ(t.kind[0].uCount, 1u);
+    EXPECT_EQ(t.kind[0].uBytes, 288u);
+    EXPECT_EQ(ReadFile(a.Cache("2026_12/2026_12_15")).size(), 108u);
+}
+
+TEST(ArchiveStats, RemoveEmptyStaysInsideTheArchive) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
+    const std::string unknown = a.Session("2026_12/2026_12_14/11_00_00", -1, 100);
+    fs::create_directories(a.linux + "2026_10/2026_10_01/empty");
+    // A session of unknown kind outside the archive is never deleted.
+    const std::string card = a.linux.substr(0, a.linux.find("/Korvane/"));
+    const std::string foreign = card + "/Other/keep";
+    WriteFile(foreign + "/file.bin", Bytes(10, 1));
+
+    tagFolderParam t = Totals(Ce(a.ce), true);
+    EXPECT_FALSE(fs::exists(unknown));
+    EXPECT_FALSE(fs::exists(a.linux + "2026_10"));
+    EXPECT_EQ(t.kind[12].uCount, 0u);
+    EXPECT_EQ(t.kind[3].uCount, 1u);
+
+    t = Totals(Ce("\\SD_CARD\\Other\\keep\\"), true);
+    EXPECT_TRUE(fs::exists(foreign + "/file.bin"));
+    EXPECT_EQ(t.kind[12].uCount, 1u);
+}
+
+TEST(ArchiveStats, WalksNeverFollowSymbolicLinks) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
+    const std::string card = a.linux.substr(0, a.linux.find("/Korvane/"));
+    const std::string elsewhere = card + "/elsewhere";
+    WriteFile(elsewhere + "/big.dat", Bytes(5000, 1));
+    WriteFile(elsewhere + "/FolderParam.ttt", Bytes(108, 0));
+    fs::create_directory_symlink(elsewhere, a.linux + "2026_12/2026_12_14/link");
+    fs::create_symlink(elsewhere + "/big.dat", a.linux + "2026_12/2026_12_14/10_00_00/linked.dat");
+
+    DWORD bytes = 0;
+    Totals(Ce(a.ce), false, &bytes);
+    EXPECT_EQ(bytes, 188u);
+    // The uncached walk counts the four caches written on the way.
+    EXPECT_EQ(CDataD::GetFilesLengthOld(Ce(a.ce), nullptr, 0, nullptr, 0xFFFFFFFF), 188u + 4 * 108u);
+    CString day = Ce(a.ce + "2026_12\\2026_12_14\\");
+    CDataD::RefreshAfterChanging(day, true, 0, nullptr);
+    EXPECT_TRUE(fs::exists(elsewhere + "/FolderParam.ttt"));
+    EXPECT_TRUE(fs::exists(elsewhere + "/big.dat"));
+
+    const std::string copy = card + "/copy";
+    CStringArray none;
+    EXPECT_EQ(CDataD::CopyFolder(Ce(a.ce), Ce("\\SD_CARD\\copy\\"), 0, none, 0xFFFFFFFF, nullptr), 1);
+    EXPECT_TRUE(fs::exists(copy + "/2026_12/2026_12_14/10_00_00/A_SEC.dat"));
+    EXPECT_FALSE(fs::exists(copy + "/2026_12/2026_12_14/link"));
+    EXPECT_FALSE(fs::exists(copy + "/2026_12/2026_12_14/10_00_00/linked.dat"));
+}
+
+TEST(ArchiveStats, UncachedWalkBySelectedKinds) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_14/11_00_00", 0, 200);
+    a.Session("2026_12/2026_12_14/12_00_00", -1, 30);
+    int sessions = 0;
+    EXPECT_EQ(CDataD::GetFilesLengthOld(Ce(a.ce), &sessions, 0, nullptr, 0xFFFFFFFF), 1088u + 288u + 30u);
+    EXPECT_EQ(sessions, 3);
+    sessions = 0;
+    EXPECT_EQ(CDataD::GetFilesLengthOld(Ce(a.ce), &sessions, 0, nullptr, 0x8), 1088u + 30u);
+    EXPECT_EQ(sessions, 2);
+    // Excluded names (upper case) are not visited.
+    const CString excluded[] = {u"2026_12_14"};
+    EXPECT_EQ(CDataD::GetFilesLengthOld(Ce(a.ce), nullptr, 1, excluded, 0xFFFFFFFF), 0u);
+    tagFolderParam t{};
+    t.uMaxKind = 12;
+    EXPECT_EQ(CDataD::GetFoldersParam(Ce(a.ce), &t, false, 1, excluded), 0u);
+}
+
+TEST(ArchiveStats, CopyFolderFilters) {
+    Archive a;
+    const std::string s3 = a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
+    a.Session("2026_12/2026_12_14/11_00_00", 0, 100);
+    WriteFile(s3 + "ACanalSetup.ini", Bytes(148, 0));
+    const std::string card = a.linux.substr(0, a.linux.find("/Korvane/"));
+    const CString day = Ce(a.ce + "2026_12\\2026_12_14\\");
+    auto fill = [](CStringArray& n, const std::vector<const char16_t*>& list) {
+        n.RemoveAll();
+        for (const char16_t* s : list)
+            n.Add(CString(s));
+    };
+    CStringArray names;
+    struct Case {
+        const char* to;
+        int mode;
+        std::vector<const char16_t*> names;
+        DWORD mask;
+        std::vector<std::string> present, absent;
+    };
+    Case cases[] = {
+        {"c1", 1, {u"_sec.dat"}, 0xFFFFFFFF, {"10_00_00/TwoCanalSetup.ini", "10_00_00/ACanalSetup.ini"},
+         {"10_00_00/A_SEC.dat", "11_00_00/A_SEC.dat"}},
+        {"c2", -1, {u".ini"}, 0xFFFFFFFF, {"10_00_00/TwoCanalSetup.ini", "11_00_00/TwoCanalSetup.ini"},
+         {"10_00_00/A_SEC.dat"}},
+        {"c3", 0, {}, 0x8, {"10_00_00/A_SEC.dat"}, {"11_00_00"}},
+        // Nothing to copy: the destination does not remain.
+        {"c4", -1, {u".none"}, 0xFFFFFFFF, {}, {""}},
+    };
+    for (const Case& c : cases) {
+        const std::string to = card + "/" + c.to + "/";
+        fill(names, c.names);
+        EXPECT_EQ(CDataD::CopyFolder(day, Ce(std::string("\\SD_CARD\\") + c.to), c.mode, names, c.mask, nullptr),
+                  1)
+            << c.to;
+        for (const auto& p : c.present)
+            EXPECT_TRUE(fs::exists(to + p)) << c.to << " " << p;
+        for (const auto& p : c.absent)
+            EXPECT_FALSE(fs::exists(to + p)) << c.to << " " << p;
+    }
+    EXPECT_EQ(CDataD::CopyFolder(Ce("\\SD_CARD\\missing\\"), Ce("\\SD_CARD\\c5\\"), 0, names, 0xFFFFFFFF,
+                                 nullptr),
+              -1);
+
+    // Into itself: the destination inside the source is not walked again.
+    const CString inside = Ce(a.ce + "2026_12\\2026_12_14\\10_00_00\\backup\\");
+    const CString source = Ce(a.ce + "2026_12\\2026_12_14\\10_00_00\\");
+    EXPECT_EQ(CDataD::CopyFolder(source, inside, 0, names, 0xFFFFFFFF, nullptr), 1);
+    EXPECT_TRUE(fs::exists(s3 + "backup/A_SEC.dat"));
+    EXPECT_FALSE(fs::exists(s3 + "backup/backup"));
+    EXPECT_EQ(CDataD::CopyFolder(source, source, 0, names, 0xFFFFFFFF, nullptr), 0);
+    EXPECT_EQ(ReadFile(s3 + "A_SEC.dat").size(), 100u);
+}

@@ -1,0 +1,331 @@
+// The archive list's questions to a stored session folder: what it holds,
+// its one-line description, and the consistency check with the repair of
+// old sessions' first interval records.
+#include "E1Data.h"
+#include "E1FandS.h"
+#include "source_fixture.h"
+
+#include <platform/msgbox.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using fixture::Bytes;
+using fixture::Folder;
+
+namespace {
+
+void WriteKind(const Folder& f, int kind, int mark = 0x50) {
+    Bytes tcd(88, 0);
+    tcd[4] = std::uint8_t(kind);
+    tcd[6] = std::uint8_t(mark);
+    f.Write("TwoCanalSetup.ini", tcd);
+}
+
+void WritePortSetup(const Folder& f, int port) {
+    Bytes cd(148, 0);
+    cd[4] = 1;
+    f.Write(port == 0 ? "ACanalSetup.ini" : "BCanalSetup.ini", cd);
+}
+
+// An E1 session of the given seconds recorded on the ports.
+Folder E1Session(const q5::test::TempRoots& roots, const std::string& name, std::uint32_t seconds, bool a = true,
+                 bool b = false, int kind = 0) {
+    Folder f = fixture::MakeFolder(roots, name);
+    fixture::Record(f, seconds, a, b);
+    WriteKind(f, kind);
+    if (a)
+        WritePortSetup(f, 0);
+    if (b)
+        WritePortSetup(f, 1);
+    return f;
+}
+
+struct Summary {
+    int main;
+    int ports;
+    int comment;
+    std::u16string text;
+};
+
+Summary Ask(const Folder& f) {
+    Summary s{};
+    s.main = E1Data::GetMainData(f.ce, &s.ports);
+    TCHAR text[92];
+    std::fill(std::begin(text), std::end(text), u'#');
+    s.comment = E1Data::GetCommentTXT(f.ce, text);
+    s.text = text;
+    return s;
+}
+
+void Truncate(const Folder& f, const std::string& file, std::uintmax_t size) {
+    std::filesystem::resize_file(f.Path(file), size);
+}
+
+} // namespace
+
+TEST(SessionSummary, E1SessionsByTheirFinestLevel) {
+    q5::test::TempRoots roots;
+    const std::u16string reg = u"$Измерение ошибок\n|";
+
+    Summary s = Ask(E1Session(roots, "10_00_00", 120));
+    EXPECT_EQ(s.main, 0);
+    EXPECT_EQ(s.ports, 1);
+    EXPECT_EQ(s.comment, 0);
+    EXPECT_EQ(s.text, u"A: 02:00   \n Интервал 1с" + reg);
+
+    s = Ask(E1Session(roots, "10_00_01", 3700, true, true));
+    EXPECT_EQ(s.main, 0);
+    EXPECT_EQ(s.ports, 3);
+    EXPECT_EQ(s.text, u"A,B: 01:01:40   \n Интервал 1с" + reg);
+
+    // 59 seconds: too short, no port counted, no duration shown.
+    s = Ask(E1Session(roots, "10_00_02", 59));
+    EXPECT_EQ(s.main, -2);
+    EXPECT_EQ(s.ports, 0);
+    EXPECT_EQ(s.comment, -2);
+    EXPECT_EQ(s.text, reg);
+
+    // Second files dropped by an import: the minutes decide.
+    Folder imported = E1Session(roots, "10_00_03", 180);
+    std::filesystem::remove(imported.LevelFile(0, 0));
+    s = Ask(imported);
+    EXPECT_EQ(s.main, 1);
+    EXPECT_EQ(s.ports, 1);
+    EXPECT_EQ(s.text, u"A: 03:00   \n Интервал 1м" + reg);
+
+    // A second file cut by a power loss is marked after the registration name.
+    Folder cut = E1Session(roots, "10_00_04", 120);
+    Truncate(cut, "A_SEC.dat", 100 * 28);
+    s = Ask(cut);
+    EXPECT_EQ(s.main, 0);
+    EXPECT_EQ(s.text, u"A: 01:40   \n Интервал 1с$Измерение ошибок\nНЕКОРРЕКТНО\n|");
+
+    // Contents marks.
+    Folder marked = E1Session(roots, "10_00_05", 120);
+    marked.Write("PULSE.dat", Bytes(17, 1));
+    marked.Write("JITTER.dat", Bytes(17, 1));
+    marked.Write("P862.dat", Bytes(17, 1));
+    EXPECT_EQ(Ask(marked).text, u"A: 02:00   \n Интервал 1с$Измерение ошибок\n|Им Дж ТЧ");
+}
+
+TEST(SessionSummary, JitterSessionsCountTheirPoints) {
+    q5::test::TempRoots roots;
+    struct Case {
+        const char* name;
+        int kind, mark;
+        const char* file;
+        std::size_t length;
+        int main, ports;
+        const char16_t* text;
+    } cases[] = {
+        // Mark 0x46: a 16-byte header and one point.
+        {"11_00_00", 5, 0x46, "AJTF.dat", 32, 0xFE, 1, u"A:  точек 1   $Измерение JTF\n|"},
+        // Older mark: a 12-byte header.
+        {"11_00_01", 5, 0x45, "AJTF.dat", 44, 0xFE, 1, u"A:  точек 2   $Измерение JTF\n|"},
+        {"11_00_02", 4, 0x46, "BMTJ.dat", 20 + 48, 0xFF, 2, u"B:  точек 3   $Измерение MTJ\n|"},
+        // Shorter than its header: no points, no crash.
+        {"11_00_03", 4, 0x46, "AMTJ.dat", 7, -2, 0, u"A:  точек 0   $Измерение MTJ\n|"},
+    };
+    for (const Case& c : cases) {
+        Folder f = fixture::MakeFolder(roots, c.name);
+        WriteKind(f, c.kind, c.mark);
+        f.Write(c.file, Bytes(c.length, 0));
+        Summary s = Ask(f);
+        EXPECT_EQ(s.main, c.main) << c.name;
+        EXPECT_EQ(s.ports, c.ports) << c.name;
+        EXPECT_EQ(s.comment, c.kind == 5 ? 0xFE : 0xFF) << c.name;
+        EXPECT_EQ(s.text, c.text) << c.name;
+    }
+}
+
+TEST(SessionSummary, CableSessionsGiveTheirKindBelow255) {
+    q5::test::TempRoots roots;
+    struct Case {
+        const char* name;
+        int kind;
+        std::size_t secondBytes;
+        std::size_t minuteBytes;
+        bool spectrum;
+        int main, ports, comment;
+        const char16_t* text;
+    } cases[] = {
+        // Ten seconds: too short for the summary, enough for the description.
+        {"12_00_00", 8, 16 * 10, 0, false, -2, 0, 247, u"A: 10   \n Интервал 1с$Анализ кабеля: Затухание\n|"},
+        {"12_00_01", 6, 8 * 70, 0, false, 249, 1, 249, u"A: 01:10   \n Интервал 1с$Анализ кабеля: Уровень шума\n|"},
+        // Minutes only (12-byte records): two of them.
+        {"12_00_02", 7, 0, 24, false, 0xFF - 7, 1, 0xFF - 7,
+         u"A: 02:00   \n Интервал 1м$Анализ кабеля: Уровень E1\n|"},
+        // Too few seconds.
+        {"12_00_03", 7, 12 * 4, 0, false, -2, 0, -2, u"$Анализ кабеля: Уровень E1\n|"},
+        // A spectrum file decides at once; kind 9 shows no duration.
+        {"12_00_04", 9, 0, 0, true, 0xFF - 9, 1, 0xFF - 9, u"$Анализ кабеля: АЧХ\n|Спектр,АЧХ"},
+        {"12_00_05", 10, 0, 0, true, 0xFF - 10, 1, 0xFF - 10, u"$Анализ кабеля: Рефлектометр\n|Рефлектограмма"},
+    };
+    for (const Case& c : cases) {
+        Folder f = fixture::MakeFolder(roots, c.name);
+        WriteKind(f, c.kind);
+        WritePortSetup(f, 0);
+        Bytes setup(48, 0);
+        setup[0] = std::uint8_t(c.kind);
+        f.Write("Analog.ini", setup);
+        if (c.secondBytes)
+            f.Write("A_SEC.dat", Bytes(c.secondBytes, 0));
+        if (c.minuteBytes)
+            f.Write("A_MIN.dat", Bytes(c.minuteBytes, 0));
+        if (c.spectrum)
+            f.Write("SpectrSgn.dat", Bytes(21, 0));
+        Summary s = Ask(f);
+        EXPECT_EQ(s.main, c.main) << c.name;
+        EXPECT_EQ(s.ports, c.ports) << c.name;
+        EXPECT_EQ(s.comment, c.comment) << c.name;
+        EXPECT_EQ(s.text, c.text) << c.name;
+    }
+}
+
+TEST(SessionSummary, FoldersThatAreNoSessions) {
+    q5::test::TempRoots roots;
+    // No set-up file: 0 and an empty text.
+    Folder bare = fixture::MakeFolder(roots, "13_00_00");
+    Summary s = Ask(bare);
+    EXPECT_EQ(s.main, 0);
+    EXPECT_EQ(s.comment, 0);
+    EXPECT_EQ(s.text, u"");
+    // A folder name that is no session time.
+    Folder other = E1Session(roots, "notatime", 120);
+    EXPECT_EQ(E1Data::GetCommentTXT(other.ce, nullptr), -1);
+    EXPECT_EQ(E1Data::GetMainData(other.ce, nullptr), 0);
+    // A cable kind without its cable set-up: nothing more than the name.
+    Folder cable = E1Session(roots, "13_00_01", 120, true, false, 8);
+    s = Ask(cable);
+    EXPECT_EQ(s.text, u"$Анализ кабеля: Затухание\n|");
+    EXPECT_EQ(s.comment, 0);
+    // A short session file gives no seconds count.
+    Folder shortFull = E1Session(roots, "13_00_02", 120);
+    Truncate(shortFull, "A_FULL.dat", 3);
+    EXPECT_EQ(E1Data::GetMainData(shortFull.ce, nullptr), -2);
+    // Unknown kind: the registration text says so.
+    Folder unknown = E1Session(roots, "13_00_03", 120, true, false, 200);
+    EXPECT_EQ(Ask(unknown).text, u"A: 02:00   \n Интервал 1с$НЕКОРРЕКТНО\n|");
+}
+
+TEST(SessionCheck, RecordedSessionsAreConsistent) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    Folder f = E1Session(roots, "14_00_00", 3700, true, true);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 3, true), 0);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 4, 2, true), 0);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 4, true), -1);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 0, true), -1);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // A cut second file is compared up to its last whole record.
+    Truncate(f, "A_SEC.dat", 1000 * 28 + 5);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 1, true), 0);
+    // A wrong number in the last record, then in the first one too.
+    Bytes sec = f.Read("A_SEC.dat");
+    fixture::Put32(sec, 999 * 28 + 16, 7u << 10);
+    fixture::Put32(sec, 16, 5u << 10);
+    f.Write("A_SEC.dat", sec);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 1, false), 2);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 1, true), 2);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[0].substr(0, 24), u"\nBad First SecTime = 5 i");
+    EXPECT_EQ(boxes.Boxes()[1].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    // From level 1 on the seconds are not looked at.
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 1, 1, false), 0);
+    // A wrong number in the last minute, and a day file without its record.
+    Bytes mnt = f.Read("B_MIN.dat");
+    mnt.at(61 * 108) = 99;
+    f.Write("B_MIN.dat", mnt);
+    std::filesystem::remove(f.Path("B_DAY.dat"));
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 1, 2, false), 1 + 1);
+}
+
+TEST(SessionCheck, SessionFileFaults) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    struct Case {
+        const char* name;
+        std::uint32_t seconds;
+        int damage;  // 0 none, 1 missing, 2 empty, 3 cut to 5 bytes
+        int ports;
+        int expected;
+        std::size_t boxes;
+    } cases[] = {
+        {"15_00_00", 59, 0, 1, -2, 0},
+        {"15_00_01", 59, 0, 3, -4, 0},  // both ports too short
+        {"15_00_02", 120, 1, 1, int(0xFE000001u), 1},
+        {"15_00_03", 120, 2, 1, int(0xFE000001u), 1},
+        {"15_00_04", 120, 3, 1, -2, 0},
+    };
+    for (const Case& c : cases) {
+        Folder f = E1Session(roots, c.name, c.seconds, true, true);
+        const std::string full = "A_FULL.dat";
+        if (c.damage == 1)
+            std::filesystem::remove(f.Path(full));
+        else if (c.damage == 2)
+            Truncate(f, full, 0);
+        else if (c.damage == 3)
+            Truncate(f, full, 5);
+        const std::size_t before = boxes.Count();
+        EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, c.ports, false), c.expected) << c.name;
+        EXPECT_EQ(boxes.Count() - before, c.boxes) << c.name;
+    }
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    // With show set the summary box follows.
+    Folder f = E1Session(roots, "15_00_05", 59);
+    const std::size_t before = boxes.Count();
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 1, true), -2);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Texts().back(), u"Файл итоговых данных некорректен");
+}
+
+TEST(SessionCheck, OldSessionsGetTheirFirstIntervalRecordsRebuilt) {
+    q5::test::TempRoots roots;
+    struct Case {
+        const char* name;
+        int mark;
+        int kind;
+        bool readOnly;
+        bool repaired;
+    } cases[] = {
+        {"16_00_00", 0x48, 0, false, true},
+        {"16_00_01", 0x49, 0, false, false},
+        {"16_00_02", 0x48, 1, false, false},  // delay registration keeps its records
+        {"16_00_03", 0x48, 0, true, false},   // read-only files: skipped, never a failure
+    };
+    for (const Case& c : cases) {
+        Folder f = E1Session(roots, c.name, 5000, true, false, c.kind);
+        WriteKind(f, c.kind, c.mark);
+        const std::string files[] = {"A_MIN15.dat", "A_HOUR.dat", "A_DAY.dat"};
+        Bytes good[3];
+        for (int i = 0; i < 3; ++i) {
+            good[i] = f.Read(files[i]);
+            Bytes bad = good[i];
+            bad[6] ^= 0x5A;  // a counter of the first record
+            f.Write(files[i], bad);
+            if (c.readOnly)
+                std::filesystem::permissions(f.Path(files[i]), std::filesystem::perms::owner_read |
+                                                                    std::filesystem::perms::group_read);
+        }
+        EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 0, 1, false), 0) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(f.Read(files[i]) == good[i], c.repaired) << c.name << " " << files[i];
+    }
+    // The mark comes from the versions of "SysTime.ini" when the set-up has none.
+    Folder f = E1Session(roots, "16_00_04", 2000);
+    WriteKind(f, 0, 0);
+    Bytes sys(32, 0);
+    fixture::Put32(sys, 16, 4);  // 4 x 16 + 8 = 0x48
+    fixture::Put32(sys, 20, 8);
+    f.Write("SysTime.ini", sys);
+    const Bytes good = f.Read("A_MIN15.dat");
+    Bytes bad = good;
+    bad[2] ^= 1;
+    f.Write("A_MIN15.dat", bad);
+    EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(f.ce, 1, 1, false), 0);
+    EXPECT_EQ(f.Read("A_MIN15.dat"), good);
+}
