@@ -3,6 +3,8 @@
 #include "E1FandS.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -150,11 +152,15 @@ void CE1SessionStats::HandleFrameData(const tagErrorsFrame* twoFrames)
             CE1FandS::NullMaxData(&p.day, m_bNormal);
         m_uStart[3] = s;
     }
-    AddCanalMntData();
+    // Crash order: the second's own record (and jitter record) is in its
+    // file before any period record or the session record counts it, so a
+    // program killed at any instant leaves a session that holds every
+    // second it counts.
     if (static_cast<std::int64_t>(s) >= m_iLastSaved + 1) {
         SaveSecData();
         m_iLastSaved = s;
     }
+    AddCanalMntData();
     m_uCurrent = s + 1;
 }
 
@@ -328,16 +334,6 @@ void CE1SessionStats::AddCanalMntData()
         }
         const tagErrorsStampMnt* pV = minuteDue ? &V : nullptr;
 
-        // Session: record 0, and the records whose duration has not passed.
-        if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
-            *x = p.session;
-            CE1FandS::E1AddMntToMax(&W, x, m_bNormal);
-            if (pV)
-                CE1FandS::E1AddMntToMax(pV, x, m_bNormal);
-            for (std::uint32_t i = 1; i < k; ++i)
-                x[i] = x[0];
-        }
-
         // Minute file.
         if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, minuteDue ? m - 1 : m))
             *w = W;
@@ -349,7 +345,28 @@ void CE1SessionStats::AddCanalMntData()
         WritePeriod(port, E1_LEVEL_MIN15, p.m15, q, minuteDue, qDue, W, pV, addHour, nullHour);
         WritePeriod(port, E1_LEVEL_HOUR, p.hour, h, minuteDue, hDue, W, pV, addHour, nullHour);
         WritePeriod(port, E1_LEVEL_DAY, p.day, d, minuteDue, dDue, W, pV, addMax, nullMax);
+
+        // Session, last: record 0, and the records whose duration has not passed.
+        if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
+            tagErrorsStampMax X = p.session;
+            CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
+            if (pV)
+                CE1FandS::E1AddMntToMax(pV, &X, m_bNormal);
+            for (std::uint32_t i = 0; i < k; ++i)
+                StoreSessionRecord(x[i], X);
+        }
     }
+}
+
+// The seconds word goes first: every counter of the record is a count of
+// seconds, so a record caught half-written by a killed program never counts
+// more of anything than it counts seconds.
+void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from)
+{
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&to) + offsetof(tagErrorsStampMax, uCnt),
+                reinterpret_cast<const std::uint8_t*>(&from) + offsetof(tagErrorsStampMax, uCnt), sizeof(std::uint32_t));
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(&to, &from, sizeof(to));
 }
 
 void CE1SessionStats::SaveSecData()

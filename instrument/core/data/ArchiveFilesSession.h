@@ -94,6 +94,7 @@ private:
     void WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue, bool due,
                      const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, AddFn add, NullFn null);
     void SaveSecData();
+    static void StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from);
     void MakeSingle(Port& p, std::uint32_t sec);
     void AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const;
     void AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from, std::uint32_t to_last) const;

@@ -281,22 +281,23 @@ bool CMainSource::LoadCanalData(int port, const CString& path, int flags) {
     for (tagSetupHistory* s : sets)
         if (s)
             DropView(s->pCD[port], s->uCDCount[port], (s == &m_CurCD ? m_SavedCD : m_CurCD).pCD[port]);
-    const DWORD fileLength = CL::FileExists(path);
-    if (fileLength / CD_SIZE == 0)
-        return false;
+    // A history far longer than its session can be is read only as far as
+    // the session needs.
+    const std::uint64_t cap = HistoryBytesCap(CD_SIZE);
     CString name;
     name.Format(_T("CanalDataMapping_%c_%d"), PortLetter(port), flags);
     DWORD mapped = 0;
+    std::uint64_t fileLength = 0;
     bool writable = true;
-    auto* view = static_cast<tagCanalData*>(MapExistingFile(path, name, true, mapped));
+    auto* view = static_cast<tagCanalData*>(MapExistingFile(path, name, true, mapped, cap, &fileLength));
     if (!view) {
         // A read-only copy (an imported session) is still shown.
         writable = false;
-        view = static_cast<tagCanalData*>(MapExistingFile(path, name, false, mapped));
+        view = static_cast<tagCanalData*>(MapExistingFile(path, name, false, mapped, cap, &fileLength));
     }
     if (!view)
         return false;
-    if (mapped != fileLength)
+    if (mapped != std::min(fileLength, cap))
         ShowLoadFailure(_T("Cannot read  Canal Data"));
     const UINT count = mapped / CD_SIZE;
     if (count == 0) {
@@ -337,15 +338,19 @@ bool CMainSource::LoadTwoCanalData(const CString& path, int flags) {
         }
         return false;
     };
-    const DWORD fileLength = CL::FileExists(path);
-    if (fileLength < DWORD(TCD_SIZE))
-        return fail();
+    const std::uint64_t cap = HistoryBytesCap(TCD_SIZE);
     CString name;
     name.Format(_T("TwoCanalData_%d"), flags);
     DWORD mapped = 0;
-    auto* view = static_cast<tagTwoCanalData*>(MapExistingFile(path, name, false, mapped));
+    std::uint64_t fileLength = 0;
+    auto* view = static_cast<tagTwoCanalData*>(MapExistingFile(path, name, false, mapped, cap, &fileLength));
+    if (view && mapped < DWORD(TCD_SIZE)) {
+        UnmapReportingFailure(view);
+        view = nullptr;
+    }
     if (!view)
         return fail();
+    fileLength = std::min(fileLength, cap);
     for (tagSetupHistory* s : sets) {
         if (s) {
             s->pTCD = view;
@@ -368,15 +373,19 @@ bool CMainSource::LoadDefErr(const CString& path, int flags) {
     for (tagSetupHistory* s : sets)
         if (s)
             DropView(s->pDE, s->uDECount, (s == &m_CurCD ? m_SavedCD : m_CurCD).pDE);
-    const DWORD fileLength = CL::FileExists(path);
-    if (fileLength < DWORD(DE_SIZE))
-        return false;
+    const std::uint64_t cap = HistoryBytesCap(DE_SIZE);
     CString name;
     name.Format(_T("DefErrSaved_%d"), flags);
     DWORD mapped = 0;
-    auto* view = static_cast<tagSaveDefErr*>(MapExistingFile(path, name, false, mapped));
+    std::uint64_t fileLength = 0;
+    auto* view = static_cast<tagSaveDefErr*>(MapExistingFile(path, name, false, mapped, cap, &fileLength));
+    if (view && mapped < DWORD(DE_SIZE)) {
+        UnmapReportingFailure(view);
+        view = nullptr;
+    }
     if (!view)
         return false;
+    fileLength = std::min(fileLength, cap);
     for (tagSetupHistory* s : sets) {
         if (s) {
             s->pDE = view;

@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "DataD.h"
 #include "E1Data.h"
+#include "LF.h"
 #include "MemoFileMap.h"
 
 #include <algorithm>
@@ -19,15 +20,6 @@ std::uint32_t ReadU32(const BYTE* p) {
     std::uint32_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-// Records of a level that a session of n seconds can hold, bounded by the
-// whole records the file holds.
-UINT LevelCount(int level, UINT seconds, DWORD length) {
-    const std::uint64_t inFile = length / E1_REC_SIZE[level];
-    const std::uint64_t per = E1_LEVEL_SECONDS[level];
-    const std::uint64_t needed = (std::uint64_t{seconds} + per - 1) / per;
-    return UINT(std::min(needed, inFile));
 }
 
 } // namespace
@@ -291,17 +283,19 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
     // A view left from an earlier session would alias the mapping names.
     UnloadSavedFile(port);
     ZeroRecCounts(port);
+    m_uSavedSeconds[port] = 0;
 
-    auto map = [&](int lv, DWORD& length) -> BYTE* {
+    auto map = [&](int lv, std::uint64_t maxBytes, DWORD& length) -> BYTE* {
         CString path, name;
         CDataD::GetSavingFileName(&folder, port, lv, path);
         CDataD::GetViewMappingNameST(port, lv, name);
-        // Only existing, non-empty files: a missing level is no data there.
-        return static_cast<BYTE*>(MapExistingFile(path, name, false, length));
+        // Only existing, non-empty regular files, and only as far as the
+        // session needs: a missing level is no data there.
+        return static_cast<BYTE*>(MapExistingFile(path, name, false, length, maxBytes));
     };
 
     DWORD length = 0;
-    BYTE* full = map(E1_LEVEL_FULL, length);
+    BYTE* full = map(E1_LEVEL_FULL, E1_FULL_FILE_SIZE, length);
     if (full && length < FULL_RECORD) {
         // Too short to hold the session record: the session is unreadable.
         Unmap(full);
@@ -309,17 +303,40 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
     }
     if (!full)
         return 0;
+    const UINT header = ReadU32(full + 4);
+    if (!SessionRecordPlausible(full)) {
+        // A record that counts more of anything than it counts seconds is
+        // not a session record: nothing consistent remains to show.
+        NoteLoadDisagreement(folder, port, _T("the session record counts more than its seconds"));
+        Unmap(full);
+        return 0;
+    }
     m_pSaved[port][E1_LEVEL_FULL] = full;
     m_uSavedCount[port][E1_LEVEL_FULL] = 1;
-    const UINT seconds = ReadU32(full + 4);
 
+    // The finest level kept proves how long the session is: the session
+    // record alone never offers a second that no file holds.
+    std::uint64_t seconds = header;
+    bool finest = true;
     const int first = startLevel >= 0 && startLevel <= 3 ? startLevel : E1_LEVEL_DAY;
     for (int lv = first; lv <= E1_LEVEL_DAY; ++lv) {
-        BYTE* view = map(lv, length);
+        const std::uint64_t per = E1_LEVEL_SECONDS[lv];
+        const std::uint64_t needed = (seconds + per - 1) / per;
+        BYTE* view = needed ? map(lv, needed * E1_REC_SIZE[lv], length) : nullptr;
         if (!view)
             continue;
-        UINT count = lv == E1_LEVEL_SEC ? std::min<UINT>(seconds, length / E1_REC_SIZE[lv])
-                                        : LevelCount(lv, seconds, length);
+        const UINT count = ProvenRecords(lv, view, UINT(std::min<std::uint64_t>(needed, length / E1_REC_SIZE[lv])));
+        if (finest) {
+            // A kept file that proves fewer records than the record claims.
+            finest = false;
+            const std::uint64_t held = std::uint64_t(count) * per;
+            if (held < seconds) {
+                CString why;
+                why.Format(_T("the session record counts %u s, the files hold %u s"), header, UINT(held));
+                NoteLoadDisagreement(folder, port, why);
+                seconds = held;
+            }
+        }
         if (count == 0) {
             Unmap(view);
             continue;
@@ -329,22 +346,108 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
         if (count > 1)
             level = std::min(lv + 1, int(E1_LEVEL_DAY));
     }
+    m_uSavedSeconds[port] = UINT(seconds);
+    return UINT(seconds);
+}
+
+bool CMainSource::SessionRecordPlausible(const BYTE* record) {
+    const std::uint32_t seconds = ReadU32(record + 4);
+    for (int i = 1; i < E1_STAMP_COUNTERS; ++i) {
+        if (ReadU32(record + 4 + 4 * i) > seconds)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+// The number a record of the level carries for its index: second records
+// the session second + 1 in 22 bits, minute to hour records the index + 1 in
+// 16 bits, day records the index + 1 in 32 bits.
+bool NumberedAsIndex(int level, const BYTE* view, std::uint64_t index) {
+    const BYTE* rec = view + index * E1_REC_SIZE[level];
+    switch (level) {
+    case E1_LEVEL_SEC:
+        return (ReadU32(rec + 16) >> 10) == ((index + 1) & 0x3FFFFF);
+    case E1_LEVEL_DAY:
+        return ReadU32(rec) == std::uint32_t(index + 1);
+    default: {
+        std::uint16_t n;
+        std::memcpy(&n, rec, sizeof n);
+        return n == std::uint16_t(index + 1);
+    }
+    }
+}
+} // namespace
+
+UINT CMainSource::ProvenRecords(int level, const BYTE* view, UINT count) {
+    // Records are written in order: those a file holds are a prefix, and a
+    // file left longer by an interrupted recording ends in zeros.
+    if (count == 0 || NumberedAsIndex(level, view, count - 1))
+        return count;
+    UINT lo = 0, hi = count - 1;  // record hi is not the session's
+    while (lo < hi) {
+        const UINT mid = lo + (hi - lo) / 2;
+        if (NumberedAsIndex(level, view, mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void CMainSource::NoteLoadDisagreement(const CString& folder, int port, const CString& why) {
+    CString text;
+    text.Format(_T("Stored session %s, port %c: %s"), folder.GetString(), port == 0 ? _T('A') : _T('B'),
+                why.GetString());
+    CLF::ViewMessage(text);
+}
+
+UINT CMainSource::GetSavedSeconds() const {
+    UINT seconds = 0;
+    for (int port = 0; port < 2; ++port)
+        if (m_pSaved[port][E1_LEVEL_FULL])
+            seconds = std::max(seconds, m_uSavedSeconds[port]);
     return seconds;
+}
+
+std::uint64_t CMainSource::HistoryBytesCap(UINT recordSize) const {
+    // Set-up changes come from the user: a session holds at most about one
+    // per second, and some slack for those of its first second.
+    constexpr std::uint64_t kSlack = 65536;
+    return (std::uint64_t{GetSavedSeconds()} + kSlack) * recordSize;
 }
 
 void CMainSource::LoadSavedFileJ(const CString& folder, int skip) {
     if (skip != 0)
         return;
     UnloadSavedFileJ();
+    // One record per second of the session: without a loaded session, the
+    // longer of the two session records of the folder tells how many.
+    std::uint64_t seconds = GetSavedSeconds();
+    bool known = m_pSaved[0][E1_LEVEL_FULL] || m_pSaved[1][E1_LEVEL_FULL];
+    for (int port = 0; port < 2 && !known; ++port) {
+        CString path;
+        CDataD::GetSavingFileName(&folder, port, E1_LEVEL_FULL, path);
+        DWORD length = 0;
+        if (const BYTE* full = static_cast<const BYTE*>(MapExistingFile(path, nullptr, false, length, FULL_RECORD))) {
+            if (length >= FULL_RECORD && SessionRecordPlausible(full))
+                seconds = std::max<std::uint64_t>(seconds, ReadU32(full + 4));
+            Unmap(const_cast<BYTE*>(full));
+        }
+    }
+    if (seconds == 0)
+        return;
     CString path, name;
     CDataD::GetSavingFileNameJ(&folder, path);
     CDataD::GetViewMappingNameST(7, 0, name);
     DWORD length = 0;
-    BYTE* view = static_cast<BYTE*>(MapExistingFile(path, name, false, length));
+    BYTE* view = static_cast<BYTE*>(MapExistingFile(path, name, false, length, seconds * sizeof(tagJitterSecFrame)));
     if (!view)
         return;
     m_pSavedJ = view;
     m_uSavedJCount = length / sizeof(tagJitterSecFrame);
+    if (m_uSavedJCount == 0)
+        UnloadSavedFileJ();
 }
 
 UINT CMainSource::LoadMultyFiles(const CStringArray& folders, int port) {

@@ -69,8 +69,16 @@ public:
     // Maps the port's files of the session folder; returns the session length
     // in seconds and the coarsest level worth offering. A missing or empty
     // level file is no data at that level.
+    // The session record is checked against the files: the session length
+    // is what the finest level kept proves (a disagreement is logged once),
+    // each level offers only the records numbered as theirs, and a session
+    // record that counts more of anything than its seconds leaves the
+    // session unreadable (0).
     UINT LoadSavedFile(const CString& folder, int port, int startLevel, int& level);
+    // The jitter seconds, as far as the session's seconds reach.
     void LoadSavedFileJ(const CString& folder, int skip);
+    // The longer session length of the loaded ports (0: none loaded).
+    UINT GetSavedSeconds() const;
     // Archive view: the whole-session records of several sessions. A folder
     // whose session file cannot be opened raises CFileException* for the caller.
     UINT LoadMultyFiles(const CStringArray& folders, int port);
@@ -212,9 +220,18 @@ private:
     // drops or follows its alias of it.
     void FollowCurrentView(void* oldView, void* newView, int which, int port);
     static bool Unmap(void* view);
+    // Whether every counter of a session record is at most its seconds.
+    static bool SessionRecordPlausible(const BYTE* record);
+    // Of the first count records of a level's view, how many are the
+    // session's own (numbered as their index, in order).
+    static UINT ProvenRecords(int level, const BYTE* view, UINT count);
+    static void NoteLoadDisagreement(const CString& folder, int port, const CString& why);
+    // How many bytes of a set-up history file the loaded session can need.
+    std::uint64_t HistoryBytesCap(UINT recordSize) const;
 
     int m_iCurrentSec = 0;
     UINT m_uSavedCount[2][MS_LEVELS] = {};
+    UINT m_uSavedSeconds[2] = {};
     tagSetupHistory m_CurCD = {};
     tagSetupHistory m_SavedCD = {};
     int m_iMntForSecSize = 0;

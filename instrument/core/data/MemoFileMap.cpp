@@ -2,15 +2,28 @@
 
 #include "CL.h"
 
-void* MapExistingFile(const CString& path, LPCTSTR mappingName, bool writable, DWORD& length) {
+#include <algorithm>
+
+void* MapExistingFile(const CString& path, LPCTSTR mappingName, bool writable, DWORD& length,
+                      std::uint64_t maxLength, std::uint64_t* fileLength) {
     length = 0;
+    if (fileLength)
+        *fileLength = 0;
     HANDLE file = CreateFile(path, writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    const DWORD size = GetFileSize(file, nullptr);
-    if (size == 0 || size == INVALID_FILE_SIZE) {
+    LARGE_INTEGER whole{};
+    if (!GetFileSizeEx(file, &whole) || whole.QuadPart <= 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    if (fileLength)
+        *fileLength = std::uint64_t(whole.QuadPart);
+    const std::uint64_t wanted = std::min<std::uint64_t>({std::uint64_t(whole.QuadPart), maxLength, 0xFFFFFFFFu});
+    const DWORD size = DWORD(wanted);
+    if (size == 0) {
         CloseHandle(file);
         return nullptr;
     }

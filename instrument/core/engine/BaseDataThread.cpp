@@ -130,7 +130,18 @@ BYTE* CBaseDataThread::MapLevelFile(int port, int level)
     CString path, name;
     GetDataFileName(port, level, path);
     CDataD::GetSaveMappingName(port, level, name);
-    return static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, m_uMapped[level], name, CL::NO_MEM_CHECK));
+    return MapFileForWrite(path, m_uMapped[level], name);
+}
+
+BYTE* CBaseDataThread::MapFileForWrite(const CString& path, std::uint32_t length, const CString& mappingName)
+{
+    // The layer claims the blocks of the growth before the view exists.
+    ::SetLastError(0);
+    CString file = path;
+    auto* view = static_cast<BYTE*>(CL::GetFileMappingForWrite(&file, length, mappingName, CL::NO_MEM_CHECK));
+    if (!view && m_dwStorageError.load() == 0)
+        m_dwStorageError = ::GetLastError();
+    return view;
 }
 
 bool CBaseDataThread::UnmapView(void* view)
@@ -154,6 +165,7 @@ bool CBaseDataThread::CheckMemStorage(void* view, bool removeFolder)
 {
     if (view)
         return true;
+    m_bStorageFailed = true;
     EndOfSaveFiles();
     const CString folder = GetSavingFolderName();
     if (removeFolder && !folder.IsEmpty())

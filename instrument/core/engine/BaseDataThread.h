@@ -21,6 +21,14 @@
 //      the card was missing or full (event 1015 logged, message box posted).
 //   5. Name the thread to the acquisition thread (WM_FTDI_SET_DATATHREAD), so
 //      that WM_DATATHREAD_FRAME arrives once a second.
+// Growing files: every file a data thread writes through a mapping is
+// mapped, and grown, only through CBaseDataThread::MapFileForWrite (the level
+// files through GrowLevelFile, which calls it). The layer's CreateFileMapping
+// claims the file's blocks on the card before the view exists, so a full or
+// failing card is a null view there, which CheckMemStorage turns into the
+// storage failure: event 1015, the card message, the files cut to what they
+// hold, saving ended. A failed thread handles and posts no further second;
+// StorageFailed() and StorageError() tell the main program why it stopped.
 // Ending: post WM_DATATHREAD_DESTROY to the thread (m_nThreadID). The files
 // are ended and cut, WM_DATATHREAD_EXIT is posted to the main window, the
 // thread pauses 200 ms (the platform Sleep) and ends with exit code 7,
@@ -84,6 +92,10 @@ public:
     CString GetSavingFolderName() const;
     // Seconds handled so far (the index of the next second).
     int GetCurrentSec() const { return m_iCurrentSec.load(); }
+    // Whether saving ended in a storage failure, and the layer's error code
+    // of the mapping or file that failed (0 when none was given).
+    bool StorageFailed() const { return m_bStorageFailed.load(); }
+    DWORD StorageError() const { return m_dwStorageError.load(); }
 
     BOOL InitInstance() override;
     int ExitInstance() override;
@@ -123,6 +135,10 @@ protected:
 
     // Maps a port's level file for writing at the level's mapped length.
     BYTE* MapLevelFile(int port, int level);
+    // Maps (or grows and maps anew) a file of the session for writing at the
+    // given length; the one way a data thread grows a file. Null when the
+    // card cannot hold it; the layer's error is kept for StorageError().
+    BYTE* MapFileForWrite(const CString& path, std::uint32_t length, const CString& mappingName);
     // Unmaps a view; a failure is shown with "UnmapView". True when unmapped.
     static bool UnmapView(void* view);
     // The main window, or null when there is none.
@@ -131,6 +147,8 @@ protected:
 
     CMainSource* m_pSource = nullptr;
     std::atomic<int> m_iCurrentSec{0};
+    std::atomic<bool> m_bStorageFailed{false};
+    std::atomic<DWORD> m_dwStorageError{0};
     // Seconds at which the running minute, 15-minute, hour and day restarted.
     int m_iStart[4] = {0, 0, 0, 0};
     int m_iLastSavedSec = -1;

@@ -109,8 +109,7 @@ void CDataThread::InitSaving(unsigned portMask, const tagToSaveData* toSave, con
         if (!m_pFullView[port]) {
             GetDataFileName(port, E1_LEVEL_FULL, path);
             CDataD::GetSaveMappingName(port, E1_LEVEL_FULL, name);
-            m_pFullView[port] = static_cast<BYTE*>(
-                CL::GetFileMappingForWrite(&path, E1_FULL_FILE_SIZE, name, CL::NO_MEM_CHECK));
+            m_pFullView[port] = MapFileForWrite(path, E1_FULL_FILE_SIZE, name);
         }
         if (!CheckMemStorage(m_pFullView[port], true))
             return;
@@ -123,10 +122,11 @@ void CDataThread::InitSaving(unsigned portMask, const tagToSaveData* toSave, con
     CL::MyCreateDirectory(path);
     if (!m_pJitterView) {
         CDataD::GetSaveMappingName(kJitterMapping, kJitterMapping, name);
-        m_pJitterView = static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, m_uJitterMapped, name, CL::NO_MEM_CHECK));
+        m_pJitterView = MapFileForWrite(path, m_uJitterMapped, name);
     }
     if (!CheckMemStorage(m_pJitterView, true))
         return;
+    m_bJitterFile = true;
     if (m_pSource)
         m_pSource->SetViewPointerJ(m_pJitterView, m_uJitterMapped / m_uJitterRec);
 }
@@ -190,6 +190,10 @@ void CDataThread::HandleMeasures(const BYTE* block)
 
 void CDataThread::HandleFrameData(const tagErrorsFrame* twoFrames)
 {
+    // After a storage failure the session is over: no second is counted or
+    // announced that no file holds.
+    if (m_bFailed)
+        return;
     const int s = GetCurrentSec();
     HWND main = MainWindowHandle();
     for (int port = 0; port < 2; ++port) {
@@ -208,17 +212,22 @@ void CDataThread::HandleFrameData(const tagErrorsFrame* twoFrames)
     if (!m_pStats)
         CreateTankForSave(0);
     m_pStats->HandleFrameData(twoFrames);
+    // A storage failure while writing this second cut the files before it.
+    if (m_bFailed)
+        return;
     // The period records restart nine seconds after each boundary.
     const int periods[4] = {60, 900, 3600, 86400};
     for (int i = 0; i < 4; ++i) {
         if (s >= m_iStart[i] + periods[i])
             m_iStart[i] = s;
     }
-    if (!m_bFailed)
-        ResizeMHDSaveMapping(s / 60);
+    // The second is in its files: counted before the files grow ahead, so
+    // that a failure there cuts them after it.
     m_iLastSavedSec = s;
     // Counted before the notice, so that its receiver sees the second counted.
     m_iCurrentSec = s + 1;
+    // The second is stored even when growing ahead fails now.
+    ResizeMHDSaveMapping(s / 60);
     if (main)
         ::PostMessage(main, WM_DATATHREAD_SECOND, WPARAM(s), 0);
 }
@@ -279,7 +288,7 @@ bool CDataThread::GrowJitter(std::uint32_t lastRecord)
     CString path, name;
     GetDataFileNameJ(path);
     CDataD::GetSaveMappingName(kJitterMapping, kJitterMapping, name);
-    m_pJitterView = static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, m_uJitterMapped, name, CL::NO_MEM_CHECK));
+    m_pJitterView = MapFileForWrite(path, m_uJitterMapped, name);
     if (m_pSource)
         m_pSource->SetViewPointerJ(m_pJitterView, m_uJitterMapped / m_uJitterRec);
     return CheckMemStorage(m_pJitterView, false);
@@ -315,7 +324,8 @@ void CDataThread::EndOfSecFileS()
         if (CL::FileExists(path))
             CL::SetEndOfFileByName(&path, seconds * E1_REC_SIZE[E1_LEVEL_SEC], DT_LOG_SOURCE, 0);
     }
-    if (m_pJitterView) {
+    // Also after a failed growth, which left no view but a file to cut.
+    if (m_pJitterView || m_bJitterFile) {
         if (UnmapView(m_pJitterView))
             m_pJitterView = nullptr;
         if (m_pSource)
@@ -324,6 +334,7 @@ void CDataThread::EndOfSecFileS()
         if (CL::FileExists(path))
             CL::SetEndOfFileByName(&path, seconds * m_uJitterRec, DT_LOG_SOURCE, 0);
         m_pJitterView = nullptr;
+        m_bJitterFile = false;
     }
 }
 

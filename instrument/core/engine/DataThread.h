@@ -89,6 +89,7 @@ private:
     bool m_bFailed = false;                  // storage failed: nothing is written
     BYTE* m_pFullView[2] = {nullptr, nullptr};
     BYTE* m_pJitterView = nullptr;
+    bool m_bJitterFile = false;  // the jitter file was made: it is cut at the end
     std::uint32_t m_uJitterMapped = 0;
     std::uint32_t m_uJitterRec = DT_JITTER_REC;
     std::uint32_t m_uJitterStep = DT_JITTER_STEP;

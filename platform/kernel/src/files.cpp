@@ -139,6 +139,7 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     }
     struct stat st;
     bool existed = ::stat(path.c_str(), &st) == 0;
+    const int statError = existed ? 0 : errno;
     if (existed) {
         if (S_ISDIR(st.st_mode)) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -155,7 +156,7 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
             return INVALID_HANDLE_VALUE;
         }
     } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
-        SetPathError(path, ENOENT);
+        SetPathError(path, statError == ELOOP ? ELOOP : ENOENT);
         return INVALID_HANDLE_VALUE;
     }
 
@@ -165,9 +166,22 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     else if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
         oflags |= O_CREAT;
     // Read access is always asked for so that the share locks can be placed.
+    // Never blocking: a FIFO or a device in place of a file is refused below
+    // instead of waiting for a peer that never comes.
+    oflags |= O_NONBLOCK;
     int fd = ::open(path.c_str(), oflags | (write ? O_RDWR : O_RDONLY), 0666);
     if (fd < 0 && write && errno == EACCES)
         fd = ::open(path.c_str(), oflags | O_WRONLY, 0666);
+    if (fd >= 0) {
+        // Files only: what is not a regular file is no file of ours.
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            SetLastError(ERROR_CANT_ACCESS_FILE);
+            return INVALID_HANDLE_VALUE;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     if (fd < 0) {
         int err = errno;
         if (err == EEXIST)

@@ -164,6 +164,38 @@ int PidOfSocket(const std::string& name) {
 
 std::string SocketPathFor(const std::string& dir, int pid) { return dir + "/q5-" + std::to_string(pid) + ".sock"; }
 
+// Removes the sockets that programs which no longer run left behind (a
+// program killed without its end): the process is gone, or nobody listens.
+void RemoveStaleSockets(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        const int pid = PidOfSocket(e->d_name);
+        if (pid <= 0 || pid == int(getpid()))
+            continue;
+        const std::string path = dir + "/" + e->d_name;
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            stale.push_back(path);
+            continue;
+        }
+        // A process of that number that is another program: nothing listens.
+        sockaddr_un addr;
+        if (!FillAddress(path, addr))
+            continue;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 && errno == ECONNREFUSED)
+            stale.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+    for (const std::string& path : stale)
+        ::unlink(path.c_str());
+}
+
 // Publication of this program's windows.
 std::mutex g_pubLock;
 std::string g_pubPath;
@@ -349,6 +381,7 @@ void EnsurePublished() {
         ::close(fd);
         return;
     }
+    RemoveStaleSockets(dir);
     static const bool atExit = (std::atexit(RemovePublished), true);
     (void)atExit;
     g_pubFd = fd;

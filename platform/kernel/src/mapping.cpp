@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sys/file.h>
@@ -114,6 +115,41 @@ std::shared_ptr<MappingObject> OpenSharedBlock(const std::u16string& name, unsig
     return nullptr;
 }
 
+std::mutex g_claimHookLock;
+SpaceClaimHook g_claimHook;
+
+// Gives a file that a writable mapping grows its blocks for real before any
+// page of the mapping is written: a file system that cannot supply them
+// fails here, with an error, instead of faulting a write through the view
+// later. The range before the old end is claimed too, so that a file left
+// sparse by an earlier program gets its holes filled. posix_fallocate
+// writes zeros itself where the file system cannot allocate, and never
+// changes bytes already there.
+bool ClaimSpace(int fd, const std::string& path, unsigned long long oldSize, unsigned long long newSize) {
+    SpaceClaimHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_claimHookLock);
+        hook = g_claimHook;
+    }
+    if (hook) {
+        if (DWORD error = hook(path, oldSize, newSize)) {
+            SetLastError(error);
+            return false;
+        }
+    }
+    int err = ::posix_fallocate(fd, 0, off_t(newSize));
+    if (err == EINTR)
+        err = ::posix_fallocate(fd, 0, off_t(newSize));
+    if (err != 0) {
+        // A partly claimed growth is given back: the file keeps its length.
+        const int undone = ::ftruncate(fd, off_t(oldSize));
+        (void)undone;
+        SetLastError(ErrorFromErrno(err));
+        return false;
+    }
+    return true;
+}
+
 std::shared_ptr<MappingObject> CreateFromFile(HANDLE hFile, DWORD protect, unsigned long long size) {
     auto file = GetFile(hFile);
     if (!file) {
@@ -143,10 +179,8 @@ std::shared_ptr<MappingObject> CreateFromFile(HANDLE hFile, DWORD protect, unsig
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        if (::ftruncate(file->Fd(), off_t(size)) != 0) {
-            SetLastErrorFromErrno();
+        if (!ClaimSpace(file->Fd(), file->Path(), fileSize, size))
             return nullptr;
-        }
     }
     // An own description of the file, so the mapping lives on without the file handle.
     std::string self = "/proc/self/fd/" + std::to_string(file->Fd());
@@ -384,5 +418,10 @@ BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {
 }
 
 BOOL IsBadReadPtr(const void* lp, UINT_PTR ucb) { return IsBadRange(lp, ucb, false); }
+
+void q5::SetSpaceClaimHook(SpaceClaimHook hook) {
+    std::lock_guard<std::mutex> guard(g_claimHookLock);
+    g_claimHook = std::move(hook);
+}
 
 BOOL IsBadWritePtr(LPVOID lp, UINT_PTR ucb) { return IsBadRange(lp, ucb, true); }

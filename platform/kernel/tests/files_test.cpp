@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -372,4 +374,64 @@ TEST(Errors, ErrnoCodesAndTheirMessages) {
     EXPECT_EQ(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 987654, 0, buf, 128, nullptr), 0u);
     for (DWORD code : {2u, 3u, 5u, 32u, 80u, 112u, 145u, 183u})
         EXPECT_GT(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, buf, 128, nullptr), 2u) << code;
+}
+
+// A FIFO, a device, a folder or a link loop in place of a file is refused at
+// once, with a Windows error, for every kind of opening; nothing blocks.
+TEST_F(Files, OnlyRegularFilesOpenAndNothingBlocks) {
+    fs::create_directories(I);
+    ASSERT_EQ(::mkfifo((I + "/fifo.dat").c_str(), 0600), 0);
+    fs::create_directory_symlink("/dev", I + "/dev");
+    fs::create_directory(I + "/folder.dat");
+    fs::create_symlink(I + "/loop1", I + "/loop2");
+    fs::create_symlink(I + "/loop2", I + "/loop1");
+    struct Case {
+        const char16_t* name;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {u"\\fifo.dat", ERROR_CANT_ACCESS_FILE},
+        {u"\\dev\\null", ERROR_CANT_ACCESS_FILE},
+        {u"\\folder.dat", ERROR_ACCESS_DENIED},
+        {u"\\loop1", ERROR_CANT_ACCESS_FILE},
+    };
+    for (const Case& c : cases) {
+        for (DWORD access : {DWORD(GENERIC_READ), DWORD(GENERIC_READ | GENERIC_WRITE)}) {
+            for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS)}) {
+                SCOPED_TRACE(q5::ToUtf8(c.name) + " access " + std::to_string(access) + " disposition " +
+                             std::to_string(disposition));
+                HANDLE h = Open(c.name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition);
+                EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+                EXPECT_EQ(GetLastError(), c.error);
+                if (h != INVALID_HANDLE_VALUE)
+                    CloseHandle(h);
+            }
+        }
+    }
+    EXPECT_FALSE(q5::ErrorMessageText(ERROR_CANT_ACCESS_FILE).empty());
+    // Regular files keep opening as before, also through a link.
+    WriteText(I + "/real.dat", "data");
+    fs::create_symlink(I + "/real.dat", I + "/link.dat");
+    HANDLE h = Open(u"\\link.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[4];
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "data");
+    CloseHandle(h);
+}
+
+// Sizes beyond 4 GiB are whole in GetFileSizeEx and split in GetFileSize.
+TEST_F(Files, SizesPastFourGiBAreWhole) {
+    WriteText(I + "/big.dat", "");
+    fs::resize_file(I + "/big.dat", (5ull << 30) + 7);  // sparse: no blocks are used
+    HANDLE h = Open(u"\\big.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, (5ll << 30) + 7);
+    DWORD high = 0;
+    EXPECT_EQ(GetFileSize(h, &high), 0x40000007u);
+    EXPECT_EQ(high, 1u);
+    CloseHandle(h);
 }

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -108,3 +116,36 @@ TEST(IpcChild, SendsCopyDataToTheHelpWindow) {
 }
 
 } // namespace
+
+// The sockets that killed programs left in the runtime folder are removed when
+// a program publishes its windows; the sockets of running programs stay.
+TEST(Ipc, StaleSocketsAreRemovedAtStart) {
+    q5::test::TempRoots roots;
+    const std::string dir = q5::RuntimeDir();
+    // A process number that no longer runs: a child that has ended.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    auto leave = [&](int pid) {
+        const std::string path = dir + "/q5-" + std::to_string(pid) + ".sock";
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ::close(fd);  // the file stays, nobody listens
+        return path;
+    };
+    const std::string ofDead = leave(int(dead));
+    const std::string ofOther = leave(1);  // a running process that is not ours
+    const std::string notOurs = dir + "/other.sock";
+    std::ofstream(notOurs) << "";
+    HWND w = q5::CreateWindowHandle(static_cast<WNDPROC>(nullptr), u"Stale sockets test");
+    EXPECT_FALSE(std::filesystem::exists(ofDead));
+    EXPECT_FALSE(std::filesystem::exists(ofOther));
+    EXPECT_TRUE(std::filesystem::exists(notOurs));
+    EXPECT_TRUE(std::filesystem::exists(q5::PublishedSocketPath()));
+    DestroyWindow(w);
+}

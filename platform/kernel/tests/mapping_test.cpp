@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,4 +169,82 @@ TEST(Mapping, BadPointerChecksKnowTheViews) {
     UnmapViewOfFile(v);
     EXPECT_TRUE(IsBadReadPtr(v, 100)); // the pages are gone
     CloseHandle(map);
+}
+
+namespace {
+
+// Blocks the file uses on its file system, in bytes.
+unsigned long long Allocated(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (unsigned long long)st.st_blocks * 512 : 0;
+}
+
+} // namespace
+
+// A writable mapping that grows its file claims the blocks first: the file
+// holds no hole that a write through the view could fault on.
+TEST(Mapping, GrowingAFileClaimsItsBlocks) {
+    q5::test::TempRoots roots;
+    const std::string path = roots.Instrument() + "/claim.bin";
+    HANDLE file = OpenRW(u"\\claim.bin", CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    for (DWORD size : {100000u, 1u << 20}) {
+        HANDLE map = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+        ASSERT_NE(map, nullptr);
+        EXPECT_GE(Allocated(path), size);
+        CloseHandle(map);
+    }
+    CloseHandle(file);
+}
+
+// A claim the file system refuses (here a file-size limit, as on a full card)
+// fails the mapping with a Windows error and leaves the file as it was; a
+// hook of the layer makes a claim fail the same way.
+TEST(Mapping, ARefusedClaimFailsTheMappingAndKeepsTheFile) {
+    EXPECT_EQ(q5::test::RunChildTest("MappingChild.ClaimPastTheFileSizeLimit"), 0);
+    q5::test::TempRoots roots;
+    HANDLE file = OpenRW(u"\\hook.bin", CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string seen;
+    q5::SetSpaceClaimHook([&](const std::string& path, unsigned long long from, unsigned long long to) -> DWORD {
+        seen = fs::path(path).filename().string() + " " + std::to_string(from) + " " + std::to_string(to);
+        return to > 4096 ? ERROR_WRITE_PROTECT : 0;
+    });
+    HANDLE small = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    EXPECT_NE(small, nullptr);
+    EXPECT_EQ(seen, "hook.bin 0 4096");
+    EXPECT_EQ(CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 8192, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_PROTECT));
+    EXPECT_EQ(GetFileSize(file, nullptr), 4096u);
+    q5::SetSpaceClaimHook({});
+    HANDLE grown = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 8192, nullptr);
+    EXPECT_NE(grown, nullptr);
+    CloseHandle(small);
+    CloseHandle(grown);
+    CloseHandle(file);
+}
+
+TEST(MappingChild, ClaimPastTheFileSizeLimit) {
+    Q5_CHILD_ONLY();
+    q5::test::TempRoots roots;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    HANDLE file = OpenRW(u"\\full.bin", CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE fits = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 32 * 1024, nullptr);
+    ASSERT_NE(fits, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 1 << 20, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(GetFileSize(file, nullptr), 32u * 1024);
+    // What was written before stays.
+    auto* view = static_cast<char*>(MapViewOfFile(fits, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view + 32 * 1024 - 4, "tail", 4);
+    UnmapViewOfFile(view);
+    CloseHandle(fits);
+    CloseHandle(file);
 }

@@ -109,9 +109,10 @@ TEST(StoredSession, DamagedFilesGiveNoDataAtThatLevelAndCreateNothing) {
                  std::filesystem::remove(f.LevelFile(0, lv));
          },
          61, {0, 0, 0, 0, 0, 1}, 0},
+        // The kept second file proves the session's length.
         {"sec cut inside a record",
-         [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 0), 10 * 28 + 5); }, 61,
-         {10, 2, 1, 1, 1, 1}, 2},
+         [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 0), 10 * 28 + 5); }, 10,
+         {10, 1, 1, 1, 1, 1}, 1},
         {"sec longer than the session",
          [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 0), 200 * 28); }, 61,
          {61, 2, 1, 1, 1, 1}, 2},
@@ -121,7 +122,7 @@ TEST(StoredSession, DamagedFilesGiveNoDataAtThatLevelAndCreateNothing) {
              fixture::Put32(full, 4, 0xFFFFFFF0u);
              f.Write("A_FULL.dat", full);
          },
-         0xFFFFFFF0u, {61, 2, 1, 1, 1, 1}, 2},
+         61, {61, 2, 1, 1, 1, 1}, 2},
         {"session file cut", [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 5), 299); }, 0,
          {0, 0, 0, 0, 0, 0}, 0},
         {"session file missing", [](const Folder& f) { std::filesystem::remove(f.LevelFile(0, 5)); }, 0,

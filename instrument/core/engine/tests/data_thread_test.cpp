@@ -18,6 +18,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,7 +147,12 @@ protected:
         CLF::ResetLogState();
     }
 
-    fs::path Folder() const { return fs::path(m_card) / "Korvane/E1/DATA/2026_12/2026_12_14/09_05_07"; }
+    fs::path Folder() const
+    {
+        char time[24];
+        std::snprintf(time, sizeof(time), "%02u_%02u_%02u", m_time.st.wHour, m_time.st.wMinute, m_time.st.wSecond);
+        return fs::path(m_card) / "Korvane/E1/DATA/2026_12/2026_12_14" / time;
+    }
 
     void PumpUntil(const std::function<bool()>& done)
     {
@@ -182,8 +188,10 @@ protected:
     // acquisition thread does, never more than 60 ahead of the thread.
     void Run(std::uint32_t until, const std::function<void(std::uint32_t, tagErrorsFrame*)>& edit = {})
     {
+        // A thread whose card failed announces no further second.
+        const auto failed = [&] { return m_thread->StorageFailed() && !g_log.boxes.empty(); };
         while (m_posted < until) {
-            PumpUntil([&] { return m_posted < g_log.seconds.size() + 60; });
+            PumpUntil([&] { return m_posted < g_log.seconds.size() + 60 || failed(); });
             const std::uint32_t s = m_posted++;
             auto& slot = m_ring[s % m_ring.size()];
             slot[0] = MakeSecond(s, 0);
@@ -194,7 +202,7 @@ protected:
             ASSERT_TRUE(::PostThreadMessage(m_tid, WM_DATATHREAD_FRAME, WPARAM(s + kAcqBase),
                                             reinterpret_cast<LPARAM>(slot.data())));
         }
-        PumpUntil([&] { return g_log.seconds.size() >= m_posted; });
+        PumpUntil([&] { return g_log.seconds.size() >= m_posted || failed(); });
     }
 
     // The main program's end: the thread ends its files, says so and pauses.
@@ -438,7 +446,7 @@ TEST_F(DataThreadTest, ReportsASecondNumberJumpAndKeepsTheFilesGapFree)
 
 // A card that takes no file, or not all of the session's files: the session
 // is refused with the event and the message, the half-made folder is removed,
-// and the thread goes on until it is ended.
+// and the thread, which announces no second, waits until it is ended.
 TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
 {
     const std::function<void()> spoil[] = {
@@ -455,8 +463,9 @@ TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
         EXPECT_TRUE(m_folder.IsEmpty());
         EXPECT_TRUE(m_thread->GetSavingFolderName().IsEmpty());
         Run(3);
+        EXPECT_TRUE(m_thread->StorageFailed());
         EXPECT_EQ(End(), DT_EXIT_CODE);
-        EXPECT_EQ(g_log.seconds.size(), 3u);
+        EXPECT_TRUE(g_log.seconds.empty());
         EXPECT_TRUE(Contains(g_log.lines, kStorageText));
         bool box = false;
         for (const auto& [text, style] : g_log.boxes)
@@ -470,8 +479,31 @@ TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
     }
 }
 
-// The card fills up while recording: saving ends at the second that found no
-// room, the files end there in whole records and the session still loads.
+// Saving ends at the second whose growth found no room: no second is
+// announced after it, the files end there in whole records, and the session
+// loads with every second up to it and none after.
+void ExpectEndedAt(CMainSource& source, const CString& folder, const fs::path& dir, const CE1MemoryArchive& archive,
+                   std::uint32_t seconds)
+{
+    for (int port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        for (int level = 0; level < E1_LEVEL_FULL; ++level)
+            EXPECT_EQ(fs::file_size(dir / Narrow(CArchiveFiles::GetFileName(port, level))),
+                      CArchiveFiles::GetFinalLength(level, seconds))
+                << "level " << level;
+        int level = -1;
+        EXPECT_EQ(source.LoadSavedFile(folder, port, 0, level), seconds);
+        EXPECT_EQ(source.GetRecCount(port, E1_LEVEL_SEC), seconds);
+        EXPECT_EQ(source.GetRecCount(port, E1_LEVEL_MIN), (seconds + 59) / 60);
+        // The seconds kept are the ones recorded.
+        EXPECT_EQ(0, std::memcmp(source.GetSavedView(port, E1_LEVEL_SEC), archive.GetFile(port, 0).data(),
+                                 std::size_t{seconds} * 28));
+        source.UnloadSavedFile(port);
+    }
+    EXPECT_EQ(fs::file_size(dir / "J_SEC.dat"), std::uint64_t{seconds} * 8);
+}
+
+// The card fills up while recording (a file-size limit stands in for it).
 TEST_F(DataThreadTest, AFullCardEndsSavingWithConsistentFiles)
 {
     struct FileSizeLimit {
@@ -497,23 +529,51 @@ TEST_F(DataThreadTest, AFullCardEndsSavingWithConsistentFiles)
         FileSizeLimit limit(40000);
         Run(1180);
     }
+    EXPECT_TRUE(m_thread->StorageFailed());
+    EXPECT_EQ(m_thread->StorageError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(m_thread->GetCurrentSec(), 1170);
     EXPECT_EQ(End(), DT_EXIT_CODE);
-    EXPECT_EQ(g_log.seconds.size(), 1180u);
+    EXPECT_EQ(g_log.seconds.size(), 1170u);
     EXPECT_TRUE(Contains(g_log.lines, kStorageText));
     ASSERT_EQ(g_log.boxes.size(), 1u);
     EXPECT_EQ(g_log.boxes[0].first, kStorageText);
-    for (int port = 0; port < 2; ++port) {
-        SCOPED_TRACE(port);
-        EXPECT_EQ(fs::file_size(Folder() / Narrow(CArchiveFiles::GetFileName(port, E1_LEVEL_SEC))), 1170u * 28);
-        EXPECT_EQ(fs::file_size(Folder() / Narrow(CArchiveFiles::GetFileName(port, E1_LEVEL_MIN))), 20u * 108);
-        int level = -1;
-        EXPECT_GE(m_source.LoadSavedFile(m_folder, port, 0, level), 1170u);
-        EXPECT_EQ(m_source.GetRecCount(port, E1_LEVEL_SEC), 1170u);
-        EXPECT_EQ(m_source.GetRecCount(port, E1_LEVEL_MIN), 20u);
-        // The seconds kept are the ones recorded.
-        EXPECT_EQ(0, std::memcmp(m_source.GetSavedView(port, E1_LEVEL_SEC), m_archive.GetFile(port, 0).data(),
-                                 1170 * 28));
-        m_source.UnloadSavedFile(port);
+    ExpectEndedAt(m_source, m_folder, Folder(), m_archive, 1170);
+}
+
+// The card refuses a claim while recording (made read-only, or failing): at
+// the growth of a second file, of the jitter file or of a minute file, which
+// happens after its second was written.
+TEST_F(DataThreadTest, ARefusedClaimEndsSavingAtItsSecond)
+{
+    struct Case {
+        const char* file;
+        std::uint64_t above;  // claims beyond this length fail
+        std::uint32_t posted, stored;
+    };
+    const Case cases[] = {
+        {"B_SEC.dat", 32768, 1180, 1170},
+        {"J_SEC.dat", 8192, 1030, 1023},
+        {"A_MIN.dat", 2048, 1000, 961},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        g_log = MainWindowLog{};
+        CLF::ResetLogState();
+        m_posted = 0;
+        m_archive = CE1MemoryArchive();
+        q5::SetSpaceClaimHook([&c](const std::string& path, unsigned long long, unsigned long long to) -> DWORD {
+            return path.ends_with(std::string("/") + c.file) && to > c.above ? ERROR_WRITE_PROTECT : 0;
+        });
+        m_time.st.wSecond = WORD(10 + (&c - cases));  // a session folder of its own
+        Start(::Case{});
+        Run(c.posted);
+        q5::SetSpaceClaimHook({});
+        EXPECT_TRUE(m_thread->StorageFailed());
+        EXPECT_EQ(m_thread->StorageError(), DWORD(ERROR_WRITE_PROTECT));
+        EXPECT_EQ(m_thread->GetCurrentSec(), int(c.stored));
+        EXPECT_EQ(End(), DT_EXIT_CODE);
+        EXPECT_EQ(g_log.seconds.size(), c.stored);
+        ExpectEndedAt(m_source, m_folder, Folder(), m_archive, c.stored);
     }
 }
 

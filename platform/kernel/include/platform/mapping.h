@@ -1,7 +1,10 @@
 // File mappings and views.
 //
 // File-backed: the file is mapped shared; a mapping larger than its file
-// grows the file. Page-file-backed (INVALID_HANDLE_VALUE) with a name: a file
+// grows the file, and its blocks are claimed on the storage before the
+// mapping exists (posix_fallocate): a full or read-only card or a file-size
+// limit makes CreateFileMapping fail with ERROR_DISK_FULL (or the file
+// system's error) instead of a later write through the view faulting. Page-file-backed (INVALID_HANDLE_VALUE) with a name: a file
 // in the runtime folder mapped shared, so programs that use the same name
 // share one block; it is removed when the last program closes it.
 // Without a name: anonymous memory that every view of the mapping shares.
@@ -14,6 +17,9 @@
 #include <platform/errors.h>
 #include <platform/files.h>
 #include <platform/wintypes.h>
+
+#include <functional>
+#include <string>
 
 #define PAGE_NOACCESS 0x01
 #define PAGE_READONLY 0x02
@@ -44,3 +50,12 @@ BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
 // or a read-only view for writing, or memory that is not mapped at all.
 BOOL IsBadReadPtr(const void* lp, UINT_PTR ucb);
 BOOL IsBadWritePtr(LPVOID lp, UINT_PTR ucb);
+
+namespace q5 {
+// Test hook: called before a writable file mapping claims the blocks of its
+// file (Linux path, old length, new length); a non-zero result fails the
+// claim with that error. An empty function removes the hook.
+using SpaceClaimHook = std::function<DWORD(const std::string& path, unsigned long long oldSize,
+                                           unsigned long long newSize)>;
+void SetSpaceClaimHook(SpaceClaimHook hook);
+} // namespace q5
