@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,21 +22,6 @@ std::string ReadAll(const std::string& path) {
 
 class HostIdentity : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        m_hadTZ = tz != nullptr;
-        if (tz)
-            m_oldTZ = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_hadTZ)
-            setenv("TZ", m_oldTZ.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
     static q5host::HostOptions Options(bool report) {
         q5host::HostOptions o;
         o.seconds = 2;
@@ -47,11 +31,8 @@ protected:
         return o;
     }
 
+    q5::test::ScopedTimeZone m_zone; // report names from UTC
     q5::test::TempRoots m_roots;
-
-private:
-    bool m_hadTZ = false;
-    std::string m_oldTZ;
 };
 
 TEST_F(HostIdentity, ImitatedModuleHasSerialsTheCableOptionAndACalibration) {

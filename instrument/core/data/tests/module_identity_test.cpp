@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,22 +150,9 @@ TEST(ModuleIdentityLines, ShortAndFullForms) {
 class CalibrationReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        m_hadTZ = tz != nullptr;
-        if (tz)
-            m_oldTZ = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
         roots.CreateCard();
         // 14 March 2012, 09:05:07 UTC.
         clock.SetUtcMs(1331715907000);
-    }
-    void TearDown() override {
-        if (m_hadTZ)
-            setenv("TZ", m_oldTZ.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
     }
     fs::path Mapped(const CString& windowsPath) { return q5::MapPath(std::u16string_view(windowsPath)); }
     static std::string Bytes(const fs::path& p) {
@@ -182,11 +168,10 @@ protected:
         return out;
     }
 
+    q5::test::ScopedTimeZone zone; // report names from UTC
     q5::test::TempRoots roots;
     q5::ScopedManualClock clock;
     q5::test::MessageBoxRecorder boxes;
-    bool m_hadTZ = false;
-    std::string m_oldTZ;
 };
 
 TEST_F(CalibrationReport, WritesTheIdentityAndTheReportBytes) {

@@ -22,23 +22,31 @@ struct Binding : CFFT {
     using CFFT::UnLoadFFTLib;
 };
 
-// The recording stand-in of the DSP library, bound for one test.
+// The recording stand-in of the DSP library (built for the cable-analysis
+// spectrum tests), bound for one test.
 struct StandIn {
     Binding fft;
     HMODULE lib = nullptr;
     StandIn() {
         fft.UnLoadFFTLib();
-        fft.LoadFFTLib(u"PulseDspStandIn.dll");
-        lib = ::LoadLibrary(u"PulseDspStandIn.dll");
+        fft.LoadFFTLib(u"SpectrumDspStandIn.dll");
+        lib = ::LoadLibrary(u"SpectrumDspStandIn.dll");
+        Get<void (*)()>("StandInReset")();
     }
     ~StandIn() { ::FreeLibrary(lib); }
     template <class F> F Get(const char* name) { return reinterpret_cast<F>(::GetProcAddress(lib, name)); }
     const double* Setup() { return Get<const double* (*)()>("StandInSetup")(); }
-    int Measured() { return Get<int (*)()>("StandInMeasured")(); }
-    void Answer(short setup, short overload) { Get<void (*)(short, short)>("StandInAnswer")(setup, overload); }
-    void Results(double base, int points, int missingKey = -1, int count = kOndrelResultCount) {
-        Get<void (*)(double, int, int, int)>("StandInResults")(base, points, missingKey, count);
+    int Measured() { return Get<int (*)()>("StandInCalls")(); }
+    // The set-up's answer, the overload flag and the length of the result table.
+    void Answer(short setup, short overload, short tableLength = kOndrelResultCount) {
+        Get<void (*)(short, short, short, short)>("StandInAnswers")(setup, 5, tableLength, overload);
     }
+    // Every key k holds points values base + k + j.
+    void Results(double base, int points) {
+        for (int k = 0; k < kOndrelResultCount; ++k)
+            Get<void (*)(int, int, double)>("StandInResult")(k, points, base + k);
+    }
+    void NoValues(int key) { Get<void (*)(int, int, double)>("StandInResult")(key, 0, 0.0); }
     Val* Table() {
         Val* v = nullptr;
         Nam* n = nullptr;
@@ -78,13 +86,21 @@ TEST(ADCResultRecord, LayoutAndAlignedAccess) {
     EXPECT_EQ(r->uPointsMark, 0u);
 }
 
-TEST(ADCHandling, SetUpArgumentsAndRefusal) {
+// The evaluation bound to the stand-in, over a block and a filled record.
+class ADCHandling : public ::testing::Test {
+protected:
+    ADCHandling() {
+        h.m_pFFT = &dsp.fft;
+        h.SetParamADC(samples.data(), &result, 0, 120);
+    }
     StandIn dsp;
-    q5::test::MessageBoxRecorder boxes;
-    std::vector<unsigned short> samples(2048, 2048);
+    std::vector<unsigned short> samples = std::vector<unsigned short>(2048, 2048);
     tagADCResult result = Filled();
     CADCHandling h;
-    h.m_pFFT = &dsp.fft;
+};
+
+TEST_F(ADCHandling, SetUpArgumentsAndRefusal) {
+    q5::test::MessageBoxRecorder boxes;
     h.SetParamADC(samples.data(), &result, -6, 120);
     dsp.Answer(1, 0);
     EXPECT_TRUE(h.InitADC(10240, 0.003));
@@ -103,13 +119,7 @@ TEST(ADCHandling, SetUpArgumentsAndRefusal) {
     EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONSTOP));
 }
 
-TEST(ADCHandling, EvaluationFillsTheRecordAndASecondOneOverwritesIt) {
-    StandIn dsp;
-    std::vector<unsigned short> samples(2048, 2048);
-    tagADCResult result = Filled();
-    CADCHandling h;
-    h.m_pFFT = &dsp.fft;
-    h.SetParamADC(samples.data(), &result, 0, 120);
+TEST_F(ADCHandling, EvaluationFillsTheRecordAndASecondOneOverwritesIt) {
 
     dsp.Answer(1, 1);
     dsp.Results(100.0, 80);
@@ -141,32 +151,33 @@ TEST(ADCHandling, EvaluationFillsTheRecordAndASecondOneOverwritesIt) {
     EXPECT_TRUE(UntouchedBytesKept(result));
 }
 
-TEST(ADCHandling, TableWithoutAKeyOrWithoutPulseValues) {
-    StandIn dsp;
-    std::vector<unsigned short> samples(2048, 2048);
-    tagADCResult result = Filled();
-    CADCHandling h;
-    h.m_pFFT = &dsp.fft;
-    h.SetParamADC(samples.data(), &result, 0, 120);
+TEST_F(ADCHandling, TableWithoutAKeyOrWithoutPulseValues) {
     struct Case {
-        int missingKey, count, points;
+        const char* what;
+        short tableLength;
+        int emptyKey; // a key without values, -1 none
+        int points;
         double amplitude; // key 20
         std::uint32_t mark;
         bool shape;
     };
     const Case cases[] = {
-        {kPls_AmpPP_V, kOndrelResultCount, 80, 0.0, ADC_POINTS_MARK, true}, // key lacking: 0.0
-        {kPls_V_ns, kOndrelResultCount, 80, 20.0, 0, false},               // no pulse values: not valid
-        {-1, kOndrelResultCount, 0, 0.0, 0, false},                         // nothing measured
-        {-1, kPls_V_ns, 80, 20.0, 0, false},                                // table ends before key 33
+        {"table ends before key 20", kPls_AmpPP_V, -1, 80, 0.0, 0, false},
+        {"table ends before key 33", kPls_V_ns, -1, 80, 20.0, 0, false},
+        {"no pulse values", kOndrelResultCount, kPls_V_ns, 80, 20.0, 0, false},
+        {"no amplitude", kOndrelResultCount, kPls_AmpPP_V, 80, 0.0, ADC_POINTS_MARK, true},
+        {"nothing measured", kOndrelResultCount, -1, 0, 0.0, 0, false},
     };
     for (const Case& c : cases) {
-        dsp.Results(0.0, c.points, c.missingKey, c.count);
+        dsp.Answer(1, 0, c.tableLength);
+        dsp.Results(0.0, c.points);
+        if (c.emptyKey >= 0) dsp.NoValues(c.emptyKey);
         ASSERT_TRUE(h.fDoneADC());
-        EXPECT_EQ(ADCParam(result, 0), c.amplitude) << c.missingKey << "/" << c.count;
-        EXPECT_EQ(result.uPointsMark, c.mark) << c.missingKey << "/" << c.count;
-        EXPECT_EQ(h.m_pShape != nullptr, c.shape) << c.missingKey << "/" << c.count;
-        EXPECT_EQ(result.iPoints, c.shape ? c.points : 0);
+        EXPECT_EQ(ADCParam(result, 0), c.amplitude) << c.what;
+        EXPECT_EQ(ADCParam(result, 1), c.tableLength > kPls_AmpNP_V && c.points ? 21.0 : 0.0) << c.what;
+        EXPECT_EQ(result.uPointsMark, c.mark) << c.what;
+        EXPECT_EQ(h.m_pShape != nullptr, c.shape) << c.what;
+        EXPECT_EQ(result.iPoints, c.shape ? c.points : 0) << c.what;
     }
     // Without a record or samples nothing is evaluated.
     const int before = dsp.Measured();

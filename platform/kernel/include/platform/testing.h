@@ -1,11 +1,40 @@
 // Test support: fresh roots for every path the kernel layer maps.
 #pragma once
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace q5::test {
+
+// Sets the time zone (TZ) for its lifetime, so that local times are known,
+// then restores the zone before it.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone = "UTC") {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
 
 // Points every root (instrument, drives A..Y, registry, runtime, cards) at a
 // fresh temporary folder for its lifetime, then removes the folder and
