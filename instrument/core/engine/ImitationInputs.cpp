@@ -1,6 +1,7 @@
 #include "ImitationInputs.h"
 
 #include "Address.h"
+#include "CL.h"
 
 #include "../../dsp/Ondrel.h"
 
@@ -178,6 +179,7 @@ bool WriteInputFile(const CString& folder, int kind) {
 
 int WriteMissingInputs(const CString& folder) {
     static const int kinds[] = {6, 7, 8, 9, 10, 11};
+    CL::MyCreateDirectory(folder + _T("\\"));
     int written = 0;
     for (int kind : kinds) {
         if (::GetFileAttributes(folder + InputFileName(kind)) != INVALID_FILE_ATTRIBUTES)

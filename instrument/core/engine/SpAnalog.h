@@ -1,10 +1,11 @@
 // CSpAnalog: the cable-analysis spectrum store. It hands the module's ADC
 // blocks to the DSP library through the central CFFT, keeps the results and
 // curves, and stores one record per snapshot in "SpectrSgn.dat" of a cable
-// session. Here: the object, its records and set-ups; the block computation
-// comes with the cable-analysis engine and refuses every block until then.
+// session. It also maps a stored session and a reference ("gauge") session
+// for viewing; the desktop build keeps only those readers.
 #pragma once
 
+#include "AnalogData.h"
 #include "MemoFile.h"
 
 #include <platform/base.h>
@@ -15,21 +16,6 @@
 class CFFT;
 
 #pragma pack(push, 1)
-// Results of one cable-analysis block (32 bytes, also stored in records).
-struct tagAnalogResults {
-    std::int16_t sKind;     // 0
-    std::int16_t sCode;     // 2: DSP result code, -1 before a result
-    std::int16_t sPoints1;  // 4
-    std::int16_t sPoints2;  // 6
-    std::int16_t sPoints3;  // 8
-    std::uint8_t bZero[2];  // 10
-    float fLevel;           // 12: dBm
-    float fFreq;            // 16: kHz
-    float fAtten;           // 20: dB
-    float fProtect;         // 24: dB
-    std::uint32_t uOverload; // 28
-};
-
 // The cable-analysis set-up ("Analog.ini", 48 bytes); the set-up window owns the other bytes.
 struct tagASetupStruct {
     std::int16_t sRegKind;   // 0: 6..10
@@ -53,13 +39,21 @@ struct tagSpectrAStruct {
     tagAnalogResults res;    // 28
 };
 #pragma pack(pop)
-static_assert(sizeof(tagAnalogResults) == 32);
-static_assert(offsetof(tagAnalogResults, fLevel) == 12);
-static_assert(offsetof(tagAnalogResults, uOverload) == 28);
 static_assert(sizeof(tagASetupStruct) == 48);
 static_assert(offsetof(tagASetupStruct, iL) == 16);
 static_assert(sizeof(tagAPr) == 30);
 static_assert(sizeof(tagSpectrAStruct) == 60);
+
+// Mapping name of the gauge session's record file.
+constexpr int SPA_GAUGE_MAPPING = 4;
+// Allocation sites (CL::_CHECK_MEM numbers).
+constexpr int SPA_MEM_SIGNAL = 38001;
+constexpr int SPA_MEM_CURVE1 = 38002;
+constexpr int SPA_MEM_CURVE2 = 38003;
+constexpr int SPA_MEM_CURVE3 = 38004;
+// Points of curve 1 that a block may give.
+constexpr int SPA_MAX_POINTS = 2000;
+constexpr int SPA_SAMPLES = 2048;
 
 class CSpAnalog : public CMemoFile {
 public:
@@ -74,28 +68,49 @@ public:
     CFFT* GetFFT() const { return m_pFFT; }
     bool IsLoaded() const { return m_pFFT != nullptr; }
 
+#ifndef Q5_DESKTOP
     void InitSpSg(unsigned short rate, short b, unsigned short c, double d, double e, short h);
     void NulliTC() { m_iBlocks = 0; }
     short CalcAnalogSpectr(const short* samples, short kind);
+    void InitSavingA(LPCTSTR folder, unsigned kind);
+    void SaveSpectrA(const BYTE* body, int second, const SYSTEMTIME* time);
+#endif
     double Get_dBm() const { return m_pFFT ? m_Level : 1.0; }
     bool GetAnalogResult(tagAnalogResults& result, float** first, float** second, float** third);
     short* GetSignal() { return m_pSignal; }
-
+    int GetBlockCount() const { return m_iBlocks; }
     // Record size of a cable session's records by registration kind.
     static int RecordSizeOfKind(unsigned kind);
-    void InitSavingA(LPCTSTR folder, unsigned kind);
-    void SaveSpectrA(const BYTE* body, int second, const SYSTEMTIME* time);
+
     bool LoadASetup(LPCTSTR folder);
+    void LoadSavedA(LPCTSTR folder);
+    void LoadSavedG(LPCTSTR folder);
     void UnmapViewSavedG();
     bool IsSelfGauge() const { return m_bSelfGauge; }
     void SetSelfGauge(bool self) { m_bSelfGauge = self; }
+
+    tagSpectrAStruct* GetStruct(int i);
+    int GetTimeSec(int i);
+    SYSTEMTIME GetSysTime(int i);
+    bool GetResultSS(int i, tagAnalogResults& result, float** first, float** second, float** third);
+    int GetRecordsCountG();
+    tagSpectrAStruct* GetStructG(int i);
+    SYSTEMTIME* GetSysTimeG(int i);
+    bool GetResultG(int i, tagAnalogResults& result, float** first);
     void GetAnalogSetup(tagASetupStruct& out) const { out = m_Setup; }
+    void GetAnalogSetupG(tagASetupStruct& out) const { out = m_bSelfGauge ? m_Setup : m_SetupG; }
 
     static CString thAnalogHelp(int kind);
     static CString thFREQ(int index);
     static void A_SET_PROCESS_INI(int kind, tagAPr& out);
 
+protected:
+    BYTE* GetDataSavedG(int i);
+
 private:
+    // Size of record i of this session as it is being read (live or stored).
+    int RecordSizeOf(int i) const;
+
     CFFT* m_pFFT = nullptr;
     bool m_bSelfGauge = false;
     std::uint16_t m_Rate = 0;

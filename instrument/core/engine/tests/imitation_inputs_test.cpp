@@ -91,7 +91,6 @@ TEST(ImitationInputs, LinePulsesGiveTheGeneratorsWidthAndAmplitude) {
 TEST(ImitationInputs, FilesHoldWholeSlicesAndOnlyMissingOnesAreWritten) {
     q5::test::TempRoots roots;
     const CString folder = CAddress::KORVANE_FOLDER();
-    ::CreateDirectory(folder, nullptr);
     EXPECT_EQ(q5imit::WriteMissingInputs(folder), 6);
     EXPECT_EQ(q5imit::WriteMissingInputs(folder), 0);
     CFile f;
