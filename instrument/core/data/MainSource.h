@@ -196,6 +196,34 @@ public:
     void GetUINTMHDData(int source, int port, int graph, int level, int cursor, int first, int count, double scale,
                         int* out1, int* out2, int* lower, int* upper);
 
+    // ---- Cable-analysis sessions (AnalogReaders.cpp) -------------------------
+    // Maps the A_N, A_E or A_D files of a stored session (code: 255 - kind);
+    // the interval codes worth offering, and the session length in seconds.
+    unsigned LoadSavedAnalog(const CString& folder, int code, int& firstInterval, int& lastInterval);
+    void UnloadSavedAnalog();
+    // Graph points first..first+count-1 at an interval code 0..8 from the
+    // live views (mode bit 0) or the stored files (mode 4).
+    void GetA_N_Data(int second, int first, int count, int code, float* min, float* max);
+    void GetA_E_Data(int second, int first, int count, int code, unsigned short* alarms, unsigned short* changes,
+                     float* min, float* max);
+    void GetA_D_Data(int second, int first, int count, int code, float* minFreq, float* maxFreq, float* minAtt,
+                     float* maxAtt, float* minProt, float* maxProt);
+    unsigned GetAPoints(int code, int anchor, int cursor, int width, int& first) const;
+    static int GetCursorMaxA(int second, int code);
+    void GetA_N_DataMinMax(int second, float* min, float* max);
+    void GetA_E_DataMinMax(int second, float* min, float* max);
+    void GetA_D_DataMinMax(int second, float* minFreq, float* maxFreq, float* minAtt, float* maxAtt,
+                           float* minProt, float* maxProt);
+    BYTE GetSavedRegAnalog();
+    bool IsSavedAnalog();
+    bool IsSavedA_N();
+    bool IsSavedA_E();
+    bool IsSavedA_D();
+    bool IsSavedA_F();
+    bool IsSavedA_R();
+    bool IsSavedA_NED();
+    bool IsSavedAnalogExcE();
+
     // Set by the owner: the mode byte of CGlobals and the recording folder.
     BYTE* m_pMode = nullptr;
     CString* m_pSavingFolder = nullptr;
@@ -236,6 +264,10 @@ private:
     tagSetupHistory m_SavedCD = {};
     int m_iMntForSecSize = 0;
     int m_iAnalogKind = 0;
+    DWORD m_uAnalogBytes[MS_ANALOG_LEVELS] = {};  // mapped length of each stored cable file
+    // The records of a reader from its first point on, or null; level,
+    // factor and the records available from there.
+    const BYTE* AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor, int& available);
     BYTE* m_pFullStop[2] = {};
     BYTE* m_pSaved[2][MS_LEVELS] = {};
     BYTE* m_pSavedJ = nullptr;

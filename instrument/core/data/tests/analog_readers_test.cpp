@@ -1,0 +1,119 @@
+// The data source's cable-analysis readers on stored sessions and live views.
+#include "AnalogData.h"
+#include "CL.h"
+#include "MainSource.h"
+
+#include <platform/kernel.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class AnalogReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = CString(u"\\SD_CARD\\A\\");
+        CL::MyCreateDirectory(folder);
+        source.m_pMode = &mode;
+    }
+    void Write(const char16_t* name, const void* data, std::size_t bytes) {
+        CFile f;
+        ASSERT_TRUE(f.Open(folder + name, CFile::modeCreate | CFile::modeWrite));
+        f.Write(data, UINT(bytes));
+        f.Close();
+    }
+    // An A_N session of n seconds: level -60 + (s mod 50) in second s.
+    void WriteNoiseSession(int n, bool seconds, bool minutes) {
+        std::vector<tagASecN> sec(n);
+        for (int s = 0; s < n; ++s)
+            sec[s] = {std::uint32_t(s + 1), -60.0f + float(s % 50)};
+        auto fold = [&](int per, const char16_t* name) {
+            std::vector<tagAMntN> m((n + per - 1) / per);
+            for (std::size_t i = 0; i < m.size(); ++i) {
+                CDataA::NullStampData(6, &m[i], std::uint32_t(i + 1), false);
+                for (int s = int(i) * per; s < std::min(n, int(i + 1) * per); ++s)
+                    CDataA::AddFrameToStampA_N(&sec[s], &m[i]);
+            }
+            Write(name, m.data(), m.size() * sizeof(tagAMntN));
+        };
+        if (seconds)
+            Write(u"A_SEC.dat", sec.data(), sec.size() * sizeof(tagASecN));
+        if (minutes)
+            fold(60, u"A_MIN.dat");
+        fold(900, u"A_MIN15.dat");
+        fold(3600, u"A_HOUR.dat");
+        fold(86400, u"A_DAY.dat");
+    }
+    q5::test::TempRoots roots;
+    CString folder;
+    BYTE mode = 4;
+    CMainSource source;
+};
+
+TEST_F(AnalogReaders, AWholeSessionLoadsWithItsIntervalsAndPoints) {
+    WriteNoiseSession(3700, true, true);
+    int firstInterval = -1, lastInterval = -1;
+    EXPECT_EQ(source.LoadSavedAnalog(folder, 249, firstInterval, lastInterval), 3700u);
+    EXPECT_EQ(firstInterval, 0);
+    EXPECT_EQ(lastInterval, 6);  // hour level (2 records), nothing more
+    float mn[3] = {}, mx[3] = {};
+    source.GetA_N_Data(0, 1, 3, 1, mn, mx);  // 5-second points from the second point
+    EXPECT_FLOAT_EQ(mn[0], -55.0f);
+    EXPECT_FLOAT_EQ(mx[0], -51.0f);
+    source.GetA_N_Data(0, 0, 2, 6, mn, mx);  // hours
+    EXPECT_FLOAT_EQ(mn[1], -60.0f);
+    EXPECT_FLOAT_EQ(mx[1], -11.0f);
+    int first = -1;
+    EXPECT_EQ(source.GetAPoints(0, 1, 3699, 800, first), 799u);  // an odd window, as GetPoints
+    EXPECT_EQ(first, 3699 - 798);
+    EXPECT_EQ(source.GetAPoints(0, 1, 3700, 800, first), 0u);
+    float a = 0, b = 0;
+    source.GetA_N_DataMinMax(0, &a, &b);
+    EXPECT_FLOAT_EQ(a, -60.0f);
+    EXPECT_FLOAT_EQ(b, -11.0f);
+    // A reader of another kind never reads past the files.
+    float d[6][2];
+    source.GetA_D_Data(0, 0, 2, 0, d[0], d[1], d[2], d[3], d[4], d[5]);
+    source.UnloadSavedAnalog();
+}
+
+TEST_F(AnalogReaders, ASessionWithoutItsSecondAndMinuteFiles) {
+    WriteNoiseSession(3700, false, false);
+    int firstInterval = -1, lastInterval = -1;
+    EXPECT_EQ(source.LoadSavedAnalog(folder, 249, firstInterval, lastInterval), 5u * 900);
+    EXPECT_EQ(firstInterval, CDataA::TimeIntervalToAnalog(2));
+    float mn[2] = {1, 1};
+    source.GetA_N_Data(0, 0, 1, 0, mn, nullptr);  // no second file: nothing written
+    EXPECT_FLOAT_EQ(mn[0], 1.0f);
+    source.UnloadSavedAnalog();
+}
+
+TEST(AnalogReadersStatic, CursorMaxima) {
+    EXPECT_EQ(CMainSource::GetCursorMaxA(0, 3), -1);
+    EXPECT_EQ(CMainSource::GetCursorMaxA(60, 3), 0);
+    EXPECT_EQ(CMainSource::GetCursorMaxA(61, 3), 1);
+    EXPECT_EQ(CMainSource::GetCursorMaxA(17, 0), 17);
+}
+
+TEST_F(AnalogReaders, LiveViewsAreReadUpToTheCurrentSecond) {
+    mode = 1;
+    std::vector<tagASecE> sec(100);
+    for (int s = 0; s < 100; ++s)
+        sec[s] = {std::uint32_t(s + 1), std::uint16_t(s == 3 ? 1 : 0), 0, -float(s)};
+    source.SetAnalogKind(7);
+    source.SetViewPointer(0, 0, 100, reinterpret_cast<BYTE*>(sec.data()));
+    source.SetMSCurrentSec(10);
+    unsigned short al[3] = {9, 9, 9}, ch[3] = {};
+    float mn[3] = {}, mx[3] = {};
+    source.GetA_E_Data(10, 0, 3, 1, al, ch, mn, mx);
+    EXPECT_EQ(al[0], 1);
+    EXPECT_FLOAT_EQ(mn[1], -9.0f);
+    EXPECT_EQ(al[2], 9);  // the third point lies past second 10
+    source.SetViewPointer(0, 0, 0, nullptr);
+}
+
+} // namespace
