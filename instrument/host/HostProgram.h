@@ -35,8 +35,16 @@
 #include "ArchiveFiles.h"
 
 #include <platform/clock_driver.h>
+#include <platform/codepage.h>
 #include <platform/kernel.h>
+#include <platform/paths.h>
 #include <platform/ui.h>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +91,8 @@ struct PortTotals {
 struct HostResult {
     bool ok = false;
     CString error;             // why it failed
+    bool storageFailed = false; // the card failed while the session was recorded
+    int secondsAsked = 0;
     CString folder;            // session folder, Windows form, with its backslash
     int secondsStored = 0;     // seconds the data thread reported
     int framesToTank = 0;      // seconds fed into the live tanks
@@ -126,18 +136,75 @@ inline bool LoadSessionTotals(const CString& folder, int port, tagErrorsStampMax
     return ok;
 }
 
+// Text of the platform for the terminal (UTF-8, whatever code page it was kept in).
+inline std::string Utf8(const CString& text) { return q5::ToUtf8(std::u16string(text.GetString())); }
+
+// The layer's text of an error code, without its line end.
+inline CString ErrorText(DWORD code) {
+    if (code == 0)
+        return CString(u"no error code was given");
+    std::u16string text = q5::ErrorMessageText(code);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
+        text.pop_back();
+    return CString(text.c_str());
+}
+
+// Why a folder of the layer's roots cannot be used (empty: it can).
+inline std::string FolderProblem(const std::string& what, const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return what + " " + path + " cannot be used: " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return what + " " + path + " is not a folder";
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return what + " " + path + " cannot be written: " + std::strerror(errno);
+    return {};
+}
+
+// The runtime folder and the registry must be usable before anything starts.
+inline std::string RootsProblem() {
+    std::string why = FolderProblem("the runtime folder (Q5_RUNTIME_DIR)", q5::RuntimeDir());
+    if (why.empty()) {
+        const std::string registry = q5::RegistryRoot();
+        ::mkdir(registry.c_str(), 0755);
+        why = FolderProblem("the registry folder (Q5_REGISTRY_ROOT)", registry);
+    }
+    return why;
+}
+
+// What is wrong with the storage card, in its own words: a root that is no
+// folder, a missing card, a read-only card, or a full one.
+inline std::string StorageProblem(const char16_t* card) {
+    const std::string root = q5::InstrumentRoot();
+    struct stat st;
+    if (::stat(root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return "the instrument root (Q5_INSTRUMENT_ROOT) " + root + " is not a folder";
+    const std::string path = q5::MapPath(std::u16string_view(card));
+    if (::stat(path.c_str(), &st) != 0)
+        return "the storage card is missing: " + path + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "the storage card " + path + " is not a folder";
+    struct statvfs vfs;
+    if (::access(path.c_str(), W_OK) != 0 || (::statvfs(path.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)))
+        return "the storage card " + path + " is read-only";
+    return "the storage card " + path + " is full";
+}
+
 // Parses the command line; false with a message for a bad one.
 inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& message) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        bool missing = false;
         auto value = [&](const std::string& name, std::string& v) {
             if (a.rfind(name + "=", 0) == 0) {
                 v = a.substr(name.size() + 1);
                 return true;
             }
-            if (a == name && i + 1 < argc) {
-                v = argv[++i];
-                return true;
+            if (a == name) {
+                missing = i + 1 >= argc;
+                if (!missing)
+                    v = argv[++i];
+                return !missing;
             }
             return false;
         };
@@ -166,6 +233,9 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             out.quiet = true;
         } else if (a == "--calibration-report") {
             out.calibrationReport = true;
+        } else if (missing) {
+            message = a + " needs a value";
+            return false;
         } else {
             message = "unknown option " + a;
             return false;
@@ -197,6 +267,12 @@ public:
         if (m_Options.fast && !m_pDriver)
             m_pDriver = std::make_unique<q5::ClockDriver>(m_Options.startUtcMs ? m_Options.startUtcMs
                                                                                 : q5::ClockDriver::RealUtcMs());
+        m_Result.secondsAsked = m_Options.seconds;
+        const std::string roots = RootsProblem();
+        if (!roots.empty()) {
+            m_Result.error = CString(q5::FromUtf8(roots).c_str());
+            return m_Result;
+        }
         Start();
         Record();
         End();
@@ -298,7 +374,7 @@ private:
         SetLiveSetup();
         // A missing or full card: the user has been told, nothing starts.
         if (g.CheckStorageMemory())
-            return Fail(u"the storage card is missing or full");
+            return Fail(q5::FromUtf8(StorageProblem(kCard)).c_str());
         g.m_Recording = 1;
         g.RestartErrorsTank();
         GetLocalTime(&m_MeasStart);
@@ -308,6 +384,7 @@ private:
         if (!thread)
             return Fail(u"the data thread could not start");
         m_pDataThread = thread;
+        m_pRecorder = thread;
         m_DataThreadId = thread->m_nThreadID;
         m_hDataThread = OpenThread(SYNCHRONIZE, FALSE, m_DataThreadId);
         thread->SetDataSource(m_pSource);
@@ -331,8 +408,11 @@ private:
         }
         thread->InitSaving(mask, &toSave, tv, true);
         m_Result.folder = thread->GetSavingFolderName();
-        if (m_Result.folder.IsEmpty())
-            return Fail(u"no session folder: the storage card is missing or full");
+        if (m_Result.folder.IsEmpty()) {
+            const std::u16string why = u"no session folder: " + q5::FromUtf8(StorageProblem(kCard)) + u": " +
+                                       std::u16string(ErrorText(thread->StorageError()).GetString());
+            return Fail(why.c_str());
+        }
         g.m_LiveFolder = m_Result.folder;
         g.m_LiveSec = 0;
         // The two-channel history starts with the set-up in force; the port
@@ -381,6 +461,18 @@ private:
         m_bStop = true;
     }
 
+    // A data thread whose card failed has ended the session: the recording
+    // stops with the cause and the seconds the files hold.
+    void CheckRecorder() {
+        if (!m_pRecorder || !m_pRecorder->StorageFailed() || m_Result.storageFailed)
+            return;
+        m_Result.storageFailed = true;
+        m_Result.secondsStored = m_pRecorder->GetCurrentSec();
+        const std::u16string why =
+            u"storage failed: " + std::u16string(ErrorText(m_pRecorder->StorageError()).GetString());
+        Fail(why.c_str());
+    }
+
     bool Done() const {
         return m_Result.secondsStored >= m_Options.seconds && m_Result.framesToTank >= m_Options.seconds;
     }
@@ -419,6 +511,7 @@ private:
                 MessageBox(hWnd, text, u"Zentor Q-5", UINT(wParam));
                 delete[] text;
             }
+            CheckRecorder();
             return 0;
         }
         case WM_LOG_LINE: {
@@ -426,9 +519,10 @@ private:
             if (text) {
                 ++m_Result.logLines;
                 if (!m_Options.quiet)
-                    std::fprintf(stderr, "log: %s\n", CStringA(CString(text)).GetString());
+                    std::fprintf(stderr, "log: %s\n", Utf8(CString(text)).c_str());
                 delete[] text;
             }
+            CheckRecorder();
             return 0;
         }
         case WM_FATAL_ERROR:
@@ -466,6 +560,7 @@ private:
                 Fail(u"the data thread ended");
             return 0;
         case WM_TIMER:
+            CheckRecorder();
             if (wParam == kWatchdogTimer && GetTickCount() - m_LastProgress > kNoDataLimitMs)
                 Fail(u"no measured second arrived for 20 s");
             return 0;
@@ -486,8 +581,10 @@ private:
         g.m_FTDIOpen = 0;
         // Frames still queued point into the ended thread's data: dropped.
         if (m_pDataThread) {
+            CheckRecorder();
             PostThreadMessage(m_DataThreadId, WM_DATATHREAD_DESTROY, 0, 0);
             m_pDataThread = nullptr; // deletes itself
+            m_pRecorder = nullptr;
             const DWORD until = GetTickCount() + kDataThreadEndMs;
             MSG msg;
             while (!m_bDataThreadExited && GetTickCount() < until) {
@@ -550,6 +647,7 @@ private:
     CSpectrSgn* m_pSpectrSgn = nullptr;
     CSpAnalog* m_pSpAnalog = nullptr;
     CWinThread* m_pDataThread = nullptr;
+    CBaseDataThread* m_pRecorder = nullptr;  // the same thread, for its storage state
     DWORD m_DataThreadId = 0;
     HANDLE m_hDataThread = nullptr;
     HWND m_hMain = nullptr;

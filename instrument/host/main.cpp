@@ -24,12 +24,15 @@ int main(int argc, char** argv) {
     q5host::CHostProgram host(options);
     const q5host::HostResult result = host.Run();
     if (!result.ok) {
-        std::fprintf(stderr, "zentor-q5: %s\n", CStringA(result.error).GetString());
-        if (!result.folder.IsEmpty())
+        std::fprintf(stderr, "zentor-q5: %s\n", q5host::Utf8(result.error).c_str());
+        if (!result.folder.IsEmpty()) {
             std::fprintf(stderr, "partial session: %s\n", q5::MapPath(std::u16string_view(result.folder)).c_str());
-        return 1;
+            std::printf("Seconds recorded: %d of %d (%s)\n", result.secondsStored, result.secondsAsked,
+                        q5host::Utf8(result.error).c_str());
+        }
+        return result.storageFailed ? 3 : 1;
     }
-    std::printf("Session folder: %s\n", CStringA(result.folder).GetString());
+    std::printf("Session folder: %s\n", q5host::Utf8(result.folder).c_str());
     std::printf("           at: %s\n", q5::MapPath(std::u16string_view(result.folder)).c_str());
     std::printf("Seconds recorded: %d\n", result.secondsStored);
     for (int port = 0; port < 2; ++port) {

@@ -335,6 +335,13 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
                 why.Format(_T("the session record counts %u s, the files hold %u s"), header, UINT(held));
                 NoteLoadDisagreement(folder, port, why);
                 seconds = held;
+                if (seconds == 0) {
+                    // Nothing the session record counts is held: unreadable.
+                    Unmap(view);
+                    UnloadSavedFile(port);
+                    ZeroRecCounts(port);
+                    return 0;
+                }
             }
         }
         if (count == 0) {
@@ -395,7 +402,9 @@ UINT CMainSource::ProvenRecords(int level, const BYTE* view, UINT count) {
     return lo;
 }
 
-void CMainSource::NoteLoadDisagreement(const CString& folder, int port, const CString& why) {
+void CMainSource::NoteLoadDisagreement(const CString& folder, int port, const CString& why) const {
+    if (m_bQuietLoad)
+        return;
     CString text;
     text.Format(_T("Stored session %s, port %c: %s"), folder.GetString(), port == 0 ? _T('A') : _T('B'),
                 why.GetString());
@@ -424,15 +433,14 @@ void CMainSource::LoadSavedFileJ(const CString& folder, int skip) {
     // One record per second of the session: without a loaded session, the
     // longer of the two session records of the folder tells how many.
     std::uint64_t seconds = GetSavedSeconds();
-    bool known = m_pSaved[0][E1_LEVEL_FULL] || m_pSaved[1][E1_LEVEL_FULL];
-    for (int port = 0; port < 2 && !known; ++port) {
-        CString path;
-        CDataD::GetSavingFileName(&folder, port, E1_LEVEL_FULL, path);
-        DWORD length = 0;
-        if (const BYTE* full = static_cast<const BYTE*>(MapExistingFile(path, nullptr, false, length, FULL_RECORD))) {
-            if (length >= FULL_RECORD && SessionRecordPlausible(full))
-                seconds = std::max<std::uint64_t>(seconds, ReadU32(full + 4));
-            Unmap(const_cast<BYTE*>(full));
+    if (!m_pSaved[0][E1_LEVEL_FULL] && !m_pSaved[1][E1_LEVEL_FULL]) {
+        // No session loaded: what the folder's files prove, found quietly.
+        CMainSource probe;
+        probe.m_bQuietLoad = true;
+        for (int port = 0; port < 2; ++port) {
+            int level = 0;
+            seconds = std::max<std::uint64_t>(seconds, probe.LoadSavedFile(folder, port, 0, level));
+            probe.UnloadSavedFile(port);
         }
     }
     if (seconds == 0)

@@ -253,13 +253,14 @@ private:
     // Of the first count records of a level's view, how many are the
     // session's own (numbered as their index, in order).
     static UINT ProvenRecords(int level, const BYTE* view, UINT count);
-    static void NoteLoadDisagreement(const CString& folder, int port, const CString& why);
+    void NoteLoadDisagreement(const CString& folder, int port, const CString& why) const;
     // How many bytes of a set-up history file the loaded session can need.
     std::uint64_t HistoryBytesCap(UINT recordSize) const;
 
     int m_iCurrentSec = 0;
     UINT m_uSavedCount[2][MS_LEVELS] = {};
     UINT m_uSavedSeconds[2] = {};
+    bool m_bQuietLoad = false;  // a load that logs no disagreement
     tagSetupHistory m_CurCD = {};
     tagSetupHistory m_SavedCD = {};
     int m_iMntForSecSize = 0;

@@ -6,7 +6,12 @@
 // Input: one byte start level, one byte second to look up, then for each file
 // in turn a 16-bit little-endian length and that many bytes (a length of
 // 0xFFFF leaves the file missing). The second file repeats its bytes to 64 KB
-// at most, so that long sessions are reached with small inputs.
+// at most, so that long sessions are reached with small inputs. Bytes left
+// after the files make the session lie: the first, when non-zero, replaces
+// the seconds of the session record with the next four bytes (little-endian);
+// each byte after them grows one file in turn (second, minute, jitter,
+// two-channel set-up, session file) by that many 64 KiB without writing it,
+// so that files run far past what their session holds.
 #include "ArchiveFiles.h"
 #include "MainSource.h"
 
@@ -60,6 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bytes += bytes;
         std::ofstream(folder + "/" + kFiles[f], std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         ++created;
+    }
+
+    // The lies: a session record's seconds, and files grown past their data.
+    if (at < size && data[at] != 0 && at + 5 <= size) {
+        const std::string full = folder + "/" + kFiles[0];
+        if (std::filesystem::exists(full) && std::filesystem::file_size(full) >= 8) {
+            std::fstream f(full, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(4);
+            f.write(reinterpret_cast<const char*>(data + at + 1), 4);
+        }
+        at += 5;
+    } else if (at < size) {
+        ++at;
+    }
+    const int grown[] = {1, 2, 6, 7, 0};
+    for (int i = 0; i < 5 && at < size; ++i, ++at) {
+        const std::string path = folder + "/" + kFiles[grown[i]];
+        if (std::filesystem::is_regular_file(path))
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) + (std::uintmax_t(data[at]) << 16));
     }
 
     BYTE mode = 4;
