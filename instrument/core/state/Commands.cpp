@@ -9,6 +9,7 @@
 #include "FFT.h"
 #include "MainSource.h"
 #include "ModuleIdentity.h"
+#include "SpAnalog.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -175,16 +176,22 @@ void CGlobals::InitAnalogADCControl() {
 }
 
 void CGlobals::InitAnalogADC(BYTE on) {
-    if (m_FTDIOpen == 0) return;
-    if (m_pDistortionOut)
-        SendToFTDIThread(WM_FTDI_DISTORTION, 0, reinterpret_cast<LPARAM>(m_pDistortionOut),
-                         sizeof(tagDistortionStructOut));
-    WriteAt<std::uint16_t>(&m_ADCControl, 0, on);
-    SendToFTDIThread(WM_FTDI_ADC_CONTROL, m_ADCRate, reinterpret_cast<LPARAM>(&m_ADCControl),
-                     sizeof(tagADCControl));
-    ::Sleep(200);
-    // FIXME: with on set, set up the cable-analysis signal measurement of
-    // the spectrum store once that store exists (none is set until then).
+    if (m_FTDIOpen != 0) {
+        if (m_pDistortionOut)
+            SendToFTDIThread(WM_FTDI_DISTORTION, 0, reinterpret_cast<LPARAM>(m_pDistortionOut),
+                             sizeof(tagDistortionStructOut));
+        WriteAt<std::uint16_t>(&m_ADCControl, 0, on);
+        SendToFTDIThread(WM_FTDI_ADC_CONTROL, m_ADCRate, reinterpret_cast<LPARAM>(&m_ADCControl),
+                         sizeof(tagADCControl));
+        ::Sleep(200);
+    }
+    // The signal measurement is set up whether or not the module link is open.
+    if (on && m_pSpAnalog && m_pSpAnalog->IsLoaded() && m_pASetup) {
+        const std::int16_t attenuation = ReadAt<std::int16_t>(&m_ADCControl, 2);
+        const std::uint16_t p2 = ReadAt<std::uint16_t>(&m_ADCControl, 4);
+        const double l = Kind() == 10 ? double(ReadAt<std::int32_t>(m_pASetup, 16)) : 100.0;
+        m_pSpAnalog->InitSpSg(m_ADCRate, attenuation, p2, m_ADCScale, l, ReadAt<std::int16_t>(m_pASetup, 2));
+    }
 }
 
 void CGlobals::SetFTDIWriteJitterData() {

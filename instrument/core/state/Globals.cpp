@@ -1,5 +1,6 @@
 #include "Globals.h"
 
+#include "AnalogData.h"
 #include "CL.h"
 #include "E1FandS.h"
 #include "ErrorsTank.h"
@@ -10,6 +11,7 @@
 #ifndef Q5_DESKTOP
 #include "CommonFTDI.h"
 #include "FFT.h"
+#include "SpAnalog.h"
 #endif
 
 #include <cstring>
@@ -69,6 +71,8 @@ CGlobals::CGlobals(CMainSource* source) {
     CL::_CHECK_MEM(m_pErrorsTank[0], GL_MEM_BASE + 2);
     m_pErrorsTank[1] = new (std::nothrow) CErrorsTank;
     CL::_CHECK_MEM(m_pErrorsTank[1], GL_MEM_BASE + 3);
+    m_pAnalogTank = new (std::nothrow) CAnalogTank;
+    CL::_CHECK_MEM(m_pAnalogTank, GL_MEM_BASE + 333);
     m_pFFT = new (std::nothrow) CFFT;
     CL::_CHECK_MEM(m_pFFT, GL_MEM_BASE + 111);
 #endif
@@ -94,6 +98,8 @@ CGlobals::~CGlobals() {
         delete[] block;
         block = nullptr;
     }
+    delete m_pAnalogTank;
+    m_pAnalogTank = nullptr;
     delete m_pFFT;
     m_pFFT = nullptr;
     ::free(m_pHostBuffer);
@@ -322,12 +328,24 @@ int CGlobals::StorageNeededKB() {
     if (minutes == 0) {
         kb = (28 * 780 + 108 * 11 + 184 * 7 + 184 * 5 + 300 * 1) >> 10;
     } else {
-        // FIXME: the cable-analysis kinds take the hourly size of their own
-        // records once those records exist; until then the E1 size stands in.
-        const double perHour = CE1FandS::E1GetSizePerHour(0, true);
+        const int kind = Kind();
+        const double perHour = (kind >= 6 && kind <= 8) ? double(CDataA::AGetSizePerHour(0, kind))
+                                                        : CE1FandS::E1GetSizePerHour(0, true);
         kb = unsigned(perHour / 1024.0 * double(minutes) / 60.0);
     }
     return int(n * kb + 1000);
+}
+
+void CGlobals::ClearAnalogTank() {
+    const int kind = Kind();
+    if (m_pAnalogTank && kind >= 6 && kind <= 8)
+        m_pAnalogTank->Clear();
+}
+
+void CGlobals::ClearGauge() {
+    if (m_pSpAnalog)
+        m_pSpAnalog->UnmapViewSavedG();
+    m_GaugeFolder.Empty();
 }
 
 int CGlobals::CheckStorageMemory() {

@@ -153,6 +153,10 @@ public:
                          const tagEPromCoff* coefficients, WORD p5, WORD p6, bool cableLevel);
     void InitAnalogADCControl();
     void InitAnalogADC(BYTE on);
+    // Drops the gauge session of the cable analysis.
+    void ClearGauge();
+    // Clears the live cable tank of the kinds 6, 7, 8.
+    void ClearAnalogTank();
     void SetFTDIWriteJitterData();
     BOOL OpenFTDIThread(tagOpenFTDIStruct* open);
     void CloseFTDI_Thread();
@@ -236,7 +240,7 @@ public:
     CStopFrame* m_pStopFrame = nullptr;
 #ifndef Q5_DESKTOP
     CErrorsTank* m_pErrorsTank[2]{};
-    CAnalogTank* m_pAnalogTank = nullptr; // waits for the cable-analysis records
+    CAnalogTank* m_pAnalogTank = nullptr; // created and freed by this object
 #endif
     CSpectrSgn* m_pSpectrSgn = nullptr;
     CSpAnalog* m_pSpAnalog = nullptr;

@@ -1,5 +1,8 @@
 #include "StopFrame.h"
 
+#include "AnalogData.h"
+#include "SpAnalog.h"
+
 #include "ADCResult.h"
 #include "CL.h"
 #include "ErrorsTank.h"
@@ -171,6 +174,38 @@ bool CStopFrame::AddPulseData(const tagADCResult* result, const WORD* samples) {
     std::memcpy(m_pData->usPulseSamples, samples, sizeof m_pData->usPulseSamples);
     *m_pContent |= SF_PULSE;
     return true;
+}
+
+bool CStopFrame::AddAnalogData(CSpAnalog* store) {
+    if (!m_pData || !store || !store->IsLoaded() || !(m_uWriteMask & SF_ANALOG)) return false;
+    if (::GetTickCount() - m_uStartTick > 2000) return false;
+    tagAnalogResults result{};
+    float* curves[3] = {};
+    store->GetAnalogResult(result, &curves[0], &curves[1], &curves[2]);
+    std::memcpy(m_pData->bAnalogResult, &result, SF_ANALOG_RESULT_BYTES);
+    if (const short* signal = store->GetSignal())
+        std::memcpy(m_pData->sAnalogSignal, signal, sizeof m_pData->sAnalogSignal);
+    // Kinds 0, 1, 3 carry the first curve, kind 2 all three; the curves are
+    // copied only as far as the frame holds them.
+    const int kind = result.sCode;
+    const int counts[3] = {result.sPoints1, kind == 2 ? result.sPoints2 : 0, kind == 2 ? result.sPoints3 : 0};
+    int offset = 0;
+    if (kind == 0 || kind == 1 || kind == 2 || kind == 3) {
+        for (int k = 0; k < 3; ++k) {
+            const int n = counts[k];
+            if (n <= 0 || !curves[k]) continue;
+            if (offset + n > SF_ANALOG_FLOATS) break;
+            std::memcpy(m_pData->fAnalogArrays + offset, curves[k], std::size_t(n) * sizeof(float));
+            offset += n;
+        }
+    }
+    m_uWriteMask &= ~SF_ANALOG;
+    *m_pContent |= SF_ANALOG;
+    return true;
+}
+
+void CStopFrame::SaveAnalogTank(const CAnalogTank* tank) {
+    if (m_pData && tank) tank->ToStopFrame(reinterpret_cast<unsigned char*>(m_pData->fMinMax));
 }
 
 bool CStopFrame::AddErrorsTank(int channel, const CErrorsTank* tank) {

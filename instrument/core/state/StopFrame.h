@@ -16,6 +16,8 @@ class CErrorsTank;
 struct tagADCResult;
 struct tag_MonitorFrame;
 struct tagAnalogResults;
+class CSpAnalog;
+class CAnalogTank;
 
 #pragma pack(push, 1)
 struct tagSTOPFRAME_HeaderS {
@@ -108,6 +110,10 @@ public:
     bool AddSignalData(const short* samples);
     bool AddPulseData(const tagADCResult* result, const WORD* samples);
     bool AddErrorsTank(int channel, const CErrorsTank* tank);
+    // The current cable result, its signal and curves; only within 2000 ms
+    // of the start, once, and from a store with a DSP binding.
+    bool AddAnalogData(CSpAnalog* store);
+    void SaveAnalogTank(const CAnalogTank* tank);
 
     // ---- Reading parts ---------------------------------------------------------
     tagSTOPFRAME_HeaderS* GetHeaderPtrS() { return m_pHeader; }

@@ -4,6 +4,7 @@
 
 #include "MainSource.h"
 #include "MemoFile.h"
+#include "SpAnalog.h"
 #include "StopFrame.h"
 
 namespace {
@@ -21,10 +22,8 @@ int RecordsOf(CMemoFile* file) {
     return file ? file->GetRecordsCount() : 0;
 }
 
-// FIXME: count the records of the cable-analysis spectrum store once it
-// exists; until then no store is ever set, so there are none.
-int RecordsOf(CSpAnalog*) {
-    return 0;
+int RecordsOf(CSpAnalog* store) {
+    return store ? store->GetRecordsCount() : 0;
 }
 
 } // namespace
