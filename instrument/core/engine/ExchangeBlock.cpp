@@ -175,9 +175,11 @@ int CExchangeInCheck::FirstBlockWarnings(const tagExchangeBlock& block) {
 }
 
 std::uint32_t CExchangeInCheck::PayloadKind(const tagExchangeBlock& block) {
-    if (block.in.usPayload == 0)
-        return 0;
     const std::uint32_t kind = block.in.uKind;
+    // Cycle data without a payload still goes out: its notice then says
+    // "nothing this cycle" (the complement of the number).
+    if (block.in.usPayload == 0)
+        return (kind >= EXCHANGE_KIND_CYCLE_FIRST && kind <= EXCHANGE_KIND_CYCLE_LAST) ? kind : 0;
     const bool known = kind == EXCHANGE_KIND_DATA80 || kind == EXCHANGE_KIND_PULSE ||
                        (kind >= EXCHANGE_KIND_CYCLE_FIRST && kind <= EXCHANGE_KIND_CYCLE_LAST) ||
                        kind == EXCHANGE_KIND_AUDIO;

@@ -249,7 +249,7 @@ TEST(ExchangeIn, TrailerFramesPowerWarningsAndPayloadKinds) {
         std::uint16_t count;
         std::uint32_t dispatched;
     } payloads[] = {{2, 80, 2}, {5, 4096, 5}, {6, 8000, 6}, {7, 8000, 7}, {8, 8000, 8},
-                    {9, 8000, 9}, {9, 0, 0}, {1, 80, 0}, {3, 8000, 0}, {10, 8000, 0}};
+                    {9, 8000, 9}, {9, 0, 0}, {7, 0, 7}, {2, 0, 0}, {1, 80, 0}, {3, 8000, 0}, {10, 8000, 0}};
     for (const auto& p : payloads) {
         std::memcpy(block->bytes + 8, &p.kind, 4);
         std::memcpy(block->bytes + 12, &p.count, 2);

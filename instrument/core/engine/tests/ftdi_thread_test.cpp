@@ -496,8 +496,10 @@ TEST_F(AcqThread, PayloadsGoToTheWindowsByKind) {
     ASSERT_EQ(pulse.size(), 1u);
     EXPECT_EQ(*reinterpret_cast<const std::uint8_t*>(pulse[0].lParam), 5);  // a copy kept by the thread
     const auto cycle = Of(WM_FTDI_CYCLE_DATA);
-    ASSERT_EQ(cycle.size(), 1u);
+    ASSERT_EQ(cycle.size(), 2u);
     EXPECT_EQ(cycle[0].wParam, WPARAM(42 | (7u << 24)));
+    // Kind 8 without a payload: the complement of the number, no data this cycle.
+    EXPECT_EQ(cycle[1].wParam, ~WPARAM(41));
 
     // While the speech-quality test evaluates (state 2), pulse and cycle data
     // and monitor frames stay with the thread.
