@@ -174,6 +174,9 @@ struct tagExchangeSetup {
     tagHandState hs{};
     std::int32_t iReg = 0;
     std::uint16_t usADCRate = 0;
+    // The session's own registration kind (the two-channel set-up's copy at
+    // byte 32); in imitation (iReg 11) it picks the cable input file.
+    std::uint16_t usSessionReg = 0;
     tagEPromData eprom{};
 };
 

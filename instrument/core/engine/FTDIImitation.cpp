@@ -1,4 +1,5 @@
 #include "FTDIImitation.h"
+#include "ImitationInputs.h"
 
 #include "Address.h"
 #include "CL.h"
@@ -105,15 +106,11 @@ bool ReadAll(CFile& file, std::uint8_t* dest, std::size_t length) {
     }
 }
 
-LPCTSTR PulseFileName(int reg) {
-    switch (reg) {
-    case 6: return _T("\\AnalogN.Dat");
-    case 7: return _T("\\AnalogE.Dat");
-    case 8: return _T("\\AnalogD.Dat");
-    case 9: return _T("\\AnalogF.Dat");
-    case 10: return _T("\\AnalogR.Dat");
-    default: return _T("\\ImpulsSimul.Dat");
-    }
+// The ADC input of a registration kind; the imitating thread's own kind 11
+// takes the cable input of the session's kind when that is a cable kind.
+LPCTSTR PulseFileName(const tagExchangeSetup& setup) {
+    const int session = setup.usSessionReg;
+    return q5imit::InputFileName(setup.iReg == 11 && session >= 6 && session <= 10 ? session : setup.iReg);
 }
 
 // The value of a strobe that no test file set.
@@ -423,7 +420,7 @@ void CFTDIImitation::OnADCControl(const tagImitationContext& ctx) {
     // Whole slices of 4096 bytes; a tail shorter than a slice is not read.
     CFile file;
     ULONGLONG length = 0;
-    if (!OpenDataFile(PulseFileName(setup.iReg), file, length) || length < kSliceBytes)
+    if (!OpenDataFile(PulseFileName(setup), file, length) || length < kSliceBytes)
         return;
     const ULONGLONG slices = length / kSliceBytes;
     if (slices > 0x7FFFFFFF / kSliceBytes)

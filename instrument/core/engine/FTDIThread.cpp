@@ -170,6 +170,7 @@ void CFTDIThread::OpenSetup(tagOpenFTDIStruct& open) {
         SetJitterPortMode();
     m_Setup.snd = open.tcd.snd;
     m_Setup.dist = open.dist;
+    m_Setup.usSessionReg = open.tcd.dist.usReg;
     if (IsImitation())
         ImitSetupTaken();
 

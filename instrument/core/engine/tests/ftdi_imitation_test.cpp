@@ -427,6 +427,7 @@ TEST_F(ImitationTest, PulseFileOfTheRegistrationKindAndBadFiles) {
         const char* file;
         std::size_t size;
         int slices;  // 0: nothing loaded
+        std::uint16_t session = 0;  // the session's own kind
     } cases[] = {
         {11, "ImpulsSimul.Dat", 0, 0},       // missing
         {11, "ImpulsSimul.Dat", 4095, 0},    // shorter than a slice
@@ -435,6 +436,10 @@ TEST_F(ImitationTest, PulseFileOfTheRegistrationKindAndBadFiles) {
         {7, "AnalogE.Dat", 8191, 1},
         {7, "ImpulsSimul.Dat", 8192, 0},     // kind 7 reads its own cable file
         {10, "AnalogR.Dat", 4096, 1},
+        // Imitating a cable session: the session's kind picks the file.
+        {11, "AnalogE.Dat", 8192, 2, 7},
+        {11, "ImpulsSimul.Dat", 4096, 0, 10},
+        {11, "ImpulsSimul.Dat", 4096, 1, 3},
     };
     for (const Case& c : cases) {
         for (const char* name : {"ImpulsSimul.Dat", "AnalogE.Dat", "AnalogR.Dat"})
@@ -442,6 +447,7 @@ TEST_F(ImitationTest, PulseFileOfTheRegistrationKindAndBadFiles) {
         if (c.size)
             WriteFile(c.file, Numbered(c.size));
         m_setup.iReg = c.reg;
+        m_setup.usSessionReg = c.session;
         m_setup.adc.bytes[0] = 1;
         CFTDIImitation imit;
         imit.Open(Context());
