@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a Debug build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the threaded tests again under ThreadSanitizer.
+# The ThreadSanitizer build uses clang with every warning an error, so that the
+# code stays free of clang's warnings as of gcc's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-build() {  # build DIR SANITIZERS [TARGET]
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ5_SANITIZE="$2" >/dev/null
-  cmake --build "$1" -j "$jobs" ${3:+--target "$3"}
+build() {  # build DIR SANITIZERS [TARGET [CMAKE ARGUMENTS...]]
+  local dir=$1 sanitizers=$2 target=${3:-}
+  shift $(( $# < 3 ? $# : 3 ))
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ5_SANITIZE="$sanitizers" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -18,5 +22,6 @@ build build/test address,undefined
 xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-build build/tsan thread q5_threads_tests
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
+# Everything is built with clang here (warnings as errors); the threaded tests run.
+CC=clang CXX=clang++ build build/tsan-clang thread "" -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
+ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error

@@ -251,7 +251,9 @@ inline const char* HostUsage() {
            "totals of errored, severely errored and unavailable seconds.\n"
            "  --clock fast  run the clock as fast as the program allows (default)\n"
            "  --clock real  run in real time\n"
-           "  --calibration-report  also write the imitated module's calibration report\n";
+           "  --calibration-report  also write the imitated module's calibration report\n"
+           "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
+           "failed during the recording (the seconds stored up to it are kept).\n";
 }
 
 class CHostProgram : public q5::WindowHandler {

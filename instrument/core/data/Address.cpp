@@ -11,7 +11,7 @@
 
 namespace {
 
-const TCHAR kCard[] = u"\\SD_CARD";
+[[maybe_unused]] const TCHAR kCard[] = u"\\SD_CARD";
 const TCHAR kBaseFolder[] = u"\\Korvane\\E1";
 const TCHAR kDataFolder[] = u"\\DATA\\";
 

@@ -36,8 +36,8 @@ std::atomic<DWORD> s_waitDeadline{0xFFFFFFFF};
 
 constexpr DWORD kWaitTimeoutMs = 15000;
 // The wait window sits this far below the main window's centre line.
-constexpr int kWaitBelowCentre = 16;
-constexpr int kWaitMemNumber = 0;
+[[maybe_unused]] constexpr int kWaitBelowCentre = 16;
+[[maybe_unused]] constexpr int kWaitMemNumber = 0;
 // The one wait window, null until first shown and after CloseWait.
 CWait* s_wait = nullptr;
 constexpr DWORD kFatalPauseMs = 1000;

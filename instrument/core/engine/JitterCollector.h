@@ -59,13 +59,13 @@ private:
     BYTE m_bStopping = 0;
     BYTE m_bPortMode = 0;
     BYTE m_bJitterControl = 0;
-    tagJitterResult* m_pRecords = nullptr;
+    [[maybe_unused]] tagJitterResult* m_pRecords = nullptr;
     int m_iSelectFrequency = 0;
     CCriticalSection* m_pLock = nullptr;
     BYTE m_bDumpRequest = 0;
     int m_iImpairment = 0;
     CWinThread* m_pThread = nullptr;
-    std::uint16_t m_usAdcClock = 0;
+    [[maybe_unused]] std::uint16_t m_usAdcClock = 0;
     BYTE* m_pBuffer = nullptr;
     BYTE m_bBusy = 0;
     std::int32_t m_iFreqDev[2] = {};

@@ -49,7 +49,7 @@ private:
     HANDLE m_hCompletion = nullptr;
     BYTE m_bStopping = 0;
     CCriticalSection* m_pLock = nullptr;
-    void* m_pResult = nullptr;
+    [[maybe_unused]] void* m_pResult = nullptr;
     BYTE m_bFullHandling = 0;
     tagInitSoundStruct m_Sound{};
     BYTE* m_pTestSignal = nullptr;

@@ -14,8 +14,8 @@
 namespace {
 
 // Allocation sites of the test-signal second, in the acquisition thread's range.
-constexpr int kMemWork = 58012;
-constexpr int kMemSecond = 58013;
+[[maybe_unused]] constexpr int kMemWork = 58012;
+[[maybe_unused]] constexpr int kMemSecond = 58013;
 
 } // namespace
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kHostBlockBytes = 632;
+[[maybe_unused]] constexpr int kHostBlockBytes = 632;
 constexpr int kPulseRecordBytes = 4876;
 constexpr int kJitterRecordBytes = 71456;
 

@@ -39,7 +39,7 @@ class CMemoryException : public CException {
 public:
     using CException::CException;
 protected:
-    CString MessageText() const;
+    CString MessageText() const override;
 };
 
 class CNotSupportedException : public CException {
@@ -47,7 +47,7 @@ class CNotSupportedException : public CException {
 public:
     using CException::CException;
 protected:
-    CString MessageText() const;
+    CString MessageText() const override;
 };
 
 class CInvalidArgException : public CException {
@@ -55,7 +55,7 @@ class CInvalidArgException : public CException {
 public:
     using CException::CException;
 protected:
-    CString MessageText() const;
+    CString MessageText() const override;
 };
 
 class CUserException : public CException {
@@ -99,7 +99,7 @@ public:
     CString m_strFileName;
 
 protected:
-    CString MessageText() const;
+    CString MessageText() const override;
 };
 
 [[noreturn]] void AfxThrowMemoryException();

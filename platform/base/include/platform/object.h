@@ -63,12 +63,12 @@ struct RuntimeClassRegistrar {
 
 #define RUNTIME_CLASS(class_name) (const_cast<CRuntimeClass*>(&class_name::class##class_name))
 
-// GetRuntimeClass carries no 'override', so that classes which do not mark
-// their overrides do not get clang's inconsistent-override warning.
+// Every class that declares it derives from CObject: GetRuntimeClass is an
+// override (marked, so that classes which mark theirs stay consistent).
 #define DECLARE_DYNAMIC(class_name)                            \
 public:                                                        \
     static const CRuntimeClass class##class_name;              \
-    CRuntimeClass* GetRuntimeClass() const;
+    CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
     DECLARE_DYNAMIC(class_name)       \

@@ -7,6 +7,7 @@
 class CSliderCtrl : public CWnd {
     DECLARE_DYNAMIC(CSliderCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(TRACKBAR_CLASS, nullptr, style, rect, parent, id);
     }
@@ -36,6 +37,7 @@ public:
 class CProgressCtrl : public CWnd {
     DECLARE_DYNAMIC(CProgressCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(PROGRESS_CLASS, nullptr, style, rect, parent, id);
     }
@@ -59,6 +61,7 @@ public:
 class CTabCtrl : public CWnd {
     DECLARE_DYNAMIC(CTabCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_TABCONTROL, nullptr, style, rect, parent, id);
     }

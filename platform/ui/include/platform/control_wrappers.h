@@ -7,6 +7,7 @@
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(u"BUTTON", caption, style, rect, parent, id);
     }
@@ -30,6 +31,7 @@ protected:
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create(u"STATIC", text, style, rect, parent, id);
     }
@@ -46,6 +48,7 @@ public:
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(u"EDIT", nullptr, style, rect, parent, id);
     }
@@ -103,6 +106,7 @@ public:
 class CListBox : public CWnd {
     DECLARE_DYNAMIC(CListBox)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(u"LISTBOX", nullptr, style, rect, parent, id);
     }
@@ -146,6 +150,7 @@ public:
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(u"COMBOBOX", nullptr, style, rect, parent, id);
     }
@@ -192,6 +197,7 @@ public:
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(u"SCROLLBAR", nullptr, style, rect, parent, id);
     }

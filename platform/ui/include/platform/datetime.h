@@ -46,6 +46,7 @@ using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;
 class CDateTimeCtrl : public CWnd {
     DECLARE_DYNAMIC(CDateTimeCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(DATETIMEPICK_CLASS, nullptr, style, rect, parent, id);
     }

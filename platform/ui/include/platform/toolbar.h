@@ -205,6 +205,7 @@ constexpr DWORD CBRS_ALL = 0x0040FFFF;
 class CToolBarCtrl : public CWnd {
     DECLARE_DYNAMIC(CToolBarCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(TOOLBARCLASSNAME, nullptr, style, rect, parent, id);
     }
@@ -286,6 +287,8 @@ class CToolBar : public CControlBar {
 public:
     ~CToolBar() override;
     // The bar lays out where its owner puts it; it never moves or sizes itself.
+    using CControlBar::Create;  // the window's own Create stays callable
+    using CControlBar::CreateEx;
     virtual BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
     virtual BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT,
                           DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect borders = CRect(0, 0, 0, 0),

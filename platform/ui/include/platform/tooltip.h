@@ -105,6 +105,7 @@ using TOOLTIPTEXT = NMTTDISPINFOW;
 class CToolTipCtrl : public CWnd {
     DECLARE_DYNAMIC(CToolTipCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(CWnd* parent, DWORD style = 0);
     // A tool: the whole window (id 0), or the given rectangle of it (id not 0).
     BOOL AddTool(CWnd* wnd, LPCTSTR text = LPSTR_TEXTCALLBACK, LPCRECT rect = nullptr, UINT_PTR id = 0);

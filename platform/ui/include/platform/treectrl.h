@@ -216,6 +216,7 @@ using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 class CTreeCtrl : public CWnd {
     DECLARE_DYNAMIC(CTreeCtrl)
 public:
+    using CWnd::Create;  // the window's own Create stays callable
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_TREEVIEW, nullptr, style, rect, parent, id);
     }
