@@ -305,7 +305,7 @@ namespace {
 
 // Maps a stored cable file for a check: 0 and null view when it is missing,
 // A_EMPTY_FILE (with the box) when empty, 0 when it cannot be mapped whole.
-int MapForCheck(CString* path, LPCTSTR mapping, int check, const BYTE*& view, DWORD& length) {
+int MapForCheck(CString* path, LPCTSTR mapping, const BYTE*& view, DWORD& length) {
     view = nullptr;
     length = 0;
     if (::GetFileAttributes(*path) == INVALID_FILE_ATTRIBUTES)
@@ -318,7 +318,6 @@ int MapForCheck(CString* path, LPCTSTR mapping, int check, const BYTE*& view, DW
     if (length == 0xFFFFFFFFu)
         return 0;
     DWORD mapped = 0;
-    (void)check;
     // A stored file that cannot be mapped is a damaged session, not a lack
     // of memory: no fatal check here.
     view = static_cast<const BYTE*>(CL::GetFileMappingForView(path, 0, mapping, CL::NO_MEM_CHECK, &mapped));
@@ -336,61 +335,64 @@ void Release(const BYTE* view) {
 
 } // namespace
 
-int CDataA::SecFileAnalyzeA(CString* path, int kind) {
+namespace {
+
+// Maps a stored cable file, counts its records of size bytes and runs the
+// check on them; a file shorter than one record gives 1.
+template <class Check> int AnalyzeFile(CString* path, LPCTSTR mapping, DWORD size, Check&& check) {
     const BYTE* view = nullptr;
     DWORD length = 0;
-    const int mapped = MapForCheck(path, _T("Saved Sec File Mapping"), A_MEM_SEC_FILE, view, length);
+    const int mapped = MapForCheck(path, mapping, view, length);
     if (mapped != 0 || !view)
         return mapped;
-    const DWORD size = DWORD(ARecordSize0(kind));
     const DWORD count = length / size;
-    int result = 0;
-    if (count == 0) {
-        result = 1;
-    } else {
-        CString text;
-        if (Load<std::uint32_t>(view) != 1) {
-            text.Format(_T("Файл секундных данных %s некорректен"), static_cast<LPCTSTR>(*path));
-            AfxMessageBox(text, MB_ICONINFORMATION);
-            ++result;
-        }
-        if (Load<std::uint32_t>(view + (count - 1) * size) != count) {
-            text.Format(_T("Файл секундных данных %s  некорректен"), static_cast<LPCTSTR>(*path));
-            AfxMessageBox(text, MB_ICONINFORMATION);
-            ++result;
-        }
-    }
+    const int result = count == 0 ? 1 : check(view, count);
     Release(view);
     return result;
 }
 
+void Warn(LPCTSTR format, int number, const CString* path, bool withNumber) {
+    CString text;
+    if (withNumber)
+        text.Format(format, number, static_cast<LPCTSTR>(*path));
+    else
+        text.Format(format, static_cast<LPCTSTR>(*path));
+    AfxMessageBox(text, MB_ICONINFORMATION);
+}
+
+} // namespace
+
+int CDataA::SecFileAnalyzeA(CString* path, int kind) {
+    const DWORD size = DWORD(ARecordSize0(kind));
+    return AnalyzeFile(path, _T("Saved Sec File Mapping"), size, [&](const BYTE* view, DWORD count) {
+        int result = 0;
+        if (Load<std::uint32_t>(view) != 1) {
+            Warn(_T("Файл секундных данных %s некорректен"), 0, path, false);
+            ++result;
+        }
+        if (Load<std::uint32_t>(view + (count - 1) * size) != count) {
+            Warn(_T("Файл секундных данных %s  некорректен"), 0, path, false);
+            ++result;
+        }
+        return result;
+    });
+}
+
 int CDataA::FramesFileAnalyzeA(CString* path, int kind) {
-    const BYTE* view = nullptr;
-    DWORD length = 0;
-    const int mapped = MapForCheck(path, _T("Saved Mnt File Mapping"), A_MEM_MNT_FILE, view, length);
-    if (mapped != 0 || !view)
-        return mapped;
     const DWORD size = DWORD(ARecordSizeN(kind));
-    const DWORD count = length / size;
-    int result = 0;
-    if (count == 0) {
-        result = 1;
-    } else {
-        CString text;
+    return AnalyzeFile(path, _T("Saved Mnt File Mapping"), size, [&](const BYTE* view, DWORD count) {
+        int result = 0;
         const unsigned first = Load<std::uint16_t>(view);
         if (first != 1) {
-            text.Format(_T("\nBad First Number (%d)!=1 in MntFile %s"), int(first), static_cast<LPCTSTR>(*path));
-            AfxMessageBox(text, MB_ICONINFORMATION);
+            Warn(_T("\nBad First Number (%d)!=1 in MntFile %s"), int(first), path, true);
             result = 1;
         }
         if (Load<std::uint16_t>(view + (count - 1) * size) != (count & 0xFFFFu)) {
-            text.Format(_T("Файл  данных %s  некорректен"), static_cast<LPCTSTR>(*path));
-            AfxMessageBox(text, MB_ICONINFORMATION);
+            Warn(_T("Файл  данных %s  некорректен"), 0, path, false);
             result = 1;
         }
-    }
-    Release(view);
-    return result;
+        return result;
+    });
 }
 
 int CDataA::SavedFileAnalyzeA(CString* folder, int code) {

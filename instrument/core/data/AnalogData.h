@@ -74,9 +74,6 @@ static_assert(offsetof(tagAMntE, fMin) == 4 && offsetof(tagAMntD, fMax) == 16);
 constexpr float A_EMPTY_MIN = 2147483648.0f;
 constexpr float A_EMPTY_MAX = -2147483648.0f;
 
-// Check codes of stored cable files (CL::_CHECK_MEM numbers).
-constexpr int A_MEM_SEC_FILE = 18041;
-constexpr int A_MEM_MNT_FILE = 18042;
 // An empty cable file: negative, so that the sum of the checks is negative.
 constexpr int A_EMPTY_FILE = int(0xFE000001u);
 

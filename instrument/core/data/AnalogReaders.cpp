@@ -163,18 +163,14 @@ void Extremes(const float* mins, const float* maxs, int n, float* min, float* ma
 } // namespace
 
 void CMainSource::GetA_N_DataMinMax(int second, float* min, float* max) {
-    int first = 0;
-    const unsigned p = GetAPoints(8, 1, 0, 45, first);
-    if (p == 0 || p > 45)
-        return;
-    float mn[45], mx[45];
-    std::fill_n(mn, 45, A_EMPTY_MIN);
-    std::fill_n(mx, 45, A_EMPTY_MAX);
-    GetA_N_Data(second, first, int(p), 8, mn, mx);
-    Extremes(mn, mx, int(p), min, max);
+    AnalogMinMax(second, 6, min, max);
 }
 
 void CMainSource::GetA_E_DataMinMax(int second, float* min, float* max) {
+    AnalogMinMax(second, 7, min, max);
+}
+
+void CMainSource::AnalogMinMax(int second, int kind, float* min, float* max) {
     int first = 0;
     const unsigned p = GetAPoints(8, 1, 0, 45, first);
     if (p == 0 || p > 45)
@@ -182,7 +178,10 @@ void CMainSource::GetA_E_DataMinMax(int second, float* min, float* max) {
     float mn[45], mx[45];
     std::fill_n(mn, 45, A_EMPTY_MIN);
     std::fill_n(mx, 45, A_EMPTY_MAX);
-    GetA_E_Data(second, first, int(p), 8, nullptr, nullptr, mn, mx);
+    if (kind == 6)
+        GetA_N_Data(second, first, int(p), 8, mn, mx);
+    else
+        GetA_E_Data(second, first, int(p), 8, nullptr, nullptr, mn, mx);
     Extremes(mn, mx, int(p), min, max);
 }
 

@@ -269,6 +269,7 @@ private:
     // The records of a reader from its first point on, or null; level,
     // factor and the records available from there.
     const BYTE* AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor, int& available);
+    void AnalogMinMax(int second, int kind, float* min, float* max);
     BYTE* m_pFullStop[2] = {};
     BYTE* m_pSaved[2][MS_LEVELS] = {};
     BYTE* m_pSavedJ = nullptr;
