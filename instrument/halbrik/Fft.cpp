@@ -16,16 +16,19 @@ Fft::Fft(size_t n) : m_n(n), m_twiddle(n / 2) {
     const double a = -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
     m_twiddle[k] = Complex(std::cos(a), std::sin(a));
   }
-  size_t bits = 0;
-  while ((size_t{1} << bits) < n) ++bits;
-  for (size_t i = 0; i < n; ++i) {
-    size_t r = 0;
-    for (size_t b = 0; b < bits; ++b)
-      if (i & (size_t{1} << b)) r |= size_t{1} << (bits - 1 - b);
+  // Bit-reversed indexes, counted up in reversed order.
+  m_swap.reserve(n);
+  for (size_t i = 0, r = 0; i < n; ++i) {
     if (r > i) {
       m_swap.push_back(i);
       m_swap.push_back(r);
     }
+    size_t bit = n >> 1;
+    while (bit && (r & bit)) {
+      r ^= bit;
+      bit >>= 1;
+    }
+    r |= bit;
   }
 }
 

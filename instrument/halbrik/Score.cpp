@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace halbrik {
@@ -76,27 +77,42 @@ double ActiveLevel(const Signal& s, std::vector<double>& power, std::vector<uint
 
 // Cross-correlation c[j] = sum r[n] d[n + first + j] for j in 0..lags-1,
 // through one packed transform.
-std::vector<double> CrossCorrelate(const Signal& r, long rStart, int rCount, const Signal& d,
+// Transforms by size, made once per scoring.
+class Plans {
+ public:
+  const Fft& Get(size_t n) { return m_plans.try_emplace(n, n).first->second; }
+
+ private:
+  std::map<size_t, Fft> m_plans;
+};
+
+std::vector<double> CrossCorrelate(Plans& plans, const Signal& r, long rStart, int rCount, const Signal& d,
                                    long first, int lags) {
   const int dCount = rCount + lags - 1;
   const size_t n = NextPowerOfTwo(static_cast<size_t>(std::max(dCount, rCount)) + 1);
   std::vector<Complex> buf(n);
   for (int i = 0; i < rCount; ++i) buf[i].real(r.At(rStart + i));
   for (int i = 0; i < dCount; ++i) buf[i].imag(d.At(rStart + first + i));
-  const Fft fft(n);
+  const Fft& fft = plans.Get(n);
   fft.Forward(buf.data());
-  std::vector<Complex> cross(n);
-  for (size_t k = 0; k < n; ++k) {
-    const Complex xk = buf[k];
-    const Complex xm = std::conj(buf[(n - k) % n]);
+  // Unpack the two spectra and form the cross spectrum in place, bins k and
+  // n - k together.
+  const auto cross = [](Complex xk, Complex xm) {
+    xm = std::conj(xm);
     const Complex rk = (xk + xm) * 0.5;
     const Complex diff = xk - xm;
     const Complex dk(diff.imag() * 0.5, -diff.real() * 0.5);  // (xk - xm) / 2i
-    cross[k] = Mul(std::conj(rk), dk);
+    return Mul(std::conj(rk), dk);
+  };
+  for (size_t k = 0; k <= n / 2; ++k) {
+    const size_t m = k ? n - k : 0;
+    const Complex xk = buf[k], xm = buf[m];
+    buf[k] = cross(xk, xm);
+    buf[m] = cross(xm, xk);
   }
-  fft.Inverse(cross.data());
+  fft.Inverse(buf.data());
   std::vector<double> c(lags);
-  for (int j = 0; j < lags; ++j) c[j] = cross[j].real() / static_cast<double>(n);
+  for (int j = 0; j < lags; ++j) c[j] = buf[j].real() / static_cast<double>(n);
   return c;
 }
 
@@ -115,6 +131,8 @@ ScoreStatus Score(const float* refSamples, int refLength, const float* degSample
   out = ScoreOutput{};
   const Signal ref{refSamples, refLength}, deg{degSamples, degLength};
   if (refLength < kWindow * 4 || degLength < kWindow) return ScoreStatus::Unusable;
+  const auto finite = [](const float* x, int n) { return std::all_of(x, x + n, [](float v) { return std::isfinite(v); }); };
+  if (!finite(refSamples, refLength) || !finite(degSamples, degLength)) return ScoreStatus::Unusable;
   if (!step(1)) return ScoreStatus::Aborted;
 
   // Level alignment of the active speech.
@@ -128,13 +146,14 @@ ScoreStatus Score(const float* refSamples, int refLength, const float* degSample
   if (!step(10)) return ScoreStatus::Aborted;
 
   // Overall delay: the strongest correlation over the plausible lags.
+  Plans plans;
   const long lo = std::max<long>(-(refLength / 4), -(refLength - 1));
   const long hi = std::min<long>(degLength - refLength + refLength / 4, degLength - 1);
   long overall = 0;
   double polarity = 1;
   if (hi >= lo) {
     const std::vector<double> c =
-        CrossCorrelate(ref, 0, refLength, deg, lo, static_cast<int>(hi - lo + 1));
+        CrossCorrelate(plans, ref, 0, refLength, deg, lo, static_cast<int>(hi - lo + 1));
     size_t best = 0;
     for (size_t j = 1; j < c.size(); ++j)
       if (std::fabs(c[j]) > std::fabs(c[best])) best = j;
@@ -153,7 +172,7 @@ ScoreStatus Score(const float* refSamples, int refLength, const float* degSample
     for (long f = start / kFrame; f < (start + count) / kFrame && !any; ++f) any = refActive[f] != 0;
     if (any) {
       const std::vector<double> c =
-          CrossCorrelate(ref, start, count, deg, overall - kSegmentSearch, 2 * kSegmentSearch + 1);
+          CrossCorrelate(plans, ref, start, count, deg, overall - kSegmentSearch, 2 * kSegmentSearch + 1);
       int best = 0;
       for (int j = 1; j < static_cast<int>(c.size()); ++j)
         if (polarity * c[j] > polarity * c[best]) best = j;
@@ -221,7 +240,7 @@ ScoreStatus Score(const float* refSamples, int refLength, const float* degSample
     bandLow[b] = static_cast<int>(std::ceil(kBandEdges[b] / 31.25));
     bandHigh[b] = std::max(bandLow[b] + 1, static_cast<int>(std::ceil(kBandEdges[b + 1] / 31.25)));
   }
-  const Fft fft(kWindow);
+  const Fft& fft = plans.Get(kWindow);
   std::vector<Complex> buf(kWindow);
   std::vector<double> sumRef(kFreqBins, 0.0), sumDeg(kFreqBins, 0.0);
   std::vector<double> pr(kWindow / 2 + 1), pd(kWindow / 2 + 1);
@@ -234,7 +253,7 @@ ScoreStatus Score(const float* refSamples, int refLength, const float* degSample
     fft.Forward(buf.data());
     double frameRef = 0, frameDeg = 0;
     for (int k = 0; k <= kWindow / 2; ++k) {
-      const Complex xk = buf[k], xm = std::conj(buf[(kWindow - k) % kWindow]);
+      const Complex xk = buf[k], xm = std::conj(buf[k ? kWindow - k : 0]);
       pr[k] = std::norm((xk + xm) * 0.5);
       pd[k] = std::norm((xk - xm) * 0.5);
       frameRef += pr[k];

@@ -337,6 +337,11 @@ TEST_F(HalbrikTest, UnusableBlocksGiveNoScoreAndNoCounts) {
   bad.Info()->iRefPoints = 100;
   EXPECT_EQ(bad.Run(), -1);
   EXPECT_EQ(bad.Info()->iCountFreq, 0);
+  std::vector<float> broken(ref);
+  broken[1000] = std::nanf("");
+  Block notFinite(ref, broken);
+  EXPECT_EQ(notFinite.Run(), -1);
+  EXPECT_EQ(notFinite.Info()->fMOS, 0.0f);
   Block huge(ref, ref);
   huge.Info()->iCapRef32 = 1 << 28;
   EXPECT_EQ(huge.Run(), -1);
