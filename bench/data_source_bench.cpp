@@ -3,6 +3,7 @@
 // reads done by reading the level files whole into memory.
 #include "ArchiveFiles.h"
 #include "MainSource.h"
+#include "stored_session_30days.h"
 
 #include <platform/testing.h>
 
@@ -17,50 +18,11 @@
 
 namespace {
 
-constexpr std::uint32_t kDays = 30;
-constexpr std::uint32_t kSeconds = kDays * 86400;
+using bench_session::kDays;
+using bench_session::kSeconds;
+using bench_session::Session;
+using bench_session::TheSession;
 constexpr std::uint32_t kDay = 17; // the day whose minutes are read
-
-struct Session {
-    q5::test::TempRoots roots;
-    std::string linux;
-    CString ce{u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_11\\2026_11_01\\00_00_00\\"};
-
-    Session() {
-        linux = roots.CreateCard() + "/Korvane/E1/DATA/2026_11/2026_11_01/00_00_00";
-        std::filesystem::create_directories(linux);
-        std::vector<std::uint8_t> full(E1_FULL_FILE_SIZE, 0);
-        for (std::uint32_t r = 0; r < E1_FULL_RECORDS; ++r)
-            std::memcpy(&full[r * 300 + 4], &kSeconds, 4);
-        Write(5, full);
-        for (int level = 1; level <= 4; ++level) {
-            const std::uint32_t count = (kSeconds + E1_LEVEL_SECONDS[level] - 1) / E1_LEVEL_SECONDS[level];
-            std::vector<std::uint8_t> b(std::size_t(count) * E1_REC_SIZE[level], 0);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint32_t number = i + 1; // the record's number field
-                std::memcpy(&b[std::size_t(i) * E1_REC_SIZE[level]], &number, level == 4 ? 4 : 2);
-            }
-            Write(level, b);
-        }
-        // The second file at its full length, left sparse: only its mapping matters here.
-        const std::string sec = Path(0);
-        std::ofstream(sec, std::ios::binary).close();
-        std::filesystem::resize_file(sec, std::uint64_t(kSeconds) * 28);
-    }
-    std::string Path(int level) const {
-        const std::u16string n = CArchiveFiles::GetFileName(0, level);
-        return linux + "/" + std::string(n.begin(), n.end());
-    }
-    void Write(int level, const std::vector<std::uint8_t>& b) const {
-        std::ofstream(Path(level), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                           std::streamsize(b.size()));
-    }
-};
-
-Session& TheSession() {
-    static Session* s = new Session();
-    return *s;
-}
 
 std::uint64_t SumRecords(const BYTE* view, std::uint32_t first, std::uint32_t count, std::uint32_t size) {
     std::uint64_t sum = 0;

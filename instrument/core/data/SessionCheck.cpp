@@ -19,14 +19,12 @@ constexpr UINT kMissing = 0xFE000001u;
 constexpr UINT kMaxSessionSeconds = 3888000;  // 45 days
 constexpr BYTE kFixedRecordsMark = 0x49;        // sessions from this mark on need no repair
 
-// A whole file mapped for reading or writing; unmapped when it goes.
+// A whole file mapped for writing; unmapped when it goes.
 class MappedFile {
 public:
-    MappedFile(const CString& path, LPCTSTR name, bool write) {
+    MappedFile(const CString& path, LPCTSTR name) {
         DWORD size = 0;
-        void* view = write ? CL::GetFileMappingForWrite(&path, 0, name, CL::NO_MEM_CHECK, &size)
-                           : CL::GetFileMappingForView(&path, 0, name, CL::NO_MEM_CHECK, &size);
-        m_view = static_cast<BYTE*>(view);
+        m_view = static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, 0, name, CL::NO_MEM_CHECK, &size));
         m_length = m_view ? size : 0;
     }
     ~MappedFile() {
@@ -44,13 +42,53 @@ private:
     DWORD m_length = 0;
 };
 
+// A file opened for reading single records: the check touches only the
+// records it compares, never whole files.
+class RecordFile {
+public:
+    explicit RecordFile(const CString& path)
+        : m_file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (m_file != INVALID_HANDLE_VALUE) {
+            const DWORD size = ::GetFileSize(m_file, nullptr);
+            m_length = size == INVALID_FILE_SIZE ? 0 : size;
+        }
+    }
+    ~RecordFile() {
+        if (m_file != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_file);
+    }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    bool IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
+    DWORD Length() const { return m_length; }
+    // The bytes at the offset; false when they are not all there.
+    bool Read(DWORD offset, void* out, DWORD size) const {
+        DWORD got = 0;
+        return IsOpen() && std::uint64_t(offset) + size <= m_length &&
+               ::SetFilePointer(m_file, LONG(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+               ::ReadFile(m_file, out, size, &got, nullptr) && got == size;
+    }
+    UINT Word(DWORD offset, DWORD width) const {
+        BYTE b[4] = {};
+        Read(offset, b, width);
+        return width == 4 ? Read32(b) : Read16(b);
+    }
+
+private:
+    HANDLE m_file;
+    DWORD m_length = 0;
+};
+
 // -1 missing, 0 empty, 1 holds bytes.
 int FileState(const CString& path, DWORD& length) {
     length = 0;
-    DWORD attributes = ::GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return -1;
-    length = CL::FileExists(path);
+    length = data.nFileSizeHigh ? 0xFFFFFFFF : data.nFileSizeLow;
     return length == 0 ? 0 : 1;
 }
 
@@ -69,18 +107,6 @@ void Inform(bool show, const CString& text) {
         AfxMessageBox(text, MB_ICONINFORMATION);
 }
 
-UINT Read32(const BYTE* p) {
-    UINT v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-UINT Read16(const BYTE* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 UINT CeilDiv(UINT a, UINT b) { return a / b + (a % b != 0); }
 
 // The session file of one port: 0 fine, -2 implausible seconds count, -3 not
@@ -92,11 +118,11 @@ UINT CheckSessionFile(const CString& folder, int port, UINT& seconds) {
     DWORD length = 0;
     if (!PresentOrShown(path, length))
         return kMissing;
-    MappedFile file(path, u"Saved Full File Mapping", false);
-    if (!file.View())
+    RecordFile file(path);
+    if (!file.IsOpen())
         return UINT(-3);
     // A file too short to hold the count holds a count of 0.
-    seconds = file.Length() >= 8 ? Read32(file.View() + 4) : 0;
+    seconds = file.Length() >= 8 ? file.Word(4, 4) : 0;
     return seconds < 60 || seconds > kMaxSessionSeconds ? UINT(-2) : 0;
 }
 
@@ -104,21 +130,21 @@ UINT CheckSeconds(const CString& path, UINT sessionSeconds, bool show) {
     DWORD length = 0;
     if (!PresentOrShown(path, length))
         return kMissing;
-    MappedFile file(path, u"Saved Sec File Mapping", false);
-    if (!file.View())
+    RecordFile file(path);
+    if (!file.IsOpen())
         return 0;
     const UINT n = std::min<UINT>(file.Length() / 28, sessionSeconds);
     if (n == 0)
         return 1;
     UINT result = 0;
-    const UINT first = Read32(file.View() + 16) >> 10;
+    const UINT first = file.Word(16, 4) >> 10;
     if (first != 1) {
         CString text;
         text.Format(u"\nBad First SecTime = %d in SecFile %s ", int(first), static_cast<LPCTSTR>(path));
         Inform(show, text);
         ++result;
     }
-    if ((Read32(file.View() + size_t(n - 1) * 28 + 16) >> 10) != n) {
+    if ((file.Word((n - 1) * 28 + 16, 4) >> 10) != n) {
         CString text;
         text.Format(u"Файл секундных данных %s  некорректен", static_cast<LPCTSTR>(path));
         Inform(show, text);
@@ -130,23 +156,21 @@ UINT CheckSeconds(const CString& path, UINT sessionSeconds, bool show) {
 // Levels 1..4: the number of the last record the session implies. A level
 // without a whole record is inconsistent (1).
 UINT CheckInterval(const CString& path, int level, UINT sessionSeconds, bool show) {
-    static const TCHAR* const kMappings[5] = {nullptr, u"Saved Mnt File Mapping", u"Saved Hour File Mapping",
-                                              u"Saved Hour File Mapping", u"Saved Max File Mapping"};
     static const TCHAR* const kTexts[5] = {nullptr, u"Файл минутных данных %s  некорректен",
                                            u"Файл 15мин или часовых данных %s  некорректен",
                                            u"Файл 15мин или часовых данных %s  некорректен", u"Файл %s  некорректен"};
     DWORD length = 0;
     if (FileState(path, length) <= 0)
         return 1;
-    MappedFile file(path, kMappings[level], false);
-    if (!file.View())
+    RecordFile file(path);
+    if (!file.IsOpen())
         return 0;
     const UINT size = E1_REC_SIZE[level];
     const UINT n = std::min<UINT>(file.Length() / size, CeilDiv(sessionSeconds, E1_LEVEL_SECONDS[level]));
     if (n == 0)
         return 1;
-    const BYTE* last = file.View() + size_t(n - 1) * size;
-    const bool ok = level == 4 ? Read32(last) == n : Read16(last) == (n & 0xFFFF);
+    const UINT number = file.Word((n - 1) * size, level == 4 ? 4 : 2);
+    const bool ok = number == (level == 4 ? n : (n & 0xFFFF));
     if (ok)
         return 0;
     CString text;
@@ -163,7 +187,7 @@ bool ReplaceFirstRecord(const CString& path, const void* record, UINT size, bool
     DWORD length = 0;
     if (FileState(path, length) <= 0)
         return false;
-    MappedFile file(path, u"Saved File Mapping", true);
+    MappedFile file(path, u"Saved File Mapping");
     if (!file.View())
         return false;
     mapped = true;
@@ -181,13 +205,13 @@ void RepairFirstRecords(const CString& folder, int port, UINT sessionSeconds) {
     DWORD length = 0;
     if (FileState(path, length) <= 0)
         return;
-    MappedFile minutes(path, u"Saved Mnt File Mapping", false);
-    if (!minutes.View())
+    RecordFile minutes(path);
+    if (!minutes.IsOpen())
         return;
     const UINT n = std::min<UINT>(minutes.Length() / 108, CeilDiv(sessionSeconds, 60));
     auto minute = [&](UINT i) {
-        tagErrorsStampMnt m;
-        std::memcpy(&m, minutes.View() + size_t(i) * sizeof m, sizeof m);
+        tagErrorsStampMnt m{};
+        minutes.Read(i * UINT(sizeof m), &m, sizeof m);
         return m;
     };
     auto rebuild = [&](UINT count, auto& record, auto add) {

@@ -5,12 +5,27 @@
 
 #include <platform/base.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace session_files {
 
 // Characters of the archive list's description buffer, terminating zero included.
 constexpr int kCommentChars = 92;
 // Bytes of the cable set-up file "Analog.ini".
 constexpr UINT kCableSetupSize = 48;
+
+// Little-endian words of stored records, at any alignment.
+inline UINT Read32(const BYTE* p) {
+    UINT v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline UINT Read16(const BYTE* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 
 inline bool IsCableKind(int kind) { return kind >= 6 && kind <= 10; }
 // Cable record sizes: second records 8 (noise), 16 (attenuation), else 12;

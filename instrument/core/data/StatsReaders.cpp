@@ -6,10 +6,14 @@
 #include "ArchiveFiles.h"
 #include "E1Data.h"
 #include "E1FandS.h"
+#include "SessionFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+using session_files::Read16;
+using session_files::Read32;
 
 namespace {
 
@@ -21,18 +25,6 @@ int Px(double v, double scale) {
     if (!(p == p))
         return 0;
     return int(std::clamp(p, -2147483000.0, 2147483000.0));
-}
-
-UINT Read32(const BYTE* p) {
-    UINT v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-UINT Read16(const BYTE* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
 }
 
 int ReadS16(const BYTE* p) {
