@@ -27,10 +27,8 @@ Pair MakePair() {
   const std::vector<int16_t> ref = halbrik::MakeSpeechLike(11, 8.0);
   const int n = static_cast<int>(ref.size());
   Pair p;
-  tagP862_DLL_INFO h{};
-  halbrik::SetHalbrikCapacities(h, n + 400, n);
-  halbrik::ComputeHalbrikLayout(h, p.layout);
-  halbrik::SetHalbrikPlaceholders(h, p.layout);
+  tagP862_DLL_INFO h;
+  halbrik::PrepareHalbrikHeader(h, p.layout, n + 400, n);
   p.mem.assign(p.layout.total / 8 + 1, 0);
   std::memcpy(p.mem.data(), &h, sizeof h);
   float* r = p.Area(p.layout.ref) + halbrik::kSignalStart;

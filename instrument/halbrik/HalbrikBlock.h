@@ -187,6 +187,17 @@ inline void SetHalbrikPlaceholders(tagP862_DLL_INFO& b, const HalbrikLayout& l) 
   b.pDeg = l.deg;
 }
 
+// A zeroed header for the two lengths with its capacities and placeholders,
+// and its layout; false when the block would not fit into `limit` bytes.
+inline bool PrepareHalbrikHeader(tagP862_DLL_INFO& b, HalbrikLayout& layout, int degradedLength,
+                                 int referenceLength, uint64_t limit = kMappingSize) {
+  b = tagP862_DLL_INFO{};
+  SetHalbrikCapacities(b, degradedLength, referenceLength);
+  if (!ComputeHalbrikLayout(b, layout, limit)) return false;
+  SetHalbrikPlaceholders(b, layout);
+  return true;
+}
+
 }  // namespace halbrik
 
 // The engine's entry points, looked up by these names. The start returns 0

@@ -44,12 +44,11 @@ std::vector<float> Speech(uint32_t seed, double seconds) {
 class Block {
  public:
   Block(const std::vector<float>& ref, const std::vector<float>& deg) {
-    tagP862_DLL_INFO h{};
-    halbrik::SetHalbrikCapacities(h, static_cast<int>(deg.size()), static_cast<int>(ref.size()));
+    tagP862_DLL_INFO h;
+    m_ok = halbrik::PrepareHalbrikHeader(h, m_layout, static_cast<int>(deg.size()),
+                                         static_cast<int>(ref.size()));
     h.iSampleRate = 8000;
     h.fToneHz = 1020.0f;
-    m_ok = halbrik::ComputeHalbrikLayout(h, m_layout);
-    halbrik::SetHalbrikPlaceholders(h, m_layout);
     m_mem.assign(m_layout.total / 8 + 1, 0);
     std::memcpy(m_mem.data(), &h, sizeof h);
     std::copy(ref.begin(), ref.end(), Area<float>(m_layout.ref) + halbrik::kSignalStart);
@@ -122,6 +121,12 @@ TEST(HalbrikBlockLayout, CapacitiesAndLargestBlock) {
   EXPECT_EQ(l.frameDelay, l.errorMarks + 92);  // 90 bytes rounded up to 4
   EXPECT_EQ(l.deg, l.ref + 16360u * 4);
   EXPECT_EQ(l.total, l.deg + 16360u * 4);
+  tagP862_DLL_INFO prepared;
+  ASSERT_TRUE(halbrik::PrepareHalbrikHeader(prepared, l, 9000, 8000));
+  EXPECT_EQ(prepared.pTail, 208u);
+  EXPECT_EQ(prepared.pHist, 288u);
+  EXPECT_EQ(prepared.pDeg, l.deg);
+  EXPECT_EQ(prepared.uZero, 0u);
 
   halbrik::SetHalbrikCapacities(h, 259584, 232000);
   ASSERT_TRUE(halbrik::ComputeHalbrikLayout(h, l));
@@ -131,6 +136,36 @@ TEST(HalbrikBlockLayout, CapacitiesAndLargestBlock) {
   EXPECT_FALSE(halbrik::ComputeHalbrikLayout(h, l));  // beyond the mapping
   h.iCapFrame = -1;
   EXPECT_FALSE(halbrik::ComputeHalbrikLayout(h, l));
+}
+
+TEST(HalbrikReferences, SpeechLikeWavWithTheReadersHeader) {
+  const std::vector<int16_t> a = halbrik::MakeSpeechLike(3, 9.0);
+  ASSERT_EQ(a.size(), 9u * 8000);
+  EXPECT_EQ(a, halbrik::MakeSpeechLike(3, 9.0));
+  EXPECT_NE(a, halbrik::MakeSpeechLike(4, 9.0));
+  // Pauses and loud stretches: frames of silence and frames near the peak.
+  int silent = 0, loud = 0;
+  for (size_t f = 0; f + 128 <= a.size(); f += 128) {
+    double p = 0;
+    for (size_t i = f; i < f + 128; ++i) p += static_cast<double>(a[i]) * a[i];
+    p /= 128;
+    silent += p < 1.0;
+    loud += p > 1e6;
+  }
+  EXPECT_GT(silent, 30);
+  EXPECT_GT(loud, 150);
+  const std::vector<uint8_t> w = halbrik::ReferenceWavBytes(a);
+  ASSERT_EQ(w.size(), 48 + 2 * a.size());
+  auto u16 = [&](size_t at) { return w[at] | w[at + 1] << 8; };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+  EXPECT_EQ(std::memcmp(w.data(), "RIFF", 4), 0);
+  EXPECT_EQ(u32(4), w.size() - 8);
+  EXPECT_EQ(u16(22), 1);     // mono
+  EXPECT_EQ(u32(24), 8000u); // samples per second
+  EXPECT_EQ(u16(34), 16);    // bits per sample
+  EXPECT_EQ(std::memcmp(w.data() + 40, "data", 4), 0);
+  EXPECT_EQ(u32(44), 2 * a.size());
+  EXPECT_EQ(static_cast<int16_t>(u16(48 + 2 * 5000)), a[5000]);
 }
 
 TEST_F(HalbrikTest, IdenticalSignalsScoreNearTheTopWithFullAreas) {
