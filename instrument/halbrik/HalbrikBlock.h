@@ -53,7 +53,7 @@ struct tagP862_DLL_INFO {
   int32_t iCountDegLevel;  // 148
   uint32_t pDegLevel;      // 152: received level per 32 ms, dB
   uint32_t pDegLevelTime;  // 156
-  float fOverallDelay;     // 160: the engine's value, copied as is into the result
+  float fOverallDelay;     // 160: overall delay, ms; copied as is into the result
   int32_t iCapMarks;       // 164: (max(NR, ND) - 4800) / 128
   int32_t iCountMarks;     // 168
   uint32_t pErrorMarks;    // 172: bytes, one per 16 ms frame

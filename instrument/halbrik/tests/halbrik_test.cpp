@@ -226,6 +226,38 @@ TEST_F(HalbrikTest, FallingSignalToNoiseLowersTheScoreStepByStep) {
   EXPECT_LT(last, 2.0f);  // speech at 0 dB SNR is poor
 }
 
+// A-law companding of 16-bit samples (13-bit segments), as the voice channel does.
+float ALawRoundTrip(float x) {
+  int v = std::clamp(static_cast<int>(std::lround(x)), -32768, 32767) >> 3;
+  const bool negative = v < 0;
+  int m = negative ? -v - 1 : v;
+  int seg = 0;
+  while (seg < 7 && m >= (32 << seg)) ++seg;
+  const int step = seg == 0 ? 1 : 1 << (seg);
+  const int base = seg == 0 ? 0 : 16 << seg;
+  const int q = seg == 0 ? m >> 1 : (m - base) / step;
+  const int decoded = seg == 0 ? (q << 1) + 1 : base + q * step + step / 2;
+  return static_cast<float>((negative ? -decoded - 1 : decoded) * 8);
+}
+
+TEST_F(HalbrikTest, ALawChannelWithDelayKeepsAHighScore) {
+  const std::vector<float> ref = Speech(9, 8.0);
+  std::vector<float> deg(ref.size() + 4000, 8.0f);
+  for (size_t i = 0; i < ref.size(); ++i) deg[i + 2000] = ALawRoundTrip(ref[i] * 0.5f);
+  Block b(ref, deg);
+  ASSERT_EQ(b.Run(), 0);
+  EXPECT_GT(b.Info()->fLQ, 3.8f);
+  EXPECT_NEAR(b.Info()->fOverallDelay, 250.0f, 1.0f);
+  EXPECT_EQ(b.Info()->fLosses, 0.0f);
+  // Half the level is 6 dB down across the band.
+  const float* freq = b.Area<float>(b.Layout().freq);
+  for (int k = 10; k < 110; ++k) {
+    if (freq[k] != halbrik::kMissing) {
+      EXPECT_NEAR(freq[k], -6.02f, 0.5f) << k;
+    }
+  }
+}
+
 TEST_F(HalbrikTest, KnownDelayIsFoundWithinOneMillisecond) {
   const std::vector<float> ref = Speech(3, 8.0);
   for (int lag : {100, 1203, -40}) {
