@@ -1,6 +1,6 @@
 // Small helpers shared by the readers of stored session folders: the folder
 // with its trailing backslash, the cable set-up's kind, the session length and
-// the record sizes of the cable kinds.
+// little-endian words of stored records.
 #pragma once
 
 #include <platform/base.h>
@@ -28,10 +28,6 @@ inline UINT Read16(const BYTE* p) {
 }
 
 inline bool IsCableKind(int kind) { return kind >= 6 && kind <= 10; }
-// Cable record sizes: second records 8 (noise), 16 (attenuation), else 12;
-// interval records 28 (attenuation), else 12.
-inline int CableSecondRecordSize(int kind) { return kind == 6 ? 8 : kind == 8 ? 16 : 12; }
-inline int CableIntervalRecordSize(int kind) { return kind == 8 ? 28 : 12; }
 
 CString SessionFolder(LPCTSTR folder);
 // The kind in the first byte of a readable 48-byte "Analog.ini".

@@ -1,6 +1,7 @@
 // What a stored session folder holds, its one-line description for the
 // archive list, and the consistency check of its statistics files (with the
 // repair of the first interval records written by old software).
+#include "AnalogData.h"
 #include "CL.h"
 #include "DataD.h"
 #include "E1Data.h"
@@ -95,8 +96,8 @@ void E1Sizes(DWORD sizes[4]) {
 }
 
 void CableSizes(int kind, DWORD sizes[4]) {
-    sizes[0] = DWORD(CableSecondRecordSize(kind));
-    sizes[1] = sizes[2] = sizes[3] = DWORD(CableIntervalRecordSize(kind));
+    sizes[0] = DWORD(CDataA::ARecordSize0(kind));
+    sizes[1] = sizes[2] = sizes[3] = DWORD(CDataA::ARecordSizeN(kind));
 }
 
 int CableResult(int kind, int result) { return IsCableKind(kind) && result >= 0 ? 0xFF - kind : result; }
