@@ -1,6 +1,7 @@
 #include "ImageLine.h"
 
 #include "HelpText.h"
+#include "TextMeasure.h"
 
 #include <platform/codepage.h>
 
@@ -137,27 +138,21 @@ int DrawLabel(CDC* pDC, int nAlign, std::string_view label, int x, int y) {
 }
 
 int GetLabelWidth(std::string_view label, CDC* pDC) {
-    std::u16string text = ConvertHelpText(label, false);
-    ReplaceCrLf(text);
-    TrimTrailingBlanks(text);
-    int widest = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t grave = text.find(u'`', start);
-        if (grave == std::u16string::npos)
-            grave = text.size();
-        widest = std::max<int>(widest, pDC->GetTextExtent(text.c_str() + start, int(grave - start)).cx);
-        start = grave + 1;
-    }
-    return widest;
+    CDCTextMeasure measure(pDC);
+    return GetLabelWidth(label, measure);
 }
 
 int GetLinesWidth(int nStart, CDC* pDC, const CImageLineArray& lines) {
+    CDCTextMeasure measure(pDC);
+    return GetLinesWidth(nStart, measure, lines);
+}
+
+int GetLinesWidth(int nStart, CTextMeasure& measure, const CImageLineArray& lines) {
     int width = nStart;
     for (const auto& line : lines) {
         int reach = line.nEndX + 2;
         if (!(line.nFlags & 1))
-            reach += GetLabelWidth(line.strLabel, pDC);
+            reach += GetLabelWidth(line.strLabel, measure);
         width = std::max(width, reach);
     }
     return width;

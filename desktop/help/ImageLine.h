@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class CTextMeasure;
+
 struct tagImageLine {
     int16_t nBegX = 0, nBegY = 0;
     int16_t nMid1X = 0, nMid1Y = 0;
@@ -39,6 +41,7 @@ void DrawTextAt(int x, CDC* pDC, int y, const std::u16string& text, int nAlign);
 int DrawLabel(CDC* pDC, int nAlign, std::string_view label, int x, int y);
 int GetLabelWidth(std::string_view label, CDC* pDC);
 int GetLinesWidth(int nStart, CDC* pDC, const CImageLineArray& lines);
+int GetLinesWidth(int nStart, CTextMeasure& measure, const CImageLineArray& lines);
 // nLabelHeight: the height of "0W" in the label font.
 void GetLabelExtents(const CImageLineArray& lines, int nPictureHeight, int nLabelHeight, int& top, int& bottom);
 void DrawImageLines(const CImageLineArray& lines, CDC* pDC, int px, int py, bool bNumbers);
