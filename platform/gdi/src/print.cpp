@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -34,9 +35,13 @@ constexpr double kPtPerPx = 72.0 / PRINTER_DPI;
 
 std::atomic<int> g_nextJob{1};
 
+std::mutex g_chooserLock;
+PdfFileChooser g_chooser;
+
 struct PrintJob : DcExtension {
     std::string printer;       // CUPS name; empty for a file-only context
     std::string defaultFile;   // the file of a file-only context
+    bool askFile = false;      // the PDF printer: the file is chosen at StartDoc
     std::string file;          // the PDF of the running job
     bool tempFile = false;     // file is ours and goes once handed to lp
     cairo_surface_t* pdf = nullptr;
@@ -144,6 +149,14 @@ void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
 
 } // namespace
 
+bool IsPdfPrinter(std::u16string_view name) { return name == kPdfPrinterName; }
+
+PdfFileChooser SetPdfFileChooser(PdfFileChooser chooser) {
+    std::lock_guard<std::mutex> guard(g_chooserLock);
+    std::swap(g_chooser, chooser);
+    return chooser;
+}
+
 std::vector<std::string> ListPrinters() {
     std::string out;
     std::vector<std::string> names;
@@ -199,6 +212,11 @@ HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (device && q5::IsPdfPrinter(device)) {
+        auto job = std::make_unique<q5::PrintJob>();
+        job->askFile = true;
+        return q5::CreateJobDC(std::move(job));
+    }
     const std::string name = q5::ToUtf8(device);
     if (!q5::IsKnownPrinter(name)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -221,6 +239,17 @@ int StartDoc(HDC h, const DOCINFOW* info) {
         job->file = info->lpszOutput[0] == u'/' ? q5::ToUtf8(info->lpszOutput) : q5::MapPath(info->lpszOutput);
     } else if (!job->defaultFile.empty()) {
         job->file = job->defaultFile;
+    } else if (job->askFile) {
+        q5::PdfFileChooser chooser;
+        {
+            std::lock_guard<std::mutex> guard(q5::g_chooserLock);
+            chooser = q5::g_chooser;
+        }
+        job->file = chooser ? chooser() : std::string();
+        if (job->file.empty()) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return SP_ERROR;
+        }
     } else {
         char name[] = "/tmp/q5-print-XXXXXX.pdf";
         const int fd = mkstemps(name, 4);
