@@ -6,8 +6,8 @@
 #include <algorithm>
 
 void CPictureStore::AddLine(const char* pszTag, const char* pszText) {
-    if (m_nPictures < MAX_PAGE_PICTURES && pszTag && pszTag[0])
-        AddImageLine(pszTag + 1, pszText, m_aPicLines[m_nPictures]);
+    if (m_nPictures < MAX_PAGE_PICTURES)
+        AddImageLine(pszTag, pszText, m_aPicLines[m_nPictures]);
 }
 
 void CPictureStore::DropPendingLines() {

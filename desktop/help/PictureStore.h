@@ -22,7 +22,8 @@ public:
     // Height of "0W" in the label font: labels above or below move the picture.
     int m_nLabelHeight = 0;
 
-    // An A entry: its line goes to the next picture; dropped past the 40th.
+    // An A entry (tag text after the kind letter): its line goes to the next
+    // picture; dropped past the 40th.
     void AddLine(const char* pszTag, const char* pszText);
     // Drops the lines collected for a picture that did not come.
     void DropPendingLines();

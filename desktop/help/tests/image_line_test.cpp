@@ -150,3 +150,21 @@ TEST_F(LineRaster, AColouredLineSkipsAZeroMiddlePointAndMarksItsLabel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LineRaster, AWidePenDrawsAThickLineOnlyAlongItsPath) {
+    CImageLineArray lines(1);
+    lines[0].nFlags = 4; // width 2
+    lines[0].nBegX = 5;
+    lines[0].nBegY = 40;
+    lines[0].nEndX = 70;
+    lines[0].nEndY = 40;
+    m_dc.SetViewportOrg(0, -5);
+    DrawImageLines(lines, &m_dc, 0, 0, false);
+    EXPECT_EQ(m_raster->Get(30, 35), 0xFF8040u);
+    EXPECT_EQ(m_raster->Get(30, 20), 0xFFFFFFu);
+    EXPECT_EQ(m_raster->Get(30, 50), 0xFFFFFFu);
+}
+
+} // namespace

@@ -221,6 +221,7 @@ TEST_F(Layout, PictureLinesNeverPassTheFortiethPicture) {
     EXPECT_EQ(m_boxes.Texts()[0], u"Превышено допустимое число(40) рисунков");
     for (int n = 0; n < 40; ++n)
         EXPECT_EQ(m_pictures.m_aPicLines[n].size(), 1u);
+    EXPECT_EQ(m_pictures.m_aPicLines[0][0].nFlags, 2);
     // Lines before an entry without a picture do not reach the next page.
     Lay("<\\A2 1,1; 0,0; 0,0; 1,1;/>x<\\I1none/><\\P1/>t");
     EXPECT_TRUE(m_pictures.m_aPicLines[0].empty());
