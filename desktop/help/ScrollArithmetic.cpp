@@ -31,15 +31,13 @@ CScrollBarState GetScrollBarState(CSize total, CSize client, CPoint current, CSi
             s.range.cy += barSpace.cy;
         }
     }
-    s.position = current;
-    if (!s.bHorz)
-        s.position.x = 0;
-    else if (s.position.x >= s.range.cx)
-        s.position.x = std::max<LONG>(0, s.range.cx);
-    if (!s.bVert)
-        s.position.y = 0;
-    else if (s.position.y >= s.range.cy)
-        s.position.y = std::max<LONG>(0, s.range.cy);
+    // Plain values: the layer's points and sizes are packed.
+    auto target = [](bool bar, LONG position, LONG range) -> LONG {
+        if (!bar)
+            return 0;
+        return position >= range ? (range > 0 ? range : 0) : position;
+    };
+    s.position = CPoint(target(s.bHorz, current.x, s.range.cx), target(s.bVert, current.y, s.range.cy));
     s.client = client;
     if (s.bHorz)
         s.client.cy -= barSpace.cy;

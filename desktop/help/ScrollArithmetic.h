@@ -11,11 +11,11 @@ struct CScrollSteps {
 CScrollSteps DefaultScrollSteps(CSize total);
 
 struct CScrollBarState {
-    bool bHorz = false;
-    bool bVert = false;
     CSize range;     // total - client, grown by the other bar
     CPoint position; // target position
     CSize client;    // client size without the bars needed
+    bool bHorz = false;
+    bool bVert = false;
 };
 // Which bars a total needs in a client area (bar space included) and where
 // the position lands.
