@@ -358,11 +358,17 @@ void CPrivatePrint::PrintWrapped(int x) {
 
 // ---- lines, labels and pictures ----------------------------------------------
 
-int CPrivatePrint::LinePenWidth(int penWidth, int x1, int y1, int x2, int y2) const {
+int CPrivatePrint::WeightedPenWidth(int penWidth, int dpiX, int dpiY, int x1, int y1, int x2, int y2) {
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     if (dx + dy == 0)
         return 0;
-    return (dx * PointsToDeviceX(penWidth) + dy * PointsToDeviceY(penWidth)) / (dx + dy);
+    return (dx * MulDiv(penWidth, dpiX, 72) + dy * MulDiv(penWidth, dpiY, 72)) / (dx + dy);
+}
+
+int CPrivatePrint::LinePenWidth(int penWidth, int x1, int y1, int x2, int y2) const {
+    if (!m_dc.GetSafeHdc())
+        return 0;
+    return WeightedPenWidth(penWidth, m_dc.GetDeviceCaps(LOGPIXELSX), m_dc.GetDeviceCaps(LOGPIXELSY), x1, y1, x2, y2);
 }
 
 void CPrivatePrint::PrintLine(int xBase, int penWidth, COLORREF color, int x1, int y1, int x2, int y2) {

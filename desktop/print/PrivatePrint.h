@@ -123,8 +123,10 @@ public:
     // A line in points from the print position, with a pen weighted by the
     // line's direction; nothing for a line of zero length.
     void PrintLine(int xBase, int penWidth, COLORREF color, int x1, int y1, int x2, int y2);
-    // Width of that pen in device units.
+    // Width of that pen in device units: the width converted both ways,
+    // weighted by the line's horizontal and vertical extents.
     int LinePenWidth(int penWidth, int x1, int y1, int x2, int y2) const;
+    static int WeightedPenWidth(int penWidth, int dpiX, int dpiY, int x1, int y1, int x2, int y2);
     // A label cut at each "`" into at most 16 lines, centred vertically on
     // y; answers the height used in points.
     int PrintMultiLine(int xBase, bool rightAligned, const std::string& text, int x, int y);

@@ -4,6 +4,7 @@
 #include <platform/print.h>
 
 #include "dc_internal.h"
+#include "font_engine.h"
 
 #include <platform/kernel.h>
 
@@ -122,7 +123,10 @@ HDC CreateJobDC(std::unique_ptr<PrintJob> job) {
 void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
     // Cairo's font caches go at exit, before fontconfig's (whose clean-up
     // the font engine registered earlier, so it runs later).
-    static const bool registered = [] { return std::atexit(cairo_debug_reset_static_data) == 0; }();
+    static const bool registered = [] {
+        EnsureFontconfig();
+        return std::atexit(cairo_debug_reset_static_data) == 0;
+    }();
     (void)registered;
     for (const TextRun& run : runs) {
         if (run.text.empty() || run.clip.right <= run.clip.left || run.clip.bottom <= run.clip.top) continue;
