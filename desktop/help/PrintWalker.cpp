@@ -126,6 +126,12 @@ void CPrintWalker::PrintPart(const CPartDocument& doc) {
     int n = 0;
     const CImageLineArray none;
     auto linesOf = [&](int k) -> const CImageLineArray& { return k < MAX_PAGE_PICTURES ? lines[size_t(k)] : none; };
+    // The lines of a picture are used once, by its I or L entry.
+    auto NextPicture = [&] {
+        if (n < MAX_PAGE_PICTURES)
+            FreeImageLines(lines[size_t(n)]);
+        ++n;
+    };
     for (int i = 0; i < doc.m_nEntries; ++i) {
         const char* tag = doc.m_apszTag[i] ? doc.m_apszTag[i] : "";
         const char* text = doc.m_apszText[i] ? doc.m_apszText[i] : "";
@@ -145,9 +151,7 @@ void CPrintWalker::PrintPart(const CPartDocument& doc) {
                 PrintPictureLines(linesOf(n), gap);
                 m_Print.SetY(bottom);
             }
-            if (n < MAX_PAGE_PICTURES)
-                FreeImageLines(lines[size_t(n)]);
-            ++n;
+            NextPicture();
             break;
         }
         case 'L': {
@@ -171,9 +175,7 @@ void CPrintWalker::PrintPart(const CPartDocument& doc) {
             m_Print.SetY(beside ? g : h);
             EndEntryText(x);
             m_Print.SetY((beside ? g + m : m_Print.GetY()) + m_Print.PointsToDeviceX(1));
-            if (n < MAX_PAGE_PICTURES)
-                FreeImageLines(lines[size_t(n)]);
-            ++n;
+            NextPicture();
             break;
         }
         case 'P': {

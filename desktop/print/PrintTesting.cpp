@@ -1,5 +1,8 @@
 #include "PrintTesting.h"
 
+#include <platform/commdlg.h>
+#include <platform/ui.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +72,21 @@ std::vector<PdfPage> ReadPdfWords(const std::string& pdfPath) {
     }
     std::remove(name);
     return pages;
+}
+
+void ChoosePdfPrinter(const std::u16string& file, std::function<void(HWND)> onPrintDialog) {
+    q5::ui::SetModalHook([file, onPrintDialog](HWND d, UINT id) {
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(d, edt1, file.c_str());
+            ::SendMessage(d, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        if (onPrintDialog)
+            onPrintDialog(d);
+        HWND list = ::GetDlgItem(d, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
 }
 
 } // namespace q5::test

@@ -2,6 +2,9 @@
 // them (poppler-utils).
 #pragma once
 
+#include <platform/wintypes.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +26,10 @@ struct PdfPage {
 
 // The pages of the file; empty when it cannot be read.
 std::vector<PdfPage> ReadPdfWords(const std::string& pdfPath);
+
+// Scripts the next print dialogs: the layer's PDF printer is chosen and
+// the save dialog given the file (a Windows path); onPrintDialog sees each
+// print dialog first.
+void ChoosePdfPrinter(const std::u16string& file, std::function<void(HWND)> onPrintDialog = {});
 
 } // namespace q5::test

@@ -101,17 +101,7 @@ TEST_F(PrintWalkerTest, TextOfAnLEntryGoesBelowAPictureThatLeavesLessThanAThird)
 TEST_F(PrintWalkerTest, AllPartsThroughTheDialogWithTwoEmptyLinesBetweenThem) {
     m_walker.m_szPrinter.Empty();
     int dialogs = 0;
-    q5::ui::SetModalHook([&](HWND d, UINT id) {
-        if (id == q5::ui::kFileDialogTemplate) {
-            ::SetDlgItemText(d, edt1, u"\\Справка.pdf");
-            ::SendMessage(d, WM_COMMAND, IDOK, 0);
-            return;
-        }
-        ++dialogs;
-        HWND list = ::GetDlgItem(d, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(d, WM_COMMAND, IDOK, 0);
-    });
+    q5::test::ChoosePdfPrinter(u"\\Справка.pdf", [&](HWND) { ++dialogs; });
     CPartDocument parts[2];
     parts[0].ParseText("<\\P1/>First\r\n<\\E/>");
     parts[1].ParseText("<\\P1/>Second\r\n<\\E/>");

@@ -199,16 +199,8 @@ TEST_F(PrivatePrintTest, PrinterChosenInTheDialogIsWrittenBackAndCancelGivesMinu
     EXPECT_TRUE(name.IsEmpty());
 
     UINT flagsSeen = 0;
-    q5::ui::SetModalHook([&](HWND d, UINT id) {
-        if (id == q5::ui::kFileDialogTemplate) {
-            ::SetDlgItemText(d, edt1, u"C:\\chosen.pdf");
-            ::SendMessage(d, WM_COMMAND, IDOK, 0);
-            return;
-        }
+    q5::test::ChoosePdfPrinter(u"C:\\chosen.pdf", [&](HWND d) {
         flagsSeen = ::GetDlgItem(d, chx1) ? 1 : 2;  // print to file hidden
-        HWND list = ::GetDlgItem(d, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(d, WM_COMMAND, IDOK, 0);
     });
     ASSERT_EQ(print.OpenPrinter(&name), 0);
     EXPECT_EQ(flagsSeen, 2u);
