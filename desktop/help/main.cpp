@@ -52,7 +52,8 @@ public:
 int main() {
     q5::SetScreenSize(1280, 1024);
     RegisterHelpResources(LinuxProgramFolder());
-    if (q5::ui::StartDisplay())
+    // Message boxes become windows only when a display shows them.
+    if (q5::ui::StartDisplay() && q5::ui::DisplayIsShown())
         q5::ui::UseWindowedMessageBoxes(true);
     CLumetraApp app;
     return q5::ui::RunApplication();
