@@ -1,6 +1,7 @@
 #include "LumetraDlg.h"
 
 #include "HelpSearch.h"
+#include "HelpUtil.h"
 
 #include <platform/kernel.h>
 
@@ -85,8 +86,7 @@ CLumetraDlg::~CLumetraDlg() {
 
 void CLumetraDlg::ReadIndex() {
     const CString index = m_strFolder + u"\\Lumetra\\Index.txt";
-    CFileStatus status;
-    if (!CFile::GetStatus(index, status) || (status.m_attribute & CFile::directory) || status.m_size == 0) {
+    if (FileExists(index) == 0) {
         AfxMessageBox(u"Отсутствует Index.txt", MB_ICONERROR);
         m_bIndexMissing = true;
         return;
@@ -108,8 +108,7 @@ BOOL CLumetraDlg::OnInitDialog() {
     m_strTitle = u"Help";
     m_bEditor = false;
     const CString defaults = m_strFolder + u"\\default.txt";
-    CFileStatus status;
-    if (CFile::GetStatus(defaults, status) && m_read) {
+    if (FileExists(defaults) && m_read) {
         const CString newPart = m_read(true, "NewPart", defaults, CString());
         m_bEditor = newPart.Left(2).CompareNoCase(u"YY") == 0;
         m_strTitle = m_read(false, "HelpWindowName", defaults, u"Help");

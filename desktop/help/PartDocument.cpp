@@ -1,5 +1,7 @@
 #include "PartDocument.h"
 
+#include "HelpUtil.h"
+
 #include <platform/cfile.h>
 #include <platform/codepage.h>
 #include <platform/kernel.h>
@@ -44,37 +46,24 @@ void CPartDocument::Clear() {
     }
 }
 
-namespace {
-
-// Size of an existing, non-empty file; 0 for anything else.
-ULONGLONG ExistingFileSize(const CString& path, CFileStatus& status) {
-    if (!CFile::GetStatus(path, status) || (status.m_attribute & CFile::directory))
-        return 0;
-    return status.m_size;
-}
-
-} // namespace
-
 bool CPartDocument::LoadPart(const CString& strFolder, int i) {
     Clear();
     if (!m_pParts || i < 0 || i >= m_pParts->GetSize())
         return false;
     const CString path = strFolder + u"Text\\" + (*m_pParts)[i] + u".txt";
-    CFileStatus status;
-    const ULONGLONG size = ExistingFileSize(path, status);
-    if (size == 0 || size >= 0xFFFFFFFFu)
+    if (FileExists(path) == 0 || GetFileLength(path) == INVALID_FILE_SIZE)
         return false;
     CFile file;
     CFileException error;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
-        TCHAR text[256] = {};
-        error.GetErrorMessage(text, 255);
-        CString msg = CString(u"Error:") + text + u" " + path;
-        AfxMessageBox(msg, MB_ICONERROR);
+        ExceptionMessage(error, path);
         return false;
     }
+    CFileStatus status;
+    const bool timed = file.GetStatus(status);
     const auto mtime = static_cast<uint32_t>(status.m_mtime.GetTime());
-    if (size_t(i) < m_pPartTime.size() && m_pPartTime[size_t(i)] != mtime) {
+    const ULONGLONG size = file.GetLength();
+    if (timed && size_t(i) < m_pPartTime.size() && m_pPartTime[size_t(i)] != mtime) {
         if (m_onPartChanged)
             m_onPartChanged(i);
         m_pPartTime[size_t(i)] = mtime;

@@ -1,5 +1,7 @@
 #include "PictureFile.h"
 
+#include "HelpUtil.h"
+
 #include <platform/cfile.h>
 #include <platform/kernel.h>
 
@@ -118,10 +120,7 @@ int DibRowBytes(int nWidth) {
 
 CString FindPictureFile(const CString& strPath) {
     const CString file = strPath + u".jpg";
-    CFileStatus status;
-    if (CFile::GetStatus(file, status) && !(status.m_attribute & CFile::directory) && status.m_size > 0)
-        return file;
-    return CString();
+    return FileExists(file) > 0 ? file : CString();
 }
 
 CPixelBuffer ReadJpegRgb(const CString& strPath, int& nWidth, int& nHeight) {

@@ -1,9 +1,8 @@
 // The help program Lumetra: shows the help parts and answers topic requests.
 #include "HelpResources.h"
+#include "HelpUtil.h"
 #include "HelpWindowBase.h"
 #include "LumetraDlg.h"
-
-#include <keyvalue/KeyValue.h>
 
 #include <platform/cfile.h>
 #include <platform/codepage.h>
@@ -14,19 +13,10 @@
 
 namespace {
 
-// One key of a key/value file ("Index.txt", "default.txt"), upper-cased over
-// every letter of code page 1251 when asked.
 CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
-    CFile file;
-    if (!file.Open(strFile, CFile::modeRead | CFile::shareDenyNone))
-        return strDefault;
-    const auto length = file.GetLength();
-    std::string text(size_t(std::min<ULONGLONG>(length, 1u << 20)), '\0');
-    text.resize(file.Read(text.data(), UINT(text.size())));
-    std::string value;
-    if (!keyvalue::FindKeyValue(text, pszKey, value, bUpper ? keyvalue::UpperCase::Cp1251 : keyvalue::UpperCase::None))
-        return strDefault;
-    return CString(q5::FromCp1251(value).c_str());
+    CString value;
+    ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+    return value;
 }
 
 std::string LinuxProgramFolder() {

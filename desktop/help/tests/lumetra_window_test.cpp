@@ -1,5 +1,6 @@
 // The help window on the headless screen, over the pieces it is built from.
 #include "HelpResources.h"
+#include "HelpUtil.h"
 #include "LumetraDlg.h"
 
 #include <platform/codepage.h>
@@ -18,33 +19,10 @@ namespace {
 
 const std::string kContent = (std::filesystem::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content").string();
 
-// A small reader over the layer: enough for the tests' own index files.
 CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
-    std::ifstream in(q5::MapPath(strFile.GetString()), std::ios::binary);
-    std::string line;
-    const std::string key = pszKey;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string k = line.substr(0, eq);
-        std::string v = line.substr(eq + 1);
-        if (bUpper) {
-            for (auto& c : k)
-                c = q5::ToUpperAnsi(c);
-            for (auto& c : v)
-                c = q5::ToUpperAnsi(c);
-        }
-        std::string want = key;
-        if (bUpper)
-            for (auto& c : want)
-                c = q5::ToUpperAnsi(c);
-        if (k == want)
-            return CString(q5::FromCp1251(v).c_str());
-    }
-    return strDefault;
+    CString value;
+    ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+    return value;
 }
 
 class HelpWindow : public ::testing::Test {
