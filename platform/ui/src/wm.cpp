@@ -348,7 +348,9 @@ void ChangeSizeState(HWND h, DWORD state) {
             const SIZE screen = GetScreenSize();
             rect = parent ? ClientRect(*parent) : RECT{0, 0, screen.cx, screen.cy};
         } else if (state == 0) {
-            rect = w->restoreRect;
+            // A window made maximised has no rectangle from before: it stays.
+            const RECT& r = w->restoreRect;
+            rect = r.right > r.left && r.bottom > r.top ? r : w->rect;
         } else {
             rect = w->rect;
         }

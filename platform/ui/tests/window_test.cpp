@@ -282,6 +282,13 @@ TEST_F(Windows, MaximiseMinimiseAndRestoreSendTheirSizeTypes) {
     g_seen.clear();
     MoveWindow(h, 0, 0, 300, 200, TRUE);
     EXPECT_EQ(lastSize().w, SIZE_MAXIMIZED);
+    // A window made maximised has nothing to go back to: restoring keeps it.
+    HWND made = Make(WS_POPUP | WS_MAXIMIZE, 0, 0, 320, 240);
+    ShowWindow(made, SW_RESTORE);
+    RECT mr{};
+    GetWindowRect(made, &mr);
+    EXPECT_EQ(mr.right, 320);
+    EXPECT_FALSE(IsZoomed(made));
     // A maximised child fills its parent's client area.
     HWND parent = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
     HWND child = Make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, parent, 7);
