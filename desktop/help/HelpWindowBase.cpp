@@ -129,7 +129,7 @@ BOOL CScrollWnd::OnScrollBy(CSize size, BOOL bDoScroll) {
         return int(std::clamp<long long>(from + delta, 0, limit));
     };
     const CPoint pos(move(SB_HORZ, old.x, size.cx), move(SB_VERT, old.y, size.cy));
-    if (pos == old)
+    if (pos.x == old.x && pos.y == old.y)
         return FALSE;
     if (bDoScroll) {
         ScrollWindow(old.x - pos.x, old.y - pos.y);

@@ -295,22 +295,21 @@ void CLumetraDlg::OnBack() {
     ScrollToStored();
 }
 
-void CLumetraDlg::OnFoldAll() {
+void CLumetraDlg::ShowFromTop(void (CPartStates::*change)(int)) {
     if (!HasPage())
         return;
-    m_states.ResetPartState(m_nav.m_nCurPart);
+    (m_states.*change)(m_nav.m_nCurPart);
     m_nav.m_aScroll[size_t(m_nav.m_nCurPart)] = CPoint(0, 0);
     ShowPart(false);
     ScrollToStored();
 }
 
+void CLumetraDlg::OnFoldAll() {
+    ShowFromTop(&CPartStates::ResetPartState);
+}
+
 void CLumetraDlg::OnUnfoldAll() {
-    if (!HasPage())
-        return;
-    m_states.UnfoldAll(m_nav.m_nCurPart);
-    m_nav.m_aScroll[size_t(m_nav.m_nCurPart)] = CPoint(0, 0);
-    ShowPart(false);
-    ScrollToStored();
+    ShowFromTop(&CPartStates::UnfoldAll);
 }
 
 void CLumetraDlg::Search(int nMode, const CString& strFind) {

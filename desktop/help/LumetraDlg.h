@@ -66,6 +66,8 @@ private:
     void ClearPage();
     void Navigate(int nPart);
     void ScrollToStored();
+    // Changes the folds of the part shown and shows it again from its top.
+    void ShowFromTop(void (CPartStates::*change)(int));
     void RefreshToolbar();
     bool HasPage() const { return m_nav.HasParts() && !m_bIndexMissing; }
     BOOL OnTopic(const COPYDATASTRUCT* pData);

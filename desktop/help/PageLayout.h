@@ -20,6 +20,20 @@ public:
     virtual CTextMeasure& LabelMeasure() = 0;
 };
 
+// Fixed metrics for every valid style and the labels: tests, fuzzing and
+// layouts that need no screen.
+class CFixedPageMetrics : public CPageMetrics {
+public:
+    CFixedPageMetrics(int nWidth, int nHeight) : m_text(nWidth, nHeight) {}
+    CTextMeasure* StyleMeasure(char c) override {
+        return c == '0' || c == '1' || c == '5' || c == '9' ? &m_text : nullptr;
+    }
+    CTextMeasure& LabelMeasure() override { return m_text; }
+
+private:
+    CFixedTextMeasure m_text;
+};
+
 // One text entry of the page.
 struct CTextItem {
     CRect rect;        // in page coordinates: x + 2, y, right edge, y + height (first: packed)

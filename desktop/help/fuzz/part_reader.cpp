@@ -10,19 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-class FixedMetrics : public CPageMetrics {
-public:
-    CTextMeasure* StyleMeasure(char c) override {
-        return c == '0' || c == '1' || c == '5' || c == '9' ? &m_text : nullptr;
-    }
-    CTextMeasure& LabelMeasure() override { return m_text; }
-    CFixedTextMeasure m_text{6, 12};
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static q5::test::TempRoots roots;
     static bool quiet = [] {
@@ -50,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     states.SetPartCount(2);
     CPictureStore pictures;
     pictures.m_strImageFolder = u"C:\\Lumetra\\Image\\";
-    FixedMetrics metrics;
+    CFixedPageMetrics metrics(6, 12);
     CPageLayout page;
     CPageLayout::Context ctx{&doc, &states, 0, u"Intro", &pictures, &metrics, 600, 16};
     page.LayoutPart(ctx);

@@ -27,15 +27,6 @@ std::string ReadBytes(const std::string& path) {
     return s.str();
 }
 
-class FixedMetrics : public CPageMetrics {
-public:
-    CTextMeasure* StyleMeasure(char c) override {
-        return c == '0' || c == '1' || c == '5' || c == '9' ? &m_text : nullptr;
-    }
-    CTextMeasure& LabelMeasure() override { return m_text; }
-    CFixedTextMeasure m_text{7, 13};
-};
-
 TEST(HelpSet, EveryPartLaysOutCleanly) {
     q5::test::TempRoots roots;
     std::filesystem::copy(kContent, q5::MapPath(u"C:\\Lumetra"), std::filesystem::copy_options::recursive);
@@ -67,7 +58,7 @@ TEST(HelpSet, EveryPartLaysOutCleanly) {
     CPictureStore pictures;
     pictures.m_strImageFolder = u"C:\\Lumetra\\Image\\";
     pictures.m_bEditor = true; // a missing picture shows a message
-    FixedMetrics metrics;
+    CFixedPageMetrics metrics(7, 13);
     CPageLayout page;
     int pictureCount = 0;
     for (int i = 0; i < parts.GetSize(); ++i) {

@@ -155,13 +155,6 @@ TEST(Navigator, ToolbarStates) {
     }
 }
 
-class FixedMetrics : public CPageMetrics {
-public:
-    CTextMeasure* StyleMeasure(char c) override { return c == '1' ? &m_text : nullptr; }
-    CTextMeasure& LabelMeasure() override { return m_text; }
-    CFixedTextMeasure m_text{8, 10};
-};
-
 TEST(Search, FindsHitsAndOpensTheirFold) {
     CStringArray parts;
     parts.Add(u"P");
@@ -172,7 +165,7 @@ TEST(Search, FindsHitsAndOpensTheirFold) {
     CPartStates states;
     states.SetPartCount(1);
     CPictureStore pictures;
-    FixedMetrics metrics;
+    CFixedPageMetrics metrics(8, 10);
     CPageLayout page;
     CPageLayout::Context ctx{&doc, &states, 0, u"P", &pictures, &metrics, 600, 16};
     page.LayoutPart(ctx);

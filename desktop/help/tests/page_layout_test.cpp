@@ -70,16 +70,6 @@ TEST(TextLines, FindsWithoutRegardToCase) {
     EXPECT_TRUE(FindInLines(text, lines, u"").empty());
 }
 
-class FixedMetrics : public CPageMetrics {
-public:
-    CTextMeasure* StyleMeasure(char c) override {
-        return c == '0' || c == '1' || c == '5' || c == '9' ? &m_text : nullptr;
-    }
-    CTextMeasure& LabelMeasure() override { return m_label; }
-    CFixedTextMeasure m_text{8, 10};
-    CFixedTextMeasure m_label{6, 10};
-};
-
 class Layout : public ::testing::Test {
 protected:
     Layout() {
@@ -115,7 +105,7 @@ protected:
     CPartDocument m_doc;
     CPartStates m_states;
     CPictureStore m_pictures;
-    FixedMetrics m_metrics;
+    CFixedPageMetrics m_metrics{8, 10};
     CPageLayout m_page;
 };
 
