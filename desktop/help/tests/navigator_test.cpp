@@ -45,6 +45,22 @@ TEST(Navigator, ReadsTheIndex) {
     EXPECT_EQ(nav.ToolbarState(0, false), (CToolbarState{false, false, false, true, true, true, true}));
 }
 
+TEST(Navigator, AnIndexOfThreeHundredKeysHoldsAtMost256Parts) {
+    std::map<std::string, CString> keys;
+    for (int i = 0; i < 300; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "Part%.2X", i);
+        keys[key] = CString(q5::FromUtf8("P" + std::to_string(i)).c_str());
+    }
+    keys["help"] = u"P299"; // not the last listed part: no help part
+    CHelpNavigator nav;
+    ASSERT_EQ(nav.ReadIndex(Index(keys), u"P255"), CHelpNavigator::INDEX_OK);
+    EXPECT_EQ(nav.m_nParts, 256);
+    EXPECT_EQ(nav.m_nHelpPart, -1);
+    EXPECT_EQ(nav.m_nCurPart, 255);
+    EXPECT_EQ(nav.m_aScroll.size(), 256u);
+}
+
 TEST(Navigator, StartTopicFromTheCommandLine) {
     struct Case {
         const char16_t* line;
