@@ -58,6 +58,7 @@ BEGIN_MESSAGE_MAP(CLumetraDlg, CBDialog)
     ON_COMMAND(1002, &CLumetraDlg::OnPrevPart)
     ON_COMMAND(1003, &CLumetraDlg::OnNextPart)
     ON_COMMAND(1004, &CLumetraDlg::OnBack)
+    ON_COMMAND(1005, &CLumetraDlg::OnFind)
     ON_COMMAND(1006, &CLumetraDlg::OnFoldAll)
     ON_COMMAND(1007, &CLumetraDlg::OnUnfoldAll)
     ON_WM_SIZE()
@@ -80,6 +81,10 @@ CLumetraDlg::CLumetraDlg(const CString& strFolder, const CString& strCommandLine
 CLumetraDlg::~CLumetraDlg() {
     if (g_pHelpWindow == this)
         g_pHelpWindow = nullptr;
+    // The search dialog is destroyed here, once.
+    if (m_pFind && m_pFind->m_hWnd)
+        m_pFind->DestroyWindow();
+    m_pFind.reset();
     ClearPage();
     DeleteFonts();
 }
@@ -236,6 +241,22 @@ void CLumetraDlg::ShowPart(bool bPush) {
     }
     SetFormPositions();
     m_nFoundEntry = -1;
+    if (m_pFind)
+        m_pFind->EnableNext(false);
+}
+
+void CLumetraDlg::OnFind() {
+    if (!HasPage())
+        return;
+    if (!m_pFind) {
+        m_pFind = std::make_unique<CFindText>();
+        if (!m_pFind->Create(FIND_TEMPLATE, this)) {
+            m_pFind.reset();
+            return;
+        }
+    }
+    m_pFind->UpdateWindow();
+    m_pFind->ShowWindow(SW_SHOWNORMAL);
 }
 
 BOOL CLumetraDlg::SetFormPositions() {
@@ -420,6 +441,12 @@ LRESULT CLumetraDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         m_wndScroll.Invalidate(TRUE);
         return TRUE;
     }
+    case WM_HELP_FIND:
+        if (m_pFind) {
+            Search(int(w), CString(m_pFind->Text()));
+            m_pFind->EnableNext(m_nFoundEntry >= 0);
+        }
+        return TRUE;
     case WM_HELP:
         if (m_nav.m_nHelpPart >= 0)
             Navigate(m_nav.m_nHelpPart);

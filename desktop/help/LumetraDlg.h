@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ColorTextML.h"
+#include "FindText.h"
 #include "HelpNavigator.h"
 #include "HelpWindowBase.h"
 #include "PageLayout.h"
@@ -52,6 +53,7 @@ protected:
     afx_msg void OnPrevPart();
     afx_msg void OnNextPart();
     afx_msg void OnBack();
+    afx_msg void OnFind();
     afx_msg void OnFoldAll();
     afx_msg void OnUnfoldAll();
     DECLARE_MESSAGE_MAP()
@@ -90,4 +92,8 @@ private:
     CFont* m_pFontTable = nullptr;
     CFont* m_pFontLabel = nullptr;
     std::unique_ptr<CMetrics> m_pMetrics;
+    std::unique_ptr<CFindText> m_pFind;
+
+public:
+    CFindText* FindDialog() const { return m_pFind.get(); }
 };

@@ -120,4 +120,29 @@ TEST_F(HelpWindow, TopicsLinksAndFolds) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(HelpWindow, TheSearchDialogFindsAndOpensAFold) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        q5::SetMainWindow(dlg.m_hWnd); // the dialog asks the main window
+        dlg.SendMessage(WM_COMMAND, 1005, 0);
+        CFindText* find = dlg.FindDialog();
+        ASSERT_TRUE(find && find->m_hWnd);
+        EXPECT_FALSE(find->m_btnNext.IsWindowEnabled());
+        find->m_edtText.SetWindowText(u"ЗНАЧЕНИЯ СОХРАНЯЮТСЯ"); // inside the closed fold "Подробнее"
+        find->SendMessage(WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), LPARAM(find->m_btnStart.m_hWnd));
+        ASSERT_GE(dlg.m_nFoundEntry, 0);
+        const int slot = dlg.Page().SlotOfEntry(dlg.m_nFoundEntry);
+        ASSERT_GE(slot, 0); // the fold was opened
+        EXPECT_EQ(dlg.TextWindow(slot)->Found().size(), 1u);
+        EXPECT_TRUE(find->m_btnNext.IsWindowEnabled());
+        find->SendMessage(WM_COMMAND, MAKEWPARAM(1054, BN_CLICKED), LPARAM(find->m_btnNext.m_hWnd));
+        EXPECT_EQ(dlg.m_nFoundEntry, -1);
+        EXPECT_FALSE(find->m_btnNext.IsWindowEnabled());
+        q5::SetMainWindow(nullptr);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Поиск завершен");
+}
+
 } // namespace
