@@ -52,3 +52,21 @@ function(q5_tests name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${_label}" TIMEOUT 300)
 endfunction()
+
+# libFuzzer targets (clang and Q5_BUILD_FUZZ=ON only): one program
+# fuzz_<name> per DIR/<name>.cpp, linked with LIBS; each has its seed corpus
+# in DIR/corpus/<name>/.
+function(q5_fuzz_targets dir)
+  if(NOT Q5_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  file(GLOB _fuzz CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(_f ${_fuzz})
+    get_filename_component(_n ${_f} NAME_WE)
+    add_executable(fuzz_${_n} ${_f})
+    target_compile_options(fuzz_${_n} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${_n} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${_n} PRIVATE ${F_LIBS})
+  endforeach()
+endfunction()

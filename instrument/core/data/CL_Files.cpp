@@ -4,10 +4,10 @@
 
 #include "Address.h"
 #include "CL_Internal.h"
-#include "CL_KeyValue.h"
 #include "DataD.h"
 #include "LF.h"
 
+#include <KeyValue.h>
 #include <platform/mapping.h>
 
 #include <algorithm>
@@ -473,13 +473,8 @@ void CL::ReadFileString(const char* key, const CString* path, const CString* def
         return;
     std::string text(std::min(length, kMaxKeyValueFile), '\0');
     text.resize(ReadUpTo(f.Get(), text.data(), DWORD(text.size())));
-    std::string k(key);
-    if (ignoreCase) {
-        cl_keyvalue::UpperAscii(text);
-        cl_keyvalue::UpperAscii(k);
-    }
     std::string found;
-    if (cl_keyvalue::FindKeyValue(text, k, found))
+    if (keyvalue::FindKeyValue(text, key, found, ignoreCase ? keyvalue::UpperCase::Latin : keyvalue::UpperCase::None))
         value = CString(found.c_str(), int(found.size()));
 }
 

@@ -51,12 +51,9 @@ std::string FamilyFor(const LOGFONTW& lf) {
     return "DejaVu Sans";
 }
 
-struct FaceFile {
-    std::string path;
-    int index = 0;
-};
+} // namespace
 
-FaceFile Match(const std::string& family, bool bold, bool italic) {
+void EnsureFontconfig() {
     // Fontconfig's own caches are released when the program ends.
     static const bool ready = [] {
         FcInit();
@@ -64,6 +61,17 @@ FaceFile Match(const std::string& family, bool bold, bool italic) {
         return true;
     }();
     (void)ready;
+}
+
+namespace {
+
+struct FaceFile {
+    std::string path;
+    int index = 0;
+};
+
+FaceFile Match(const std::string& family, bool bold, bool italic) {
+    EnsureFontconfig();
     static std::map<std::tuple<std::string, bool, bool>, FaceFile> cache;
     auto key = std::make_tuple(family, bold, italic);
     auto it = cache.find(key);

@@ -52,6 +52,9 @@ template <class F>
 void ForEachGlyph(FontInstance& font, const char16_t* text, int count, F&& visit);
 
 std::recursive_mutex& FontEngineMutex();
+// Starts fontconfig once; its caches are released at exit, after the
+// clean-ups registered later (Cairo's).
+void EnsureFontconfig();
 
 template <class F>
 void ForEachGlyph(FontInstance& font, const char16_t* text, int count, F&& visit) {

@@ -4,6 +4,7 @@
 #include <platform/print.h>
 
 #include "dc_internal.h"
+#include "font_engine.h"
 
 #include <platform/kernel.h>
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -34,9 +36,13 @@ constexpr double kPtPerPx = 72.0 / PRINTER_DPI;
 
 std::atomic<int> g_nextJob{1};
 
+std::mutex g_chooserLock;
+PdfFileChooser g_chooser;
+
 struct PrintJob : DcExtension {
     std::string printer;       // CUPS name; empty for a file-only context
     std::string defaultFile;   // the file of a file-only context
+    bool askFile = false;      // the PDF printer: the file is chosen at StartDoc
     std::string file;          // the PDF of the running job
     bool tempFile = false;     // file is ours and goes once handed to lp
     cairo_surface_t* pdf = nullptr;
@@ -117,7 +123,10 @@ HDC CreateJobDC(std::unique_ptr<PrintJob> job) {
 void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
     // Cairo's font caches go at exit, before fontconfig's (whose clean-up
     // the font engine registered earlier, so it runs later).
-    static const bool registered = [] { return std::atexit(cairo_debug_reset_static_data) == 0; }();
+    static const bool registered = [] {
+        EnsureFontconfig();
+        return std::atexit(cairo_debug_reset_static_data) == 0;
+    }();
     (void)registered;
     for (const TextRun& run : runs) {
         if (run.text.empty() || run.clip.right <= run.clip.left || run.clip.bottom <= run.clip.top) continue;
@@ -143,6 +152,14 @@ void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
 }
 
 } // namespace
+
+bool IsPdfPrinter(std::u16string_view name) { return name == kPdfPrinterName; }
+
+PdfFileChooser SetPdfFileChooser(PdfFileChooser chooser) {
+    std::lock_guard<std::mutex> guard(g_chooserLock);
+    std::swap(g_chooser, chooser);
+    return chooser;
+}
 
 std::vector<std::string> ListPrinters() {
     std::string out;
@@ -199,6 +216,11 @@ HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (device && q5::IsPdfPrinter(device)) {
+        auto job = std::make_unique<q5::PrintJob>();
+        job->askFile = true;
+        return q5::CreateJobDC(std::move(job));
+    }
     const std::string name = q5::ToUtf8(device);
     if (!q5::IsKnownPrinter(name)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -221,6 +243,17 @@ int StartDoc(HDC h, const DOCINFOW* info) {
         job->file = info->lpszOutput[0] == u'/' ? q5::ToUtf8(info->lpszOutput) : q5::MapPath(info->lpszOutput);
     } else if (!job->defaultFile.empty()) {
         job->file = job->defaultFile;
+    } else if (job->askFile) {
+        q5::PdfFileChooser chooser;
+        {
+            std::lock_guard<std::mutex> guard(q5::g_chooserLock);
+            chooser = q5::g_chooser;
+        }
+        job->file = chooser ? chooser() : std::string();
+        if (job->file.empty()) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return SP_ERROR;
+        }
     } else {
         char name[] = "/tmp/q5-print-XXXXXX.pdf";
         const int fd = mkstemps(name, 4);

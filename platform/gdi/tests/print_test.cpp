@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,39 @@ TEST_F(PrintTest, UnknownOrEmptyPrinterNameFails) {
     }
     CDC cdc;
     EXPECT_FALSE(cdc.CreateDC(nullptr, u"", nullptr, nullptr));
+}
+
+TEST_F(PrintTest, OwnPdfPrinterAsksForItsFileAtEveryJob) {
+    EXPECT_TRUE(q5::IsPdfPrinter(q5::kPdfPrinterName));
+    EXPECT_FALSE(q5::IsPdfPrinter(u"Office"));
+    HDC dc = CreateDC(u"WINSPOOL", q5::kPdfPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr) << "there without CUPS";
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2380);
+    DOCINFO doc{sizeof(DOCINFO), u"Проба", nullptr, nullptr, 0};
+    // Without a chooser, or when the user cancels, the job does not start.
+    EXPECT_EQ(StartDoc(dc, &doc), SP_ERROR);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+    std::vector<std::string> answers = {"", (dir / "first.pdf").string(), (dir / "second.pdf").string()};
+    int asked = 0;
+    auto before = q5::SetPdfFileChooser([&] { return answers[std::size_t(asked++)]; });
+    EXPECT_EQ(StartDoc(dc, &doc), SP_ERROR);
+    for (const char* word : {"first", "second"}) {
+        ASSERT_GT(StartDoc(dc, &doc), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        TextOut(dc, 100, 100, q5::FromUtf8(word).c_str(), int(std::strlen(word)));
+        ASSERT_GT(EndDoc(dc), 0);
+        EXPECT_TRUE(fs::exists(dir / (std::string(word) + ".pdf")));
+    }
+    EXPECT_EQ(asked, 3);
+    // A file named by the job itself is not asked for.
+    const std::u16string own = q5::FromUtf8((dir / "own.pdf").string());
+    DOCINFO toFile{sizeof(DOCINFO), u"Проба", own.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &toFile), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(fs::exists(dir / "own.pdf"));
+    q5::SetPdfFileChooser(std::move(before));
+    DeleteDC(dc);
 }
 
 TEST_F(PrintTest, JobCallsOutOfOrderFail) {

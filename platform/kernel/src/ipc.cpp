@@ -11,6 +11,7 @@
 
 #include <platform/paths.h>
 #include <platform/codepage.h>
+#include <platform/tchar.h>
 
 #include <atomic>
 #include <cerrno>
@@ -204,7 +205,9 @@ int g_pubFd = -1;
 bool MatchesWindow(const WindowRecord& rec, const std::u16string* cls, const std::u16string* title) {
     if (rec.remote || rec.parent != nullptr)
         return false;
-    return (!cls || rec.className == *cls) && (!title || rec.title == *title);
+    // Class names and titles match without regard to case, Cyrillic too.
+    return (!cls || q5::CompareNoCase(rec.className.c_str(), cls->c_str()) == 0) &&
+           (!title || q5::CompareNoCase(rec.title.c_str(), title->c_str()) == 0);
 }
 
 HWND FindLocal(const std::u16string* cls, const std::u16string* title) {

@@ -5,9 +5,15 @@
 #include <platform/paths.h>
 #include <platform/process.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -25,13 +31,71 @@ namespace q5 {
 
 namespace {
 
+// What a parent of ours hands its child in the environment: the command
+// line as it was given, and the pipe on which the child reports its whole
+// 32-bit exit code (Linux keeps only 8 bits of an exit status).
+constexpr char kLineVar[] = "Q5_COMMAND_LINE";
+constexpr char kExitFdVar[] = "Q5_EXIT_FD";
+
+// This program's side: read once at start-up, before any thread runs.
+struct StartInfo {
+    bool haveLine = false;
+    std::u16string line;
+    std::atomic<int> exitFd{-1};
+
+    StartInfo() {
+        if (const char* l = std::getenv(kLineVar)) {
+            line = FromUtf8(l);
+            haveLine = true;
+            ::unsetenv(kLineVar);
+        }
+        if (const char* v = std::getenv(kExitFdVar)) {
+            const int fd = std::atoi(v);
+            ::unsetenv(kExitFdVar); // not for the programs this one starts
+            struct stat st;
+            if (fd > 2 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                exitFd = fd;
+                ::on_exit([](int status, void*) { ReportExitCode(DWORD(status)); }, nullptr);
+            }
+        }
+    }
+
+    static void ReportExitCode(DWORD code);
+};
+
+StartInfo& Start() {
+    static StartInfo info;
+    return info;
+}
+
+// Made before main runs, so that the environment is read first.
+[[maybe_unused]] const StartInfo& g_startAtLoad = Start();
+
+void StartInfo::ReportExitCode(DWORD code) {
+    const int fd = Start().exitFd.exchange(-1);
+    if (fd < 0)
+        return;
+    unsigned char bytes[4] = {std::uint8_t(code), std::uint8_t(code >> 8), std::uint8_t(code >> 16),
+                              std::uint8_t(code >> 24)};
+    while (::write(fd, bytes, sizeof bytes) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+}
+
 class ProcessObject : public KernelObject {
 public:
     explicit ProcessObject(pid_t pid) : KernelObject(ObjectKind::Process), pid(pid) {}
+    ~ProcessObject() override {
+        if (exitPipe >= 0)
+            ::close(exitPipe);
+    }
     bool IsWaitable() const override { return true; }
     bool TryWait(bool) override { return exited; }
 
     const pid_t pid;
+    // Read end of the child's exit-code pipe; -1 when it has none.
+    int exitPipe = -1;
     // Guarded by ObjectStateMutex().
     bool exited = false;
     DWORD exitCode = STILL_ACTIVE;
@@ -39,15 +103,44 @@ public:
     DWORD terminateCode = 0;
 };
 
+// The whole code the child reported on its pipe, when it did and its exit
+// status agrees with it (a child that reported and then died otherwise
+// keeps the status).
+bool ReportedExitCode(int fd, int status, DWORD& code) {
+    if (fd < 0 || !WIFEXITED(status))
+        return false;
+    unsigned char bytes[4];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    if (got != sizeof bytes)
+        return false;
+    const DWORD reported = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
+    if ((reported & 0xFF) != DWORD(WEXITSTATUS(status)))
+        return false;
+    code = reported;
+    return true;
+}
+
 // Waits for the child in the background and signals its object when it ends.
 void Reap(std::shared_ptr<ProcessObject> process) {
     std::thread([process] {
         int status = 0;
         while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
         }
+        DWORD reported = 0;
+        const bool whole = ReportedExitCode(process->exitPipe, status, reported);
         std::lock_guard<std::mutex> guard(ObjectStateMutex());
         if (process->terminated)
             process->exitCode = process->terminateCode;
+        else if (whole)
+            process->exitCode = reported;
         else if (WIFEXITED(status))
             process->exitCode = DWORD(WEXITSTATUS(status));
         else if (WIFSIGNALED(status))
@@ -91,9 +184,12 @@ std::vector<std::string> EnvironmentBlock(LPVOID block, bool wide) {
     return env;
 }
 
-// Starts path with argv; the new process object or null with the last error set.
+// Starts path with argv; the new process object or null with the last error
+// set. exitFd, when not -1, is the write end of the exit-code pipe, passed
+// to the child under its own number.
 std::shared_ptr<ProcessObject> Spawn(const std::string& path, const std::vector<std::string>& args,
-                                     const std::vector<std::string>* env, const std::string& dir) {
+                                     const std::vector<std::string>* env, const std::string& dir,
+                                     int exitFd = -1, int exitPipe = -1) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -108,14 +204,19 @@ std::shared_ptr<ProcessObject> Spawn(const std::string& path, const std::vector<
     posix_spawn_file_actions_init(&actions);
     if (!dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    if (exitFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, exitFd, exitFd); // clears close-on-exec in the child only
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
+        if (exitPipe >= 0)
+            ::close(exitPipe);
         SetLastError(ErrorFromErrno(rc));
         return nullptr;
     }
     auto process = std::make_shared<ProcessObject>(pid);
+    process->exitPipe = exitPipe;
     Reap(process);
     return process;
 }
@@ -173,6 +274,20 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
     return args;
 }
 
+std::u16string_view SkipProgramName(std::u16string_view line) {
+    std::size_t i = 0;
+    if (!line.empty() && line[0] == u'"') {
+        i = line.find(u'"', 1);
+        i = i == std::u16string_view::npos ? line.size() : i + 1;
+    } else {
+        while (i < line.size() && line[i] > u' ')
+            ++i;
+    }
+    while (i < line.size() && line[i] <= u' ')
+        ++i;
+    return line.substr(i);
+}
+
 std::string FindProgram(std::u16string_view name) {
     if (name.empty())
         return {};
@@ -205,16 +320,20 @@ using namespace q5;
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW,
                     LPPROCESS_INFORMATION lpProcessInformation) {
-    std::vector<std::u16string> args = SplitCommandLine(lpCommandLine ? lpCommandLine : u"");
+    const std::u16string line = lpCommandLine ? lpCommandLine : u"";
+    // The program's own name is the line's first token (empty when the line
+    // starts with a blank); the child's arguments are the rest.
+    const std::u16string_view rest = SkipProgramName(line);
+    std::vector<std::u16string> first = SplitCommandLine(line.substr(0, line.size() - rest.size()));
     std::u16string program = lpApplicationName && *lpApplicationName ? lpApplicationName
-                             : args.empty()                          ? u""
-                                                                     : args.front();
+                             : first.empty()                         ? u""
+                                                                     : first.front();
     if (program.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (args.empty())
-        args.push_back(program);
+    std::vector<std::u16string> args = SplitCommandLine(rest);
+    args.insert(args.begin(), first.empty() ? program : first.front());
     std::string path = FindProgram(program);
     if (path.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -233,9 +352,26 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     for (const auto& a : args)
         argv.push_back(ToUtf8(a));
     std::vector<std::string> env;
-    if (lpEnvironment)
+    if (lpEnvironment) {
         env = EnvironmentBlock(lpEnvironment, (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0);
-    auto process = Spawn(path, argv, lpEnvironment ? &env : nullptr, dir);
+    } else {
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+    }
+    // The child gets the line unchanged and a pipe for its whole exit code.
+    auto isOurs = [](const std::string& e) {
+        return e.rfind(std::string(kLineVar) + "=", 0) == 0 || e.rfind(std::string(kExitFdVar) + "=", 0) == 0;
+    };
+    env.erase(std::remove_if(env.begin(), env.end(), isOurs), env.end());
+    env.push_back(std::string(kLineVar) + "=" + ToUtf8(line));
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        env.push_back(std::string(kExitFdVar) + "=" + std::to_string(fds[1]));
+    }
+    auto process = Spawn(path, argv, &env, dir, fds[1], fds[0]);
+    if (fds[1] >= 0)
+        ::close(fds[1]);
     if (!process)
         return FALSE;
     if (lpProcessInformation) {
@@ -283,7 +419,23 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
     return TRUE;
 }
 
+LPWSTR GetCommandLineW() {
+    static std::u16string line = [] {
+        if (Start().haveLine)
+            return Start().line;
+        // Started from a shell: the arguments joined by blanks.
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!raw.empty() && raw.back() == '\0')
+            raw.pop_back();
+        std::replace(raw.begin(), raw.end(), '\0', ' ');
+        return FromUtf8(raw);
+    }();
+    return line.data();
+}
+
 void ExitProcess(UINT uExitCode) {
+    StartInfo::ReportExitCode(uExitCode);
     std::fflush(nullptr);
     ::_exit(int(uExitCode & 0xFF));
 }

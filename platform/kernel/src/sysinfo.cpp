@@ -2,6 +2,8 @@
 #include <platform/sysinfo.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,8 +143,28 @@ void OutputDebugStringW(LPCWSTR lpOutputString) {
             return;
         }
     }
-    if (std::getenv("Q5_DEBUG_OUTPUT"))
-        std::fprintf(stderr, "%s", ToUtf8(text).c_str());
+    const char* target = std::getenv("Q5_DEBUG_OUTPUT");
+    if (!target || !*target)
+        return;
+    const std::string bytes = ToUtf8(text);
+    if (std::strcmp(target, "1") == 0) {
+        std::fprintf(stderr, "%s", bytes.c_str());
+        return;
+    }
+    // A file name: appended to in one write, so that the lines of several
+    // programs do not mix.
+    const int fd = ::open(target, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
 }
 
 void OutputDebugStringA(LPCSTR lpOutputString) {

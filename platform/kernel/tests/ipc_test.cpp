@@ -37,6 +37,16 @@ TEST(Ipc, FindWindowFindsLocalTopLevelWindowsByTitleAndClass) {
     DestroyWindow(b);
 }
 
+TEST(Ipc, FindWindowIgnoresCaseOfTitleAndClassCyrillicToo) {
+    q5::test::TempRoots roots;
+    HWND w = q5::CreateWindowHandle(static_cast<WNDPROC>(nullptr), u"Справка Lumetra", u"HelpClass");
+    EXPECT_EQ(FindWindow(nullptr, u"СПРАВКА LUMETRA"), w);
+    EXPECT_EQ(FindWindow(nullptr, u"справка lumetra"), w);
+    EXPECT_EQ(FindWindow(u"HELPCLASS", u"сПрАвКа LuMeTrA"), w);
+    EXPECT_EQ(FindWindow(nullptr, u"Справка Lumetr"), nullptr);
+    DestroyWindow(w);
+}
+
 struct Received {
     std::mutex lock;
     ULONG_PTR dwData = 0;
@@ -112,6 +122,7 @@ TEST(IpcChild, SendsCopyDataToTheHelpWindow) {
     COPYDATASTRUCT cds{77, DWORD(topic.size() * 2), const_cast<char16_t*>(topic.data())};
     EXPECT_EQ(SendMessage(help, WM_COPYDATA, WPARAM(mine), LPARAM(&cds)), 1234);
     EXPECT_EQ(FindWindow(nullptr, kHelpTitle), help); // the same proxy
+    EXPECT_EQ(FindWindow(nullptr, u"q5 HELP WINDOW (TEST)"), help); // case ignored across programs too
     DestroyWindow(mine);
 }
 

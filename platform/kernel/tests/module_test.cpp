@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -142,4 +145,18 @@ TEST(SystemInfo, MemoryStatusSaturatesAndDebugOutputReachesTheSink) {
     q5::SetDebugOutputSink(nullptr);
     OutputDebugString(u"not seen");
     EXPECT_EQ(lines, (std::vector<std::u16string>{u"Ошибка 1\n", u"Ок"}));
+}
+
+TEST(SystemInfo, DebugOutputAppendsToTheFileTheVariableNames) {
+    q5::test::TempRoots roots;
+    const std::string file = roots.Instrument() + "/debug.txt";
+    std::ofstream(file) << "before\n";
+    ::setenv("Q5_DEBUG_OUTPUT", file.c_str(), 1);
+    OutputDebugString(u"Раздел WinMain\n");
+    OutputDebugStringA("\xCE\xEA\n");
+    ::unsetenv("Q5_DEBUG_OUTPUT");
+    OutputDebugString(u"not seen\n");
+    std::ifstream in(file);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "before\nРаздел WinMain\nОк\n");
 }

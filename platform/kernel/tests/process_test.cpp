@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,82 @@ TEST(Process, ChildExitCodesAndTermination) {
     std::u16string missing = u"nosuchprogram.exe /x";
     EXPECT_FALSE(CreateProcess(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Process, ProgramNameSkippedAsWindowsProgramsSkipIt) {
+    struct Case {
+        const char16_t* line;
+        const char16_t* rest;
+    } cases[] = {
+        {u"lumetra.exe  WinMain", u"WinMain"},
+        {u" WinMain", u"WinMain"},
+        {u"\"C:\\Program Files\\lumetra.exe\"   \"a b\" c", u"\"a b\" c"},
+        {u"\"unclosed name", u""},
+        {u"prog", u""},
+        {u"", u""},
+        {u"prog\t\tx  y ", u"x  y "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(q5::SkipProgramName(c.line), std::u16string_view(c.rest)) << q5::ToUtf8(c.line);
+}
+
+// Played by the second program: writes what it was given, ends with 777.
+TEST(KernelChild, WritesItsCommandLineAndEndsWith777) {
+    Q5_CHILD_ONLY();
+    std::ofstream out("line.txt", std::ios::binary);
+    out << q5::ToUtf8(GetCommandLine());
+    out.close();
+    if (std::getenv("Q5_END_BY_EXIT"))
+        std::exit(777); // as a return from main would
+    ExitProcess(777);
+}
+
+TEST(Process, ChildGetsItsLineUnchangedAndHandsBackAWholeExitCode) {
+    q5::test::TempRoots roots;
+    std::filesystem::create_directories(roots.Instrument() + "/work");
+    struct Case {
+        std::u16string line;
+        bool byExit;
+    } cases[] = {
+        {u" WinMain", false},
+        {u"\"Lumetra.exe\" \"quoted topic\"  Раздел\t5", true},
+    };
+    for (const auto& c : cases) {
+        std::u16string env = u"Q5_KERNEL_TEST_CHILD=1";
+        env += u'\0';
+        env += u"GTEST_FILTER=KernelChild.WritesItsCommandLineAndEndsWith777";
+        env += u'\0';
+        if (c.byExit) {
+            env += u"Q5_END_BY_EXIT=1";
+            env += u'\0';
+        }
+        env += u'\0';
+        std::u16string line = c.line;
+        std::u16string app = SelfName();
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcess(app.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                                  env.data(), u"\\WORK", nullptr, &pi))
+            << GetLastError();
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+        DWORD exitCode = 0;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &exitCode));
+        EXPECT_EQ(exitCode, 777u) << q5::ToUtf8(c.line);
+        std::ifstream in(roots.Instrument() + "/work/line.txt", std::ios::binary);
+        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, q5::ToUtf8(c.line));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    // A program that is not ours (no report) gives the 8 bits of its status.
+    PROCESS_INFORMATION pi{};
+    std::u16string shell = u"Z:\\bin\\sh -c \"exit 777\"";
+    ASSERT_TRUE(CreateProcess(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+    DWORD exitCode = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &exitCode));
+    EXPECT_EQ(exitCode, 777u & 0xFF);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
 }
 
 TEST(Process, ShellExecuteOpensThroughTheDesktopOpener) {

@@ -1,5 +1,6 @@
-// The print dialog: the printers CUPS knows, "print to file" (a PDF), and
-// the page range; and CPrintDialog over it.
+// The print dialog: the printers CUPS knows and the layer's own PDF printer
+// (which asks where to write through the save dialog), "print to file" (a
+// PDF), and the page range; and CPrintDialog over it.
 #include <platform/commdlg.h>
 #include <platform/controls.h>
 #include <platform/kernel.h>
@@ -69,10 +70,31 @@ DialogTemplate MakeTemplate(DWORD flags) {
     return t;
 }
 
+// Asks where the PDF printer writes: the Windows path, or "" on Cancel.
+std::u16string AskPdfFile(HWND owner) {
+    CFileDialog save(FALSE, u"pdf", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"PDF (*.pdf)|*.pdf||",
+                     owner ? CWnd::FromHandle(owner) : nullptr);
+    if (save.DoModal() != IDOK) return {};
+    return save.GetPathName().GetString();
+}
+
+// The PDF printer's jobs that did not come through this dialog (a context
+// made by the printer's name) ask here too.
+[[maybe_unused]] const bool g_pdfChooserInstalled = [] {
+    q5::SetPdfFileChooser([] {
+        const std::u16string file = AskPdfFile(GetActiveWindow());
+        return file.empty() ? std::string() : q5::MapPath(file);
+    });
+    return true;
+}();
+
 class CPrintChooser : public CDialog {
 public:
+    // printers: the CUPS printers; the PDF printer comes after them.
     CPrintChooser(PRINTDLGW& pd, std::vector<std::u16string> printers, CWnd* parent)
-        : CDialog(kPrintDialogTemplate, parent), m_pd(pd), m_printers(std::move(printers)) {}
+        : CDialog(kPrintDialogTemplate, parent), m_pd(pd), m_cupsCount(printers.size()), m_printers(std::move(printers)) {
+        m_printers.push_back(q5::kPdfPrinterName);
+    }
 
     std::u16string m_device;
     std::u16string m_file;  // set when printing to a file
@@ -82,9 +104,8 @@ public:
     BOOL OnInitDialog() override {
         HWND list = ::GetDlgItem(m_hWnd, cmb4);
         for (const std::u16string& p : m_printers) ::SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
-        if (m_printers.empty()) ::EnableWindow(list, FALSE);
-        else ::SendMessage(list, CB_SETCURSEL, 0, 0);
-        const bool toFile = (m_pd.Flags & PD_PRINTTOFILE) || m_printers.empty();
+        ::SendMessage(list, CB_SETCURSEL, 0, 0);
+        const bool toFile = (m_pd.Flags & PD_PRINTTOFILE) || m_cupsCount == 0;
         if (HWND box = ::GetDlgItem(m_hWnd, chx1)) {
             ::SendMessage(box, BM_SETCHECK, toFile ? BST_CHECKED : BST_UNCHECKED, 0);
             ::EnableWindow(::GetDlgItem(m_hWnd, edt3), toFile);
@@ -97,7 +118,7 @@ public:
         }
         CenterWindow();
         // A disabled printer list takes no focus: the file name does.
-        HWND first = ::GetDlgItem(m_hWnd, m_printers.empty() && toFile ? edt3 : cmb4);
+        HWND first = ::GetDlgItem(m_hWnd, m_cupsCount == 0 && toFile && ::GetDlgItem(m_hWnd, chx1) ? edt3 : cmb4);
         if (first && ::IsWindowEnabled(first)) ::SetFocus(first);
         return FALSE;
     }
@@ -139,6 +160,11 @@ public:
                 return;
             }
             m_device = m_printers[std::size_t(i)];
+            m_file.clear();
+            if (q5::IsPdfPrinter(m_device)) {
+                m_file = AskPdfFile(m_hWnd);
+                if (m_file.empty()) return;  // back to the choice
+            }
         }
         m_range = Checked(rad3) ? PD_PAGENUMS : Checked(rad2) ? PD_SELECTION : PD_ALLPAGES;
         if (m_range == PD_PAGENUMS) {
@@ -177,6 +203,7 @@ private:
     }
 
     PRINTDLGW& m_pd;
+    std::size_t m_cupsCount;
     std::vector<std::u16string> m_printers;
 };
 
@@ -210,13 +237,7 @@ BOOL RunPrintDialog(PRINTDLGW& pd, std::u16string& device, std::u16string& file)
         device = printers.front();
         file.clear();
     } else {
-        const bool canFile = !(pd.Flags & (PD_HIDEPRINTTOFILE | PD_DISABLEPRINTTOFILE));
-        if (printers.empty() && !canFile) {
-            if (!(pd.Flags & PD_NOWARNING))
-                ::MessageBox(pd.hwndOwner, u"Не установлено ни одного принтера.", u"Печать", MB_OK | MB_ICONEXCLAMATION);
-            t_lastError = PDERR_NODEFAULTPRN;
-            return FALSE;
-        }
+        // Never without a printer: the PDF printer is always listed.
         RegisterDialogTemplate(MakeTemplate(pd.Flags));
         CPrintChooser dialog(pd, printers, pd.hwndOwner ? CWnd::FromHandle(pd.hwndOwner) : nullptr);
         const INT_PTR r = dialog.DoModal();
@@ -228,7 +249,7 @@ BOOL RunPrintDialog(PRINTDLGW& pd, std::u16string& device, std::u16string& file)
         device = dialog.m_device;
         file = dialog.m_file;
         pd.Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_PRINTTOFILE);
-        pd.Flags |= dialog.m_range | (file.empty() ? 0 : PD_PRINTTOFILE);
+        pd.Flags |= dialog.m_range | (device.empty() ? PD_PRINTTOFILE : 0);
         if (dialog.m_range == PD_PAGENUMS) {
             pd.nFromPage = dialog.m_from;
             pd.nToPage = dialog.m_to;

@@ -2,6 +2,9 @@
 #include <platform/winapp.h>
 
 #include <platform/module.h>
+#include <platform/process.h>
+
+#include <string_view>
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -14,6 +17,8 @@ IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 CWinApp::CWinApp(LPCTSTR appName) {
     m_bAutoDelete = FALSE;  // a program-wide object, never deleted by the loop
     m_hInstance = kInstance;
+    LPWSTR line = GetCommandLine();
+    m_lpCmdLine = line + (std::u16string_view(line).size() - q5::SkipProgramName(line).size());
     WCHAR path[260] = {};
     GetModuleFileName(nullptr, path, 260);
     std::u16string file(path);

@@ -240,6 +240,10 @@ BOOL GetClassInfo(HINSTANCE, LPCWSTR name, WNDCLASSW* wc) {
     return TRUE;
 }
 
+namespace {
+WPARAM SizeType(HWND h);
+} // namespace
+
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
     WNDPROC proc;
@@ -301,7 +305,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     RECT client{};
     GetClientRect(h, &client);
-    SendMessage(h, WM_SIZE, 0, MAKELPARAM(unsigned(client.right), unsigned(client.bottom)));
+    SendMessage(h, WM_SIZE, SizeType(h), MAKELPARAM(unsigned(client.right), unsigned(client.bottom)));
     SendMessage(h, WM_MOVE, 0, MAKELPARAM(unsigned(x), unsigned(y)));
     if (style & WS_VISIBLE) {
         Guard g(Lock());
@@ -317,7 +321,63 @@ HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int
 
 // ---- visibility and state ------------------------------------------------
 
+namespace {
+
+// The WM_SIZE type of a window's state.
+WPARAM SizeType(HWND h) {
+    Guard g(Lock());
+    const Window* w = Find(h);
+    if (!w) return SIZE_RESTORED;
+    return (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+// Maximises (WS_MAXIMIZE), minimises (WS_MINIMIZE) or restores (0) a window:
+// a maximised one fills its parent's client area (the screen for a top-level
+// window), a minimised one keeps its place and hears a size of 0 by 0, a
+// restored one gets back the rectangle it had before.
+void ChangeSizeState(HWND h, DWORD state) {
+    RECT rect;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w || (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == state) return;
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->restoreRect = w->rect;
+        w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | state;
+        if (state == WS_MAXIMIZE) {
+            const Window* parent = w->parent ? Find(w->parent) : nullptr;
+            const SIZE screen = GetScreenSize();
+            rect = parent ? ClientRect(*parent) : RECT{0, 0, screen.cx, screen.cy};
+        } else if (state == 0) {
+            // A window made maximised has no rectangle from before: it stays.
+            const RECT& r = w->restoreRect;
+            rect = r.right > r.left && r.bottom > r.top ? r : w->rect;
+        } else {
+            rect = w->rect;
+        }
+        if (Visible(*w)) InvalidateScreen(ScreenRect(*w));
+        w->rect = rect;
+        if (Visible(*w)) InvalidateScreen(ScreenRect(*w));
+    }
+    SendMessage(h, WM_MOVE, 0, MAKELPARAM(unsigned(rect.left), unsigned(rect.top)));
+    RECT c{};
+    if (state != WS_MINIMIZE) GetClientRect(h, &c);
+    SendMessage(h, WM_SIZE, SizeType(h), MAKELPARAM(unsigned(c.right), unsigned(c.bottom)));
+}
+
+} // namespace
+
+BOOL BringWindowToTop(HWND h) {
+    return SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 BOOL ShowWindow(HWND h, int cmd) {
+    if (cmd == SW_MAXIMIZE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||
+        cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
+        const BOOL was = IsWindowVisible(h);
+        if (!ShowWindow(h, SW_SHOW) && !IsWindow(h)) return FALSE;
+        ChangeSizeState(h, cmd == SW_MAXIMIZE ? WS_MAXIMIZE : (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) ? 0 : WS_MINIMIZE);
+        return was;
+    }
     bool was;
     {
         Guard g(Lock());
@@ -458,7 +518,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     if (sized) {
         RECT c{};
         GetClientRect(h, &c);
-        SendMessage(h, WM_SIZE, 0, MAKELPARAM(unsigned(c.right), unsigned(c.bottom)));
+        SendMessage(h, WM_SIZE, SizeType(h), MAKELPARAM(unsigned(c.right), unsigned(c.bottom)));
     }
     return TRUE;
 }

@@ -51,6 +51,7 @@ struct Window {
     HICON iconBig = nullptr, iconSmall = nullptr;  // WM_SETICON
     HMENU systemMenu = nullptr;        // GetSystemMenu
     bool noRedraw = false;             // WM_SETREDRAW FALSE: no painting until TRUE
+    RECT restoreRect{};                // the rectangle before it was maximised or minimised
 };
 
 std::recursive_mutex& Lock();

@@ -271,24 +271,89 @@ private:
     std::string m_oldPath;
 };
 
-TEST_F(CommDlgTest, WithoutPrintersAndPrintToFileHiddenThePrintDialogFails) {
+// Prints one line on one page; answers whether every job call succeeded.
+bool PrintOneLine(HDC dc, const std::u16string& text) {
+    DOCINFO doc{sizeof(DOCINFO), u"Проба", nullptr, nullptr, 0};
+    if (StartDoc(dc, &doc) <= 0 || StartPage(dc) <= 0) return false;
+    TextOut(dc, 100, 100, text.c_str(), int(text.size()));
+    return EndPage(dc) > 0 && EndDoc(dc) > 0;
+}
+
+// The text of a PDF, as pdftotext reads it.
+std::string PdfText(const fs::path& pdf, const fs::path& scratch) {
+    const fs::path text = scratch / "out.txt";
+    if (std::system(("pdftotext -enc UTF-8 '" + pdf.string() + "' '" + text.string() + "'").c_str()) != 0) return {};
+    std::stringstream s;
+    s << std::ifstream(text).rdbuf();
+    return s.str();
+}
+
+std::vector<std::u16string> ComboTexts(HWND combo) {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < int(SendMessage(combo, CB_GETCOUNT, 0, 0)); ++i) {
+        char16_t text[64] = {};
+        SendMessage(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+TEST_F(CommDlgTest, WithoutCupsPrintersTheOwnPdfPrinterAsksWhereToWrite) {
     FakePrinters none(m_roots->Root() + "/bin", "");
-    bool shown = false;
-    OnDialog([&](HWND) { shown = true; });
+    std::vector<std::u16string> printers;
+    int fileDialogs = 0;
+    q5::ui::SetModalHook([&](HWND d, UINT id) {
+        if (id == q5::ui::kFileDialogTemplate) {
+            if (++fileDialogs == 1) {
+                ClickItem(d, IDCANCEL);  // back to the print dialog
+            } else {
+                Type(d, edt1, u"Справка");
+                ClickItem(d, IDOK);
+            }
+            Pump();
+            return;
+        }
+        printers = ComboTexts(GetDlgItem(d, cmb4));
+        EXPECT_EQ(GetDlgItem(d, chx1), nullptr) << "print to file is hidden";
+        ClickItem(d, IDOK);
+        EXPECT_TRUE(IsWindow(d)) << "the file was not chosen";
+        ClickItem(d, IDOK);
+        Pump();
+    });
     CPrintDialog dlg(FALSE, PD_HIDEPRINTTOFILE | PD_NOPAGENUMS | PD_NOSELECTION);
     EXPECT_EQ(dlg.m_pd.Flags, DWORD(0x10000C | PD_RETURNDC));
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(CommDlgExtendedError(), PDERR_NODEFAULTPRN);
-    EXPECT_EQ(m_boxes.size(), 1u) << "the user is told why";
-    EXPECT_EQ(dlg.GetPrinterDC(), nullptr);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(printers, (std::vector<std::u16string>{q5::kPdfPrinterName}));
+    EXPECT_EQ(fileDialogs, 2);
+    EXPECT_EQ(dlg.GetDeviceName(), CString(q5::kPdfPrinterName));
+    EXPECT_FALSE(dlg.PrintToFile());
+    HDC dc = dlg.GetPrinterDC();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(PrintOneLine(dc, u"Справка в PDF"));
+    DeleteDC(dc);
+    const std::string text = PdfText(fs::path(m_roots->Drive('C')) / "Data" / "Справка.pdf", m_roots->Root());
+    EXPECT_NE(text.find("Справка в PDF"), std::string::npos) << text;
+    EXPECT_TRUE(m_boxes.empty());
 
+    // A context made by the printer's name asks through the same save dialog.
+    q5::ui::SetModalHook([&](HWND d, UINT id) {
+        EXPECT_EQ(id, q5::ui::kFileDialogTemplate);
+        Type(d, edt1, u"Второй");
+        ClickItem(d, IDOK);
+        Pump();
+    });
+    dc = CreateDC(u"WINSPOOL", q5::kPdfPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(PrintOneLine(dc, u"Снова"));
+    DeleteDC(dc);
+    EXPECT_TRUE(fs::exists(fs::path(m_roots->Drive('C')) / "Data" / "Второй.pdf"));
+
+    // There is no default printer without CUPS.
     PRINTDLG pd{};
     pd.lStructSize = sizeof pd;
     pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
     EXPECT_FALSE(PrintDlg(&pd));
     EXPECT_EQ(CommDlgExtendedError(), PDERR_NODEFAULTPRN);
-    EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 TEST_F(CommDlgTest, PrinterAndPageRangeChosenInTheDialog) {
@@ -296,11 +361,7 @@ TEST_F(CommDlgTest, PrinterAndPageRangeChosenInTheDialog) {
     std::vector<std::u16string> printers;
     OnDialog([&](HWND d) {
         HWND list = GetDlgItem(d, cmb4);
-        for (int i = 0; i < int(SendMessage(list, CB_GETCOUNT, 0, 0)); ++i) {
-            char16_t text[64] = {};
-            SendMessage(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-            printers.emplace_back(text);
-        }
+        printers = ComboTexts(list);
         EXPECT_EQ(GetDlgItem(d, chx1), nullptr) << "print to file is hidden";
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, rad2))) << "no selection";
         SendMessage(list, CB_SETCURSEL, 1, 0);
@@ -316,7 +377,7 @@ TEST_F(CommDlgTest, PrinterAndPageRangeChosenInTheDialog) {
     dlg.m_pd.nMinPage = 1;
     dlg.m_pd.nMaxPage = 2;
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(printers, (std::vector<std::u16string>{u"Office", u"Lab"}));
+    EXPECT_EQ(printers, (std::vector<std::u16string>{u"Office", u"Lab", q5::kPdfPrinterName}));
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(dlg.GetDeviceName(), CString(u"Lab"));
     EXPECT_TRUE(dlg.PrintRange());
@@ -345,21 +406,13 @@ TEST_F(CommDlgTest, PrintToFileWritesThePdf) {
     EXPECT_EQ(dlg.GetPortName(), CString(u"FILE:"));
     HDC dc = dlg.GetPrinterDC();
     ASSERT_NE(dc, nullptr);
-    DOCINFO doc{sizeof(DOCINFO), u"Отчёт", nullptr, nullptr, 0};
-    ASSERT_GT(StartDoc(dc, &doc), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    TextOut(dc, 100, 100, u"Проверка печати", 15);
-    ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
+    ASSERT_TRUE(PrintOneLine(dc, u"Проверка печати"));
     DeleteDC(dc);
 
     const fs::path pdf = fs::path(m_roots->Drive('C')) / "Data" / "Отчёт.pdf";
     ASSERT_TRUE(fs::exists(pdf));
-    const fs::path text = fs::path(m_roots->Root()) / "out.txt";
-    ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + pdf.string() + "' '" + text.string() + "'").c_str()), 0);
-    std::stringstream s;
-    s << std::ifstream(text).rdbuf();
-    EXPECT_NE(s.str().find("Проверка печати"), std::string::npos) << s.str();
+    const std::string text = PdfText(pdf, m_roots->Root());
+    EXPECT_NE(text.find("Проверка печати"), std::string::npos) << text;
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 class CTestApp : public CWinApp {
@@ -43,6 +47,19 @@ TEST(WinApp, RunsInitInstanceThenTheLoopOrEndsAtOnce) {
     }
     EXPECT_EQ(AfxGetApp(), nullptr);
     EXPECT_EQ(q5::ui::RunApplication(), -1);
+}
+
+TEST(WinApp, CommandLineOfAProgramStartedFromAShellIsItsArgumentsJoined) {
+    // ctest starts this program with arguments of its own.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string a; std::getline(in, a, '\0');) args.push_back(a);
+    ASSERT_FALSE(args.empty());
+    std::string rest;
+    for (std::size_t i = 1; i < args.size(); ++i) rest += (i > 1 ? " " : "") + args[i];
+    CTestApp app(false);
+    EXPECT_EQ(q5::ToUtf8(app.m_lpCmdLine), rest);
+    EXPECT_EQ(q5::ToUtf8(GetCommandLine()), args[0] + (rest.empty() ? "" : " " + rest));
 }
 
 TEST(WinApp, NameIconsAndTheWaitCursorGoThroughTheApp) {

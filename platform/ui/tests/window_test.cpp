@@ -242,4 +242,76 @@ TEST_F(Windows, HidingUncoversWhatLiesBelow) {
     (void)below;
 }
 
+TEST_F(Windows, MaximiseMinimiseAndRestoreSendTheirSizeTypes) {
+    HWND h = Make(WS_POPUP, 10, 20, 100, 80);
+    auto lastSize = [&] {
+        for (auto it = g_seen.rbegin(); it != g_seen.rend(); ++it)
+            if (it->hwnd == h && it->msg == WM_SIZE) return *it;
+        return Seen{};
+    };
+    struct Step {
+        int cmd;
+        WPARAM type;
+        RECT rect;
+        int width, height;  // as WM_SIZE tells them
+        bool iconic, zoomed;
+    } steps[] = {
+        {SW_MAXIMIZE, SIZE_MAXIMIZED, {0, 0, 320, 240}, 320, 240, false, true},
+        {SW_MINIMIZE, SIZE_MINIMIZED, {0, 0, 320, 240}, 0, 0, true, false},
+        {SW_RESTORE, SIZE_RESTORED, {10, 20, 110, 100}, 100, 80, false, false},
+        {SW_MAXIMIZE, SIZE_MAXIMIZED, {0, 0, 320, 240}, 320, 240, false, true},
+        {SW_SHOWNORMAL, SIZE_RESTORED, {10, 20, 110, 100}, 100, 80, false, false},
+    };
+    for (const Step& s : steps) {
+        g_seen.clear();
+        ShowWindow(h, s.cmd);
+        const Seen size = lastSize();
+        ASSERT_EQ(size.hwnd, h) << s.cmd;
+        EXPECT_EQ(size.w, s.type) << s.cmd;
+        EXPECT_EQ(LOWORD(size.l), s.width) << s.cmd;
+        EXPECT_EQ(HIWORD(size.l), s.height) << s.cmd;
+        RECT r{};
+        GetWindowRect(h, &r);
+        EXPECT_TRUE(EqualRect(&r, &s.rect)) << s.cmd;
+        EXPECT_EQ(bool(IsIconic(h)), s.iconic) << s.cmd;
+        EXPECT_EQ(bool(IsZoomed(h)), s.zoomed) << s.cmd;
+        EXPECT_TRUE(IsWindowVisible(h));
+    }
+    // Moving a maximised window's children keeps its own type.
+    ShowWindow(h, SW_MAXIMIZE);
+    g_seen.clear();
+    MoveWindow(h, 0, 0, 300, 200, TRUE);
+    EXPECT_EQ(lastSize().w, SIZE_MAXIMIZED);
+    // A window made maximised has nothing to go back to: restoring keeps it.
+    HWND made = Make(WS_POPUP | WS_MAXIMIZE, 0, 0, 320, 240);
+    ShowWindow(made, SW_RESTORE);
+    RECT mr{};
+    GetWindowRect(made, &mr);
+    EXPECT_EQ(mr.right, 320);
+    EXPECT_FALSE(IsZoomed(made));
+    // A maximised child fills its parent's client area.
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, parent, 7);
+    ShowWindow(child, SW_MAXIMIZE);
+    RECT cr{};
+    GetClientRect(child, &cr);
+    EXPECT_EQ(cr.right, 200);
+    EXPECT_EQ(cr.bottom, 100);
+}
+
+TEST_F(Windows, BringWindowToTopPutsItInFrontOfItsSiblings) {
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND first = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, 1);
+    HWND second = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, 2);
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    EXPECT_EQ(GetTopWindow(nullptr), back);
+    EXPECT_TRUE(BringWindowToTop(parent));
+    EXPECT_EQ(GetTopWindow(nullptr), parent);
+    const HWND frontChild = GetTopWindow(parent);
+    const HWND other = frontChild == first ? second : first;
+    EXPECT_TRUE(BringWindowToTop(other));
+    EXPECT_EQ(GetTopWindow(parent), other);
+    EXPECT_FALSE(BringWindowToTop(reinterpret_cast<HWND>(std::intptr_t(0x7777))));
+}
+
 } // namespace

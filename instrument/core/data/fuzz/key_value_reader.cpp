@@ -1,7 +1,9 @@
-// Fuzzes the key search of the key/value text files, and the file reader
-// over the same bytes: the first line of the input is the key.
+// Fuzzes the shared key search of the key/value text files with each of its
+// upper-casing options, and the file reader over the same bytes: the first
+// line of the input is the key.
 #include "CL.h"
-#include "CL_KeyValue.h"
+
+#include <KeyValue.h>
 
 #include <platform/testing.h>
 
@@ -17,12 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string key(input.substr(0, cut == std::string_view::npos ? 0 : cut));
     std::string_view text = cut == std::string_view::npos ? input : input.substr(cut + 1);
 
-    std::string value;
-    if (cl_keyvalue::FindKeyValue(text, key, value)) {
-        // The value is one line of the text.
+    for (auto upper : {keyvalue::UpperCase::None, keyvalue::UpperCase::Latin, keyvalue::UpperCase::Cp1251}) {
+        std::string value;
+        if (!keyvalue::FindKeyValue(text, key, value, upper))
+            continue;
+        // The value is one line of the text, upper-cased as asked.
         if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos)
             std::abort();
-        if (text.find(value) == std::string_view::npos)
+        std::string upperText(text);
+        keyvalue::Upper(upperText, upper);
+        if (upperText.find(value) == std::string::npos)
+            std::abort();
+        std::string again = value;
+        keyvalue::Upper(again, upper);
+        if (again != value)
             std::abort();
     }
 

@@ -131,6 +131,9 @@ constexpr LONG MAKELONG(unsigned a, unsigned b) { return LONG(DWORD((a & 0xFFFF)
 constexpr WORD LOWORD(DWORD_PTR l) { return WORD(l & 0xFFFF); }
 constexpr WORD HIWORD(DWORD_PTR l) { return WORD((l >> 16) & 0xFFFF); }
 constexpr BYTE LOBYTE(DWORD_PTR w) { return BYTE(w & 0xFF); }
+// number * numerator / denominator through 64 bits, rounded half away from
+// zero; -1 when the denominator is 0 or the result does not fit in an int.
+int MulDiv(int number, int numerator, int denominator);
 constexpr BYTE HIBYTE(DWORD_PTR w) { return BYTE((w >> 8) & 0xFF); }
 constexpr WPARAM MAKEWPARAM(unsigned l, unsigned h) { return WPARAM(DWORD(MAKELONG(l, h))); }
 constexpr LPARAM MAKELPARAM(unsigned l, unsigned h) { return LPARAM(DWORD(MAKELONG(l, h))); }

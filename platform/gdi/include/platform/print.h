@@ -10,7 +10,9 @@
 
 #include <platform/dc.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define ERROR_INVALID_PRINTER_NAME 1801L
@@ -43,10 +45,23 @@ HDC CreatePrinterDC(const std::string& pdfPath);
 // The printer names CUPS knows (lpstat -e); empty when CUPS is unreachable.
 std::vector<std::string> ListPrinters();
 
+// The layer's own printer, there on every machine: it writes each job to a
+// PDF file. CreateDC by this name gives its context; a job that StartDoc
+// does not send to a file of its own asks for one through the chooser (the
+// print dialog's module installs one that shows the save dialog). No CUPS
+// name has a blank, so this one never hides a real printer.
+constexpr char16_t kPdfPrinterName[] = u"Файл PDF";
+bool IsPdfPrinter(std::u16string_view name);
+// Answers the Linux path of the PDF to write, or "" when the user cancels.
+using PdfFileChooser = std::function<std::string()>;
+// Installs the chooser (an empty one removes it); answers the one before.
+PdfFileChooser SetPdfFileChooser(PdfFileChooser chooser);
+
 } // namespace q5
 
-// driver null or "WINSPOOL"; device the printer's name. A name that is empty
-// or that CUPS does not know fails with ERROR_INVALID_PRINTER_NAME.
+// driver null or "WINSPOOL"; device the printer's name (kPdfPrinterName or
+// a CUPS name). A name that is empty or that neither knows fails with
+// ERROR_INVALID_PRINTER_NAME.
 HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* init);
 
 // Job functions: StartDoc answers a job id (> 0); all answer SP_ERROR (or a

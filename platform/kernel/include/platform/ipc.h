@@ -12,7 +12,8 @@
 
 #include <platform/hwnd.h>
 
-// Either may be null; the title and the class name compare exactly.
+// Either may be null; the title and the class name compare without regard
+// to case (Cyrillic too), as on Windows.
 HWND FindWindow(LPCTSTR lpClassName, LPCTSTR lpWindowName);
 #define FindWindowW FindWindow
 

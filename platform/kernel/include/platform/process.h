@@ -5,10 +5,14 @@
 // "\Windows\lumetra.exe", "C:\Program Files\Q5\vn4.exe"): a mapped path that
 // is an executable file is run as it is; otherwise the name without folders
 // and ".exe", in lower case, is looked for beside the running program, then
-// in the build's program folder. The command line is split into arguments
+// in the build's program folder. The child gets the command line unchanged
+// (GetCommandLine) and, as argv, the program and the rest of the line split
 // as Windows programs split theirs. A process handle is signalled when the
 // process has ended; the thread handle of PROCESS_INFORMATION stands for
-// the same process.
+// the same process. A child of ours hands its whole 32-bit exit code
+// (ExitProcess, exit, the return of main) to GetExitCodeProcess over a pipe
+// the layer opens for it; a child that never reports (killed, or not one of
+// ours) gives the 8 bits of its exit status.
 #pragma once
 
 #include <platform/errors.h>
@@ -72,6 +76,9 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
                     LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                     LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                     LPPROCESS_INFORMATION lpProcessInformation);
+// This program's command line: as its parent passed it to CreateProcess, or,
+// started from a shell, the arguments joined by blanks.
+LPWSTR GetCommandLineW();
 // STILL_ACTIVE while the process runs.
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 // Kills the process; its exit code becomes uExitCode.
@@ -90,12 +97,17 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR 
                         INT nShowCmd);
 
 #define CreateProcess CreateProcessW
+#define GetCommandLine GetCommandLineW
 #define ShellExecute ShellExecuteW
 
 namespace q5 {
 // Splits a command line into arguments by the Windows rules (quotes group,
 // "" inside quotes is a quote, backslashes escape only before a quote).
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+// The line without its first token (the program's name, quoted or up to the
+// first blank; empty when the line starts with a blank) and the blanks after
+// it: what a Windows program gets as its arguments' text.
+std::u16string_view SkipProgramName(std::u16string_view commandLine);
 // The Linux path of a program named as Windows names it; "" if none.
 std::string FindProgram(std::u16string_view name);
 } // namespace q5

@@ -57,8 +57,9 @@ void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer);
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 
-// Debug output goes to the sink a test installed, else to standard error
-// when Q5_DEBUG_OUTPUT is set, else nowhere.
+// Debug output goes to the sink a test installed, else where Q5_DEBUG_OUTPUT
+// says: "1" standard error, any other value a file that it is appended to
+// (UTF-8); nowhere when it is not set.
 void OutputDebugStringW(LPCWSTR lpOutputString);
 void OutputDebugStringA(LPCSTR lpOutputString);
 #define OutputDebugString OutputDebugStringW

@@ -4,7 +4,9 @@
 //
 // They are dialogs of the layer (template ids below, so that tests can drive
 // them through q5::ui::SetModalHook). Paths are Windows paths, mapped by the
-// kernel's roots. Printers are those CUPS lists; "print to file" writes a PDF.
+// kernel's roots. Printers are those CUPS lists and, after them, the layer's
+// own PDF printer (q5::kPdfPrinterName), which asks where to write through
+// the save dialog; "print to file" writes a PDF.
 #pragma once
 
 #include <platform/dialog.h>
@@ -203,9 +205,8 @@ using LPPRINTDLGW = PRINTDLGW*;
 using LPPRINTDLG = PRINTDLGW*;
 
 // TRUE when the user chose a printer (or a file); with PD_RETURNDC hDC is a
-// printer context the caller deletes. Without any printer and with print to
-// file hidden or disabled it fails with PDERR_NODEFAULTPRN, after a warning
-// unless PD_NOWARNING.
+// printer context the caller deletes. PD_RETURNDEFAULT without a CUPS
+// printer fails with PDERR_NODEFAULTPRN.
 BOOL PrintDlgW(LPPRINTDLGW pd);
 #define PrintDlg PrintDlgW
 

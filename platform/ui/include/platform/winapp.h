@@ -18,6 +18,8 @@ public:
     LPCTSTR m_pszRegistryKey = nullptr;
     HINSTANCE m_hInstance = nullptr;
     int m_nCmdShow = 1;  // SW_SHOWNORMAL
+    // The command line without the program's name and the blanks after it.
+    LPTSTR m_lpCmdLine = nullptr;
 
     BOOL InitInstance() override;
     // Keeps the company key under which the program's settings would lie.

@@ -245,11 +245,19 @@ HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int
                   HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 
 BOOL ShowWindow(HWND hWnd, int cmd);
+// WM_SIZE's types.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
 BOOL IsWindowVisible(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hWnd);
-// Windows here are never minimised or maximised by the layer itself: these
-// answer from the WS_MINIMIZE and WS_MAXIMIZE styles.
+// ShowWindow's SW_MAXIMIZE fills the parent's client area (the screen for a
+// top-level window), SW_MINIMIZE keeps the window's place and sends a size
+// of 0 by 0, SW_RESTORE and SW_SHOWNORMAL give back the rectangle from
+// before; WM_SIZE carries SIZE_MAXIMIZED, SIZE_MINIMIZED or SIZE_RESTORED by
+// the window's state. These answer from the WS_MINIMIZE and WS_MAXIMIZE
+// styles.
 BOOL IsIconic(HWND hWnd);
 BOOL IsZoomed(HWND hWnd);
 // The window's system menu, made on first use; right-clicking the caption
@@ -265,6 +273,8 @@ constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_RESTORE = 0xF120;
 BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// Puts the window in front of its siblings (of the other top-level windows).
+BOOL BringWindowToTop(HWND hWnd);
 BOOL GetWindowRect(HWND hWnd, LPRECT rect);
 BOOL GetClientRect(HWND hWnd, LPRECT rect);
 BOOL ClientToScreen(HWND hWnd, LPPOINT point);

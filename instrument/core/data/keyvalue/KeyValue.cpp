@@ -1,7 +1,9 @@
 // The key search of the key/value text files.
-#include "CL_KeyValue.h"
+#include "KeyValue.h"
 
-namespace cl_keyvalue {
+#include <platform/tchar.h>
+
+namespace keyvalue {
 
 namespace {
 
@@ -13,9 +15,7 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-} // namespace
-
-bool FindKeyValue(std::string_view text, std::string_view key, std::string& value) {
+bool Search(std::string_view text, std::string_view key, std::string& value) {
     if (key.empty() || key.size() > kMaxKeyLength)
         return false;
     // The text is a zero-terminated buffer: nothing after a zero byte counts.
@@ -50,10 +50,31 @@ bool FindKeyValue(std::string_view text, std::string_view key, std::string& valu
     return false;
 }
 
-void UpperAscii(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+} // namespace
+
+void Upper(std::string& text, UpperCase upper) {
+    switch (upper) {
+    case UpperCase::None:
+        break;
+    case UpperCase::Latin:
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        break;
+    case UpperCase::Cp1251:
+        for (char& c : text)
+            c = q5::ToUpperAnsi(c);
+        break;
+    }
 }
 
-} // namespace cl_keyvalue
+bool FindKeyValue(std::string_view text, std::string_view key, std::string& value, UpperCase upper) {
+    if (upper == UpperCase::None)
+        return Search(text, key, value);
+    std::string t(text), k(key);
+    Upper(t, upper);
+    Upper(k, upper);
+    return Search(t, k, value);
+}
+
+} // namespace keyvalue

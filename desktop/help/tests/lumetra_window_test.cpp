@@ -1,0 +1,148 @@
+// The help window on the headless screen, over the pieces it is built from.
+#include "HelpResources.h"
+#include "HelpUtil.h"
+#include "LumetraDlg.h"
+
+#include <platform/codepage.h>
+#include <platform/kernel.h>
+#include <platform/msgbox.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+const std::string kContent = (std::filesystem::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content").string();
+
+CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
+    CString value;
+    ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+    return value;
+}
+
+class HelpWindow : public ::testing::Test {
+protected:
+    HelpWindow() {
+        q5::SetScreenSize(1280, 1024);
+        RegisterHelpResources(Q5_BIN_DIR);
+    }
+    ~HelpWindow() override {
+        q5::ui::SetModalHook(nullptr);
+        q5::SetScreenSize(640, 480);
+    }
+    void InstallSet() {
+        const std::string target = q5::MapPath(u"C:\\Apps") + "/Lumetra";
+        std::filesystem::create_directories(target);
+        std::filesystem::copy(kContent, target, std::filesystem::copy_options::recursive);
+    }
+    // Runs the window modally; inside runs while it is up.
+    void Run(const CString& commandLine, const std::function<void(CLumetraDlg&)>& inside) {
+        CLumetraDlg dlg(u"C:\\Apps", commandLine, &ReadKey);
+        q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
+            if (id != 102)
+                return;
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+            inside(dlg);
+            EndDialog(hwnd, IDCANCEL);
+        });
+        dlg.DoModal();
+    }
+    q5::test::TempRoots m_roots;
+};
+
+TEST_F(HelpWindow, ShowsTheStartTopic) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        EXPECT_EQ(dlg.Navigator().m_strParts[dlg.Navigator().m_nCurPart], CString(u"WinMain"));
+        EXPECT_GT(dlg.Page().m_nTexts, 3);
+        EXPECT_EQ(dlg.Pictures().m_nPictures, 1);
+        if (const char* out = std::getenv("Q5_HELP_SCREENSHOT"))
+            q5::ui::SaveScreenPng(out);
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(HelpWindow, WithoutAnIndexNothingCrashes) {
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"", [&](CLumetraDlg& dlg) {
+        EXPECT_TRUE(dlg.IndexMissing());
+        for (UINT command = 1001; command <= 1008; ++command)
+            dlg.SendMessage(WM_COMMAND, command, 0);
+        dlg.SendMessage(WM_HELP_FOLD, 0, 3000);
+        dlg.SendMessage(WM_HELP_LINK, 0, 3000);
+        COPYDATASTRUCT data{77, 8, const_cast<char16_t*>(u"WinMain")};
+        dlg.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        dlg.Search(1, u"текст");
+        EXPECT_EQ(dlg.Page().m_nTexts, 0);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Отсутствует Index.txt");
+}
+
+TEST_F(HelpWindow, TopicsLinksAndFolds) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"", [&](CLumetraDlg& dlg) {
+        const CHelpNavigator& nav = dlg.Navigator();
+        EXPECT_EQ(nav.m_nCurPart, 0);
+        const std::u16string topic = u"winconfig ";
+        COPYDATASTRUCT data{77, DWORD(topic.size() * 2), const_cast<char16_t*>(topic.data())};
+        EXPECT_EQ(dlg.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+        EXPECT_EQ(nav.m_strParts[nav.m_nCurPart], CString(u"WinConfig"));
+        EXPECT_EQ(nav.m_nHistory, 1);
+        std::vector<char16_t> huge(2048, u'x');
+        COPYDATASTRUCT big{77, 4096, huge.data()};
+        EXPECT_EQ(dlg.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&big)), TRUE);
+        EXPECT_EQ(nav.m_nHistory, 1); // refused whole
+
+        dlg.SendMessage(WM_COMMAND, 1001, 0); // contents
+        EXPECT_EQ(nav.m_nCurPart, nav.m_nContentsPart);
+        const int folds = dlg.Page().m_nFolds;
+        EXPECT_EQ(folds, 3);
+        const int shown = dlg.Page().m_nTexts;
+        const int head = dlg.Page().m_apText[2]->nEntry; // "Регистрация", a fold head
+        EXPECT_TRUE(dlg.Page().m_apText[2]->bBox);
+        EXPECT_FALSE(dlg.Page().m_apText[3]);
+        dlg.SendMessage(WM_HELP_FOLD, 0, LPARAM(HELP_TEXT_ID + head));
+        EXPECT_TRUE(dlg.Page().m_apText[3]);
+        EXPECT_EQ(dlg.Page().m_nTexts, shown);
+        dlg.SendMessage(WM_HELP_LINK, WPARAM(2), LPARAM(HELP_TEXT_ID + 5));
+        EXPECT_EQ(nav.m_nCurPart, 2);
+        dlg.SendMessage(WM_COMMAND, 1004, 0); // back skips the contents part
+        EXPECT_EQ(nav.m_strParts[nav.m_nCurPart], CString(u"WinConfig"));
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(HelpWindow, TheSearchDialogFindsAndOpensAFold) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        q5::SetMainWindow(dlg.m_hWnd); // the dialog asks the main window
+        dlg.SendMessage(WM_COMMAND, 1005, 0);
+        CFindText* find = dlg.FindDialog();
+        ASSERT_TRUE(find && find->m_hWnd);
+        EXPECT_FALSE(find->m_btnNext.IsWindowEnabled());
+        find->m_edtText.SetWindowText(u"ЗНАЧЕНИЯ СОХРАНЯЮТСЯ"); // inside the closed fold "Подробнее"
+        find->SendMessage(WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), LPARAM(find->m_btnStart.m_hWnd));
+        ASSERT_GE(dlg.m_nFoundEntry, 0);
+        const int slot = dlg.Page().SlotOfEntry(dlg.m_nFoundEntry);
+        ASSERT_GE(slot, 0); // the fold was opened
+        EXPECT_EQ(dlg.TextWindow(slot)->Found().size(), 1u);
+        EXPECT_TRUE(find->m_btnNext.IsWindowEnabled());
+        find->SendMessage(WM_COMMAND, MAKEWPARAM(1054, BN_CLICKED), LPARAM(find->m_btnNext.m_hWnd));
+        EXPECT_EQ(dlg.m_nFoundEntry, -1);
+        EXPECT_FALSE(find->m_btnNext.IsWindowEnabled());
+        q5::SetMainWindow(nullptr);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Поиск завершен");
+}
+
+} // namespace

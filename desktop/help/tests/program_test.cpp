@@ -1,0 +1,36 @@
+// The built program, started as the core library starts it.
+#include <platform/kernel.h>
+#include <platform/process.h>
+#include <platform/sync.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(LumetraProgram, AnIndexWithoutPartsEndsWithExitCode777) {
+    q5::test::TempRoots roots;
+    const std::string folder = roots.CreateCard() + "/Korvane/E1";
+    std::filesystem::create_directories(folder + "/Lumetra");
+    std::filesystem::copy_file(std::string(Q5_BIN_DIR) + "/lumetra", folder + "/Lumetra.exe");
+    for (const char* bmp : {"LumetraToolbar129.bmp", "LumetraIcon146.bmp", "LumetraIcon147.bmp"})
+        std::filesystem::copy_file(std::string(Q5_BIN_DIR) + "/" + bmp, folder + "/" + bmp);
+    std::ofstream(folder + "/Lumetra/Index.txt", std::ios::binary) << "part00=lower\r\nTableOfContents=x\r\n";
+
+    STARTUPINFO si{};
+    PROCESS_INFORMATION pi{};
+    std::u16string line = u"Lumetra.exe WinMain";
+    ASSERT_TRUE(CreateProcess(u"\\SD_CARD\\Korvane\\E1\\Lumetra.exe", line.data(), nullptr, nullptr, FALSE, 0,
+                              nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 777u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+// The page printer of the desktop programs.
+#include "PrivatePrint.h"
+
+#include <platform/codepage.h>
+#include <platform/commdlg.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr UINT kDocumentNameString = 0xE000;
+
+} // namespace
+
+CPrivatePrint::CPrivatePrint(const CPrintConfig& config) : m_config(config) {
+    std::copy(std::begin(config.anMargins), std::end(config.anMargins), m_anMargins);
+    m_anVariant.fill(-1);
+}
+
+CPrivatePrint::~CPrivatePrint() {
+    m_dc.Detach();
+    if (m_hFromDialog)
+        ::DeleteDC(m_hFromDialog);
+    if (m_hByName)
+        ::DeleteDC(m_hByName);
+}
+
+// ---- printer and document ----------------------------------------------------
+
+int CPrivatePrint::OpenPrinter(CString* pName) {
+    HDC made = nullptr;
+    if (pName && !pName->IsEmpty()) {
+        if (!m_hByName) {
+            m_hByName = ::CreateDC(u"WINSPOOL", pName->GetString(), nullptr, nullptr);
+            if (!m_hByName) {
+                m_nLastFailure = FAILURE_CREATE_DC;
+                return -1;
+            }
+            m_hPrinter = m_hByName;
+        }
+    } else {
+        CPrintDialog dialog(FALSE, m_config.dwDialogFlags);
+        dialog.m_pd.nMaxPage = WORD(m_config.nDialogMaxPage);
+        if (dialog.DoModal() != IDOK)
+            return m_config.nCancelResult;
+        made = dialog.GetPrinterDC();
+        m_hPrinter = made;
+        if (pName)
+            *pName = dialog.GetDeviceName();
+        if (dialog.PrintRange()) {
+            m_nFirstPage = WORD(dialog.GetFromPage());
+            m_nLastPage = WORD(dialog.GetToPage());
+        } else {
+            m_nFirstPage = 0;
+            m_nLastPage = 0xFFFF;
+        }
+        if (m_config.bResetMarginsOnOpen && made) {
+            m_nPageWidth = ::GetDeviceCaps(made, HORZRES);
+            m_nPageHeight = ::GetDeviceCaps(made, VERTRES);
+            ResetMargins();
+        }
+    }
+    // A context left from a job that was not ended goes first.
+    if (m_dc.GetSafeHdc())
+        m_dc.Detach();
+    if (m_hFromDialog && m_hFromDialog != made) {
+        ::DeleteDC(m_hFromDialog);
+        m_hFromDialog = nullptr;
+    }
+    if (!m_hPrinter || !m_dc.Attach(m_hPrinter)) {
+        if (made)
+            ::DeleteDC(made);
+        m_hPrinter = nullptr;
+        return -1;
+    }
+    m_hFromDialog = made;
+    return 0;
+}
+
+int CPrivatePrint::StartDocument() {
+    CString name;
+    if (!name.LoadString(kDocumentNameString))
+        name.Empty();
+    DOCINFO doc{sizeof(DOCINFO), name.GetString(), nullptr, nullptr, 0};
+    m_dc.StartDoc(&doc);
+    m_nPageWidth = m_dc.GetDeviceCaps(HORZRES);
+    m_nPageHeight = m_dc.GetDeviceCaps(VERTRES);
+    return 0;
+}
+
+int CPrivatePrint::BeginPage() {
+    m_nPageCounter = 0;
+    if (m_dc.StartPage() <= 0) {
+        m_nLastFailure = FAILURE_START_PAGE;
+        return -1;
+    }
+    m_nY = PointsToDeviceY(m_anMargins[1]);
+    return 0;
+}
+
+void CPrivatePrint::NewPage() {
+    if (m_bPagePrinted)
+        m_dc.EndPage();
+    ++m_nPageCounter;
+    m_bPagePrinted = m_nFirstPage <= m_nPageCounter && m_nPageCounter <= m_nLastPage;
+    if (m_nPageCounter > m_nLastPage)
+        m_bPageTopCallback = m_bPageEndCallback = false;
+    if (m_bPagePrinted)
+        m_dc.StartPage();
+    m_nY = PointsToDeviceY(m_anMargins[1]);
+    m_bFirstLineOnPage = true;
+}
+
+void CPrivatePrint::EndLastPage() {
+    m_bInPageBreak = true;
+    if (m_bPageEndCallback && m_pageCallback)
+        m_pageCallback(this, m_nPageCounter, false);
+    m_bInPageBreak = false;
+    m_dc.EndPage();
+}
+
+void CPrivatePrint::EndDocument() {
+    m_dc.EndDoc();
+    m_dc.Detach();
+    if (m_hFromDialog) {
+        ::DeleteDC(m_hFromDialog);
+        m_hFromDialog = nullptr;
+        m_hPrinter = m_hByName;
+    }
+}
+
+// ---- geometry ----------------------------------------------------------------
+
+int CPrivatePrint::PointsToDeviceX(int points) const {
+    return MulDiv(points, m_dc.GetSafeHdc() ? m_dc.GetDeviceCaps(LOGPIXELSX) : 0, 72);
+}
+
+int CPrivatePrint::PointsToDeviceY(int points) const {
+    return MulDiv(points, m_dc.GetSafeHdc() ? m_dc.GetDeviceCaps(LOGPIXELSY) : 0, 72);
+}
+
+void CPrivatePrint::SetMargins(int left, int top, int right, int bottom) {
+    const int values[4] = {left, top, right, bottom};
+    for (int i = 0; i < 4; ++i)
+        if (values[i] != -1)
+            m_anMargins[i] = values[i];
+    m_nY = PointsToDeviceY(m_anMargins[1]);
+}
+
+void CPrivatePrint::ResetMargins() {
+    const int* m = m_config.bFixedResetMargins || !IsLandscape() ? m_config.anResetMargins : m_config.anLandscapeMargins;
+    std::copy(m, m + 4, m_anMargins);
+    m_nY = PointsToDeviceY(m_anMargins[1]);
+}
+
+CRect CPrivatePrint::GetMargins() const {
+    return CRect(PointsToDeviceX(m_anMargins[0]), PointsToDeviceY(m_anMargins[1]), PointsToDeviceX(m_anMargins[2]),
+                 PointsToDeviceY(m_anMargins[3]));
+}
+
+CSize CPrivatePrint::GetPrintableSize() const {
+    const CRect m = GetMargins();
+    return CSize(m_nPageWidth - m.left - m.right, m_nPageHeight - m.top - m.bottom);
+}
+
+// ---- fonts -------------------------------------------------------------------
+
+int CPrivatePrint::AddFontSet(const CString& face) {
+    return AddFontSet(face, m_config.nNormalSize, m_config.nLargeSize);
+}
+
+int CPrivatePrint::AddFontSet(const CString& face, int normalSize, int largeSize) {
+    if (m_nFontSets >= MAX_FONT_SETS)
+        return -1;
+    const int set = m_nFontSets;
+    for (int variant = 0; variant < 4; ++variant) {
+        const int size = variant < 2 ? normalSize : largeSize;
+        const int weight = variant % 2 ? FW_BOLD : FW_NORMAL;
+        m_fonts[std::size_t(set)][std::size_t(variant)].CreateFont(
+            -PointsToDeviceY(size), 0, 0, 0, weight, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+            DEFAULT_QUALITY, FIXED_PITCH, face.Left(31).GetString());
+    }
+    ++m_nFontSets;
+    if (m_dc.GetSafeHdc()) {
+        m_anVariant[std::size_t(set)] = 0;
+        SelectFontSet(set);
+    }
+    return set;
+}
+
+void CPrivatePrint::SelectFontSet(int set) {
+    if (set < 0 || set >= m_nFontSets)
+        return;
+    m_nFontSet = set;
+    const int variant = std::max(m_anVariant[std::size_t(set)], 0);
+    m_dc.SelectObject(&m_fonts[std::size_t(set)][std::size_t(variant)]);
+    m_nLineHeight = m_dc.GetTextExtent(m_config.pszLineProbe, int(std::char_traits<char16_t>::length(m_config.pszLineProbe))).cy;
+}
+
+void CPrivatePrint::SelectFont(int set, int variant) {
+    if (set < 0 || set >= m_nFontSets || variant < 0 || variant > 3)
+        return;
+    m_anVariant[std::size_t(set)] = variant;
+    SelectFontSet(set);
+}
+
+void CPrivatePrint::GetFont(int& set, int& variant) const {
+    set = m_nFontSet;
+    variant = set >= 0 ? m_anVariant[std::size_t(set)] : -1;
+}
+
+CSize CPrivatePrint::GetTextSize(const CString& text) const {
+    return m_dc.GetTextExtent(text);
+}
+
+// ---- pages -------------------------------------------------------------------
+
+void CPrivatePrint::PageTopStep() {
+    m_bPagePrinted = m_nFirstPage <= m_nPageCounter && m_nPageCounter <= m_nLastPage;
+    if (m_nPageCounter == 0) {
+        m_nPageCounter = 1;
+        m_bPagePrinted = m_nFirstPage <= 1 && m_nLastPage >= 1;
+        if (m_bPageTopCallback) {
+            m_nY = PointsToDeviceY(m_anMargins[1]);
+            if (m_pageCallback)
+                m_pageCallback(this, 1, true);
+        }
+    }
+}
+
+void CPrivatePrint::PageBreak() {
+    m_bInPageBreak = true;
+    if (m_bPageEndCallback && m_pageCallback)
+        m_pageCallback(this, m_nPageCounter, false);
+    NewPage();
+    if (m_bPageTopCallback && m_pageCallback)
+        m_pageCallback(this, m_nPageCounter, true);
+    m_bInPageBreak = false;
+}
+
+bool CPrivatePrint::Fits(int height) const {
+    return m_nY + height <= m_nPageHeight - PointsToDeviceY(m_anMargins[3]);
+}
+
+bool CPrivatePrint::NeedHeight(int height) {
+    PageTopStep();
+    if (m_bInPageBreak || Fits(height))
+        return false;
+    PageBreak();
+    return true;
+}
+
+void CPrivatePrint::DrawTextLine(const CString& text, int x, int flags) {
+    PageTopStep();
+    const CSize size = m_dc.GetTextExtent(text.IsEmpty() ? CString(u"A") : text);
+    const int advance = PointsToDeviceY(m_nLineSpacing) + size.cy;
+    if (!m_bInPageBreak && !Fits(advance))
+        PageBreak();
+    if (m_bPagePrinted && !text.IsEmpty()) {
+        m_dc.SetTextColor(RGB(0, 0, 0));
+        m_dc.SetBkMode(TRANSPARENT);
+        m_dc.TextOut(x, m_nY, text);
+    }
+    if (!(flags & 8))
+        m_nY += advance;
+}
+
+void CPrivatePrint::PrintText(const CString& text, int flags, int xPoints, int pictureSize) {
+    const CRect margins = GetMargins();
+    if (pictureSize > 0) {
+        PageTopStep();
+        const int height = PointsToDeviceY(pictureSize);
+        const int advance = PointsToDeviceY(m_nLineSpacing) + height;
+        if (!m_bInPageBreak && !Fits(advance))
+            PageBreak();
+        if (m_pictureCallback)
+            m_pictureCallback(this, m_bPagePrinted ? PointsToDeviceX(pictureSize) : -1, height, m_bFirstLineOnPage);
+        m_bFirstLineOnPage = false;
+        if (!(flags & 8))
+            m_nY += advance;
+        return;
+    }
+    int x = margins.left;
+    const int printable = m_nPageWidth - margins.left - margins.right;
+    const int width = text.IsEmpty() ? 0 : m_dc.GetTextExtent(text).cx;
+    if (flags & 1)
+        x += printable / 2 - width / 2;
+    else if (flags & 4)
+        x += printable - width;
+    x += PointsToDeviceX(xPoints);
+    DrawTextLine(text, x, flags);
+}
+
+void CPrivatePrint::SkipLines(int n) {
+    for (int i = 0; i < n; ++i)
+        PrintText(CString(), 2);
+}
+
+void CPrivatePrint::PrintRule() {
+    if (!m_bPagePrinted)
+        return;
+    const CRect margins = GetMargins();
+    CPen pen(PS_SOLID, 0, RGB(0, 0, 0));
+    CPen* old = m_dc.SelectObject(&pen);
+    m_dc.MoveTo(margins.left, m_nY);
+    m_dc.LineTo(m_nPageWidth - margins.right, m_nY);
+    m_dc.SelectObject(old);
+}
+
+// ---- paragraphs --------------------------------------------------------------
+
+int CPrivatePrint::WrapText(const std::u16string& text, int width) {
+    m_wrapped.clear();
+    const CString whole(text.c_str(), int(text.size()));
+    const int textHeight = m_dc.GetTextExtent(text.empty() ? CString(u"A") : whole).cy;
+    const int limit = width - PointsToDeviceX(8);
+    auto store = [&](std::size_t from, std::size_t to) {
+        if (m_wrapped.size() < std::size_t(MAX_WRAPPED_LINES))
+            m_wrapped.push_back(text.substr(from, to - from));
+    };
+    if (m_dc.GetTextExtent(whole).cx <= limit) {
+        store(0, text.size());
+    } else {
+        // Prefix widths add up character by character (no kerning), so the
+        // line is measured as it grows, however long it is.
+        std::size_t start = 0;
+        std::size_t cut = std::u16string::npos;  // first blank of the latest run
+        int lineWidth = 0;
+        for (std::size_t i = 0; i < text.size() && m_wrapped.size() < std::size_t(MAX_WRAPPED_LINES); ++i) {
+            if (text[i] == u' ' && (i == start || text[i - 1] != u' '))
+                cut = i;
+            lineWidth += m_dc.GetTextExtent(&text[i], 1).cx;
+            if (lineWidth <= limit)
+                continue;
+            if (cut == std::u16string::npos || cut < start)
+                break;  // no cut on this line: the rest is one line
+            store(start, cut);
+            std::size_t next = cut;
+            while (next < text.size() && text[next] == u' ')
+                ++next;
+            start = next;
+            cut = std::u16string::npos;
+            lineWidth = start <= i ? m_dc.GetTextExtent(&text[start], int(i + 1 - start)).cx : 0;
+            if (start > i)
+                i = start - 1;
+        }
+        if (start < text.size())
+            store(start, text.size());
+    }
+    return int(m_wrapped.size()) * (PointsToDeviceY(m_nLineSpacing) + textHeight);
+}
+
+void CPrivatePrint::PrintWrapped(int x) {
+    for (const std::u16string& line : m_wrapped)
+        DrawTextLine(CString(line.c_str(), int(line.size())), x, 0);
+}
+
+// ---- lines, labels and pictures ----------------------------------------------
+
+int CPrivatePrint::WeightedPenWidth(int penWidth, int dpiX, int dpiY, int x1, int y1, int x2, int y2) {
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    if (dx + dy == 0)
+        return 0;
+    return (dx * MulDiv(penWidth, dpiX, 72) + dy * MulDiv(penWidth, dpiY, 72)) / (dx + dy);
+}
+
+int CPrivatePrint::LinePenWidth(int penWidth, int x1, int y1, int x2, int y2) const {
+    if (!m_dc.GetSafeHdc())
+        return 0;
+    return WeightedPenWidth(penWidth, m_dc.GetDeviceCaps(LOGPIXELSX), m_dc.GetDeviceCaps(LOGPIXELSY), x1, y1, x2, y2);
+}
+
+void CPrivatePrint::PrintLine(int xBase, int penWidth, COLORREF color, int x1, int y1, int x2, int y2) {
+    if ((x1 == x2 && y1 == y2) || !m_bPagePrinted)
+        return;
+    const int left = GetMargins().left + xBase;
+    CPen pen(PS_SOLID, LinePenWidth(penWidth, x1, y1, x2, y2), color);
+    CPen* old = m_dc.SelectObject(&pen);
+    m_dc.MoveTo(left + PointsToDeviceX(x1), m_nY + PointsToDeviceX(y1));
+    m_dc.LineTo(left + PointsToDeviceX(x2), m_nY + PointsToDeviceX(y2));
+    m_dc.SelectObject(old);
+}
+
+int CPrivatePrint::PrintMultiLine(int xBase, bool rightAligned, const std::string& text, int x, int y) {
+    std::vector<std::u16string> lines(1);
+    for (char16_t c : q5::FromCp1251(text)) {
+        if (c == u'`' && lines.size() < std::size_t(MAX_LABEL_LINES))
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    const int lineHeight = m_dc.GetTextExtent(CString(u"A")).cy;
+    const int n = int(lines.size());
+    const int centre = m_nY + PointsToDeviceX(y);
+    const int left = GetMargins().left + PointsToDeviceX(x) + xBase;
+    int top = centre - n * lineHeight / 2;
+    if (m_bPagePrinted) {
+        m_dc.SetTextColor(RGB(0, 0, 0));
+        m_dc.SetBkMode(TRANSPARENT);
+        for (const std::u16string& line : lines) {
+            const CString s(line.c_str(), int(line.size()));
+            const int at = rightAligned ? left - PointsToDeviceX(2) - m_dc.GetTextExtent(s).cx : left + PointsToDeviceX(2);
+            if (!s.IsEmpty())
+                m_dc.TextOut(at, top, s);
+            top += lineHeight;
+        }
+    }
+    const int dpiY = m_dc.GetDeviceCaps(LOGPIXELSY);
+    return dpiY ? MulDiv(n * lineHeight, 72, dpiY) : 0;
+}
+
+CPoint CPrivatePrint::PrintPicture(const BITMAPINFOHEADER& info, const void* bits, int x, int y) {
+    if (!bits)
+        return CPoint(-1, -1);
+    const int width = PointsToDeviceX(info.biWidth);
+    const int height = PointsToDeviceY(std::abs(info.biHeight));
+    if (m_bPagePrinted)
+        ::StretchDIBits(m_dc.GetSafeHdc(), x, y, width, height, 0, 0, info.biWidth, std::abs(info.biHeight), bits,
+                        reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    return CPoint(x + width, y + height);
+}
