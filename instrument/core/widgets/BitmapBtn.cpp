@@ -244,7 +244,7 @@ void CBitmapBtn::DrawItem(LPDRAWITEMSTRUCT dis) {
         if (!memory.CreateCompatibleDC(dc))
             return;
         CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(picture));
-        if (!old)
+        if (::GetCurrentObject(memory.GetSafeHdc(), OBJ_BITMAP) != picture->GetSafeHandle())
             return;
         const int height = item.Height() - lines * lineHeight;
 #ifdef Q5_DESKTOP
@@ -254,7 +254,8 @@ void CBitmapBtn::DrawItem(LPDRAWITEMSTRUCT dis) {
 #else
         dc->StretchBlt(item.left, item.top, item.Width(), height, &memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
 #endif
-        memory.SelectObject(old);
+        if (old)
+            memory.SelectObject(old);
     } else {
         COLORREF textColor = pressed ? Inverse(m_crText) : m_crText;
         COLORREF textBackground = m_crBackground;
