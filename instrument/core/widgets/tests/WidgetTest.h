@@ -37,7 +37,10 @@ struct Heard {
     UINT msg;
     WPARAM w;
     LPARAM l;
+    int order; // across all recorders, to tell which heard first
 };
+
+inline int g_heardOrder = 0;
 
 // A plain top-level window over the whole 640 x 480 screen that records the
 // messages at or above WM_USER, WM_COMMAND and key messages sent to it.
@@ -46,13 +49,17 @@ public:
     CRecorderWnd() {
         CreateEx(0, AfxRegisterWndClass(0), u"Recorder", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
     }
+    // A child recorder (a widget's parent inside the main window).
+    CRecorderWnd(CWnd* parent, const CRect& r, UINT id = 77) {
+        CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, r, parent, id);
+    }
     ~CRecorderWnd() override {
         if (m_hWnd)
             DestroyWindow();
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg >= WM_USER || msg == WM_COMMAND || msg == WM_KEYDOWN || msg == WM_KEYUP)
-            m_heard.push_back({msg, w, l});
+            m_heard.push_back({msg, w, l, ++g_heardOrder});
         return CWnd::WindowProc(msg, w, l);
     }
     std::vector<Heard> Of(UINT msg) const {
