@@ -11,15 +11,8 @@
 
 namespace {
 
-bool Live(const CWnd* w) { return w && w->m_hWnd && ::IsWindow(w->m_hWnd); }
-
-template <class T>
-void DeleteChild(T*& p) {
-    if (!p) return;
-    if (Live(p)) p->DestroyWindow();
-    delete p;
-    p = nullptr;
-}
+using hg::DeleteChild;
+using hg::Live;
 
 template <class T>
 T* NewChild(int number) {

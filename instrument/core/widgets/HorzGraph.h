@@ -14,6 +14,19 @@ class CBitmapBtn;
 class CColorText;
 class CHorzSliderC;
 
+namespace hg {
+// Whether a child object has a live window.
+inline bool Live(const CWnd* w) { return w && w->m_hWnd && ::IsWindow(w->m_hWnd); }
+// Destroys a child's window and deletes the object.
+template <class T>
+void DeleteChild(T*& p) {
+    if (!p) return;
+    if (Live(p)) p->DestroyWindow();
+    delete p;
+    p = nullptr;
+}
+} // namespace hg
+
 // Style bits of CHorzGraph::Create.
 constexpr DWORD HG_ZOOM = 0x01;
 constexpr DWORD HG_VALUE_TEXT = 0x02;

@@ -15,15 +15,8 @@ namespace {
 DWORD s_dwLastVScroll = 0;
 bool s_bVScrollSeen = false;
 
-bool Live(const CWnd* w) { return w && w->m_hWnd && ::IsWindow(w->m_hWnd); }
-
-template <class T>
-void DeleteChild(T*& p) {
-    if (!p) return;
-    if (Live(p)) p->DestroyWindow();
-    delete p;
-    p = nullptr;
-}
+using hg::DeleteChild;
+using hg::Live;
 
 int Clamp16(std::int64_t v) { return int(std::clamp<std::int64_t>(v, -32768, 32767)); }
 

@@ -24,6 +24,19 @@ void SetUpPainter(CPaintBase* p, CFont* font, const CString* names, UINT divisio
     p->SetCursorCount(2);
 }
 
+// The owner's start of a frame's view: record, width, cursors, zoom and scroll.
+void StartView(CHorzGraph& frame, int points, UINT columns, int cursors) {
+    frame.SetMaxPoints(points);
+    frame.SetMaxPointsCount(short(columns));
+    frame.SetStartDataValues0(-1, -1, 1.0, 0, 0, cursors, cursors - 1);
+    frame.SetPointsG();
+    frame.SliderHSets();
+    frame.SetHScroll();
+    frame.CheckCursors();
+    frame.SetCursorS();
+    frame.SetBtnCursor();
+}
+
 class GraphFrameScene : public Scene {
 public:
     GraphFrameScene(CWnd* parent, CFont* font) {
@@ -50,15 +63,7 @@ public:
         m_frame.SetVScroll(1);
         m_frame.SetGaugeChecked(1);
         m_frame.m_bGaugeResult = 1;
-        m_frame.SetMaxPoints(4000);
-        m_frame.SetMaxPointsCount(short(m_frame.m_pPaintTwo->uMaxPointsCount));
-        m_frame.SetStartDataValues0(-1, -1, 1.0, 0, 0, 2, 1);
-        m_frame.SetPointsG();
-        m_frame.SliderHSets();
-        m_frame.SetHScroll();
-        m_frame.CheckCursors();
-        m_frame.SetCursorS();
-        m_frame.SetBtnCursor();
+        StartView(m_frame, 4000, m_frame.m_pPaintTwo->uMaxPointsCount, 2);
         Refresh();
     }
 
@@ -133,15 +138,7 @@ public:
         p->SetStartPointX(0, 1, 0);
         CString capture(u"Аварии");
         p->SetGraphCapture(&capture);
-        m_frame.SetMaxPoints(600);
-        m_frame.SetMaxPointsCount(short(p->uMaxPointsCount));
-        m_frame.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
-        m_frame.SetPointsG();
-        m_frame.SliderHSets();
-        m_frame.SetHScroll();
-        m_frame.CheckCursors();
-        m_frame.SetCursorS();
-        m_frame.SetBtnCursor();
+        StartView(m_frame, 600, p->uMaxPointsCount, 1);
         Refresh();
     }
 
