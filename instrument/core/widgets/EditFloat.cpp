@@ -130,8 +130,10 @@ BOOL CEditFloat::Create(CWnd* parent, int id) {
             dc.SelectObject(old);
     }
     m_szWhole.cx += 4;
+    // The layer's edits keep 2 pixels on each side: one more than the
+    // instrument's keeps a full fraction in view.
     if (m_nCountM)
-        m_szFraction.cx += 3;
+        m_szFraction.cx += 4;
     m_nArrowWidth = 21;
     m_nArrowHeight = m_nMargin + m_szWhole.cy / 2;
     m_nArrowX = m_szSign.cx + m_szWhole.cx + m_szPoint.cx + m_szFraction.cx;

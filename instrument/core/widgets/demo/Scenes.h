@@ -1,7 +1,7 @@
 // The scenes of the widget demo and of the reference-image tests: each builds
 // its widgets on a parent window of the 640 x 480 screen, on generated data.
-// (H6: H5 started this file for the graph frame and the chronogram; add the
-// check window, keypad and coloured list scenes beside them.)
+// The graph frame and chronogram scenes are in Scenes.cpp, those of the small
+// controls in ScenesControls.cpp.
 #pragma once
 
 #include <platform/ui.h>
@@ -23,5 +23,13 @@ public:
 std::unique_ptr<Scene> MakeGraphFrameScene(CWnd* parent, CFont* font);
 // An alarm chronogram of two channels in a frame with its zoom controls.
 std::unique_ptr<Scene> MakeChronogramScene(CWnd* parent, CFont* font);
+
+// Two check windows: 32 numbered time slots with the column of buttons, and
+// an exclusive grid with its buttons below.
+std::unique_ptr<Scene> MakeCheckWindowScene(CWnd* parent, CFont* font);
+// A numeric entry control with its keypad open over it.
+std::unique_ptr<Scene> MakeKeypadScene(CWnd* parent, CFont* font);
+// An owner-drawn list of 8 columns with every cell coloured and a row selected.
+std::unique_ptr<Scene> MakeColouredListScene(CWnd* parent, CFont* font);
 
 } // namespace q5demo

@@ -54,4 +54,19 @@ TEST_F(ReferenceImageTest, Chronogram) {
     Check("chronogram");
 }
 
+TEST_F(ReferenceImageTest, CheckWindows) {
+    auto scene = q5demo::MakeCheckWindowScene(&m_parent, &m_font);
+    Check("check_window");
+}
+
+TEST_F(ReferenceImageTest, KeypadOverANumericEntry) {
+    auto scene = q5demo::MakeKeypadScene(&m_parent, &m_font);
+    Check("keypad");
+}
+
+TEST_F(ReferenceImageTest, ColouredList) {
+    auto scene = q5demo::MakeColouredListScene(&m_parent, &m_font);
+    Check("coloured_list");
+}
+
 } // namespace
