@@ -88,12 +88,15 @@ public:
         }
         m_heights[0][std::size_t(width / 3)] = 0x7FFFFFFF;  // a gap breaks the line
         // Channel B has no curve here: its tolerance mask is drawn instead.
-        UINT* heights[2] = {m_heights[0].data(), nullptr};
-        int* first[2] = {m_first[0].data(), m_first[1].data()};
-        int* second[2] = {m_second[0].data(), m_second[1].data()};
-        BYTE shown[2] = {1, 1};
-        m_frame.m_pPaintTwo->SetLogPoints1(true, shown, 0, UINT(width), heights);
-        m_frame.m_pPaintTwo2->SetDltPoints(true, shown, 0, UINT(width), first, second);
+        // The painters keep these arrays: they live as long as the scene.
+        m_heightRows[0] = m_heights[0].data();
+        m_heightRows[1] = nullptr;
+        for (int c = 0; c < 2; ++c) {
+            m_firstRows[c] = m_first[c].data();
+            m_secondRows[c] = m_second[c].data();
+        }
+        m_frame.m_pPaintTwo->SetLogPoints1(true, m_shown, 0, UINT(width), m_heightRows);
+        m_frame.m_pPaintTwo2->SetDltPoints(true, m_shown, 0, UINT(width), m_firstRows, m_secondRows);
         m_band[0][0] = {0, double(h1) * 0.9};
         m_band[0][1] = {double(width), double(h1) * 0.9};
         m_band[1][0] = {0, double(h1) * 0.1};
@@ -117,6 +120,10 @@ private:
     CHorzGraphVert m_frame;
     std::vector<UINT> m_heights[2];
     std::vector<int> m_first[2], m_second[2];
+    UINT* m_heightRows[2] = {};
+    int* m_firstRows[2] = {};
+    int* m_secondRows[2] = {};
+    BYTE m_shown[2] = {1, 1};
     tagDPoint m_band[2][2]{};
     tagDPoint* m_lines[2]{};
     UINT m_bandPoints[2] = {2, 2};
