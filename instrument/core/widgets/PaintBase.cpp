@@ -14,7 +14,6 @@ constexpr DWORD kNoPress = 0xFFFFFFFF;
 // Time stamp of the last move any painter processed.
 DWORD s_dwLastMove = 0;
 
-int Round(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Seconds per grid step of the time formats, 0 for value formats.
 int TimeUnit(int format) {
@@ -171,7 +170,7 @@ void CPaintBase::SetAxisShift(long x, long y) {
 
 void CPaintBase::SetAxisData(CString caption, UINT pointWidth, double gridStep, UINT divY, double stepValue) {
     m_strAxisX = caption;
-    m_uPointWidth = pointWidth ? pointWidth : 1;
+    m_uPointWidth = std::clamp<UINT>(pointWidth, 1, kMaxPointWidth);
     m_dGridStepX = gridStep;
     m_uDivY = divY;
     m_dStepValueX = stepValue;
@@ -179,7 +178,7 @@ void CPaintBase::SetAxisData(CString caption, UINT pointWidth, double gridStep, 
 }
 
 void CPaintBase::SetAxisX(UINT pointWidth, double gridStep, double stepValue) {
-    m_uPointWidth = pointWidth ? pointWidth : 1;
+    m_uPointWidth = std::clamp<UINT>(pointWidth, 1, kMaxPointWidth);
     m_dGridStepX = gridStep;
     m_dStepValueX = stepValue;
     SetXYParam();
@@ -285,7 +284,7 @@ void CPaintBase::SetXYParam() {
         uMaxPointsCount = UINT(std::max(0, m_nGraphWidth / w - 1));
     if (m_dGridStepX != 0) {
         m_dGridStepPx = w * m_dGridStepX;
-        m_nStepsX = m_dGridStepPx > 0 ? int(m_nGraphWidth / m_dGridStepPx) : 0;
+        m_nStepsX = m_dGridStepPx > 0 ? int(std::min(m_nGraphWidth / m_dGridStepPx, 1e6)) : 0;
     }
     if (m_uDivY != 0) {
         if (m_uAxisType == 2 || m_uAxisType == 4) {
@@ -307,7 +306,7 @@ int CPaintBase::AnchorX() const {
         column = (int(uMaxPointsCount) - 1) / 2;
     else
         column = int(uPointCount) - 1;
-    return std::max<int>(m_nAxisShiftX + 1, MiddleX() + int(m_uPointWidth) * column);
+    return int(std::clamp<std::int64_t>(MiddleX() + std::int64_t(m_uPointWidth) * column, m_nAxisShiftX + 1, INT32_MAX / 2));
 }
 
 double CPaintBase::FirstGridX() const {
@@ -318,7 +317,8 @@ double CPaintBase::FirstGridX() const {
 }
 
 int CPaintBase::ColumnX(UINT column) const {
-    return std::max<int>(m_nAxisShiftX + 1, MiddleX() + int(m_uPointWidth) * int(column));
+    return int(std::clamp<std::int64_t>(MiddleX() + std::int64_t(m_uPointWidth) * column, m_nAxisShiftX + 1,
+                                        INT32_MAX / 2));
 }
 
 int CPaintBase::CursorX(int x) const {
@@ -335,6 +335,12 @@ bool CPaintBase::IsValidPoint(int point) const {
 bool CPaintBase::InDataColumns(int x) const {
     return x > m_nAxisShiftX &&
            std::int64_t(x) < m_nAxisShiftX + std::int64_t(m_uPointWidth) * (std::int64_t(m_nBegPoint) + uPointCount);
+}
+
+int CPaintBase::RoundPx(double v) {
+    if (!(v == v)) return 0;
+    v = std::clamp(v, -1e9, 1e9);
+    return int(v < 0 ? v - 0.5 : v + 0.5);
 }
 
 int CPaintBase::CanalBaseX(int c) const {
@@ -430,7 +436,7 @@ void CPaintBase::PaintGrid(CDC* dc) {
             if (!m_bPaintScale) continue;
             if (m_uAxisType == 4 && k == 0) Line(dc, left + 1, yk, clientW - 1, yk);
             for (int j = 0; j <= (m_bYLog ? 8 : 0); ++j) {
-                const int y = Round(yk - m_nDivHeight * std::log10(j + 1.0));
+                const int y = RoundPx(yk - m_nDivHeight * std::log10(j + 1.0));
                 if (y >= header) Line(dc, left + 1, y, clientW - 1, y);
             }
         }
@@ -438,7 +444,7 @@ void CPaintBase::PaintGrid(CDC* dc) {
     if (m_nGridX > 0 && height > 0 && m_dGridStepPx > 0 && width / m_dGridStepPx < 100000) {
         for (double x = FirstGridX() - m_dGridStepPx; x < left + width; x += m_dGridStepPx)
             for (int j = 0; j <= (m_nFormatX == -4 ? 8 : 0); ++j) {
-                const int X = Round(x + m_dGridStepPx * std::log10(j + 1.0));
+                const int X = RoundPx(x + m_dGridStepPx * std::log10(j + 1.0));
                 if (X >= left && X < left + width) Line(dc, X, height + header, X, top);
             }
     }
@@ -447,7 +453,7 @@ void CPaintBase::PaintGrid(CDC* dc) {
 
 void CPaintBase::FormatXLabel(double v, int k, CString& text) const {
     text.Empty();
-    const int r = Round(v);
+    const int r = RoundPx(v);
     const int unit = TimeUnit(m_nFormatX);
     if (unit != 0) {
         const std::time_t t = std::time_t(1000000000LL + std::int64_t(m_dStartX) + std::int64_t(r) * unit);
@@ -507,7 +513,7 @@ void CPaintBase::PaintAxis(CDC* dc) {
             for (int o = 0; o < (m_nFormatX == -4 ? 2 : 1); ++o) {
                 const double s = (x - xref) / m_dGridStepPx;
                 FormatXLabel(s * m_dStepValueX + offsets[o] / m_dGridStepPx, k, text);
-                const int X = Round(x + offsets[o]);
+                const int X = RoundPx(x + offsets[o]);
                 const int half = dc->GetTextExtent(text).cx / 2;
                 if (X < left || X >= left + width - half - caption.cx) continue;
                 if (placed && X - half <= prevRight + 2) continue;
@@ -602,7 +608,7 @@ void CPaintBase::PaintMask(CDC* dc, int c) {
     if (!m_pMaskBuf) return;
     const int set = m_nColorSet & 1;
     const int w = int(m_uPointWidth);
-    const int shift = Round(w * m_dXShift[c & 1]);
+    const int shift = ShiftPx(c);
     COLORREF colour = CanalColor(c);
     if (m_uMaskFlags & 1) {
         const COLORREF back = m_clrBack[set];
@@ -627,7 +633,7 @@ void CPaintBase::PaintMask(CDC* dc, int c) {
         CPen* oldPen = dc->SelectObject(&pen);
         POINT* p = m_pMaskBuf;
         for (int j = 0; j < n; ++j)
-            p[j] = POINT{int(x0 + w * line[j].x), int(Bottom() - line[j].y + 0.5)};
+            p[j] = POINT{RoundPx(std::trunc(x0 + w * line[j].x)), RoundPx(std::trunc(Bottom() - line[j].y + 0.5))};
         if (kind == 0) {
             dc->Polyline(p, n);
         } else {

@@ -148,6 +148,8 @@ public:
     UINT m_uMaskFlags = 0;
     int m_nBegShift = 0;
 
+    // 0 is stored as 1; a point wider than any screen is stored at this width.
+    static constexpr UINT kMaxPointWidth = 100000;
     static constexpr UINT kHoldTimer = 1795;
     static constexpr UINT kStepTimer = 1796;
 
@@ -177,6 +179,10 @@ protected:
     CSize ClientSize() const;
     // The number of points the mask work buffer holds.
     int MaskBufferSize() const;
+    // Rounded half away from zero, kept within the range of pixels.
+    static int RoundPx(double v);
+    // Pixel shift of a channel: its X offset in points times the point width.
+    int ShiftPx(int c) const { return RoundPx(double(m_uPointWidth) * m_dXShift[c & 1]); }
     // Base x of a channel's columns: side by side on time axes.
     int CanalBaseX(int c) const;
     // The cursor read-outs of the channels that have data, right-aligned

@@ -13,8 +13,6 @@ constexpr BYTE kPlain = 0, kClipped = 1, kGapMark = 2;
 // A kind-8 gap kept in the point buffer.
 constexpr LONG kGapY = LONG(0x80000000);
 
-int Round(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
-
 void Line(CDC& dc, int x1, int y1, int x2, int y2) {
     dc.MoveTo(x1, y1);
     dc.LineTo(x2, y2);
@@ -239,7 +237,7 @@ void CPaintTwo::PaintCurves(CDC& dc) {
             continue;
         }
         if (!m_bCanal[c] || !BuffersReady()) continue;
-        const std::int64_t x0 = CanalBaseX(c) + std::int64_t(w) * m_nBegPoint + Round(w * m_dXShift[c]);
+        const std::int64_t x0 = CanalBaseX(c) + std::int64_t(w) * m_nBegPoint + ShiftPx(c);
         int n = 0;
         for (UINT j = 0; j < uPointCount; ++j) {
             const std::int64_t X = x0 + std::int64_t(w) * j;
@@ -313,7 +311,7 @@ void CPaintTwo::PaintBars(CDC& dc) {
             PaintMask(&dc, c);
             continue;
         }
-        const std::int64_t x0 = CanalBaseX(c) + std::int64_t(w) * m_nBegPoint + Round(w * m_dXShift[c]);
+        const std::int64_t x0 = CanalBaseX(c) + std::int64_t(w) * m_nBegPoint + ShiftPx(c);
         int n = 0;
         bool gap[kMaxBars];
         for (UINT j = 0; j < uPointCount; ++j) {
@@ -363,7 +361,7 @@ void CPaintTwo::PaintPolylines(CDC& dc) {
     for (int c : order) {
         const POINT* in = m_ppPoints ? m_ppPoints[c] : nullptr;
         if (!m_bCanal[c] || !in) continue;
-        const std::int64_t x0 = CanalBaseX(c) + std::int64_t(w) * m_nBegPoint + Round(w * m_dXShift[c]);
+        const std::int64_t x0 = CanalBaseX(c) + std::int64_t(w) * m_nBegPoint + ShiftPx(c);
         int n = 0;
         for (UINT j = 0; j < uPointCount; ++j) {
             const std::int64_t X = x0 + std::int64_t(w) * in[j].x;
@@ -402,7 +400,7 @@ void CPaintTwo::PaintPolylines(CDC& dc) {
 void CPaintTwo::PaintInfoBox(CDC& dc) {
     if (m_nHoldPoint == -1 || (!m_szInfoTxt[0][0] && !m_szInfoTxt[1][0])) return;
     const int set = m_nColorSet & 1;
-    const int x = MiddleX() + int(m_uPointWidth) * m_nHoldPoint;
+    const int x = int(std::clamp<std::int64_t>(MiddleX() + std::int64_t(m_uPointWidth) * m_nHoldPoint, -1000000, 1000000));
     CSize ext[2];
     bool used[2];
     int tall = 0;
@@ -652,7 +650,7 @@ void CPaintPoints::PreparePaintPrint(CDC& dc, BYTE) {
     if (uPointCount > kMaxPoints || m_uMemoCount < uPointCount || !m_pPoints || !m_pKinds) return;
     enum : BYTE { kCross, kUp, kDown, kMinus };
     const int w = int(m_uPointWidth);
-    const std::int64_t shift = Round(w * m_dXShift[0]) + std::int64_t(w) * m_nBegPoint;
+    const std::int64_t shift = ShiftPx(0) + std::int64_t(w) * m_nBegPoint;
     const int base = IsTimeFormat() ? m_nAxisShiftX + int(m_uLW) + 1 : MiddleX();
     const int header = m_nHeaderHeight, clientH = ClientSize().cy;
     for (UINT i = 0; i < uPointCount; ++i) {

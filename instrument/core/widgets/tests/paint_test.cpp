@@ -478,6 +478,24 @@ TEST_F(PaintTest, ExcessPointCountsDrawNoCurve) {
     Draw(p);
     p.SetAxisData(CString(), 0, 0.0, 0, 0.0);
     Draw(p);
+    // Widths, shifts, grid steps and mask points far beyond the screen.
+    UINT hs[3] = {1, 2, 3};
+    UINT* some[2] = {hs, hs};
+    p.SetLogPoints1(true, shown, 0, 3, some);
+    p.SetAxisData(CString(u"x"), 0xFFFFFFFF, 1e300, 0, 1.0);
+    p.SetXShift(1e300, -1e300);
+    tagDPoint far[3] = {{1e300, 1e300}, {-1e300, 5}, {0, -1e300}};
+    tagDPoint* lines[1] = {far};
+    UINT counts[1] = {3};
+    UINT kinds[1] = {1};
+    p.SetMask(1, counts, lines, 1);
+    p.SetMaskTypes(1, kinds);
+    p.PaintMaskType(true, 2);
+    p.m_nHoldPoint = 2;
+    p.SetInfoTxt(0, u"far");
+    Draw(p);
+    p.SetAxisData(CString(), 1, 1e-9, 1000000, 1e300);
+    Draw(p);
 }
 
 // ---- chronogram, control marks, point marks ----------------------------------------
