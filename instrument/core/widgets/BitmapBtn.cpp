@@ -4,6 +4,9 @@
 #include "CL.h"
 #include "WidgetMessages.h"
 
+#include <climits>
+#include <cstdint>
+
 IMPLEMENT_DYNAMIC(CBitmapBtn, CButton)
 
 BEGIN_MESSAGE_MAP(CBitmapBtn, CButton)
@@ -36,10 +39,6 @@ private:
 
 bool LoadOne(CBitmap& bitmap, UINT id) {
     return id != 0 && bitmap.LoadBitmap(id);
-}
-
-bool LoadOne(CBitmap& bitmap, LPCTSTR name) {
-    return name != nullptr && bitmap.LoadBitmap(name);
 }
 
 } // namespace
@@ -86,16 +85,13 @@ BOOL CBitmapBtn::LoadBitmaps(UINT normal, UINT pressed, UINT focused, UINT disab
 }
 
 BOOL CBitmapBtn::LoadBitmaps(LPCTSTR normal, LPCTSTR pressed, LPCTSTR focused, LPCTSTR disabled) {
-    DeletePictures();
-    if (m_hWnd)
-        ModifyStyle(0, BS_OWNERDRAW);
-    if (!LoadOne(m_bmpNormal, normal))
-        return FALSE;
-    bool all = true;
-    all = (pressed == nullptr || LoadOne(m_bmpPressed, pressed)) && all;
-    all = (focused == nullptr || LoadOne(m_bmpFocused, focused)) && all;
-    all = (disabled == nullptr || LoadOne(m_bmpDisabled, disabled)) && all;
-    return all;
+    // Bitmap resources are registered by id: a name is an id made a pointer
+    // (MAKEINTRESOURCE); a real text names none (UINT_MAX is never registered).
+    auto id = [](LPCTSTR name) {
+        const auto value = reinterpret_cast<std::uintptr_t>(name);
+        return value < 0x10000 ? UINT(value) : UINT_MAX;
+    };
+    return LoadBitmaps(id(normal), id(pressed), id(focused), id(disabled));
 }
 
 BOOL CBitmapBtn::SetBitmapBtn(UINT normal, UINT disabled) {

@@ -26,6 +26,13 @@ void SystemColors(COLORREF back[3], COLORREF text[3]) {
     text[2] = ::GetSysColor(COLOR_GRAYTEXT);
 }
 
+// Off, on and disabled colours.
+void SetThree(COLORREF (&colors)[3], COLORREF off, COLORREF on, COLORREF disabled) {
+    colors[0] = off;
+    colors[1] = on;
+    colors[2] = disabled;
+}
+
 } // namespace
 
 // ---- CMultyCheck ----------------------------------------------------------------
@@ -117,15 +124,11 @@ void CMultyCheck::SetDisabledMarks(const TCHAR* marks) {
 }
 
 void CMultyCheck::SetBgColors(COLORREF off, COLORREF on, COLORREF disabled) {
-    m_crBack[0] = off;
-    m_crBack[1] = on;
-    m_crBack[2] = disabled;
+    SetThree(m_crBack, off, on, disabled);
 }
 
 void CMultyCheck::SetTextColors(COLORREF off, COLORREF on, COLORREF disabled) {
-    m_crText[0] = off;
-    m_crText[1] = on;
-    m_crText[2] = disabled;
+    SetThree(m_crText, off, on, disabled);
 }
 
 void CMultyCheck::SetPaintBayts(const BYTE* patterns, int bitWidth, const TCHAR* disabledTexts) {
@@ -256,15 +259,11 @@ void CCheckMWnd::SetCheckSize(int cellWidth, int cellHeight) {
 }
 
 void CCheckMWnd::SetBgColors(COLORREF off, COLORREF on, COLORREF disabled) {
-    m_crBack[0] = off;
-    m_crBack[1] = on;
-    m_crBack[2] = disabled;
+    SetThree(m_crBack, off, on, disabled);
 }
 
 void CCheckMWnd::SetTextColors(COLORREF off, COLORREF on, COLORREF disabled) {
-    m_crText[0] = off;
-    m_crText[1] = on;
-    m_crText[2] = disabled;
+    SetThree(m_crText, off, on, disabled);
 }
 
 BOOL CCheckMWnd::Create(LPCTSTR name, CWnd* parent, UINT id) {

@@ -455,7 +455,9 @@ void CPMListCtrl::DrawOneCell(CDC& dc, int row, int column) {
                 back = ColorOf(index);
         }
     }
-    dc.FillSolidRect(&r, back);
+    // The client area was filled with the background already.
+    if (row < 0 || back != (m_bHighlight ? m_crColors[0] : m_crBackground))
+        dc.FillSolidRect(&r, back);
     dc.SetBkColor(back);
     dc.SetTextColor(ink);
     const UINT format = row < 0 ? DT_CENTER : m_Formats[std::size_t(column)];
@@ -477,15 +479,28 @@ void CPMListCtrl::OnPaint() {
         }
     }
     CDC& dc = m_MemDC;
-    dc.FillSolidRect(&client, m_bHighlight ? m_crColors[0] : m_crBackground);
-    if (m_bHeader)
+    // Only the rows the paint needs: a list as tall as all its rows is
+    // mostly outside the screen. The picture is the same.
+    CRect area(paint.m_ps.rcPaint);
+    area.IntersectRect(&area, &client);
+    if (area.IsRectEmpty())
+        return;
+    // Every cell's rectangle is filled before its text: the text needs no background of its own.
+    dc.SetBkMode(TRANSPARENT);
+    dc.FillSolidRect(&area, m_bHighlight ? m_crColors[0] : m_crBackground);
+    const int header = m_bHeader ? 1 : 0;
+    if (m_bHeader && area.top <= m_nRowHeight + 1) {
         dc.FillSolidRect(0, 0, client.Width(), m_nRowHeight + 1, ::GetSysColor(COLOR_BTNFACE));
-    for (int c = 0; m_bHeader && c < m_nColumns; ++c)
-        DrawOneCell(dc, -1, c);
-    for (int row = 0; row < m_nRows; ++row)
+        for (int c = 0; c < m_nColumns; ++c)
+            DrawOneCell(dc, -1, c);
+    }
+    const int rowHeight = std::max(m_nRowHeight, 1);
+    const int firstRow = std::max(area.top / rowHeight - header - 1, 0);
+    const int endRow = std::min(area.bottom / rowHeight - header + 1, m_nRows);
+    for (int row = firstRow; row < endRow; ++row)
         for (int c = 0; c < m_nColumns; ++c)
             DrawOneCell(dc, row, c);
-    if (m_bHeader) {
+    if (m_bHeader && area.top <= m_nRowHeight) {
         CPen pen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNTEXT));
         CPen* old = dc.SelectObject(&pen);
         dc.MoveTo(0, m_nRowHeight);
@@ -497,5 +512,5 @@ void CPMListCtrl::OnPaint() {
         }
         dc.SelectObject(old);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
+    paint.BitBlt(area.left, area.top, area.Width(), area.Height(), &dc, area.left, area.top, SRCCOPY);
 }

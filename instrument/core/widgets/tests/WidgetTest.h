@@ -95,6 +95,10 @@ protected:
         wnd.ClientToScreen(&p);
         return p;
     }
+    // The fixed-metric test face: characters half as wide as high.
+    static void CreateTestFont(CFont& font, int height) {
+        font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
+    }
     static void Click(const CWnd& wnd, int x, int y) {
         const CPoint p = OnScreen(wnd, x, y);
         q5::ui::InjectClick(p.x, p.y);

@@ -17,7 +17,7 @@ class CheckComboTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
+        CreateTestFont(m_font, 12);
         m_parent = std::make_unique<CRecorderWnd>(m_main.get(), CRect(0, 0, 600, 440));
     }
     void TearDown() override {

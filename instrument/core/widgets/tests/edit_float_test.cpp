@@ -14,7 +14,7 @@ class EditFloatTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
+        CreateTestFont(m_font, 12);
         m_parent = std::make_unique<CRecorderWnd>(m_main.get(), CRect(0, 0, 600, 400));
     }
     void TearDown() override {

@@ -14,7 +14,7 @@ class PMListTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
+        CreateTestFont(m_font, 12);
         m_parent = std::make_unique<CRecorderWnd>(m_main.get(), CRect(0, 0, 600, 400));
         m_list.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 410, 200),
                         m_parent.get(), 900);

@@ -18,7 +18,7 @@ class BitmapBtnTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        m_font.CreateFont(10, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
+        CreateTestFont(m_font, 10);
     }
     // Draws the button in a state onto a 40 x 30 raster whose DC text colour is black.
     void Draw(CBitmapBtn& b, UINT state, RasterCanvas& canvas) {
