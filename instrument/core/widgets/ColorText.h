@@ -1,8 +1,6 @@
 // CColorText: a static text that paints its own text in its own colours,
 // with an optional one-pixel frame, left, centred or right aligned, and
 // optionally as wide as its text.
-// (H5 wrote this class early because the graph frame's value text needs it;
-// H6 owns it with the rest of the small controls.)
 #pragma once
 
 #include <platform/ui.h>
