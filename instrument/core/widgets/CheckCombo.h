@@ -91,6 +91,7 @@ class CComboDrv : public CComboBox {
 public:
     static constexpr int kMaxCardName = 31;
 
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void LoadStorageCards(BYTE unused, LPCTSTR exclude);
     void SetSelection(const CString& path);

@@ -14,6 +14,7 @@ public:
     static constexpr int kWidth = 19;
     static constexpr int kHeight = 196;
 
+    using CWnd::Create;
     BOOL Create(CDlgKeysEF* parent, UINT id, int x, int y, CFont* font);
     void SetDigit(int digit, int significant);
 

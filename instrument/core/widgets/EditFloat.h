@@ -37,6 +37,7 @@ public:
                            UINT id, CFont* font, bool keypad, bool isSigned, int margin);
 
     void SetPreCreateParam(POINT anchor, UINT wholeDigits, UINT fractionDigits, bool isSigned, int flags, int margin);
+    using CWnd::Create;
     BOOL Create(CWnd* parent, int id);
 
     void SetData(int value);

@@ -16,6 +16,7 @@ public:
     ~CMultyCheck() override;
 
     void SetPreCreateParam(const BYTE* states, POINT origin, int cellWidth, int cellHeight, int count, int columns);
+    using CWnd::Create;
     virtual BOOL Create(LPCTSTR name, CWnd* parent, UINT id);
 
     void SetCheckS(const BYTE* source, int first, int n);
@@ -97,6 +98,7 @@ public:
     void SetExternFont(CFont* font) { m_pFont = font; }
     void SetBgColors(COLORREF off, COLORREF on, COLORREF disabled);
     void SetTextColors(COLORREF off, COLORREF on, COLORREF disabled);
+    using CWnd::Create;
     virtual BOOL Create(LPCTSTR name, CWnd* parent, UINT id);
     void SetChecks();
     void SaveData();

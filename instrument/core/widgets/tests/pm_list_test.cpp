@@ -25,7 +25,7 @@ protected:
         m_parent.reset();
         WidgetTest::TearDown();
     }
-    bool Setup(BYTE type, std::vector<CString> headers, const BYTE* columnColors = nullptr) {
+    bool SetUpList(BYTE type, std::vector<CString> headers, const BYTE* columnColors = nullptr) {
         return m_list.SetParam(type, BYTE(headers.size()), headers.data(), nullptr, columnColors);
     }
     // Screen pixel of a cell (its middle, left part where the text is).
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(PMListTest, HeadersGiveWidthsStartsAndSizes) {
-    ASSERT_TRUE(Setup(CPMListCtrl::TYPE_ROW, {u"ab", u"abcde"}));
+    ASSERT_TRUE(SetUpList(CPMListCtrl::TYPE_ROW, {u"ab", u"abcde"}));
     EXPECT_EQ(m_list.m_nWidths[0], 4);
     EXPECT_EQ(m_list.m_nWidths[1], 7);
     EXPECT_EQ(m_list.m_nStarts[0], 0);
@@ -79,7 +79,7 @@ TEST_F(PMListTest, HeadersGiveWidthsStartsAndSizes) {
 }
 
 TEST_F(PMListTest, RefusedSetUpsSayWhyAndChangeNothing) {
-    ASSERT_TRUE(Setup(CPMListCtrl::TYPE_ROW, {u"A", u"B"}));
+    ASSERT_TRUE(SetUpList(CPMListCtrl::TYPE_ROW, {u"A", u"B"}));
     const CString wide(u'w', 49);
     const std::vector<CString> nine(9, CString(u"c"));
     const std::vector<CString> tooLong(4, CString(u'x', 15)); // 4 x 17 > 64
@@ -96,7 +96,7 @@ TEST_F(PMListTest, RefusedSetUpsSayWhyAndChangeNothing) {
     };
     for (const Case& c : cases) {
         q5::test::MessageBoxRecorder boxes;
-        EXPECT_FALSE(Setup(c.type, c.headers));
+        EXPECT_FALSE(SetUpList(c.type, c.headers));
         ASSERT_EQ(boxes.Texts().size(), 1u);
         if (c.text) {
             EXPECT_EQ(boxes.Texts()[0], c.text);
@@ -104,11 +104,11 @@ TEST_F(PMListTest, RefusedSetUpsSayWhyAndChangeNothing) {
         EXPECT_EQ(m_list.GetColumnCount(), 2);
         EXPECT_EQ(m_list.m_bColorType, CPMListCtrl::TYPE_ROW);
     }
-    EXPECT_FALSE(Setup(1, {}));
+    EXPECT_FALSE(SetUpList(1, {}));
     const CString cells[] = {u"1", u"2"};
     m_list.AppendRow(cells);
     q5::test::MessageBoxRecorder boxes;
-    EXPECT_FALSE(Setup(CPMListCtrl::TYPE_COLUMN, {u"C"}));
+    EXPECT_FALSE(SetUpList(CPMListCtrl::TYPE_COLUMN, {u"C"}));
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], u"Cannot set param ListCtrlExOD: ItemCount>0 ");
     EXPECT_EQ(m_list.GetColumnCount(), 2);
@@ -142,7 +142,7 @@ TEST_F(PMListTest, CellColourResolution) {
 }
 
 TEST_F(PMListTest, DrawnColoursInNormalAndHighlightMode) {
-    ASSERT_TRUE(Setup(CPMListCtrl::TYPE_ALL, {u"AAAA", u"BBBB", u"CCCC"}));
+    ASSERT_TRUE(SetUpList(CPMListCtrl::TYPE_ALL, {u"AAAA", u"BBBB", u"CCCC"}));
     const COLORREF a = RGB(200, 0, 0), b = RGB(0, 150, 0), c = RGB(0, 0, 220);
     m_list.SetBGCanalColors(a, b, c);
     m_list.m_crColors[4] = RGB(10, 10, 10);
@@ -173,7 +173,7 @@ TEST_F(PMListTest, DrawnColoursInNormalAndHighlightMode) {
 }
 
 TEST_F(PMListTest, ColourStoreFollowsInsertCopyAndDelete) {
-    ASSERT_TRUE(Setup(CPMListCtrl::TYPE_ROW, {u"A"}));
+    ASSERT_TRUE(SetUpList(CPMListCtrl::TYPE_ROW, {u"A"}));
     const TCHAR* one[] = {u"r0"};
     for (BYTE k = 0; k < 3; ++k)
         m_list.AppendRow(one, &k); // rows coloured 0, 1, 2
@@ -209,7 +209,7 @@ TEST_F(PMListTest, ColourStoreFollowsInsertCopyAndDelete) {
 }
 
 TEST_F(PMListTest, ClickSelectsAndReportsOnlyWithASelectionMode) {
-    ASSERT_TRUE(Setup(CPMListCtrl::TYPE_ROW, {u"first", u"second"}));
+    ASSERT_TRUE(SetUpList(CPMListCtrl::TYPE_ROW, {u"first", u"second"}));
     const CString cells[] = {u"a", u"b"};
     m_list.AppendRow(cells);
     m_list.AppendRow(cells);
@@ -237,7 +237,7 @@ TEST_F(PMListTest, ClickSelectsAndReportsOnlyWithASelectionMode) {
 }
 
 TEST_F(PMListTest, CommandsAndKeypadRequestsGoOnToTheParentWhileSelecting) {
-    ASSERT_TRUE(Setup(CPMListCtrl::TYPE_ROW, {u"A"}));
+    ASSERT_TRUE(SetUpList(CPMListCtrl::TYPE_ROW, {u"A"}));
     m_list.SendMessage(WM_EDITFLOAT_KEYPAD, 0, 1234);
     Pump();
     EXPECT_TRUE(m_parent->Of(WM_EDITFLOAT_KEYPAD).empty());
