@@ -170,8 +170,9 @@ void CTableWindow::OnPaint() {
             m_dcMem.SetBkMode(OPAQUE);
             m_dcMem.SetBkColor(m_clrHighlight);
             const int c = m_dcMem.GetTextExtent(u"0", 1).cx;
-            // The data rows only: the header band is never marked.
-            for (int i = std::max(h, 1); i < m_nRows && m_nTop + i < full; ++i) {
+            // The data rows on screen, each with the record it shows: the
+            // header band is never marked, whatever the number of header rows.
+            for (int i = h; i < m_nRows && m_nTop + i < full; ++i) {
                 CString text;
                 m_pStore->GetText(i + m_nTop, text);
                 m_dcMem.SetTextColor(m_pStore->GetColor(i + m_nTop));

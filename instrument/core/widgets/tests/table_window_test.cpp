@@ -144,6 +144,32 @@ TEST_F(TableWindowTest, SelectedRowHeaderBandAndSeparatorsArePainted) {
     EXPECT_EQ(screen->Get(o.x + 82, o.y + 4 * 17 + 8), q5::PixelFromColor(0x000000));   // inverse of white
 }
 
+TEST_F(TableWindowTest, HighlightMarksOccurrencesInDataRowsOnly) {
+    Make(6);
+    m_store.AddHeader(u"XY header");
+    m_store.AddHeader(u"XY header");
+    m_store.AddText(u"abcXYXYX", 0x000080);  // from 3: at 3 and 5, the overlap at 4 is skipped
+    m_store.AddText(u"XY late", 0x000080);   // at 0, before the range
+    CString text(u"XY");
+    m_t.SetHighlight(true, &text, 0x00FFFF, 1, 6);
+    Paint();
+    auto screen = q5::ui::GetScreen();
+    POINT o{0, 0};
+    m_t.ClientToScreen(&o);
+    auto marked = [&](int row, int column) {
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (screen->Get(o.x + column * 8 + x, o.y + row * 17 + y) == q5::PixelFromColor(0x00FFFF)) return true;
+        return false;
+    };
+    EXPECT_TRUE(marked(2, 3));
+    EXPECT_TRUE(marked(2, 5));
+    EXPECT_FALSE(marked(2, 7));
+    EXPECT_FALSE(marked(3, 0));
+    EXPECT_FALSE(marked(0, 0));
+    EXPECT_FALSE(marked(1, 0));
+}
+
 TEST_F(TableWindowTest, BadInputPaintsSafely) {
     Make(5, 80);
     Paint();  // no store
