@@ -33,6 +33,7 @@
 #include "HostIdentity.h"
 
 #include "ArchiveFiles.h"
+#include "HostResources.h"
 
 #include <platform/clock_driver.h>
 #include <platform/codepage.h>
@@ -330,7 +331,8 @@ private:
         m_hPowerManagerShare = ::CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                    power_share::kSize, _T("PowerControlMap"));
         FirstOpenPowerShare();
-        RegisterResources();
+        // The main program's resources that the libraries load by id.
+        q5host::RegisterHostResources();
         m_hMain = q5::CreateWindowHandle(this, u"Zentor Q-5", u"ZentorQ5Main");
         q5::SetMainWindow(m_hMain);
         CommonFTDI::SetFTDIProgRegistry(m_hMain);
@@ -338,18 +340,6 @@ private:
         if (m_Options.calibrationReport)
             m_Identity.WriteReport();
         m_bStarted = true;
-    }
-
-    // The main program's resources that the library uses: the wait window.
-    static void RegisterResources() {
-        q5::ui::DialogTemplate t;
-        t.id = CWait::IDD;
-        t.caption = u"Zentor Q-5";
-        t.style = WS_POPUP | WS_CAPTION | WS_BORDER;
-        t.cx = 120;
-        t.cy = 40;
-        t.items.push_back({u"STATIC", 0xFFFF, u"Подождите...", 10, 12, 100, 12, 0, 0});
-        q5::ui::RegisterDialogTemplate(t);
     }
 
     // The live set-up of an imitated session: both ports on, terminal mode,

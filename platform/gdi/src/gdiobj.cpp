@@ -1,4 +1,5 @@
 #include <platform/gdiobj.h>
+#include <platform/dc.h>
 #include <platform/kernel.h>
 
 #include <algorithm>
@@ -605,6 +606,9 @@ BOOL CFont::CreatePointFont(int pointSizeTenths, LPCTSTR face, CDC*) {
 
 BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
+}
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+    return Attach(::CreateCompatibleBitmap(dc ? dc->GetSafeHdc() : nullptr, width, height));
 }
 BOOL CBitmap::LoadBitmap(UINT id) {
     const Raster* r = q5::FindBitmapResource(id);

@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kPostLimit = 10000; // posted messages per queue, as on Windows
 
 std::atomic<q5::PaintSource> g_paintSource{nullptr};
+std::atomic<q5::IdleHook> g_idleHook{nullptr};
 std::atomic<HWND> g_mainWindow{nullptr};
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
@@ -249,6 +250,21 @@ LRESULT SendMessageTimeout(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UI
     return ok ? 1 : 0;
 }
 
+namespace {
+// Tells the idle hook, without the lock, once per wait: true when it ran
+// (the caller looks at its queue again before waiting).
+bool RunIdleHookLocked(Lock& lock, bool& told) {
+    const q5::IdleHook hook = g_idleHook.load();
+    if (!hook || told)
+        return false;
+    told = true;
+    lock.unlock();
+    hook();
+    lock.lock();
+    return true;
+}
+} // namespace
+
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
     if (!lpMsg) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -260,13 +276,17 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
+    bool idleTold = false;
     for (;;) {
         CheckTerminateLocked(self);
         if (TakeLocked(lock, self, hWnd, wMsgFilterMin, wMsgFilterMax, true, lpMsg)) {
             self.lastMessageTime = lpMsg->time;
             return lpMsg->message == WM_QUIT ? FALSE : TRUE;
         }
+        if (RunIdleHookLocked(lock, idleTold))
+            continue;
         WaitLocked(lock, NextTimerDueLocked(self));
+        idleTold = false;
     }
 }
 
@@ -331,11 +351,15 @@ void PostQuitMessage(int nExitCode) {
 BOOL WaitMessage() {
     Lock lock = LockState();
     ThreadState& self = SelfLocked();
+    bool idleTold = false;
     for (;;) {
         CheckTerminateLocked(self);
         if (QueueStatusLocked(self) != 0)
             return TRUE;
+        if (RunIdleHookLocked(lock, idleTold))
+            continue;
         WaitLocked(lock, NextTimerDueLocked(self));
+        idleTold = false;
     }
 }
 
@@ -568,6 +592,7 @@ void SetMainWindow(HWND hWnd) { g_mainWindow.store(hWnd); }
 HWND GetMainWindow() { return g_mainWindow.load(); }
 
 void SetPaintSource(PaintSource source) { g_paintSource.store(source); }
+void SetIdleHook(IdleHook hook) { g_idleHook.store(hook); }
 
 void WakeThread(DWORD threadId) {
     (void)threadId;

@@ -101,6 +101,11 @@ HWND GetMainWindow();
 // the thread needs painting.
 using PaintSource = bool (*)(DWORD threadId, HWND filter, MSG* msg, bool remove);
 void SetPaintSource(PaintSource source);
+// Called without locks on the thread of a GetMessage or WaitMessage that
+// finds nothing to take, once before each wait; the queue is looked at again
+// after it (the window layer's screenshot, Q5_SCREENSHOT).
+using IdleHook = void (*)();
+void SetIdleHook(IdleHook hook);
 // Wakes a thread blocked in GetMessage or WaitMessage so that it asks the
 // paint source again.
 void WakeThread(DWORD threadId);

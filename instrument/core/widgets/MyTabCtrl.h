@@ -1,0 +1,35 @@
+// CMyTabCtrl: a tab control that owns up to eight page dialogs, shows the
+// page of the chosen tab and reports a change of page to its owner's parent.
+#pragma once
+
+#include <platform/ui.h>
+
+class CMyTabCtrl : public CTabCtrl {
+    DECLARE_DYNAMIC(CMyTabCtrl)
+public:
+    static constexpr int kMaxPages = 8;
+
+    CMyTabCtrl() = default;
+    ~CMyTabCtrl() override;
+
+    // Takes the pages (created by the owner as child dialogs) and shows the
+    // current one. Beyond eight pages the rest are destroyed after the message.
+    void Init(BYTE count, CDialog** pages, int current);
+    void SetRectangle(int current);
+    // Called by the owner after resizing the tab control.
+    void OnSize(UINT type, int cx, int cy);
+    void SetItemText(int index, LPCTSTR text);
+
+    LRESULT DefWindowProc(UINT msg, WPARAM w, LPARAM l) override;
+
+    CDialog* m_pPages[kMaxPages] = {};
+    int m_nCurrent = 0;
+    BYTE m_nPages = 0;
+
+protected:
+    afx_msg void OnLButtonDown(UINT flags, CPoint p);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CDialog* Page(int index) const;
+};

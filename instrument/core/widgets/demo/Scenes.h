@@ -1,0 +1,35 @@
+// The scenes of the widget demo and of the reference-image tests: each builds
+// its widgets on a parent window of the 640 x 480 screen, on generated data.
+// The graph frame and chronogram scenes are in Scenes.cpp, those of the small
+// controls in ScenesControls.cpp.
+#pragma once
+
+#include <platform/ui.h>
+
+#include <memory>
+
+namespace q5demo {
+
+// A scene keeps its widgets alive while it is shown.
+class Scene {
+public:
+    virtual ~Scene() = default;
+    // Refills the widgets after the user moved something (a WM_GRAPH_NOTIFY).
+    virtual void Refresh() {}
+};
+
+// A graph frame with two painters (curves over a filled mask, and
+// minimum/maximum bars) and all its controls.
+std::unique_ptr<Scene> MakeGraphFrameScene(CWnd* parent, CFont* font);
+// An alarm chronogram of two channels in a frame with its zoom controls.
+std::unique_ptr<Scene> MakeChronogramScene(CWnd* parent, CFont* font);
+
+// Two check windows: 32 numbered time slots with the column of buttons, and
+// an exclusive grid with its buttons below.
+std::unique_ptr<Scene> MakeCheckWindowScene(CWnd* parent, CFont* font);
+// A numeric entry control with its keypad open over it.
+std::unique_ptr<Scene> MakeKeypadScene(CWnd* parent, CFont* font);
+// An owner-drawn list of 8 columns with every cell coloured and a row selected.
+std::unique_ptr<Scene> MakeColouredListScene(CWnd* parent, CFont* font);
+
+} // namespace q5demo

@@ -1,0 +1,27 @@
+// The resources of the instrument's main program that the libraries load by
+// id: the button pictures and the dialog templates. The stand-in, the
+// widget tests and the demo register them once at start-up.
+#pragma once
+
+#include <cstddef>
+
+namespace q5host {
+
+// Registers every bitmap and dialog template below with the layer. Returns
+// false when an embedded picture cannot be decoded (the others still count).
+bool RegisterHostResources();
+
+// The embedded BMP files: resource id and bytes.
+struct EmbeddedBitmap {
+    unsigned id;
+    const unsigned char* bytes;
+    std::size_t size;
+};
+extern const EmbeddedBitmap kHostBitmaps[];
+extern const std::size_t kHostBitmapCount;
+
+// Dialog templates.
+constexpr unsigned kKeypadTemplate = 249;  // keypad: buttons 1608 (all 0), 1609 (all 9)
+constexpr unsigned kWaitTemplate = 378;    // wait window
+
+} // namespace q5host

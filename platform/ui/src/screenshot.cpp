@@ -1,0 +1,175 @@
+// Q5_SCREENSHOT: any program that shows windows can be looked at headless.
+// With Q5_SCREENSHOT=<file.png> set, the screen is written to that file and
+// the program ends through its normal end (WM_CLOSE to the main window, then
+// the quit message):
+// - Q5_SCREENSHOT_AFTER=<ms>: once that much of the layer's clock has passed
+//   since the program started (across a clock installed later, such as a
+//   fast clock);
+// - otherwise the first time the main thread has nothing left to do after a
+//   window of it was shown (a modal dialog's loop counts).
+// Q5_SCREENSHOT_TIMEOUT=<seconds> of real time (default 60) ends a program
+// that never gets there with a message and exit code 3.
+#include <platform/clock.h>
+#include <platform/hwnd.h>
+#include <platform/screen.h>
+#include <platform/timers.h>
+#include <platform/ui.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kTimeoutExitCode = 3;
+
+class Screenshot {
+public:
+    static Screenshot* Instance() { return s_instance; }
+
+    // Set up from the environment at load; null when Q5_SCREENSHOT is unset.
+    static void Install() {
+        const char* file = std::getenv("Q5_SCREENSHOT");
+        if (!file || !*file)
+            return;
+        // Never destroyed: the watchdog may outlive the statics.
+        s_instance = new Screenshot(file);
+        s_instance->Start();
+    }
+
+private:
+    explicit Screenshot(std::string file) : m_file(std::move(file)) {
+        if (const char* after = std::getenv("Q5_SCREENSHOT_AFTER"); after && *after)
+            m_afterMs = std::strtoll(after, nullptr, 10);
+        if (const char* timeout = std::getenv("Q5_SCREENSHOT_TIMEOUT"); timeout && *timeout)
+            m_timeoutS = std::strtod(timeout, nullptr);
+        if (!(m_timeoutS > 0))
+            m_timeoutS = 60;
+        m_mainThread = GetCurrentThreadId();
+        m_clock = &q5::GetClock();
+        m_base = m_clock->TickMs();
+    }
+
+    void Start() {
+        q5::AddClockListener([] { s_instance->ClockChanged(); });
+        q5::SetIdleHook(&Screenshot::OnIdle);
+        std::thread([this] { Watch(); }).detach();
+    }
+
+    // Time of the layer's clock since the start; a newly installed clock
+    // continues from what the old one had counted.
+    std::int64_t ElapsedLocked() {
+        const std::uint64_t now = m_clock->TickMs();
+        if (now > m_base) {
+            m_elapsed += std::int64_t(now - m_base);
+            m_base = now;
+        }
+        return m_elapsed;
+    }
+
+    void ClockChanged() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (&q5::GetClock() == m_clock)
+            return;
+        m_clock = &q5::GetClock();
+        m_base = m_clock->TickMs();
+    }
+
+    static void OnIdle() {
+        Screenshot* self = s_instance;
+        if (self && GetCurrentThreadId() == self->m_mainThread)
+            self->Idle();
+    }
+
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+        if (s_instance)
+            s_instance->Idle();
+    }
+
+    void Idle() {
+        if (m_done)
+            return;
+        if (m_afterMs < 0) {
+            if (AWindowIsShown())
+                Capture();
+            return;
+        }
+        std::int64_t remaining;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            remaining = m_afterMs - ElapsedLocked();
+        }
+        if (remaining <= 0) {
+            Capture();
+            return;
+        }
+        // Wakes the main thread when the time is due (re-armed at every idle:
+        // a clock installed meanwhile counts from its own start).
+        if (m_timer)
+            KillTimer(nullptr, m_timer);
+        m_timer = SetTimer(nullptr, 0, UINT(std::min<std::int64_t>(remaining, 0x7FFFFFFF)), &Screenshot::OnTimer);
+    }
+
+    bool AWindowIsShown() const {
+        for (HWND h : q5::GetWindows(true))
+            if (GetWindowThreadProcessId(h, nullptr) == m_mainThread && IsWindowVisible(h))
+                return true;
+        return false;
+    }
+
+    void Capture() {
+        m_done = true;
+        if (m_timer)
+            KillTimer(nullptr, m_timer);
+        m_timer = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_finished = true;
+        }
+        m_wake.notify_all();
+        if (!q5::ui::SaveScreenPng(m_file))
+            std::fprintf(stderr, "Q5_SCREENSHOT: cannot write %s\n", m_file.c_str());
+        if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+            main->PostMessage(WM_CLOSE);
+        PostQuitMessage(0);
+    }
+
+    // Real time: a program that never gets to its screenshot does not hang.
+    void Watch() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(m_timeoutS));
+        if (m_wake.wait_until(lock, deadline, [this] { return m_finished; }))
+            return;
+        std::fprintf(stderr,
+                     "Q5_SCREENSHOT: no screenshot within %g s of real time (%s); the program is ended\n",
+                     m_timeoutS,
+                     m_afterMs < 0 ? "the main thread never had a shown window and nothing left to do"
+                                   : "the program's clock did not reach Q5_SCREENSHOT_AFTER");
+        std::fflush(stderr);
+        std::_Exit(kTimeoutExitCode);
+    }
+
+    static inline Screenshot* s_instance = nullptr;
+    const std::string m_file;
+    std::int64_t m_afterMs = -1;
+    double m_timeoutS = 60;
+    DWORD m_mainThread = 0;
+    bool m_done = false;
+    UINT_PTR m_timer = 0;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    q5::Clock* m_clock = nullptr;
+    std::uint64_t m_base = 0;
+    std::int64_t m_elapsed = 0;
+};
+
+[[maybe_unused]] const bool g_installed = (Screenshot::Install(), true);
+
+} // namespace

@@ -1,0 +1,157 @@
+// Q5_SCREENSHOT: each case runs this test program again as a child process
+// with the variables set and one of the scenarios below, then looks at the
+// child's exit code, its output and the PNG it left.
+#include <platform/clock_driver.h>
+#include <platform/raster.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr UINT kCaughtTemplate = 9501;
+
+// A visible main window over the screen that says when it is closed.
+class CScenarioMain : public CWnd {
+public:
+    CScenarioMain() {
+        CreateEx(0, AfxRegisterWndClass(0), u"Main", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
+        q5::SetMainWindow(m_hWnd);
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_TIMER)
+            ++m_seconds;
+        if (msg == WM_CLOSE)
+            std::printf("main window closed at second %d\n", m_seconds);
+        return CWnd::WindowProc(msg, w, l);
+    }
+    int m_seconds = 0;
+};
+
+void RunLoop() {
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0))
+        DispatchMessage(&m);
+    std::printf("quit\n");
+    std::fflush(stdout);
+}
+
+// ---- the scenarios (run only in the child) -----------------------------------------
+
+TEST(ScreenshotScenario, DISABLED_ModalDialog) {
+    q5::SetScreenSize(640, 480);
+    q5::ui::DialogTemplate t;
+    t.id = kCaughtTemplate;
+    t.caption = u"Caught";
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.cx = 100;
+    t.cy = 50;
+    q5::ui::RegisterDialogTemplate(t);
+    CScenarioMain main;
+    CDialog dialog(kCaughtTemplate, &main);
+    dialog.DoModal();
+    RunLoop();
+}
+
+TEST(ScreenshotScenario, DISABLED_FastClock) {
+    q5::SetScreenSize(640, 480);
+    CScenarioMain main;
+    q5::ClockDriver driver;
+    main.SetTimer(1, 1000);
+    RunLoop();
+}
+
+TEST(ScreenshotScenario, DISABLED_NeverIdle) {
+    CScenarioMain main;
+    for (;;) {
+        main.PostMessage(WM_USER);
+        MSG m;
+        if (!GetMessage(&m, nullptr, 0, 0))
+            break;
+        DispatchMessage(&m);
+    }
+}
+
+// ---- the cases ---------------------------------------------------------------------
+
+struct Child {
+    int exitCode = -1;
+    std::string output;
+};
+
+Child RunScenario(const std::string& name, const std::string& variables) {
+    // From the root folder: an earlier test may have removed the working folder.
+    const std::string command = "cd / && env -u Q5_SCREENSHOT_AFTER -u Q5_SCREENSHOT_TIMEOUT -u Q5_DISPLAY " + variables +
+                                " /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests --gtest_filter=ScreenshotScenario." + name +
+                                " 2>&1";
+    Child child;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return child;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        child.output.append(buffer, n);
+    const int status = pclose(pipe);
+    child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return child;
+}
+
+bool ReadPngFile(const std::string& path, q5::Raster& out) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !bytes.empty() && q5::ReadPng(bytes, out);
+}
+
+TEST(Screenshot, AModalDialogIsCaughtAndTheProgramEndsNormally) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/modal.png";
+    const Child child = RunScenario("DISABLED_ModalDialog", "Q5_SCREENSHOT=" + png);
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("main window closed"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("quit"), std::string::npos) << child.output;
+    q5::Raster screen;
+    ASSERT_TRUE(ReadPngFile(png, screen));
+    EXPECT_EQ(screen.Width(), 640);
+    EXPECT_EQ(screen.Height(), 480);
+    // The dialog's caption is on the picture.
+    const std::uint32_t caption = q5::PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION));
+    bool found = false;
+    for (int y = 0; y < screen.Height() && !found; ++y)
+        for (int x = 0; x < screen.Width() && !found; ++x)
+            found = screen.Get(x, y) == caption;
+    EXPECT_TRUE(found);
+}
+
+TEST(Screenshot, AFastClockIsCaughtAtTheGivenTime) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/fast.png";
+    const Child child = RunScenario("DISABLED_FastClock", "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_AFTER=400000");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    // The window's one-second timer ran 400 times (the real start before the
+    // fast clock may take the last of them).
+    const bool at400 = child.output.find("closed at second 400") != std::string::npos;
+    const bool at399 = child.output.find("closed at second 399") != std::string::npos;
+    EXPECT_TRUE(at400 || at399) << child.output;
+    q5::Raster screen;
+    EXPECT_TRUE(ReadPngFile(png, screen));
+}
+
+TEST(Screenshot, AProgramThatNeverIdlesIsEndedAfterTheTimeout) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/never.png";
+    const Child child = RunScenario("DISABLED_NeverIdle", "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=0.3");
+    EXPECT_EQ(child.exitCode, 3) << child.output;
+    EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s"), std::string::npos) << child.output;
+    std::ifstream in(png);
+    EXPECT_FALSE(in.good());
+}
+
+} // namespace
