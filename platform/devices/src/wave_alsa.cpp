@@ -44,43 +44,23 @@ public:
         : m_pcm(pcm), m_frameBytes(f.nBlockAlign), m_periodFrames(std::max<DWORD>(1, f.nSamplesPerSec / 50)),
           m_silence(f.wBitsPerSample == 8 ? 0x80 : 0) {}
     ~AlsaWave() override {
-        snd_pcm_drain(m_pcm);
+        if (snd_pcm_stream(m_pcm) == SND_PCM_STREAM_PLAYBACK)
+            snd_pcm_drain(m_pcm);
         snd_pcm_close(m_pcm);
     }
     bool Paced() const override { return false; }
 
     void Play(const BYTE* data, std::size_t bytes, const std::function<bool()>& cancelled) override {
-        snd_pcm_uframes_t left = bytes / m_frameBytes;
-        while (left > 0) {
-            if (cancelled()) {
-                snd_pcm_drop(m_pcm);
-                snd_pcm_prepare(m_pcm);
-                return;
-            }
-            const snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, data, std::min(left, m_periodFrames));
-            if (n < 0) {
-                if (snd_pcm_recover(m_pcm, int(n), 1) < 0)
-                    return;
-                continue;
-            }
-            data += std::size_t(n) * m_frameBytes;
-            left -= snd_pcm_uframes_t(n);
+        if (!Transfer(const_cast<BYTE*>(data), bytes, cancelled,
+                      [this](BYTE* p, snd_pcm_uframes_t n) { return snd_pcm_writei(m_pcm, p, n); })) {
+            snd_pcm_drop(m_pcm);
+            snd_pcm_prepare(m_pcm);
         }
     }
 
     void Record(BYTE* data, std::size_t bytes, const std::function<bool()>& cancelled) override {
         std::memset(data, m_silence, bytes);
-        snd_pcm_uframes_t left = bytes / m_frameBytes;
-        while (left > 0 && !cancelled()) {
-            const snd_pcm_sframes_t n = snd_pcm_readi(m_pcm, data, std::min(left, m_periodFrames));
-            if (n < 0) {
-                if (snd_pcm_recover(m_pcm, int(n), 1) < 0)
-                    return;
-                continue;
-            }
-            data += std::size_t(n) * m_frameBytes;
-            left -= snd_pcm_uframes_t(n);
-        }
+        Transfer(data, bytes, cancelled, [this](BYTE* p, snd_pcm_uframes_t n) { return snd_pcm_readi(m_pcm, p, n); });
     }
 
 private:
@@ -88,6 +68,25 @@ private:
     std::size_t m_frameBytes;
     snd_pcm_uframes_t m_periodFrames;
     BYTE m_silence;
+
+    // Moves the bytes period by period; false when cancelled before the end.
+    template <class Io>
+    bool Transfer(BYTE* data, std::size_t bytes, const std::function<bool()>& cancelled, Io io) {
+        snd_pcm_uframes_t left = bytes / m_frameBytes;
+        while (left > 0) {
+            if (cancelled())
+                return false;
+            const snd_pcm_sframes_t n = io(data, std::min(left, m_periodFrames));
+            if (n < 0) {
+                if (snd_pcm_recover(m_pcm, int(n), 1) < 0)
+                    return true;
+                continue;
+            }
+            data += std::size_t(n) * m_frameBytes;
+            left -= snd_pcm_uframes_t(n);
+        }
+        return true;
+    }
 };
 
 } // namespace

@@ -124,6 +124,19 @@ void CopyName(WCHAR (&out)[MAXPNAMELEN], const std::u16string& name) {
     out[n] = 0;
 }
 
+template <class Caps> MMRESULT GetCaps(UINT_PTR id, Caps* caps, UINT size) {
+    if (id != 0 && id != WAVE_MAPPER)
+        return MMSYSERR_BADDEVICEID;
+    if (caps == nullptr || size < sizeof(Caps))
+        return MMSYSERR_INVALPARAM;
+    *caps = {};
+    caps->vDriverVersion = 0x0100;
+    CopyName(caps->szPname, DeviceName(CurrentChoice()));
+    caps->dwFormats = WAVE_FORMAT_1M08 | WAVE_FORMAT_1M16;
+    caps->wChannels = 1;
+    return MMSYSERR_NOERROR;
+}
+
 // --- Open devices ----------------------------------------------------------
 
 struct WaveDevice {
@@ -493,31 +506,8 @@ using namespace q5;
 UINT waveOutGetNumDevs() { return 1; }
 UINT waveInGetNumDevs() { return 1; }
 
-MMRESULT waveOutGetDevCaps(UINT_PTR id, LPWAVEOUTCAPS caps, UINT size) {
-    if (id != 0 && id != WAVE_MAPPER)
-        return MMSYSERR_BADDEVICEID;
-    if (caps == nullptr || size < sizeof(WAVEOUTCAPS))
-        return MMSYSERR_INVALPARAM;
-    *caps = {};
-    caps->vDriverVersion = 0x0100;
-    CopyName(caps->szPname, DeviceName(CurrentChoice()));
-    caps->dwFormats = WAVE_FORMAT_1M08 | WAVE_FORMAT_1M16;
-    caps->wChannels = 1;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveInGetDevCaps(UINT_PTR id, LPWAVEINCAPS caps, UINT size) {
-    if (id != 0 && id != WAVE_MAPPER)
-        return MMSYSERR_BADDEVICEID;
-    if (caps == nullptr || size < sizeof(WAVEINCAPS))
-        return MMSYSERR_INVALPARAM;
-    *caps = {};
-    caps->vDriverVersion = 0x0100;
-    CopyName(caps->szPname, DeviceName(CurrentChoice()));
-    caps->dwFormats = WAVE_FORMAT_1M08 | WAVE_FORMAT_1M16;
-    caps->wChannels = 1;
-    return MMSYSERR_NOERROR;
-}
+MMRESULT waveOutGetDevCaps(UINT_PTR id, LPWAVEOUTCAPS caps, UINT size) { return GetCaps(id, caps, size); }
+MMRESULT waveInGetDevCaps(UINT_PTR id, LPWAVEINCAPS caps, UINT size) { return GetCaps(id, caps, size); }
 
 MMRESULT waveOutGetErrorText(MMRESULT code, LPWSTR text, UINT chars) { return GetErrorText(code, text, chars); }
 MMRESULT waveInGetErrorText(MMRESULT code, LPWSTR text, UINT chars) { return GetErrorText(code, text, chars); }
