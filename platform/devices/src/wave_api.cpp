@@ -290,7 +290,8 @@ std::unique_ptr<WaveBackend> OpenBackend(bool capture, const WAVEFORMATEX& forma
     return backend;
 }
 
-MMRESULT OpenDevice(bool capture, void** out, UINT id, LPCWAVEFORMATEX format, DWORD_PTR callback,
+template <class Handle>
+MMRESULT OpenDevice(bool capture, Handle* out, UINT id, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
     if (const MMRESULT r = CheckOpenArguments(id, format, flags); r != MMSYSERR_NOERROR)
         return r;
@@ -324,7 +325,7 @@ MMRESULT OpenDevice(bool capture, void** out, UINT id, LPCWAVEFORMATEX format, D
         std::lock_guard<std::mutex> lock(s_devicesLock);
         s_devices.insert(d);
     }
-    *out = d;
+    *out = reinterpret_cast<Handle>(d);
     Notify(*d, capture ? MM_WIM_OPEN : MM_WOM_OPEN, nullptr);
     return MMSYSERR_NOERROR;
 }
@@ -361,20 +362,15 @@ MMRESULT CheckHeader(WaveDevice* d, bool capture, LPWAVEHDR header, UINT size) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT Prepare(const void* handle, bool capture, LPWAVEHDR header, UINT size) {
+MMRESULT SetPrepared(const void* handle, bool capture, LPWAVEHDR header, UINT size, bool prepared) {
     WaveDevice* d = Find(handle);
     if (const MMRESULT r = CheckHeader(d, capture, header, size); r != MMSYSERR_NOERROR)
         return r;
     std::lock_guard<std::mutex> lock(d->lock);
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT Unprepare(const void* handle, bool capture, LPWAVEHDR header, UINT size) {
-    WaveDevice* d = Find(handle);
-    if (const MMRESULT r = CheckHeader(d, capture, header, size); r != MMSYSERR_NOERROR)
-        return r;
-    std::lock_guard<std::mutex> lock(d->lock);
+    if (prepared) {
+        header->dwFlags |= WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
     if (header->dwFlags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
     header->dwFlags &= ~DWORD(WHDR_PREPARED);
@@ -514,27 +510,19 @@ MMRESULT waveInGetErrorText(MMRESULT code, LPWSTR text, UINT chars) { return Get
 
 MMRESULT waveOutOpen(LPHWAVEOUT out, UINT id, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags) {
-    void* device = nullptr;
-    const MMRESULT r = OpenDevice(false, out ? &device : nullptr, id, format, callback, instance, flags);
-    if (r == MMSYSERR_NOERROR && out != nullptr && !(flags & WAVE_FORMAT_QUERY))
-        *out = static_cast<HWAVEOUT>(device);
-    return r;
+    return OpenDevice(false, out, id, format, callback, instance, flags);
 }
 MMRESULT waveInOpen(LPHWAVEIN out, UINT id, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
                     DWORD flags) {
-    void* device = nullptr;
-    const MMRESULT r = OpenDevice(true, out ? &device : nullptr, id, format, callback, instance, flags);
-    if (r == MMSYSERR_NOERROR && out != nullptr && !(flags & WAVE_FORMAT_QUERY))
-        *out = static_cast<HWAVEIN>(device);
-    return r;
+    return OpenDevice(true, out, id, format, callback, instance, flags);
 }
 
 MMRESULT waveOutClose(HWAVEOUT h) { return CloseDevice(h, false); }
 MMRESULT waveInClose(HWAVEIN h) { return CloseDevice(h, true); }
-MMRESULT waveOutPrepareHeader(HWAVEOUT h, LPWAVEHDR w, UINT n) { return Prepare(h, false, w, n); }
-MMRESULT waveInPrepareHeader(HWAVEIN h, LPWAVEHDR w, UINT n) { return Prepare(h, true, w, n); }
-MMRESULT waveOutUnprepareHeader(HWAVEOUT h, LPWAVEHDR w, UINT n) { return Unprepare(h, false, w, n); }
-MMRESULT waveInUnprepareHeader(HWAVEIN h, LPWAVEHDR w, UINT n) { return Unprepare(h, true, w, n); }
+MMRESULT waveOutPrepareHeader(HWAVEOUT h, LPWAVEHDR w, UINT n) { return SetPrepared(h, false, w, n, true); }
+MMRESULT waveInPrepareHeader(HWAVEIN h, LPWAVEHDR w, UINT n) { return SetPrepared(h, true, w, n, true); }
+MMRESULT waveOutUnprepareHeader(HWAVEOUT h, LPWAVEHDR w, UINT n) { return SetPrepared(h, false, w, n, false); }
+MMRESULT waveInUnprepareHeader(HWAVEIN h, LPWAVEHDR w, UINT n) { return SetPrepared(h, true, w, n, false); }
 MMRESULT waveOutWrite(HWAVEOUT h, LPWAVEHDR w, UINT n) { return Queue(h, false, w, n); }
 MMRESULT waveInAddBuffer(HWAVEIN h, LPWAVEHDR w, UINT n) { return Queue(h, true, w, n); }
 MMRESULT waveOutReset(HWAVEOUT h) { return Reset(h, false); }
