@@ -65,7 +65,9 @@ void CDataThreadA::InitSavingAnalog(const tagASetupStruct& setup) {
 
 void CDataThreadA::InitSaving(unsigned portMask, const tagToSaveData* toSave, const tagTIME_VERS& timeVers,
                               bool createFiles) {
-    CBaseDataThread::InitSaving(portMask, toSave, timeVers, createFiles);
+    // Only channel A is recorded here: files of port B would never be
+    // written nor ended.
+    CBaseDataThread::InitSaving(portMask & 1u, toSave, timeVers, createFiles);
     const CString folder = GetSavingFolderName();
     if (folder.IsEmpty())
         return;

@@ -17,6 +17,8 @@
 CSpAnalog::CSpAnalog() : CMemoFile(60, 2) { m_Results.sCode = -1; }
 
 CSpAnalog::~CSpAnalog() {
+    // A gauge left mapped would keep its mapping name for the next store.
+    UnmapViewSavedG();
     delete[] m_pCurve1;
     delete[] m_pCurve2;
     delete[] m_pCurve3;

@@ -204,9 +204,11 @@ bool CStopFrame::AddAnalogData(CSpAnalog* store) {
     return true;
 }
 
+#ifndef Q5_DESKTOP
 void CStopFrame::SaveAnalogTank(const CAnalogTank* tank) {
     if (m_pData && tank) tank->ToStopFrame(reinterpret_cast<unsigned char*>(m_pData->fMinMax));
 }
+#endif
 
 bool CStopFrame::AddErrorsTank(int channel, const CErrorsTank* tank) {
     if (!tank || channel < 0 || channel > 1) return false;

@@ -113,7 +113,9 @@ public:
     // The current cable result, its signal and curves; only within 2000 ms
     // of the start, once, and from a store with a DSP binding.
     bool AddAnalogData(CSpAnalog* store);
+#ifndef Q5_DESKTOP
     void SaveAnalogTank(const CAnalogTank* tank);
+#endif
 
     // ---- Reading parts ---------------------------------------------------------
     tagSTOPFRAME_HeaderS* GetHeaderPtrS() { return m_pHeader; }

@@ -279,6 +279,7 @@ TEST_F(DataThreadATest, ASecondWhileChannelAIsNotSavedIsFreedAndPostsNothing) {
     End();
     EXPECT_TRUE(g_main.seconds.empty());
     EXPECT_FALSE(fs::exists(Folder() / "A_SEC.dat"));
+    EXPECT_FALSE(fs::exists(Folder() / "B_SEC.dat"));
 }
 
 } // namespace
