@@ -38,8 +38,9 @@ Loaded Load(const Folder& f) {
         const BYTE* view = ms.GetSavedView(0, lv);
         EXPECT_EQ(view != nullptr, out.counts[lv] != 0) << "level " << lv;
         // Every record offered carries its own number.
-        if (lv < 5 && out.counts[lv])
+        if (lv < 5 && out.counts[lv]) {
             EXPECT_EQ(fixture::RecordNumber(view, lv, out.counts[lv] - 1), out.counts[lv]) << "level " << lv;
+        }
     }
     ms.LoadSavedFileJ(f.ce, 0);
     out.jitter = ms.GetSavedCountJ();
