@@ -3,6 +3,7 @@
 #include <platform/kernel.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -149,35 +150,49 @@ void DeviceContext::Span(int y, int x0, int x1, const Paint& paint) {
     for (const RECT& c : clip.rects) {
         if (y < c.top || y >= c.bottom) continue;
         const int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
+        if (a < b) PaintRun(raster->Row(y), y, a, b, paint);
+    }
+}
+
+void DeviceContext::Fill(int x0, int y0, int x1, int y1, const Paint& paint) {
+    if (x0 >= x1 || y0 >= y1 || !raster) return;
+    const Region& clip = Clip();
+    for (const RECT& c : clip.rects) {
+        const int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
+        const int t = std::max(y0, int(c.top)), e = std::min(y1, int(c.bottom));
         if (a >= b) continue;
-        std::uint32_t* row = raster->Row(y);
-        if (paint.kind == Paint::Color) {
-            if (paint.rop2 == R2_COPYPEN) {
-                std::fill(row + a, row + b, paint.pixel);
-            } else {
-                for (int x = a; x < b; ++x) row[x] = ApplyRop2(paint.rop2, paint.pixel, row[x]);
-            }
-            continue;
+        for (int y = t; y < e; ++y) PaintRun(raster->Row(y), y, a, b, paint);
+    }
+}
+
+// Paints [a, b) of a row already clipped.
+void DeviceContext::PaintRun(std::uint32_t* row, int y, int a, int b, const Paint& paint) {
+    if (paint.kind == Paint::Color) {
+        if (paint.rop2 == R2_COPYPEN) {
+            std::fill(row + a, row + b, paint.pixel);
+        } else {
+            for (int x = a; x < b; ++x) row[x] = ApplyRop2(paint.rop2, paint.pixel, row[x]);
         }
-        const GdiObject& br = *paint.brush;
-        const int py = ((y - origin.y - state.brushOrg.y) % 8 + 8) % 8;
-        for (int x = a; x < b; ++x) {
-            std::uint32_t px;
-            if (br.brushStyle == BS_HATCHED) {
-                const int bx = ((x - origin.x - state.brushOrg.x) % 8 + 8) % 8;
-                const bool on = (kHatch[br.hatch][py] >> (7 - bx)) & 1;
-                if (!on && !paint.opaqueHatch) continue;
-                px = on ? paint.pixel : paint.bkPixel;
-            } else {  // pattern
-                const Raster& pat = *br.pattern;
-                if (pat.IsEmpty()) continue;
-                const int bx = ((x - origin.x - state.brushOrg.x) % pat.Width() + pat.Width()) % pat.Width();
-                const int by = ((y - origin.y - state.brushOrg.y) % pat.Height() + pat.Height()) % pat.Height();
-                px = pat.Row(by)[bx];
-                if (pat.IsMonochrome()) px = px ? paint.bkPixel : PixelFromColor(state.textColor);
-            }
-            row[x] = paint.rop2 == R2_COPYPEN ? px : ApplyRop2(paint.rop2, px, row[x]);
+        return;
+    }
+    const GdiObject& br = *paint.brush;
+    const int py = ((y - origin.y - state.brushOrg.y) % 8 + 8) % 8;
+    for (int x = a; x < b; ++x) {
+        std::uint32_t px;
+        if (br.brushStyle == BS_HATCHED) {
+            const int bx = ((x - origin.x - state.brushOrg.x) % 8 + 8) % 8;
+            const bool on = (kHatch[br.hatch][py] >> (7 - bx)) & 1;
+            if (!on && !paint.opaqueHatch) continue;
+            px = on ? paint.pixel : paint.bkPixel;
+        } else {  // pattern
+            const Raster& pat = *br.pattern;
+            if (pat.IsEmpty()) continue;
+            const int bx = ((x - origin.x - state.brushOrg.x) % pat.Width() + pat.Width()) % pat.Width();
+            const int by = ((y - origin.y - state.brushOrg.y) % pat.Height() + pat.Height()) % pat.Height();
+            px = pat.Row(by)[bx];
+            if (pat.IsMonochrome()) px = px ? paint.bkPixel : PixelFromColor(state.textColor);
         }
+        row[x] = paint.rop2 == R2_COPYPEN ? px : ApplyRop2(paint.rop2, px, row[x]);
     }
 }
 
@@ -254,66 +269,81 @@ void WalkLine(int x0, int y0, int x1, int y1, F&& plot) {
     }
 }
 
-// A coverage mask over a box, so that shapes made of overlapping stamps are
-// painted once per pixel (this matters for XOR and NOT modes).
-class Mask {
-public:
-    Mask(int left, int top, int right, int bottom)
-        : m_left(left), m_top(top), m_w(std::max(0, right - left)), m_h(std::max(0, bottom - top)),
-          m_bits(std::size_t(m_w) * std::size_t(m_h), 0) {}
-    void Set(int x, int y) {
-        x -= m_left;
-        y -= m_top;
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h) m_bits[std::size_t(y) * std::size_t(m_w) + std::size_t(x)] = 1;
-    }
-    void SetSpan(int y, int x0, int x1) {
-        for (int x = x0; x < x1; ++x) Set(x, y);
-    }
-    void Emit(DeviceContext& dc, const Paint& paint) const {
-        for (int y = 0; y < m_h; ++y) {
-            const std::uint8_t* row = &m_bits[std::size_t(y) * std::size_t(m_w)];
-            int x = 0;
-            while (x < m_w) {
-                while (x < m_w && !row[x]) ++x;
-                int s = x;
-                while (x < m_w && row[x]) ++x;
-                if (x > s) dc.Span(y + m_top, s + m_left, x + m_left, paint);
+// The columns [first, last) of each row of a pen's round tip around its
+// centre pixel, top row first at -(width / 2); corners are cut from width 4 up.
+// Kept per thread for the last width asked, as a figure's lines share a pen.
+const std::vector<std::pair<int, int>>& TipRows(int width) {
+    thread_local std::vector<std::pair<int, int>> rows;
+    thread_local int rowsWidth = 0;
+    if (rowsWidth == width) return rows;
+    const double r = width / 2.0, shift = width % 2 ? 0.5 : 0.0;
+    const int lo = -(width / 2), hi = lo + width;
+    rows.clear();
+    for (int dy = lo; dy < hi; ++dy) {
+        int first = hi, last = lo;
+        for (int dx = lo; dx < hi; ++dx) {
+            const double fx = dx + 0.5 - shift, fy = dy + 0.5 - shift;
+            if (fx * fx + fy * fy <= r * r + 0.25) {
+                first = std::min(first, dx);
+                last = dx + 1;
             }
         }
+        rows.emplace_back(first, last);
     }
+    rowsWidth = width;
+    return rows;
+}
 
-private:
-    int m_left, m_top, m_w, m_h;
-    std::vector<std::uint8_t> m_bits;
-};
-
-void StampDisc(Mask& mask, int cx, int cy, int width) {
-    const double r = width / 2.0;
-    const int lo = -(width / 2), hi = lo + width;
-    for (int dy = lo; dy < hi; ++dy)
-        for (int dx = lo; dx < hi; ++dx) {
-            const double fx = dx + 0.5 - (width % 2 ? 0.5 : 0.0), fy = dy + 0.5 - (width % 2 ? 0.5 : 0.0);
-            if (fx * fx + fy * fy <= r * r + 0.25) mask.Set(cx + dx, cy + dy);
+// A solid line: the pen's tip stamped at each pixel of the line (and at its
+// end point for wide pens), painted as one span per row. Each tip row holds
+// the centre column, and neighbouring line pixels are at most one column
+// apart, so the stamps meeting a row join into a single run: every pixel is
+// painted once, which matters for XOR and NOT modes.
+void DrawSolidLine(DeviceContext& dc, int x0, int y0, int x1, int y1, int width, const Paint& paint) {
+    const std::vector<std::pair<int, int>>& tip = TipRows(width);
+    const int top = std::min(y0, y1) - width / 2;
+    const std::size_t rows = std::size_t(std::abs(y1 - y0)) + std::size_t(width);
+    thread_local std::vector<std::pair<int, int>> run;
+    run.assign(rows, {INT_MAX, INT_MIN});
+    const auto stamp = [&](int x, int y) {
+        std::pair<int, int>* r = &run[std::size_t(y - width / 2 - top)];
+        for (const auto& t : tip) {
+            r->first = std::min(r->first, x + t.first);
+            r->second = std::max(r->second, x + t.second);
+            ++r;
         }
+    };
+    WalkLine(x0, y0, x1, y1, stamp);
+    if (width > 1) stamp(x1, y1);
+    // Rows with the same run (the body of a vertical line) go as one box.
+    for (std::size_t i = 0; i < rows;) {
+        std::size_t j = i + 1;
+        while (j < rows && run[j] == run[i]) ++j;
+        if (j - i == 1)
+            dc.Span(top + int(i), run[i].first, run[i].second, paint);
+        else
+            dc.Fill(run[i].first, top + int(i), run[i].second, top + int(j), paint);
+        i = j;
+    }
 }
 
 // Draws a line in raster coordinates with the current pen, keeping the dash
-// phase across the joined segments of one figure.
+// phase across the joined segments of one figure. Wide pens draw solid.
 void DrawLineRaster(DeviceContext& dc, int x0, int y0, int x1, int y1, int& phase) {
     if (!PenVisible(dc)) return;
     const q5::GdiObject& pen = *dc.state.pen;
     const Paint paint = dc.PenPaint();
     if (pen.penWidth > 1) {
-        const int w = pen.penWidth;
-        Mask mask(std::min(x0, x1) - w, std::min(y0, y1) - w, std::max(x0, x1) + w + 1, std::max(y0, y1) + w + 1);
-        WalkLine(x0, y0, x1, y1, [&](int x, int y) { StampDisc(mask, x, y, w); });
-        StampDisc(mask, x1, y1, w);
-        mask.Emit(dc, paint);
+        DrawSolidLine(dc, x0, y0, x1, y1, pen.penWidth, paint);
         return;
     }
     const std::vector<DWORD> dashes = DashesOf(pen);
     if (dashes.empty()) {
-        WalkLine(x0, y0, x1, y1, [&](int x, int y) { dc.Pixel(x, y, paint); });
+        // A steep thin line has one pixel a row: no runs to join.
+        if (std::abs(x1 - x0) > std::abs(y1 - y0))
+            DrawSolidLine(dc, x0, y0, x1, y1, 1, paint);
+        else
+            WalkLine(x0, y0, x1, y1, [&](int x, int y) { dc.Pixel(x, y, paint); });
         return;
     }
     DWORD period = 0;
@@ -335,9 +365,7 @@ void DrawLineRaster(DeviceContext& dc, int x0, int y0, int x1, int y1, int& phas
     });
 }
 
-void FillRectRaster(DeviceContext& dc, int l, int t, int r, int b, const Paint& paint) {
-    for (int y = t; y < b; ++y) dc.Span(y, l, r, paint);
-}
+void FillRectRaster(DeviceContext& dc, int l, int t, int r, int b, const Paint& paint) { dc.Fill(l, t, r, b, paint); }
 
 struct FPoint {
     double x, y;

@@ -82,6 +82,8 @@ public:
 
     // The funnel: paints [x0, x1) of row y (raster coordinates) within the clip.
     void Span(int y, int x0, int x1, const Paint& paint);
+    // The same for the box [x0, x1) x [y0, y1), one pass over the clip.
+    void Fill(int x0, int y0, int x1, int y1, const Paint& paint);
     void Pixel(int x, int y, const Paint& paint) { Span(y, x, x + 1, paint); }
 
     Paint PenPaint() const;
@@ -89,6 +91,8 @@ public:
     FontInstance& Font();
 
 private:
+    void PaintRun(std::uint32_t* row, int y, int x0, int x1, const Paint& paint);
+
     bool m_clipValid = false;
     Region m_clip;
 };

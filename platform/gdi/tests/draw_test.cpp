@@ -92,6 +92,101 @@ TEST_F(Canvas, WidePenCoversItsWidthAcrossTheLine) {
     DeleteObject(pen);
 }
 
+// Wide lines are painted in row runs. The reference here is built another
+// way: the centre pixels come from a thin pen with one endless dash (drawn
+// pixel by pixel) on a larger raster, and each gets the pen's tip, written
+// out below, stamped into a coverage map.
+TEST_F(Canvas, LinesMatchTheirPenTipStampedAtEveryPixelOnce) {
+    struct Tip {
+        int width;
+        int lo;  // offset of the tip's top left pixel from the centre
+        std::vector<std::string> rows;
+    };
+    const Tip tips[] = {
+        {1, 0, {"#"}},
+        {2, -1, {"##", "##"}},
+        {3, -1, {"###", "###", "###"}},
+        {4, -2, {".##.", "####", "####", ".##."}},
+    };
+    const RECT lines[] = {{20, 20, 33, 20}, {20, 20, 7, 20},  {20, 20, 20, 33}, {20, 20, 20, 7},
+                          {20, 20, 33, 26}, {20, 20, 26, 33}, {20, 20, 7, 14},  {20, 20, 33, 5},
+                          {20, 20, 8, 31},  {20, 20, 20, 20}, {-3, 5, 45, 12},  {2, -2, 9, 44}};
+    constexpr int kSize = 40, kPad = 40;  // the reference raster reaches kPad past each edge
+    constexpr std::uint32_t kInk = 0xFF0000;
+    DWORD endless[] = {1u << 20, 1};
+    LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+    HPEN thin = ExtCreatePen(PS_USERSTYLE, 1, &lb, 2, endless);
+    for (const Tip& tip : tips)
+        for (const RECT& ln : lines)
+            for (int rop : {R2_COPYPEN, R2_XORPEN})
+                for (bool clipped : {false, true}) {
+                    // Centre pixels, shifted by kPad.
+                    Make(kSize + 2 * kPad, kSize + 2 * kPad);
+                    SelectObject(dc, thin);
+                    SetBkMode(dc, TRANSPARENT);
+                    MoveToEx(dc, ln.left + kPad, ln.top + kPad, nullptr);
+                    LineTo(dc, ln.right + kPad, ln.bottom + kPad);
+                    SelectObject(dc, GetStockObject(BLACK_PEN));
+                    auto centres = raster;
+                    if (tip.width > 1) centres->Set(ln.right + kPad, ln.bottom + kPad, kBlack);
+                    std::vector<bool> covered(kSize * kSize, false);
+                    for (int cy = 0; cy < centres->Height(); ++cy)
+                        for (int cx = 0; cx < centres->Width(); ++cx) {
+                            if (centres->Get(cx, cy) != kBlack) continue;
+                            for (int ty = 0; ty < tip.width; ++ty)
+                                for (int tx = 0; tx < tip.width; ++tx) {
+                                    const int x = cx - kPad + tip.lo + tx, y = cy - kPad + tip.lo + ty;
+                                    if (tip.rows[ty][tx] == '#' && x >= 0 && y >= 0 && x < kSize && y < kSize)
+                                        covered[y * kSize + x] = true;
+                                }
+                        }
+                    // The line itself.
+                    Make(kSize, kSize);
+                    if (clipped) {
+                        IntersectClipRect(dc, 10, 12, 30, 28);
+                        ExcludeClipRect(dc, 18, 18, 22, 22);
+                    }
+                    HPEN pen = CreatePen(PS_SOLID, tip.width, RGB(255, 0, 0));
+                    SelectObject(dc, pen);
+                    SetROP2(dc, rop);
+                    MoveToEx(dc, ln.left, ln.top, nullptr);
+                    LineTo(dc, ln.right, ln.bottom);
+                    const std::uint32_t ink = rop == R2_XORPEN ? (kBack ^ kInk) : kInk;
+                    int wrong = 0;
+                    for (int y = 0; y < kSize; ++y)
+                        for (int x = 0; x < kSize; ++x) {
+                            const bool inClip = !clipped || (x >= 10 && x < 30 && y >= 12 && y < 28 &&
+                                                             !(x >= 18 && x < 22 && y >= 18 && y < 22));
+                            const std::uint32_t want = covered[y * kSize + x] && inClip ? ink : kBack;
+                            if (raster->Get(x, y) != want) ++wrong;
+                        }
+                    EXPECT_EQ(wrong, 0) << "width " << tip.width << " line (" << ln.left << "," << ln.top
+                                        << ")-(" << ln.right << "," << ln.bottom << ") rop " << rop
+                                        << (clipped ? " clipped" : "");
+                    SelectObject(dc, GetStockObject(BLACK_PEN));
+                    DeleteObject(pen);
+                }
+    DeleteObject(thin);
+}
+
+TEST_F(Canvas, WideDashedPenDrawsSolid) {
+    Make(24, 24);
+    HPEN dashed = CreatePen(PS_DASH, 3, RGB(0, 0, 0));
+    SelectObject(dc, dashed);
+    MoveToEx(dc, 1, 2, nullptr);
+    LineTo(dc, 22, 20);
+    const std::string drawn = Rows(kBlack, 0, 24);
+    Make(24, 24);
+    HPEN solid = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+    SelectObject(dc, solid);
+    MoveToEx(dc, 1, 2, nullptr);
+    LineTo(dc, 22, 20);
+    EXPECT_EQ(drawn, Rows(kBlack, 0, 24));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(dashed);
+    DeleteObject(solid);
+}
+
 TEST_F(Canvas, RectangleLeavesOutRightAndBottomEdges) {
     Rectangle(dc, 1, 1, 6, 5);  // black pen, white brush
     EXPECT_EQ(Rows(kBlack, 0, 6),
