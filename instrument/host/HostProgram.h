@@ -6,7 +6,9 @@
 // attached), the data thread attached to it. While recording: the live tanks
 // fed from every frame, the second counters kept current, the texts and
 // notices of the library handled. End: both threads stopped, everything
-// released in the reverse order.
+// released in the reverse order. With the cable option the recording is a
+// cable-analysis session instead: the cable data thread, and the cable
+// windows' steps of HostCable.h on each cable block.
 //
 // Kept in a header so that the tests and the benchmarks run the same code as
 // the program.
@@ -30,7 +32,10 @@
 #include "SpectrSgn.h"
 #include "StopFrame.h"
 #include "Wait.h"
+#include "HostCable.h"
 #include "HostIdentity.h"
+
+#include "Address.h"
 
 #include "ArchiveFiles.h"
 #include "HostResources.h"
@@ -74,9 +79,21 @@ struct HostOptions {
     bool fast = true;  // run the clock as fast as the threads allow
     bool quiet = false;
     bool calibrationReport = false; // also write the module's calibration report
+    int cable = 0;     // cable registration kind 6..8 to record instead of the E1 session (0: none)
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
 };
+
+// A quiet recording on the fast clock from 2026-01-01 00:00:00 (tests).
+inline HostOptions SteppedOptions(int seconds, int cable = 0) {
+    HostOptions o;
+    o.seconds = seconds;
+    o.fast = true;
+    o.quiet = true;
+    o.cable = cable;
+    o.startUtcMs = q5::ManualClock::kDefaultUtcMs;
+    return o;
+}
 
 // Totals of one port for the summary: G.821 errored, severely errored and
 // unavailable seconds, and the seconds of the record.
@@ -101,6 +118,14 @@ struct HostResult {
     bool portOn[2]{};
     int logLines = 0, messageBoxes = 0, warnings = 0, powerFrames = 0;
     std::uint64_t clockSteps = 0; // steps of the fast clock
+    // A cable session: its kind, the imitation inputs written into the
+    // instrument folder (and where), the blocks the measurement refused, and
+    // the live tank's level (A_D: attenuation) extremes at the end.
+    int cableKind = 0;
+    int inputsWritten = 0;
+    CString inputsFolder;
+    int blocksRefused = 0;
+    float cableTankMin = 0, cableTankMax = 0;
 };
 
 // Positions of the G.821 counters in a day or session record.
@@ -230,6 +255,12 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
                 message = "--clock takes fast or real";
                 return false;
             }
+        } else if (value("--cable", v)) {
+            out.cable = CableKindOf(v);
+            if (out.cable == 0) {
+                message = "--cable takes A_N, A_E or A_D";
+                return false;
+            }
         } else if (a == "--quiet") {
             out.quiet = true;
         } else if (a == "--calibration-report") {
@@ -246,12 +277,17 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 }
 
 inline const char* HostUsage() {
-    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--quiet] [--calibration-report]\n"
+    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--quiet]\n"
+           "                 [--calibration-report]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
            "instrument's storage card and prints the session folder and each port's\n"
            "totals of errored, severely errored and unavailable seconds.\n"
            "  --clock fast  run the clock as fast as the program allows (default)\n"
            "  --clock real  run in real time\n"
+           "  --cable A_N|A_E|A_D  record a cable-analysis session instead (noise level,\n"
+           "                E1 signal level or attenuation) and print its number of second\n"
+           "                records and the minimum and maximum of the level (A_D: of the\n"
+           "                attenuation); missing imitation inputs are written first\n"
            "  --calibration-report  also write the imitated module's calibration report\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
            "failed during the recording (the seconds stored up to it are kept).\n";
@@ -296,7 +332,7 @@ private:
         m_pSource->m_pSavingFolder = &m_pGlobals->m_LiveFolder;
 
         CDataD::SetDefGeneralReg(m_GeneralReg);
-        m_GeneralReg.bRegKind = kRegImitation;
+        m_GeneralReg.bRegKind = SessionKind();
         std::memset(&m_HostState, 0, sizeof m_HostState);
         m_HostState.bCanals = 3; // both ports with their own set-ups
         std::u16string card(kCard);
@@ -322,6 +358,11 @@ private:
         g.m_pSpAnalog = m_pSpAnalog = new CSpAnalog;
         m_pSpAnalog->SetFFT(g.m_pFFT);
         SetDTMFLengthMS();
+        if (m_Options.cable) {
+            m_pCable = std::make_unique<CHostCable>(m_Options.cable, g);
+            m_pCable->Prepare();
+            m_Result.cableKind = m_Options.cable;
+        }
 
         CLF::LoadIniData();
         CLF::SetLogType(LF_TYPE_FILES_OPEN);
@@ -353,8 +394,9 @@ private:
         }
         tagTwoCanalData& tcd = m_pSource->m_TwoCanalData;
         std::memset(&tcd, 0, sizeof tcd);
-        tcd.bReg = kRegImitation;
-        tcd.dist.usReg = kRegImitation;
+        // The session's own kind; the acquisition thread imitates it (kind 11).
+        tcd.bReg = SessionKind();
+        tcd.dist.usReg = SessionKind();
         tcd.snd.sRcTS = 255;
         tcd.snd.cSignal = -1;
         m_pSource->m_bCanals = m_HostState.bCanals;
@@ -367,12 +409,21 @@ private:
         // A missing or full card: the user has been told, nothing starts.
         if (g.CheckStorageMemory())
             return Fail(q5::FromUtf8(StorageProblem(kCard)).c_str());
+        if (m_pCable) {
+            // The imitation's cable inputs, made here when the folder lacks them.
+            const CString folder = CAddress::KORVANE_FOLDER();
+            m_Result.inputsFolder = folder;
+            m_Result.inputsWritten = q5imit::WriteMissingInputs(folder);
+            if (m_Result.inputsWritten < 0)
+                return Fail(u"the imitation's input files could not be written into the instrument folder");
+        }
         g.m_Recording = 1;
         g.RestartErrorsTank();
         GetLocalTime(&m_MeasStart);
         m_LiveStart = m_MeasStart;
 
-        auto* thread = static_cast<CDataThread*>(AfxBeginThread(RUNTIME_CLASS(CDataThread)));
+        auto* thread = static_cast<CBaseDataThread*>(
+            AfxBeginThread(m_pCable ? RUNTIME_CLASS(CDataThreadA) : RUNTIME_CLASS(CDataThread)));
         if (!thread)
             return Fail(u"the data thread could not start");
         m_pDataThread = thread;
@@ -394,9 +445,14 @@ private:
         tv.usMark = TIME_VERS_MARK;
         unsigned mask = 0;
         for (int port = 0; port < 2; ++port) {
-            m_Result.portOn[port] = m_pSource->m_CanalData[port].usON != 0;
+            m_Result.portOn[port] = !m_pCable && m_pSource->m_CanalData[port].usON != 0;
             if (m_Result.portOn[port])
                 mask |= 1u << port;
+        }
+        // A cable session keeps channel A only, sized by its set-up.
+        if (m_pCable) {
+            m_pCable->BeforeSaving(*static_cast<CDataThreadA*>(thread));
+            mask = 1;
         }
         thread->InitSaving(mask, &toSave, tv, true);
         m_Result.folder = thread->GetSavingFolderName();
@@ -407,9 +463,11 @@ private:
         }
         g.m_LiveFolder = m_Result.folder;
         g.m_LiveSec = 0;
+        if (m_pCable)
+            m_pCable->AfterSaving(m_Result.folder);
         // The two-channel history starts with the set-up in force; the port
         // histories continue the records the data thread wrote.
-        m_pSource->AddSTCD(kRegImitation, true, 0);
+        m_pSource->AddSTCD(SessionKind(), true, 0);
         for (int port = 0; port < 2; ++port) {
             CString path = m_Result.folder + CString(port == 0 ? u"A" : u"B") + CString(u"CanalSetup.ini");
             m_pSource->LoadCanalData(port, path, 1);
@@ -417,6 +475,7 @@ private:
 
         tagOpenFTDIStruct open{};
         open.iReg = kRegImitation;
+        open.usADCRate = g.m_ADCRate;
         open.tcd = m_pSource->m_TwoCanalData;
         open.cd[0] = m_pSource->m_CanalData[0];
         open.cd[1] = m_pSource->m_CanalData[1];
@@ -429,12 +488,15 @@ private:
         open.pLock = &g.m_Lock;
         const std::uint32_t wanted[] = {WM_FTDI_STATE,   WM_FTDI_WARNING,     WM_FTDI_POWER,
                                         WM_FTDI_STOPPED, WM_FTDI_POWER_FRAME, WM_FATAL_ERROR,
-                                        WM_DATATHREAD_FRAME, WM_LOG_LINE,     WM_MESSAGE_BOX};
+                                        WM_DATATHREAD_FRAME, WM_LOG_LINE,     WM_MESSAGE_BOX,
+                                        WM_FTDI_PULSE_DATA};
         std::memcpy(open.uMess, wanted, sizeof wanted);
         if (!g.OpenFTDIThread(&open) || !open.bOk)
             return Fail(u"the acquisition thread could not be opened");
         g.m_FTDIOpen = 1;
-        if (!CommonFTDI::PostToFTDIThread(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(thread)))
+        if (m_pCable)
+            m_pCable->AfterOpen();
+        else if (!CommonFTDI::PostToFTDIThread(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(thread)))
             return Fail(u"the data thread could not be attached");
         g.m_Recording = 2;
         m_LastProgress = GetTickCount();
@@ -466,8 +528,12 @@ private:
     }
 
     bool Done() const {
-        return m_Result.secondsStored >= m_Options.seconds && m_Result.framesToTank >= m_Options.seconds;
+        return m_Result.secondsStored >= m_Options.seconds &&
+               (m_pCable || m_Result.framesToTank >= m_Options.seconds);
     }
+
+    // Registration kind of the session: the cable kind, or the imitation's.
+    BYTE SessionKind() const { return m_Options.cable ? BYTE(m_Options.cable) : kRegImitation; }
 
     // ---- While recording: the main window's messages ----------------------
     LRESULT HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -488,6 +554,10 @@ private:
             // Only while the acquisition thread runs: the frames point into its ring.
             if (lParam && m_pGlobals && m_pGlobals->m_FTDIOpen) {
                 const auto* frames = reinterpret_cast<const tagErrorsFrame*>(lParam);
+                if (m_pCable) {
+                    m_pCable->OnFrame(frames[0]);
+                    return 0;
+                }
                 for (int port = 0; port < 2; ++port)
                     if (m_Result.portOn[port])
                         m_pGlobals->m_pErrorsTank[port]->AddErrorsFrame(&frames[port]);
@@ -495,6 +565,12 @@ private:
                 if (Done())
                     m_bStop = true;
             }
+            return 0;
+        case WM_FTDI_PULSE_DATA:
+            // The cable block lies in the acquisition thread's buffer until its next block.
+            if (m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder &&
+                !m_bStop)
+                m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId);
             return 0;
         case WM_MESSAGE_BOX: {
             auto* text = reinterpret_cast<TCHAR*>(lParam);
@@ -595,6 +671,11 @@ private:
         }
         for (int port = 0; port < 2; ++port)
             m_Result.tank[port] = *g.m_pErrorsTank[port]->GetStampMax();
+        if (m_pCable) {
+            m_pCable->TankMinMax(m_Result.cableTankMin, m_Result.cableTankMax);
+            m_Result.blocksRefused = m_pCable->BlocksRefused();
+            m_pCable.reset();
+        }
         g.m_Recording = 0;
         g.m_LiveFolder.Empty();
         // Texts posted while ending are still freed.
@@ -638,6 +719,7 @@ private:
     CStopFrame* m_pStopFrame = nullptr;
     CSpectrSgn* m_pSpectrSgn = nullptr;
     CSpAnalog* m_pSpAnalog = nullptr;
+    std::unique_ptr<CHostCable> m_pCable; // the cable windows' steps (cable sessions only)
     CWinThread* m_pDataThread = nullptr;
     CBaseDataThread* m_pRecorder = nullptr;  // the same thread, for its storage state
     DWORD m_DataThreadId = 0;

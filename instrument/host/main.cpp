@@ -1,6 +1,6 @@
 // zentor-q5: stand-in of the instrument's main program. Records one imitation
 // session onto the instrument's storage card and prints where it went and
-// each port's totals.
+// each port's totals; with --cable a cable-analysis session and its summary.
 #include "HostProgram.h"
 
 #include <platform/paths.h>
@@ -19,10 +19,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.quiet)
-        std::printf("Recording an imitation session of %d s (%s clock)...\n", options.seconds,
+        std::printf("Recording an imitation %s session of %d s (%s clock)...\n",
+                    options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
                     options.fast ? "fast" : "real-time");
     q5host::CHostProgram host(options);
     const q5host::HostResult result = host.Run();
+    if (result.inputsWritten > 0 && !options.quiet)
+        std::printf("Wrote %d missing imitation input files into %s\n", result.inputsWritten,
+                    q5::MapPath(std::u16string_view(result.inputsFolder)).c_str());
     if (!result.ok) {
         std::fprintf(stderr, "zentor-q5: %s\n", q5host::Utf8(result.error).c_str());
         if (!result.folder.IsEmpty()) {
@@ -35,6 +39,18 @@ int main(int argc, char** argv) {
     std::printf("Session folder: %s\n", q5host::Utf8(result.folder).c_str());
     std::printf("           at: %s\n", q5::MapPath(std::u16string_view(result.folder)).c_str());
     std::printf("Seconds recorded: %d\n", result.secondsStored);
+    if (result.cableKind) {
+        const q5host::CableSummary c = q5host::LoadCableSession(result.folder, result.cableKind);
+        if (!c.loaded) {
+            std::printf("Cable session %s: the session files could not be read\n", q5host::CableKindName(c.kind));
+            return 1;
+        }
+        std::printf("Kind: %s (%d)\n", q5host::CableKindName(c.kind), c.kind);
+        std::printf("Second records: %u\n", c.records);
+        std::printf("%s: minimum %.2f dB%s, maximum %.2f dB%s\n", c.kind == 8 ? "Attenuation" : "Level", c.min,
+                    c.kind == 8 ? "" : "m", c.max, c.kind == 8 ? "" : "m");
+        return 0;
+    }
     for (int port = 0; port < 2; ++port) {
         if (!result.portOn[port])
             continue;

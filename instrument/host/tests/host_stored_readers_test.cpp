@@ -34,12 +34,7 @@ TEST(HostStoredReaders, ImitationSessionThroughTheStoredSessionReaders) {
     tzset();
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5host::HostOptions o;
-    o.seconds = kSeconds;
-    o.fast = true;
-    o.quiet = true;
-    o.startUtcMs = q5::ManualClock::kDefaultUtcMs;
-    q5host::CHostProgram host(o);
+    q5host::CHostProgram host(q5host::SteppedOptions(kSeconds));
     const q5host::HostResult r = host.Run();
     ASSERT_TRUE(r.ok);
     q5::test::MessageBoxRecorder boxes;
