@@ -3,6 +3,22 @@
 #include <platform/gdi.h>
 #include <platform/ui.h>
 
+namespace {
+
+// A sizable dialog template in the program's dialog font.
+q5::ui::DialogTemplate SizableTemplate(UINT id, const char16_t* caption, short cx, short cy) {
+    q5::ui::DialogTemplate t;
+    t.id = id;
+    t.caption = caption;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+    t.fontFace = u"MS Shell Dlg";
+    t.cx = cx;
+    t.cy = cy;
+    return t;
+}
+
+} // namespace
+
 void RegisterHelpResources(const std::string& resourceFolder) {
     q5::ui::DialogTemplate help;
     help.id = 102;
@@ -29,13 +45,7 @@ void RegisterHelpResources(const std::string& resourceFolder) {
     q5::ui::RegisterDialogTemplate(find);
 
     // The part editor: its controls above the preview, which starts at y = 280.
-    q5::ui::DialogTemplate editor;
-    editor.id = 148;
-    editor.caption = u"Редактор";
-    editor.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-    editor.fontFace = u"MS Shell Dlg";
-    editor.cx = 320;
-    editor.cy = 260;
+    q5::ui::DialogTemplate editor = SizableTemplate(148, u"Редактор", 320, 260);
     const DWORD btn = BS_PUSHBUTTON | WS_TABSTOP, edit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
     const DWORD drop = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
     auto& e = editor.items;
@@ -90,13 +100,7 @@ void RegisterHelpResources(const std::string& resourceFolder) {
     q5::ui::RegisterDialogTemplate(editor);
 
     // The chooser: sorted list on the left, preview on the right.
-    q5::ui::DialogTemplate chooser;
-    chooser.id = 150;
-    chooser.caption = u"Выбор";
-    chooser.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-    chooser.fontFace = u"MS Shell Dlg";
-    chooser.cx = 300;
-    chooser.cy = 200;
+    q5::ui::DialogTemplate chooser = SizableTemplate(150, u"Выбор", 300, 200);
     auto& c = chooser.items;
     c.push_back({u"LISTBOX", 1065, u"", 4, 4, 90, 172, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | WS_TABSTOP, 0});
     c.push_back({u"EDIT", 1071, u"", 100, 4, 120, 12, WS_VISIBLE | edit, 0});
