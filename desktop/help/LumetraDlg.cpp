@@ -75,6 +75,7 @@ CLumetraDlg::CLumetraDlg(const CString& strFolder, const CString& strCommandLine
             m_nav.m_aScroll[size_t(part)] = CPoint(0, 0);
     };
     m_pictures.m_strImageFolder = m_strFolder + u"\\Lumetra\\Image\\";
+    m_printer.m_strImageFolder = m_pictures.m_strImageFolder;
     ReadIndex();
 }
 
@@ -238,6 +239,10 @@ void CLumetraDlg::ShowPart(bool bPush) {
     if (HasPage()) {
         m_doc.LoadPart(m_strFolder + u"\\Lumetra\\", m_nav.m_nCurPart);
         LayoutPart();
+        // Reported for whoever watches the program (a test, a debugger).
+        CString shown;
+        shown.Format(u"Lumetra: part %d %s\n", m_nav.m_nCurPart, m_nav.m_strParts[m_nav.m_nCurPart].GetString());
+        OutputDebugString(shown);
     }
     SetFormPositions();
     m_nFoundEntry = -1;
@@ -290,6 +295,23 @@ void CLumetraDlg::Navigate(int nPart) {
     m_nav.m_nCurPart = nPart;
     ShowPart(true);
     ScrollToStored();
+}
+
+void CLumetraDlg::OnKeyF5() {
+    if (HasPage())
+        m_printer.PrintCurrentPart(m_doc);
+}
+
+void CLumetraDlg::OnKeyF6() {
+    if (!HasPage())
+        return;
+    ClearPage();
+    const CString folder = m_strFolder + u"\\Lumetra\\";
+    m_printer.PrintAllParts(m_nav.m_nParts, [&](int i) -> const CPartDocument* {
+        return m_doc.LoadPart(folder, i) ? &m_doc : nullptr;
+    });
+    ShowPart(false);
+    m_wndScroll.Invalidate(TRUE);
 }
 
 void CLumetraDlg::OnContents() {

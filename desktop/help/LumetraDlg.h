@@ -10,6 +10,7 @@
 #include "PartDocument.h"
 #include "PartStates.h"
 #include "PictureStore.h"
+#include "PrintWalker.h"
 
 #include <memory>
 
@@ -46,6 +47,8 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
     BOOL SetFormPositions() override;
+    void OnKeyF5() override;
+    void OnKeyF6() override;
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
@@ -93,6 +96,7 @@ private:
     CFont* m_pFontLabel = nullptr;
     std::unique_ptr<CMetrics> m_pMetrics;
     std::unique_ptr<CFindText> m_pFind;
+    CPrintWalker m_printer;
 
 public:
     CFindText* FindDialog() const { return m_pFind.get(); }

@@ -3,6 +3,8 @@
 #include "HelpUtil.h"
 #include "LumetraDlg.h"
 
+#include <PrintTesting.h>
+
 #include <platform/codepage.h>
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
@@ -65,6 +67,44 @@ TEST_F(HelpWindow, ShowsTheStartTopic) {
         if (const char* out = std::getenv("Q5_HELP_SCREENSHOT"))
             q5::ui::SaveScreenPng(out);
     });
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// F5 prints the part shown, F6 every part of the index, each through the
+// print dialog (scripted to the PDF printer); the part stays shown.
+TEST_F(HelpWindow, F5AndF6PrintThroughThePrintDialog) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    int dialogs = 0;
+    auto press = [](CLumetraDlg& dlg, WPARAM key) {
+        MSG msg{dlg.m_hWnd, WM_KEYDOWN, key, 0, 0, {}};
+        static_cast<CWnd&>(dlg).PreTranslateMessage(&msg);
+    };
+    std::vector<q5::test::PdfPage> part, all;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        q5::test::ChoosePdfPrinter(u"\\part.pdf", [&](HWND) { ++dialogs; });
+        press(dlg, KEY_F5);
+        part = q5::test::ReadPdfWords(m_roots.Instrument() + "/part.pdf");
+        q5::test::ChoosePdfPrinter(u"\\all.pdf", [&](HWND) { ++dialogs; });
+        press(dlg, KEY_F6);
+        all = q5::test::ReadPdfWords(m_roots.Instrument() + "/all.pdf");
+        EXPECT_EQ(dlg.Navigator().m_strParts[dlg.Navigator().m_nCurPart], CString(u"WinMain"));
+        EXPECT_GT(dlg.Page().m_nTexts, 3) << "the part is shown again";
+    });
+    EXPECT_EQ(dialogs, 2) << "every job asks for the printer";
+    ASSERT_EQ(part.size(), 1u);
+    EXPECT_NE(part[0].Find("Главное"), nullptr) << part[0].Text();
+    EXPECT_EQ(part[0].Find("Синий"), nullptr) << "only the part shown";
+    ASSERT_GT(all.size(), 3u);
+    auto printed = [&](const char* word) {
+        for (const auto& page : all)
+            if (page.Find(word))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(printed("Главное"));
+    EXPECT_TRUE(printed("Синий")) << "the help part, last in the index";
+    EXPECT_NE(all[1].Find("Стр."), nullptr);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
