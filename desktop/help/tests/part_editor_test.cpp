@@ -3,6 +3,8 @@
 // set read back unchanged through the editor's forms, and the editor
 // window over them.
 #include "HelpResources.h"
+#include "HelpUtil.h"
+#include "LumetraDlg.h"
 #include "PartEditor.h"
 #include "PartText.h"
 
@@ -341,6 +343,44 @@ TEST(PartEditorWindow, EditsBlocksAndSaves) {
     EXPECT_EQ(editor.BlockText(), "<\\I1 pic;;50/> \r\n");
     editor.DestroyWindow();
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// "NewPart=YY" in "default.txt" beside the program switches editor mode on:
+// the editor command opens the part shown in the editor; without it the
+// command does nothing.
+TEST(PartEditorWindow, EditorModeOpensThePartShown) {
+    for (const bool editorMode : {true, false}) {
+        q5::test::TempRoots roots;
+        q5::test::MessageBoxRecorder boxes;
+        RegisterHelpResources(Q5_BIN_DIR);
+        const fs::path apps = fs::path(roots.Drive('C')) / "Apps";
+        fs::create_directories(apps / "Lumetra");
+        fs::copy(fs::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content", apps / "Lumetra",
+                 fs::copy_options::recursive);
+        std::ofstream(apps / "default.txt", std::ios::binary) << (editorMode ? "NewPart=yy\r\n" : "NewPart=no\r\n");
+        const auto read = [](bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
+            CString value;
+            ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+            return value;
+        };
+        CLumetraDlg dlg(u"C:\\Apps", u"WinMain", read);
+        q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
+            if (id != 102)
+                return;
+            dlg.SendMessage(WM_COMMAND, 1008, 0);
+            if (editorMode) {
+                ASSERT_NE(dlg.Editor(), nullptr);
+                EXPECT_EQ(dlg.Editor()->m_strPart, CString(u"WinMain"));
+                EXPECT_GT(dlg.Editor()->Text().Blocks(), 3);
+            } else {
+                EXPECT_EQ(dlg.Editor(), nullptr);
+            }
+            ::EndDialog(hwnd, IDCANCEL);
+        });
+        dlg.DoModal();
+        q5::ui::SetModalHook(nullptr);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }
 
 } // namespace
