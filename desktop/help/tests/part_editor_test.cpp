@@ -10,10 +10,12 @@
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -372,6 +374,11 @@ TEST(PartEditorWindow, EditorModeOpensThePartShown) {
                 ASSERT_NE(dlg.Editor(), nullptr);
                 EXPECT_EQ(dlg.Editor()->m_strPart, CString(u"WinMain"));
                 EXPECT_GT(dlg.Editor()->Text().Blocks(), 3);
+                if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR")) {
+                    ::RedrawWindow(dlg.Editor()->m_hWnd, nullptr, nullptr,
+                                   RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+                    q5::ui::SaveScreenPng(std::string(dir) + "/editor_part.png");
+                }
             } else {
                 EXPECT_EQ(dlg.Editor(), nullptr);
             }
