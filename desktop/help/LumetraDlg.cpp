@@ -61,6 +61,7 @@ BEGIN_MESSAGE_MAP(CLumetraDlg, CBDialog)
     ON_COMMAND(1005, &CLumetraDlg::OnFind)
     ON_COMMAND(1006, &CLumetraDlg::OnFoldAll)
     ON_COMMAND(1007, &CLumetraDlg::OnUnfoldAll)
+    ON_COMMAND(1008, &CLumetraDlg::OnEditor)
     ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_LBUTTONUP()
@@ -86,6 +87,9 @@ CLumetraDlg::~CLumetraDlg() {
     if (m_pFind && m_pFind->m_hWnd)
         m_pFind->DestroyWindow();
     m_pFind.reset();
+    if (m_pEditor && m_pEditor->m_hWnd)
+        m_pEditor->DestroyWindow();
+    m_pEditor.reset();
     ClearPage();
     DeleteFonts();
 }
@@ -262,6 +266,21 @@ void CLumetraDlg::OnFind() {
     }
     m_pFind->UpdateWindow();
     m_pFind->ShowWindow(SW_SHOWNORMAL);
+}
+
+// Editor mode: the editor, made on first use and kept, opens the part shown.
+void CLumetraDlg::OnEditor() {
+    if (!HasPage() || !m_bEditor)
+        return;
+    if (!m_pEditor) {
+        m_pEditor = std::make_unique<CPartEditor>(m_strFolder + u"\\Lumetra\\");
+        if (!m_pEditor->CreateEditor(this)) {
+            m_pEditor.reset();
+            return;
+        }
+    }
+    m_pEditor->OpenPart(m_nav.m_strParts[m_nav.m_nCurPart]);
+    m_pEditor->ShowWindow(SW_SHOWNORMAL);
 }
 
 BOOL CLumetraDlg::SetFormPositions() {

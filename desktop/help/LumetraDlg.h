@@ -8,6 +8,7 @@
 #include "HelpWindowBase.h"
 #include "PageLayout.h"
 #include "PartDocument.h"
+#include "PartEditor.h"
 #include "PartStates.h"
 #include "PictureStore.h"
 #include "PrintWalker.h"
@@ -59,6 +60,7 @@ protected:
     afx_msg void OnFind();
     afx_msg void OnFoldAll();
     afx_msg void OnUnfoldAll();
+    afx_msg void OnEditor();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -96,8 +98,10 @@ private:
     CFont* m_pFontLabel = nullptr;
     std::unique_ptr<CMetrics> m_pMetrics;
     std::unique_ptr<CFindText> m_pFind;
+    std::unique_ptr<CPartEditor> m_pEditor;
     CPrintWalker m_printer;
 
 public:
     CFindText* FindDialog() const { return m_pFind.get(); }
+    CPartEditor* Editor() const { return m_pEditor.get(); }
 };

@@ -1,14 +1,21 @@
 // The part editor's text: entries and blocks, splices, sizes, saving, the
 // right-button gap, enabling by kind, picture distribution, and the help
-// set read back unchanged through the editor's forms.
+// set read back unchanged through the editor's forms, and the editor
+// window over them.
+#include "HelpResources.h"
+#include "HelpUtil.h"
+#include "LumetraDlg.h"
+#include "PartEditor.h"
 #include "PartText.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -299,6 +306,88 @@ TEST(PartEditor, HelpSetRebuildsUnchanged) {
     }
     EXPECT_GT(parts, 50);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(PartEditorWindow, EditsBlocksAndSaves) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    q5::ScopedManualClock clock;
+    RegisterHelpResources(Q5_BIN_DIR);
+    const fs::path text = fs::path(roots.Drive('C')) / "Lumetra" / "Text";
+    fs::create_directories(text);
+    std::ofstream(text / "A.txt", std::ios::binary) << "<\\P1 />a\r\n<\\I1 pic;;20/> \r\n<\\E/>";
+    CPartEditor editor(u"C:\\Lumetra\\");
+    ASSERT_TRUE(editor.CreateEditor(nullptr));
+    editor.OpenPart(u"A");
+    EXPECT_EQ(::SendDlgItemMessage(editor.m_hWnd, 1010, LB_GETCOUNT, 0, 0), 2);
+    const auto press = [&](int id) { editor.SendMessage(WM_COMMAND, WPARAM(id), 0); };
+    press(1014); // Dn: the text block goes below the picture
+    EXPECT_EQ(editor.Text().Text(), "<\\I1 pic;;20/> \r\n<\\P1 />a\r\n<\\E/>");
+    press(1014); // Dn on the last block: nothing
+    EXPECT_EQ(editor.Text().m_nCurBlock, 1);
+    // The form rebuilds the block: style "Крупный", a link, a text.
+    ::SendDlgItemMessage(editor.m_hWnd, 1019, CB_SETCURSEL, 2, 0);
+    ::SetDlgItemText(editor.m_hWnd, 1020, u"Link");
+    ::SetDlgItemText(editor.m_hWnd, 1026, u"text\r\n");
+    press(1025);
+    EXPECT_EQ(editor.BlockText(), "<\\P5 Link/>text\r\n");
+    press(1011);
+    EXPECT_EQ(ReadAll(text / "A.txt"), "<\\I1 pic;;20/> \r\n<\\P5 Link/>text\r\n<\\E/>");
+    // The right button on the picture block: a drag of 30 pixels held 1 s.
+    editor.SelectBlock(0);
+    editor.m_dwRButtonTime = ::GetTickCount();
+    editor.m_nRButtonX = 100;
+    clock.Advance(1000);
+    editor.OnRightButtonRelease(130);
+    EXPECT_EQ(editor.BlockText(), "<\\I1 pic;;50/> \r\n");
+    // Reopening the part keeps the edit in progress.
+    editor.OpenPart(u"a");
+    EXPECT_EQ(editor.BlockText(), "<\\I1 pic;;50/> \r\n");
+    editor.DestroyWindow();
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// "NewPart=YY" in "default.txt" beside the program switches editor mode on:
+// the editor command opens the part shown in the editor; without it the
+// command does nothing.
+TEST(PartEditorWindow, EditorModeOpensThePartShown) {
+    for (const bool editorMode : {true, false}) {
+        q5::test::TempRoots roots;
+        q5::test::MessageBoxRecorder boxes;
+        RegisterHelpResources(Q5_BIN_DIR);
+        const fs::path apps = fs::path(roots.Drive('C')) / "Apps";
+        fs::create_directories(apps / "Lumetra");
+        fs::copy(fs::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content", apps / "Lumetra",
+                 fs::copy_options::recursive);
+        std::ofstream(apps / "default.txt", std::ios::binary) << (editorMode ? "NewPart=yy\r\n" : "NewPart=no\r\n");
+        const auto read = [](bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
+            CString value;
+            ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+            return value;
+        };
+        CLumetraDlg dlg(u"C:\\Apps", u"WinMain", read);
+        q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
+            if (id != 102)
+                return;
+            dlg.SendMessage(WM_COMMAND, 1008, 0);
+            if (editorMode) {
+                ASSERT_NE(dlg.Editor(), nullptr);
+                EXPECT_EQ(dlg.Editor()->m_strPart, CString(u"WinMain"));
+                EXPECT_GT(dlg.Editor()->Text().Blocks(), 3);
+                if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR")) {
+                    ::RedrawWindow(dlg.Editor()->m_hWnd, nullptr, nullptr,
+                                   RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+                    q5::ui::SaveScreenPng(std::string(dir) + "/editor_part.png");
+                }
+            } else {
+                EXPECT_EQ(dlg.Editor(), nullptr);
+            }
+            ::EndDialog(hwnd, IDCANCEL);
+        });
+        dlg.DoModal();
+        q5::ui::SetModalHook(nullptr);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }
 
 } // namespace

@@ -48,30 +48,33 @@ protected:
     q5::test::TempRoots m_roots;
 };
 
-TEST_F(Chooser, PictureInAFolder) {
-    CSelect dlg(u"C:\\Lumetra\\");
-    dlg.m_strCurrent = u"WinMain\\002";
-    dlg.m_strPart = u"Other";
-    Run(dlg, [](HWND hwnd) {
-        EXPECT_EQ(::IsDlgButtonChecked(hwnd, 1072), UINT(BST_CHECKED));
-        EXPECT_EQ(Text(hwnd, 1071), CString(u"WinMain"));
-        EXPECT_EQ(::SendDlgItemMessage(hwnd, 1065, LB_GETCURSEL, 0, 0), 1);
-        return IDOK;
-    });
-    EXPECT_EQ(dlg.m_strResult, CString(u"WinMain\\002"));
-}
-
-TEST_F(Chooser, MissingFolderFallsBackToTheImageFolder) {
-    CSelect dlg(u"C:\\Lumetra\\");
-    dlg.m_strCurrent = u"Gone\\b";
-    dlg.m_strPart = u"Part";
-    Run(dlg, [](HWND hwnd) {
-        EXPECT_EQ(::IsDlgButtonChecked(hwnd, 1072), UINT(BST_UNCHECKED));
-        EXPECT_EQ(Text(hwnd, 1071), CString(u"Part"));
-        EXPECT_EQ(::SendDlgItemMessage(hwnd, 1065, LB_GETCOUNT, 0, 0), 2);
-        return IDOK;
-    });
-    EXPECT_EQ(dlg.m_strResult, CString(u"b")) << "the name is selected in the image folder";
+// A folder and a name in the field; a folder that does not exist gives the
+// image folder's own pictures with the name selected and the part's name in
+// the folder edit.
+TEST_F(Chooser, PictureMode) {
+    struct Case {
+        const char16_t *current, *part;
+        UINT folderCheck;
+        const char16_t* folderEdit;
+        LRESULT count, selected;
+        const char16_t* result;
+    } cases[] = {
+        {u"WinMain\\002", u"Other", BST_CHECKED, u"WinMain", 2, 1, u"WinMain\\002"},
+        {u"Gone\\b", u"Part", BST_UNCHECKED, u"Part", 2, 1, u"b"},
+    };
+    for (const auto& c : cases) {
+        CSelect dlg(u"C:\\Lumetra\\");
+        dlg.m_strCurrent = c.current;
+        dlg.m_strPart = c.part;
+        Run(dlg, [&](HWND hwnd) {
+            EXPECT_EQ(::IsDlgButtonChecked(hwnd, 1072), c.folderCheck);
+            EXPECT_EQ(Text(hwnd, 1071), CString(c.folderEdit));
+            EXPECT_EQ(::SendDlgItemMessage(hwnd, 1065, LB_GETCOUNT, 0, 0), c.count);
+            EXPECT_EQ(::SendDlgItemMessage(hwnd, 1065, LB_GETCURSEL, 0, 0), c.selected);
+            return IDOK;
+        });
+        EXPECT_EQ(dlg.m_strResult, CString(c.result));
+    }
     CSelect cancel(u"C:\\Lumetra\\");
     Run(cancel, [](HWND) { return IDCANCEL; });
     EXPECT_TRUE(cancel.m_strResult.IsEmpty());
