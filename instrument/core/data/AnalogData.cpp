@@ -195,7 +195,7 @@ int CDataA::GetA_NDataB(const BYTE* records, int points, int available, int file
         return 0;
     const int size = ARecordSize(fileType, 6);
     return ForEachPoint(points, available, perPoint, [&](int i, int s, int end) {
-        float mn, mx;
+        float mn = 0, mx = 0;
         for (int r = s; r < end; ++r) {
             const BYTE* p = records + std::size_t(r) * size;
             const float a = fileType ? Load<float>(p + 4) : Load<float>(p + 4);
