@@ -137,7 +137,7 @@ bool CPartText::Save(const CString& strPath) const {
                     written == DWORD(m_text.size());
     const DWORD error = ok ? 0 : (::GetLastError() ? ::GetLastError() : DWORD(ERROR_WRITE_FAULT));
     ::CloseHandle(h);
-    if (!ok || (::DeleteFileW(strPath) == FALSE && FileExists(strPath) != 0) || !::MoveFileW(temp, strPath)) {
+    if (!ok || !::MoveFileExW(temp, strPath, MOVEFILE_REPLACE_EXISTING)) {
         MyFormatMessage(ok ? ::GetLastError() : error, u" SavePartFile");
         ::DeleteFileW(temp);
         return false;

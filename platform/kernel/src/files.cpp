@@ -569,6 +569,31 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     return ok;
 }
 
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+    // Replacing a file is one rename, so the old file stays whole until the
+    // new one takes its place.
+    if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+        std::string from = MapPath(lpExistingFileName), to = MapPath(lpNewFileName);
+        struct stat sf, st;
+        if (::lstat(from.c_str(), &sf) != 0) {
+            SetPathError(from, errno);
+            return FALSE;
+        }
+        if (!S_ISDIR(sf.st_mode) && ::lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+            (st.st_ino != sf.st_ino || st.st_dev != sf.st_dev)) {
+            if (DeleteRefused(from) || DeleteRefused(to)) {
+                SetLastError(ERROR_SHARING_VIOLATION);
+                return FALSE;
+            }
+            if (::rename(from.c_str(), to.c_str()) == 0)
+                return TRUE;
+            SetPathError(to, errno);
+            return FALSE;
+        }
+    }
+    return MoveFileW(lpExistingFileName, lpNewFileName);
+}
+
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
     std::string from = MapPath(lpExistingFileName), to = MapPath(lpNewFileName);
     struct stat sf, st;

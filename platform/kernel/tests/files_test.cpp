@@ -249,6 +249,14 @@ TEST_F(Files, CopyMoveAndTimes) {
     ASSERT_TRUE(MoveFile(u"\\a", u"\\b"));
     EXPECT_TRUE(fs::exists(I + "/b/src.txt"));
 
+    // Replacing moves onto an existing file in one step; without the flag it is refused.
+    WriteText(I + "/b/next.txt", "next");
+    EXPECT_FALSE(MoveFileEx(u"\\b\\next.txt", u"\\b\\src.txt", 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    ASSERT_TRUE(MoveFileEx(u"\\b\\next.txt", u"\\b\\src.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(fs::exists(I + "/b/next.txt"));
+    EXPECT_EQ(ReadText(I + "/b/src.txt"), "next");
+
     HANDLE h = Open(u"\\b\\src.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
     FILETIME set{0x12345600u, 0x01D5A000u}, got{};
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
