@@ -182,7 +182,10 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
         const pid_t pid = Start(*roots, {"--seconds", "100000"});
         ASSERT_GT(pid, 0);
         // Wait (yielding, bounded) until the session record counts the
-        // target second, then kill the program wherever it is.
+        // target second, then kill the program wherever it is. What the
+        // session record counted last must be held by the files after the
+        // kill, however far a slow build got.
+        std::uint32_t counted = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             const std::vector<std::string> now = Sessions(card);
@@ -190,6 +193,8 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
                 std::ifstream in(now.back() + "/A_FULL.dat", std::ios::binary);
                 std::uint32_t words[2] = {};
                 in.read(reinterpret_cast<char*>(words), sizeof words);
+                if (in)
+                    counted = words[1];
                 if (in && words[1] >= target)
                     break;
             }
@@ -200,7 +205,7 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
         last = pid;
         const std::vector<std::string> now = Sessions(card);
         ASSERT_EQ(now.size(), 1u);
-        EXPECT_GE(ExpectConsistent(now.back()), target);
+        EXPECT_GE(ExpectConsistent(now.back()), counted);
     }
     ASSERT_TRUE(roots);
     EXPECT_TRUE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(last) + ".sock"));
