@@ -29,8 +29,8 @@ struct StandIn {
     HMODULE lib = nullptr;
     StandIn() {
         fft.UnLoadFFTLib();
-        fft.LoadFFTLib(u"SpectrumDspStandIn.dll");
-        lib = ::LoadLibrary(u"SpectrumDspStandIn.dll");
+        fft.LoadFFTLib(u"RecordingDsp.dll");
+        lib = ::LoadLibrary(u"RecordingDsp.dll");
         Get<void (*)()>("StandInReset")();
     }
     ~StandIn() { ::FreeLibrary(lib); }

@@ -32,7 +32,7 @@ struct Binding : CFFT {
 
 // The stand-in's controls, bound by name.
 struct StandIn {
-    HMODULE lib = ::LoadLibrary(_T("SpectrumDspStandIn.dll"));
+    HMODULE lib = ::LoadLibrary(_T("RecordingDsp.dll"));
     template <class F> F Fn(const char* name) { return reinterpret_cast<F>(::GetProcAddress(lib, name)); }
     const double* Setup() { return Fn<const double* (*)()>("StandInSetup")(); }
     void Answers(short setup, short code, short res, short overload) {
@@ -56,7 +56,7 @@ protected:
     }
     q5::test::MessageBoxRecorder boxes;
     StandIn dsp;
-    Binding fft{_T("SpectrumDspStandIn.dll")};
+    Binding fft{_T("RecordingDsp.dll")};
     CSpAnalog sp;
     std::vector<short> samples;
 };

@@ -1,6 +1,6 @@
 // A stand-in of the DSP library for the cable-analysis spectrum tests: it
 // records the set-up and the block calls and answers with a result table
-// the test scripts. Loaded by name as "SpectrumDspStandIn.dll".
+// the test scripts. Loaded by name as "RecordingDsp.dll".
 #include "Ondrel.h"
 
 #include <algorithm>
