@@ -214,6 +214,9 @@ TEST_F(TableWindowTest, RowsAppendedByAnotherThreadUnderTheLentLock) {
         ++rounds;
     }
     writer.join();
+    // The last round may have run before the last rows came: scroll once more.
+    m_t.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    m_t.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
     Paint();
     EXPECT_EQ(m_t.GetCount(), 400);
     EXPECT_EQ(m_t.GetTop(), 400 + 1 - 8 - 1);
