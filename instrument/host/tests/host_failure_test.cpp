@@ -166,7 +166,14 @@ TEST(HostFailure, AFullCardEndsTheRecordingWithItsCause) {
 // only the seconds it holds; the next recording in the same root works and
 // removes the dead program's socket.
 TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
-#if defined(__SANITIZE_THREAD__) || (defined(__has_feature) && __has_feature(thread_sanitizer))
+#if defined(__SANITIZE_THREAD__)
+#define Q5_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define Q5_UNDER_TSAN 1
+#endif
+#endif
+#ifdef Q5_UNDER_TSAN
     // FIXME: under ThreadSanitizer a session killed after second 9 loads one
     // second fewer than its session record counted; to be found out.
     GTEST_SKIP() << "not under ThreadSanitizer yet";
