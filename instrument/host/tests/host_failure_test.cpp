@@ -105,7 +105,10 @@ CString WindowsFolder(const std::string& linux) {
 }
 
 // A stored session loads with exactly the seconds its second files hold, and
-// every second record of them is the session's own.
+// every second record of them is the session's own. Gives port A's seconds:
+// each port's session record bounds its own load, and port A's is written
+// first, so a program killed between the two records leaves port B's
+// counting one second fewer.
 UINT ExpectConsistent(const std::string& folder) {
     UINT seconds[2] = {};
     for (int port = 0; port < 2; ++port) {
@@ -134,7 +137,7 @@ UINT ExpectConsistent(const std::string& folder) {
     // Killed between the ports' writes, port A may hold one second more.
     EXPECT_LE(seconds[1], seconds[0]) << folder;
     EXPECT_LE(seconds[0], seconds[1] + 1) << folder;
-    return seconds[1];
+    return seconds[0];
 }
 
 } // namespace
@@ -166,18 +169,6 @@ TEST(HostFailure, AFullCardEndsTheRecordingWithItsCause) {
 // only the seconds it holds; the next recording in the same root works and
 // removes the dead program's socket.
 TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
-#if defined(__SANITIZE_THREAD__)
-#define Q5_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define Q5_UNDER_TSAN 1
-#endif
-#endif
-#ifdef Q5_UNDER_TSAN
-    // FIXME: under ThreadSanitizer a session killed after second 9 loads one
-    // second fewer than its session record counted; to be found out.
-    GTEST_SKIP() << "not under ThreadSanitizer yet";
-#endif
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     const std::uint32_t targets[] = {0, 3, 9, 60, 61, 300, 901, 1169, 1170, 1500};
     std::unique_ptr<q5::test::TempRoots> roots;
