@@ -12,12 +12,12 @@ CColorTextML::CColorTextML() = default;
 
 void CColorTextML::SetText(COLORREF color, std::u16string* pText, int nWidth) {
     CClientDC dc(this);
-    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
-    CDCTextMeasure measure(&dc);
     CTextLines lines;
-    BreakText(measure, *pText, nWidth, lines);
-    if (old)
-        dc.SelectObject(old);
+    {
+        CSelectFont font(&dc, m_pFont);
+        CDCTextMeasure measure(&dc);
+        BreakText(measure, *pText, nWidth, lines);
+    }
     SetBrokenText(color, pText, lines, nWidth);
 }
 
@@ -81,7 +81,7 @@ void CColorTextML::OnPaint() {
         frame.left += m_nLineHeight + 2;
     }
     if (m_nLines > 0 && m_pText) {
-        CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+        CSelectFont font(&dc, m_pFont);
         dc.SetTextColor(m_crText);
         dc.SetBkColor(back);
         const int x = m_bBox ? 2 * m_nLineHeight : 0;
@@ -105,8 +105,6 @@ void CColorTextML::OnPaint() {
             dc.SetTextColor(m_crText);
             dc.SetBkColor(back);
         }
-        if (old)
-            dc.SelectObject(old);
     }
     if (m_bPressed)
         dc.Draw3dRect(&frame, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));

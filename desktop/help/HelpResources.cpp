@@ -19,12 +19,12 @@ q5::ui::DialogTemplate SizableTemplate(UINT id, const char16_t* caption, short c
 
 } // namespace
 
-void RegisterHelpResources(const std::string& resourceFolder) {
+void RegisterHelpResources(const std::string& resourceFolder, const char16_t* pageFace) {
     q5::ui::DialogTemplate help;
     help.id = 102;
     help.caption = u"Help";
     help.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    help.fontFace = u"MS Shell Dlg";
+    help.fontFace = pageFace;
     help.fontSize = 8;
     help.cx = 320;
     help.cy = 400;
@@ -99,14 +99,16 @@ void RegisterHelpResources(const std::string& resourceFolder) {
     e.push_back({u"EDIT", 1051, u"", 8, 144, 300, 10, WS_VISIBLE | edit, 0});
     q5::ui::RegisterDialogTemplate(editor);
 
-    // The chooser: sorted list on the left, preview on the right.
+    // The chooser: sorted list on the left, preview on the right (the
+    // picture from 20 pixels below the list's top), the size line between
+    // the buttons.
     q5::ui::DialogTemplate chooser = SizableTemplate(150, u"Выбор", 300, 200);
     auto& c = chooser.items;
     c.push_back({u"LISTBOX", 1065, u"", 4, 4, 90, 172, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | WS_TABSTOP, 0});
-    c.push_back({u"EDIT", 1071, u"", 100, 4, 120, 12, WS_VISIBLE | edit, 0});
-    c.push_back({u"BUTTON", 1072, u"F", 224, 4, 20, 12, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 0});
-    c.push_back({u"STATIC", 1067, u"-", 100, 20, 120, 8, WS_VISIBLE, 0});
-    c.push_back({u"STATIC", 1066, u"", 100, 32, 196, 144, WS_VISIBLE, 0});
+    c.push_back({u"EDIT", 1071, u"", 100, 4, 120, 11, WS_VISIBLE | edit, 0});
+    c.push_back({u"BUTTON", 1072, u"F", 224, 4, 20, 11, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 0});
+    c.push_back({u"STATIC", 1066, u"", 100, 4, 196, 172, WS_VISIBLE, 0});
+    c.push_back({u"STATIC", 1067, u"-", 60, 185, 180, 8, WS_VISIBLE | SS_CENTER, 0});
     c.push_back({u"BUTTON", IDOK, u"OK", 4, 182, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0});
     c.push_back({u"BUTTON", IDCANCEL, u"Cancel", 246, 182, 50, 14, WS_VISIBLE | btn, 0});
     q5::ui::RegisterDialogTemplate(chooser);

@@ -4,5 +4,7 @@
 
 #include <string>
 
-// resourceFolder: the Linux folder holding the program's BMP files.
-void RegisterHelpResources(const std::string& resourceFolder);
+// resourceFolder: the Linux folder holding the program's BMP files;
+// pageFace: the face of template 102, whose font the page's fonts derive
+// from (tests draw pages with the layer's fixed test face).
+void RegisterHelpResources(const std::string& resourceFolder, const char16_t* pageFace = u"MS Shell Dlg");

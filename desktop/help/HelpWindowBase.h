@@ -2,12 +2,12 @@
 // and scrolls them with the drawn page, a colour tool bar, and the keys.
 #pragma once
 
+#include "ColorToolBarCtrl.h"
 #include "ScrollArithmetic.h"
 
 #include <platform/ui.h>
 
 constexpr UINT HELP_SCROLL_ID = 997;
-constexpr UINT WM_CHILD_HOVER = 1025;
 // Keys the window layer does not name.
 constexpr WPARAM KEY_F5 = 0x74;
 constexpr WPARAM KEY_F6 = 0x75;
@@ -66,33 +66,6 @@ protected:
 
 private:
     void HandBackChildren();
-};
-
-class CColorToolBarCtrl : public CToolBarCtrl {
-public:
-    CColorToolBarCtrl() = default;
-    ~CColorToolBarCtrl() override;
-    virtual BOOL CreateBar(CWnd* pParent, UINT nID, DWORD dwStyle);
-    BOOL LoadToolBar(UINT nID);
-    BOOL AddButtons(const UINT* pIDs, int nCount);
-    void SetSizes(CSize button, CSize image);
-    BOOL LoadImages(UINT nID);
-    // The command of the visible button under x, or -1 (one row, left to right).
-    int HitButton(int x, int* pCentre = nullptr) const;
-
-    HIMAGELIST m_hImageList = nullptr;
-    DWORD m_dwStyle = 0;
-    CSize m_sizeImage;
-    int m_nCheckCount = 0;
-    UINT m_anCheckIDs[8] = {};
-
-protected:
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    HIMAGELIST m_hNormal = nullptr;
-    HIMAGELIST m_hDisabled = nullptr;
 };
 
 class CBDialog : public CDialog {

@@ -137,11 +137,11 @@ BOOL CLumetraDlg::OnInitDialog() {
 }
 
 void CLumetraDlg::CreateFonts() {
+    // The dialog's font by its handle: a wrapper object of it would outlive it.
     LOGFONTW base{};
-    CFont* dialogFont = m_stcFont.m_hWnd ? m_stcFont.GetFont() : GetFont();
-    if (dialogFont)
-        dialogFont->GetLogFont(&base);
-    else
+    const HWND fontWindow = m_stcFont.m_hWnd ? m_stcFont.m_hWnd : m_hWnd;
+    const HFONT dialogFont = HFONT(::SendMessage(fontWindow, WM_GETFONT, 0, 0));
+    if (!dialogFont || !::GetObject(dialogFont, sizeof base, &base))
         base.lfHeight = -11;
     auto make = [&](LONG dHeight, LONG weight) {
         LOGFONTW lf = base;
@@ -279,6 +279,12 @@ void CLumetraDlg::OnEditor() {
             return;
         }
     }
+    m_pEditor->m_pPartNames = &m_nav.m_strParts;
+    m_pEditor->m_pFontLabel = m_pFontLabel;
+    m_pEditor->m_pFontBold = m_pFontBold;
+    m_pEditor->m_pFontNormal = m_pFontNormal;
+    m_pEditor->m_pFontLarge = m_pFontLarge;
+    m_pEditor->m_pFontTable = m_pFontTable;
     m_pEditor->OpenPart(m_nav.m_strParts[m_nav.m_nCurPart]);
     m_pEditor->ShowWindow(SW_SHOWNORMAL);
 }

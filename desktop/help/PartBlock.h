@@ -20,6 +20,10 @@ struct CBlockFields {
     CString strGap;
     CString strText;
     CImageLineArray lines;
+    // As read: the last entry's tag content (after "<\" up to "/>") and its
+    // text, in the 8-bit code page.
+    std::string strContent;
+    std::string strRawText;
 };
 
 enum BuildResult { BUILD_OK, BUILD_NO_PICTURE, BUILD_TOO_LONG };

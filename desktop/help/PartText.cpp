@@ -339,6 +339,8 @@ void ParseBlockFields(const std::string& strBlock, CBlockFields& fields) {
             fields.strGap = semi2 == std::string::npos ? CString(u"0") : Wide(Trimmed(body.substr(semi2 + 1)));
         }
         fields.strText = Wide(text);
+        fields.strContent = content;
+        fields.strRawText = text;
     }
 }
 

@@ -169,3 +169,12 @@ CSize LoadPictureDib(const CString& strFile, BITMAPINFOHEADER& info, CPixelBuffe
     info.biBitCount = 24;
     return CSize(width, height);
 }
+
+void DrawDib(CDC* pDC, int x, int y, const BITMAPINFOHEADER& info, const unsigned char* pBits) {
+    if (!pBits)
+        return;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = info;
+    ::StretchDIBits(pDC->GetSafeHdc(), x, y, info.biWidth, info.biHeight, 0, 0, info.biWidth, info.biHeight, pBits,
+                    &bmi, DIB_RGB_COLORS, SRCCOPY);
+}

@@ -29,3 +29,6 @@ int DibRowBytes(int nWidth);
 
 // Bottom-up BGR rows padded to 4 bytes and their header; (0, 0) on failure.
 CSize LoadPictureDib(const CString& strFile, BITMAPINFOHEADER& info, CPixelBuffer& bits);
+
+// Draws decoded rows 1:1 with their top-left corner at (x, y).
+void DrawDib(CDC* pDC, int x, int y, const BITMAPINFOHEADER& info, const unsigned char* pBits);

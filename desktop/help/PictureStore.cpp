@@ -1,5 +1,7 @@
 #include "PictureStore.h"
 
+#include "TextMeasure.h"
+
 #include <platform/codepage.h>
 #include <platform/tchar.h>
 
@@ -83,15 +85,9 @@ void CPictureStore::DrawPictures(CDC* pDC, CFont* pLabelFont) const {
     for (int n = 0; n < m_nPictures; ++n) {
         if (!m_apPicBits[n])
             continue;
-        const BITMAPINFOHEADER& info = m_aPicInfo[n];
-        BITMAPINFO bmi{};
-        bmi.bmiHeader = info;
-        ::StretchDIBits(pDC->GetSafeHdc(), m_aPicPos[n].x, m_aPicPos[n].y, info.biWidth, info.biHeight, 0, 0,
-                        info.biWidth, info.biHeight, m_apPicBits[n].get(), &bmi, DIB_RGB_COLORS, SRCCOPY);
-        CFont* old = pLabelFont ? pDC->SelectObject(pLabelFont) : nullptr;
+        DrawDib(pDC, m_aPicPos[n].x, m_aPicPos[n].y, m_aPicInfo[n], m_apPicBits[n].get());
+        CSelectFont font(pDC, pLabelFont);
         DrawImageLines(m_aPicLines[n], pDC, m_aPicPos[n].x, m_aPicPos[n].y, false);
-        if (old)
-            pDC->SelectObject(old);
     }
 }
 

@@ -74,8 +74,3 @@ int WheelDisplacement(int nDelta, int nLines, int nLineStep, int nPageStep) {
     const long long d = (long long)n * nLineStep;
     return int(std::clamp<long long>(d, -nPageStep, nPageStep));
 }
-
-COLORREF WashOut(COLORREF color) {
-    auto clamp = [](int c) { return std::clamp(c, 40, 215); };
-    return RGB(clamp(GetRValue(color)), clamp(GetGValue(color)), clamp(GetBValue(color)));
-}

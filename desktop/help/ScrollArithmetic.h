@@ -27,5 +27,3 @@ int ScrollCodePosition(UINT nCode, int nCurrent, int nLine, int nPage, int nThum
 // Vertical (or horizontal) wheel displacement; nLines -1 scrolls by pages.
 int WheelDisplacement(int nDelta, int nLines, int nLineStep, int nPageStep);
 
-// Channels of a disabled tool-bar image: clamped to 40..215.
-COLORREF WashOut(COLORREF color);

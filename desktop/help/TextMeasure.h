@@ -17,6 +17,24 @@ public:
     int Width(std::u16string_view text);
 };
 
+// Selects a font into a context for a scope and puts the old one back. By
+// handles: the old font may be a window's, which goes with its window.
+class CSelectFont {
+public:
+    CSelectFont(CDC* pDC, CFont* pFont)
+        : m_hDC(pDC->GetSafeHdc()), m_hOld(pFont ? ::SelectObject(m_hDC, pFont->GetSafeHandle()) : nullptr) {}
+    ~CSelectFont() {
+        if (m_hOld)
+            ::SelectObject(m_hDC, m_hOld);
+    }
+    CSelectFont(const CSelectFont&) = delete;
+    CSelectFont& operator=(const CSelectFont&) = delete;
+
+private:
+    HDC m_hDC;
+    HGDIOBJ m_hOld;
+};
+
 // The font selected into a device context.
 class CDCTextMeasure : public CTextMeasure {
 public:

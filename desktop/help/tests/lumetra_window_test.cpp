@@ -108,6 +108,33 @@ TEST_F(HelpWindow, F5AndF6PrintThroughThePrintDialog) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A resize lays the page out again for the new width; a maximize does not,
+// and the restore after it does.
+TEST_F(HelpWindow, AResizeReBreaksTheTextAndAMaximizeDoesNot) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        auto textWidth = [&] {
+            CRect r;
+            dlg.TextWindow(0)->GetWindowRect(&r);
+            return r.Width();
+        };
+        const int placed = textWidth();
+        dlg.MoveWindow(0, 0, 500, 600);
+        const int narrow = textWidth();
+        EXPECT_LT(narrow, placed);
+        dlg.ShowWindow(SW_MAXIMIZE);
+        EXPECT_TRUE(dlg.IsZoomed());
+        EXPECT_EQ(textWidth(), narrow) << "a maximize keeps the layout";
+        dlg.ShowWindow(SW_RESTORE);
+        EXPECT_FALSE(dlg.IsZoomed());
+        EXPECT_EQ(textWidth(), narrow) << "laid out again at the restored size";
+        dlg.MoveWindow(0, 0, 900, 600);
+        EXPECT_GT(textWidth(), narrow);
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(HelpWindow, WithoutAnIndexNothingCrashes) {
     q5::test::MessageBoxRecorder boxes;
     Run(u"", [&](CLumetraDlg& dlg) {

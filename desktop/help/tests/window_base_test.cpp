@@ -1,8 +1,10 @@
 #include "ColorTextML.h"
+#include "HelpResources.h"
 #include "HelpWindowBase.h"
 #include "ScrollArithmetic.h"
 
 #include <platform/controls.h>
+#include <platform/screen.h>
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -59,11 +61,6 @@ TEST(ScrollArithmetic, ScrollCodesAndTheWheel) {
     EXPECT_EQ(WheelDisplacement(-120, 30, 20, 200), 200); // not more than a page
     EXPECT_EQ(WheelDisplacement(120, -1, 20, 200), -200); // page setting
     EXPECT_EQ(WheelDisplacement(-240, -1, 20, 200), 200);
-}
-
-TEST(ScrollArithmetic, WashedOutImages) {
-    EXPECT_EQ(WashOut(RGB(0, 128, 255)), RGB(40, 128, 215));
-    EXPECT_EQ(WashOut(RGB(39, 40, 216)), RGB(40, 40, 215));
 }
 
 TEST(WindowBase, ProgramFolder) {
@@ -126,3 +123,34 @@ TEST_F(TextWindow, HighlightMarksEveryOccurrence) {
 }
 
 } // namespace
+
+// The base on its own: Enter and the OK command never end the window, F5
+// and F6 reach their hooks and go on to the normal key handling.
+class KeyDialog : public CBDialog {
+public:
+    int m_nF5 = 0, m_nF6 = 0;
+    void OnKeyF5() override { ++m_nF5; }
+    void OnKeyF6() override { ++m_nF6; }
+};
+
+TEST(WindowBase, EnterIsDroppedAndF5F6ReachTheHooks) {
+    q5::SetScreenSize(1280, 1024);
+    RegisterHelpResources(Q5_BIN_DIR);
+    KeyDialog dlg;
+    q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
+        if (id != 102)
+            return;
+        ::SetFocus(hwnd);
+        for (UINT key : {UINT(VK_RETURN), UINT(KEY_F5), UINT(KEY_F6)}) {
+            q5::ui::InjectKey(key, true);
+            q5::ui::InjectKey(key, false);
+        }
+        ::PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+        ::PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_EQ(dlg.m_nF5, 1);
+    EXPECT_EQ(dlg.m_nF6, 1);
+    q5::SetScreenSize(640, 480);
+}
