@@ -47,6 +47,19 @@ std::vector<unsigned char> EncodeJpeg(const unsigned char* pPixels, int nWidth, 
     return out;
 }
 
+std::vector<unsigned char> EncodeChequerJpeg(int nWidth, int nHeight) {
+    std::vector<unsigned char> rgb(size_t(nWidth) * size_t(nHeight) * 3);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            unsigned char* p = &rgb[(size_t(y) * size_t(nWidth) + size_t(x)) * 3];
+            const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
+            p[0] = dark ? 40 : 200;
+            p[1] = dark ? 80 : 220;
+            p[2] = dark ? 160 : 240;
+        }
+    return EncodeJpeg(rgb.data(), nWidth, nHeight, 3, 100);
+}
+
 bool WriteBytesFile(const std::string& linuxPath, const std::vector<unsigned char>& bytes) {
     FILE* file = std::fopen(linuxPath.c_str(), "wb");
     if (!file)

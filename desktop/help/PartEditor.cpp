@@ -167,6 +167,8 @@ void CPartEditor::ClearFields() {
     for (int id : {1020, 1022, 1024, 1026, 1030, 1031, 1032, 1038, 1039, 1040, 1041, 1051})
         ::SetDlgItemText(m_hWnd, id, u"");
     Item(1028, CB_RESETCONTENT);
+    Item(1027, CB_SETCURSEL, WPARAM(-1));
+    ::CheckDlgButton(m_hWnd, 1029, BST_UNCHECKED);
 }
 
 void CPartEditor::ClearPreview() {

@@ -1,6 +1,7 @@
 // The part editor's window: the preview below the controls, the picture-line
 // controls, the chooser buttons, where the mouse acts, enabling by kind on
 // the real controls, and resizing.
+#include "DialogText.h"
 #include "HelpResources.h"
 #include "JpegEncode.h"
 #include "PartEditor.h"
@@ -16,30 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Flat blocks of 16 pixels: dark blue and light.
-std::vector<unsigned char> Picture(int width, int height) {
-    std::vector<unsigned char> rgb(size_t(width * height * 3));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &rgb[size_t((y * width + x) * 3)];
-            const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
-            p[0] = dark ? 40 : 200;
-            p[1] = dark ? 80 : 220;
-            p[2] = dark ? 160 : 240;
-        }
-    return EncodeJpeg(rgb.data(), width, height, 3, 100);
-}
-
-CString Text(HWND dialog, int id) {
-    TCHAR text[300] = {};
-    ::GetDlgItemText(dialog, id, text, 300);
-    return text;
-}
 
 // Blocks: 0 heading, 1 paragraph with a link, 2 picture with two lines,
 // 3 picture with a text beside it, 4 fold start.
@@ -63,8 +45,8 @@ protected:
         fs::create_directories(help / "Image" / "A");
         std::ofstream(help / "Text" / "A.txt", std::ios::binary) << kPart;
         std::ofstream(help / "Text" / "Link.txt", std::ios::binary) << "<\\P1 />x\r\n<\\E/>";
-        EXPECT_TRUE(WriteBytesFile((help / "Image" / "pic.jpg").string(), Picture(128, 64)));
-        EXPECT_TRUE(WriteBytesFile((help / "Image" / "A" / "other.JPG").string(), Picture(32, 32)));
+        EXPECT_TRUE(WriteBytesFile((help / "Image" / "pic.jpg").string(), EncodeChequerJpeg(128, 64)));
+        EXPECT_TRUE(WriteBytesFile((help / "Image" / "A" / "other.JPG").string(), EncodeChequerJpeg(32, 32)));
         m_names.Add(u"A");
         m_names.Add(u"Link");
         m_parent.CreateEx(0, nullptr, u"Main", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 100, nullptr, nullptr);
@@ -313,6 +295,26 @@ TEST_F(EditorWindow, ResizingStretchesAndKeepsTheFields) {
     m_editor.SelectBlock(2);
     m_editor.MoveWindow(0, 0, 1280, 1024);
     Screenshot("editor_1280.png");
+}
+
+// F2 in the editor moves the part's pictures into its own folder and saves.
+TEST_F(EditorWindow, F2DistributesThePictures) {
+    ::SetFocus(m_editor.m_hWnd);
+    q5::ui::InjectKey(VK_F2, true);
+    q5::ui::InjectKey(VK_F2, false);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!static_cast<CWnd&>(m_editor).PreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    const fs::path help = fs::path(m_roots.Drive('C')) / "Lumetra";
+    EXPECT_TRUE(fs::exists(help / "Image" / "A" / "pic.JPG"));
+    std::ifstream in(help / "Text" / "A.txt", std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(saved.find("<\\I1 A\\pic;;10/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<\\L1 A\\pic;Link/>"), std::string::npos) << saved;
+    EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
 } // namespace

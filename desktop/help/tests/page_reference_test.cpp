@@ -26,20 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Flat colours in whole 8 by 8 blocks decode to the same pixels everywhere.
-std::vector<unsigned char> BlockPicture(int width, int height) {
-    std::vector<unsigned char> rgb(size_t(width * height * 3));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &rgb[size_t((y * width + x) * 3)];
-            const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
-            p[0] = dark ? 40 : 200;
-            p[1] = dark ? 80 : 220;
-            p[2] = dark ? 160 : 240;
-        }
-    return EncodeJpeg(rgb.data(), width, height, 3, 100);
-}
-
 void WritePart(const fs::path& path, const char* text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The page in code page 1251: "Страница" and so on.
@@ -73,7 +59,7 @@ TEST(PageReference, WholePageMatchesTheReference) {
     WritePart(help / "Index.txt", "Part00=Page\r\nPart01=Help\r\nHelp=Help\r\n");
     WritePart(help / "Text" / "Page.txt", kPage);
     WritePart(help / "Text" / "Help.txt", "<\\P1 />Help.\r\n<\\E/>");
-    ASSERT_TRUE(WriteBytesFile((help / "Image" / "pic.jpg").string(), BlockPicture(128, 64)));
+    ASSERT_TRUE(WriteBytesFile((help / "Image" / "pic.jpg").string(), EncodeChequerJpeg(128, 64)));
 
     const auto read = [](bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
         CString value;

@@ -1,6 +1,7 @@
 // The chooser dialog: picture mode with a folder field, the fallback when
 // the folder is missing, the picture preview, link mode's preview, and what
 // OK and Cancel give.
+#include "DialogText.h"
 #include "HelpResources.h"
 #include "JpegEncode.h"
 #include "Select.h"
@@ -20,12 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-CString Text(HWND dialog, int id) {
-    TCHAR text[300] = {};
-    ::GetDlgItemText(dialog, id, text, 300);
-    return text;
-}
 
 class Chooser : public ::testing::Test {
 protected:
