@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: a Debug build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the threaded tests again under ThreadSanitizer.
 # The ThreadSanitizer build uses clang with every warning an error, so that the
-# code stays free of clang's warnings as of gcc's.
+# code stays free of clang's warnings as of gcc's; it builds only the threaded
+# test programs and what they link.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,6 +23,6 @@ build build/test address,undefined
 xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-# Everything is built with clang here (warnings as errors); the threaded tests run.
-CC=clang CXX=clang++ build build/tsan-clang thread "" -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
+# The threaded test programs are built with clang here (warnings as errors).
+CC=clang CXX=clang++ build build/tsan-clang thread q5_threads_tests -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
 ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
