@@ -44,8 +44,9 @@ void RegisterHelpResources(const std::string& resourceFolder, const char16_t* pa
     find.items.push_back({u"BUTTON", 1054, u"Найти далее", 94, 24, 80, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
     q5::ui::RegisterDialogTemplate(find);
 
-    // The part editor: its controls above the preview, which starts at y = 280.
-    q5::ui::DialogTemplate editor = SizableTemplate(148, u"Редактор", 320, 260);
+    // The part editor: its controls above the preview, which starts at y = 280
+    // and has room for a picture below them.
+    q5::ui::DialogTemplate editor = SizableTemplate(148, u"Редактор", 400, 420);
     const DWORD btn = BS_PUSHBUTTON | WS_TABSTOP, edit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
     const DWORD drop = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
     auto& e = editor.items;

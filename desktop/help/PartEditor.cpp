@@ -113,6 +113,9 @@ BOOL CPartEditor::OnInitDialog() {
     if (HFONT font = HFONT(SendMessage(WM_GETFONT)); font && ::GetObject(font, sizeof dialogFont, &dialogFont))
         m_fontPreview.CreateFontIndirect(&dialogFont);
     m_dwRButtonTime = 0;
+    CRect client;
+    GetClientRect(&client);
+    StretchToWidth(client.Width());
     ApplyEnables();
     return TRUE;
 }
@@ -572,6 +575,13 @@ void CPartEditor::OnSize(UINT nType, int cx, int cy) {
     CDialog::OnSize(nType, cx, cy);
     if (!::GetDlgItem(m_hWnd, 1010) || cx == 0)
         return;
+    StretchToWidth(cx);
+    if (m_text.Blocks() > 0)
+        LayoutPreview();
+    Invalidate();
+}
+
+void CPartEditor::StretchToWidth(int cx) {
     for (const auto& [id, margin] : {std::pair{1070, 8}, {1073, 8}, {1026, 16}, {1051, 16}}) {
         CWnd* item = GetDlgItem(id);
         if (!item)
@@ -582,9 +592,6 @@ void CPartEditor::OnSize(UINT nType, int cx, int cy) {
         item->SetWindowPos(nullptr, 0, 0, std::max(8, cx - r.left - margin), r.Height(),
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (m_text.Blocks() > 0)
-        LayoutPreview();
-    Invalidate();
 }
 
 void CPartEditor::OnShowWindow(BOOL bShow, UINT nStatus) {

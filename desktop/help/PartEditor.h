@@ -75,6 +75,8 @@ private:
     // Fills the form and the preview from the block text.
     void ShowBlock();
     void LayoutPreview();
+    // The frames and the long edits follow the client width.
+    void StretchToWidth(int cx);
     void ClearPreview();
     void ClearFields();
     // Places the picture of an I or L entry at y; moves y below it.

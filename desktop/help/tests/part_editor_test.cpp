@@ -351,6 +351,7 @@ TEST(PartEditorWindow, EditsBlocksAndSaves) {
 // the editor command opens the part shown in the editor; without it the
 // command does nothing.
 TEST(PartEditorWindow, EditorModeOpensThePartShown) {
+    q5::SetScreenSize(1280, 1024);
     for (const bool editorMode : {true, false}) {
         q5::test::TempRoots roots;
         q5::test::MessageBoxRecorder boxes;
@@ -375,6 +376,7 @@ TEST(PartEditorWindow, EditorModeOpensThePartShown) {
                 EXPECT_EQ(dlg.Editor()->m_strPart, CString(u"WinMain"));
                 EXPECT_GT(dlg.Editor()->Text().Blocks(), 3);
                 if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR")) {
+                    dlg.Editor()->SelectBlock(2); // the picture with its lines
                     ::RedrawWindow(dlg.Editor()->m_hWnd, nullptr, nullptr,
                                    RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
                     q5::ui::SaveScreenPng(std::string(dir) + "/editor_part.png");
@@ -388,6 +390,7 @@ TEST(PartEditorWindow, EditorModeOpensThePartShown) {
         q5::ui::SetModalHook(nullptr);
         EXPECT_EQ(boxes.Count(), 0u);
     }
+    q5::SetScreenSize(640, 480);
 }
 
 } // namespace

@@ -140,6 +140,7 @@ TEST_F(Chooser, PicturePreviewFollowsTheSelection) {
 }
 
 TEST_F(Chooser, LinkModePreviewsThePart) {
+    q5::SetScreenSize(1280, 1024);
     CStringArray names;
     names.Add(u"Short");
     names.Add(u"Long");
@@ -154,11 +155,14 @@ TEST_F(Chooser, LinkModePreviewsThePart) {
         EXPECT_EQ(CString(text), CString(u"Выбор ссылки"));
         EXPECT_EQ(Text(hwnd, 1066).GetLength(), 257);
         EXPECT_EQ(Text(hwnd, 1067), CString(u"300Байт"));
-        if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR"))
+        if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR")) {
+            ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
             q5::ui::SaveScreenPng(std::string(dir) + "/chooser_link.png");
+        }
         return IDOK;
     });
     EXPECT_EQ(dlg.m_strResult, CString(u"Long"));
+    q5::SetScreenSize(640, 480);
 }
 
 } // namespace
