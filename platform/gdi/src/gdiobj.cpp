@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <mutex>
 #include <unordered_map>
 
@@ -393,13 +394,27 @@ HGDIOBJ Stock(int index) {
 
 HGDIOBJ GetStockObject(int index) { return q5::Stock(index); }
 
-BOOL DeleteObject(HGDIOBJ object) {
+namespace {
+void ForgetWrapper(HGDIOBJ h, CGdiObject* keep);
+
+BOOL DeleteHandle(HGDIOBJ object) {
     auto o = q5::LookupGdiObject(object);
     if (!o) return FALSE;
     if (o->stock) return TRUE;  // stock objects are never deleted
     std::lock_guard<std::mutex> lock(q5::TableLock());
     q5::Table().erase(object);  // a device context holding it keeps it alive
     return TRUE;
+}
+} // namespace
+
+BOOL DeleteObject(HGDIOBJ object) {
+    // A wrapper made by FromHandle dies with its object: the handle number
+    // may come back for an object of another kind.
+    const DWORD type = GetObjectType(object);
+    BOOL done = DeleteHandle(object);
+    if (done && type && GetObjectType(object) == 0)
+        ForgetWrapper(object, nullptr);
+    return done;
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
@@ -513,6 +528,11 @@ T* Wrap(HGDIOBJ h) {
     if (!h) return nullptr;
     std::lock_guard<std::mutex> lock(WrapperLock());
     auto& slot = Wrappers()[h];
+    if (slot && typeid(*slot) != typeid(T)) {
+        // The handle number was reused for an object of another kind.
+        slot->m_hObject = nullptr;
+        slot.reset();
+    }
     if (!slot) {
         auto w = std::make_unique<T>();
         w->m_hObject = h;
@@ -563,7 +583,7 @@ BOOL CGdiObject::DeleteObject() {
     if (!m_hObject) return FALSE;
     HGDIOBJ h = Detach();
     ForgetWrapper(h, this);
-    return ::DeleteObject(h);
+    return DeleteHandle(h);
 }
 
 int CGdiObject::GetObject(int size, LPVOID buffer) const { return ::GetObject(m_hObject, size, buffer); }
