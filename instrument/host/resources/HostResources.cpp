@@ -34,6 +34,17 @@ void RegisterTemplates() {
     q5::ui::RegisterDialogTemplate(wait);
 }
 
+// The empty page (148): the pages built at run time inside the tabbed
+// settings dialogs (the set-up view pages, the jitter mask page).
+void RegisterEmptyPageTemplate() {
+    q5::ui::DialogTemplate empty;
+    empty.id = kEmptyPageTemplate;
+    empty.style = WS_POPUP | WS_CAPTION | WS_SYSMENU; // made a plain child by its owner
+    empty.cx = 410;
+    empty.cy = 220;
+    q5::ui::RegisterDialogTemplate(empty);
+}
+
 } // namespace
 
 bool RegisterHostResources() {
@@ -47,6 +58,7 @@ bool RegisterHostResources() {
             ok = false;
     }
     RegisterTemplates();
+    RegisterEmptyPageTemplate();
     return ok;
 }
 

@@ -23,5 +23,6 @@ extern const std::size_t kHostBitmapCount;
 // Dialog templates.
 constexpr unsigned kKeypadTemplate = 249;  // keypad: buttons 1608 (all 0), 1609 (all 9)
 constexpr unsigned kWaitTemplate = 378;    // wait window
+constexpr unsigned kEmptyPageTemplate = 148;    // the empty page of the tabbed dialogs
 
 } // namespace q5host
