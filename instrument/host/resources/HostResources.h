@@ -24,5 +24,9 @@ extern const std::size_t kHostBitmapCount;
 constexpr unsigned kKeypadTemplate = 249;  // keypad: buttons 1608 (all 0), 1609 (all 9)
 constexpr unsigned kWaitTemplate = 378;    // wait window
 constexpr unsigned kEmptyPageTemplate = 148;    // the empty page of the tabbed dialogs
+constexpr unsigned kSaBitsTemplate = 247;   // Si/Sa bits: anchor 1246, buttons 1386, 1388
+constexpr unsigned kCasBitsTemplate = 248;  // CAS bits: 1232, 1264, anchors 1305, 1307, 1367, 1368
+constexpr unsigned kDiagramsPageTemplate = 198; // analysis settings: the diagrams page
+constexpr unsigned kAnalysisSetupTemplate = 199; // analysis settings: tab control 1164
 
 } // namespace q5host
