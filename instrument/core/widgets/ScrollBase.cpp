@@ -234,7 +234,7 @@ BOOL CScrollWnd::OnScrollBy(SIZE size, BOOL doScroll) {
         to.x = from.x;
     if (!ScrollableNow(SB_VERT))
         to.y = from.y;
-    if (to == from)
+    if (to.x == from.x && to.y == from.y)
         return FALSE;
     if (doScroll)
         ScrollToDevicePosition(to);

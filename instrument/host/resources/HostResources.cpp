@@ -91,22 +91,22 @@ void RegisterAnalysisTemplates() {
     q5::ui::DialogTemplate page;
     page.id = kDiagramsPageTemplate;
     page.style = WS_CHILD;
-    page.cx = 410;
+    page.cx = 360;
     page.cy = 220;
-    page.items.push_back({u"STATIC", 0xFFFF, u"Группа", 4, 2, 130, 9, WS_VISIBLE, 0});
-    page.items.push_back({u"COMBOBOX", 1169, u"", 4, 12, 130, 120, combo, 0});
-    page.items.push_back({u"LISTBOX", 1139, u"", 4, 28, 130, 86, list, 0});
-    page.items.push_back({u"BUTTON", 1004, u">", 140, 30, 24, 14, button, 0});
-    page.items.push_back({u"BUTTON", 1005, u"+", 140, 50, 24, 14, button, 0});
-    page.items.push_back({u"BUTTON", 1006, u"<", 140, 70, 24, 14, button, 0});
-    page.items.push_back({u"BUTTON", 1009, u"-", 140, 90, 24, 14, button, 0});
-    page.items.push_back({u"STATIC", 0xFFFF, u"Гистограммы", 170, 2, 150, 9, WS_VISIBLE, 0});
-    page.items.push_back({u"LISTBOX", 1168, u"", 170, 12, 150, 102, list, 0});
-    page.items.push_back({u"BUTTON", 1131, u"A", 328, 12, 30, 10, check, 0});
-    page.items.push_back({u"BUTTON", 1132, u"B", 328, 26, 30, 10, check, 0});
-    page.items.push_back({u"STATIC", 0xFFFF, u"Графиков", 328, 42, 60, 9, WS_VISIBLE, 0});
-    page.items.push_back({u"COMBOBOX", 1172, u"", 328, 52, 40, 90, combo, 0});
-    page.items.push_back({u"BUTTON", 1141, u"Показать команды", 328, 70, 78, 10, check, 0});
+    page.items.push_back({u"STATIC", 0xFFFF, u"Группа", 4, 2, 110, 9, WS_VISIBLE, 0});
+    page.items.push_back({u"COMBOBOX", 1169, u"", 4, 12, 110, 120, combo, 0});
+    page.items.push_back({u"LISTBOX", 1139, u"", 4, 28, 110, 86, list, 0});
+    page.items.push_back({u"BUTTON", 1004, u">", 118, 30, 20, 14, button, 0});
+    page.items.push_back({u"BUTTON", 1005, u"+", 118, 50, 20, 14, button, 0});
+    page.items.push_back({u"BUTTON", 1006, u"<", 118, 70, 20, 14, button, 0});
+    page.items.push_back({u"BUTTON", 1009, u"-", 118, 90, 20, 14, button, 0});
+    page.items.push_back({u"STATIC", 0xFFFF, u"Гистограммы", 142, 2, 130, 9, WS_VISIBLE, 0});
+    page.items.push_back({u"LISTBOX", 1168, u"", 142, 12, 130, 88, list, 0});
+    page.items.push_back({u"BUTTON", 1131, u"A", 280, 12, 30, 10, check, 0});
+    page.items.push_back({u"BUTTON", 1132, u"B", 280, 26, 30, 10, check, 0});
+    page.items.push_back({u"STATIC", 0xFFFF, u"Графиков", 280, 42, 60, 9, WS_VISIBLE, 0});
+    page.items.push_back({u"COMBOBOX", 1172, u"", 280, 52, 40, 90, combo, 0});
+    page.items.push_back({u"BUTTON", 1141, u"Показать команды", 142, 104, 100, 10, check, 0});
     page.items.push_back({u"STATIC", 1680, u"Хронограмма аварий", 4, 120, 120, 10, WS_VISIBLE, 0});
     q5::ui::RegisterDialogTemplate(page);
 
@@ -114,9 +114,9 @@ void RegisterAnalysisTemplates() {
     tabs.id = kAnalysisSetupTemplate;
     tabs.caption = u"Настройки анализа";
     tabs.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    tabs.cx = 420;
+    tabs.cx = 362;
     tabs.cy = 262;
-    tabs.items.push_back({u"SysTabControl32", 1164, u"", 0, 0, 420, 262, WS_VISIBLE | WS_TABSTOP, 0});
+    tabs.items.push_back({u"SysTabControl32", 1164, u"", 0, 0, 362, 262, WS_VISIBLE | WS_TABSTOP, 0});
     q5::ui::RegisterDialogTemplate(tabs);
 }
 
