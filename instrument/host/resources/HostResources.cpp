@@ -1,5 +1,7 @@
 #include "HostResources.h"
 
+#include "FrameworkResources.h"
+
 #include <platform/dialog.h>
 #include <platform/gdiobj.h>
 #include <platform/raster.h>
@@ -136,6 +138,7 @@ bool RegisterHostResources() {
     RegisterEmptyPageTemplate();
     RegisterBitDialogTemplates();
     RegisterAnalysisTemplates();
+    RegisterFrameworkResources();
     return ok;
 }
 
