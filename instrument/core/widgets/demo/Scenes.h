@@ -32,4 +32,11 @@ std::unique_ptr<Scene> MakeKeypadScene(CWnd* parent, CFont* font);
 // An owner-drawn list of 8 columns with every cell coloured and a row selected.
 std::unique_ptr<Scene> MakeColouredListScene(CWnd* parent, CFont* font);
 
+// The general settings dialog on a live set-up, on its screen page and on
+// its session page, and the device information window with its identity
+// lines and a red link error line.
+std::unique_ptr<Scene> MakeScreenPageScene(CWnd* parent, CFont* font);
+std::unique_ptr<Scene> MakeSessionPageScene(CWnd* parent, CFont* font);
+std::unique_ptr<Scene> MakeAboutScene(CWnd* parent, CFont* font);
+
 } // namespace q5demo

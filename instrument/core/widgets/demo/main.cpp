@@ -29,6 +29,8 @@ const SceneInfo kScenes[] = {
     {"graph_frame", &q5demo::MakeGraphFrameScene},   {"chronogram", &q5demo::MakeChronogramScene},
     {"check_window", &q5demo::MakeCheckWindowScene}, {"keypad", &q5demo::MakeKeypadScene},
     {"coloured_list", &q5demo::MakeColouredListScene},
+    {"general_setup_screen", &q5demo::MakeScreenPageScene}, {"general_setup_session", &q5demo::MakeSessionPageScene},
+    {"about", &q5demo::MakeAboutScene},
 };
 constexpr int kSceneCount = int(std::size(kScenes));
 
@@ -121,7 +123,8 @@ const char* kUsage =
     "usage: widgets-demo [--out FOLDER] [--scene NAME]\n"
     "  Headless: writes one PNG per scene into FOLDER (default ./widgets-demo-png).\n"
     "  Q5_DISPLAY=sdl: shows the scenes in a window; Left/Right switch scenes.\n"
-    "  --scene NAME: the scene shown first (graph_frame, chronogram, check_window, keypad, coloured_list).\n";
+    "  --scene NAME: the scene shown first (graph_frame, chronogram, check_window, keypad, coloured_list,\n"
+    "                general_setup_screen, general_setup_session, about).\n";
 
 } // namespace
 
