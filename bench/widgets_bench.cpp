@@ -179,3 +179,78 @@ void BM_PMListPaint200Rows(benchmark::State& state) {
 BENCHMARK(BM_PMListPaint200Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- analysis settings dialog ---------------------------------------------------------
+// The analysis settings dialog opened and closed headless on a live set-up
+// (its five pages built and destroyed), beside an empty dialog of the layer
+// opened and closed in the same way.
+#include "DataD.h"
+#include "Globals.h"
+#include "MainSource.h"
+#include "PrSetup.h"
+
+#include <platform/dialog.h>
+
+namespace {
+
+struct AnalysisStage {
+    AnalysisStage() {
+        q5host::RegisterHostResources();
+        q5::SetScreenSize(640, 480);
+        top = CreateWindowEx(0, u"STATIC", u"Main", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                             nullptr);
+        q5::SetMainWindow(top);
+        source.m_pMode = &globals.m_Mode;
+        source.m_pSavingFolder = &globals.m_LiveFolder;
+        CDataD::SetDefGeneralReg(reg);
+        data.bCanals = 3;
+        globals.m_pGeneralReg = &reg;
+        globals.m_pHostState = &data;
+        globals.SetGeneralSetupData(&reg);
+        for (tagCanalData& cd : source.m_CanalData) {
+            cd = tagCanalData{};
+            cd.usON = 1;
+            cd.usCycleStr = 4;
+        }
+        source.m_bCanals = 3;
+        // Every modal loop ends as soon as it runs.
+        q5::ui::SetModalHook([](HWND h, UINT) { ::PostMessage(h, WM_COMMAND, IDCANCEL, 0); });
+    }
+    ~AnalysisStage() {
+        q5::ui::SetModalHook(nullptr);
+        q5::SetMainWindow(nullptr);
+        DestroyWindow(top);
+    }
+    HWND top = nullptr;
+    CMainSource source;
+    CGlobals globals{&source};
+    GeneralReg reg{};
+    tagGeneralData data{};
+};
+
+void BM_AnalysisSettingsOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    tagE1Pr pr{};
+    pr.bCanalA = pr.bCanalB = 1;
+    for (int k = 1; k <= 8; ++k)
+        e1pr::Insert(pr, 1, k, -1);
+    for (auto _ : state) {
+        CPrSetup dlg;
+        dlg.m_pGlobals = &stage.globals;
+        dlg.SetPrSetupData(&pr);
+        dlg.m_nSecond = 0;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_AnalysisSettingsOpenClose)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyLayerDialogOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    for (auto _ : state) {
+        CDialog dlg(q5host::kEmptyPageTemplate);
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_EmptyLayerDialogOpenClose)->Unit(benchmark::kMillisecond);
+
+} // namespace

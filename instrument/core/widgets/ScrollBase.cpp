@@ -187,23 +187,20 @@ void CScrollWnd::UpdateBars() {
         client.cx -= bars.cx;
     ScrollToDevicePosition(pos);
 
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_PAGE | SIF_RANGE;
-    if (needH) {
-        info.nPage = UINT(std::max<int>(client.cx, 0));
-        info.nMin = 0;
-        info.nMax = m_sizeTotal.cx - 1;
-        SetScrollInfo(SB_HORZ, &info, TRUE);
-    }
-    ShowScrollBar(SB_HORZ, needH);
-    if (needV) {
-        info.nPage = UINT(std::max<int>(client.cy, 0));
-        info.nMin = 0;
-        info.nMax = m_sizeTotal.cy - 1;
-        SetScrollInfo(SB_VERT, &info, TRUE);
-    }
-    ShowScrollBar(SB_VERT, needV);
+    // A needed bar gets page = the client's side and range 0 .. total - 1.
+    auto setBar = [this](int bar, bool needed, int page, int total) {
+        if (needed) {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_PAGE | SIF_RANGE;
+            info.nPage = UINT(std::max(page, 0));
+            info.nMax = total - 1;
+            SetScrollInfo(bar, &info, TRUE);
+        }
+        ShowScrollBar(UINT(bar), needed);
+    };
+    setBar(SB_HORZ, needH, client.cx, m_sizeTotal.cx);
+    setBar(SB_VERT, needV, client.cy, m_sizeTotal.cy);
     m_bInsideUpdate = FALSE;
 }
 

@@ -37,6 +37,17 @@ CViewSetupPage::CViewSetupPage(CWnd* parent) : CDialog(IDD, parent) {}
 
 CViewSetupPage::~CViewSetupPage() { DestroyControls(); }
 
+void CViewSetupPage::SetView(CCanalsSource* source, BOOL live, int second, const SYSTEMTIME& start, CFont* font,
+                             CFont* fontGrid, CFont* fontText) {
+    m_pSource = source;
+    m_bLive = live;
+    m_nSecond = second;
+    m_stTime = start;
+    m_pFont = font;
+    m_pFontGrid = fontGrid;
+    m_pFontText = fontText;
+}
+
 void CViewSetupPage::PreSubclassWindow() {
     ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_CHILD);
     CDialog::PreSubclassWindow();

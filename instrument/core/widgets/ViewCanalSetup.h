@@ -42,6 +42,10 @@ public:
     CColorText* m_pTitle = nullptr;
     std::vector<CColorText*> m_Rows;
 
+    // What the owning dialog gives every set-up page before creating it.
+    void SetView(CCanalsSource* source, BOOL live, int second, const SYSTEMTIME& start, CFont* font,
+                 CFont* fontGrid, CFont* fontText);
+
     BOOL OnCommand(WPARAM w, LPARAM l) override;
 
 protected:

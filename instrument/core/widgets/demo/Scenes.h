@@ -39,4 +39,11 @@ std::unique_ptr<Scene> MakeScreenPageScene(CWnd* parent, CFont* font);
 std::unique_ptr<Scene> MakeSessionPageScene(CWnd* parent, CFont* font);
 std::unique_ptr<Scene> MakeAboutScene(CWnd* parent, CFont* font);
 
+// The CAS bit dialog (slots 9 and 25 not taking part) and the Si/Sa bit
+// dialog with its CRC-4 rows, on sample bits.
+std::unique_ptr<Scene> MakeCasBitsScene(CWnd* parent, CFont* font);
+std::unique_ptr<Scene> MakeSaBitsScene(CWnd* parent, CFont* font);
+// The analysis settings dialog on a live set-up, on its diagrams page.
+std::unique_ptr<Scene> MakeAnalysisSetupScene(CWnd* parent, CFont* font);
+
 } // namespace q5demo
