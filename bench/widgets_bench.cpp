@@ -254,3 +254,81 @@ void BM_EmptyLayerDialogOpenClose(benchmark::State& state) {
 BENCHMARK(BM_EmptyLayerDialogOpenClose)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- archive folder tree --------------------------------------------------------------
+// One level of 500 session folders listed by the tree with warm folder
+// statistics (every folder's cache written before), beside the kernel's
+// bare FindFirstFile/FindNextFile walk of the same level.
+#include "DataD.h"
+#include "DirTreeCtrl.h"
+
+#include <platform/testing.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int kTreeSessions = 500;
+
+struct TreeStage {
+    TreeStage() {
+        const std::string day = roots.Instrument() + "/Korvane/E1/DATA/2026_12_14/";
+        for (int i = 0; i < kTreeSessions; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d_%02d_%02d", i / 60 % 24, i % 60, i % 7);
+            const std::string dir = day + name + "/";
+            std::filesystem::create_directories(dir);
+            std::string setup(88, '\0');
+            setup[4] = 3;
+            std::ofstream(dir + "TwoCanalSetup.ini", std::ios::binary) << setup;
+            std::ofstream(dir + "A_SEC.dat", std::ios::binary) << std::string(200, 'x');
+            CString folder = CString(u"\\Korvane\\E1\\DATA\\2026_12_14\\") + CString(std::u16string(name, name + 8).c_str());
+            CDataD::GetFilesLengthNew(folder, nullptr, 0xFFFFFFFF);  // warm
+        }
+        q5::SetScreenSize(640, 480);
+        top = CreateWindowEx(0, u"STATIC", u"Tree", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                             nullptr);
+        parent.Attach(top);
+        tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 640, 480), &parent, 1);
+        tree.SetViewReg(0xFFFFFFFF, 80);
+    }
+    ~TreeStage() {
+        tree.DestroyWindow();
+        parent.Detach();
+        DestroyWindow(top);
+    }
+    q5::test::TempRoots roots;
+    HWND top = nullptr;
+    CWnd parent;
+    CDirTreeCtrl tree{0, u""};
+};
+
+void BM_DirTreeList500Sessions(benchmark::State& state) {
+    TreeStage stage;
+    for (auto _ : state) {
+        stage.tree.DisplayTree(u"\\Korvane\\E1\\DATA\\2026_12_14\\", 0, CString());
+        benchmark::DoNotOptimize(stage.tree.GetCount());
+    }
+    state.counters["items"] = double(stage.tree.GetCount());
+}
+BENCHMARK(BM_DirTreeList500Sessions)->Unit(benchmark::kMillisecond);
+
+void BM_FindFileWalk500Sessions(benchmark::State& state) {
+    TreeStage stage;
+    for (auto _ : state) {
+        int n = 0;
+        WIN32_FIND_DATAW fd{};
+        HANDLE h = FindFirstFileW(u"\\Korvane\\E1\\DATA\\2026_12_14\\*.*", &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do
+                ++n;
+            while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_FindFileWalk500Sessions)->Unit(benchmark::kMillisecond);
+
+} // namespace

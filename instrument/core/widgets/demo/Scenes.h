@@ -32,6 +32,12 @@ std::unique_ptr<Scene> MakeKeypadScene(CWnd* parent, CFont* font);
 // An owner-drawn list of 8 columns with every cell coloured and a row selected.
 std::unique_ptr<Scene> MakeColouredListScene(CWnd* parent, CFont* font);
 
+// The archive folder tree over the instrument root (where the stand-in
+// records), the newest session selected.
+std::unique_ptr<Scene> MakeFolderTreeScene(CWnd* parent, CFont* font);
+// The table settings dialog of the JTF window on a live set-up, on its mask page.
+std::unique_ptr<Scene> MakeTableSetupScene(CWnd* parent, CFont* font);
+
 // The general settings dialog on a live set-up, on its screen page and on
 // its session page, and the device information window with its identity
 // lines and a red link error line.
