@@ -88,6 +88,25 @@ public:
     std::vector<std::u16string> m_log;
 };
 
+// A help viewer that records the topics asked of it.
+class CHelpRecorder : public CWnd {
+public:
+    CHelpRecorder() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+    ~CHelpRecorder() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
+            return TRUE;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<std::u16string> topics;
+};
+
 // A manual clock on which every sleep passes at once and is recorded.
 class SleepRecordingClock : public q5::ManualClock {
 public:

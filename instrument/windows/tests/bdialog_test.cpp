@@ -373,6 +373,25 @@ TEST_F(WindowBase, TheBarReportsTheButtonUnderThePointerOncePerPosition) {
     w->DestroyWindow();
 }
 
+TEST_F(WindowBase, WindowSizeToggleAlternatesTwoSizesSharedByAllWindows) {
+    auto w = Open();
+    CRect bar;
+    w->Bar().GetWindowRect(&bar);
+    CRect r;
+    w->SendMessage(WM_COMMAND, ID_WND_SIZE);
+    w->GetWindowRect(&r);
+    const int k = r.Width() == WindowSizeStep(1, bar.Height()).cx ? 1 : 0;
+    EXPECT_EQ(r.Size(), WindowSizeStep(k, bar.Height()));
+    EXPECT_EQ(r.TopLeft(), CPoint(0, 0)) << "not moved";
+    w->DestroyWindow();
+    auto other = Open();
+    other->SendMessage(WM_COMMAND, ID_WND_SIZE);
+    other->GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), WindowSizeStep(1 - k, bar.Height())) << "the counter is shared";
+    EXPECT_NE(WindowSizeStep(0, 26), WindowSizeStep(1, 26));
+    other->DestroyWindow();
+}
+
 TEST_F(WindowBase, RotationTurnsTheScreenAndResizesTheWindow) {
     auto w = Open();
     w->OnFileOrientation();
@@ -384,25 +403,6 @@ TEST_F(WindowBase, RotationTurnsTheScreenAndResizesTheWindow) {
     EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), 640);
     w->DestroyWindow();
 }
-
-// A help viewer that records the topics asked of it.
-class CHelpRecorder : public CWnd {
-public:
-    CHelpRecorder() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-    ~CHelpRecorder() override {
-        if (m_hWnd)
-            DestroyWindow();
-    }
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_COPYDATA) {
-            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
-            return TRUE;
-        }
-        return CWnd::WindowProc(msg, w, l);
-    }
-    std::vector<std::u16string> topics;
-};
 
 TEST_F(WindowBase, F1AsksForTheWindowsHelpTopicAndEnterIsSwallowed) {
     CHelpRecorder help;

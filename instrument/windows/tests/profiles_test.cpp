@@ -154,6 +154,26 @@ TEST_F(ProfilesTest, SaveWritesTheImageOfTheUsageAndItsMaskChoices) {
     }
 }
 
+TEST_F(ProfilesTest, SavingUnderAListedNameAsksFirst) {
+    auto& d = Open();
+    d.Name(u"line1");
+    d.Click(CLoadSaveDlg::IDC_SAVE);
+    const CString path = Folder(u"\\ConfigA\\line1.prSE");
+    ::DeleteFile(path + u"DnMask");
+    // Another letter case is the same name.
+    d.Name(u"LINE1");
+    answers = {IDCANCEL};
+    texts.clear();
+    d.Click(CLoadSaveDlg::IDC_SAVE);
+    EXPECT_EQ(texts, std::vector<std::u16string>{u"Конфигурация 'LINE1' уже существует!\nЗаменить?"});
+    EXPECT_EQ(CL::FileExists(path + u"DnMask"), 0u) << "Cancel writes nothing";
+    answers = {IDOK, IDOK};
+    d.Click(CLoadSaveDlg::IDC_SAVE);
+    EXPECT_EQ(texts.back(), u"Конфигурация 'LINE1' сохранена");
+    EXPECT_EQ(FileBytes(path).size(), 436u);
+    EXPECT_EQ(d.Names(), (std::vector<std::u16string>{u"_DefaultConfig", u"line1"})) << "one file of that name";
+}
+
 TEST_F(ProfilesTest, MaskChoiceFilesAreUtf16WithoutMarkOrTerminator) {
     const CString folder = AFPGaugeFolder(*g, 0);
     const char16_t name[] = u"Маска1";
@@ -389,19 +409,7 @@ TEST_F(ProfilesTest, OpeningAndClosingAreLoggedOnlyWithLinkAndWindowLogging) {
 }
 
 TEST_F(ProfilesTest, F1AsksForTheProfilesTopic) {
-    struct CHelp : CWnd {
-        CHelp() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-        ~CHelp() override { DestroyWindow(); }
-        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-            if (msg == WM_COPYDATA) {
-                const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-                topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
-                return TRUE;
-            }
-            return CWnd::WindowProc(msg, w, l);
-        }
-        std::vector<std::u16string> topics;
-    } help;
+    CHelpRecorder help;
     auto& d = Open();
     d.PostMessage(WM_KEYDOWN, VK_F1);
     Pump();
