@@ -332,3 +332,38 @@ void BM_FindFileWalk500Sessions(benchmark::State& state) {
 BENCHMARK(BM_FindFileWalk500Sessions)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- table settings dialog ------------------------------------------------------------
+// The table settings dialog of the JTF window (screen page, the two channel
+// pages, the common page and the mask page of 11 frequencies) opened and
+// closed headless on the same live set-up, without its own pauses, read
+// beside BM_EmptyLayerDialogOpenClose above.
+#include "TblSetup.h"
+
+#include <platform/clock.h>
+
+namespace {
+
+// The manual clock, on which the dialog's pauses pass at once.
+class PassingClock : public q5::ScopedManualClock {
+public:
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+void BM_TableSettingsOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    PassingClock clock;
+    static const int freqs[] = {20, 100, 400, 1000, 1400, 5000, 10000, 14000, 36000, 50000, 100000};
+    for (auto _ : state) {
+        CTblSetup dlg;
+        dlg.m_pGlobals = &stage.globals;
+        SetStandardTblSetup(&stage.globals, &dlg);
+        dlg.m_nKind = 5;
+        dlg.m_nFreqCount = int(std::size(freqs));
+        dlg.m_pFreqs = freqs;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_TableSettingsOpenClose)->Unit(benchmark::kMillisecond);
+
+} // namespace
