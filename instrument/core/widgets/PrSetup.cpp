@@ -18,7 +18,7 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr UINT kHostIcon = 359;
-constexpr DWORD kCaptionOk = 0x80000000;
+[[maybe_unused]] constexpr DWORD kCaptionOk = 0x80000000; // the desktop has no caption OK button
 const TCHAR* const kTabTexts[CPrSetup::kPages] = {u"Экран", u"Диаграммы", u"A", u"B", u"Общие"};
 
 // A page created on its template inside the tab control, made a plain child.
