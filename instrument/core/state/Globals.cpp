@@ -3,6 +3,7 @@
 #include "AnalogData.h"
 #include "CL.h"
 #include "E1FandS.h"
+#include "LF.h"
 #include "ErrorsTank.h"
 #include "MainSource.h"
 #include "MemoFile.h"
@@ -290,6 +291,18 @@ void CGlobals::LoadMainProg() {
 
 bool CGlobals::IsLoadedMainProg() const {
     return m_hMainProg && ::IsWindow(m_hMainProg);
+}
+
+// ---- Event log -------------------------------------------------------------------
+
+void CGlobals::LogWindow(short event, int window) const {
+#ifndef Q5_DESKTOP
+    if (m_FTDIOpen != 0 && m_LogWindows != 0)
+        CLF::LFMessage1(nullptr, event, LF_NO_SOURCE, 1, window);
+#else
+    (void)event;
+    (void)window;
+#endif
 }
 
 // ---- Stop frame ----------------------------------------------------------------

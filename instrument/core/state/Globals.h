@@ -170,6 +170,11 @@ public:
     static int GetBufSizeLS() { return 32768; }
     static int GetBufSizeLL() { return 128000; }
 
+    // ---- Event log -----------------------------------------------------------
+    // Logs a window's opening or closing (events 1056 and 1057, source 255,
+    // the window's number) while the module link and window logging are on.
+    void LogWindow(short event, int window) const;
+
     // ---- Stop frame ----------------------------------------------------------
     void StartStopFrame();
     void GetCASFromStopFr(short& value);

@@ -34,8 +34,10 @@ CGenSetup::CGenSetup(CWnd* parent) : CDialog(IDD, parent) {
 }
 
 CGenSetup::~CGenSetup() {
-    LogWindow(LF_WINDOW_EXIT);
-    if (m_pGlobals && m_pGlobals->m_pGeneralReg)
+    if (!m_pGlobals)
+        return;
+    m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+    if (m_pGlobals->m_pGeneralReg)
         m_pGlobals->m_pGeneralReg->bTabGenSetup = BYTE(m_tab.m_nCurrent);
 }
 
@@ -44,15 +46,6 @@ CGeneralSetup0* CGenSetup::ScreenPage() const { return static_cast<CGeneralSetup
 GeneralReg* CGenSetup::GetGeneralRegPtr() {
     CGeneralSetup0* screen = ScreenPage();
     return screen ? screen->GetGeneralRegPtr() : nullptr;
-}
-
-void CGenSetup::LogWindow(short event) const {
-#ifndef Q5_DESKTOP
-    if (m_pGlobals && m_pGlobals->m_FTDIOpen && m_pGlobals->m_LogWindows)
-        CLF::LFMessage1(nullptr, event, 255, 1, kWindowNumber);
-#else
-    (void)event;
-#endif
 }
 
 void CGenSetup::DoDataExchange(CDataExchange* dx) {
@@ -79,7 +72,8 @@ BOOL CGenSetup::OnInitDialog() {
     }
     CDialog::OnInitDialog();
     SetWindowText(_T("Общие настройки")); // the template is shared with the analysis settings
-    LogWindow(LF_WINDOW_ENTER);
+    if (m_pGlobals)
+        m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
 #ifndef Q5_DESKTOP
     ModifyStyleEx(0, WS_EX_CAPTIONOKBTN);
 #endif

@@ -52,6 +52,5 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void LogWindow(short event) const;
     CGeneralSetup0* ScreenPage() const;
 };

@@ -194,34 +194,22 @@ void CGeneralSetup0::ShownColors(int side, COLORREF out[3]) const {
     }
 }
 
-void CGeneralSetup0::OnColors0() {
-    COLORREF shown[3];
-    ShownColors(0, shown);
-    m_reg.crBkDark = shown[0];
-    m_reg.crA_Dark = shown[1];
-    m_reg.crB_Dark = shown[2];
-    m_reg.bBkDark = 4;
-    m_reg.bColorA_Dark = 7;
-    m_reg.bColorB_Dark = 8;
-    m_slider[0].SetPos(7);
-    m_slider[1].SetPos(8);
-    m_slider[4].SetPos(4);
-    DlgColors(0);
-}
+void CGeneralSetup0::OnColors0() { SeedCustom(0); }
+void CGeneralSetup0::OnColors1() { SeedCustom(1); }
 
-void CGeneralSetup0::OnColors1() {
+void CGeneralSetup0::SeedCustom(int side) {
     COLORREF shown[3];
-    ShownColors(1, shown);
-    m_reg.crBkLight = shown[0];
-    m_reg.crA_Light = shown[1];
-    m_reg.crB_Light = shown[2];
-    m_reg.bBkLight = 4;
-    m_reg.bColorA_Light = 7;
-    m_reg.bColorB_Light = 8;
-    m_slider[2].SetPos(7);
-    m_slider[3].SetPos(8);
-    m_slider[5].SetPos(4);
-    DlgColors(1);
+    ShownColors(side, shown);
+    for (int group = 0; group < 3; ++group)
+        std::memcpy(reinterpret_cast<BYTE*>(&m_reg) + CColorsDlg::RecordOffset(group, side), &shown[group],
+                    sizeof shown[group]);
+    (side ? m_reg.bBkLight : m_reg.bBkDark) = 4;
+    (side ? m_reg.bColorA_Light : m_reg.bColorA_Dark) = 7;
+    (side ? m_reg.bColorB_Light : m_reg.bColorB_Dark) = 8;
+    m_slider[side * 2].SetPos(7);
+    m_slider[side * 2 + 1].SetPos(8);
+    m_slider[4 + side].SetPos(4);
+    DlgColors(side);
 }
 
 void CGeneralSetup0::DlgColors(int side) {

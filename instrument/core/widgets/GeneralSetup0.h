@@ -85,6 +85,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A side's custom colours seeded with what it shows, its sliders on the
+    // custom entries, then the colour editor.
+    void SeedCustom(int side);
     // The live colours a side shows now: background, A, B.
     void ShownColors(int side, COLORREF out[3]) const;
     // A click on a check of a pair: it toggles, its partner takes the opposite.

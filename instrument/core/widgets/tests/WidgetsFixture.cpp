@@ -60,8 +60,43 @@ CString Wide(const std::string& s) { return CString(std::u16string(s.begin(), s.
 
 } // namespace
 
+// The main window as the host's: it frees the event log lines posted to it.
+class WidgetsFixture::LogLineFreer : public q5::WindowHandler {
+public:
+    explicit LogLineFreer(HWND main) : m_main(main), m_inner(q5::GetWindowHandler(main)) {
+        q5::SetWindowHandler(main, this);
+    }
+    ~LogLineFreer() override {
+        if (::IsWindow(m_main))
+            q5::SetWindowHandler(m_main, m_inner);
+    }
+    LRESULT HandleWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_LOG_LINE && w == LF_LOG_LINE_WPARAM) {
+            delete[] reinterpret_cast<WCHAR*>(l);
+            ++m_count;
+            return 0;
+        }
+        return m_inner->HandleWindowMessage(h, msg, w, l);
+    }
+
+    int m_count = 0;
+
+private:
+    HWND m_main;
+    q5::WindowHandler* m_inner;
+};
+
+int WidgetsFixture::LogLines() {
+    Pump();
+    return m_logLines ? m_logLines->m_count : 0;
+}
+
+WidgetsFixture::WidgetsFixture() = default;
+WidgetsFixture::~WidgetsFixture() = default;
+
 void WidgetsFixture::SetUp() {
     WidgetTest::SetUp();
+    m_logLines = std::make_unique<LogLineFreer>(m_main->m_hWnd);
     m_roots.CreateCard();
     m_cards = {"SD_CARD"};
 
@@ -142,6 +177,8 @@ void WidgetsFixture::TearDown() {
     m_pSpAnalog = nullptr;
     delete m_pStopFrame;
     m_pStopFrame = nullptr;
+    Pump();
+    m_logLines.reset();
     WidgetTest::TearDown();
 }
 
@@ -236,24 +273,7 @@ CString WidgetsFixture::ArchivePath(const std::string& below) {
     return Wide(p);
 }
 
-void WidgetsFixture::Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        // Event log lines for the main window: their buffers are the receiver's.
-        if (m.message == WM_LOG_LINE && m.wParam == LF_LOG_LINE_WPARAM) {
-            delete[] reinterpret_cast<WCHAR*>(m.lParam);
-            continue;
-        }
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
+void WidgetsFixture::Pump() { widget_test::Pump(); }
 
 void WidgetsFixture::PaintAll() {
     Pump();

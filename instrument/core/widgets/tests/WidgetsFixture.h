@@ -58,6 +58,10 @@ tagCanalData LiveCanalData();
 } // namespace widgets_fixture
 
 class WidgetsFixture : public widget_test::WidgetTest {
+public:
+    WidgetsFixture();
+    ~WidgetsFixture() override;
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -100,9 +104,11 @@ protected:
     void CheckReference(const std::string& name);
     // Repaints every window now and pumps (sliders report through painting).
     static void PaintAll();
-    // As the program's loop, until nothing is left; event log lines posted
-    // to the main window are freed as the host frees them.
+    // As the program's loop, until nothing is left (the main window frees
+    // the event log lines posted to it, as the host does).
     static void Pump();
+    // Event log lines the main window received so far.
+    int LogLines();
     // Runs the hook once for the next modal dialog of the template, then the
     // dialog ends with the hook's answer. Several can wait, one per template.
     void OnModal(UINT templateId, std::function<int(CWnd& dialog)> hook);
@@ -132,6 +138,8 @@ protected:
     CFont m_Fonts[11];
 
 private:
+    class LogLineFreer;
+    std::unique_ptr<LogLineFreer> m_logLines;
     std::map<UINT, std::function<int(CWnd&)>> m_modal;
     CString m_stored;
     std::vector<std::string> m_cards;

@@ -6,7 +6,10 @@
 #include "GenSetup.h"
 #include "GeneralSetup0.h"
 #include "GeneralSetup2.h"
+#include "LF.h"
 #include "WidgetMessages.h"
+
+#include <platform/clock.h>
 
 #include <memory>
 
@@ -117,6 +120,25 @@ TEST_F(GenSetupTest, TheTabByteIsWrittenOnDestructionAndABadOneOpensTheFirstPage
         }
         EXPECT_EQ(m_GeneralReg.bTabGenSetup, 3) << int(c.stored);
     }
+}
+
+TEST_F(GenSetupTest, OpeningAndClosingAreLoggedOnlyWithTheLinkAndLogging) {
+    q5::ScopedManualClock clock;
+    for (int bits = 0; bits < 4; ++bits) {
+        CLF::ResetLogState();
+        clock.Advance(200000); // beyond the log's repeat damping
+        G().m_FTDIOpen = bits & 1;
+        G().m_LogWindows = (bits >> 1) & 1;
+        const int before = LogLines();
+        {
+            CGenSetup dlg;
+            dlg.m_pGlobals = &G();
+            OnModal(CGenSetup::IDD, [](CWnd&) { return IDCANCEL; });
+            dlg.DoModal();
+        }
+        EXPECT_EQ(LogLines() - before, bits == 3 ? 2 : 0) << bits;
+    }
+    G().m_FTDIOpen = G().m_LogWindows = 0;
 }
 
 TEST_F(WidgetsFixtureNullFonts, GeneralSettingsDialogRunsWithoutFonts) {
