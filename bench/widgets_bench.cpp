@@ -333,6 +333,26 @@ BENCHMARK(BM_FindFileWalk500Sessions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// ---- general settings dialog ----------------------------------------------------------
+// The general settings dialog opened and closed headless on the same live
+// set-up (its five pages, the drive list and the free space read), read
+// beside BM_EmptyLayerDialogOpenClose above.
+#include "GenSetup.h"
+
+namespace {
+
+void BM_GeneralSettingsOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    for (auto _ : state) {
+        CGenSetup dlg;
+        dlg.m_pGlobals = &stage.globals;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_GeneralSettingsOpenClose)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
 // ---- table settings dialog ------------------------------------------------------------
 // The table settings dialog of the JTF window (screen page, the two channel
 // pages, the common page and the mask page of 11 frequencies) opened and
