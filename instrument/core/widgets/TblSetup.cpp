@@ -202,21 +202,13 @@ CTblSetup::CTblSetup(CWnd* parent) : CDialog(IDD, parent) {
 }
 
 CTblSetup::~CTblSetup() {
-    LogWindow(LF_WINDOW_EXIT);
+    if (m_pGlobals)
+        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
     // The page last shown is remembered, whatever ended the dialog.
     if (m_pGlobals && m_pGlobals->m_pGeneralReg) {
         BYTE& tab = m_bScreenPage ? m_pGlobals->m_pGeneralReg->bTabTblSetupScr : m_pGlobals->m_pGeneralReg->bTabTblSetup;
         tab = BYTE(m_tab.m_nCurrent);
     }
-}
-
-void CTblSetup::LogWindow(short event) const {
-#ifndef Q5_DESKTOP
-    if (m_pGlobals && m_pGlobals->m_FTDIOpen && m_pGlobals->m_LogWindows)
-        CLF::LFMessage1(nullptr, event, 255, 1, kWindowNumber);
-#else
-    (void)event;
-#endif
 }
 
 GeneralReg* CTblSetup::GetGeneralRegPtr() {
@@ -251,7 +243,8 @@ BOOL CTblSetup::OnHelpInfo(HELPINFO*) {
 
 BOOL CTblSetup::OnInitDialog() {
     CDialog::OnInitDialog();
-    LogWindow(LF_WINDOW_ENTER);
+    if (m_pGlobals)
+        m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
     m_bScreenPage = m_nKind == -1 || m_nKind == 4 || m_nKind == 5;
 #ifndef Q5_DESKTOP
     if (m_bScreenPage)

@@ -91,8 +91,6 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void CreatePages();
-    // Logs the dialog's opening or closing while the link and logging are on.
-    void LogWindow(short event) const;
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnClose();

@@ -164,8 +164,9 @@ TEST_F(DirTreeTest, ListingSortsHidesByKindsAndSizeAndRemovesOnlyEmptyFolders) {
         EXPECT_EQ(t.GetItemText(top), CString(u"\\Korvane\\E1\\DATA"));
         EXPECT_EQ(Children(top), c.shown);
         EXPECT_EQ(Data(Child(top, u"2026_12")), c.rootData[0]);
-        if (c.rootData.size() > 1)
+        if (c.rootData.size() > 1) {
             EXPECT_EQ(Data(Child(top, u"2026_10")), c.rootData[1]);
+        }
         // Every folder with subfolders shows an opening mark: one placeholder.
         EXPECT_TRUE(IsPlaceholder(t.GetChildItem(Child(top, u"2026_12"))));
         // Running totals after each folder taken, in the order found; the

@@ -32,7 +32,6 @@ protected:
     }
     void TearDown() override {
         q5::ui::SetModalHook(nullptr);
-        FreeLogLines();
         WidgetsFixture::TearDown();
     }
     // Runs the dialog; `inside` runs once it is up, then `end` ends it.
@@ -59,17 +58,6 @@ protected:
             out.emplace_back(text);
         }
         return out;
-    }
-    int FreeLogLines() {
-        Pump();
-        int n = 0;
-        for (widget_test::Heard& h : m_main->m_heard)
-            if (h.msg == WM_LOG_LINE && h.l) {
-                delete[] reinterpret_cast<WCHAR*>(h.l);
-                h.l = 0;
-                ++n;
-            }
-        return n;
     }
     PassingClock m_clock;
     const int m_freqs[3] = {20, 1000, 50000};
@@ -258,12 +246,12 @@ TEST_F(TableSetupTest, OpeningAndClosingAreLoggedOnlyWithTheLinkAndLogging) {
         m_clock.Advance(200000);  // out of the repeat damping of the log
         G().m_FTDIOpen = bits & 1;
         G().m_LogWindows = (bits >> 1) & 1;
-        FreeLogLines();
+        const int before = LogLines();
         {
             CTblSetup dlg;
             Run(dlg, [] {});
         }
-        EXPECT_EQ(FreeLogLines(), bits == 3 ? 2 : 0);
+        EXPECT_EQ(LogLines() - before, bits == 3 ? 2 : 0);
     }
     G().m_FTDIOpen = G().m_LogWindows = 0;
 }
