@@ -108,38 +108,28 @@ BOOL CGenSetup::OnInitDialog() {
     m_pPages[1] = session;
 
     CMainSource* source = m_pGlobals ? m_pGlobals->m_pSource : nullptr;
+    CFont* fonts[3] = {};
+    if (m_pGlobals) {
+        fonts[0] = m_pGlobals->m_pFontMain;
+        fonts[1] = m_pGlobals->m_pFontSetupGrid;
+        fonts[2] = m_pGlobals->m_pFontRow;
+    }
     for (int port = 0; port < 2; ++port) {
         auto* page = new CViewCanalSetup(nullptr);
         CL::_CHECK_MEM(page, kMemBase + 2);
         page->m_nCanal = m_bAnalogue ? -1 : port;
-        page->m_bLive = m_bLive != 0;
         page->m_pHandState = m_pHandState;
-        page->m_nSecond = m_nSecond;
-        page->m_stTime = m_stTime;
-        page->m_pSource = source;
-        if (m_pGlobals) {
-            page->m_pFont = m_pGlobals->m_pFontMain;
-            page->m_pFontGrid = m_pGlobals->m_pFontSetupGrid;
-            page->m_pFontText = m_pGlobals->m_pFontRow;
-        }
-        page->Create(CViewSetupPage::IDD, &m_tab);
-        MakeChild(*page);
         m_pPages[2 + port] = page;
     }
     auto* common = new CViewSinMicDyn(nullptr);
     CL::_CHECK_MEM(common, kMemBase + 3);
-    common->m_bLive = m_bLive != 0;
-    common->m_nSecond = m_nSecond;
-    common->m_stTime = m_stTime;
-    common->m_pSource = source;
-    if (m_pGlobals) {
-        common->m_pFont = m_pGlobals->m_pFontMain;
-        common->m_pFontGrid = m_pGlobals->m_pFontSetupGrid;
-        common->m_pFontText = m_pGlobals->m_pFontRow;
-    }
-    common->Create(CViewSetupPage::IDD, &m_tab);
-    MakeChild(*common);
     m_pPages[4] = common;
+    for (int i = 2; i < kPages; ++i) {
+        auto* page = static_cast<CViewSetupPage*>(m_pPages[i]);
+        page->SetView(source, m_bLive != 0, m_nSecond, m_stTime, fonts[0], fonts[1], fonts[2]);
+        page->Create(CViewSetupPage::IDD, &m_tab);
+        MakeChild(*page);
+    }
 
     // A remembered page beyond the five (a foreign record) opens the first.
     BYTE first = m_pGlobals && m_pGlobals->m_pGeneralReg ? m_pGlobals->m_pGeneralReg->bTabGenSetup : 0;
