@@ -272,4 +272,29 @@ TEST_F(TableSetupTest, ReferenceImageOfTheJtfPage) {
     widget_test::ExpectLikeReference(shot, "table_setup_jtf");
 }
 
+TEST_F(WidgetsFixtureNullFonts, TableSettingsShowEveryPageWithoutFonts) {
+    PassingClock clock;
+    const int freqs[] = {20, 1000};
+    for (int tab = 0; tab < 5; ++tab) {
+        m_GeneralReg.bTabTblSetupScr = BYTE(tab);
+        CTblSetup dlg;
+        dlg.m_pGlobals = &G();
+        SetStandardTblSetup(&G(), &dlg);
+        dlg.m_nKind = 5;
+        dlg.m_nFreqCount = 2;
+        dlg.m_pFreqs = freqs;
+        int shown = -1;
+        q5::ui::SetModalHook([&](HWND h, UINT) {
+            Pump();
+            dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            shown = dlg.m_tab.m_nCurrent;
+            ::PostMessage(h, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        q5::ui::SetModalHook(nullptr);
+        EXPECT_EQ(shown, tab);
+        EXPECT_EQ(dlg.m_nResult, 1);
+    }
+}
+
 } // namespace
