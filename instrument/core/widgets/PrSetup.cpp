@@ -6,7 +6,6 @@
 #include "DataD.h"
 #include "GeneralSetup0.h"
 #include "Globals.h"
-#include "LF.h"
 #include "MainSource.h"
 #include "ViewCanalSetup.h"
 
@@ -44,12 +43,8 @@ CPrSetup::~CPrSetup() {
 }
 
 void CPrSetup::LogWindow(short event) const {
-#ifndef Q5_DESKTOP
-    if (m_pGlobals && m_pGlobals->m_FTDIOpen && m_pGlobals->m_LogWindows)
-        CLF::LFMessage1(nullptr, event, LF_NO_SOURCE, 1, int(kWindowNumber));
-#else
-    (void)event;
-#endif
+    if (m_pGlobals)
+        m_pGlobals->LogWindow(event, kWindowNumber);
 }
 
 void CPrSetup::SetPrSetupData(const tagE1Pr* pr) {

@@ -2,7 +2,6 @@
 // diagrams page's buttons, questions and checks, and the whole dialog run
 // the way the analysis window runs it (compare, ask, store).
 #include "CL.h"
-#include "LF.h"
 #include "PrSetup.h"
 #include "WidgetsFixture.h"
 
@@ -24,26 +23,7 @@ protected:
     void TearDown() override {
         q5::ui::SetModalHook(nullptr);
         m_page.reset();
-        TakeLogLines();
         WidgetsFixture::TearDown();
-    }
-    // The event-log lines posted to the main window since the last call;
-    // the receiver frees them.
-    std::vector<CString> TakeLogLines() {
-        Pump();
-        std::vector<CString> lines;
-        auto& heard = m_main->m_heard;
-        for (auto it = heard.begin(); it != heard.end();) {
-            if (it->msg == WM_LOG_LINE) {
-                auto* text = reinterpret_cast<WCHAR*>(it->l);
-                lines.emplace_back(text);
-                delete[] text;
-                it = heard.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        return lines;
     }
     // A stored session of the registration kind whose channels are on as given.
     void OpenSession(int kind, bool aOn, bool bOn, std::uint16_t frame = 2) {
@@ -394,6 +374,7 @@ TEST_F(AnalysisSettingsTest, TheAnalysisWindowsFlowComparesAsksAndStores) {
     record.bCanalA = record.bCanalB = 1;
     e1pr::Insert(record, 2, 1, -1);
     const CString ini = G().m_SessionFolder + u"Process.ini";
+    const int loggedBefore = LogLines();
 
     // OK after adding a histogram: the record is stored whole.
     FlowResult r = ProcessSetup(
@@ -417,7 +398,8 @@ TEST_F(AnalysisSettingsTest, TheAnalysisWindowsFlowComparesAsksAndStores) {
     EXPECT_EQ(m_main->Of(kMeasWndChanged).size(), 1u);
     EXPECT_EQ(m_GeneralReg.bTabPrSetup, 1);
     // Opening and closing were logged (window 24), the link and logging bytes being set.
-    EXPECT_EQ(TakeLogLines().size(), 2u);
+    const int logged = LogLines();
+    EXPECT_EQ(logged - loggedBefore, 2);
     G().m_LogWindows = 0;
 
     // Cancel: nothing is compared or stored, the tab byte is still written.
@@ -434,7 +416,7 @@ TEST_F(AnalysisSettingsTest, TheAnalysisWindowsFlowComparesAsksAndStores) {
     EXPECT_EQ(0, std::memcmp(&kept, &record, sizeof record));
     EXPECT_EQ(m_GeneralReg.bTabPrSetup, 3);
     EXPECT_EQ(m_main->Of(kMeasWndChanged).size(), 2u);
-    EXPECT_TRUE(TakeLogLines().empty());
+    EXPECT_EQ(LogLines(), logged);
 
     // OK without a change: nothing stored.
     const std::string iniLinux = CardFolder() + "/Korvane/E1/DATA/2026_11/2026_11_29/10_00_01/Process.ini";
