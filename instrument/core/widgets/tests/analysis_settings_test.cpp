@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "PrSetup.h"
 #include "WidgetsFixture.h"
+#include "help_recorder.h"
 
 #include <filesystem>
 
@@ -425,6 +426,25 @@ TEST_F(AnalysisSettingsTest, TheAnalysisWindowsFlowComparesAsksAndStores) {
     EXPECT_FALSE(r.stored);
     EXPECT_FALSE(r.generalCopied);
     EXPECT_FALSE(std::filesystem::exists(iniLinux));
+}
+
+TEST_F(AnalysisSettingsTest, F1AndHelpOpenTheTopic) {
+    OpenSession(11, true, true);
+    widget_test::HelpRecorder help;
+    tagE1Pr record{};
+    ProcessSetup(
+        G(), record, G().m_SessionFolder + u"Process.ini", 0, m_StoredStart,
+        [&](CPrSetup& dlg) {
+            q5::ui::InjectKey(VK_F1, true);
+            q5::ui::InjectKey(VK_F1, false);
+            Pump();
+            MSG m{};
+            m.hwnd = dlg.m_hWnd;
+            m.message = WM_HELP;
+            dlg.PreTranslateMessage(&m);
+        },
+        IDCANCEL);
+    EXPECT_EQ(help.topics, (std::vector<std::u16string>{u"TuningAB", u"TuningAB"}));
 }
 
 TEST_F(AnalysisSettingsTest, ARememberedPageBeyondThePagesOpensTheFirst) {

@@ -3,6 +3,7 @@
 // and placement, and a reference image of the CAS dialog.
 #include "DlgCasBits.h"
 #include "WidgetTest.h"
+#include "help_recorder.h"
 #include "reference_image.h"
 
 #include <platform/raster.h>
@@ -16,20 +17,6 @@ namespace {
 
 using widget_test::Pump;
 using widget_test::WidgetTest;
-
-struct HelpSeen {
-    std::vector<std::u16string> topics;
-};
-HelpSeen* g_help = nullptr;
-
-LRESULT CALLBACK HelpViewerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_COPYDATA && g_help) {
-        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-        g_help->topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
-        return TRUE;
-    }
-    return ::DefWindowProc(h, m, w, l);
-}
 
 class BitDialogTest : public WidgetTest {
 protected:
@@ -281,9 +268,7 @@ TEST_F(BitDialogTest, CancelAndEscapeLeaveTheCallersData) {
 
 TEST_F(BitDialogTest, HelpTopicsStylesAndPlacement) {
     q5::test::TempRoots roots;
-    HelpSeen seen;
-    g_help = &seen;
-    const HWND viewer = q5::CreateWindowHandle(&HelpViewerProc, u"Help");
+    widget_test::HelpRecorder help;
     // The parent: a window 300 wide at (100, 60).
     widget_test::CRecorderWnd parent(m_main.get(), CRect(100, 60, 400, 460), 88);
 
@@ -312,9 +297,7 @@ TEST_F(BitDialogTest, HelpTopicsStylesAndPlacement) {
         HELPINFO info{sizeof(HELPINFO), 0, 0, nullptr, 0, {0, 0}};
         sa.SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
     });
-    g_help = nullptr;
-    ::DestroyWindow(viewer);
-    EXPECT_EQ(seen.topics, (std::vector<std::u16string>{u"DurI1_CAS", u"DurI1_Sa"}));
+    EXPECT_EQ(help.topics, (std::vector<std::u16string>{u"DurI1_CAS", u"DurI1_Sa"}));
 }
 
 TEST_F(BitDialogTest, CasDialogReferenceImage) {
@@ -368,9 +351,11 @@ TEST(HostTemplates, BitAndAnalysisDialogsHoldTheirControls) {
               (std::vector<UINT>{1004, 1005, 1006, 1009, 1131, 1132, 1139, 1141, 1168, 1169, 1172, 1680}));
     EXPECT_EQ(TemplateIds(199), (std::vector<UINT>{1164}));
     // The chosen list keeps the record's order.
-    for (const auto& item : q5::ui::FindDialogTemplate(198)->items)
-        if (item.id == 1168)
+    for (const auto& item : q5::ui::FindDialogTemplate(198)->items) {
+        if (item.id == 1168) {
             EXPECT_FALSE(item.style & LBS_SORT);
+        }
+    }
 }
 
 } // namespace
