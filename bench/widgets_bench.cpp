@@ -179,3 +179,211 @@ void BM_PMListPaint200Rows(benchmark::State& state) {
 BENCHMARK(BM_PMListPaint200Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- analysis settings dialog ---------------------------------------------------------
+// The analysis settings dialog opened and closed headless on a live set-up
+// (its five pages built and destroyed), beside an empty dialog of the layer
+// opened and closed in the same way.
+#include "DataD.h"
+#include "Globals.h"
+#include "MainSource.h"
+#include "PrSetup.h"
+
+#include <platform/dialog.h>
+
+namespace {
+
+struct AnalysisStage {
+    AnalysisStage() {
+        q5host::RegisterHostResources();
+        q5::SetScreenSize(640, 480);
+        top = CreateWindowEx(0, u"STATIC", u"Main", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                             nullptr);
+        q5::SetMainWindow(top);
+        source.m_pMode = &globals.m_Mode;
+        source.m_pSavingFolder = &globals.m_LiveFolder;
+        CDataD::SetDefGeneralReg(reg);
+        data.bCanals = 3;
+        globals.m_pGeneralReg = &reg;
+        globals.m_pHostState = &data;
+        globals.SetGeneralSetupData(&reg);
+        for (tagCanalData& cd : source.m_CanalData) {
+            cd = tagCanalData{};
+            cd.usON = 1;
+            cd.usCycleStr = 4;
+        }
+        source.m_bCanals = 3;
+        // Every modal loop ends as soon as it runs.
+        q5::ui::SetModalHook([](HWND h, UINT) { ::PostMessage(h, WM_COMMAND, IDCANCEL, 0); });
+    }
+    ~AnalysisStage() {
+        q5::ui::SetModalHook(nullptr);
+        q5::SetMainWindow(nullptr);
+        DestroyWindow(top);
+    }
+    HWND top = nullptr;
+    CMainSource source;
+    CGlobals globals{&source};
+    GeneralReg reg{};
+    tagGeneralData data{};
+};
+
+void BM_AnalysisSettingsOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    tagE1Pr pr{};
+    pr.bCanalA = pr.bCanalB = 1;
+    for (int k = 1; k <= 8; ++k)
+        e1pr::Insert(pr, 1, k, -1);
+    for (auto _ : state) {
+        CPrSetup dlg;
+        dlg.m_pGlobals = &stage.globals;
+        dlg.SetPrSetupData(&pr);
+        dlg.m_nSecond = 0;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_AnalysisSettingsOpenClose)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyLayerDialogOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    for (auto _ : state) {
+        CDialog dlg(q5host::kEmptyPageTemplate);
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_EmptyLayerDialogOpenClose)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- archive folder tree --------------------------------------------------------------
+// One level of 500 session folders listed by the tree with warm folder
+// statistics (every folder's cache written before), beside the kernel's
+// bare FindFirstFile/FindNextFile walk of the same level.
+#include "DataD.h"
+#include "DirTreeCtrl.h"
+
+#include <platform/testing.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int kTreeSessions = 500;
+
+struct TreeStage {
+    TreeStage() {
+        const std::string day = roots.Instrument() + "/Korvane/E1/DATA/2026_12_14/";
+        for (int i = 0; i < kTreeSessions; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d_%02d_%02d", i / 60 % 24, i % 60, i % 7);
+            const std::string dir = day + name + "/";
+            std::filesystem::create_directories(dir);
+            std::string setup(88, '\0');
+            setup[4] = 3;
+            std::ofstream(dir + "TwoCanalSetup.ini", std::ios::binary) << setup;
+            std::ofstream(dir + "A_SEC.dat", std::ios::binary) << std::string(200, 'x');
+            CString folder = CString(u"\\Korvane\\E1\\DATA\\2026_12_14\\") + CString(std::u16string(name, name + 8).c_str());
+            CDataD::GetFilesLengthNew(folder, nullptr, 0xFFFFFFFF);  // warm
+        }
+        q5::SetScreenSize(640, 480);
+        top = CreateWindowEx(0, u"STATIC", u"Tree", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                             nullptr);
+        parent.Attach(top);
+        tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 640, 480), &parent, 1);
+        tree.SetViewReg(0xFFFFFFFF, 80);
+    }
+    ~TreeStage() {
+        tree.DestroyWindow();
+        parent.Detach();
+        DestroyWindow(top);
+    }
+    q5::test::TempRoots roots;
+    HWND top = nullptr;
+    CWnd parent;
+    CDirTreeCtrl tree{0, u""};
+};
+
+void BM_DirTreeList500Sessions(benchmark::State& state) {
+    TreeStage stage;
+    for (auto _ : state) {
+        stage.tree.DisplayTree(u"\\Korvane\\E1\\DATA\\2026_12_14\\", 0, CString());
+        benchmark::DoNotOptimize(stage.tree.GetCount());
+    }
+    state.counters["items"] = double(stage.tree.GetCount());
+}
+BENCHMARK(BM_DirTreeList500Sessions)->Unit(benchmark::kMillisecond);
+
+void BM_FindFileWalk500Sessions(benchmark::State& state) {
+    TreeStage stage;
+    for (auto _ : state) {
+        int n = 0;
+        WIN32_FIND_DATAW fd{};
+        HANDLE h = FindFirstFileW(u"\\Korvane\\E1\\DATA\\2026_12_14\\*.*", &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do
+                ++n;
+            while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_FindFileWalk500Sessions)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- general settings dialog ----------------------------------------------------------
+// The general settings dialog opened and closed headless on the same live
+// set-up (its five pages, the drive list and the free space read), read
+// beside BM_EmptyLayerDialogOpenClose above.
+#include "GenSetup.h"
+
+namespace {
+
+void BM_GeneralSettingsOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    for (auto _ : state) {
+        CGenSetup dlg;
+        dlg.m_pGlobals = &stage.globals;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_GeneralSettingsOpenClose)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- table settings dialog ------------------------------------------------------------
+// The table settings dialog of the JTF window (screen page, the two channel
+// pages, the common page and the mask page of 11 frequencies) opened and
+// closed headless on the same live set-up, without its own pauses, read
+// beside BM_EmptyLayerDialogOpenClose above.
+#include "TblSetup.h"
+
+#include <platform/clock.h>
+
+namespace {
+
+// The manual clock, on which the dialog's pauses pass at once.
+class PassingClock : public q5::ScopedManualClock {
+public:
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+void BM_TableSettingsOpenClose(benchmark::State& state) {
+    AnalysisStage stage;
+    PassingClock clock;
+    static const int freqs[] = {20, 100, 400, 1000, 1400, 5000, 10000, 14000, 36000, 50000, 100000};
+    for (auto _ : state) {
+        CTblSetup dlg;
+        dlg.m_pGlobals = &stage.globals;
+        SetStandardTblSetup(&stage.globals, &dlg);
+        dlg.m_nKind = 5;
+        dlg.m_nFreqCount = int(std::size(freqs));
+        dlg.m_pFreqs = freqs;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_TableSettingsOpenClose)->Unit(benchmark::kMillisecond);
+
+} // namespace

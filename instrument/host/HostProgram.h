@@ -335,8 +335,7 @@ private:
         m_GeneralReg.bRegKind = SessionKind();
         std::memset(&m_HostState, 0, sizeof m_HostState);
         m_HostState.bCanals = 3; // both ports with their own set-ups
-        std::u16string card(kCard);
-        card.copy(m_HostState.szCard, card.size());
+        SetGeneralDataCard(m_HostState, CString(kCard));
 
         CGlobals& g = *m_pGlobals;
         g.m_pGeneralReg = &m_GeneralReg;
@@ -378,6 +377,7 @@ private:
         q5::SetMainWindow(m_hMain);
         CommonFTDI::SetFTDIProgRegistry(m_hMain);
         m_Identity.Install(g, kCard);
+        g.m_pQ5Data = &m_Identity.Data();
         if (m_Options.calibrationReport)
             m_Identity.WriteReport();
         m_bStarted = true;

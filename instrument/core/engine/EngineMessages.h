@@ -107,6 +107,10 @@
 #ifndef WM_FTDI_POWER_FRAME
 #define WM_FTDI_POWER_FRAME (WM_USER + 53)
 #endif
+// The same message as the windows see it: the link error counters are new.
+#ifndef WM_FTDI_LINK_ERRORS
+#define WM_FTDI_LINK_ERRORS WM_FTDI_POWER_FRAME
+#endif
 #ifndef WM_FATAL_ERROR
 #define WM_FATAL_ERROR (WM_USER + 54)
 #endif

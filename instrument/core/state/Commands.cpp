@@ -48,7 +48,7 @@ bool CGlobals::SendToFTDIThread(UINT message, UINT wParam, LPARAM lParam, UINT s
 }
 
 void CGlobals::UpdateCycle() {
-    CommonFTDI::PostToFTDIThread(WM_FTDI_UPDATE_CYCLE, 0, LPARAM(m_pHostState->usCycleCanal));
+    CommonFTDI::PostToFTDIThread(WM_FTDI_UPDATE_CYCLE, 0, LPARAM(GeneralDataCycleWord(*m_pHostState)));
 }
 
 void CGlobals::SendChannelParts(BYTE bits, UINT message, bool cycleControl) {

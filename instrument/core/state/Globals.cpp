@@ -3,6 +3,7 @@
 #include "AnalogData.h"
 #include "CL.h"
 #include "E1FandS.h"
+#include "LF.h"
 #include "ErrorsTank.h"
 #include "MainSource.h"
 #include "MemoFile.h"
@@ -14,6 +15,7 @@
 #include "SpAnalog.h"
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -30,18 +32,6 @@ constexpr COLORREF kPaletteB[9] = {0xFF0000, 0x0000FF, 0x800000, 0x0000BF, 0x800
 constexpr COLORREF kPaletteC[5] = {0x000000, 0x600000, 0x006060, 0x000060, 0x507F50};
 constexpr COLORREF kPaletteD[5] = {0xFFFFFF, 0xC0FFC0, 0xC0C0C0, 0xFFFF80, 0xE8E8CC};
 
-// A palette entry chosen by a stored index; an index outside the palette
-// (a damaged settings record) takes the first entry.
-template <std::size_t N> COLORREF Pick(const COLORREF (&palette)[N], BYTE index) {
-    return palette[index < N ? index : 0];
-}
-
-DWORD RecordWord(const GeneralReg* reg, std::size_t offset) {
-    DWORD v = 0;
-    std::memcpy(&v, reinterpret_cast<const BYTE*>(reg) + offset, sizeof v);
-    return v;
-}
-
 // The decimal value of a version text with its dots removed.
 std::int32_t VersionNumber(CString text) {
     text.Remove(u'.');
@@ -52,6 +42,45 @@ std::int32_t VersionNumber(CString text) {
 }
 
 } // namespace
+
+// ---- The session settings record -------------------------------------------------
+
+GeneralReg MendGeneralReg(const GeneralReg& reg) {
+    GeneralReg out = reg;
+    auto mend = [](BYTE& value, BYTE last, BYTE fallback) {
+        if (value > last) value = fallback;
+    };
+    mend(out.bColorA_Dark, 8, 0);
+    mend(out.bColorA_Light, 8, 0);
+    mend(out.bColorB_Dark, 8, 1);
+    mend(out.bColorB_Light, 8, 1);
+    mend(out.bBkDark, 4, 0);
+    mend(out.bBkLight, 4, 0);
+    mend(out.bDensity, 2, 0);
+    return out;
+}
+
+CString GetGeneralDataCard(const tagGeneralData& data) {
+    char16_t card[GD_CARD_CHARS + 1] = {};
+    std::memcpy(card, data.szCard, sizeof data.szCard);
+    return CString(card);
+}
+
+void SetGeneralDataCard(tagGeneralData& data, const CString& card) {
+    std::memset(data.szCard, 0, sizeof data.szCard);
+    const int n = std::min(card.GetLength(), GD_CARD_CHARS - 1);
+    for (int i = 0; i < n; ++i)
+        data.szCard[i] = card[i];
+}
+
+std::uint32_t GeneralDataMinutes(const tagGeneralData& data) {
+    return std::min(std::uint32_t(data.iPlannedMinutes), GD_MAX_MINUTES);
+}
+
+std::uint32_t GeneralDataCycleWord(const tagGeneralData& data) {
+    return std::uint32_t(data.usCycleCanal) | std::uint32_t(data.bCycleView) << 16 |
+           std::uint32_t(data.bCycleBase) << 24;
+}
 
 CGlobals::CGlobals(CMainSource* source) {
     m_pSource = source;
@@ -226,29 +255,23 @@ void CGlobals::GetCurrentSysTime(SYSTEMTIME& out) {
 
 // ---- Colours, versions, the main program ---------------------------------------
 
-void CGlobals::SetGeneralSetupData(const GeneralReg* reg) {
-    if (!reg) return;
-    if (m_pGeneralReg) m_pGeneralReg->bRegKind = reg->bRegKind;
-    m_LineWidth = reg->bDensity + 1;
-    m_PaletteC[4] = RecordWord(reg, 16);
-    m_PaletteD[4] = RecordWord(reg, 20);
-    m_PaletteA[7] = RecordWord(reg, 24);
-    m_PaletteA[8] = RecordWord(reg, 28);
-    m_PaletteB[7] = RecordWord(reg, 32);
-    m_PaletteB[8] = RecordWord(reg, 36);
-    const BYTE* b = reinterpret_cast<const BYTE*>(reg);
-    const COLORREF a1 = Pick(m_PaletteA, b[2]), a2 = Pick(m_PaletteA, b[4]), back0 = Pick(m_PaletteC, b[6]);
-    if (m_Colors.crA1 != a1 || m_Colors.crA2 != a2 || m_BackColors[0] != back0) {
-        m_Colors.crA1 = a1;
-        m_Colors.crA2 = a2;
-        m_BackColors[0] = back0;
-    }
-    const COLORREF b1 = Pick(m_PaletteB, b[3]), b2 = Pick(m_PaletteB, b[5]), back1 = Pick(m_PaletteD, b[7]);
-    if (m_Colors.crB1 != b1 || m_Colors.crB2 != b2 || m_BackColors[1] != back1) {
-        m_Colors.crB1 = b1;
-        m_Colors.crB2 = b2;
-        m_BackColors[1] = back1;
-    }
+void CGlobals::SetGeneralSetupData(const GeneralReg* record) {
+    if (!record) return;
+    const GeneralReg reg = MendGeneralReg(*record);
+    if (m_pGeneralReg) m_pGeneralReg->bRegKind = reg.bRegKind;
+    m_LineWidth = reg.bDensity + 1;
+    m_PaletteC[4] = reg.crBkDark;
+    m_PaletteD[4] = reg.crBkLight;
+    m_PaletteA[7] = reg.crA_Dark;
+    m_PaletteA[8] = reg.crB_Dark;
+    m_PaletteB[7] = reg.crA_Light;
+    m_PaletteB[8] = reg.crB_Light;
+    m_Colors.crA1 = m_PaletteA[reg.bColorA_Dark];
+    m_Colors.crA2 = m_PaletteA[reg.bColorB_Dark];
+    m_BackColors[0] = m_PaletteC[reg.bBkDark];
+    m_Colors.crB1 = m_PaletteB[reg.bColorA_Light];
+    m_Colors.crB2 = m_PaletteB[reg.bColorB_Light];
+    m_BackColors[1] = m_PaletteD[reg.bBkLight];
 }
 
 void CGlobals::GetCurrentVersion() {
@@ -268,6 +291,18 @@ void CGlobals::LoadMainProg() {
 
 bool CGlobals::IsLoadedMainProg() const {
     return m_hMainProg && ::IsWindow(m_hMainProg);
+}
+
+// ---- Event log -------------------------------------------------------------------
+
+void CGlobals::LogWindow(short event, int window) const {
+#ifndef Q5_DESKTOP
+    if (m_FTDIOpen != 0 && m_LogWindows != 0)
+        CLF::LFMessage1(nullptr, event, LF_NO_SOURCE, 1, window);
+#else
+    (void)event;
+    (void)window;
+#endif
 }
 
 // ---- Stop frame ----------------------------------------------------------------
@@ -324,7 +359,7 @@ void CGlobals::RestartErrorsTank() {
 int CGlobals::StorageNeededKB() {
     const int n = m_pSource->m_CanalData[0].usON + m_pSource->m_CanalData[1].usON;
     unsigned kb = 0;
-    const std::int32_t minutes = m_pHostState->iPlannedMinutes;
+    const std::uint32_t minutes = GeneralDataMinutes(*m_pHostState);
     if (minutes == 0) {
         kb = (28 * 780 + 108 * 11 + 184 * 7 + 184 * 5 + 300 * 1) >> 10;
     } else {
@@ -349,8 +384,7 @@ void CGlobals::ClearGauge() {
 }
 
 int CGlobals::CheckStorageMemory() {
-    char16_t card[65] = {};
-    std::memcpy(card, m_pHostState->szCard, sizeof m_pHostState->szCard);
+    const CString card = GetGeneralDataCard(*m_pHostState);
     return CL::CheckStorageCard(card, StorageNeededKB(), 0) == 1 ? 1 : 0;
 }
 #endif

@@ -33,26 +33,72 @@ class CSpAnalog;
 struct tagASetupStruct;
 struct tagEPromCoff;
 struct tagOpenFTDIStruct;
+struct tagQ5Data;
 
 struct tagTwoCanalColors {
     COLORREF crA1, crA2, crB1, crB2;
 };
 
 #pragma pack(push, 1)
-// The host state record (400 bytes); the core reads these fields only.
-struct tagHostState {
+// The host's session settings record (400 bytes). The main program owns it;
+// the core, the settings dialogs and the archive browser read and write the
+// fields below, the rest belongs to the host.
+struct tagGeneralData {
     std::uint8_t bCanals; // 0: channel usage 0 A, 1 B, 2 A=B, 3 A,B
-    std::uint8_t bReserved1[3];
-    std::int32_t iPlannedMinutes; // 4: planned recording length, 0 standard
-    char16_t szCard[64];          // 8: storage card of the recording
-    std::uint16_t usCycleCanal;   // 136: channel of the time-slot window
-    std::uint8_t bHost[262];
+    std::uint8_t bReserved1[2];
+    std::uint8_t bStartOn; // 3: timed start switched on
+    std::uint8_t bReserved4[4];
+    std::uint32_t dwStartSec;     // 8: timed start, seconds since midnight
+    std::int32_t iPlannedMinutes; // 12: recording length in minutes, 0 standard
+    std::uint8_t bReserved16[8];
+    char16_t szCard[32];          // 24: storage card, not always terminated
+    char16_t szViewPath[64];      // 88: viewed session folder
+    char16_t szTemplatePath[64];  // 216: reflectogram template folder
+    std::int32_t iViewKind;       // 344: 1 one session, 2 multi-day
+    // 348: the frame view, posted to the acquisition thread as one word:
+    // port (1 A, 2 B), view 0..2, display base (0 hex, 1 binary).
+    std::uint16_t usCycleCanal;
+    std::uint8_t bCycleView;
+    std::uint8_t bCycleBase;
+    std::uint8_t bHost[48];
 };
 #pragma pack(pop)
-static_assert(sizeof(tagHostState) == 400);
-static_assert(offsetof(tagHostState, iPlannedMinutes) == 4);
-static_assert(offsetof(tagHostState, szCard) == 8);
-static_assert(offsetof(tagHostState, usCycleCanal) == 136);
+// The name the engine and the host have always used for it.
+using tagHostState = tagGeneralData;
+static_assert(sizeof(tagGeneralData) == 400);
+static_assert(offsetof(tagGeneralData, bStartOn) == 3);
+static_assert(offsetof(tagGeneralData, dwStartSec) == 8);
+static_assert(offsetof(tagGeneralData, iPlannedMinutes) == 12);
+static_assert(offsetof(tagGeneralData, szCard) == 24);
+static_assert(sizeof(tagGeneralData::szCard) == 64);
+static_assert(offsetof(tagGeneralData, szViewPath) == 88);
+static_assert(offsetof(tagGeneralData, szTemplatePath) == 216);
+static_assert(offsetof(tagGeneralData, iViewKind) == 344);
+static_assert(offsetof(tagGeneralData, usCycleCanal) == 348);
+static_assert(offsetof(tagGeneralData, bCycleView) == 350);
+static_assert(offsetof(tagGeneralData, bCycleBase) == 351);
+static_assert(offsetof(tagGeneralData, bHost) == 352);
+
+// Longest recording the session settings allow: 45 days.
+constexpr std::uint32_t GD_MAX_MINUTES = 64800;
+// Characters of a card name in the record (the field holds no terminator
+// when it is full).
+constexpr int GD_CARD_CHARS = 32;
+
+// The record's card name, at most 32 characters.
+CString GetGeneralDataCard(const tagGeneralData& data);
+// Stores a card name; a longer name is cut to 31 characters and a terminator.
+void SetGeneralDataCard(tagGeneralData& data, const CString& card);
+// The recording length in minutes, kept within 0..45 days.
+std::uint32_t GeneralDataMinutes(const tagGeneralData& data);
+// The frame-view word as the acquisition thread takes it.
+std::uint32_t GeneralDataCycleWord(const tagGeneralData& data);
+
+// A settings record whose colour, background and density bytes are within
+// their tables: a byte out of range (a foreign or damaged record) is taken
+// as its default, 0 for the A colours and the backgrounds, 1 for the B
+// colours, 0 for the density. The other bytes are copied as they are.
+GeneralReg MendGeneralReg(const GeneralReg& reg);
 
 // Allocation sites of this object (CL::_CHECK_MEM numbers).
 constexpr int GL_MEM_BASE = 35000;
@@ -123,6 +169,11 @@ public:
     static int GetBufSizeSM() { return 10240; }
     static int GetBufSizeLS() { return 32768; }
     static int GetBufSizeLL() { return 128000; }
+
+    // ---- Event log -----------------------------------------------------------
+    // Logs a window's opening or closing (events 1056 and 1057, source 255,
+    // the window's number) while the module link and window logging are on.
+    void LogWindow(short event, int window) const;
 
     // ---- Stop frame ----------------------------------------------------------
     void StartStopFrame();
@@ -203,11 +254,29 @@ public:
     BYTE m_HostArea[584]{};
 #endif
     void* m_pP862Result = nullptr;
-    void* m_HostWords[6]{};
-    CFont* m_pFont1 = nullptr;
-    void* m_HostWords2[2]{};
-    CFont* m_pFont2 = nullptr;
-    CFont* m_pFont3 = nullptr;
+    // The eleven host fonts, each of which may be null. They take the host's
+    // eleven words here: the three older names stand for the numeric-entry,
+    // tool-tip and label fonts and share their storage.
+    CFont* m_pFontMain = nullptr;     // buttons, column headers, check boxes
+    CFont* m_pFontPlot = nullptr;     // the painters of every graph
+    CFont* m_pFontGrid = nullptr;     // bit and error grids, screen page captions
+    CFont* m_pFontSetupGrid = nullptr; // bit grids of the set-up view pages
+    CFont* m_pFontMark = nullptr;     // "+"/"-" buttons, close buttons
+    CFont* m_pFontRow = nullptr;      // text rows and readouts
+    union {
+        CFont* m_pFontEdit = nullptr; // numeric entries
+        CFont* m_pFont1;
+    };
+    CFont* m_pFontReport = nullptr; // tables of the report window
+    CFont* m_pFontValue = nullptr;  // keypads, value texts
+    union {
+        CFont* m_pFontToolTip = nullptr; // tool tips, the link error line
+        CFont* m_pFont2;
+    };
+    union {
+        CFont* m_pFontLabel = nullptr; // labels, captions, buttons of pages
+        CFont* m_pFont3;
+    };
     BYTE* m_pKeepPulseView = nullptr;
     SYSTEMTIME* m_pMeasStart = nullptr;
     SYSTEMTIME* m_pLiveStart = nullptr;
@@ -249,6 +318,7 @@ public:
     CMemoFile* m_pPulseFile = nullptr;
     CMemoFile* m_pJitterFile = nullptr;
     std::uint32_t m_Reserved9 = 0;
+    const tagQ5Data* m_pQ5Data = nullptr; // the module's identity record (host), null without one
     tagEPromCoff* m_pPromCoff = nullptr;
     CMainSource* m_pSource = nullptr;
     CCriticalSection m_Lock;

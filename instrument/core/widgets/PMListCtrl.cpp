@@ -480,9 +480,16 @@ void CPMListCtrl::OnPaint() {
     }
     CDC& dc = m_MemDC;
     // Only the rows the paint needs: a list as tall as all its rows is
-    // mostly outside the screen. The picture is the same.
+    // mostly outside the screen or its scroll window. The paint context
+    // clips to the visible part, so what shows is the same.
     CRect area(paint.m_ps.rcPaint);
     area.IntersectRect(&area, &client);
+    CRect visible;
+    const int clip = paint.GetClipBox(&visible);
+    if (clip == NULLREGION)
+        area.SetRectEmpty();
+    else if (clip != ERROR_REGION)
+        area.IntersectRect(&area, &visible);
     if (area.IsRectEmpty())
         return;
     // Every cell's rectangle is filled before its text: the text needs no background of its own.

@@ -23,5 +23,15 @@ extern const std::size_t kHostBitmapCount;
 // Dialog templates.
 constexpr unsigned kKeypadTemplate = 249;  // keypad: buttons 1608 (all 0), 1609 (all 9)
 constexpr unsigned kWaitTemplate = 378;    // wait window
+constexpr unsigned kAboutTemplate = 100;        // About: 1472, 1484, 1559, 1590
+constexpr unsigned kScreenPageTemplate = 160;   // screen settings page
+constexpr unsigned kSessionPageTemplate = 162;  // session settings page
+constexpr unsigned kColorsTemplate = 324;       // colour editor: 1563, sliders 1564..1572, texts 1573..1581
+constexpr unsigned kProgramIcon = 359;          // the program's icon
+constexpr unsigned kEmptyPageTemplate = 148;    // the empty page of the tabbed dialogs
+constexpr unsigned kSaBitsTemplate = 247;   // Si/Sa bits: anchor 1246, buttons 1386, 1388
+constexpr unsigned kCasBitsTemplate = 248;  // CAS bits: 1232, 1264, anchors 1305, 1307, 1367, 1368
+constexpr unsigned kDiagramsPageTemplate = 198; // analysis settings: the diagrams page
+constexpr unsigned kAnalysisSetupTemplate = 199; // analysis settings: tab control 1164
 
 } // namespace q5host

@@ -2,6 +2,7 @@
 // command bar functions of Windows CE, and tool-bar resources (type 241).
 #include <platform/menu.h>
 #include <platform/toolbar.h>
+#include <platform/toolbar_resource.h>
 
 #include <vector>
 
@@ -22,6 +23,23 @@ void RegisterToolBarResource(const void* codeAddress, UINT id, WORD imageWidth, 
         bytes.push_back(BYTE(w >> 8));
     }
     q5::RegisterResource(codeAddress, RT_TOOLBAR, MAKEINTRESOURCE(id), bytes.data(), bytes.size());
+}
+
+bool ReadToolBarResource(LPCTSTR name, ToolBarResource& out) {
+    HRSRC found = FindResource(nullptr, name, RT_TOOLBAR);
+    if (!found) return false;
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const auto* data = static_cast<const BYTE*>(LockResource(loaded));
+    const DWORD size = SizeofResource(nullptr, found);
+    if (!data || size < sizeof(CToolBarData)) return false;
+    auto word = [&](DWORD i) { return WORD(data[2 * i] | (data[2 * i + 1] << 8)); };
+    CToolBarData head{word(0), word(1), word(2), word(3)};
+    if (head.wVersion != 1 || size < sizeof(CToolBarData) + 2u * head.wItemCount) return false;
+    out.version = head.wVersion;
+    out.image = CSize(head.wWidth, head.wHeight);
+    out.ids.resize(head.wItemCount);
+    for (WORD i = 0; i < head.wItemCount; ++i) out.ids[i] = word(sizeof(CToolBarData) / 2 + i);
+    return true;
 }
 
 } // namespace q5::ui
@@ -127,20 +145,10 @@ void CToolBar::SetHeight(int height) {
 }
 
 BOOL CToolBar::LoadToolBar(LPCTSTR name) {
-    HRSRC found = FindResource(nullptr, name, RT_TOOLBAR);
-    if (!found) return FALSE;
-    HGLOBAL loaded = LoadResource(nullptr, found);
-    const auto* data = static_cast<const BYTE*>(LockResource(loaded));
-    const DWORD size = SizeofResource(nullptr, found);
-    if (!data || size < sizeof(CToolBarData)) return FALSE;
-    auto word = [&](DWORD i) { return WORD(data[2 * i] | (data[2 * i + 1] << 8)); };
-    const WORD count = word(3);
-    if (word(0) != 1 || size < sizeof(CToolBarData) + 2u * count) return FALSE;
-    std::vector<UINT> ids(count);
-    for (WORD i = 0; i < count; ++i) ids[i] = word(4u + i);
-    if (!SetButtons(ids.data(), int(count))) return FALSE;
-    const CSize image(word(1), word(2));
-    SetSizes(CSize(image.cx + 7, image.cy + 7), image);
+    q5::ui::ToolBarResource bar;
+    if (!q5::ui::ReadToolBarResource(name, bar)) return FALSE;
+    if (!SetButtons(bar.ids.data(), int(bar.ids.size()))) return FALSE;
+    SetSizes(CSize(bar.image.cx + 7, bar.image.cy + 7), bar.image);
     const auto id = reinterpret_cast<std::uintptr_t>(name);
     return id < 0x10000 && LoadBitmap(UINT(id));
 }

@@ -448,11 +448,15 @@ INT_PTR CDialog::DoModal() {
     DialogTemplate shown = *t;
     shown.style |= WS_VISIBLE;
     shown.style &= ~WS_CHILD;
+    // The running dialog is the active window; the window active before it
+    // (a dialog it runs inside) is active again when it ends.
+    const HWND previous = ::GetActiveWindow();
     if (!CreateDialogIndirectQ5(shown, owner, this)) {
         if (disableOwner) ::EnableWindow(owner, TRUE);
         m_modal = false;
         return -1;
     }
+    ::SetActiveWindow(m_hWnd);
     ModalHook hook;
     {
         Guard g(Lock());
@@ -462,7 +466,10 @@ INT_PTR CDialog::DoModal() {
     if (hook && m_continueModal) hook(m_hWnd, m_nIDHelp);
     if (m_continueModal) RunModalLoop();
     if (disableOwner) ::EnableWindow(owner, TRUE);
-    if (owner) ::SetActiveWindow(owner);
+    if (previous && previous != m_hWnd && ::IsWindow(previous))
+        ::SetActiveWindow(previous);
+    else if (owner)
+        ::SetActiveWindow(owner);
     m_modal = false;
     if (m_hWnd) DestroyWindow();
     return m_nModalResult;

@@ -100,35 +100,91 @@ TEST(Globals, RegistrationKindTests) {
     }
 }
 
+// Applying a settings record: the current colours come from the four
+// tables by the record's index bytes, entries 7, 8 (results) and 4
+// (backgrounds) being the record's own colours; an index byte outside its
+// table (a foreign or damaged record) takes its default, 0 for A and the
+// backgrounds, 1 for B; a density above 2 draws with width 1.
 TEST(Globals, GeneralSetupTakesColoursAndLineWidth) {
-    GlobalsHost h;
-    GeneralReg in{};
-    in.bRegKind = 3;
-    in.bColorA_Dark = 7;  // byte 2: palette A entry 7, the record's own colour
-    in.bColorA_Light = 1; // byte 3: palette B entry 1
-    in.bColorB_Dark = 8;  // byte 4: palette A entry 8
-    in.bColorB_Light = 7; // byte 5: palette B entry 7
-    in.bBkDark = 4;       // byte 6: palette C's user colour
-    in.bBkLight = 2;      // byte 7: palette D entry 2
-    in.bDensity = 0;
-    const DWORD users[6] = {0x010203, 0x040506, 0x0A0B0C, 0x0D0E0F, 0x111213, 0x141516};
-    std::memcpy(reinterpret_cast<BYTE*>(&in) + 16, users, sizeof users);
-    h.g.SetGeneralSetupData(&in);
-    EXPECT_EQ(h.reg.bRegKind, 3);
-    EXPECT_EQ(h.g.m_LineWidth, 1);
-    EXPECT_EQ(h.g.m_Colors.crA1, 0x0A0B0Cu);
-    EXPECT_EQ(h.g.m_Colors.crA2, 0x0D0E0Fu);
-    EXPECT_EQ(h.g.m_Colors.crB1, 0x0000FFu);
-    EXPECT_EQ(h.g.m_Colors.crB2, 0x111213u);
-    EXPECT_EQ(h.g.m_BackColors[0], 0x010203u);
-    EXPECT_EQ(h.g.m_BackColors[1], 0xC0C0C0u);
-    EXPECT_EQ(h.g.m_PaletteB[8], 0x141516u);
+    const DWORD own[6] = {0x010203, 0x040506, 0x0A0B0C, 0x0D0E0F, 0x111213, 0x141516};
+    enum { BkDark, BkLight, ADark, BDark, ALight, BLight };
+    struct Case {
+        const char* name;
+        BYTE aDark, aLight, bDark, bLight, bkDark, bkLight, density;
+        COLORREF crA1, crA2, crB1, crB2, back0, back1;
+        int width;
+    };
+    // Tables of the defaults: dark results, light results, dark and light backgrounds.
+    const COLORREF A[9] = {0xFFFF00, 0xFF00FF, 0xC0C0C0, 0xC0FFFF, 0x0000FF, 0x00FF00, 0xFFC0C0, own[ADark], own[BDark]};
+    const COLORREF B[9] = {0xFF0000, 0x0000FF, 0x800000, 0x0000BF, 0x800080, 0x808000, 0x000080, own[ALight], own[BLight]};
+    const COLORREF C[5] = {0x000000, 0x600000, 0x006060, 0x000060, own[BkDark]};
+    const COLORREF D[5] = {0xFFFFFF, 0xC0FFC0, 0xC0C0C0, 0xFFFF80, own[BkLight]};
+    const Case cases[] = {
+        {"defaults", 0, 0, 1, 1, 0, 0, 0, A[0], A[1], B[0], B[1], C[0], D[0], 1},
+        {"own colours", 7, 8, 8, 7, 4, 4, 2, A[7], A[8], B[8], B[7], C[4], D[4], 3},
+        {"table entries", 3, 1, 5, 6, 2, 3, 1, A[3], A[5], B[1], B[6], C[2], D[3], 2},
+        {"bad indexes", 9, 200, 9, 255, 5, 99, 3, A[0], A[1], B[0], B[1], C[0], D[0], 1},
+    };
+    for (const Case& c : cases) {
+        GlobalsHost h;
+        GeneralReg in{};
+        in.bRegKind = 3;
+        in.bColorA_Dark = c.aDark;
+        in.bColorA_Light = c.aLight;
+        in.bColorB_Dark = c.bDark;
+        in.bColorB_Light = c.bLight;
+        in.bBkDark = c.bkDark;
+        in.bBkLight = c.bkLight;
+        in.bDensity = c.density;
+        std::memcpy(reinterpret_cast<BYTE*>(&in) + 16, own, sizeof own);
+        const GeneralReg before = in;
+        h.g.SetGeneralSetupData(&in);
+        EXPECT_EQ(h.reg.bRegKind, 3) << c.name;
+        EXPECT_EQ(h.g.m_LineWidth, c.width) << c.name;
+        EXPECT_EQ(h.g.m_Colors.crA1, c.crA1) << c.name;
+        EXPECT_EQ(h.g.m_Colors.crA2, c.crA2) << c.name;
+        EXPECT_EQ(h.g.m_Colors.crB1, c.crB1) << c.name;
+        EXPECT_EQ(h.g.m_Colors.crB2, c.crB2) << c.name;
+        EXPECT_EQ(h.g.m_BackColors[0], c.back0) << c.name;
+        EXPECT_EQ(h.g.m_BackColors[1], c.back1) << c.name;
+        EXPECT_EQ(std::memcmp(h.g.m_PaletteA, A, sizeof A), 0) << c.name;
+        EXPECT_EQ(std::memcmp(h.g.m_PaletteB, B, sizeof B), 0) << c.name;
+        EXPECT_EQ(std::memcmp(h.g.m_PaletteC, C, sizeof C), 0) << c.name;
+        EXPECT_EQ(std::memcmp(h.g.m_PaletteD, D, sizeof D), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&in, &before, sizeof in), 0) << c.name; // the record is not rewritten
+    }
+}
 
-    in.bDensity = 2;
-    in.bColorA_Dark = 200; // a damaged record never reads outside a palette
-    h.g.SetGeneralSetupData(&in);
-    EXPECT_EQ(h.g.m_LineWidth, 3);
-    EXPECT_EQ(h.g.m_Colors.crA1, h.g.m_PaletteA[0]);
+TEST(Globals, SessionSettingsRecordFields) {
+    tagGeneralData d{};
+    // A full 32-character card name has no terminator: at most 32 are read.
+    for (int i = 0; i < GD_CARD_CHARS; ++i)
+        d.szCard[i] = u'C';
+    d.szViewPath[0] = u'X';
+    EXPECT_EQ(GetGeneralDataCard(d), CString(std::u16string(32, u'C').c_str()));
+    // A longer name is stored as 31 characters and a terminator.
+    SetGeneralDataCard(d, CString(std::u16string(40, u'N').c_str()));
+    EXPECT_EQ(GetGeneralDataCard(d), CString(std::u16string(31, u'N').c_str()));
+    EXPECT_EQ(d.szCard[31], 0);
+    EXPECT_EQ(d.szViewPath[0], u'X');
+    SetGeneralDataCard(d, CString(u"\\SD_CARD"));
+    EXPECT_EQ(GetGeneralDataCard(d), CString(u"\\SD_CARD"));
+    // The duration is kept within 45 days, whatever the record holds.
+    struct Minutes {
+        std::int32_t stored;
+        std::uint32_t used;
+    };
+    for (const Minutes& m : {Minutes{0, 0}, Minutes{64800, 64800}, Minutes{64801, 64800}, Minutes{-1, 64800}})
+        EXPECT_EQ((d.iPlannedMinutes = m.stored, GeneralDataMinutes(d)), m.used) << m.stored;
+    // The frame-view word: port, view, display base.
+    d.usCycleCanal = 2;
+    d.bCycleView = 1;
+    d.bCycleBase = 1;
+    EXPECT_EQ(GeneralDataCycleWord(d), 0x01010002u);
+    BYTE raw[400];
+    std::memcpy(raw, &d, sizeof raw);
+    EXPECT_EQ(raw[348], 2);
+    EXPECT_EQ(raw[350], 1);
 }
 
 TEST(Globals, VersionsGiveTheSoftwareMark) {

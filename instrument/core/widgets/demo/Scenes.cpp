@@ -1,8 +1,19 @@
 #include "Scenes.h"
 
+#include "BitmapBtn.h"
+#include "ColorText.h"
+#include "DataD.h"
+#include "DirTreeCtrl.h"
+#include "E1Data.h"
+#include "Globals.h"
 #include "HorzGraphVert.h"
+#include "MainSource.h"
+#include "TblSetup.h"
+#include "WidgetMessages.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace q5demo {
@@ -65,6 +76,17 @@ public:
         m_frame.m_bGaugeResult = 1;
         StartView(m_frame, 4000, m_frame.m_pPaintTwo->uMaxPointsCount, 2);
         Refresh();
+        // The value text ends before the zoom controls instead of covering them.
+        if (m_frame.m_pValueText && m_frame.m_pBtnZoomOut) {
+            CRect text, zoom;
+            m_frame.m_pValueText->GetWindowRect(&text);
+            m_frame.m_pBtnZoomOut->GetWindowRect(&zoom);
+            m_frame.ScreenToClient(&text);
+            m_frame.ScreenToClient(&zoom);
+            if (text.right > zoom.left - 4)
+                m_frame.m_pValueText->MoveWindow(text.left, text.top, std::max(0, int(zoom.left - 4 - text.left)),
+                                                 text.Height());
+        }
     }
 
     void Refresh() override {
@@ -177,6 +199,125 @@ private:
     std::vector<WORD> m_aMain, m_aSecond, m_bMain, m_bSecond;
 };
 
+// The archive browser's tree over the instrument root, the newest session
+// selected and its counts and comment shown under the tree.
+class FolderTreeScene : public Scene {
+public:
+    FolderTreeScene(CWnd* parent, CFont* font) {
+        m_holder.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_BTNFACE)), u"",
+                          WS_CHILD | WS_VISIBLE, CRect(0, 0, 640, 480), parent, kFrameId);
+        m_holder.m_info.Create(u"", WS_CHILD | WS_VISIBLE, CRect(4, 436, 636, 476), &m_holder, 0xFFFF);
+        m_holder.m_info.SetExternFont(font);
+        m_holder.m_info.SetBgColor(::GetSysColor(COLOR_BTNFACE), COLORREF(-1));
+        m_tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                          TVS_SHOWSELALWAYS,
+                      CRect(0, 0, 640, 432), &m_holder, kFrameId + 1);
+        m_tree.SetFont(font);
+        // Every kind counts, yet nothing is removed from the storage.
+        m_tree.SetViewReg(0x7FFFFFFF, 80);
+        m_tree.SetCommentFunc(&E1Data::GetCommentTXT);
+        m_tree.DisplayTree(nullptr, 0, u"\\SD_CARD\\Korvane\\E1\\DATA\\;\\");
+        // Down the newest folders to a session.
+        HTREEITEM item = m_tree.GetRootItem();
+        for (int depth = 0; item && depth < 16; ++depth) {
+            m_tree.Expand(item, TVE_EXPAND);
+            HTREEITEM last = nullptr;
+            for (HTREEITEM c = m_tree.GetChildItem(item); c; c = m_tree.GetNextSiblingItem(c))
+                last = c;
+            if (!last || m_tree.GetItemText(last).IsEmpty())
+                break;
+            item = last;
+        }
+        if (item)
+            m_tree.SelectItem(item);
+    }
+    ~FolderTreeScene() override {
+        if (m_tree.m_hWnd)
+            m_tree.DestroyWindow();
+    }
+
+private:
+    // The tree's parent: takes the selection buffers and shows them.
+    class CHolder : public CWnd {
+    public:
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_DIRTREE_SELECT) {
+                auto* text = reinterpret_cast<TCHAR*>(l);
+                // "size^count\ncomment"
+                CString data(text ? text : u"");
+                delete[] text;
+                const int caret = data.Find(u'^'), feed = data.Find(u'\n');
+                CString shown;
+                if (w != 0 && caret > 0 && feed > caret)
+                    shown.Format(u"Объём %s байт, сеансов %s   %s", LPCTSTR(data.Left(caret)),
+                                 LPCTSTR(data.Mid(caret + 1, feed - caret - 1)), LPCTSTR(data.Mid(feed + 1)));
+                if (m_info.m_hWnd)
+                    m_info.SetText(shown, RGB(0, 0, 0), 0);
+                return 0;
+            }
+            return CWnd::WindowProc(msg, w, l);
+        }
+        CColorText m_info;
+    };
+    CHolder m_holder;
+    CDirTreeCtrl m_tree{0, u""};
+};
+
+// The central state of a live measurement as the stand-in leaves it: the
+// records behind its pointers, every font the demo's, both ports on.
+class LiveState {
+public:
+    explicit LiveState(CFont* font) {
+        m_source.m_pMode = &m_globals.m_Mode;
+        m_source.m_pSavingFolder = &m_globals.m_LiveFolder;
+        CDataD::SetDefGeneralReg(m_reg);
+        m_reg.bRegKind = 5;
+        m_reg.bTabTblSetupScr = 4;
+        m_data.bCanals = 3;
+        SetGeneralDataCard(m_data, CString(u"\\SD_CARD"));
+        ::GetLocalTime(&m_start);
+        m_globals.m_pGeneralReg = &m_reg;
+        m_globals.m_pHostState = &m_data;
+        m_globals.m_pMeasStart = m_globals.m_pLiveStart = m_globals.m_pStoredStart = &m_start;
+        m_globals.SetGeneralSetupData(&m_reg);
+        m_globals.m_pFontMain = m_globals.m_pFontSetupGrid = m_globals.m_pFontRow = font;
+        for (tagCanalData& cd : m_source.m_CanalData) {
+            std::memset(&cd, 0, sizeof cd);
+            cd.usON = 1;
+            cd.usCycleStr = 2;
+        }
+        m_source.m_TwoCanalData.bReg = 5;
+        m_source.m_bCanals = 3;
+    }
+    CMainSource m_source;
+    CGlobals m_globals{&m_source};
+    GeneralReg m_reg{};
+    tagGeneralData m_data{};
+    SYSTEMTIME m_start{};
+};
+
+// The table settings dialog of the JTF window on its mask page.
+class TableSetupScene : public Scene, public LiveState {
+public:
+    TableSetupScene(CWnd* parent, CFont* font) : LiveState(font) {
+        m_dialog.m_pGlobals = &m_globals;
+        SetStandardTblSetup(&m_globals, &m_dialog);
+        m_dialog.m_nKind = 5;
+        m_dialog.m_nFreqCount = int(std::size(kFreqs));
+        m_dialog.m_pFreqs = kFreqs;
+        m_dialog.Create(CTblSetup::IDD, parent);
+        m_dialog.ShowWindow(SW_SHOW);
+    }
+    ~TableSetupScene() override {
+        if (m_dialog.m_hWnd)
+            m_dialog.DestroyWindow();
+    }
+
+private:
+    static constexpr int kFreqs[] = {20, 100, 400, 1000, 1400, 5000, 10000, 14000, 36000, 50000, 100000};
+    CTblSetup m_dialog;
+};
+
 } // namespace
 
 std::unique_ptr<Scene> MakeGraphFrameScene(CWnd* parent, CFont* font) {
@@ -185,6 +326,14 @@ std::unique_ptr<Scene> MakeGraphFrameScene(CWnd* parent, CFont* font) {
 
 std::unique_ptr<Scene> MakeChronogramScene(CWnd* parent, CFont* font) {
     return std::make_unique<ChronogramScene>(parent, font);
+}
+
+std::unique_ptr<Scene> MakeFolderTreeScene(CWnd* parent, CFont* font) {
+    return std::make_unique<FolderTreeScene>(parent, font);
+}
+
+std::unique_ptr<Scene> MakeTableSetupScene(CWnd* parent, CFont* font) {
+    return std::make_unique<TableSetupScene>(parent, font);
 }
 
 } // namespace q5demo

@@ -32,4 +32,24 @@ std::unique_ptr<Scene> MakeKeypadScene(CWnd* parent, CFont* font);
 // An owner-drawn list of 8 columns with every cell coloured and a row selected.
 std::unique_ptr<Scene> MakeColouredListScene(CWnd* parent, CFont* font);
 
+// The archive folder tree over the instrument root (where the stand-in
+// records), the newest session selected.
+std::unique_ptr<Scene> MakeFolderTreeScene(CWnd* parent, CFont* font);
+// The table settings dialog of the JTF window on a live set-up, on its mask page.
+std::unique_ptr<Scene> MakeTableSetupScene(CWnd* parent, CFont* font);
+
+// The general settings dialog on a live set-up, on its screen page and on
+// its session page, and the device information window with its identity
+// lines and a red link error line.
+std::unique_ptr<Scene> MakeScreenPageScene(CWnd* parent, CFont* font);
+std::unique_ptr<Scene> MakeSessionPageScene(CWnd* parent, CFont* font);
+std::unique_ptr<Scene> MakeAboutScene(CWnd* parent, CFont* font);
+
+// The CAS bit dialog (slots 9 and 25 not taking part) and the Si/Sa bit
+// dialog with its CRC-4 rows, on sample bits.
+std::unique_ptr<Scene> MakeCasBitsScene(CWnd* parent, CFont* font);
+std::unique_ptr<Scene> MakeSaBitsScene(CWnd* parent, CFont* font);
+// The analysis settings dialog on a live set-up, on its diagrams page.
+std::unique_ptr<Scene> MakeAnalysisSetupScene(CWnd* parent, CFont* font);
+
 } // namespace q5demo

@@ -29,6 +29,11 @@ const SceneInfo kScenes[] = {
     {"graph_frame", &q5demo::MakeGraphFrameScene},   {"chronogram", &q5demo::MakeChronogramScene},
     {"check_window", &q5demo::MakeCheckWindowScene}, {"keypad", &q5demo::MakeKeypadScene},
     {"coloured_list", &q5demo::MakeColouredListScene},
+    {"folder_tree", &q5demo::MakeFolderTreeScene},   {"table_setup", &q5demo::MakeTableSetupScene},
+    {"cas_bits", &q5demo::MakeCasBitsScene},         {"sa_bits", &q5demo::MakeSaBitsScene},
+    {"analysis_setup", &q5demo::MakeAnalysisSetupScene},
+    {"general_setup_screen", &q5demo::MakeScreenPageScene}, {"general_setup_session", &q5demo::MakeSessionPageScene},
+    {"about", &q5demo::MakeAboutScene},
 };
 constexpr int kSceneCount = int(std::size(kScenes));
 
@@ -121,7 +126,10 @@ const char* kUsage =
     "usage: widgets-demo [--out FOLDER] [--scene NAME]\n"
     "  Headless: writes one PNG per scene into FOLDER (default ./widgets-demo-png).\n"
     "  Q5_DISPLAY=sdl: shows the scenes in a window; Left/Right switch scenes.\n"
-    "  --scene NAME: the scene shown first (graph_frame, chronogram, check_window, keypad, coloured_list).\n";
+    "  --scene NAME: the scene shown first (graph_frame, chronogram, check_window, keypad, coloured_list,\n"
+    "                folder_tree, table_setup,\n"
+    "                cas_bits, sa_bits, analysis_setup,\n"
+    "                general_setup_screen, general_setup_session, about).\n";
 
 } // namespace
 

@@ -24,6 +24,8 @@ TEST(HostResources, EveryPictureTheWidgetsLoadIsRegistered) {
         {217, 24, 20}, {219, 24, 20}, {221, 24, 20}, {222, 24, 20}, {223, 24, 20}, {228, 24, 20},
         {229, 24, 20}, {230, 24, 20}, {233, 20, 16}, {234, 20, 16}, {235, 20, 16}, {236, 20, 16},
         {364, 21, 20}, {365, 21, 20}, {367, 20, 16},
+        // The message box pictures and the measurement windows' command bar.
+        {381, 32, 32}, {382, 32, 32}, {383, 32, 32}, {384, 32, 32}, {130, 16 * 8, 15},
     };
     EXPECT_EQ(q5host::kHostBitmapCount, std::size(pictures));
     for (const auto& p : pictures) {

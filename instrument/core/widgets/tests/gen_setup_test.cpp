@@ -1,0 +1,163 @@
+// The general settings dialog: its five pages, OK storing every page into
+// the copies, the remembered tab, a run without fonts on a stored session.
+#include "WidgetsFixture.h"
+
+#include "EditFloat.h"
+#include "GenSetup.h"
+#include "GeneralSetup0.h"
+#include "GeneralSetup2.h"
+#include "LF.h"
+#include "WidgetMessages.h"
+
+#include <platform/clock.h>
+
+#include <memory>
+
+namespace {
+
+// Counts the WM_SAVE_PAGE a window receives, then hands every message on.
+class SaveSpy : public q5::WindowHandler {
+public:
+    SaveSpy(HWND h, int& count) : m_h(h), m_inner(q5::GetWindowHandler(h)), m_count(count) {
+        q5::SetWindowHandler(h, this);
+    }
+    ~SaveSpy() override {
+        if (::IsWindow(m_h))
+            q5::SetWindowHandler(m_h, m_inner);
+    }
+    LRESULT HandleWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_SAVE_PAGE)
+            ++m_count;
+        return m_inner->HandleWindowMessage(h, msg, w, l);
+    }
+
+private:
+    HWND m_h;
+    q5::WindowHandler* m_inner;
+    int& m_count;
+};
+
+class GenSetupTest : public WidgetsFixture {};
+
+TEST_F(GenSetupTest, OkStoresEveryPageIntoTheCopies) {
+    m_GeneralReg.bTabGenSetup = 0;
+    m_GeneralData.dwStartSec = 600;
+    m_GeneralData.iPlannedMinutes = 90;
+    const tagGeneralData host = m_GeneralData;
+    CGenSetup dlg;
+    dlg.m_pGlobals = &G();
+    int saves = 0;
+    OnModal(CGenSetup::IDD, [&](CWnd& wnd) {
+        auto& d = static_cast<CGenSetup&>(wnd);
+        EXPECT_EQ(d.m_tab.GetItemCount(), 5);
+        const char16_t* texts[5] = {u"Экран", u"Сеанс", u"A", u"B", u"Общие"};
+        for (int i = 0; i < 5; ++i) {
+            TCHAR buf[32] = {};
+            TCITEM item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = buf;
+            item.cchTextMax = 32;
+            d.m_tab.GetItem(i, &item);
+            EXPECT_EQ(std::u16string(buf), std::u16string(texts[i]));
+        }
+        EXPECT_EQ(d.m_tab.m_nCurrent, 0);
+        EXPECT_TRUE(d.m_pPages[0]->IsWindowVisible());
+        EXPECT_FALSE(d.m_pPages[1]->IsWindowVisible());
+        EXPECT_NE(d.GetExStyle() & WS_EX_CAPTIONOKBTN, 0u);
+        auto* session = static_cast<CGeneralSetup2*>(d.m_pPages[1]);
+        EXPECT_EQ(session->m_pDays->GetData(), 0);
+        EXPECT_EQ(session->m_pHours->GetData(), 1);
+        EXPECT_EQ(session->m_pMinutes->GetData(), 30);
+        session->m_pMinutes->SetData(45);
+        auto* screen = static_cast<CGeneralSetup0*>(d.m_pPages[0]);
+        screen->m_slider[0].SetPos(5);
+        PaintAll();
+        std::vector<std::unique_ptr<SaveSpy>> spies;
+        for (CDialog* page : d.m_pPages)
+            spies.push_back(std::make_unique<SaveSpy>(page->m_hWnd, saves));
+        d.SendMessage(WM_COMMAND, IDOK);
+        return IDOK;
+    });
+    dlg.DoModal();
+    EXPECT_EQ(saves, 5);
+    EXPECT_EQ(dlg.m_nResult, 1);
+    EXPECT_EQ(int(dlg.GetGeneralDataPtr()->iPlannedMinutes), 105);
+    EXPECT_EQ(std::uint32_t(dlg.GetGeneralDataPtr()->dwStartSec), 600u);
+    EXPECT_EQ(dlg.GetGeneralRegPtr()->bColorA_Dark, 5);
+    // Only the copies changed.
+    EXPECT_EQ(std::memcmp(&host, &m_GeneralData, sizeof host), 0);
+    EXPECT_EQ(m_GeneralReg.bColorA_Dark, 0);
+}
+
+TEST_F(GenSetupTest, TheTabByteIsWrittenOnDestructionAndABadOneOpensTheFirstPage) {
+    struct Case {
+        BYTE stored;
+        int shown;
+        int answer;
+    };
+    for (const Case& c : {Case{7, 0, IDCANCEL}, Case{3, 3, IDCANCEL}, Case{255, 0, IDOK}}) {
+        m_GeneralReg.bTabGenSetup = c.stored;
+        {
+            CGenSetup dlg;
+            dlg.m_pGlobals = &G();
+            OnModal(CGenSetup::IDD, [&](CWnd& wnd) {
+                auto& d = static_cast<CGenSetup&>(wnd);
+                EXPECT_EQ(d.m_tab.m_nCurrent, c.shown) << int(c.stored);
+                // The user picks the "B" tab.
+                CRect item;
+                d.m_tab.GetItemRect(3, &item);
+                d.m_tab.ClientToScreen(&item);
+                q5::ui::InjectClick(item.CenterPoint().x, item.CenterPoint().y);
+                Pump();
+                EXPECT_EQ(d.m_tab.m_nCurrent, 3);
+                if (c.answer == IDOK)
+                    d.SendMessage(WM_COMMAND, IDOK);
+                return c.answer;
+            });
+            dlg.DoModal();
+            EXPECT_EQ(dlg.m_nResult, c.answer == IDOK ? 1 : 2);
+            EXPECT_EQ(m_GeneralReg.bTabGenSetup, c.stored); // not before the dialog goes
+        }
+        EXPECT_EQ(m_GeneralReg.bTabGenSetup, 3) << int(c.stored);
+    }
+}
+
+TEST_F(GenSetupTest, OpeningAndClosingAreLoggedOnlyWithTheLinkAndLogging) {
+    q5::ScopedManualClock clock;
+    for (int bits = 0; bits < 4; ++bits) {
+        CLF::ResetLogState();
+        clock.Advance(200000); // beyond the log's repeat damping
+        G().m_FTDIOpen = bits & 1;
+        G().m_LogWindows = (bits >> 1) & 1;
+        const int before = LogLines();
+        {
+            CGenSetup dlg;
+            dlg.m_pGlobals = &G();
+            OnModal(CGenSetup::IDD, [](CWnd&) { return IDCANCEL; });
+            dlg.DoModal();
+        }
+        EXPECT_EQ(LogLines() - before, bits == 3 ? 2 : 0) << bits;
+    }
+    G().m_FTDIOpen = G().m_LogWindows = 0;
+}
+
+TEST_F(WidgetsFixtureNullFonts, GeneralSettingsDialogRunsWithoutFonts) {
+    OpenStored();
+    CGenSetup dlg;
+    dlg.m_pGlobals = &G();
+    dlg.m_bLive = 0;
+    dlg.m_nSecond = widgets_fixture::kStoredChange + 1;
+    OnModal(CGenSetup::IDD, [](CWnd& wnd) {
+        auto& d = static_cast<CGenSetup&>(wnd);
+        for (int i = 0; i < CGenSetup::kPages; ++i) {
+            d.m_tab.SetCurSel(i);
+            d.m_tab.SetRectangle(i);
+            PaintAll();
+        }
+        return IDOK;
+    });
+    dlg.DoModal();
+    EXPECT_EQ(dlg.m_nResult, 2); // ended from outside, not by its OK
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "MyMessageBox.h"
+
+#include <algorithm>
+
+namespace {
+
+// Position of ch at or after from, -1 when there is none.
+int FindFrom(const CString& s, char16_t ch, int from) {
+    for (int i = std::max(from, 0); i < s.GetLength(); ++i)
+        if (s[i] == ch)
+            return i;
+    return -1;
+}
+
+// The source line cut into pieces of at most c characters.
+void CutLine(const CString& line, int c, std::vector<CString>& out, int maxLines) {
+    if (line.GetLength() <= c) {
+        out.push_back(line);
+        return;
+    }
+    int s = 0;
+    while (int(out.size()) < maxLines) {
+        if (line.GetLength() - s <= c) {
+            out.push_back(line.Mid(s));
+            return;
+        }
+        int b = FindFrom(line, u' ', s + (4 * c) / 5);
+        if (b < 0 || b - s > c)
+            b = FindFrom(line, u',', s);
+        if (b < 0 || b - s > c)
+            b = FindFrom(line, u';', s);
+        if (b < 0 || b - s > c)
+            b = s + c - 1;
+        out.push_back(line.Mid(s, b - s + 1));
+        s = b + 1;
+    }
+}
+
+UINT PictureOf(UINT type) {
+    switch (type & 0xF0) {
+    case 0x10: return 384;
+    case 0x20: return 383;
+    case 0x30: return 381;
+    case 0x40: return 382;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::vector<CString> WrapMessageText(const CString& text, int c, int maxLines) {
+    std::vector<CString> lines;
+    if (c < 1 || maxLines < 1)
+        return lines;
+    CString t(text);
+    t.Replace(u"\r\n", u"\n");
+    t.Replace(u"\r", u"\n");
+    int start = 0;
+    while (int(lines.size()) < maxLines) {
+        const int end = FindFrom(t, u'\n', start);
+        CutLine(end < 0 ? t.Mid(start) : t.Mid(start, end - start), c, lines, maxLines);
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    if (int(lines.size()) > maxLines)
+        lines.resize(std::size_t(maxLines));
+    if (!lines.empty() && lines.back().IsEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+BEGIN_MESSAGE_MAP(CMyMessageBox, CDialog)
+    ON_WM_PAINT()
+    ON_COMMAND(IDNO, &CMyMessageBox::OnNo)
+    ON_COMMAND(IDYES, &CMyMessageBox::OnYes)
+    ON_WM_SHOWWINDOW()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CMyMessageBox::CMyMessageBox(CWnd* parent) : CDialog(IDD, parent) {}
+
+CMyMessageBox::~CMyMessageBox() {
+    DetachPicture();
+}
+
+void CMyMessageBox::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, kPictureControl, m_Picture);
+}
+
+CSize CMyMessageBox::GetStrings() {
+    m_Lines.clear();
+    m_nLines = 0;
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    CClientDC dc(this);
+    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+    TEXTMETRICW tm{};
+    dc.GetTextMetrics(&tm);
+    CSize result(32, 32);
+    const int c = tm.tmAveCharWidth > 0 ? (int(work.right - work.left) / 2) / tm.tmAveCharWidth : 0;
+    const int t = m_Text.IsEmpty() ? 0 : int(dc.GetTextExtent(m_Text).cy);
+    const int maxLines = t > 0 ? (int(work.bottom - work.top) / 2) / t : 0;
+    if (c > 0 && maxLines > 0) {
+        m_Lines = WrapMessageText(m_Text, c, maxLines - 1);
+        m_nLines = int(m_Lines.size());
+        int width = 32;
+        for (const CString& line : m_Lines)
+            width = std::max(width, int(dc.GetTextExtent(line).cx));
+        result = CSize(width, t);
+    }
+    if (old)
+        dc.SelectObject(old);
+    return result;
+}
+
+BOOL CMyMessageBox::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowText(m_Caption);
+    ModifyStyle(WS_SYSMENU, 0);
+    m_pFont = GetFont();
+    m_nButtonSet = int(m_uType & 0x0F);
+    m_nLines = 0;
+    m_nResult = IDCANCEL;
+
+    m_nPictureWidth = 0;
+    if (const UINT picture = PictureOf(m_uType); picture && m_Picture.m_hWnd && m_Bitmap.LoadBitmap(picture)) {
+        m_hPrevImage = m_Picture.SetBitmap(static_cast<HBITMAP>(m_Bitmap.m_hObject));
+        m_bPicture = 1;
+        CRect r;
+        m_Picture.GetWindowRect(&r);
+        m_nPictureWidth = r.Width();
+    } else if (m_Picture.m_hWnd) {
+        m_Picture.ShowWindow(SW_HIDE);
+    }
+
+    const CSize text = GetStrings();
+    m_nLineHeight = text.cy + 4;
+    const int h = m_nLineHeight;
+    CSize button(75, 23);
+    if (CWnd* sizer = GetDlgItem(kButtonSizeControl)) {
+        CRect r;
+        sizer->GetWindowRect(&r);
+        button = r.Size();
+    }
+    const int bw = int(button.cx), bh = int(button.cy);
+    int need = bw + 16;
+    if (m_nButtonSet == MB_OKCANCEL || m_nButtonSet == MB_YESNO)
+        need = (bw + 14) * 2;
+    else if (m_nButtonSet == MB_YESNOCANCEL)
+        need = (bw + 12) * 3;
+    m_nWidth = std::max(m_nPictureWidth + int(text.cx) + 56, need);
+    m_nHeight = ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 2 * 3 * (h / 4) +
+                h * m_nLines + bh;
+    SetWindowPos(nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOMOVE | SWP_NOZORDER);
+    const int bottom = m_nHeight - (3 * (h / 4)) / 2 - ::GetSystemMetrics(SM_CYCAPTION) - 6;
+    CreateButtons(m_nWidth, bottom - bh, button);
+    return TRUE;
+}
+
+void CMyMessageBox::CreateButtons(int W, int top, CSize size) {
+    const int bw = int(size.cx), bh = int(size.cy);
+    struct Place {
+        CButton* button;
+        UINT id;
+        const char16_t* text;
+        int left;
+    };
+    std::vector<Place> row;
+    const int defaultButton = int((m_uType >> 8) & 0x0F);  // 1 second, 2 third
+    switch (m_nButtonSet) {
+    case MB_OKCANCEL:
+        row = {{&m_BtnOK, IDOK, u"OK", std::max(8, W / 2 - bw - 8)},
+               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + 8)}};
+        break;
+    case MB_YESNOCANCEL:
+        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - 3 * bw / 2 - 16)},
+               {&m_BtnNo, IDNO, u"No", W / 2 - bw / 2 - 2},
+               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + bw / 2 + 8)}};
+        break;
+    case MB_YESNO:
+        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - bw - 8)},
+               {&m_BtnNo, IDNO, u"No", std::min(W - bw - 12, W / 2 + 8)}};
+        break;
+    default:
+        row = {{&m_BtnOK, IDOK, u"OK", (W - bw) / 2}};
+        break;
+    }
+    // The default button is made first, the others follow in their order
+    // (the creation order is the tab order).
+    const int first = std::min(defaultButton, int(row.size()) - 1);
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        const Place& p = row[(std::size_t(first) + k) % row.size()];
+        p.button->Create(p.text, 0x50010000, CRect(p.left, top, p.left + bw, top + bh), this, p.id);
+        p.button->SetFont(m_pFont);
+    }
+}
+
+void CMyMessageBox::End(int result) {
+    m_nResult = result;
+    CDialog::OnCancel();
+}
+
+void CMyMessageBox::OnOK() { End(IDOK); }
+void CMyMessageBox::OnCancel() { End(IDCANCEL); }
+void CMyMessageBox::OnYes() { End(IDYES); }
+void CMyMessageBox::OnNo() { End(IDNO); }
+
+void CMyMessageBox::OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
+    dc.SetTextColor(m_crText);
+    dc.SetBkMode(TRANSPARENT);
+    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+    const int h = m_nLineHeight;
+    for (int i = 0; i < m_nLines; ++i)
+        dc.TextOut(m_nPictureWidth + 24, (h / 4) * 2 + i * h, m_Lines[std::size_t(i)]);
+    if (old)
+        dc.SelectObject(old);
+    if (m_bPicture && m_Picture.m_hWnd)
+        m_Picture.RedrawWindow();
+}
+
+void CMyMessageBox::OnShowWindow(BOOL show, UINT status) {
+    CDialog::DefWindowProc(WM_SHOWWINDOW, show, status);
+    if (show)
+        UpdateWindow();
+}
+
+void CMyMessageBox::OnSize(UINT type, int cx, int cy) {
+    CDialog::DefWindowProc(WM_SIZE, type, MAKELPARAM(cx, cy));
+    CRect client;
+    GetClientRect(&client);
+    SetWindowPos(nullptr, (::GetSystemMetrics(SM_CXSCREEN) - client.Width()) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - client.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void CMyMessageBox::DetachPicture() {
+    if (!m_bPicture)
+        return;
+    if (m_Picture.m_hWnd)
+        m_Picture.SetBitmap(m_hPrevImage);
+    m_Bitmap.DeleteObject();
+    m_bPicture = 0;
+}
+
+BOOL CMyMessageBox::DestroyWindow() {
+    m_Lines.clear();
+    DetachPicture();
+    for (CButton* b : {&m_BtnOK, &m_BtnCancel, &m_BtnYes, &m_BtnNo})
+        if (b->m_hWnd)
+            b->DestroyWindow();
+    return CDialog::DestroyWindow();
+}
+
+int MyMessageBox(CMyMessageBox& box, LPCWSTR text, LPCWSTR caption, UINT type, COLORREF colour) {
+    box.m_Text = text ? CString(text) : CString();
+    if (caption) {
+        box.m_Caption = caption;
+    } else if (CWnd* main = AfxGetMainWnd()) {
+        main->GetWindowText(box.m_Caption);
+    }
+    box.m_crText = colour;
+    box.m_uType = type;
+    box.DoModal();
+    return box.m_nResult;
+}

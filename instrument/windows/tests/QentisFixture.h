@@ -1,0 +1,155 @@
+// The window library's test bench: the central state as the host leaves it,
+// a recorder as the application's main window, the acquisition thread's
+// queue read back on the test thread, a clock that records every sleep, and
+// fixture templates with just the controls the framework binds.
+#pragma once
+
+#include "CommonFTDI.h"
+#include "Globals.h"
+#include "LF.h"
+#include "MainSource.h"
+#include "QentisMessages.h"
+
+#include <platform/clock.h>
+#include <platform/gdiobj.h>
+#include <platform/hwnd.h>
+#include <platform/kernel.h>
+#include <platform/msgbox.h>
+#include <platform/raster.h>
+#include <platform/screen.h>
+#include <platform/testing.h>
+#include <platform/toolbar.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qentis_test {
+
+constexpr UINT kWindowTemplate = 9148;  // a measurement window: two statics
+constexpr UINT kToolBar = 9130;         // the command bar of the fixture
+constexpr UINT kMessageBoxTemplate = 118;
+constexpr UINT kProfilesTemplate = 191;
+
+// As a program's loop: PreTranslateMessage from the target up, then dispatch.
+inline void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        bool taken = false;
+        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
+            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
+                taken = wnd->PreTranslateMessage(&m);
+        if (taken)
+            continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+struct Heard {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+
+// The application's main window: records what the windows send it.
+class CMainRecorder : public CWnd {
+public:
+    CMainRecorder() {
+        CreateEx(0, AfxRegisterWndClass(0), u"Zentor Q-5", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr);
+    }
+    ~CMainRecorder() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_LOG_LINE) {  // the event log's line, ours to free
+            auto* line = reinterpret_cast<char16_t*>(l);
+            m_log.emplace_back(line);
+            delete[] line;
+            return 0;
+        }
+        if (msg >= WM_USER || msg == WM_COMMAND)
+            m_heard.push_back({msg, w, l});
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<Heard> Of(UINT msg) const {
+        std::vector<Heard> out;
+        for (const Heard& h : m_heard)
+            if (h.msg == msg)
+                out.push_back(h);
+        return out;
+    }
+    std::vector<Heard> m_heard;
+    std::vector<std::u16string> m_log;
+};
+
+// A help viewer that records the topics asked of it.
+class CHelpRecorder : public CWnd {
+public:
+    CHelpRecorder() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+    ~CHelpRecorder() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
+            return TRUE;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<std::u16string> topics;
+};
+
+// A manual clock on which every sleep passes at once and is recorded.
+class SleepRecordingClock : public q5::ManualClock {
+public:
+    SleepRecordingClock() { q5::SetClock(this); }
+    ~SleepRecordingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override {
+        m_sleeps.push_back(ms);
+        Advance(ms);
+    }
+    std::vector<std::uint32_t> m_sleeps;
+};
+
+struct Posted {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+void RegisterFixtureResources();
+
+class QentisTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The acquisition thread's queue (the test thread's own) read back.
+    std::vector<Posted> TakeCommands();
+    void OpenLink();
+
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    SleepRecordingClock clock;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
+    tagJitterControl jitter{};
+    std::unique_ptr<CGlobals> g;
+    std::unique_ptr<CMainRecorder> main;
+
+private:
+    std::vector<Posted> m_copies;
+    static inline CWinThread* s_thread = nullptr;
+};
+
+} // namespace qentis_test

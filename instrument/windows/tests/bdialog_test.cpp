@@ -1,0 +1,418 @@
+// The window base: its command bar, hand, reset and pause buttons, window
+// switching, closing with nested runs, centring, tool tips, rotation, help.
+#include "BDialog.h"
+#include "CL.h"
+#include "QentisFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+using namespace qentis_test;
+
+namespace {
+
+class TestWindow : public CBDialog {
+public:
+    explicit TestWindow(CGlobals* g, UINT toolbar = kToolBar, UINT templ = kWindowTemplate)
+        : CBDialog(nullptr, templ, 0, toolbar, g) {}
+    using CBDialog::CenterControlsX;
+    using CBDialog::HideSendButtons;
+    using CBDialog::OnFileOrientation;
+    using CBDialog::SetRectToPaint;
+    CPMCommandBar& Bar() { return m_CommandBar; }
+    CMyToolTip& Tip() { return m_ToolTip; }
+    CButton* MenuButton() { return m_pMenuButton.get(); }
+    void SetMarks(POINT a, POINT b) { m_MarkA = a, m_MarkB = b; }
+    POINT MarkA() const { return m_MarkA; }
+    POINT MarkB() const { return m_MarkB; }
+    CRect PaintRect() const { return m_Rect; }
+    bool Hidden(UINT id) { return Bar().GetToolBarCtrl().IsButtonHidden(int(id)) != FALSE; }
+    int State(UINT id) { return Bar().GetToolBarCtrl().GetState(int(id)); }
+
+    std::function<CDialog*()> setupFactory;
+    std::function<void()> onTestCommand;
+    int setupTakenOver = 0;
+
+protected:
+    void AddPopupMenuItems() override {
+        StandardPopupMenu(ID_SEND_ERRORS_WND);
+        m_pPopupMenu->AppendMenu(MF_STRING, ID_TO_MAIN_MENU, u"Главное меню");
+    }
+    void OnHelpMF() override { CL::PM_ExecuteHelp(u"WinTest"); }
+    CDialog* NewSetupDialog() override { return setupFactory ? setupFactory() : nullptr; }
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        if (w == 5555 && onTestCommand) {
+            onTestCommand();
+            return TRUE;
+        }
+        return CBDialog::OnCommand(w, l);
+    }
+};
+
+// A nested dialog that notes how its run ended and whether it heard
+// WM_DESTROY while its run went on.
+class NestedDialog : public CDialog {
+public:
+    explicit NestedDialog(std::vector<std::string>& log) : CDialog(kMessageBoxTemplate), m_log(log) {}
+    void OnCancel() override {
+        m_log.push_back("nested cancel");
+        CDialog::OnCancel();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_DESTROY)
+            m_log.push_back(m_continueModal ? "nested destroy while running" : "nested destroy");
+        return CDialog::WindowProc(msg, w, l);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class WindowBase : public QentisTest {
+protected:
+    void SetUp() override {
+        QentisTest::SetUp();
+        for (tagCanalData& cd : source.m_CanalData)
+            cd.usON = 1;
+        source.m_bCanals = host.bCanals = 3;
+    }
+    std::unique_ptr<TestWindow> Open(UINT toolbar = kToolBar) {
+        auto w = std::make_unique<TestWindow>(g.get(), toolbar);
+        EXPECT_TRUE(w->Create(kWindowTemplate));
+        Pump();
+        return w;
+    }
+    static CRect RectIn(CWnd* parent, CWnd* child) {
+        CRect r;
+        child->GetWindowRect(&r);
+        parent->ScreenToClient(&r);
+        return r;
+    }
+    static CRect RectIn(CWnd* parent, UINT id) { return RectIn(parent, parent->GetDlgItem(int(id))); }
+};
+
+TEST_F(WindowBase, StartBuildsMenuButtonAndCommandBarAndFillsTheScreen) {
+    auto w = Open();
+    ASSERT_TRUE(w->Bar().m_hWnd);
+    EXPECT_EQ(RectIn(w.get(), &w->Bar()), CRect(51, 0, 166, 26));
+    ASSERT_TRUE(w->MenuButton());
+    EXPECT_EQ(RectIn(w.get(), w->MenuButton()), CRect(2, 0, 50, 24));
+    CString caption;
+    w->MenuButton()->GetWindowText(caption);
+    EXPECT_EQ(std::u16string(caption.GetString()), u"Меню");
+    for (UINT id : {ID_PHOTO, ID_WND_SIZE, ID_HELP_BUTTON})
+        EXPECT_TRUE(w->Hidden(id)) << id;
+    EXPECT_FALSE(main->Of(WM_MEASWND_REFRESH).empty());
+    EXPECT_EQ(main->Of(WM_MEASWND_REFRESH).front().w, 0u);
+    CRect r;
+    w->GetWindowRect(&r);
+    EXPECT_EQ(r, CRect(0, 0, 640, 456));
+    w->DestroyWindow();
+
+    TestWindow zero(g.get(), kToolBar, 0);
+    EXPECT_EQ(zero.m_nIDHelp, 148u) << "template 0 is template 148";
+}
+
+TEST_F(WindowBase, WithoutToolbarOnlyTheMenuButtonExists) {
+    auto w = Open(0);
+    EXPECT_FALSE(w->Bar().m_hWnd);
+    EXPECT_TRUE(w->MenuButton() && w->MenuButton()->m_hWnd);
+    w->HideSendButtons(0);  // does nothing without a bar
+    w->CenterControlsX();
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, HideSendButtonsShowsWhatTheSetUpAsksAndRefreshesOnlyOnChange) {
+    OpenLink();
+    source.m_CanalData[0].ins.usDefect = 2;
+    source.m_CanalData[1].ins.usSendErrorsON = 1;
+    g->m_DefectHand = HAND_DOWN;
+    auto w = Open();
+    EXPECT_FALSE(w->Hidden(ID_HAND_DEFECT));
+    EXPECT_EQ(w->State(ID_HAND_DEFECT), HAND_DOWN);
+    EXPECT_FALSE(w->Hidden(ID_HAND_ERROR));
+    EXPECT_FALSE(w->Hidden(ID_RESET_INDICATORS));
+
+    // Nothing changed: the bar is left as it is (hidden by hand here).
+    w->Bar().GetToolBarCtrl().HideButton(ID_HAND_DEFECT);
+    w->HideSendButtons(1);
+    EXPECT_TRUE(w->Hidden(ID_HAND_DEFECT));
+    // A change of the set-up refreshes.
+    source.m_CanalData[1].ins.usSendErrorsON = 0;
+    w->HideSendButtons(1);
+    EXPECT_FALSE(w->Hidden(ID_HAND_DEFECT));
+    EXPECT_TRUE(w->Hidden(ID_HAND_ERROR));
+    w->DestroyWindow();
+
+    // A new window (a new bar) always refreshes.
+    auto again = Open();
+    again->Bar().GetToolBarCtrl().HideButton(ID_HAND_DEFECT);
+    again->HideSendButtons(1);
+    EXPECT_TRUE(again->Hidden(ID_HAND_DEFECT)) << "the same bar and state: no refresh";
+    again->DestroyWindow();
+    auto third = Open();
+    EXPECT_FALSE(third->Hidden(ID_HAND_DEFECT));
+    third->DestroyWindow();
+}
+
+TEST_F(WindowBase, DefectButtonTogglesTellsTheMainWindowAndInserts) {
+    OpenLink();
+    auto w = Open();
+    clock.m_sleeps.clear();
+    w->SendMessage(WM_COMMAND, ID_HAND_DEFECT);
+    EXPECT_EQ(g->m_DefectHand, HAND_DOWN);
+    const auto sent = TakeCommands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].message, UINT(WM_FTDI_HAND_STATE));
+    EXPECT_EQ(sent[0].wParam, WPARAM(HAND_DOWN | (HAND_UP << 16)));
+    EXPECT_EQ(sent[1].message, UINT(WM_FTDI_SEND_ERRORS));
+    EXPECT_EQ(sent[1].wParam, 4u);
+    EXPECT_EQ(clock.m_sleeps, std::vector<std::uint32_t>{100});
+    const auto hand = main->Of(WM_MEASWND_HANDBTN);
+    ASSERT_EQ(hand.size(), 1u);
+    EXPECT_EQ(hand[0].w, WPARAM(ID_HAND_DEFECT));
+    EXPECT_EQ(hand[0].l, LPARAM(HAND_DOWN));
+    w->SendMessage(WM_COMMAND, ID_HAND_DEFECT);
+    EXPECT_EQ(g->m_DefectHand, HAND_UP);
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, ErrorButtonInManualModeKeepsItsStateAndStillInserts) {
+    OpenLink();
+    source.m_CanalData[0].ins.usSendErrorsON = 2;
+    source.m_CanalData[1].ins.usSendErrorsON = 2;
+    auto w = Open();
+    w->SendMessage(WM_COMMAND, ID_HAND_ERROR);
+    EXPECT_EQ(g->m_ErrorHand, HAND_UP);
+    auto sent = TakeCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message, UINT(WM_FTDI_SEND_ERRORS));
+    EXPECT_EQ(sent[0].wParam, 8u);
+    ASSERT_EQ(main->Of(WM_MEASWND_HANDBTN).size(), 1u);
+    EXPECT_EQ(main->Of(WM_MEASWND_HANDBTN)[0].l, LPARAM(HAND_UP));
+
+    // Automatic on one port: the button toggles.
+    source.m_CanalData[1].ins.usSendErrorsON = 1;
+    w->SendMessage(WM_COMMAND, ID_HAND_ERROR);
+    EXPECT_EQ(g->m_ErrorHand, HAND_DOWN);
+    sent = TakeCommands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].message, UINT(WM_FTDI_HAND_STATE));
+    EXPECT_EQ(sent[0].wParam, WPARAM(HAND_UP | (HAND_DOWN << 16)));
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, ResetAndPauseButtons) {
+    auto w = Open();
+    w->SendMessage(WM_COMMAND, ID_RESET_INDICATORS);
+    EXPECT_TRUE(TakeCommands().empty()) << "nothing without the link";
+    OpenLink();
+    w->SendMessage(WM_COMMAND, ID_RESET_INDICATORS);
+    const auto sent = TakeCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message, UINT(WM_FTDI_INDICATORS));
+    EXPECT_EQ(sent[0].wParam, 1u);
+
+    w->SendMessage(WM_COMMAND, ID_PAUSE);
+    const auto commands = main->Of(WM_COMMAND);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().w, WPARAM(ID_PAUSE));
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, SwitchClosesWaitsAndPostsTheCommandAfterTheModalRun) {
+    TestWindow w(g.get());
+    bool heardDuringRun = true;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, ID_TEST_ABCD_WND, 0); });
+    clock.m_sleeps.clear();
+    w.DoModal();
+    q5::ui::SetModalHook(nullptr);
+    heardDuringRun = !main->Of(WM_COMMAND).empty();
+    EXPECT_FALSE(heardDuringRun) << "posted, so heard only after the run";
+    EXPECT_EQ(clock.m_sleeps, std::vector<std::uint32_t>{100});
+    ASSERT_EQ(main->Of(WM_MEASWND_CHANGED).size(), 1u);
+    Pump();
+    const auto commands = main->Of(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].w, WPARAM(ID_TEST_ABCD_WND));
+    EXPECT_EQ(w.m_bResultCode, 0);
+}
+
+TEST_F(WindowBase, MainMenuEndsWithResult255) {
+    TestWindow w(g.get());
+    q5::ui::SetModalHook([&](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0); });
+    EXPECT_EQ(w.DoModal(), IDCANCEL);
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_EQ(w.m_bResultCode, 255);
+}
+
+TEST_F(WindowBase, PopupMenuOffersTheGatedWindowsAndMainMenu) {
+    TestWindow w(g.get());
+    std::vector<UINT> offered;
+    q5::ui::SetMenuHook([&](HWND menuWindow, HMENU menu) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            offered.push_back(::GetMenuItemID(menu, i));
+        ::PostMessage(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+        ::PostMessage(w.m_hWnd, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+    });
+    q5::ui::SetModalHook([&](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, ID_MENU_BUTTON, 0); });
+    w.DoModal();
+    q5::ui::SetModalHook(nullptr);
+    q5::ui::SetMenuHook(nullptr);
+    ASSERT_GE(offered.size(), 4u);
+    EXPECT_EQ(std::vector<UINT>(offered.end() - 4, offered.end()),
+              (std::vector<UINT>{ID_ROTATE_SCREEN, ID_APP_ABOUT, ID_APP_EXIT, ID_TO_MAIN_MENU}));
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), ID_SEND_ERRORS_WND), 0) << "its own command";
+    EXPECT_EQ(w.m_bResultCode, 255);
+}
+
+TEST_F(WindowBase, ClosingWhileTheSetUpDialogRunsEndsBothRunsInOrder) {
+    std::vector<std::string> log;
+    TestWindow w(g.get());
+    w.setupFactory = [&] { return new NestedDialog(log); };
+    q5::ui::SetModalHook([&](HWND dialog, UINT templ) {
+        if (templ == kWindowTemplate)
+            ::PostMessage(dialog, WM_COMMAND, ID_GENERAL_SETUP, 0);
+        else
+            ::PostMessage(w.m_hWnd, WM_CLOSE, 0, 0);  // the host closes the window
+    });
+    clock.m_sleeps.clear();
+    w.DoModal();
+    log.push_back("window ended");
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"nested cancel", "nested destroy", "window ended"}));
+    EXPECT_NE(std::find(clock.m_sleeps.begin(), clock.m_sleeps.end(), 2000u), clock.m_sleeps.end());
+}
+
+TEST_F(WindowBase, ClosingAsksAnotherActiveWindowToCloseInsteadOfDestroyingIt) {
+    std::vector<std::string> log;
+    TestWindow w(g.get());
+    w.onTestCommand = [&] {
+        NestedDialog nested(log);
+        nested.DoModal();
+        log.push_back("nested run returned");
+    };
+    q5::ui::SetModalHook([&](HWND dialog, UINT templ) {
+        if (templ == kWindowTemplate)
+            ::PostMessage(dialog, WM_COMMAND, 5555, 0);
+        else
+            ::PostMessage(w.m_hWnd, WM_CLOSE, 0, 0);
+    });
+    w.DoModal();
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"nested cancel", "nested destroy", "nested run returned"}));
+}
+
+TEST_F(WindowBase, CenterControlsXMovesControlsMarksAndRectangleButNotTheBar) {
+    auto w = Open();
+    const CRect a = RectIn(w.get(), 2001), b = RectIn(w.get(), 2002);
+    w->SetMarks({a.left, 100}, {CBDialog::kNoMark, 100});
+    const CRect shown(a.left, 200, a.left + 10, 210);
+    w->SetRectToPaint(true, RGB(255, 0, 0), &shown);
+    CRect client;
+    w->GetClientRect(&client);
+    const int dx = (client.Width() - (b.right - a.left)) / 2 - a.left;
+    ASSERT_NE(dx, 0);
+    w->CenterControlsX();
+    EXPECT_EQ(RectIn(w.get(), 2001), CRect(a.left + dx, a.top, a.right + dx, a.bottom));
+    EXPECT_EQ(RectIn(w.get(), 2002), CRect(b.left + dx, b.top, b.right + dx, b.bottom));
+    EXPECT_EQ(w->MarkA().x, a.left + dx);
+    EXPECT_EQ(w->MarkB().x, CBDialog::kNoMark) << "an unset mark stays";
+    EXPECT_EQ(w->PaintRect().left, shown.left + dx);
+    EXPECT_EQ(RectIn(w.get(), &w->Bar()), CRect(51, 0, 166, 26));
+    EXPECT_EQ(RectIn(w.get(), w->MenuButton()), CRect(2, 0, 50, 24));
+    // Centred already: nothing moves.
+    w->CenterControlsX();
+    EXPECT_EQ(RectIn(w.get(), 2001).left, a.left + dx);
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, ToolTipNamesTheButtonAndHidesOneAndAHalfToTwoSecondsAfterItsLastChange) {
+    auto w = Open();
+    const CRect bar = RectIn(w.get(), &w->Bar());
+    w->SendMessage(WM_CHILD_HOVER, ID_HAND_DEFECT, 40);
+    ASSERT_TRUE(w->Tip().IsWindowVisible());
+    EXPECT_EQ(std::u16string(w->Tip().Text().GetString()), u"Ввод дефектов");
+    EXPECT_EQ(RectIn(w.get(), &w->Tip()).TopLeft(), CPoint(bar.left + 40, bar.bottom + 5));
+    clock.Advance(1000);
+    Pump();
+    // The same button at the same place does not restart the time.
+    w->SendMessage(WM_CHILD_HOVER, ID_HAND_DEFECT, 40);
+    clock.Advance(500);
+    Pump();
+    EXPECT_TRUE(w->Tip().IsWindowVisible()) << "1.5 s: not yet";
+    clock.Advance(500);
+    Pump();
+    EXPECT_FALSE(w->Tip().IsWindowVisible()) << "hidden by 2 s";
+
+    // A report of no button hides at once; so does a pointer move.
+    w->SendMessage(WM_CHILD_HOVER, ID_PAUSE, 60);
+    EXPECT_EQ(std::u16string(w->Tip().Text().GetString()), u"Пауза");
+    w->SendMessage(WM_CHILD_HOVER, WPARAM(-1), 0);
+    EXPECT_FALSE(w->Tip().IsWindowVisible());
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, TheBarReportsTheButtonUnderThePointerOncePerPosition) {
+    OpenLink();
+    source.m_CanalData[0].ins.usDefect = 1;
+    auto w = Open();
+    // Visible: set-up, separator, pause, defect, reset.
+    RECT first{};
+    w->Bar().GetToolBarCtrl().GetItemRect(0, &first);
+    const int x = first.left + 23 + 6 + 23 + 5;  // inside the defect button
+    ::PostMessage(w->Bar().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, 5));
+    Pump();
+    EXPECT_TRUE(w->Tip().IsWindowVisible());
+    EXPECT_EQ(w->Tip().CurrentId(), int(ID_HAND_DEFECT));
+    w->Tip().HideMyToolTip();
+    ::PostMessage(w->Bar().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, 5));
+    Pump();
+    EXPECT_FALSE(w->Tip().IsWindowVisible()) << "the same position reports nothing";
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, WindowSizeToggleAlternatesTwoSizesSharedByAllWindows) {
+    auto w = Open();
+    CRect bar;
+    w->Bar().GetWindowRect(&bar);
+    CRect r;
+    w->SendMessage(WM_COMMAND, ID_WND_SIZE);
+    w->GetWindowRect(&r);
+    const int k = r.Width() == WindowSizeStep(1, bar.Height()).cx ? 1 : 0;
+    EXPECT_EQ(r.Size(), WindowSizeStep(k, bar.Height()));
+    EXPECT_EQ(r.TopLeft(), CPoint(0, 0)) << "not moved";
+    w->DestroyWindow();
+    auto other = Open();
+    other->SendMessage(WM_COMMAND, ID_WND_SIZE);
+    other->GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), WindowSizeStep(1 - k, bar.Height())) << "the counter is shared";
+    EXPECT_NE(WindowSizeStep(0, 26), WindowSizeStep(1, 26));
+    other->DestroyWindow();
+}
+
+TEST_F(WindowBase, RotationTurnsTheScreenAndResizesTheWindow) {
+    auto w = Open();
+    w->OnFileOrientation();
+    EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), 480);
+    CRect r;
+    w->GetWindowRect(&r);
+    EXPECT_EQ(r, CRect(0, 0, 480, 616));
+    w->OnFileOrientation();
+    EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), 640);
+    w->DestroyWindow();
+}
+
+TEST_F(WindowBase, F1AsksForTheWindowsHelpTopicAndEnterIsSwallowed) {
+    CHelpRecorder help;
+    auto w = Open();
+    ::PostMessage(w->m_hWnd, WM_KEYDOWN, VK_F1, 0);
+    ::PostMessage(w->m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump();
+    EXPECT_EQ(help.topics, std::vector<std::u16string>{u"WinTest"});
+    EXPECT_TRUE(w->IsWindowVisible()) << "Enter ended nothing";
+    w->DestroyWindow();
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The window library's message box: wrapping with the fixed-metric test
+// face, the size and button row of each button set, tab order and results.
+#include "MyMessageBox.h"
+#include "QentisFixture.h"
+
+#include <functional>
+
+using namespace qentis_test;
+
+namespace {
+
+struct Seen {
+    CRect window;
+    std::vector<std::pair<UINT, CRect>> buttons;  // in tab order
+    int lines = 0;
+    int pictureWidth = 0;
+    CSize button;
+    int lineHeight = 0;
+    int averageWidth = 0;
+};
+
+class MessageBoxTest : public QentisTest {
+protected:
+    // Runs the box; the hook looks at it and then does what the test asks.
+    int Run(const char16_t* text, UINT type, std::function<void(HWND)> act) {
+        CMyMessageBox box;
+        q5::ui::SetModalHook([&](HWND dialog, UINT) {
+            Look(dialog, box);
+            act(dialog);
+        });
+        const int result = MyMessageBox(box, text, u"Проба", type, RGB(0, 0, 0));
+        q5::ui::SetModalHook(nullptr);
+        return result;
+    }
+    void Look(HWND dialog, CMyMessageBox& box) {
+        seen = Seen{};
+        CWnd* d = CWnd::FromHandle(dialog);
+        d->GetWindowRect(&seen.window);
+        for (HWND h = ::GetNextDlgTabItem(dialog, nullptr, FALSE); h;) {
+            CRect r;
+            ::GetWindowRect(h, &r);
+            d->ScreenToClient(&r);
+            seen.buttons.emplace_back(UINT(::GetDlgCtrlID(h)), r);
+            h = ::GetNextDlgTabItem(dialog, h, FALSE);
+            if (h && UINT(::GetDlgCtrlID(h)) == seen.buttons.front().first)
+                break;
+        }
+        seen.lines = box.LineCount();
+        seen.pictureWidth = box.PictureWidth();
+        CRect sizer;
+        ::GetWindowRect(::GetDlgItem(dialog, int(CMyMessageBox::kButtonSizeControl)), &sizer);
+        seen.button = sizer.Size();
+        CClientDC dc(d);
+        CFont* old = dc.SelectObject(d->GetFont());
+        TEXTMETRICW tm{};
+        dc.GetTextMetrics(&tm);
+        seen.averageWidth = tm.tmAveCharWidth;
+        seen.lineHeight = int(dc.GetTextExtent(CString(u"Ag")).cy) + 4;
+        dc.SelectObject(old);
+    }
+    static std::function<void(HWND)> Press(UINT id) {
+        return [id](HWND d) { ::PostMessage(d, WM_COMMAND, id, 0); };
+    }
+    std::vector<UINT> TabOrder() const {
+        std::vector<UINT> ids;
+        for (const auto& b : seen.buttons)
+            ids.push_back(b.first);
+        return ids;
+    }
+    CRect Button(UINT id) const {
+        for (const auto& b : seen.buttons)
+            if (b.first == id)
+                return b.second;
+        return CRect();
+    }
+    Seen seen;
+};
+
+TEST_F(MessageBoxTest, ResultsAreThoseOfTheSystemBoxWhateverEndsIt) {
+    EXPECT_EQ(Run(u"Удалить?", 36, Press(IDYES)), IDYES);
+    EXPECT_EQ(Run(u"Удалить?", 36, Press(IDNO)), IDNO);
+    EXPECT_EQ(Run(u"Загрузить?", 33, Press(IDOK)), IDOK);
+    EXPECT_EQ(Run(u"Загрузить?", 33, Press(IDCANCEL)), IDCANCEL);
+    // Closed by other means: the result stays Cancel.
+    EXPECT_EQ(Run(u"Удалить?", 36, [](HWND d) { ::PostMessage(d, WM_CLOSE, 0, 0); }), IDCANCEL);
+    EXPECT_EQ(Run(u"Удалить?", 36, [](HWND d) {
+                  ::PostMessage(::GetDlgItem(d, IDYES), WM_KEYDOWN, VK_ESCAPE, 0);
+              }),
+              IDCANCEL);
+}
+
+TEST_F(MessageBoxTest, ButtonRowsPerSetAndDefaultButton) {
+    struct Row {
+        UINT type;
+        std::vector<UINT> order;
+    } rows[] = {
+        {0x10, {IDOK}},
+        {0x21, {IDOK, IDCANCEL}},
+        {0x121, {IDCANCEL, IDOK}},
+        {0x23, {IDYES, IDNO, IDCANCEL}},
+        {0x123, {IDNO, IDCANCEL, IDYES}},
+        {0x223, {IDCANCEL, IDYES, IDNO}},
+        {0x24, {IDYES, IDNO}},
+        {0x124, {IDNO, IDYES}},
+    };
+    for (const Row& r : rows) {
+        Run(u"Текст", r.type, Press(IDCANCEL));
+        EXPECT_EQ(TabOrder(), r.order) << std::hex << r.type;
+        const int W = seen.window.Width(), H = seen.window.Height();
+        const int bw = int(seen.button.cx), bh = int(seen.button.cy), h = seen.lineHeight;
+        EXPECT_EQ(H, ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 6 * (h / 4) +
+                         h * seen.lines + bh)
+            << std::hex << r.type;
+        const int top = H - (3 * (h / 4)) / 2 - ::GetSystemMetrics(SM_CYCAPTION) - 6 - bh;
+        for (UINT id : r.order) {
+            EXPECT_EQ(Button(id).top, top) << id;
+            EXPECT_EQ(Button(id).Size(), seen.button) << id;
+        }
+        switch (r.type & 0xF) {
+        case 0:
+            EXPECT_EQ(Button(IDOK).left, (W - bw) / 2);
+            EXPECT_GE(W, bw + 16);
+            break;
+        case 1:
+            EXPECT_EQ(Button(IDOK).left, std::max(8, W / 2 - bw - 8));
+            EXPECT_EQ(Button(IDCANCEL).left, std::min(W - bw - 12, W / 2 + 8));
+            EXPECT_GE(W, (bw + 14) * 2);
+            break;
+        case 3:
+            EXPECT_EQ(Button(IDYES).left, std::max(8, W / 2 - 3 * bw / 2 - 16));
+            EXPECT_EQ(Button(IDNO).left, W / 2 - bw / 2 - 2);
+            EXPECT_EQ(Button(IDCANCEL).left, std::min(W - bw - 12, W / 2 + bw / 2 + 8));
+            EXPECT_GE(W, (bw + 12) * 3);
+            break;
+        case 4:
+            EXPECT_EQ(Button(IDYES).left, std::max(8, W / 2 - bw - 8));
+            EXPECT_EQ(Button(IDNO).left, std::min(W - bw - 12, W / 2 + 8));
+            break;
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, WidthFollowsTheTextAndThePicture) {
+    // No picture: the empty text is 32 wide.
+    Run(u"", 0, Press(IDOK));
+    EXPECT_EQ(seen.lines, 0);
+    EXPECT_EQ(seen.pictureWidth, 0);
+    EXPECT_EQ(seen.window.Width(), std::max(32 + 56, int(seen.button.cx) + 16));
+    // A picture adds its control's width.
+    Run(u"", 0x10, Press(IDOK));
+    EXPECT_GT(seen.pictureWidth, 0);
+    EXPECT_EQ(seen.window.Width(), std::max(seen.pictureWidth + 32 + 56, int(seen.button.cx) + 16));
+    // A long line: its width in the fixed face.
+    const CString line(u"Конфигурация сохранена полностью");
+    Run(line, 0x30, Press(IDOK));
+    EXPECT_EQ(seen.lines, 1);
+    EXPECT_EQ(seen.window.Width(), seen.pictureWidth + line.GetLength() * seen.averageWidth + 56);
+}
+
+TEST_F(MessageBoxTest, LongWordsAndTooManyLinesAreCut) {
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    Run(u"x", 0, Press(IDOK));
+    const int c = (int(work.right - work.left) / 2) / seen.averageWidth;
+    const int L = (int(work.bottom - work.top) / 2) / (seen.lineHeight - 4);
+    ASSERT_GT(c, 4);
+    ASSERT_GT(L, 2);
+
+    CString word;
+    for (int i = 0; i < 2 * c + 3; ++i)
+        word += u'w';
+    Run(word, 0, Press(IDOK));
+    EXPECT_EQ(seen.lines, 3) << "cut hard every c characters";
+
+    CString many;
+    for (int i = 0; i < L + 5; ++i)
+        many += u"строка\n";
+    Run(many, 0, Press(IDOK));
+    EXPECT_EQ(seen.lines, L - 1);
+}
+
+} // namespace
