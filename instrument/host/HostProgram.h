@@ -350,7 +350,11 @@ private:
         g.m_pIndicators = &m_Indicators;
         g.m_pJitterControl = &m_JitterControl;
         g.m_pASetup = &m_ASetup;
-        g.m_pP862Result = m_P862Result;
+        // The P.862 result lies in the stop frame's signal area, behind the
+        // 28-byte head of a voice-channel record (16,000 bytes, the record
+        // needs at most 15,256).
+        g.m_pP862Result = m_pStopFrame->GetSignalPtr0();
+        static_assert(SF_SIGNAL_SAMPLES * 2 >= CPM_pesq::P862BufSize());
         g.m_pKeepPulseView = &m_KeepPulseView;
         g.SetGeneralSetupData(&m_GeneralReg);
         g.GetCurrentVersion();
@@ -484,7 +488,7 @@ private:
         open.ic = m_Indicators;
         open.bOk = 1;
         open.pJitter = reinterpret_cast<tagJitterResult*>(m_JitterRecords.data());
-        open.pP862Result = m_P862Result;
+        open.pP862Result = g.m_pP862Result;
         open.pLock = &g.m_Lock;
         const std::uint32_t wanted[] = {WM_FTDI_STATE,   WM_FTDI_WARNING,     WM_FTDI_POWER,
                                         WM_FTDI_STOPPED, WM_FTDI_POWER_FRAME, WM_FATAL_ERROR,
@@ -741,7 +745,6 @@ private:
     tagIndicatorsControl m_Indicators{};
     tagJitterControl m_JitterControl{};
     tagASetupStruct m_ASetup{};
-    BYTE m_P862Result[1024]{};
     BYTE m_KeepPulseView = 0;
     std::vector<BYTE> m_JitterRecords = std::vector<BYTE>(2 * 71456);
 };
