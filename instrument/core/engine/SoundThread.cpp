@@ -32,6 +32,23 @@ bool MakeBuffer(Sample*& buffer, WAVEHDR*& header, DWORD bytes, DWORD flags) {
     return true;
 }
 
+// Whether a completion names one of an object's own headers.
+template <std::size_t N>
+bool HoldsHeader(WAVEHDR* const (&headers)[N], const WAVEHDR* header) {
+    return header && std::find(std::begin(headers), std::end(headers), header) != std::end(headers);
+}
+
+// Frees an object's buffers with their headers.
+template <std::size_t N>
+void FreeBuffers(std::int16_t* (&buffers)[N], WAVEHDR* (&headers)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        delete headers[i];
+        delete[] buffers[i];
+        headers[i] = nullptr;
+        buffers[i] = nullptr;
+    }
+}
+
 } // namespace
 
 // ---- playback ---------------------------------------------------------------------------
@@ -65,12 +82,7 @@ COutSound::~COutSound() {
     while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE))
         if (Owns(reinterpret_cast<WAVEHDR*>(msg.lParam)))
             m_pThread->PassOnPlayed(reinterpret_cast<WAVEHDR*>(msg.lParam)->dwUser);
-    for (int i = 0; i < 3; ++i) {
-        delete m_pHeader[i];
-        delete[] m_pBuffer[i];
-        m_pHeader[i] = nullptr;
-        m_pBuffer[i] = nullptr;
-    }
+    FreeBuffers(m_pBuffer, m_pHeader);
 }
 
 bool COutSound::Open() {
@@ -87,9 +99,7 @@ bool COutSound::Open() {
     return true;
 }
 
-bool COutSound::Owns(const WAVEHDR* header) const {
-    return header && std::find(std::begin(m_pHeader), std::end(m_pHeader), header) != std::end(m_pHeader);
-}
+bool COutSound::Owns(const WAVEHDR* header) const { return HoldsHeader(m_pHeader, header); }
 
 void COutSound::WriteBlock() {
     if (!HasBuffers())
@@ -180,13 +190,10 @@ CInSound::~CInSound() {
     MSG msg;
     while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
     }
-    for (int i = 0; i < 2; ++i) {
-        delete m_pHeader[i];
-        delete[] m_pBuffer[i];
-        delete[] m_pDelivered[i];
-        m_pHeader[i] = nullptr;
-        m_pBuffer[i] = nullptr;
-        m_pDelivered[i] = nullptr;
+    FreeBuffers(m_pBuffer, m_pHeader);
+    for (std::int16_t*& delivered : m_pDelivered) {
+        delete[] delivered;
+        delivered = nullptr;
     }
 }
 
@@ -215,9 +222,7 @@ bool CInSound::Open() {
     return true;
 }
 
-bool CInSound::Owns(const WAVEHDR* header) const {
-    return header && std::find(std::begin(m_pHeader), std::end(m_pHeader), header) != std::end(m_pHeader);
-}
+bool CInSound::Owns(const WAVEHDR* header) const { return HoldsHeader(m_pHeader, header); }
 
 void CInSound::AddBuffer() {
     if (!HasBuffers())

@@ -12,6 +12,7 @@
 #include "P862Session.h"
 #include "SoundThread.h"
 #include "WaveHelpers.h"
+#include "sound_test_support.h"
 
 #include <platform/clock.h>
 #include <platform/ftdi_virtual.h>
@@ -37,13 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Samples = std::vector<std::int16_t>;
-
-class SteppingClock : public q5::ManualClock {
-public:
-    SteppingClock() { q5::SetClock(this); }
-    ~SteppingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
 
 class TestThread : public CFTDIThread {
 protected:
@@ -208,17 +202,9 @@ protected:
             n += line.compare(0, want.size(), want) == 0;
         return n;
     }
-    void WriteWav(const fs::path& path, const Samples& samples) {
-        WAVEFORMATEX f{};
-        S_WAVEFORMATEX_PCM(f, 8000);
-        const Bytes header = q5::BuildWavHeader(f, std::uint32_t(samples.size() * 2));
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-        out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
-    }
 
     q5::test::TempRoots roots;
-    SteppingClock clock;
+    sound_test::SteppingClock clock;
     q5::test::MessageBoxRecorder recorder;
     HWND main = nullptr;
     std::shared_ptr<q5::ftdi::VirtualModule> module;
@@ -244,7 +230,7 @@ Samples KnownSignal(int seconds) {
 
 TEST_F(SoundPath, CaptureThatFindsItsSlotBusyIsDroppedAndLogged) {
     const Samples known = KnownSignal(3);
-    WriteWav(folder / "mic.wav", known);
+    sound_test::WriteWav(folder / "mic.wav", known);
     q5::SetWaveDeviceSetting(("file:" + (folder / "play.wav").string() + "," + (folder / "mic.wav").string()).c_str());
     ASSERT_TRUE(Open(3, [](tagInitSoundStruct& s) { s.cSignal = 0; }));
     ASSERT_NE(soundThread, nullptr);
@@ -337,7 +323,7 @@ TEST_F(SoundPath, SoundReleaseOffNeedsAYes) {
 
 TEST_F(SoundPath, MicrophoneLoopsBackInImitation) {
     const Samples known = KnownSignal(3);
-    WriteWav(folder / "mic.wav", known);
+    sound_test::WriteWav(folder / "mic.wav", known);
     q5::SetWaveDeviceSetting(("file:" + (folder / "play.wav").string() + "," + (folder / "mic.wav").string()).c_str());
     ASSERT_TRUE(Open(11, [](tagInitSoundStruct& s) {
         s.cSignal = 0;

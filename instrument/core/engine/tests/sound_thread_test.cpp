@@ -6,6 +6,7 @@
 
 #include "LF.h"
 #include "WaveHelpers.h"
+#include "sound_test_support.h"
 
 #include <platform/clock.h>
 #include <platform/kernel.h>
@@ -28,24 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// Pauses move the manual clock on at once (the sound thread pauses 1 ms
-// after each captured buffer).
-class SteppingClock : public q5::ManualClock {
-public:
-    SteppingClock() { q5::SetClock(this); }
-    ~SteppingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
-
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-WAVEFORMATEX Pcm8k() {
-    WAVEFORMATEX f{};
-    S_WAVEFORMATEX_PCM(f, 8000);
-    return f;
 }
 
 class SoundThreadTest : public ::testing::Test {
@@ -132,7 +118,7 @@ protected:
     }
 
     q5::test::TempRoots roots;
-    SteppingClock clock;
+    sound_test::SteppingClock clock;
     fs::path folder;
     HWND main = nullptr;
     CWinThread partner;
@@ -175,19 +161,11 @@ TEST_F(SoundThreadTest, EndlessPlayGoesRoundTheBuffersUntilStopped) {
     EXPECT_EQ(clock.TickMs() - started, 400u);
 }
 
-// A WAV of 8 kHz mono 16-bit samples.
-void WriteWav(const fs::path& path, const std::vector<std::int16_t>& samples) {
-    const Bytes header = q5::BuildWavHeader(Pcm8k(), std::uint32_t(samples.size() * 2));
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
-}
-
 TEST_F(SoundThreadTest, CaptureDeliversTheFileInAlternatingBuffers) {
     std::vector<std::int16_t> known(20000);
     for (std::size_t i = 0; i < known.size(); ++i)
         known[i] = std::int16_t(8000 * std::sin(2 * M_PI * 1020 * double(i) / 8000));
-    WriteWav(folder / "mic.wav", known);
+    sound_test::WriteWav(folder / "mic.wav", known);
     Start("file:" + (folder / "play.wav").string() + "," + (folder / "mic.wav").string());
     Post(WM_SOUND_CAPTURE, 8000, reinterpret_cast<LPARAM>(&partner));
 
