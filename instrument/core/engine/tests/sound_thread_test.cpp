@@ -195,7 +195,8 @@ TEST_F(SoundThreadTest, DevicesThatDoNotOpenAreShownAndPlayNothing) {
     struct Case {
         std::string device;
     };
-    const Case cases[] = {{"alsa:q5-no-such-device"}, {"file:" + (folder / "no" / "such" / "play.wav").string()}};
+    const Case cases[] = {{"alsa:q5-no-such-device"},
+                          {"file:" + (folder / "no" / "play.wav").string() + "," + (folder / "no" / "mic.wav").string()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         Start(c.device);
@@ -204,8 +205,15 @@ TEST_F(SoundThreadTest, DevicesThatDoNotOpenAreShownAndPlayNothing) {
         Post(WM_SOUND_NEXT_OUT, 0);
         Post(WM_SOUND_PLAY, WPARAM(-1), 0);
         Post(WM_SOUND_STOP_PLAY, 0);
+        // The capture side: its own text, and nothing to read.
+        Post(WM_SOUND_CAPTURE, 8000, reinterpret_cast<LPARAM>(&partner));
+        Post(WM_START_GET, 0);
+        Post(WM_SOUND_NEXT_IN, 0);
         Destroy();
         EXPECT_EQ(NextBox(), u"Cannot play sound !(waveOutOpen)");
+        std::u16string box;
+        while (box != u"Cannot play sound!")
+            box = NextBox(); // after "Wave format not sapported \n" where the device has no capabilities
         bool logged = false;
         for (const auto& line : DebugLines())
             logged = logged || line.find(u"ERROR : waveOutOpen returned ") != std::u16string::npos;
