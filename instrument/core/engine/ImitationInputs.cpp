@@ -2,6 +2,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "E1Data.h"
 
 #include "../../dsp/Ondrel.h"
 
@@ -189,6 +190,38 @@ int WriteMissingInputs(const CString& folder) {
         ++written;
     }
     return written;
+}
+
+LPCTSTR JitterFileName() { return _T("\\JitterSimul.Dat"); }
+
+void MakeJitterSamples(double peakToPeakUi, double hz, int rateCode, BYTE* out) {
+    constexpr double kFieldRateHz = 1024000.0;
+    const double step = 2048.0 / double(E1Data::FR_KHZ_ADC(rateCode));
+    const double w = 2.0 * M_PI * hz / kFieldRateHz;
+    long sent = 0; // steps sent so far: the phase the module has reported
+    for (int i = 0; i < kJitterFileBytes; ++i) {
+        const double phase = 0.5 * peakToPeakUi * std::sin(w * i);
+        const long target = std::lround(phase / step);
+        const long field = std::clamp(target - sent, -128L, 127L);
+        sent += field;
+        out[i] = BYTE(std::int8_t(field));
+    }
+}
+
+bool WriteJitterFile(const CString& folder) {
+    std::vector<BYTE> bytes(kJitterFileBytes);
+    MakeJitterSamples(kJitterPeakToPeakUi, kJitterHz, kJitterRateCode, bytes.data());
+    CFile file;
+    if (!file.Open(folder + JitterFileName(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    try {
+        file.Write(bytes.data(), UINT(bytes.size()));
+        file.Close();
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
 }
 
 } // namespace q5imit
