@@ -119,7 +119,9 @@ void COutSound::SetBlockLength(int index, DWORD bytes) {
     WAVEHDR* header = m_pHeader[index];
     if (!header || header->dwBufferLength == bytes)
         return;
-    TrapMMError(waveOutUnprepareHeader(m_hWaveOut, header, sizeof(WAVEHDR)), u"waveOutUnprepareHeader");
+    // A header still playing keeps its length (the device reads it).
+    if (!TrapMMError(waveOutUnprepareHeader(m_hWaveOut, header, sizeof(WAVEHDR)), u"waveOutUnprepareHeader"))
+        return;
     header->dwBufferLength = bytes;
     TrapMMError(waveOutPrepareHeader(m_hWaveOut, header, sizeof(WAVEHDR)), u"waveOutPrepareHeader");
 }
