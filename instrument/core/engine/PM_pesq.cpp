@@ -71,34 +71,33 @@ bool CPM_pesq::CheckP862ResultHeader(const tagP862_RESULT* result) {
            result->iCountB <= _MAX_B_COUNT && result->iCountA == halbrik::kFreqBins;
 }
 
-const float* CPM_pesq::ResultA(const tagP862_RESULT* r, int size) {
-    return r && Inside(r->pA, r->iCountA, 4, size)
-               ? reinterpret_cast<const float*>(reinterpret_cast<const BYTE*>(r) + r->pA)
+namespace {
+// The array of a record at its own offset, or null when it does not lie
+// inside the record's size bytes.
+template <class T> const T* ArrayOf(const tagP862_RESULT* r, std::uint32_t offset, std::int32_t count, int size) {
+    return r && Inside(offset, count, int(sizeof(T)), size)
+               ? reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(r) + offset)
                : nullptr;
+}
+} // namespace
+
+const float* CPM_pesq::ResultA(const tagP862_RESULT* r, int size) {
+    return r ? ArrayOf<float>(r, r->pA, r->iCountA, size) : nullptr;
 }
 const float* CPM_pesq::ResultB(const tagP862_RESULT* r, int size) {
-    return r && Inside(r->pB, r->iCountB, 4, size)
-               ? reinterpret_cast<const float*>(reinterpret_cast<const BYTE*>(r) + r->pB)
-               : nullptr;
+    return r ? ArrayOf<float>(r, r->pB, r->iCountB, size) : nullptr;
 }
 const float* CPM_pesq::ResultC(const tagP862_RESULT* r, int size) {
-    return r && Inside(r->pC, r->iCountC, 4, size)
-               ? reinterpret_cast<const float*>(reinterpret_cast<const BYTE*>(r) + r->pC)
-               : nullptr;
+    return r ? ArrayOf<float>(r, r->pC, r->iCountC, size) : nullptr;
 }
 const std::int16_t* CPM_pesq::ResultD(const tagP862_RESULT* r, int size) {
-    return r && Inside(r->pD, r->iCountD, 2, size)
-               ? reinterpret_cast<const std::int16_t*>(reinterpret_cast<const BYTE*>(r) + r->pD)
-               : nullptr;
+    return r ? ArrayOf<std::int16_t>(r, r->pD, r->iCountD, size) : nullptr;
 }
 const std::int16_t* CPM_pesq::ResultE(const tagP862_RESULT* r, int size) {
-    return r && Inside(r->pE, r->iCountE, 2, size)
-               ? reinterpret_cast<const std::int16_t*>(reinterpret_cast<const BYTE*>(r) + r->pE)
-               : nullptr;
+    return r ? ArrayOf<std::int16_t>(r, r->pE, r->iCountE, size) : nullptr;
 }
 const BYTE* CPM_pesq::ResultFlags(const tagP862_RESULT* r, int size) {
-    return r && Inside(r->pFlags, r->iFlagLength, 1, size) ? reinterpret_cast<const BYTE*>(r) + r->pFlags
-                                                           : nullptr;
+    return r ? ArrayOf<BYTE>(r, r->pFlags, r->iFlagLength, size) : nullptr;
 }
 
 void CPM_pesq::GetResultStrings(CArray<CString, CString>& lines, const tagP862_RESULT* r) {
@@ -304,23 +303,18 @@ int CPM_pesq::CopyResultsHeader(const tagP862_DLL_INFO* b, tagP862_RESULT* r) {
     r->iFlagLength = b->iCountMarks;
     r->iDegPoints = b->iDegPoints - _P862_PADDING;
     r->iRefPoints = b->iRefPoints - _P862_PADDING;
+    // Bit i: count i above its capacity.
+    const std::int32_t caps[] = {b->iCapFreq, b->iCapFrame, b->iCapHist, b->iCapRefLevel, b->iCapDegLevel,
+                                 b->iCapMarks};
+    const std::int32_t counts[] = {b->iCountFreq, b->iCountFrame, b->iCountHist, b->iCountRefLevel,
+                                   b->iCountDegLevel, b->iCountMarks};
     int bits = 0;
-    if (b->iCapFreq < b->iCountFreq)
-        bits |= 1;
-    if (b->iCapFrame < b->iCountFrame)
-        bits |= 2;
-    if (b->iCapHist < b->iCountHist)
-        bits |= 4;
-    if (b->iCapRefLevel < b->iCountRefLevel)
-        bits |= 8;
-    if (b->iCapDegLevel < b->iCountDegLevel)
-        bits |= 16;
-    if (b->iCapMarks < b->iCountMarks)
-        bits |= 32;
-    for (std::int32_t c : {b->iCountFreq, b->iCountFrame, b->iCountHist, b->iCountRefLevel, b->iCountDegLevel,
-                           b->iCountMarks})
-        if (c < 0)
+    for (int i = 0; i < 6; ++i) {
+        if (caps[i] < counts[i])
+            bits |= 1 << i;
+        if (counts[i] < 0)
             bits |= kNegativeCount;
+    }
     for (float v : {b->fLQ, b->fMOS, b->fDelayRange, b->fDelayStd, b->fOverallDelay, b->fErrors, b->fLosses})
         if (!std::isfinite(v))
             bits |= kNotFinite;
