@@ -26,6 +26,21 @@ struct Generators {
     PFN_DSPE1G gen = nullptr;
 };
 
+// Writes a file anew with the bytes; false when it cannot be written.
+bool WriteWhole(const CString& path, const void* data, std::size_t size) {
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    try {
+        file.Write(data, UINT(size));
+        file.Close();
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
 // Binds the generators once; the library stays loaded for the process.
 const Generators& Bind() {
     static Generators g;
@@ -159,23 +174,13 @@ bool WriteInputFile(const CString& folder, int kind) {
     for (int s = 0; s < kSlicesPerFile; ++s)
         if (!MakeInputBlock(kind, s, 0.0, all.data() + std::size_t(s) * kBlockSamples))
             return false;
-    CFile file;
-    if (!file.Open(folder + InputFileName(kind), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    try {
-        // Little-endian 16-bit codes, as the module sends them.
-        std::vector<std::uint8_t> bytes(all.size() * 2);
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            bytes[2 * i] = std::uint8_t(std::uint16_t(all[i]) & 0xFF);
-            bytes[2 * i + 1] = std::uint8_t(std::uint16_t(all[i]) >> 8);
-        }
-        file.Write(bytes.data(), UINT(bytes.size()));
-        file.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
+    // Little-endian 16-bit codes, as the module sends them.
+    std::vector<std::uint8_t> bytes(all.size() * 2);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        bytes[2 * i] = std::uint8_t(std::uint16_t(all[i]) & 0xFF);
+        bytes[2 * i + 1] = std::uint8_t(std::uint16_t(all[i]) >> 8);
     }
+    return WriteWhole(folder + InputFileName(kind), bytes.data(), bytes.size());
 }
 
 int WriteMissingInputs(const CString& folder) {
@@ -211,17 +216,7 @@ void MakeJitterSamples(double peakToPeakUi, double hz, int rateCode, BYTE* out) 
 bool WriteJitterFile(const CString& folder) {
     std::vector<BYTE> bytes(kJitterFileBytes);
     MakeJitterSamples(kJitterPeakToPeakUi, kJitterHz, kJitterRateCode, bytes.data());
-    CFile file;
-    if (!file.Open(folder + JitterFileName(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    try {
-        file.Write(bytes.data(), UINT(bytes.size()));
-        file.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
+    return WriteWhole(folder + JitterFileName(), bytes.data(), bytes.size());
 }
 
 } // namespace q5imit

@@ -342,6 +342,9 @@ private:
     }
     // Kind of the owner's loaded session: 255 without one.
     BYTE OwnerSavedKind() const;
+    // Whether the header shows the chosen stored record's time (of a store
+    // of count records) instead of the clock.
+    bool RecordTimeChosen(int count);
 #ifndef Q5_DESKTOP
     // Sends the set-ups (148 bytes) or cycle-control parts (64 bytes) of the
     // channels of the bits, after the channel-usage-2 rule.

@@ -155,15 +155,20 @@ bool UseRecord(bool ownerLive, bool held, int count, int record) {
 }
 } // namespace
 
+bool CGlobals::RecordTimeChosen(int count) {
+    if (!m_pModeOwner)
+        return false;
+#ifdef Q5_DESKTOP
+    return OwnerStored() && UseRecord(false, false, count, m_SelRecord);
+#else
+    return UseRecord(OwnerLive(), OwnerHeld(), count, m_SelRecord);
+#endif
+}
+
 void CGlobals::GetSMDDateTimeText(CString& out) {
     GetDateTimeForStatic(out);
     const int count = m_pSpectrSgn ? m_pSpectrSgn->GetRecordsCount() : 0;
-#ifdef Q5_DESKTOP
-    const bool use = m_pModeOwner && OwnerStored() && UseRecord(false, false, count, m_SelRecord);
-#else
-    const bool use = m_pModeOwner && UseRecord(OwnerLive(), OwnerHeld(), count, m_SelRecord);
-#endif
-    if (!use || m_SelRecord >= count)
+    if (!RecordTimeChosen(count) || m_SelRecord >= count)
         return;
     const SYSTEMTIME st = m_pSpectrSgn->GetSysTime(m_SelRecord);
     CL::PMDateTimeFormat(&st, out, 2);
@@ -172,12 +177,7 @@ void CGlobals::GetSMDDateTimeText(CString& out) {
 void CGlobals::GetAnalogDateTimeText(CString& out) {
     GetDateTimeForStatic(out);
     const int count = m_pSpAnalog ? m_pSpAnalog->GetRecordsCount() : 0;
-#ifdef Q5_DESKTOP
-    const bool use = m_pModeOwner && OwnerStored() && UseRecord(false, false, count, m_SelRecord);
-#else
-    const bool use = m_pModeOwner && UseRecord(OwnerLive(), OwnerHeld(), count, m_SelRecord);
-#endif
-    if (!use)
+    if (!RecordTimeChosen(count))
         return;
     SYSTEMTIME st{};
     if (const tagSpectrAStruct* rec = m_pSpAnalog->GetStruct(m_SelRecord))

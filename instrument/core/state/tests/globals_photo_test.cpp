@@ -2,9 +2,11 @@
 #include "globals_host.h"
 
 #include "CL.h"
+#include "CommonFTDI.h"
 #include "EngineMessages.h"
 #include "LF.h"
 #include "PowerFrame.h"
+#include "PowerShare.h"
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
@@ -219,5 +221,72 @@ TEST(BatteryMessages, LoggedAlwaysShownWhenSerious) {
             EXPECT_TRUE(MainWindow::s_boxes.empty()) << c.number;
         }
     }
+    CLF::ResetLogState();
+}
+
+namespace {
+CGlobals* g_road = nullptr;
+std::vector<std::u16string> g_roadBoxes;
+LRESULT RoadProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_FTDI_POWER && g_road)
+        g_road->BatteryMessageAll(DWORD(w), l ? 3 : 0, int(l));
+    if (m == WM_MESSAGE_BOX)
+        g_roadBoxes.emplace_back(reinterpret_cast<const TCHAR*>(l));
+    if (m == WM_MESSAGE_BOX || m == WM_LOG_LINE)
+        delete[] reinterpret_cast<TCHAR*>(l);
+    return ::DefWindowProc(h, m, w, l);
+}
+} // namespace
+
+// The power manager's state 0 with a reason set: the library posts 1040 to
+// a null target, which reaches the acquisition owner, whose handler shows it.
+TEST(BatteryMessages, PowerShareAlarmReachesTheOwnerAndIsShown) {
+    PassingClock clock;
+    GlobalsHost h;
+    CLF::ResetLogState();
+    HWND owner = q5::CreateWindowHandle(&RoadProc, u"Owner");
+    q5::SetMainWindow(owner);
+    g_road = &h.g;
+    g_roadBoxes.clear();
+    // The owner as the registry knows it after an opening, wanting the power messages.
+    CommonFTDI::ThreadOps ops;
+    ops.create = [](tagOpenFTDIStruct&) -> CWinThread* { return nullptr; };
+    CommonFTDI::SetThreadOps(ops);
+    tagOpenFTDIStruct open{};
+    open.bOk = 1;
+    CommonFTDI::_OpenThreadM(&open);
+    const std::uint32_t wanted[CommonFTDI::kMessCount] = {WM_FTDI_POWER};
+    CommonFTDI::UpdateFromFTDIMessageListM(0, wanted);
+    ASSERT_EQ(CommonFTDI::GetOwnerWindow(), owner);
+
+    tagPowerFrame f{};
+    f.usPresent = 1;
+    f.usMCUVers = 0x1000;
+    f.usCharge = 5;
+    f.usStatus = 0x0001;
+    h.g.m_PowerTank.AddPowerFrame(&f);
+    HANDLE manager =
+        ::CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, power_share::kSize, u"PowerControlMap");
+    ASSERT_NE(manager, nullptr);
+    auto* block = static_cast<BYTE*>(::MapViewOfFile(manager, FILE_MAP_ALL_ACCESS, 0, 0, power_share::kSize));
+    ASSERT_NE(block, nullptr);
+    block[power_share::kState] = 0;
+    block[power_share::kReason] = 7;
+    FirstOpenPowerShare();
+    EXPECT_TRUE(CheckSharePowerMessages(&f));
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessage(&msg);
+    ASSERT_EQ(g_roadBoxes.size(), 1u);
+    EXPECT_EQ(g_roadBoxes[0], u"Критичен уровень зарядки батареи (ALARM_(%)=5). Подключите внешний источник.");
+
+    FinalClosePowerShare(true);
+    ::UnmapViewOfFile(block);
+    ::CloseHandle(manager);
+    g_road = nullptr;
+    CommonFTDI::ResetRegistry();
+    CommonFTDI::SetThreadOps(CommonFTDI::DefaultThreadOps());
+    q5::SetMainWindow(nullptr);
+    ::DestroyWindow(owner);
     CLF::ResetLogState();
 }
