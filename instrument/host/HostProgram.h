@@ -34,6 +34,7 @@
 #include "Wait.h"
 #include "HostCable.h"
 #include "HostIdentity.h"
+#include "HostShots.h"
 
 #include "Address.h"
 
@@ -126,6 +127,8 @@ struct HostResult {
     CString inputsFolder;
     int blocksRefused = 0;
     float cableTankMin = 0, cableTankMax = 0;
+    // The shots and snapshots the recording kept (HostShots.h).
+    ShotCounts shots;
 };
 
 // Positions of the G.821 counters in a day or session record.
@@ -349,7 +352,11 @@ private:
         g.m_pIndicators = &m_Indicators;
         g.m_pJitterControl = &m_JitterControl;
         g.m_pASetup = &m_ASetup;
-        g.m_pP862Result = m_P862Result;
+        // The P.862 result lies in the stop frame's signal area, behind the
+        // 28-byte head of a voice-channel record (16,000 bytes, the record
+        // needs at most 15,256).
+        g.m_pP862Result = m_pStopFrame->GetSignalPtr0();
+        static_assert(SF_SIGNAL_SAMPLES * 2 >= CPM_pesq::P862BufSize());
         g.m_pKeepPulseView = &m_KeepPulseView;
         g.SetGeneralSetupData(&m_GeneralReg);
         g.GetCurrentVersion();
@@ -362,6 +369,7 @@ private:
             m_pCable->Prepare();
             m_Result.cableKind = m_Options.cable;
         }
+        m_pShots = std::make_unique<CHostShots>(g, *m_pStopFrame);
 
         CLF::LoadIniData();
         CLF::SetLogType(LF_TYPE_FILES_OPEN);
@@ -416,6 +424,8 @@ private:
             m_Result.inputsWritten = q5imit::WriteMissingInputs(folder);
             if (m_Result.inputsWritten < 0)
                 return Fail(u"the imitation's input files could not be written into the instrument folder");
+        } else if (!m_pShots->PrepareE1()) {
+            return Fail(u"the imitation's jitter and pulse inputs could not be written into the instrument folder");
         }
         g.m_Recording = 1;
         g.RestartErrorsTank();
@@ -465,6 +475,7 @@ private:
         g.m_LiveSec = 0;
         if (m_pCable)
             m_pCable->AfterSaving(m_Result.folder);
+        m_pShots->AfterSaving(m_Result.folder);
         // The two-channel history starts with the set-up in force; the port
         // histories continue the records the data thread wrote.
         m_pSource->AddSTCD(SessionKind(), true, 0);
@@ -484,12 +495,13 @@ private:
         open.ic = m_Indicators;
         open.bOk = 1;
         open.pJitter = reinterpret_cast<tagJitterResult*>(m_JitterRecords.data());
-        open.pP862Result = m_P862Result;
+        open.pP862Result = g.m_pP862Result;
         open.pLock = &g.m_Lock;
         const std::uint32_t wanted[] = {WM_FTDI_STATE,   WM_FTDI_WARNING,     WM_FTDI_POWER,
                                         WM_FTDI_STOPPED, WM_FTDI_POWER_FRAME, WM_FATAL_ERROR,
                                         WM_DATATHREAD_FRAME, WM_LOG_LINE,     WM_MESSAGE_BOX,
-                                        WM_FTDI_PULSE_DATA};
+                                        WM_FTDI_PULSE_DATA,  WM_FTDI_JITTER_SHOT, WM_FTDI_SOUND_BLOCK,
+                                        WM_FTDI_P862_SPECTRUM, WM_FTDI_P862_PROGRESS};
         std::memcpy(open.uMess, wanted, sizeof wanted);
         if (!g.OpenFTDIThread(&open) || !open.bOk)
             return Fail(u"the acquisition thread could not be opened");
@@ -498,6 +510,8 @@ private:
             m_pCable->AfterOpen();
         else if (!CommonFTDI::PostToFTDIThread(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(thread)))
             return Fail(u"the data thread could not be attached");
+        else
+            m_pShots->AfterOpenE1();
         g.m_Recording = 2;
         m_LastProgress = GetTickCount();
         SetTimer(m_hMain, kWatchdogTimer, kWatchdogPeriodMs, nullptr);
@@ -569,8 +583,17 @@ private:
         case WM_FTDI_PULSE_DATA:
             // The cable block lies in the acquisition thread's buffer until its next block.
             if (m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder &&
-                !m_bStop)
-                m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId);
+                !m_bStop) {
+                if (m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId))
+                    m_pShots->OnCableResult(m_pSpAnalog);
+            } else if (!m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing) {
+                m_pShots->OnPulseBlock(reinterpret_cast<const WORD*>(lParam));
+            }
+            return 0;
+        case WM_FTDI_JITTER_SHOT:
+            // The record stays in the acquisition side's area, read under the lock.
+            if (lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder)
+                m_pShots->OnJitterShot(reinterpret_cast<const tagJitterResult*>(lParam), m_DataThreadId);
             return 0;
         case WM_MESSAGE_BOX: {
             auto* text = reinterpret_cast<TCHAR*>(lParam);
@@ -606,6 +629,11 @@ private:
                 Fail(u"the acquisition thread stopped");
             return 0;
         case WM_FTDI_POWER:
+            // The battery messages (1038..1041; the tank's charging states are
+            // no messages). Those of the power share carry their reason or
+            // alarm code and are shown (kind 3); the others are logged.
+            if (m_pGlobals && wParam >= 1038 && wParam <= 1041)
+                m_pGlobals->BatteryMessageAll(DWORD(wParam), lParam ? 3 : 0, int(lParam));
             return 0;
         case WM_FTDI_POWER_FRAME:
             // The frame lies in the acquisition thread's data, as the frames above.
@@ -671,6 +699,10 @@ private:
         }
         for (int port = 0; port < 2; ++port)
             m_Result.tank[port] = *g.m_pErrorsTank[port]->GetStampMax();
+        if (m_pShots) {
+            m_Result.shots = m_pShots->Counts();
+            m_pShots.reset();
+        }
         if (m_pCable) {
             m_pCable->TankMinMax(m_Result.cableTankMin, m_Result.cableTankMax);
             m_Result.blocksRefused = m_pCable->BlocksRefused();
@@ -720,6 +752,7 @@ private:
     CSpectrSgn* m_pSpectrSgn = nullptr;
     CSpAnalog* m_pSpAnalog = nullptr;
     std::unique_ptr<CHostCable> m_pCable; // the cable windows' steps (cable sessions only)
+    std::unique_ptr<CHostShots> m_pShots; // the pulse, jitter and cable windows' shots
     CWinThread* m_pDataThread = nullptr;
     CBaseDataThread* m_pRecorder = nullptr;  // the same thread, for its storage state
     DWORD m_DataThreadId = 0;
@@ -741,7 +774,6 @@ private:
     tagIndicatorsControl m_Indicators{};
     tagJitterControl m_JitterControl{};
     tagASetupStruct m_ASetup{};
-    BYTE m_P862Result[1024]{};
     BYTE m_KeepPulseView = 0;
     std::vector<BYTE> m_JitterRecords = std::vector<BYTE>(2 * 71456);
 };

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         }
         std::printf("Kind: %s (%d)\n", q5host::CableKindName(c.kind), c.kind);
         std::printf("Second records: %u\n", c.records);
+        std::printf("Snapshots kept: %d\n", result.shots.cableSnapshots);
         std::printf("%s: minimum %.2f dB%s, maximum %.2f dB%s\n", c.kind == 8 ? "Attenuation" : "Level", c.min,
                     c.kind == 8 ? "" : "m", c.max, c.kind == 8 ? "" : "m");
         return 0;
@@ -65,5 +66,9 @@ int main(int argc, char** argv) {
                     "(of %u)\n",
                     port == 0 ? 'A' : 'B', t.errored, t.severe, t.unavailable, t.seconds);
     }
+    const q5host::ShotCounts& shots = result.shots;
+    std::printf("Pulse shots kept: %d (PULSE.dat)\n", shots.pulseKept);
+    std::printf("Jitter: %d measurements (last %.3f UI), %d kept (JITTER.dat)\n", shots.jitterShots,
+                shots.lastJitterUi, shots.jitterKept);
     return 0;
 }

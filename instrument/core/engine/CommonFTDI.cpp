@@ -251,8 +251,10 @@ void CommonFTDI::PostToAllParents(UINT message, WPARAM wParam, LPARAM lParam, DW
     {
         std::lock_guard guard(r.lock);
         owner = r.owner;
-        toOwner = owner && (target == AllWindows() || target == owner) && Holds(r.ownerList, message);
-        toParents = owner && r.parents > 0;
+        // A null target means the owner alone (the power messages).
+        toOwner = owner && (target == AllWindows() || target == owner || target == nullptr) &&
+                  Holds(r.ownerList, message);
+        toParents = owner && r.parents > 0 && target != nullptr;
     }
     if (toOwner) {
         ::PostMessage(owner, message, wParam, lParam);

@@ -92,6 +92,7 @@ public:
     // Posts a result to the owner window (when it wants it) and, when parents
     // are registered, a forwarded record with size bytes copied from lParam.
     static void PostToAllParents(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target);
+    // A null target means the owner window alone.
     static void PostToOneParent(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
     // The owner's handling of WM_FTDI_PARENT_RECORD: WM_COPYDATA to parents.
     static void SendToParentsE(UINT message, tagFTDIParentRecord* record, HWND target);

@@ -3,12 +3,14 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "E1Data.h"
 #include "Strobe.h"
 
 #include <platform/kernel.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -173,6 +175,21 @@ void CFTDIImitation::ConvertSetup(const tagExchangeSetup& setup, tagCanalDataOut
     CCommonD::CanalDataToOut(&setup.cd[1], &out[1], false);
 }
 
+int CFTDIImitation::Wander(int channel, std::int32_t s) {
+    // Two triangle-like swings of different length per channel.
+    const int a = channel == 0 ? 40 : 60;
+    const int b = channel == 0 ? 80 : 200;
+    const int h = s / 2;
+    return (s % a - a / 2) * (a > s % (2 * a) ? 1 : -1) + (h % b - b / 2) * (b > h % (2 * b) ? 1 : -1);
+}
+
+std::int32_t CFTDIImitation::FreqDeviation(const tagCanalDataOut& cd, int channel, std::int32_t s,
+                                           const tagDistortionStructOut& dist) {
+    std::int32_t offset;
+    std::memcpy(&offset, dist.bytes, 4);
+    return Get16(cd.bytes, 14) == 4 ? offset : Wander(channel, s);
+}
+
 void CFTDIImitation::BuildFrame(const tagCanalDataOut& cd, int channel, std::int32_t s,
                                 const tagDistortionStructOut& dist, CImitationStrobes* strobes,
                                 tagImitationOneShot* oneShot, tagErrorsFrame& frame) {
@@ -241,15 +258,8 @@ void CFTDIImitation::BuildFrame(const tagCanalDataOut& cd, int channel, std::int
     frame.usDefects1 = defects;
     frame.usDefects2 = static_cast<std::uint16_t>(defects & (s / 10) & 0x1FF);
 
-    // Wander: two triangle-like swings of different length per channel.
-    const int a = channel == 0 ? 40 : 60;
-    const int b = channel == 0 ? 80 : 200;
-    const int h = s / 2;
-    const int w = (s % a - a / 2) * (a > s % (2 * a) ? 1 : -1) + (h % b - b / 2) * (b > h % (2 * b) ? 1 : -1);
-
-    std::int32_t offset;
-    std::memcpy(&offset, dist.bytes, 4);
-    frame.iFreqDev = Get16(cd.bytes, 14) == 4 ? offset : w;
+    const int w = Wander(channel, s);
+    frame.iFreqDev = FreqDeviation(cd, channel, s, dist);
     frame.bSlipPlus = static_cast<std::uint8_t>(std::abs(w));
     const int inPeriod = s % 300;
     frame.sSlipPos = static_cast<std::int16_t>(inPeriod >= 101 && inPeriod <= 199 ? 9999 : w % 255);
@@ -389,6 +399,23 @@ void CFTDIImitation::Close() {
     m_uLoopTaken = 0;
     m_bPeriodRef = false;
     m_uSecondCounter = 0;
+}
+
+void CFTDIImitation::AddJitterDrift(std::uint8_t* chunk, int index, std::int32_t hz, std::uint16_t rateCode) {
+    // The phase of a line hz off 2,048,000 Hz moves hz / 2,048,000 UI per
+    // line period, that is hz x 1e-6 / 1.024 UI per field at 1024 kHz; in
+    // steps of 2048 / FR_KHZ_ADC UI. The rounding carries over the buffer.
+    const int rate = E1Data::FR_KHZ_ADC(rateCode);
+    if (hz == 0 || rate <= 0)
+        return;
+    const double perField = double(hz) * (1e-6 / 1.024) / (2048.0 / rate);
+    const std::int64_t first = std::int64_t(index) * std::int64_t(EXCHANGE_JITTER_BYTES);
+    for (std::int64_t i = 0; i < std::int64_t(EXCHANGE_JITTER_BYTES); ++i) {
+        const std::int64_t k = first + i;
+        const long step = std::lround(perField * double(k + 1)) - std::lround(perField * double(k));
+        const long field = std::clamp(long(std::int8_t(chunk[i])) + step, -128L, 127L);
+        chunk[i] = static_cast<std::uint8_t>(std::int8_t(field));
+    }
 }
 
 void CFTDIImitation::OnJitterControl(const tagJitterControl& jc) {
@@ -610,13 +637,22 @@ void CFTDIImitation::Tick(const tagImitationContext& ctx, tagExchangeBlock& out,
     }
 
     if (m_bJitterOn && m_pJitter) {
-        if (m_iJitterChunk == 0)
+        if (m_iJitterChunk == 0) {
             s_jitterPort.store(s_jitterPort.load() == 0 ? 1 : 0);
+            const int port = s_jitterPort.load() & 1;
+            m_iJitterDev = FreqDeviation(cd[port], port, ctx.iSecond, setup.dist);
+        }
         Put16(b, kOffJitterPort, s_jitterPort.load());
         Put16(b, kOffJitterPos, static_cast<std::uint16_t>(m_iJitterChunk * EXCHANGE_JITTER_BYTES));
         std::memcpy(b + kOffJitter, m_pJitter.get() + static_cast<std::size_t>(m_iJitterChunk) * EXCHANGE_JITTER_BYTES,
                     EXCHANGE_JITTER_BYTES);
+        AddJitterDrift(b + kOffJitter, m_iJitterChunk, m_iJitterDev, setup.usADCRate);
         m_iJitterChunk = (m_iJitterChunk + 1) % 8;
+    } else {
+        // No chunk in this block. A zero position would read as the start of
+        // a jitter buffer to the collector, as the virtual module's 0xFFFF
+        // does not.
+        Put16(b, kOffJitterPos, 0xFFFF);
     }
 
     for (int ch = 0; ch < 2; ++ch) {

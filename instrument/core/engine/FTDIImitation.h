@@ -121,6 +121,16 @@ public:
     // ---- Pure builders ----------------------------------------------------
     // The imitated 40-byte frame of a channel at second s (nothing but zeros
     // while s is negative). oneShot may be null; its counts run down per call.
+    // The frequency deviation of a channel's frames in second s (Hz): the
+    // impairment offset when the channel runs on the impairment clock, else
+    // the imitated wander.
+    static std::int32_t FreqDeviation(const tagCanalDataOut& cd, int channel, std::int32_t s,
+                                      const tagDistortionStructOut& dist);
+    // Adds to a jitter chunk the phase drift of a line hz off its nominal
+    // rate, as the module's phase counts carry it (the measurement removes
+    // it again with the frames' deviation).
+    static void AddJitterDrift(std::uint8_t* chunk, int index, std::int32_t hz, std::uint16_t rateCode);
+    static int Wander(int channel, std::int32_t s);
     static void BuildFrame(const tagCanalDataOut& cd, int channel, std::int32_t s, const tagDistortionStructOut& dist,
                            CImitationStrobes* strobes, tagImitationOneShot* oneShot, tagErrorsFrame& frame);
     // The 24-byte monitor frame: the bits the channel's cycle control sends.
@@ -166,6 +176,7 @@ private:
     std::unique_ptr<std::uint8_t[]> m_pJitter;  // 65,536 bytes or none
     bool m_bJitterOn = false;
     int m_iJitterChunk = 0;
+    std::int32_t m_iJitterDev = 0; // deviation of the buffer's port, latched at chunk 0
     std::unique_ptr<std::uint8_t[]> m_pPulse;   // slice count x 4096 bytes or none
     int m_iSliceIndex = 0;
     int m_iSliceCount = 0;

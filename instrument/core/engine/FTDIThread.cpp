@@ -250,9 +250,15 @@ int CFTDIThread::ExitInstance() {
         m_uTimerId = 0;
     }
     if (m_pSound) {
-        m_pSound->PostThreadMessage(WM_SOUND_DESTROY, 0, 0);
+        // The sound thread reads this thread as its partner until it ends:
+        // wait for its end (bounded) before this object may go.
+        // An event that was not set may still be set by it later: kept then.
+        HANDLE ended = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        if (!m_pSound->PostThreadMessage(WM_SOUND_DESTROY, 0, reinterpret_cast<LPARAM>(ended)) || !ended)
+            ::Sleep(200);
+        else if (WaitForSingleObject(ended, 2000) == WAIT_OBJECT_0)
+            CloseHandle(ended);
         m_pSound = nullptr;
-        ::Sleep(200);
     }
     if (m_pJitter) {
         HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);

@@ -79,6 +79,7 @@ public:
     CWinThread* GetDataThread() const { return m_pDataThread; }
     bool IsSoundAllowed() const { return m_bSoundAllowed; }
     bool HasSoundThread() const { return m_pSound != nullptr; }
+    CSoundThread* GetSoundThread() const { return m_pSound; }
     bool IsExchangeEnabled() const { return m_bExchange; }
     BYTE GetJitterGate() const { return m_bJitterGate; }
     BYTE GetP862State() const { return m_bP862State; }

@@ -12,9 +12,11 @@
 #include "P862Session.h"
 #include "SoundThread.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -439,6 +441,9 @@ void CFTDIThread::ChangeSoundSetup(const tagInitSoundStruct& snd) {
                                         reinterpret_cast<LPARAM>(this));
             m_pSound->PostThreadMessage(WM_SOUND_PLAYBACK, snd.sRcCanal != 0 ? kSamples : 0,
                                         reinterpret_cast<LPARAM>(this));
+            // A stopped playback returns no buffers: the next one starts free.
+            if (snd.sRcCanal == 0)
+                std::fill(std::begin(m_bPlayBusy), std::end(m_bPlayBusy), false);
         }
         if (IsImitation())
             ImitSoundChanged();
@@ -479,26 +484,25 @@ void CFTDIThread::ReceivedAudio() {
         m_iRefIndex = (m_iRefIndex + 1) % m_pP862->GetRefLength();
     }
 
+    // The second is decoded into the thread's own buffer and copied into a
+    // free playback buffer: the sound thread may delete its buffers at any time.
+    if (!m_pDecoded) {
+        m_pDecoded = new (std::nothrow) std::int16_t[kSamples];
+        CL::_CHECK_MEM(m_pDecoded, kMemDecoded);
+        std::memset(m_pDecoded, 0, kSamples * sizeof(std::int16_t));
+    }
+    for (int i = 0; i < kSamples; ++i)
+        m_pDecoded[i] = E1Data::alaw_expandB(in.bPayload[i]);
     const int slot = int(m_uPlayed % 3);
     std::int16_t* samples = nullptr;
-    if (m_pSound && m_pSound->HasPlayback() && !m_bPlayBusy[slot])
-        samples = m_pSound->GetPlaybackBuffer(slot);
-    if (samples) {
-        for (int i = 0; i < kSamples; ++i)
-            samples[i] = E1Data::alaw_expandB(in.bPayload[i]);
+    if (m_pSound && !m_bPlayBusy[slot] && m_pSound->FillPlayback(slot, m_pDecoded, kSamples)) {
         if (snd.sRcTS != 255)
             m_pSound->PostThreadMessage(WM_SOUND_PLAY, WPARAM(m_uPlayed), 0);
         m_bPlayBusy[slot] = true;
         ++m_uPlayed;
+        samples = m_pDecoded;
         ::Sleep(5);
     } else if (snd.sRcTS < 255) {
-        if (!m_pDecoded) {
-            m_pDecoded = new (std::nothrow) std::int16_t[kSamples];
-            CL::_CHECK_MEM(m_pDecoded, kMemDecoded);
-            std::memset(m_pDecoded, 0, kSamples * sizeof(std::int16_t));
-        }
-        for (int i = 0; i < kSamples; ++i)
-            m_pDecoded[i] = E1Data::alaw_expandB(in.bPayload[i]);
         samples = m_pDecoded;
     }
     if (!samples)
@@ -526,8 +530,8 @@ void CFTDIThread::OnSoundIn(LPARAM buffer) {
         m_bCaptureBusy[slot] = 0;
         return;
     }
-    const std::int16_t* samples = m_pSound->GetCaptureBuffer(int(buffer & 1));
-    if (!samples)
+    std::vector<std::int16_t> samples(kSamples);
+    if (!m_pSound->ReadCapture(int(buffer & 1), samples.data(), kSamples))
         return;
     for (int i = 0; i < kSamples; ++i)
         m_pCapture[slot][i] = E1Data::alaw_compressB(samples[i]);

@@ -2,6 +2,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "E1Data.h"
 
 #include "../../dsp/Ondrel.h"
 
@@ -24,6 +25,21 @@ constexpr double kRawAmplitude = 10850.0;
 struct Generators {
     PFN_DSPE1G gen = nullptr;
 };
+
+// Writes a file anew with the bytes; false when it cannot be written.
+bool WriteWhole(const CString& path, const void* data, std::size_t size) {
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    try {
+        file.Write(data, UINT(size));
+        file.Close();
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
 
 // Binds the generators once; the library stays loaded for the process.
 const Generators& Bind() {
@@ -158,23 +174,13 @@ bool WriteInputFile(const CString& folder, int kind) {
     for (int s = 0; s < kSlicesPerFile; ++s)
         if (!MakeInputBlock(kind, s, 0.0, all.data() + std::size_t(s) * kBlockSamples))
             return false;
-    CFile file;
-    if (!file.Open(folder + InputFileName(kind), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    try {
-        // Little-endian 16-bit codes, as the module sends them.
-        std::vector<std::uint8_t> bytes(all.size() * 2);
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            bytes[2 * i] = std::uint8_t(std::uint16_t(all[i]) & 0xFF);
-            bytes[2 * i + 1] = std::uint8_t(std::uint16_t(all[i]) >> 8);
-        }
-        file.Write(bytes.data(), UINT(bytes.size()));
-        file.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
+    // Little-endian 16-bit codes, as the module sends them.
+    std::vector<std::uint8_t> bytes(all.size() * 2);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        bytes[2 * i] = std::uint8_t(std::uint16_t(all[i]) & 0xFF);
+        bytes[2 * i + 1] = std::uint8_t(std::uint16_t(all[i]) >> 8);
     }
+    return WriteWhole(folder + InputFileName(kind), bytes.data(), bytes.size());
 }
 
 int WriteMissingInputs(const CString& folder) {
@@ -189,6 +195,28 @@ int WriteMissingInputs(const CString& folder) {
         ++written;
     }
     return written;
+}
+
+LPCTSTR JitterFileName() { return _T("\\JitterSimul.Dat"); }
+
+void MakeJitterSamples(double peakToPeakUi, double hz, int rateCode, BYTE* out) {
+    constexpr double kFieldRateHz = 1024000.0;
+    const double step = 2048.0 / double(E1Data::FR_KHZ_ADC(rateCode));
+    const double w = 2.0 * M_PI * hz / kFieldRateHz;
+    long sent = 0; // steps sent so far: the phase the module has reported
+    for (int i = 0; i < kJitterFileBytes; ++i) {
+        const double phase = 0.5 * peakToPeakUi * std::sin(w * i);
+        const long target = std::lround(phase / step);
+        const long field = std::clamp(target - sent, -128L, 127L);
+        sent += field;
+        out[i] = BYTE(std::int8_t(field));
+    }
+}
+
+bool WriteJitterFile(const CString& folder) {
+    std::vector<BYTE> bytes(kJitterFileBytes);
+    MakeJitterSamples(kJitterPeakToPeakUi, kJitterHz, kJitterRateCode, bytes.data());
+    return WriteWhole(folder + JitterFileName(), bytes.data(), bytes.size());
 }
 
 } // namespace q5imit

@@ -75,4 +75,21 @@ bool WriteInputFile(const CString& folder, int kind);
 // -1 when one could not be made or written.
 int WriteMissingInputs(const CString& folder);
 
+// "\JitterSimul.Dat": the module's phase samples of one jitter buffer, 32,768
+// little-endian words of two signed 8-bit phase increments each (lowest field
+// first) at 1024 kHz, counted in steps of 2048 / FR_KHZ_ADC(rate code) UI.
+// The phase is a sine of kJitterPeakToPeakUi peak to peak at kJitterHz; the
+// increments carry the rounding over, so the sum of the fields follows the
+// sine within half a step. 65,536 bytes; eight chunks of 8192 bytes.
+constexpr int kJitterFileBytes = 65536;
+constexpr double kJitterPeakToPeakUi = 1.0;
+constexpr double kJitterHz = 1000.0;
+constexpr int kJitterRateCode = 0; // 81,920 kHz: 0.025 UI per step
+
+LPCTSTR JitterFileName();
+// The samples of a sinusoidal jitter into out (65,536 bytes).
+void MakeJitterSamples(double peakToPeakUi, double hz, int rateCode, BYTE* out);
+// Writes "\JitterSimul.Dat" into folder with the constants above.
+bool WriteJitterFile(const CString& folder);
+
 } // namespace q5imit

@@ -34,6 +34,12 @@ struct tagASetupStruct;
 struct tagEPromCoff;
 struct tagOpenFTDIStruct;
 struct tagQ5Data;
+struct tag92;
+struct tagADCPulseRecord;
+struct tagJitterLayout;
+struct tagJitterResult;
+struct tagP862_SHORTRESULT;
+class CStatic;
 
 struct tagTwoCanalColors {
     COLORREF crA1, crA2, crB1, crB2;
@@ -179,6 +185,44 @@ public:
     void StartStopFrame();
     void GetCASFromStopFr(short& value);
 
+    // ---- Settings files, tolerance masks and shot files -----------------------
+    // Reads "Setup92.ini" with its size check and normalises it; a missing or
+    // short file gives the default record.
+    static void ReadFile92(const CString* path, tag92* out);
+    static void Get92SetupFileName(CString& out);
+    void GetIniFile92(CString& out);
+    void GetDataProcessIniFile(CString& out);
+    void ReadInfoFile(bool archive, CString& text);
+    // The mask folder of the upper (non-zero) or lower mask.
+    void AFPGaugeFolder(int up, CString& out, bool = false);
+    CString AFPGaugeFolder(int up, bool = false);
+    void LoadAFPGaugeIniFile(int up, CString& name, bool = false);
+    int LoadAFPGaugeStringArray(int up, CSortStringArray* list, bool = false);
+    void SaveAFPGaugeIniFile(int up, CString& chosen, bool = false);
+    void AddAFPGauge(int up, CString& name, bool = false);
+    // Mask names are plain file names: one with a path separator, a drive
+    // colon or ".." is refused (false).
+    bool RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool = false);
+    bool DeleteAFPGaugeFile(int up, CString& name, bool = false);
+    static int GetStringCount(const char* text, char* lineEnd);
+    static char* GetTwoStrings(char* line, CString& first, CString& second, char lineEnd);
+    // The stored session's shot files, opened for reading: 0 ready, positive
+    // damaged (no shots), -1 missing.
+    int LoadSavedPulse();
+    int LoadSavedJitter();
+    // A stored pulse shot (its value mark set); false past the end.
+    bool GetSavedPulse(int index, tagADCPulseRecord& out);
+    // A stored jitter record with its own layout; null past the end.
+    const BYTE* GetSavedJitter(int index, tagJitterLayout& layout);
+
+    // ---- P.862 rows and date-time texts ----------------------------------------
+    void Get862Record(const tagP862_SHORTRESULT* result, CArray<CString, CString>& row);
+    void GetAdd862Record(const tagP862_SHORTRESULT* result, CArray<CString, CString>& row, BYTE flags);
+    void GetDateTimeForStatic(CString& out);
+    void SetDateTimeToStatic(CStatic& control, const CString* prefix = nullptr);
+    void GetSMDDateTimeText(CString& out);
+    void GetAnalogDateTimeText(CString& out);
+
 #ifndef Q5_DESKTOP
     // ---- Tanks, gauge, storage -----------------------------------------------
     void RestartErrorsTank();
@@ -211,6 +255,23 @@ public:
     void SetFTDIWriteJitterData();
     BOOL OpenFTDIThread(tagOpenFTDIStruct* open);
     void CloseFTDI_Thread();
+
+    // ---- Settings and shot files of a recording ---------------------------------
+    void Copy92Data();
+    void Copy92Files(const CString* folder);
+    void InitSavingPulse();
+    void InitSavingJitter();
+    // False when nothing was stored (no pulse held, or the file refused it).
+    bool AddSavingPulse();
+    bool AddSavingJitter(tagJitterResult* record);
+    void SavePulseTxtData(const short* samples, const tagADCControl& control);
+
+    // ---- Snapshots and battery messages -------------------------------------------
+    void PhotoSpecrtSgn();
+    void PhotoSpecrtASgn();
+    void ClearP862Buf();
+    void BatteryMessage1(DWORD number, BYTE kind, int value);
+    void BatteryMessageAll(DWORD number, BYTE kind, int value);
 #endif
 
 protected:
@@ -351,6 +412,9 @@ private:
     }
     // Kind of the owner's loaded session: 255 without one.
     BYTE OwnerSavedKind() const;
+    // Whether the header shows the chosen stored record's time (of a store
+    // of count records) instead of the clock.
+    bool RecordTimeChosen(int count);
 #ifndef Q5_DESKTOP
     // Sends the set-ups (148 bytes) or cycle-control parts (64 bytes) of the
     // channels of the bits, after the channel-usage-2 rule.

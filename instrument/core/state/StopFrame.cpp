@@ -85,7 +85,7 @@ void CStopFrame::StartStopFrame(const tagSTOPFRAME_HeaderS* header) {
     tagStopFrameSignalHeader& sh = m_pData->signalHeader;
     sh.iSec = header->iSec;
     sh.st = header->st;
-    sh.bCanals = header->bCanals;
+    sh.usCanals = header->bCanals;
     if (m_uWriteMask == 0) *m_pContent = 0;
 }
 
@@ -148,7 +148,7 @@ bool CStopFrame::AddMonitorFrame(const BYTE* frames) {
         BYTE cas = 255;
         if (snd.sRcCanal == 1 || snd.sRcCanal == 2)
             cas = CASFromMonitorFrame(m_pData->bMonitor[snd.sRcCanal - 1], snd.sRcTS);
-        m_pData->signalHeader.bCAS = cas;
+        m_pData->signalHeader.sCAS = cas == 255 ? std::int16_t(-1) : std::int16_t(cas);
     }
     *m_pContent |= SF_MONITOR;
     return true;

@@ -47,14 +47,21 @@ constexpr UINT SF_PULSE = 0x80;
 constexpr UINT SF_E1_PARTS = 0x5F;
 constexpr UINT SF_LATE_PARTS = 0xA0;
 
-// Header of the voice-channel second of the stop frame.
+// Header of the voice-channel second of the stop frame, laid out as the head
+// of a "SpectrSgn.dat" record, so that header and samples are stored as one
+// record. The samples' area also holds a P.862 result (15,256 bytes at most).
+#pragma pack(push, 1)
 struct tagStopFrameSignalHeader {
-    std::uint32_t uPending; // cleared when the signal arrives
-    SYSTEMTIME st;
-    std::int32_t iSec;
-    std::uint8_t bCAS; // CAS value of the watched time slot, 255 none
-    std::uint8_t bCanals;
+    std::uint32_t uPending; // 0: cleared when the signal arrives (the record number when stored)
+    SYSTEMTIME st;          // 4
+    std::int32_t iSec;      // 20
+    std::int16_t sCAS;      // 24: CAS value of the watched time slot, -1 none
+    std::uint16_t usCanals; // 26: channel usage
 };
+#pragma pack(pop)
+static_assert(sizeof(tagStopFrameSignalHeader) == 28);
+static_assert(offsetof(tagStopFrameSignalHeader, sCAS) == 24);
+static_assert(offsetof(tagStopFrameSignalHeader, usCanals) == 26);
 
 constexpr int SF_CYCLE_BYTES = 8000;
 constexpr int SF_PULSE_RESULT_BYTES = 140;
@@ -72,7 +79,7 @@ struct tagStopFrameData {
     std::uint8_t bCycleStatus[3];
     std::uint8_t bCycle[3][SF_CYCLE_BYTES];
     std::uint8_t bMonitor[2][SF_MONITOR_BYTES];
-    tagStopFrameSignalHeader signalHeader;
+    alignas(4) tagStopFrameSignalHeader signalHeader;
     std::int16_t sSignal[SF_SIGNAL_SAMPLES];
     alignas(8) std::uint8_t bPulseResult[SF_PULSE_RESULT_BYTES];
     std::uint8_t bPulsePoints[SF_PULSE_POINTS_BYTES]; // right after the result
@@ -82,6 +89,7 @@ struct tagStopFrameData {
     std::int16_t sAnalogSignal[SF_ANALOG_SAMPLES];
     float fMinMax[6]; // three minima, three maxima
 };
+static_assert(offsetof(tagStopFrameData, sSignal) - offsetof(tagStopFrameData, signalHeader) == 28);
 static_assert(offsetof(tagStopFrameData, bPulsePoints) - offsetof(tagStopFrameData, bPulseResult) ==
               SF_PULSE_RESULT_BYTES);
 

@@ -5,6 +5,7 @@
 #include "MainSource.h"
 #include "MemoFile.h"
 #include "SpAnalog.h"
+#include "SpectrSgn.h"
 #include "StopFrame.h"
 
 namespace {
@@ -129,8 +130,8 @@ bool CGlobals::SinMicDynIsPossible() {
     const bool channelOk = onAndFramed(cd[0]) || (Canals() != 2 && onAndFramed(cd[1]));
     const bool v = live && channelOk && (m_SetupLocked == 0 || m_Recording != 0);
     if (m_pModeOwner->m_Mode != 4) return v;
-    // The stored voice-channel records are counted by their store.
-    return false;
+    // A stored session: its snapshots or its short speech-quality results.
+    return RecordsOf(m_pSpectrSgn) > 0 || (m_pSpectrSgn && m_pSpectrSgn->GetRecords862Count() > 0);
 }
 
 bool CGlobals::TableIsPossible() {

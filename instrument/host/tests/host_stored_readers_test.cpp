@@ -45,7 +45,8 @@ TEST(HostStoredReaders, ImitationSessionThroughTheStoredSessionReaders) {
     EXPECT_EQ(ports, 3);
     TCHAR text[92];
     EXPECT_EQ(E1Data::GetCommentTXT(r.folder, text), 0);
-    EXPECT_EQ(std::u16string(text), u"A,B: 05:10   \n Интервал 1с$Имитация\n|");
+    // The contents marks: the session keeps pulse and jitter shots.
+    EXPECT_EQ(std::u16string(text), u"A,B: 05:10   \n Интервал 1с$Имитация\n|Им Дж ");
     EXPECT_EQ(CE1FandS::E1SavedFileAnalyze(r.folder, 0, 3, true), 0);
     EXPECT_EQ(boxes.Count(), 0u);
 

@@ -343,7 +343,7 @@ TEST_F(ImitationTest, EachTickReceivesThePreviousBlockWithTheSecondCounter) {
         EXPECT_EQ(W16(m_out->bytes, 20), 1);
         EXPECT_EQ(W16(m_out->bytes, 22), 0);
         EXPECT_EQ(FrameAt(*m_out, 0).uTimeSec, static_cast<std::uint32_t>((n - 2) / 10) + 1) << n;
-        EXPECT_EQ(W16(m_out->bytes, 16), 0);  // no jitter imitation
+        EXPECT_EQ(W16(m_out->bytes, 16), 0xFFFF);  // no jitter imitation: no chunk
     }
     EXPECT_EQ(m_imit.GetSecondCounter(), 3u);
 }
@@ -378,12 +378,23 @@ TEST_F(ImitationTest, JitterChunksCycleThroughTheFileAndAlternatePorts) {
     m_imit.OnJitterControl(jc);
     ASSERT_TRUE(m_imit.IsJitterOn());
 
+    // Each chunk is the file's, with the phase drift of its port's frequency
+    // deviation (latched at the buffer's chunk 0) added.
+    tagCanalDataOut cd[2];
+    CFTDIImitation::ConvertSetup(m_setup, cd);
+    std::int32_t deviation = 0;
     std::uint16_t firstPort = 0;
     for (std::uint32_t n = 1; n <= 17; ++n) {
+        const std::int32_t second = m_second;
         Tick();
         const std::uint32_t chunk = (n - 1) % 8;
         EXPECT_EQ(W16(m_out->bytes, 16), chunk * 8192) << n;
-        EXPECT_EQ(std::memcmp(m_out->bytes + 8188, data.data() + chunk * 8192, 8192), 0) << n;
+        if (chunk == 0)
+            deviation = CFTDIImitation::FreqDeviation(cd[W16(m_out->bytes, 18) & 1], W16(m_out->bytes, 18) & 1,
+                                                      second, m_setup.dist);
+        std::vector<std::uint8_t> expected(data.begin() + chunk * 8192, data.begin() + (chunk + 1) * 8192);
+        CFTDIImitation::AddJitterDrift(expected.data(), int(chunk), deviation, m_setup.usADCRate);
+        EXPECT_EQ(std::memcmp(m_out->bytes + 8188, expected.data(), 8192), 0) << n;
         const std::uint16_t port = W16(m_out->bytes, 18);
         if (n == 1)
             firstPort = port;

@@ -1,5 +1,14 @@
 #include "globals_host.h"
 
+#include "CL.h"
+#include "SpectrSgn.h"
+
+#include <platform/paths.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +112,59 @@ TEST(WindowGates, TheOwnersModeAndStopFrameDecide) {
     EXPECT_TRUE(h.g.PlugDlgIsPossible());
     owner.Kind(9); // the owner measures A_F: the pulse window follows A
     EXPECT_TRUE(h.g.ImpulsIsPossible());
+}
+
+// A stored session opens the pulse, jitter and voice-channel windows by the
+// records its files hold: snapshots or short speech-quality results for the
+// voice channel.
+TEST(WindowGates, StoredSessionsOpenByTheirRecords) {
+    struct Case {
+        const char* name;
+        int snapshots, results, pulses, jitters;
+        const char* gates; // Impuls Jitter SinMic
+    } cases[] = {
+        {"nothing stored", 0, 0, 0, 0, "000"},
+        {"pulse shots", 0, 0, 2, 0, "100"},
+        {"jitter shots", 0, 0, 0, 1, "010"},
+        {"voice snapshots", 1, 0, 0, 0, "001"},
+        {"speech-quality results only", 0, 2, 0, 0, "001"},
+        {"everything", 2, 1, 1, 3, "111"},
+    };
+    for (const Case& c : cases) {
+        GlobalsHost h;
+        CSpectrSgn voice;
+        voice.m_pMode = &h.g.m_Mode;
+        h.g.m_pSpectrSgn = &voice;
+        h.Kind(3);
+        h.g.m_Mode = 4;
+        h.roots.CreateCard();
+        const CString folder(u"\\SD_CARD\\S\\");
+        h.g.m_SessionFolder = folder;
+        CL::MyCreateDirectory(folder);
+        const auto write = [&](const char16_t* name, int count, int recordSize) {
+            std::vector<char> bytes(4 + size_t(count) * size_t(recordSize), 0);
+            std::memcpy(bytes.data(), &count, 4);
+            std::ofstream(q5::MapPath(std::u16string_view((folder + name).GetString())), std::ios::binary)
+                .write(bytes.data(), std::streamsize(bytes.size()));
+        };
+        if (c.snapshots)
+            write(u"SpectrSgn.dat", c.snapshots, CSpectrSgn::kRecordSize);
+        if (c.results)
+            write(u"P862.dat", c.results, int(sizeof(tagP862_SHORTRESULT)));
+        if (c.pulses)
+            write(u"PULSE.dat", c.pulses, h.g.m_pPulseFile->GetRecordLengthSt());
+        if (c.jitters)
+            write(u"JITTER.dat", c.jitters, h.g.m_pJitterFile->GetRecordLengthSt());
+        voice.LoadSavedSpectr(folder);
+        h.g.m_pPulseFile->OpenStaticForView(folder + u"PULSE.dat");
+        h.g.m_pJitterFile->OpenStaticForView(folder + u"JITTER.dat");
+        const std::string answers = std::string(h.g.ImpulsIsPossible() ? "1" : "0") +
+                                    (h.g.JitterIsPossible() ? "1" : "0") + (h.g.SinMicDynIsPossible() ? "1" : "0");
+        EXPECT_EQ(answers, c.gates) << c.name;
+        h.g.m_pPulseFile->CloseStatic();
+        h.g.m_pJitterFile->CloseStatic();
+        h.g.m_pSpectrSgn = nullptr;
+    }
 }
 
 } // namespace

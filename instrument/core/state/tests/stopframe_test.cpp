@@ -148,14 +148,14 @@ TEST(StopFrame, MonitorFrameGivesTheCASValue) {
         short canal, slot;
         std::int8_t signal;
         BYTE flagByte;
-        BYTE cas;
+        short cas; // -1: none
     };
     // Frame A holds 0xAB at byte 1, frame B 0xCD at byte 1.
     const Case cases[] = {
         {1, 1, 0, 0, 0x0A},                     // slot 1: high half
         {1, 17, 0, 0, 0x0B},                    // slot 17: byte 1, low half
-        {2, 17, 0, 0, 0x0D}, {1, 1, 0, 1, 255}, // the frame's flag bit: no value
-        {3, 1, 0, 0, 255},                      // no such monitor frame
+        {2, 17, 0, 0, 0x0D}, {1, 1, 0, 1, -1},  // the frame's flag bit: no value
+        {3, 1, 0, 0, -1},                       // no such monitor frame
         {1, 1, 6, 0, 0x77},                     // P.862 signal: left as it was
     };
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST(StopFrame, MonitorFrameGivesTheCASValue) {
         h.tcd.snd.sRcTS = c.slot;
         h.tcd.snd.cSignal = c.signal;
         sf.StartStopFrame(&h);
-        sf.GetSignalHeaderPtr()->bCAS = 0x77;
+        sf.GetSignalHeaderPtr()->sCAS = 0x77;
         sf.StartWrite();
         BYTE frames[48] = {};
         frames[1] = 0xAB;
@@ -173,7 +173,7 @@ TEST(StopFrame, MonitorFrameGivesTheCASValue) {
         frames[23] = c.flagByte;
         frames[24 + 23] = c.flagByte;
         ASSERT_TRUE(sf.AddMonitorFrame(frames));
-        EXPECT_EQ(sf.GetSignalHeaderPtr()->bCAS, c.cas) << c.canal << "/" << c.slot;
+        EXPECT_EQ(sf.GetSignalHeaderPtr()->sCAS, c.cas) << c.canal << "/" << c.slot;
         bool exists = false;
         EXPECT_NE(sf.GetMonitorFramePtr(1, &exists), nullptr);
         EXPECT_TRUE(exists);

@@ -1,0 +1,226 @@
+#include "ShotFiles.h"
+
+#include "MemoFile.h"
+
+#include <platform/kernel.h>
+
+#include <cstring>
+
+namespace q5shots {
+namespace {
+
+std::int32_t Int32At(const BYTE* p, std::size_t at) {
+    std::int32_t v = 0;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+void PutWord(std::vector<BYTE>& out, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(BYTE(word >> (8 * i)));
+}
+
+void PutText(std::vector<BYTE>& out, const CString& text) {
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const auto c = std::uint16_t(text[i]);
+        out.push_back(BYTE(c & 0xFF));
+        out.push_back(BYTE(c >> 8));
+    }
+}
+
+} // namespace
+
+bool JitterLayout(const BYTE* rec, tagJitterLayout& out) {
+    const std::int32_t s = Int32At(rec, 40);
+    const std::int32_t p = Int32At(rec, 44);
+    if (s < 0 || p < 0 || s > JITTER_MAX_SAMPLES || p > JITTER_MAX_POINTS)
+        return false;
+    out.samples = s;
+    out.points = p;
+    out.valuesAt = JITTER_HEAD_BYTES;
+    out.freqsAt = out.valuesAt + 8 * std::size_t(p);
+    out.samplesAt = out.freqsAt + 8 * std::size_t(p);
+    out.size = 2 * (std::size_t(s) + 8 * std::size_t(p) + 48);
+    return true;
+}
+
+int CheckJitterImage(const BYTE* data, std::size_t size, std::size_t& recordSize) {
+    recordSize = 0;
+    if (size < 4)
+        return -1;
+    const std::int32_t count = Int32At(data, 0);
+    if (count < 0)
+        return 1;
+    if (count == 0)
+        return size == 4 ? 0 : 1;
+    if (size < 4 + JITTER_HEAD_BYTES)
+        return 1;
+    tagJitterLayout first;
+    if (!JitterLayout(data + 4, first))
+        return 1;
+    if ((size - 4) / first.size < std::size_t(count) || 4 + std::size_t(count) * first.size != size)
+        return 1;
+    for (std::int32_t i = 1; i < count; ++i) {
+        tagJitterLayout other;
+        const BYTE* rec = data + 4 + std::size_t(i) * first.size;
+        if (!JitterLayout(rec, other) || other.size != first.size)
+            return 1;
+    }
+    recordSize = first.size;
+    return 0;
+}
+
+int CheckPulseImage(const BYTE* data, std::size_t size) {
+    if (size < 4)
+        return -1;
+    const std::int32_t count = Int32At(data, 0);
+    if (count < 0 || (size - 4) / PULSE_RECORD_BYTES < std::size_t(count))
+        return 1;
+    return 4 + std::size_t(count) * PULSE_RECORD_BYTES == size ? 0 : 1;
+}
+
+bool IsPlainFileName(const CString& name) {
+    if (name.IsEmpty() || name == _T(".") || name.Find(_T("..")) >= 0)
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const TCHAR c = name[i];
+        if (c == _T('\\') || c == _T('/') || c == _T(':') || c == 0)
+            return false;
+    }
+    return true;
+}
+
+std::vector<BYTE> BuildMaskIni(const CString& chosen, const std::vector<tagMaskFile>& masks) {
+    std::vector<BYTE> out;
+    PutText(out, chosen);
+    for (const tagMaskFile& m : masks) {
+        PutWord(out, 0xFFFF0000u);
+        PutText(out, m.name);
+        PutWord(out, 0xFEFE0000u);
+        out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+        PutWord(out, 0xFDFD0000u);
+    }
+    return out;
+}
+
+CString ChosenMaskName(const BYTE* data, std::size_t size) {
+    CString name;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const TCHAR c = TCHAR(data[i] | data[i + 1] << 8);
+        if (c == 0)
+            break;
+        name += c;
+    }
+    return name;
+}
+
+int GetStringCount(const char* text, char* lineEnd) {
+    const std::size_t n = text ? std::strlen(text) : 0;
+    const auto count = [text, n](char c) {
+        int hits = 0;
+        // Each search starts two characters after the start or the last hit.
+        for (std::size_t from = 2; from < n;) {
+            const void* hit = std::memchr(text + from, c, n - from);
+            if (!hit)
+                break;
+            ++hits;
+            from = std::size_t(static_cast<const char*>(hit) - text) + 2;
+        }
+        return hits + 1;
+    };
+    const int cr = count('\r');
+    const int lf = count('\n');
+    if (lineEnd)
+        *lineEnd = cr < lf ? '\n' : '\r';
+    return cr > lf ? cr : lf;
+}
+
+char* GetTwoStrings(char* line, CString& first, CString& second, char lineEnd) {
+    if (!line)
+        return nullptr;
+    char* next = std::strchr(line, lineEnd);
+    if (next) {
+        *next++ = 0;
+        if (*next == '\n')
+            ++next;
+        if (!*next)
+            next = nullptr;
+    }
+    CString text;
+    for (const char* p = line; *p; ++p)
+        text += TCHAR(BYTE(*p));
+    text.Trim();
+    const int blank = text.Find(_T(' '));
+    if (blank > 0) {
+        first = text.Left(blank);
+        CString rest = text.Mid(blank);
+        rest.TrimLeft(_T(' '));
+        const int end = rest.Find(_T(' '));
+        second = end >= 0 ? rest.Left(end) : rest;
+    }
+    return next;
+}
+
+int OpenPulseFile(CMemoFile& file, const CString& path) {
+    file.CloseStatic();
+    file.ResetRecordLengthSt(int(PULSE_RECORD_BYTES));
+    const int r = file.OpenStaticForView(path);
+    if (r > 0)
+        file.CloseStatic();
+    return r;
+}
+
+int OpenJitterFile(CMemoFile& file, const CString& path) {
+    file.CloseStatic();
+    // The record size comes from the first record's counts.
+    BYTE head[4 + JITTER_HEAD_BYTES] = {};
+    {
+        CFile f;
+        if (!f.Open(path, CFile::modeRead | CFile::typeBinary))
+            return -1;
+        if (f.Read(head, sizeof head) != sizeof head)
+            return f.GetLength() == 4 ? file.OpenStaticForView(path) : 1;
+    }
+    tagJitterLayout first;
+    if (!JitterLayout(head + 4, first))
+        return 1;
+    file.ResetRecordLengthSt(int(first.size));
+    int r = file.OpenStaticForView(path);
+    if (r != 0) {
+        file.CloseStatic();
+        return r;
+    }
+    BYTE mode = 4;
+    BYTE* const saved = file.m_pMode;
+    file.m_pMode = &mode;
+    for (int i = 0; i < file.GetStaticRecordsCount() && r == 0; ++i) {
+        const BYTE* rec = file.GetRecordPtr(i);
+        tagJitterLayout other;
+        if (!rec || !JitterLayout(rec, other) || other.size != first.size)
+            r = 1;
+    }
+    file.m_pMode = saved;
+    if (r != 0)
+        file.CloseStatic();
+    return r;
+}
+
+bool ReadPulseRecord(CMemoFile& file, int index, tagADCPulseRecord& out) {
+    if (!file.m_pMode || *file.m_pMode != 4 || file.GetRecordLengthSt() != int(PULSE_RECORD_BYTES))
+        return false;
+    const BYTE* rec = file.GetRecordPtr(index);
+    if (!rec)
+        return false;
+    std::memcpy(&out, rec, sizeof out);
+    SetADCPointsMark(&out, ADC_POINTS_MARK);
+    return true;
+}
+
+const BYTE* JitterRecord(CMemoFile& file, int index, tagJitterLayout& layout) {
+    const BYTE* rec = file.GetRecordPtr(index);
+    if (!rec || !JitterLayout(rec, layout) || layout.size != std::size_t(file.GetRecordLengthSt()))
+        return nullptr;
+    return rec;
+}
+
+} // namespace q5shots

@@ -1,0 +1,518 @@
+// The settings files, the tolerance masks and the shot files of CGlobals.
+#include "globals_host.h"
+
+#include "ADCResult.h"
+#include "Address.h"
+#include "CL.h"
+#include "JitterResult.h"
+#include "MemoFile.h"
+#include "Setup92.h"
+#include "ShotFiles.h"
+
+#include <platform/clock.h>
+#include <platform/codepage.h>
+#include <platform/paths.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+
+// The Linux path of a path of the instrument ("\SD_CARD\..." and the like).
+fs::path Native(const CString& path) {
+    return fs::path(q5::MapPath(std::u16string_view(LPCTSTR(path), std::size_t(path.GetLength()))));
+}
+
+std::vector<BYTE> ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& p, const void* data, std::size_t size) {
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+} // namespace
+
+TEST(Settings92, ReadingNormalisesTheRecord) {
+    q5::test::TempRoots roots;
+    const CString path = CAddress::KORVANE_FOLDER() + _T("\\t\\Setup92.ini");
+    struct Case {
+        const char* name;
+        int bytes; // bytes written, -1 none
+        float freq, filter1, filter2;
+        short sections;
+        float wantFreq, wantFilter1, wantFilter2;
+        short wantSections;
+        double wantUnavail;
+    };
+    const Case cases[] = {
+        {"frequency 100 reads as 102.4", 212, 100.0f, 2.0f, 0.2f, 3, 102.4f, 2.0f, 0.2f, 3, 0.5},
+        {"20 sections read as 14", 212, 102.4f, 1.0f, 0.3f, 20, 102.4f, 1.0f, 0.2f, 14, 0.5},
+        {"no sections give the defaults", 212, 100.0f, 2.0f, 0.2f, 0, 102.4f, 1.5f, 0.2f, 1, 0.1},
+        {"a short file gives the defaults", 200, 102.4f, 2.0f, 0.2f, 5, 102.4f, 1.5f, 0.2f, 1, 0.1},
+        {"a missing file gives the defaults", -1, 0, 0, 0, 0, 102.4f, 1.5f, 0.2f, 1, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFile(path);
+        tag92 r{};
+        r.fFreqLimitHz = c.freq;
+        r.fJitterLimit1 = c.filter1;
+        r.fJitterLimit2 = c.filter2;
+        r.sSections = c.sections;
+        r.dUnavailPercent = 0.5;
+        if (c.bytes >= 0)
+            WriteAll(Native(path), &r, std::size_t(c.bytes));
+        tag92 out;
+        std::memset(&out, 0x5A, sizeof out);
+        CGlobals::ReadFile92(&path, &out);
+        EXPECT_FLOAT_EQ(out.fFreqLimitHz, c.wantFreq);
+        EXPECT_FLOAT_EQ(out.fJitterLimit1, c.wantFilter1);
+        EXPECT_FLOAT_EQ(out.fJitterLimit2, c.wantFilter2);
+        EXPECT_EQ(out.sSections, c.wantSections);
+        EXPECT_DOUBLE_EQ(out.dUnavailPercent, c.wantUnavail);
+        if (c.wantUnavail == 0.1) {
+            EXPECT_EQ(out.sections[13].iLengthKm, 100);
+            EXPECT_EQ(out.iKind, 0);
+        }
+    }
+}
+
+TEST(Settings92, FileNamesFollowTheModeAndTheRecording) {
+    GlobalsHost h;
+    h.Kind(3);
+    h.g.m_SessionFolder = _T("\\SD_CARD\\S1");
+    CString mapping;
+    CGlobals::Get92SetupFileName(mapping);
+    EXPECT_EQ(mapping, CAddress::_MAPPING_FOLDER_NAME() + _T("Setup92.ini"));
+    struct Case {
+        BYTE mode, recording;
+        CString want;
+    };
+    const Case cases[] = {
+        {1, 0, mapping},
+        {1, 2, CAddress::KORVANE_FOLDER() + _T("\\INI_STAT\\Setup92.ini")},
+        {4, 0, _T("\\SD_CARD\\S1\\Setup92.ini")},
+        {12, 0, _T("Setup92.ini")},
+    };
+    for (const Case& c : cases) {
+        h.g.m_Mode = c.mode;
+        h.g.m_Recording = c.recording;
+        CString out;
+        h.g.GetIniFile92(out);
+        EXPECT_EQ(out, c.want) << int(c.mode);
+    }
+    h.g.m_Mode = 12;
+    CString process;
+    bool thrown = false;
+    try {
+        h.g.GetDataProcessIniFile(process); // an empty archive list
+    } catch (CException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+}
+
+TEST(Settings92, CopiesTakeTheKindsRecordOrTheDefaults) {
+    GlobalsHost h;
+    h.Kind(1);
+    const CString folder = CAddress::KORVANE_FOLDER() + _T("\\SESSION\\");
+    CL::MyCreateDirectory(folder);
+    h.g.Copy92Files(&folder);
+    tag92 r;
+    ASSERT_TRUE(CL::ReadIniFileFullFN(folder + _T("Setup92.ini"), &r, sizeof r));
+    EXPECT_EQ(r.sSections, 1);
+    EXPECT_DOUBLE_EQ(r.dUnavailPercent, 0.1);
+    EXPECT_EQ(r.sections[4].iLengthKm, 100);
+    EXPECT_EQ(r.fFreqLimitHz, 0.0f); // the limits stay 0 in a copy
+
+    tag92 own{};
+    own.sSections = 7;
+    own.iKind = 2;
+    ASSERT_TRUE(CL::SaveIniFile(_T("INI_DELAY\\Setup92.ini"), &own, sizeof own));
+    h.g.Copy92Files(&folder);
+    ASSERT_TRUE(CL::ReadIniFileFullFN(folder + _T("Setup92.ini"), &r, sizeof r));
+    EXPECT_EQ(r.sSections, 7);
+    h.g.Copy92Data();
+    CString mapping;
+    CGlobals::Get92SetupFileName(mapping);
+    ASSERT_TRUE(CL::ReadIniFileFullFN(mapping, &r, sizeof r));
+    EXPECT_EQ(r.iKind, 2);
+}
+
+// ---- Tolerance masks ---------------------------------------------------------------
+
+TEST(Masks, ListOrderChosenIndexAndTheNineteenByteMaskIni) {
+    GlobalsHost h;
+    const CString folder = h.g.AFPGaugeFolder(1);
+    EXPECT_EQ(folder, CAddress::KORVANE_FOLDER() + _T("\\_MASK\\VF\\AFC\\Up"));
+    h.g.m_Mode = 1;
+    h.Kind(9);
+    EXPECT_EQ(h.g.AFPGaugeFolder(0), CAddress::KORVANE_FOLDER() + _T("\\_MASK\\Cable\\AFC\\Dn"));
+    h.Kind(1);
+
+    // A missing folder: no masks, the first new name.
+    CSortStringArray none;
+    EXPECT_EQ(h.g.LoadAFPGaugeStringArray(1, &none), -1);
+    CString added;
+    h.g.AddAFPGauge(1, added);
+    EXPECT_EQ(added, CString(_T("Новая_маска_00")));
+
+    WriteAll(Native(folder) / "a.txt", "1 2", 3);
+    WriteAll(Native(folder) / "B.txt", "3 4\r\n", 5);
+    WriteAll(Native(folder) / "Новая_маска_00.txt", "", 0);
+    h.g.AddAFPGauge(1, added);
+    EXPECT_EQ(added, CString(_T("Новая_маска_01")));
+    fs::remove(Native(folder) / "Новая_маска_00.txt");
+
+    CString chosen = _T("a");
+    h.g.SaveAFPGaugeIniFile(1, chosen);
+    CSortStringArray list;
+    EXPECT_EQ(h.g.LoadAFPGaugeStringArray(1, &list), 1);
+    ASSERT_EQ(list.GetSize(), 2);
+    EXPECT_EQ(list[0], CString(_T("B")));
+    EXPECT_EQ(list[1], CString(_T("a")));
+    CString name = _T("unchanged");
+    h.g.LoadAFPGaugeIniFile(1, name);
+    EXPECT_EQ(name, CString(_T("a")));
+
+    // One chosen name of one character and one mask of 3 bytes: 19 bytes.
+    fs::remove(Native(folder) / "B.txt");
+    h.g.SaveAFPGaugeIniFile(1, chosen);
+    const auto ini = ReadAll(Native(folder) / "MASK.ini");
+    const BYTE want[19] = {'a', 0, 0, 0, 0xFF, 0xFF, 'a', 0, 0, 0, 0xFE, 0xFE, '1', ' ', '2', 0, 0, 0xFD, 0xFD};
+    ASSERT_EQ(ini.size(), 19u);
+    EXPECT_EQ(std::memcmp(ini.data(), want, 19), 0);
+
+    // A name longer than 40 characters is refused with its box.
+    WriteAll(Native(folder) / (std::string(41, 'x') + ".txt"), "", 0);
+    CSortStringArray longList;
+    h.g.LoadAFPGaugeStringArray(1, &longList);
+    EXPECT_EQ(longList.GetSize(), 1);
+    ASSERT_EQ(h.boxes.Count(), 1u);
+    EXPECT_NE(h.boxes.Texts()[0].find(u"(45>44)"), std::u16string::npos);
+}
+
+TEST(Masks, MaskIniWithoutAZeroGivesItsWholeText) {
+    const BYTE odd[] = {'a', 0, 'b', 0, 'c'};
+    EXPECT_EQ(q5shots::ChosenMaskName(odd, sizeof odd), CString(_T("ab")));
+    EXPECT_EQ(q5shots::ChosenMaskName(odd, 0), CString());
+}
+
+TEST(Masks, NamesAreOnlyPlainFileNames) {
+    GlobalsHost h;
+    const CString folder = h.g.AFPGaugeFolder(0);
+    WriteAll(Native(folder) / "m.txt", "1 1", 3);
+    WriteAll(Native(CAddress::KORVANE_FOLDER()) / "keep.txt", "k", 1);
+    const CString bad[] = {_T("..\\..\\keep"), _T("../keep"), _T("C:keep"), _T(".."), _T("a/b"), _T("")};
+    for (const CString& b : bad) {
+        CString old = _T("m");
+        CString target = b;
+        EXPECT_FALSE(h.g.RenameAFPGaugeFile(0, old, target)) << Utf8(b);
+        CString victim = b;
+        EXPECT_FALSE(h.g.DeleteAFPGaugeFile(0, victim)) << Utf8(b);
+    }
+    EXPECT_TRUE(fs::exists(Native(CAddress::KORVANE_FOLDER()) / "keep.txt"));
+    CString from = _T("m"), to = _T("n");
+    EXPECT_TRUE(h.g.RenameAFPGaugeFile(0, from, to));
+    EXPECT_TRUE(fs::exists(Native(folder) / "n.txt"));
+    EXPECT_FALSE(fs::exists(Native(folder) / "m.txt"));
+    EXPECT_TRUE(h.g.DeleteAFPGaugeFile(0, to));
+    EXPECT_FALSE(fs::exists(Native(folder) / "n.txt"));
+}
+
+TEST(Masks, LineHelpers) {
+    struct Count {
+        const char* text;
+        int lines;
+        char end;
+    };
+    const Count counts[] = {
+        {"1 2\r\n3 4\r\n5 6", 3, '\r'}, {"1 2\n3 4\n5 6\n", 4, '\n'}, {"1 2\r3 4", 2, '\r'},
+        {"1 2", 1, '\r'},                {"", 1, '\r'},                {"1 2\n3 4\r\n5 6\n", 4, '\n'},
+    };
+    for (const Count& c : counts) {
+        char end = 0;
+        EXPECT_EQ(CGlobals::GetStringCount(c.text, &end), c.lines) << c.text;
+        EXPECT_EQ(end, c.end) << c.text;
+    }
+    struct Split {
+        const char* line;
+        char end;
+        const char16_t* first;
+        const char16_t* second;
+        const char* rest; // null: no next line
+    };
+    const Split splits[] = {
+        {"300 -1.5\r\n3400 2", '\r', u"300", u"-1.5", "3400 2"},
+        {"  300    -1.5 junk\n", '\n', u"300", u"-1.5", nullptr},
+        {"300\r\n400 1", '\r', u"old1", u"old2", "400 1"},
+        {"10 20", '\n', u"10", u"20", nullptr},
+        {"10 20\r30 40\n", '\n', u"10", u"20\r30", nullptr},
+    };
+    for (const Split& s : splits) {
+        std::string buffer = s.line;
+        CString first = _T("old1"), second = _T("old2");
+        char* next = CGlobals::GetTwoStrings(buffer.data(), first, second, s.end);
+        EXPECT_EQ(std::u16string(LPCTSTR(first)), s.first) << s.line;
+        EXPECT_EQ(std::u16string(LPCTSTR(second)), s.second) << s.line;
+        if (s.rest) {
+            EXPECT_STREQ(next, s.rest);
+        } else {
+            EXPECT_EQ(next, nullptr) << s.line;
+        }
+    }
+}
+
+// ---- Shot files ---------------------------------------------------------------------
+
+namespace {
+
+struct Recording : GlobalsHost {
+    CStopFrame frame;
+    Recording() {
+        frame.Load();
+        g.m_pStopFrame = &frame;
+        g.m_LiveFolder = CAddress::KORVANE_FOLDER() + _T("\\REC\\");
+        CL::MyCreateDirectory(g.m_LiveFolder);
+    }
+    void Hold(int second, WORD minute) {
+        tagSTOPFRAME_HeaderS head{};
+        head.iSec = second;
+        head.st.wYear = 2026;
+        head.st.wMonth = 5;
+        head.st.wDay = 6;
+        head.st.wMinute = minute;
+        frame.StartStopFrame(&head);
+    }
+    void HoldPulse(WORD first) {
+        tagADCPulseRecord rec{};
+        rec.result.iPoints = 80;
+        SetADCPointsMark(&rec.result, ADC_POINTS_MARK);
+        const double point = 0.5;
+        std::memcpy(reinterpret_cast<BYTE*>(&rec) + ADC_POINTS_MARK + 3 * sizeof(double), &point, sizeof point);
+        for (int i = 0; i < 2048; ++i)
+            rec.usSamples[i] = WORD(first + i);
+        frame.AddPulseData(&rec.result, rec.usSamples);
+    }
+    // Views the recorded session as a stored one.
+    void Stored() {
+        g.m_pPulseFile->CloseDynamic();
+        g.m_pJitterFile->CloseDynamic();
+        g.m_SessionFolder = g.m_LiveFolder;
+        g.m_Mode = 4;
+    }
+};
+
+std::vector<BYTE> JitterRecord(int samples, int points, double jitter) {
+    std::vector<BYTE> rec(2 * (std::size_t(samples) + 8 * std::size_t(points) + 48));
+    std::memcpy(rec.data() + 40, &samples, 4);
+    std::memcpy(rec.data() + 44, &points, 4);
+    std::memcpy(rec.data() + 8, &jitter, 8);
+    return rec;
+}
+
+} // namespace
+
+TEST(ShotFiles, PulseShotsComeBackWithTheirValuesWithoutTouchingTheFile) {
+    Recording r;
+    r.g.InitSavingPulse();
+    EXPECT_FALSE(r.g.AddSavingPulse()); // no pulse held
+    r.Hold(12, 1);
+    r.HoldPulse(100);
+    EXPECT_TRUE(r.g.AddSavingPulse());
+    r.HoldPulse(200);
+    EXPECT_TRUE(r.g.AddSavingPulse());
+    r.Stored();
+    const fs::path file = Native(r.g.m_SessionFolder) / "PULSE.dat";
+    auto bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), 4u + 2u * 4876u);
+    // No host pointer in the file: the mark of the values' offset.
+    EXPECT_EQ(ADCPointsMark(bytes.data() + 4), ADC_POINTS_MARK);
+    // A file whose word says nothing still gives the values behind the result.
+    std::memset(bytes.data() + 4 + 4876 + 132, 0, 4);
+    WriteAll(file, bytes.data(), bytes.size());
+    ASSERT_EQ(r.g.LoadSavedPulse(), 0);
+    EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), 2);
+    tagADCPulseRecord back;
+    ASSERT_TRUE(r.g.GetSavedPulse(1, back));
+    EXPECT_EQ(ADCPointsMark(&back), ADC_POINTS_MARK);
+    EXPECT_EQ(back.usSamples[5], 205);
+    double point = 0;
+    std::memcpy(&point, reinterpret_cast<const BYTE*>(&back) + ADC_POINTS_MARK + 3 * sizeof(double), sizeof point);
+    EXPECT_EQ(point, 0.5);
+    EXPECT_FALSE(r.g.GetSavedPulse(2, back));
+    r.g.m_pPulseFile->CloseStatic();
+    EXPECT_EQ(ReadAll(file), bytes); // opened for reading only
+}
+
+TEST(ShotFiles, DamagedPulseFilesHoldNoShots) {
+    Recording r;
+    r.Stored();
+    const fs::path file = Native(r.g.m_SessionFolder) / "PULSE.dat";
+    EXPECT_EQ(r.g.LoadSavedPulse(), -1);
+    struct Case {
+        const char* name;
+        std::int32_t count;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"truncated", 2, 4 + 4876 + 100}, {"count above the records", 3, 4 + 2 * 4876},
+        {"overflowing count", 0x7FFFFFFF, 4 + 4876}, {"negative count", -1, 4 + 4876},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> bytes(c.length);
+        std::memcpy(bytes.data(), &c.count, 4);
+        WriteAll(file, bytes.data(), bytes.size());
+        EXPECT_NE(r.g.LoadSavedPulse(), 0) << c.name;
+        EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), 0) << c.name;
+        tagADCPulseRecord back;
+        EXPECT_FALSE(r.g.GetSavedPulse(0, back)) << c.name;
+        EXPECT_NE(q5shots::CheckPulseImage(bytes.data(), bytes.size()), 0) << c.name;
+    }
+}
+
+TEST(ShotFiles, JitterShotsCarryTheStopFrameAndOpenWithTheirOwnSize) {
+    Recording r;
+    r.g.InitSavingJitter();
+    r.Hold(42, 7);
+    std::vector<BYTE> live(sizeof(tagJitterResult));
+    auto* rec = reinterpret_cast<tagJitterResult*>(live.data());
+    rec->iSamples = JITTER_SAMPLES;
+    rec->iPoints = JITTER_POINTS;
+    rec->pSamples = 5920;
+    rec->pValues = 96;
+    rec->pFreqs = 3008;
+    rec->dJitter = 0.75;
+    rec->sSamples[9] = -9;
+    EXPECT_TRUE(r.g.AddSavingJitter(rec));
+    EXPECT_TRUE(r.g.AddSavingJitter(rec));
+    r.Stored();
+    const fs::path file = Native(r.g.m_SessionFolder) / "JITTER.dat";
+    const auto bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), 4u + 2u * 71456u);
+    std::int32_t second = 0;
+    std::memcpy(&second, bytes.data() + 4 + 76, 4);
+    EXPECT_EQ(second, 42);
+    EXPECT_EQ(bytes[4 + 80 + 2], 5); // the stop frame's month
+    std::uint32_t words[3];
+    std::memcpy(words, bytes.data() + 4 + 64, sizeof words);
+    EXPECT_EQ(words[0], 5920u);
+    EXPECT_EQ(words[1], 96u);
+    EXPECT_EQ(words[2], 3008u);
+    ASSERT_EQ(r.g.LoadSavedJitter(), 0);
+    tagJitterLayout layout;
+    const BYTE* back = r.g.GetSavedJitter(1, layout);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(layout.size, 71456u);
+    std::int16_t code = 0;
+    std::memcpy(&code, back + layout.samplesAt + 18, 2);
+    EXPECT_EQ(code, -9);
+
+    // Records of other counts open with the size of the first record.
+    const auto small = JitterRecord(1000, 10, 0.5);
+    std::vector<BYTE> image(4);
+    const std::int32_t three = 3;
+    std::memcpy(image.data(), &three, 4);
+    for (int i = 0; i < 3; ++i)
+        image.insert(image.end(), small.begin(), small.end());
+    WriteAll(file, image.data(), image.size());
+    ASSERT_EQ(r.g.LoadSavedJitter(), 0);
+    EXPECT_EQ(r.g.m_pJitterFile->GetRecordsCount(), 3);
+    ASSERT_NE(r.g.GetSavedJitter(2, layout), nullptr);
+    EXPECT_EQ(layout.samplesAt, 96u + 160u);
+}
+
+TEST(ShotFiles, DamagedJitterFilesDoNotOpen) {
+    Recording r;
+    r.Stored();
+    const fs::path file = Native(r.g.m_SessionFolder) / "JITTER.dat";
+    const auto a = JitterRecord(1000, 10, 0.5);
+    const auto b = JitterRecord(1100, 4, 0.5);   // another size
+    const auto c = JitterRecord(1008, 9, 0.5);   // another layout of a's size
+    auto huge = JitterRecord(16, 1, 0.5);
+    const std::int32_t big = 0x7FFFFFF0;
+    std::memcpy(huge.data() + 40, &big, 4);     // counts overflow the size formula
+    auto negative = JitterRecord(16, 1, 0.5);
+    const std::int32_t minus = -40;
+    std::memcpy(negative.data() + 44, &minus, 4);
+    struct Case {
+        const char* name;
+        std::int32_t count;
+        std::vector<std::vector<BYTE>> records;
+        std::size_t cut = 0;
+        int want;
+    };
+    const Case cases[] = {
+        {"two sizes", 2, {a, b}, 0, 1},
+        {"three records, sizes averaging out", 3, {a, JitterRecord(990, 10, 0), JitterRecord(1010, 10, 0)}, 0, 1},
+        {"truncated", 2, {a, a}, 100, 1},
+        {"count above the records", 3, {a, a}, 0, 1},
+        {"overflowing counts", 1, {huge}, 0, 1},
+        {"negative counts", 1, {negative}, 0, 1},
+        {"header only", 1, {}, 0, 1},
+        {"same size, own layout", 2, {a, c}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        std::vector<BYTE> image(4);
+        std::memcpy(image.data(), &k.count, 4);
+        for (const auto& rec : k.records)
+            image.insert(image.end(), rec.begin(), rec.end());
+        image.resize(image.size() - k.cut);
+        WriteAll(file, image.data(), image.size());
+        const int got = r.g.LoadSavedJitter();
+        EXPECT_EQ(got != 0, k.want != 0) << k.name;
+        std::size_t size = 0;
+        EXPECT_EQ(q5shots::CheckJitterImage(image.data(), image.size(), size) != 0, k.want != 0) << k.name;
+        tagJitterLayout layout;
+        if (k.want) {
+            EXPECT_EQ(r.g.GetSavedJitter(0, layout), nullptr) << k.name;
+        }
+    }
+}
+
+TEST(ShotFiles, PulseExportWritesTheDayFolderAndTheTwoTexts) {
+    q5::test::ScopedTimeZone utc;
+    q5::ScopedManualClock clock(1000, 1331715900000); // 2012-03-14 09:05:00 UTC
+    Recording r;
+    std::vector<short> samples(2048);
+    for (int i = 0; i < 2048; ++i)
+        samples[std::size_t(i)] = short(i - 1000);
+    tagADCControl control{};
+    const std::uint16_t words[2] = {2, std::uint16_t(-3)};
+    std::memcpy(control.bytes, words, sizeof words);
+    r.g.SavePulseTxtData(samples.data(), control);
+    const fs::path day = Native(CAddress::KORVANE_FOLDER()) / "ADC" / "2012_03_14";
+    const auto head = ReadAll(day / "09_05_00a.txt");
+    const std::string want = q5::ToCp1251(u"Канал=B Att=-3 \n");
+    EXPECT_EQ(std::string(head.begin(), head.end()), want);
+    const auto body = ReadAll(day / "09_05_00.txt");
+    const std::string text(body.begin(), body.end());
+    EXPECT_EQ(text.substr(0, 12), "-1000,-999,-");
+    std::size_t lines = 0, commas = 0;
+    for (char ch : text) {
+        lines += ch == '\n';
+        commas += ch == ',';
+    }
+    EXPECT_EQ(lines, 128u);
+    EXPECT_EQ(commas, 2048u);
+    EXPECT_EQ(text.substr(text.size() - 7), "1047,\r\n");
+    // Without samples the stop frame's are taken; without those nothing.
+    r.g.m_pStopFrame = nullptr;
+    clock.Advance(1000);
+    r.g.SavePulseTxtData(nullptr, control);
+    EXPECT_FALSE(fs::exists(day / "09_05_01.txt"));
+}
