@@ -3,8 +3,6 @@
 // session folders and inside configuration profiles.
 #pragma once
 
-#include <platform/base.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -38,11 +36,3 @@ static_assert(sizeof(tag92Section) == 12);
 static_assert(sizeof(tag92) == 212);
 static_assert(offsetof(tag92, dMaxUSR) == 16 && offsetof(tag92, sect) == 24);
 static_assert(offsetof(tag92, fFreqLimit) == 192 && offsetof(tag92, iShare) == 204 && offsetof(tag92, iDuration) == 208);
-
-// Reads the record whole. A missing file, one of another size or a section
-// count below 1 give the defaults; in every case the frequency limit and the
-// filter-2 jitter limit are put back to their constants and a section count
-// above 14 becomes 14. False when the defaults were taken.
-bool ReadFile92(LPCTSTR path, tag92* record);
-// The defaults of a record that could not be read.
-void SetDefault92(tag92& record);

@@ -9,7 +9,7 @@
 #include "JitterResult.h"
 #include "MainSource.h"
 #include "MemoFile.h"
-#include "Setup92.h"
+#include "Norms92.h"
 #include "ShotFiles.h"
 #include "SpectrSgn.h"
 #include "StopFrame.h"
@@ -35,14 +35,14 @@ CString WithBackslash(CString folder) {
 // The record a failed read gives: the defaults of every field.
 void Defaults92(tag92& r, bool limits) {
     std::memset(&r, 0, sizeof r);
-    r.dUnavailPercent = 0.1;
+    r.dMaxUSR = 0.1;
     r.sSections = 1;
-    for (tag92Section& s : r.sections)
-        s.iLengthKm = 100;
+    for (tag92Section& s : r.sect)
+        s.iLength = 100;
     if (limits) {
-        r.fFreqLimitHz = 102.4f;
-        r.fJitterLimit1 = 1.5f;
-        r.fJitterLimit2 = 0.2f;
+        r.fFreqLimit = 102.4f;
+        r.fJitter1 = 1.5f;
+        r.fJitter2 = 0.2f;
     }
 }
 
@@ -70,10 +70,11 @@ void CGlobals::ReadFile92(const CString* path, tag92* out) {
         return;
     if (!path || !CL::ReadIniFileFullFN(*path, out, sizeof(tag92), true) || out->sSections < 1)
         Defaults92(*out, true);
-    if (std::fabs(out->fFreqLimitHz - 102.4f) > 0.00001f)
-        out->fFreqLimitHz = 102.4f;
-    if (std::fabs(out->fJitterLimit2 - 0.2f) > 0.00001f)
-        out->fJitterLimit2 = 0.2f;
+    // Written so that a limit that is not a number is put back too.
+    if (!(std::fabs(out->fFreqLimit - 102.4f) <= 0.00001f))
+        out->fFreqLimit = 102.4f;
+    if (!(std::fabs(out->fJitter2 - 0.2f) <= 0.00001f))
+        out->fJitter2 = 0.2f;
     if (out->sSections > 14)
         out->sSections = 14;
 }

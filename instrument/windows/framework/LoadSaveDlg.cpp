@@ -3,7 +3,6 @@
 #include "Address.h"
 #include "CL.h"
 #include "DataD.h"
-#include "GaugeChoice.h"
 #include "Globals.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -199,17 +198,19 @@ void CLoadSaveDlg::OnBtnSaveProfile() {
         tagProfileCable p{m_One, m_Cable};
         saved = CL::SaveIniFileFullFN(path, &p, sizeof p);
     } else if (m_bUsage < 2) {
-        ReadFile92(Norms92Path(), &m_One.r92);
+        const CString norms = Norms92Path();
+        CGlobals::ReadFile92(&norms, &m_One.r92);
         saved = CL::SaveIniFileFullFN(path, &m_One, sizeof m_One);
     } else {
-        ReadFile92(Norms92Path(), &m_Two.r92);
+        const CString norms = Norms92Path();
+        CGlobals::ReadFile92(&norms, &m_Two.r92);
         saved = CL::SaveIniFileFullFN(path, &m_Two, sizeof m_Two);
     }
     if (saved)
         LoadListbox();
     for (int up = 0; up < 2; ++up) {
         CString choice;
-        LoadAFPGaugeIniFile(*m_pGlobals, up, choice);
+        m_pGlobals->LoadAFPGaugeIniFile(up, choice);
         WriteMaskChoiceFile(path + (up ? u"UpMask" : u"DnMask"), choice);
     }
     if (saved) {
@@ -261,8 +262,10 @@ void CLoadSaveDlg::OnBtnLoad() {
         return;
     }
     m_bLoaded = 1;
-    for (int up = 0; up < 2; ++up)
-        SaveAFPGaugeIniFile(*m_pGlobals, up, ReadMaskChoiceFile(path + (up ? u"UpMask" : u"DnMask")));
+    for (int up = 0; up < 2; ++up) {
+        CString choice = ReadMaskChoiceFile(path + (up ? u"UpMask" : u"DnMask"));
+        m_pGlobals->SaveAFPGaugeIniFile(up, choice);
+    }
     OnSave();
     m_bLoaded = 0;
     SendMessage(WM_CLOSE);

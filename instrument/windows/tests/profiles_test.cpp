@@ -1,7 +1,7 @@
 // Configuration profiles: images, listing, loading, applying and deleting.
 #include "Address.h"
 #include "CL.h"
-#include "GaugeChoice.h"
+#include "Globals.h"
 #include "LoadSaveDlg.h"
 #include "Profiles.h"
 #include "QentisFixture.h"
@@ -144,7 +144,7 @@ TEST_F(ProfilesTest, SaveWritesTheImageOfTheUsageAndItsMaskChoices) {
             const std::vector<BYTE> cd = Of(source.m_CanalData[r.usage]);
             EXPECT_TRUE(std::equal(cd.begin(), cd.end(), b.begin()));
             tag92 defaults{};
-            SetDefault92(defaults);
+            CGlobals::ReadFile92(nullptr, &defaults);
             const std::vector<BYTE> r92 = Of(defaults);
             EXPECT_TRUE(std::equal(r92.begin(), r92.end(), b.begin() + 224)) << "the kind's norms, default";
         }
@@ -175,7 +175,7 @@ TEST_F(ProfilesTest, SavingUnderAListedNameAsksFirst) {
 }
 
 TEST_F(ProfilesTest, MaskChoiceFilesAreUtf16WithoutMarkOrTerminator) {
-    const CString folder = AFPGaugeFolder(*g, 0);
+    const CString folder = g->AFPGaugeFolder(0);
     const char16_t name[] = u"Маска1";
     CL::SaveIniFileFullFN(folder + u"\\MASK.ini", name, sizeof name);  // the terminator ends the name
     auto& d = Open();
@@ -269,7 +269,8 @@ TEST_F(ProfilesTest, LoadAppliesTheProfileAndCloses) {
     EXPECT_EQ(source.m_TwoCanalData.dist.usCanals, 1) << "generator ports: the port";
     EXPECT_EQ(source.m_TwoCanalData.dist.usWorkCanal, 1) << "jitter port: the port";
     tag92 r92{};
-    ReadFile92(CAddress::KORVANE_FOLDER() + u"\\INI_SETTING\\Setup92.ini", &r92);
+    const CString norms = CAddress::KORVANE_FOLDER() + u"\\INI_SETTING\\Setup92.ini";
+    CGlobals::ReadFile92(&norms, &r92);
     EXPECT_EQ(r92.sSections, 2) << "the profile's norms went to the kind's file";
     Pump();
     EXPECT_FALSE(d.m_hWnd && d.IsWindowVisible()) << "a load closes the dialog";

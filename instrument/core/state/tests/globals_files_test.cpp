@@ -6,7 +6,7 @@
 #include "CL.h"
 #include "JitterResult.h"
 #include "MemoFile.h"
-#include "Setup92.h"
+#include "Norms92.h"
 #include "ShotFiles.h"
 
 #include <platform/clock.h>
@@ -68,24 +68,24 @@ TEST(Settings92, ReadingNormalisesTheRecord) {
         SCOPED_TRACE(c.name);
         ::DeleteFile(path);
         tag92 r{};
-        r.fFreqLimitHz = c.freq;
-        r.fJitterLimit1 = c.filter1;
-        r.fJitterLimit2 = c.filter2;
+        r.fFreqLimit = c.freq;
+        r.fJitter1 = c.filter1;
+        r.fJitter2 = c.filter2;
         r.sSections = c.sections;
-        r.dUnavailPercent = 0.5;
+        r.dMaxUSR = 0.5;
         if (c.bytes >= 0)
             WriteAll(Native(path), &r, std::size_t(c.bytes));
         tag92 out;
         std::memset(&out, 0x5A, sizeof out);
         CGlobals::ReadFile92(&path, &out);
-        EXPECT_FLOAT_EQ(out.fFreqLimitHz, c.wantFreq);
-        EXPECT_FLOAT_EQ(out.fJitterLimit1, c.wantFilter1);
-        EXPECT_FLOAT_EQ(out.fJitterLimit2, c.wantFilter2);
+        EXPECT_FLOAT_EQ(out.fFreqLimit, c.wantFreq);
+        EXPECT_FLOAT_EQ(out.fJitter1, c.wantFilter1);
+        EXPECT_FLOAT_EQ(out.fJitter2, c.wantFilter2);
         EXPECT_EQ(out.sSections, c.wantSections);
-        EXPECT_DOUBLE_EQ(out.dUnavailPercent, c.wantUnavail);
+        EXPECT_DOUBLE_EQ(out.dMaxUSR, c.wantUnavail);
         if (c.wantUnavail == 0.1) {
-            EXPECT_EQ(out.sections[13].iLengthKm, 100);
-            EXPECT_EQ(out.iKind, 0);
+            EXPECT_EQ(out.sect[13].iLength, 100);
+            EXPECT_EQ(out.iLimitType, 0);
         }
     }
 }
@@ -135,13 +135,13 @@ TEST(Settings92, CopiesTakeTheKindsRecordOrTheDefaults) {
     tag92 r;
     ASSERT_TRUE(CL::ReadIniFileFullFN(folder + _T("Setup92.ini"), &r, sizeof r));
     EXPECT_EQ(r.sSections, 1);
-    EXPECT_DOUBLE_EQ(r.dUnavailPercent, 0.1);
-    EXPECT_EQ(r.sections[4].iLengthKm, 100);
-    EXPECT_EQ(r.fFreqLimitHz, 0.0f); // the limits stay 0 in a copy
+    EXPECT_DOUBLE_EQ(r.dMaxUSR, 0.1);
+    EXPECT_EQ(r.sect[4].iLength, 100);
+    EXPECT_EQ(r.fFreqLimit, 0.0f); // the limits stay 0 in a copy
 
     tag92 own{};
     own.sSections = 7;
-    own.iKind = 2;
+    own.iLimitType = 2;
     ASSERT_TRUE(CL::SaveIniFile(_T("INI_DELAY\\Setup92.ini"), &own, sizeof own));
     h.g.Copy92Files(&folder);
     ASSERT_TRUE(CL::ReadIniFileFullFN(folder + _T("Setup92.ini"), &r, sizeof r));
@@ -150,7 +150,7 @@ TEST(Settings92, CopiesTakeTheKindsRecordOrTheDefaults) {
     CString mapping;
     CGlobals::Get92SetupFileName(mapping);
     ASSERT_TRUE(CL::ReadIniFileFullFN(mapping, &r, sizeof r));
-    EXPECT_EQ(r.iKind, 2);
+    EXPECT_EQ(r.iLimitType, 2);
 }
 
 // ---- Tolerance masks ---------------------------------------------------------------
