@@ -5,6 +5,7 @@
 
 #include <platform/clock.h>
 #include <platform/dc.h>
+#include <platform/dialog.h>
 #include <platform/hwnd.h>
 #include <platform/raster.h>
 #include <platform/screen.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +73,24 @@ public:
     }
     std::vector<Heard> m_heard;
 };
+
+// Runs a dialog modally: `inside` runs once it is up (nested dialogs of
+// other templates are left alone when `onlyTemplate` is given), then `end`
+// ends it unless `inside` did.
+inline INT_PTR RunModal(CDialog& dlg, const std::function<void()>& inside, int end, UINT onlyTemplate = 0) {
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        if (onlyTemplate && id != onlyTemplate)
+            return;
+        Pump();
+        inside();
+        Pump();
+        if (::IsWindow(h))
+            ::PostMessage(h, WM_COMMAND, WPARAM(end), 0);
+    });
+    const INT_PTR result = dlg.DoModal();
+    q5::ui::SetModalHook(nullptr);
+    return result;
+}
 
 // The recorder as the thread's main window, the screen 640 x 480.
 class WidgetTest : public ::testing::Test {

@@ -327,17 +327,7 @@ FlowResult ProcessSetup(CGlobals& g, tagE1Pr& record, const CString& iniPath, in
     dlg->SetPrSetupData(&record);
     dlg->m_nSecond = second;
     dlg->m_stTime = start;
-    q5::ui::SetModalHook([&](HWND h, UINT id) {
-        if (id != CPrSetup::IDD)
-            return;
-        Pump();
-        inside(*dlg);
-        Pump();
-        if (::IsWindow(h))
-            ::PostMessage(h, WM_COMMAND, WPARAM(end), 0);
-    });
-    dlg->DoModal();
-    q5::ui::SetModalHook(nullptr);
+    widget_test::RunModal(*dlg, [&] { inside(*dlg); }, end, CPrSetup::IDD);
     if (dlg->m_nResult == 1) {
         tagE1Pr back{};
         dlg->GetPrSetupData(&back);

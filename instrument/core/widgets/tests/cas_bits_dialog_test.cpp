@@ -28,17 +28,8 @@ protected:
         q5::ui::SetModalHook(nullptr);
         WidgetTest::TearDown();
     }
-    // Runs the dialog; `inside` runs once it is up, then `end` (IDOK or
-    // IDCANCEL) ends it unless `inside` ended it.
-    INT_PTR Run(CDialog& dlg, const std::function<void()>& inside, int end = IDOK) {
-        q5::ui::SetModalHook([&](HWND h, UINT) {
-            Pump();
-            inside();
-            Pump();
-            if (::IsWindow(h))
-                ::PostMessage(h, WM_COMMAND, WPARAM(end), 0);
-        });
-        return dlg.DoModal();
+    static INT_PTR Run(CDialog& dlg, const std::function<void()>& inside, int end = IDOK) {
+        return widget_test::RunModal(dlg, inside, end);
     }
     // Clicks cell `index` of a grid.
     static void ClickCell(const CMultyCheck& grid, int index) {
