@@ -101,10 +101,10 @@ CP862Session::~CP862Session() {
             ::Sleep(10);
     }
     // No result goes into the owner's buffer from now on.
-    if (w.guard.try_lock_for(std::chrono::milliseconds(kThreadEndMs))) {
+    {
+        std::lock_guard guard(w.guard);
         w.result = nullptr;
         w.lock = nullptr;
-        w.guard.unlock();
     }
     m_Tank.clear();
     m_Search.clear();

@@ -63,8 +63,9 @@ struct CP862Work {
     tagP862_DLL_INFO* block = nullptr;
     tagP862MarkerInfo markers{};
     // The owner's result buffer and lock; used only while `guard` is held
-    // and the session is not stopping.
-    std::timed_mutex guard;
+    // and the session is not stopping. The thread holds it only to copy one
+    // finished record, so the session's end waits for no scoring.
+    std::mutex guard;
     void* result = nullptr;
     CCriticalSection* lock = nullptr;
     std::atomic<bool> stopping{false};
