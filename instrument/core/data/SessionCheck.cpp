@@ -268,7 +268,8 @@ int CE1FandS::E1SavedFileAnalyze(LPCTSTR folderIn, int firstLevel, int ports, bo
         int v1 = 0;
         int v2 = 0;
         CDataD::ReadProductFileVers0(folder, &v1, &v2);
-        mark = BYTE(v2 + 16 * v1);
+        // Unsigned: the version file may hold any number; only the low byte counts.
+        mark = BYTE(unsigned(v2) + 16u * unsigned(v1));
     }
     const int from = std::max(firstLevel, 0);
     for (int port = 0; port < 2; ++port) {
