@@ -83,6 +83,11 @@ struct HostOptions {
     int cable = 0;     // cable registration kind 6..8 to record instead of the E1 session (0: none)
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
+    // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
+    bool windows = false;
+    UINT firstWindow = 0;
+    // Makes the main window instead of a window handle without a picture.
+    std::function<HWND(q5::WindowHandler& host, CGlobals& g)> mainWindow;
 };
 
 // A quiet recording on the fast clock from 2026-01-01 00:00:00 (tests).
@@ -219,6 +224,20 @@ inline std::string StorageProblem(const char16_t* card) {
     return "the storage card " + path + " is full";
 }
 
+// The windows and dialogs the windowed run can open first, by name: their
+// window-switch or main-screen commands (0: no such name).
+inline UINT WindowCommandOf(const std::string& name) {
+    static const struct {
+        const char* name;
+        UINT command;
+    } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
+                  {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786}};
+    for (const auto& n : kNames)
+        if (name == n.name)
+            return n.command;
+    return 0;
+}
+
 // Parses the command line; false with a message for a bad one.
 inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& message) {
     for (int i = 1; i < argc; ++i) {
@@ -264,6 +283,14 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
                 message = "--cable takes A_N, A_E or A_D";
                 return false;
             }
+        } else if (a == "--windows") {
+            out.windows = true;
+        } else if (value("--open", v)) {
+            out.firstWindow = WindowCommandOf(v);
+            if (out.firstWindow == 0) {
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles or setup";
+                return false;
+            }
         } else if (a == "--quiet") {
             out.quiet = true;
         } else if (a == "--calibration-report") {
@@ -282,6 +309,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 inline const char* HostUsage() {
     return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--quiet]\n"
            "                 [--calibration-report]\n"
+           "                 [--windows [--open NAME]]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
            "instrument's storage card and prints the session folder and each port's\n"
            "totals of errored, severely errored and unavailable seconds.\n"
@@ -292,6 +320,9 @@ inline const char* HostUsage() {
            "                records and the minimum and maximum of the level (A_D: of the\n"
            "                attenuation); missing imitation inputs are written first\n"
            "  --calibration-report  also write the imitated module's calibration report\n"
+           "  --windows     show the main screen while recording (headless unless\n"
+           "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
+           "                insertion, cas, sisa, frames, line, pattern, profiles, setup\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
            "failed during the recording (the seconds stored up to it are kept).\n";
 }
@@ -381,7 +412,8 @@ private:
         FirstOpenPowerShare();
         // The main program's resources that the libraries load by id.
         q5host::RegisterHostResources();
-        m_hMain = q5::CreateWindowHandle(this, u"Zentor Q-5", u"ZentorQ5Main");
+        m_hMain = m_Options.mainWindow ? m_Options.mainWindow(*this, g)
+                                       : q5::CreateWindowHandle(this, u"Zentor Q-5", u"ZentorQ5Main");
         q5::SetMainWindow(m_hMain);
         CommonFTDI::SetFTDIProgRegistry(m_hMain);
         m_Identity.Install(g, kCard);
@@ -501,7 +533,9 @@ private:
                                         WM_FTDI_STOPPED, WM_FTDI_POWER_FRAME, WM_FATAL_ERROR,
                                         WM_DATATHREAD_FRAME, WM_LOG_LINE,     WM_MESSAGE_BOX,
                                         WM_FTDI_PULSE_DATA,  WM_FTDI_JITTER_SHOT, WM_FTDI_SOUND_BLOCK,
-                                        WM_FTDI_P862_SPECTRUM, WM_FTDI_P862_PROGRESS};
+                                        WM_FTDI_P862_SPECTRUM, WM_FTDI_P862_PROGRESS,
+                                        WM_FTDI_MONITOR_FRAME, WM_FTDI_CYCLE_DATA};
+        static_assert(sizeof wanted <= sizeof open.uMess);
         std::memcpy(open.uMess, wanted, sizeof wanted);
         if (!g.OpenFTDIThread(&open) || !open.bOk)
             return Fail(u"the acquisition thread could not be opened");

@@ -2,6 +2,7 @@
 // session onto the instrument's storage card and prints where it went and
 // each port's totals; with --cable a cable-analysis session and its summary.
 #include "HostProgram.h"
+#include "HostWindowedRun.h"
 
 #include <platform/paths.h>
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
                     options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
                     options.fast ? "fast" : "real-time");
     q5host::CHostProgram host(options);
-    const q5host::HostResult result = host.Run();
+    const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
     if (result.inputsWritten > 0 && !options.quiet)
         std::printf("Wrote %d missing imitation input files into %s\n", result.inputsWritten,
                     q5::MapPath(std::u16string_view(result.inputsFolder)).c_str());

@@ -1,0 +1,457 @@
+// The stand-in's windows: the main screen (a top-level window that lists the
+// measurement windows and plain dialogs, with a status strip below), the one
+// table from command ids to windows and dialogs, and the modal run of one
+// measurement window at a time. The main screen is the program's main window:
+// what it does not handle itself goes to the host's own handling
+// (CHostProgram::HandleWindowMessage), and the acquisition side's messages
+// are passed on to the open window after the host has handled them.
+//
+// Kept in a header, as HostProgram.h, so that the tests run the same code.
+#pragma once
+
+#include "BDialog.h"
+#include "CommonFTDI.h"
+#include "EngineMessages.h"
+#include "GenSetup.h"
+#include "Globals.h"
+#include "PowerShare.h"
+#include "LoadSaveDlg.h"
+#include "QentisMessages.h"
+#include "StopFrame.h"
+
+#include <platform/gdiobj.h>
+#include <platform/hwnd.h>
+#include <platform/screen.h>
+#include <platform/ui.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace q5host {
+
+// The status strip below a measurement window.
+constexpr int kStatusStripHeight = 24;
+// The main screen's own commands: the end of a recording.
+constexpr UINT ID_HOST_STOP_RECORDING = 32990;
+
+// The faces of the eleven host fonts (DejaVu on the instrument's screen).
+struct HostFaces {
+    const char16_t* sans = u"DejaVu Sans";
+    const char16_t* condensed = u"DejaVu Sans Condensed";
+    const char16_t* mono = u"DejaVu Sans Mono";
+};
+
+// The same face everywhere (tests: "Q5 Test Fixed").
+inline HostFaces OneFace(const char16_t* face) { return {face, face, face}; }
+
+// Owns the eleven fonts of CGlobals and hands them over.
+class CHostFonts {
+public:
+    void Create(const HostFaces& faces) {
+        struct Spec {
+            int height;
+            int weight;
+            const char16_t* face;
+        };
+        // Main, plot, grid, set-up grid, mark, row, edit, report, value, tool tip, label.
+        const Spec specs[kCount] = {
+            {14, FW_NORMAL, faces.sans},      {11, FW_NORMAL, faces.condensed}, {12, FW_NORMAL, faces.mono},
+            {11, FW_NORMAL, faces.mono},      {16, FW_BOLD, faces.sans},        {13, FW_NORMAL, faces.sans},
+            {14, FW_NORMAL, faces.mono},      {12, FW_NORMAL, faces.condensed}, {18, FW_BOLD, faces.sans},
+            {12, FW_NORMAL, faces.sans},      {13, FW_NORMAL, faces.condensed},
+        };
+        for (int i = 0; i < kCount; ++i) {
+            m_fonts[size_t(i)] = std::make_unique<CFont>();
+            m_fonts[size_t(i)]->CreateFont(-specs[i].height, 0, 0, 0, specs[i].weight, 0, 0, 0, DEFAULT_CHARSET, 0,
+                                           0, 0, 0, specs[i].face);
+        }
+    }
+    void Install(CGlobals& g) const {
+        CFont* const* f = nullptr;
+        std::array<CFont*, kCount> p{};
+        for (int i = 0; i < kCount; ++i)
+            p[size_t(i)] = m_fonts[size_t(i)].get();
+        f = p.data();
+        g.m_pFontMain = f[0];
+        g.m_pFontPlot = f[1];
+        g.m_pFontGrid = f[2];
+        g.m_pFontSetupGrid = f[3];
+        g.m_pFontMark = f[4];
+        g.m_pFontRow = f[5];
+        g.m_pFontEdit = f[6];
+        g.m_pFontReport = f[7];
+        g.m_pFontValue = f[8];
+        g.m_pFontToolTip = f[9];
+        g.m_pFontLabel = f[10];
+    }
+    CFont* Main() const { return m_fonts[0].get(); }
+    CFont* Label() const { return m_fonts[10].get(); }
+
+private:
+    static constexpr int kCount = 11;
+    std::array<std::unique_ptr<CFont>, kCount> m_fonts;
+};
+
+// One row of the window table: what a command of the main screen opens.
+struct HostWindowEntry {
+    UINT command = 0;
+    std::u16string title;                              // the main screen's text
+    std::function<bool(CGlobals&)> gate;               // null: always open
+    std::function<CBDialog*(CGlobals*)> window;        // a measurement window
+    std::function<void(CGlobals*, CWnd*)> dialog;      // or a plain dialog
+};
+
+// Runs a plain dialog: build, hand it the central state, modal run, delete.
+template <class Dialog>
+std::function<void(CGlobals*, CWnd*)> PlainDialog() {
+    return [](CGlobals* g, CWnd* parent) {
+        auto* dialog = new Dialog(parent);
+        dialog->m_pGlobals = g;
+        dialog->DoModal();
+        delete dialog;
+    };
+}
+
+// Acquisition messages the open window hears after the host.
+inline bool IsPassedOn(UINT message) {
+    switch (message) {
+    case WM_DATATHREAD_SECOND:
+    case WM_DATATHREAD_FRAME:
+    case WM_FTDI_MONITOR_FRAME:
+    case WM_FTDI_CYCLE_DATA:
+    case WM_FTDI_POWER_FRAME:
+    case WM_FTDI_STATE:
+    case WM_FTDI_WARNING:
+    case WM_FTDI_PULSE_DATA:
+    case WM_FTDI_JITTER_SHOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The main screen: the program's main window.
+class CHostMainScreen : public CWnd {
+public:
+    // `host` takes what the main screen does not handle itself (may be null).
+    CHostMainScreen(CGlobals* g, q5::WindowHandler* host, std::function<void(const std::u16string&)> log = {})
+        : m_pGlobals(g), m_pHost(host), m_Log(std::move(log)) {
+        // The gates of the central state; a row without one is always open.
+        m_Table.push_back({ID_SEND_ERRORS_WND, u"Вставка ошибок",
+                           [](CGlobals& gl) { return gl.SendErrorsDlgIsPossible(); }, {}, {}});
+        m_Table.push_back({ID_TEST_ABCD_WND, u"Тест CAS", [](CGlobals& gl) { return gl.TestABCDIsPossible(); },
+                           {}, {}});
+        m_Table.push_back({ID_TEST_SISA_WND, u"Тест Si/Sa", [](CGlobals& gl) { return gl.TestSISAIsPossible(); },
+                           {}, {}});
+        m_Table.push_back({ID_VIEW_CYCLE_WND, u"Просмотр цикла",
+                           [](CGlobals& gl) { return gl.ViewCycleIsPossible(); }, {}, {}});
+        m_Table.push_back({kLineSetup, u"Настройка линии", {}, {}, {}});
+        m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});
+        m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, PlainDialog<CLoadSaveDlg>()});
+        m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
+        m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
+    }
+    ~CHostMainScreen() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+
+    // The commands of the plain dialogs that have no window command of their own.
+    static constexpr UINT kLineSetup = 32991;
+    static constexpr UINT kTestPattern = 32992;
+    static constexpr UINT kProfiles = 32993;
+    static_assert(ID_HOST_STOP_RECORDING != kLineSetup && ID_HOST_STOP_RECORDING != kProfiles);
+
+    HWND Create() {
+        CreateEx(0, AfxRegisterWndClass(0), u"Zentor Q-5", WS_POPUP | WS_VISIBLE, 0, 0,
+                 ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr);
+        return m_hWnd;
+    }
+
+    // Adds or replaces the row of a command (the measurement windows plug in here).
+    void SetWindow(UINT command, std::function<CBDialog*(CGlobals*)> make, const char16_t* title = nullptr) {
+        HostWindowEntry& row = Row(command, title);
+        row.window = std::move(make);
+        row.dialog = nullptr;
+    }
+    void SetDialog(UINT command, std::function<void(CGlobals*, CWnd*)> run, const char16_t* title = nullptr) {
+        HostWindowEntry& row = Row(command, title);
+        row.dialog = std::move(run);
+        row.window = nullptr;
+    }
+    const std::vector<HostWindowEntry>& Table() const { return m_Table; }
+    const HostWindowEntry* Find(UINT command) const {
+        for (const HostWindowEntry& row : m_Table)
+            if (row.command == command)
+                return &row;
+        return nullptr;
+    }
+
+    // The measurement window that runs now (null: the main screen shows).
+    CBDialog* OpenWindow() const { return m_pOpen; }
+    UINT OpenCommand() const { return m_OpenCommand; }
+    const std::vector<std::u16string>& Log() const { return m_Lines; }
+    int Repaints() const { return m_StatusRepaints; }
+
+    // The places of the rows on the screen (for clicks and painting).
+    CRect RowRect(size_t index) const {
+        const int w = ::GetSystemMetrics(SM_CXSCREEN);
+        const int top = 40 + int(index) * 34;
+        return CRect(40, top, w - 40, top + 28);
+    }
+    static CRect StatusRect() {
+        const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+        return CRect(0, h - kStatusStripHeight, w, h);
+    }
+
+    // Runs a command of the table. False: not a row of the table.
+    bool RunCommand(UINT command) {
+        const HostWindowEntry* row = Find(command);
+        if (!row)
+            return false;
+        if (m_pOpen || m_bDialog) {
+            // A window is still in its modal run: the switch waits for its end.
+            m_Pending = command;
+            return true;
+        }
+        if (row->gate && m_pGlobals && !row->gate(*m_pGlobals)) {
+            Say(u"окно " + Number(command) + u" сейчас недоступно");
+            return true;
+        }
+        if (command == ID_HOST_STOP_RECORDING) {
+            ::PostQuitMessage(0);
+            return true;
+        }
+        if (row->dialog) {
+            m_bDialog = true;
+            row->dialog(m_pGlobals, this);
+            m_bDialog = false;
+            Invalidate();
+        } else if (row->window) {
+            RunWindows(command);
+        } else {
+            Say(u"окна " + Number(command) + u" (" + row->title + u") ещё нет");
+        }
+        TakePending();
+        return true;
+    }
+
+    // Toggles the stop frame: holds the live picture, or lets it go.
+    void ToggleStopFrame() {
+        if (!m_pGlobals || !m_pGlobals->m_pStopFrame)
+            return;
+        CStopFrame& frame = *m_pGlobals->m_pStopFrame;
+        if (frame.StopFrameSec() > 0 && frame.IsWriting() == 0)
+            frame.ClearAll();
+        else
+            m_pGlobals->StartStopFrame();
+        RepaintStatus();
+    }
+
+    // Turns the screen by a quarter and records the orientation in the power share.
+    void RotateScreen() {
+        const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+        const DWORD code = RotationCode(w, h, GetZavovidVersion());
+        SetShareOrientation(int(code));
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmFields = DM_DISPLAYORIENTATION;
+        mode.dmDisplayOrientation = code;
+        ::ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr);
+    }
+
+    void RepaintStatus() {
+        ++m_StatusRepaints;
+        if (m_hWnd) {
+            CRect r = StatusRect();
+            InvalidateRect(&r, FALSE);
+        }
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+        switch (message) {
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_LBUTTONDOWN: {
+            const CPoint p(short(LOWORD(l)), short(HIWORD(l)));
+            for (size_t i = 0; i < m_Table.size(); ++i)
+                if (RowRect(i).PtInRect(p))
+                    ::PostMessage(m_hWnd, WM_COMMAND, m_Table[i].command, 0);
+            return 0;
+        }
+        case WM_COMMAND:
+            if (RunCommand(UINT(LOWORD(w))))
+                return 0;
+            if (LOWORD(w) == ID_PAUSE) {
+                ToggleStopFrame();
+                return 0;
+            }
+            if (LOWORD(w) == ID_ROTATE_SCREEN) {
+                RotateScreen();
+                return 0;
+            }
+            break;
+        case WM_DISPLAYCHANGE:
+            MoveWindow(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+            Invalidate();
+            return 0;
+        case WM_MEASWND_REFRESH:
+        case WM_MEASWND_CHANGED:
+        case WM_MEASWND_HANDBTN:
+            RepaintStatus();
+            return 0;
+        case WM_CLOSE:
+            // The end of the program (Q5_SCREENSHOT ends it so): the recording ends.
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+        }
+        if (message >= WM_USER || message == WM_TIMER) {
+            const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(m_hWnd, message, w, l) : 0;
+            if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
+                m_pOpen->SendMessage(message, w, CopyOf(message, l));
+            if (message == WM_DATATHREAD_SECOND)
+                RepaintStatus();
+            return r;
+        }
+        return CWnd::WindowProc(message, w, l);
+    }
+
+    // Tells the open window and the main screen that the colours changed.
+    void ColorsChanged() {
+        if (m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->SendMessage(WM_COLORS_CHANGED, 0, 0);
+        Invalidate();
+    }
+
+private:
+    // The monitor frames and the time-slot block lie in the acquisition
+    // thread's incoming block, rewritten at its next tick: the window gets a
+    // copy taken at once, which stays until the next message of its kind.
+    LPARAM CopyOf(UINT message, LPARAM l) {
+        if (!l)
+            return l;
+        std::vector<BYTE>* copy = message == WM_FTDI_MONITOR_FRAME ? &m_MonitorCopy
+                                  : message == WM_FTDI_CYCLE_DATA  ? &m_CycleCopy
+                                                                   : nullptr;
+        if (!copy)
+            return l;
+        const auto* bytes = reinterpret_cast<const BYTE*>(l);
+        copy->assign(bytes, bytes + (message == WM_FTDI_MONITOR_FRAME ? kMonitorFrameBytes : kCycleDataBytes));
+        return reinterpret_cast<LPARAM>(copy->data());
+    }
+
+    HostWindowEntry& Row(UINT command, const char16_t* title) {
+        for (HostWindowEntry& row : m_Table)
+            if (row.command == command) {
+                if (title)
+                    row.title = title;
+                return row;
+            }
+        m_Table.push_back({command, title ? title : Number(command), {}, {}, {}});
+        return m_Table.back();
+    }
+
+    // One window after the other while each closes with a switch.
+    void RunWindows(UINT command) {
+        const HostWindowEntry* row = Find(command);
+        if (!row || !row->window)
+            return;
+        m_pOpen = row->window(m_pGlobals);
+        m_OpenCommand = command;
+        if (!m_pOpen)
+            return;
+        m_pOpen->DoModal();
+        const BYTE result = m_pOpen->m_bResultCode;
+        delete m_pOpen;
+        m_pOpen = nullptr;
+        m_OpenCommand = 0;
+        if (result == 255)
+            m_Pending = 0; // back to the main screen
+        Invalidate();
+    }
+
+    void TakePending() {
+        // The posted switch may still be queued: it arrives as a command of its own.
+        // One noted while the window ran is run now.
+        while (m_Pending && !m_pOpen) {
+            const UINT next = m_Pending;
+            m_Pending = 0;
+            RunCommand(next);
+        }
+    }
+
+    void Say(const std::u16string& line) {
+        m_Lines.push_back(line);
+        if (m_Log)
+            m_Log(line);
+    }
+    static std::u16string Number(UINT n) {
+        const std::string s = std::to_string(n);
+        return std::u16string(s.begin(), s.end());
+    }
+
+    void Paint() {
+        CPaintDC dc(this);
+        const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+        dc.FillSolidRect(0, 0, w, h - kStatusStripHeight, RGB(0, 40, 80));
+        CFont* font = m_pGlobals ? m_pGlobals->m_pFontMain : nullptr;
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        dc.TextOut(40, 12, CString(u"Zentor Q-5 — Главное меню"));
+        for (size_t i = 0; i < m_Table.size(); ++i) {
+            const HostWindowEntry& row = m_Table[i];
+            const bool open = !row.gate || !m_pGlobals || row.gate(*m_pGlobals);
+            const CRect r = RowRect(i);
+            dc.FillSolidRect(&r, open ? RGB(200, 208, 216) : RGB(110, 120, 130));
+            dc.Draw3dRect(&r, RGB(255, 255, 255), RGB(40, 40, 40));
+            dc.SetTextColor(open ? RGB(0, 0, 0) : RGB(70, 70, 70));
+            dc.TextOut(r.left + 12, r.top + 6, CString(row.title.c_str()));
+        }
+        PaintStatus(dc);
+        if (old)
+            dc.SelectObject(old);
+    }
+
+    void PaintStatus(CDC& dc) {
+        const CRect r = StatusRect();
+        dc.FillSolidRect(&r, RGB(32, 32, 32));
+        dc.SetTextColor(RGB(255, 255, 160));
+        std::u16string text = u"Запись: ";
+        if (m_pGlobals && m_pGlobals->m_Recording)
+            text += Number(UINT(m_pGlobals->m_LiveSec)) + u" с";
+        else
+            text += u"нет";
+        if (m_pGlobals && m_pGlobals->m_pStopFrame && m_pGlobals->m_pStopFrame->StopFrameSec() > 0 &&
+            m_pGlobals->m_pStopFrame->IsWriting() == 0)
+            text += u"   Пауза";
+        if (m_pGlobals) {
+            text += u"   Дефект: " + std::u16string(m_pGlobals->m_DefectHand == HAND_DOWN ? u"вкл." : u"выкл.");
+            text += u"   Ошибка: " + std::u16string(m_pGlobals->m_ErrorHand == HAND_DOWN ? u"вкл." : u"выкл.");
+        }
+        dc.TextOut(r.left + 8, r.top + 4, CString(text.c_str()));
+    }
+
+    CGlobals* m_pGlobals;
+    q5::WindowHandler* m_pHost;
+    std::function<void(const std::u16string&)> m_Log;
+    std::vector<HostWindowEntry> m_Table;
+    std::vector<std::u16string> m_Lines;
+    CBDialog* m_pOpen = nullptr;
+    UINT m_OpenCommand = 0;
+    UINT m_Pending = 0;
+    bool m_bDialog = false;
+    int m_StatusRepaints = 0;
+    static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
+    std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
+};
+
+} // namespace q5host

@@ -1,0 +1,274 @@
+// The stand-in's main screen and window table: commands without a window are
+// logged and leave the main screen, registered windows run modally one at a
+// time and come back on 255, a posted switch opens the next window only after
+// the closing window's run, and the host's messages reach the open window.
+// The main screen is compared with a reference picture drawn with the test
+// face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
+#include "../HostWindows.h"
+
+#include "HostResources.h"
+#include "LF.h"
+#include "MainSource.h"
+
+#include <platform/clock.h>
+#include <platform/msgbox.h>
+#include <platform/raster.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+// Every sleep passes at once on the manual clock.
+class AdvancingClock : public q5::ManualClock {
+public:
+    AdvancingClock() { q5::SetClock(this); }
+    ~AdvancingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+// The host's own handling: records what reaches it.
+struct HostRecorder : q5::WindowHandler {
+    std::vector<UINT> heard;
+    LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override {
+        heard.push_back(m);
+        return DefWindowProc(h, m, w, l);
+    }
+};
+
+std::vector<std::string>* g_events = nullptr;
+
+// A measurement window on the window base's own template.
+class TestWindow : public CBDialog {
+public:
+    TestWindow(CGlobals* g, std::string name) : CBDialog(nullptr, kDefaultTemplate, 0, 0, g), m_Name(std::move(name)) {
+        g_events->push_back("new " + m_Name);
+    }
+    ~TestWindow() override { g_events->push_back("delete " + m_Name); }
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_DATATHREAD_SECOND || m == WM_FTDI_MONITOR_FRAME || m == WM_COLORS_CHANGED)
+            g_events->push_back(m_Name + " hears " + std::to_string(m));
+        return CBDialog::WindowProc(m, w, l);
+    }
+    std::string m_Name;
+};
+
+class HostWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q5::SetScreenSize(640, 480);
+        q5host::RegisterHostResources();
+        CLF::ResetLogState();
+        g_events = &events;
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = &measStart;
+        g->m_pLiveStart = &liveStart;
+        g->m_pStoredStart = &storedStart;
+        g->m_pJitterControl = &jitter;
+        g->m_pStopFrame = &stopFrame;
+        g->m_DefectHand = HAND_UP;
+        g->m_ErrorHand = HAND_UP;
+        source.m_pMode = &g->m_Mode;
+        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+        fonts.Install(*g);
+        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &recorder);
+        ASSERT_TRUE(screen->Create());
+        q5::SetMainWindow(screen->m_hWnd);
+        screen->UpdateWindow();
+        Pump();
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Pump();
+        q5::SetMainWindow(nullptr);
+        screen.reset();
+        g.reset();
+        g_events = nullptr;
+        q5::SetScreenSize(640, 480);
+    }
+
+    void Command(UINT id) {
+        ::PostMessage(screen->m_hWnd, WM_COMMAND, id, 0);
+        Pump();
+    }
+
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    AdvancingClock clock;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
+    tagJitterControl jitter{};
+    CStopFrame stopFrame;
+    std::unique_ptr<CGlobals> g;
+    q5host::CHostFonts fonts;
+    HostRecorder recorder;
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    std::vector<std::string> events;
+};
+
+TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
+    for (UINT id : {ID_SEND_ERRORS_WND, ID_TEST_ABCD_WND, ID_TEST_SISA_WND, ID_VIEW_CYCLE_WND, ID_GENERAL_SETUP,
+                    q5host::CHostMainScreen::kLineSetup, q5host::CHostMainScreen::kTestPattern,
+                    q5host::CHostMainScreen::kProfiles})
+        EXPECT_NE(screen->Find(id), nullptr) << id;
+    // Without a link the CAS test's gate is closed: nothing opens, the refusal is logged.
+    screen->SetWindow(ID_TEST_ABCD_WND, [](CGlobals* gl) { return new TestWindow(gl, "cas"); });
+    Command(ID_TEST_ABCD_WND);
+    EXPECT_TRUE(events.empty());
+    ASSERT_EQ(screen->Log().size(), 1u);
+    EXPECT_NE(screen->Log()[0].find(u"32844"), std::u16string::npos);
+    // The gates of the central state decide.
+    EXPECT_EQ(screen->Find(ID_TEST_ABCD_WND)->gate(*g), g->TestABCDIsPossible());
+    EXPECT_EQ(screen->Find(ID_SEND_ERRORS_WND)->gate(*g), g->SendErrorsDlgIsPossible());
+}
+
+TEST_F(HostWindows, CommandWithoutAWindowIsLoggedAndLeavesTheMainScreen) {
+    ASSERT_TRUE(g->SendErrorsDlgIsPossible());
+    Command(ID_SEND_ERRORS_WND);
+    EXPECT_EQ(screen->OpenWindow(), nullptr);
+    ASSERT_EQ(screen->Log().size(), 1u);
+    EXPECT_EQ(screen->Log()[0], u"окна 32822 (Вставка ошибок) ещё нет");
+    EXPECT_TRUE(::IsWindowVisible(screen->m_hWnd));
+    // A command of no row goes to the host's own handling.
+    Command(40123);
+    EXPECT_EQ(screen->Log().size(), 1u);
+}
+
+TEST_F(HostWindows, RegisteredWindowRunsModallyAndComesBackOn255) {
+    screen->SetWindow(ID_SEND_ERRORS_WND, [](CGlobals* gl) { return new TestWindow(gl, "ins"); });
+    HWND seen = nullptr;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        EXPECT_EQ(templateId, CBDialog::kDefaultTemplate);
+        seen = dialog;
+        EXPECT_EQ(screen->OpenWindow()->m_hWnd, dialog);
+        // The window area leaves the status strip free.
+        RECT r{};
+        ::GetWindowRect(dialog, &r);
+        EXPECT_EQ(r.right - r.left, 640);
+        EXPECT_EQ(r.bottom - r.top, 480 - q5host::kStatusStripHeight);
+        // The data thread's second reaches the host and then the window.
+        ::SendMessage(screen->m_hWnd, WM_DATATHREAD_SECOND, 4, 0);
+        ::SendMessage(screen->m_hWnd, WM_FTDI_MONITOR_FRAME, 0, 0);
+        screen->ColorsChanged();
+        ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+    });
+    Command(ID_SEND_ERRORS_WND);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(screen->OpenWindow(), nullptr);
+    const std::vector<std::string> want = {"new ins", "ins hears 1031", "ins hears 1069", "ins hears 1083",
+                                           "delete ins"};
+    EXPECT_EQ(events, want);
+    EXPECT_NE(std::find(recorder.heard.begin(), recorder.heard.end(), UINT(WM_DATATHREAD_SECOND)),
+              recorder.heard.end());
+    EXPECT_TRUE(screen->Log().empty());
+}
+
+TEST_F(HostWindows, PostedSwitchOpensTheNextWindowAfterTheModalRun) {
+    screen->SetWindow(ID_SEND_ERRORS_WND, [](CGlobals* gl) { return new TestWindow(gl, "ins"); });
+    screen->SetWindow(ID_GENERAL_SETUP, [](CGlobals* gl) { return new TestWindow(gl, "setup"); });
+    int runs = 0;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        ++runs;
+        if (runs == 1) {
+            // A window-switch command to the window itself: it closes and posts the switch.
+            ::PostMessage(dialog, WM_COMMAND, ID_SEND_ERRORS_WND, 0);
+        } else {
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        }
+    });
+    Command(ID_SEND_ERRORS_WND);
+    // The first window closed through its switch; the posted command opened it
+    // again only after its run had ended, and 255 brought the main screen back.
+    const std::vector<std::string> want = {"new ins", "delete ins", "new ins", "delete ins"};
+    EXPECT_EQ(events, want);
+    EXPECT_EQ(runs, 2);
+
+    // A switch that arrives while a window still runs waits for its end.
+    events.clear();
+    runs = 0;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        if (++runs == 1) {
+            ::SendMessage(screen->m_hWnd, WM_COMMAND, ID_GENERAL_SETUP, 0);
+            EXPECT_EQ(events.size(), 1u);
+            ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        }
+    });
+    Command(ID_SEND_ERRORS_WND);
+    const std::vector<std::string> nested = {"new ins", "delete ins", "new setup", "delete setup"};
+    EXPECT_EQ(events, nested);
+}
+
+TEST_F(HostWindows, StatusMessagesPauseAndRotation) {
+    const int before = screen->Repaints();
+    for (UINT m : {UINT(WM_MEASWND_REFRESH), UINT(WM_MEASWND_CHANGED), UINT(WM_MEASWND_HANDBTN)})
+        ::SendMessage(screen->m_hWnd, m, 1, 0);
+    EXPECT_EQ(screen->Repaints(), before + 3);
+
+    // 32785 holds the stop frame, and again lets it go.
+    g->m_Recording = 2;
+    g->m_LiveSec = 12;
+    Command(ID_PAUSE);
+    EXPECT_EQ(stopFrame.StopFrameSec(), 12);
+    EXPECT_EQ(stopFrame.IsWriting(), 0u);
+    Command(ID_PAUSE);
+    EXPECT_EQ(stopFrame.StopFrameSec(), 0);
+
+    // 32802 turns the screen to portrait, and back; the main screen follows.
+    Command(ID_ROTATE_SCREEN);
+    EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), 480);
+    EXPECT_EQ(::GetSystemMetrics(SM_CYSCREEN), 640);
+    RECT r{};
+    ::GetWindowRect(screen->m_hWnd, &r);
+    EXPECT_EQ(r.right - r.left, 480);
+    Command(ID_ROTATE_SCREEN);
+    EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), 640);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(HostWindows, MainScreenMatchesItsReference) {
+    g->m_Recording = 2;
+    g->m_LiveSec = 37;
+    screen->Invalidate();
+    screen->UpdateWindow();
+    Pump();
+    const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/main_screen.bmp";
+    const std::string shot = roots.Root() + "/main_screen.bmp";
+    ASSERT_TRUE(q5::ui::SaveScreenBmp(shot));
+    if (const char* png = std::getenv("Q5_HOST_SCREENSHOT_PNG"))
+        q5::ui::SaveScreenPng(png);
+    const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(q5::ui::SaveScreenBmp(reference));
+        GTEST_SKIP() << "reference rewritten";
+    }
+    const std::vector<std::uint8_t> want = ReadAll(reference);
+    ASSERT_FALSE(want.empty()) << reference;
+    EXPECT_EQ(ReadAll(shot), want);
+}
+
+} // namespace
