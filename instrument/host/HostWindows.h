@@ -239,17 +239,24 @@ public:
         return true;
     }
 
-    // Toggles the stop frame: holds the live picture, or lets it go.
+    // Toggles the stop frame: takes the picture in force and collects one
+    // copy of each kind of live data into it, or lets it go. The host keeps
+    // its own pause flag: the kept shots also use the stop frame's header.
     void ToggleStopFrame() {
         if (!m_pGlobals || !m_pGlobals->m_pStopFrame)
             return;
         CStopFrame& frame = *m_pGlobals->m_pStopFrame;
-        if (frame.StopFrameSec() > 0 && frame.IsWriting() == 0)
-            frame.ClearAll();
-        else
+        m_bPaused = !m_bPaused;
+        if (m_bPaused) {
             m_pGlobals->StartStopFrame();
+            frame.StartWrite();
+        } else {
+            frame.StopWrite(true);
+            frame.ClearAll();
+        }
         RepaintStatus();
     }
+    bool Paused() const { return m_bPaused; }
 
     // Turns the screen by a quarter and records the orientation in the power share.
     void RotateScreen() {
@@ -430,8 +437,7 @@ private:
             text += Number(UINT(m_pGlobals->m_LiveSec)) + u" с";
         else
             text += u"нет";
-        if (m_pGlobals && m_pGlobals->m_pStopFrame && m_pGlobals->m_pStopFrame->StopFrameSec() > 0 &&
-            m_pGlobals->m_pStopFrame->IsWriting() == 0)
+        if (m_bPaused)
             text += u"   Пауза";
         if (m_pGlobals) {
             text += u"   Дефект: " + std::u16string(m_pGlobals->m_DefectHand == HAND_DOWN ? u"вкл." : u"выкл.");
@@ -449,6 +455,7 @@ private:
     UINT m_OpenCommand = 0;
     UINT m_Pending = 0;
     bool m_bDialog = false;
+    bool m_bPaused = false;
     int m_StatusRepaints = 0;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;

@@ -229,10 +229,13 @@ TEST_F(HostWindows, StatusMessagesPauseAndRotation) {
     g->m_Recording = 2;
     g->m_LiveSec = 12;
     Command(ID_PAUSE);
+    EXPECT_TRUE(screen->Paused());
     EXPECT_EQ(stopFrame.StopFrameSec(), 12);
-    EXPECT_EQ(stopFrame.IsWriting(), 0u);
+    EXPECT_NE(stopFrame.IsWriting(), 0u); // collecting its copies
     Command(ID_PAUSE);
+    EXPECT_FALSE(screen->Paused());
     EXPECT_EQ(stopFrame.StopFrameSec(), 0);
+    EXPECT_EQ(stopFrame.IsWriting(), 0u);
 
     // 32802 turns the screen to portrait, and back; the main screen follows.
     Command(ID_ROTATE_SCREEN);
