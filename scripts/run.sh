@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds (Release) and runs the instrument stand-in, which records an
 # imitation session onto the instrument's storage card (options: --help). The
-# widget demo (build/release/bin/widgets-demo) is built beside it.
+# widget demo (build/release/bin/widgets-demo) and the log viewer
+# (build/release/bin/tobrix) are built beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 lumetra widgets-demo -j "$(nproc)"
+cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo -j "$(nproc)"
 # The help program and its set in the instrument folder, where the core
 # library starts it ("Lumetra.exe" is a copy: it reads the files beside it).
 e1="${Q5_INSTRUMENT_ROOT:-$HOME/.local/share/zentor-q5/instrument}/SD_CARD/Korvane/E1"

@@ -1,2 +1,10 @@
 // Tobrix: the instrument's event-log viewer.
-int main() { return 0; }
+#include "LOGApp.h"
+
+#include <platform/winapp.h>
+
+namespace {
+CLOGApp theApp;
+}
+
+int main() { return q5::ui::RunApplication(); }

@@ -344,6 +344,12 @@ void CLF::SetLogType(BYTE type) {
     s.logType = type;
 }
 
+void CLF::AddFileKinds(BYTE kinds) {
+    LogState& s = State();
+    std::lock_guard guard(s.lock);
+    s.fileKinds |= kinds & (LF_KIND_BINARY | LF_KIND_TEXT);
+}
+
 void CLF::ResetLogState() {
     LogState& s = State();
     std::lock_guard guard(s.lock);

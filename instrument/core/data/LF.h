@@ -66,6 +66,9 @@ public:
     static BOOL LoadIniData();
     // Opens (bit 1 set) or closes (bit 1 clear) the log files.
     static void SetLogType(BYTE type);
+    // Adds file kinds (LF_KIND_*) to those "default.txt" chose, for this
+    // process only; takes effect at the next opening of the files.
+    static void AddFileKinds(BYTE kinds);
     // Closes the files and returns the log to its state at process start
     // (no file kinds, no repeat history), as before the host's set-up.
     static void ResetLogState();

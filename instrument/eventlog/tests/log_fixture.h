@@ -1,0 +1,78 @@
+// Event-log fixtures: "error.log" and "error.dat" written record by record
+// into a temporary instrument root.
+#pragma once
+
+#include "CL.h"
+#include "LF.h"
+#include "LogStatusList.h"
+
+#include <gtest/gtest.h>
+#include <platform/kernel.h>
+#include <platform/testing.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tobrix_test {
+
+inline int Packed(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    SYSTEMTIME st{};
+    st.wYear = WORD(year);
+    st.wMonth = WORD(month);
+    st.wDay = WORD(day);
+    st.wHour = WORD(hour);
+    st.wMinute = WORD(minute);
+    st.wSecond = WORD(second);
+    return CL::PMSaveTime(st);
+}
+
+struct Rec {
+    short message;
+    std::vector<int> words;
+    int time = Packed(2026, 5, 5, 12);
+    BYTE source = LF_NO_SOURCE;
+};
+
+inline std::vector<BYTE> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LogFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_roots.CreateCard();
+        std::filesystem::create_directories(std::filesystem::path(LogPath()).parent_path());
+        Append({});
+    }
+    static std::string LogPath() { return q5::MapPath(std::u16string_view(CLogStatusList::LogPath())); }
+    static std::string DatPath() { return q5::MapPath(std::u16string_view(CLogStatusList::WordsPath())); }
+
+    // Appends the records and their words as the instrument does.
+    static void Append(const std::vector<Rec>& records) {
+        std::ofstream log(LogPath(), std::ios::binary | std::ios::app);
+        std::ofstream dat(DatPath(), std::ios::binary | std::ios::app);
+        for (const Rec& r : records) {
+            tagLF_StructMessage m{BYTE(r.words.size()), r.source, r.message, r.time};
+            log.write(reinterpret_cast<const char*>(&m), sizeof m);
+            dat.write(reinterpret_cast<const char*>(r.words.data()), std::streamsize(r.words.size() * sizeof(int)));
+        }
+    }
+    static std::vector<CString> Rows(CLogStatusList& list) {
+        std::vector<CString> rows;
+        for (long i = 0; i < list.GetCount(); ++i) {
+            CString text;
+            list.GetText(i, text);
+            rows.push_back(text);
+        }
+        return rows;
+    }
+
+    q5::test::TempRoots m_roots;
+};
+
+} // namespace tobrix_test

@@ -1,0 +1,127 @@
+#include "log_fixture.h"
+
+#include <filesystem>
+
+using namespace tobrix_test;
+
+namespace {
+
+class LogReader : public LogFiles {};
+
+const CString kFrameData = u"FRAME_DATA_OK lParam= ";
+
+TEST_F(LogReader, FiltersByCategoryAndSource) {
+    Append({{900, {}, Packed(2026, 5, 5), 13},
+            {1022, {}, Packed(2026, 5, 5), 13},
+            {1023, {}, Packed(2026, 5, 5), 14},
+            {1280, {}, Packed(2026, 5, 5), 14},
+            {2302, {}, Packed(2026, 5, 5), 13},
+            {2048, {}, Packed(2026, 5, 5), 255}});
+    struct Case {
+        int base, source;
+        bool include;
+        long rows;
+    } cases[] = {
+        {-1, -1, true, 6},  {0, -1, true, 2},     {0, -1, false, 4},   {1280, -1, true, 3},
+        {2048, -1, true, 2}, {2048, -1, false, 4}, {-1, 13, true, 3},   {-1, 13, false, 3},
+        {-1, 14, true, 2},
+    };
+    for (const Case& c : cases) {
+        CLogStatusList list;
+        list.Load(c.base, c.source, c.include, false);
+        EXPECT_EQ(list.GetCount(), c.rows) << c.base << " " << c.source << " " << c.include;
+        EXPECT_FALSE(list.IsOpen());
+    }
+}
+
+TEST_F(LogReader, SixWordRecordHasNoTextButKeepsLaterArguments) {
+    Append({{1002, {1, 2, 3, 4, 5, 6}}, {1002, {42}}, {902, {}, Packed(2026, 5, 5, 7, 8, 9)}});
+    CLogStatusList list;
+    list.Load(-1, -1, true, false);
+    const auto rows = Rows(list);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].IsEmpty());
+    EXPECT_EQ(rows[1], CString(u"05/05/26 12:00:00 ") + kFrameData + u"42");
+    // Message 902 shows the time alone.
+    EXPECT_EQ(rows[2], CString(u"05/05/26 07:08:09"));
+    EXPECT_EQ(list.Words().size(), 7u);
+}
+
+TEST_F(LogReader, IncrementalLoadAddsOnlyAppendedRecordsThatPass) {
+    Append({{1002, {7}}, {2100, {}}});
+    CLogStatusList list;
+    ASSERT_EQ(list.Open(), 2);
+    list.Load(0, -1, true, false);
+    ASSERT_EQ(list.GetCount(), 1);
+    std::vector<Rec> more;
+    for (int i = 0; i < 10; ++i)
+        more.push_back(i % 2 ? Rec{2100, {}} : Rec{1002, {100 + i}});
+    Append(more);
+    EXPECT_EQ(list.CurrentRecordCount(), 12);
+    list.Load(0, -1, true, true);
+    const auto rows = Rows(list);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], CString(u"05/05/26 12:00:00 ") + kFrameData + u"7");
+    for (int i = 0; i < 5; ++i) {
+        CString expected;
+        expected.Format(u"05/05/26 12:00:00 %s%d", static_cast<LPCTSTR>(kFrameData), 100 + 2 * i);
+        EXPECT_EQ(rows[std::size_t(i) + 1], expected);
+    }
+    EXPECT_EQ(list.LoadedRecordCount(), 12);
+}
+
+TEST_F(LogReader, RowColoursByMessageNumber) {
+    Append({{1279, {}}, {1280, {}}, {2047, {}}, {2048, {}}});
+    CLogStatusList list;
+    list.Load(-1, -1, true, false);
+    const COLORREF expected[] = {0, 0x800000, 0x800000, 0x0000FF};
+    for (long i = 0; i < 4; ++i)
+        EXPECT_EQ(list.GetColor(i), expected[i]) << i;
+    EXPECT_EQ(list.GetColor(4), 0u);
+}
+
+TEST_F(LogReader, DamagedFilesGiveWhatTheyHold) {
+    // Packed times out of range, a record whose words run past the end of
+    // "error.dat", and a torn record at the end of "error.log".
+    Append({{1002, {5}}, {1001, {}, -5}, {1001, {}, 0x7FFFFFFF}});
+    {
+        std::ofstream log(LogPath(), std::ios::binary | std::ios::app);
+        tagLF_StructMessage m{3, LF_NO_SOURCE, 1003, Packed(2026, 5, 5, 12)};
+        log.write(reinterpret_cast<const char*>(&m), sizeof m);
+        log.write("abc", 3);
+    }
+    CLogStatusList list;
+    EXPECT_EQ(list.CurrentRecordCount(), 4);
+    list.Load(-1, -1, true, false);
+    const auto rows = Rows(list);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], CString(u"05/05/26 12:00:00 ") + kFrameData + u"5");
+    EXPECT_FALSE(rows[1].IsEmpty());
+    EXPECT_FALSE(rows[2].IsEmpty());
+    // Without its words the text stays as stored.
+    EXPECT_NE(rows[3].Find(u"iTimerCounter = %d"), -1);
+}
+
+TEST_F(LogReader, ShrunkOrMissingLogIsReadAgain) {
+    Append({{1002, {1}}, {1002, {2}}, {1002, {3}}});
+    CLogStatusList list;
+    ASSERT_EQ(list.Open(), 3);
+    list.Load(-1, -1, true, false);
+    ASSERT_EQ(list.GetCount(), 3);
+    std::filesystem::resize_file(LogPath(), 8);
+    std::filesystem::resize_file(DatPath(), 4);
+    list.Load(-1, -1, true, true);
+    const auto rows = Rows(list);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], CString(u"05/05/26 12:00:00 ") + kFrameData + u"1");
+    list.Close();
+    std::filesystem::remove(DatPath());
+    CLogStatusList fresh;
+    EXPECT_EQ(fresh.Open(), 0);
+    EXPECT_FALSE(fresh.IsOpen());
+    EXPECT_EQ(fresh.CurrentRecordCount(), 0);
+    fresh.Load(-1, -1, true, false);
+    EXPECT_EQ(fresh.GetCount(), 0);
+}
+
+} // namespace

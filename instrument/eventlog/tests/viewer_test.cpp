@@ -1,0 +1,162 @@
+#include "log_fixture.h"
+
+#include "DelLogDlg.h"
+#include "LOGDlg.h"
+#include "TobrixResources.h"
+
+#include <platform/clock.h>
+#include <platform/msgbox.h>
+#include <platform/screen.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tobrix_test;
+
+namespace {
+
+void PumpAll() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
+
+// The manual clock, moved on by the table's short pause while it paints
+// (the only Sleep on this thread), so that painting never waits.
+class PaintingClock : public q5::ScopedManualClock {
+public:
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+class Viewer : public LogFiles {
+protected:
+    void SetUp() override {
+        LogFiles::SetUp();
+        tobrix::RegisterResources();
+        ASSERT_TRUE(m_dlg.Create(CLOGDlg::IDD));
+        m_dlg.ShowWindow(SW_SHOW);
+        PumpAll();
+    }
+    void TearDown() override {
+        m_dlg.DestroyWindow();
+        PumpAll();
+    }
+    // A user's click in the middle of the control.
+    void Click(UINT id) {
+        CRect r;
+        m_dlg.GetDlgItem(id)->GetWindowRect(&r);
+        q5::ui::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
+        PumpAll();
+    }
+    void Tick() {
+        m_clock.Advance(CLOGDlg::kTimerMs);
+        PumpAll();
+    }
+    CString Label() {
+        CString text;
+        m_dlg.GetDlgItem(CLOGDlg::IDC_LABEL)->GetWindowText(text);
+        return text;
+    }
+    CString Row(long row) {
+        CString text;
+        m_dlg.List()->GetText(row, text);
+        return text;
+    }
+    bool Checked() { return ::SendDlgItemMessage(m_dlg.m_hWnd, CLOGDlg::IDC_FOLLOW, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+    PaintingClock m_clock;
+    CLOGDlg m_dlg;
+};
+
+TEST_F(Viewer, ReadsNothingBeforeAFilterAndLabelsIt) {
+    Append({{1002, {1}}, {2100, {}, Packed(2026, 5, 5, 13), 13}});
+    EXPECT_EQ(m_dlg.List(), nullptr);
+    EXPECT_EQ(::SendDlgItemMessage(m_dlg.m_hWnd, CLOGDlg::IDC_SOURCE, CB_GETCURSEL, 0, 0), 16);
+    EXPECT_EQ(::SendDlgItemMessage(m_dlg.m_hWnd, CLOGDlg::IDC_SOURCE, CB_GETCOUNT, 0, 0), CLF::GetLogSourceElements());
+    q5::test::MessageBoxRecorder boxes;
+    Click(CLOGDlg::IDC_INCLUDE);
+    ASSERT_NE(m_dlg.List(), nullptr);
+    EXPECT_EQ(m_dlg.List()->GetCount(), 2);
+    EXPECT_EQ(Label(), CString(u"Показать все"));
+    struct Case {
+        int category;
+        UINT button;
+        const char16_t* label;
+        long rows;
+    } cases[] = {
+        {1, CLOGDlg::IDC_INCLUDE, u"Включая FTDI драйвер", 1},
+        {3, CLOGDlg::IDC_EXCLUDE, u"Исключая Остальные", 1},
+        {2, CLOGDlg::IDC_INCLUDE, u"Включая WAVE потоки", 1},
+        {4, CLOGDlg::IDC_INCLUDE, u"Показать все", 0},
+    };
+    for (const Case& c : cases) {
+        ::SendDlgItemMessage(m_dlg.m_hWnd, CLOGDlg::IDC_CATEGORY, CB_SETCURSEL, WPARAM(c.category), 0);
+        Click(c.button);
+        EXPECT_EQ(Label(), CString(c.label));
+        EXPECT_EQ(m_dlg.List()->GetCount(), c.rows) << c.category;
+    }
+    // Source 13 chosen: its one record.
+    ::SendDlgItemMessage(m_dlg.m_hWnd, CLOGDlg::IDC_SOURCE, CB_SETCURSEL, 13, 0);
+    Click(CLOGDlg::IDC_INCLUDE);
+    EXPECT_EQ(m_dlg.List()->GetCount(), 1);
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], u"Данные отсутствуют");
+    EXPECT_EQ(boxes.Boxes()[0].caption, u"VIEW");
+}
+
+TEST_F(Viewer, FollowsAppendedRecordsWithoutReloading) {
+    Append({{1002, {1}}, {1002, {2}}});
+    Click(CLOGDlg::IDC_FOLLOW);
+    ASSERT_TRUE(Checked());
+    ASSERT_TRUE(m_dlg.Following());
+    EXPECT_EQ(m_dlg.List(), nullptr);
+    Tick();
+    ASSERT_NE(m_dlg.List(), nullptr);
+    ASSERT_EQ(m_dlg.List()->GetCount(), 2);
+    // An earlier record changed in place is not read again by a tick.
+    {
+        std::fstream dat(DatPath(), std::ios::binary | std::ios::in | std::ios::out);
+        const int changed = 99;
+        dat.write(reinterpret_cast<const char*>(&changed), sizeof changed);
+    }
+    Append({{1002, {3}}});
+    Tick();
+    ASSERT_EQ(m_dlg.List()->GetCount(), 3);
+    EXPECT_EQ(Row(0), CString(u"05/05/26 12:00:00 FRAME_DATA_OK lParam= 1"));
+    EXPECT_EQ(Row(2), CString(u"05/05/26 12:00:00 FRAME_DATA_OK lParam= 3"));
+    // The newest row is on the last page.
+    EXPECT_GE(m_dlg.Table().GetTop() + m_dlg.Table().GetRowCount(), 3);
+}
+
+TEST_F(Viewer, RemovedFilesEndFollowing) {
+    Append({{1002, {1}}});
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    ASSERT_EQ(m_dlg.List()->GetCount(), 1);
+    q5::test::MessageBoxRecorder boxes;
+    std::filesystem::remove(LogPath());
+    std::filesystem::remove(DatPath());
+    Tick();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Не удалось открыть Файлы ! Проверьте их наличие на КПК! ");
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    EXPECT_FALSE(Checked());
+    EXPECT_FALSE(m_dlg.Following());
+    Tick();
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(Viewer, FollowingHoldsTheFilesAgainstDeletion) {
+    Append({{1002, {1}, Packed(2026, 5, 5)}});
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    const auto before = ReadBytes(LogPath());
+    q5::test::MessageBoxRecorder boxes;
+    EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], std::u16string(CString(u"Couldn't open  file ") + CLogStatusList::LogPath()));
+    EXPECT_EQ(ReadBytes(LogPath()), before);
+}
+
+} // namespace
