@@ -38,7 +38,7 @@ public:
                 if (!m_Options.quiet)
                     std::fprintf(stderr, "zentor-q5: %s\n", q5::ToUtf8(line).c_str());
             });
-            const HWND main = m_pScreen->Create();
+            const HWND main = m_pScreen->CreateScreen();
             m_pMainWnd = m_pScreen.get();
             if (m_Options.firstWindow)
                 ::PostMessage(main, WM_COMMAND, m_Options.firstWindow, 0);

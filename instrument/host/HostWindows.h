@@ -165,7 +165,7 @@ public:
     static constexpr UINT kProfiles = 32993;
     static_assert(ID_HOST_STOP_RECORDING != kLineSetup && ID_HOST_STOP_RECORDING != kProfiles);
 
-    HWND Create() {
+    HWND CreateScreen() {
         CreateEx(0, AfxRegisterWndClass(0), u"Zentor Q-5", WS_POPUP | WS_VISIBLE, 0, 0,
                  ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr);
         return m_hWnd;

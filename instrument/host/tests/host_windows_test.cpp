@@ -89,7 +89,7 @@ protected:
         fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
         fonts.Install(*g);
         screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &recorder);
-        ASSERT_TRUE(screen->Create());
+        ASSERT_TRUE(screen->CreateScreen());
         q5::SetMainWindow(screen->m_hWnd);
         screen->UpdateWindow();
         Pump();
