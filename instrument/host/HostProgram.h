@@ -80,6 +80,7 @@ struct HostOptions {
     bool fast = true;  // run the clock as fast as the threads allow
     bool quiet = false;
     bool calibrationReport = false; // also write the module's calibration report
+    bool log = false;  // binary event log on for this run, windows log entry and exit
     int cable = 0;     // cable registration kind 6..8 to record instead of the E1 session (0: none)
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
@@ -295,6 +296,8 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             out.quiet = true;
         } else if (a == "--calibration-report") {
             out.calibrationReport = true;
+        } else if (a == "--log") {
+            out.log = true;
         } else if (missing) {
             message = a + " needs a value";
             return false;
@@ -308,7 +311,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 
 inline const char* HostUsage() {
     return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--quiet]\n"
-           "                 [--calibration-report]\n"
+           "                 [--calibration-report] [--log]\n"
            "                 [--windows [--open NAME]]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
            "instrument's storage card and prints the session folder and each port's\n"
@@ -323,6 +326,8 @@ inline const char* HostUsage() {
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
            "                insertion, cas, sisa, frames, line, pattern, profiles, setup\n"
+           "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
+           "                this run, with the windows' entries and exits\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
            "failed during the recording (the seconds stored up to it are kept).\n";
 }
@@ -403,6 +408,10 @@ private:
         m_pShots = std::make_unique<CHostShots>(g, *m_pStopFrame);
 
         CLF::LoadIniData();
+        if (m_Options.log) {
+            CLF::AddFileKinds(LF_KIND_BINARY);
+            g.m_LogWindows = 1;
+        }
         CLF::SetLogType(LF_TYPE_FILES_OPEN);
         // On the instrument the power manager keeps the shared block for its
         // whole life; the stand-in plays that part, so the library finds the
