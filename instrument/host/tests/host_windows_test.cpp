@@ -4,7 +4,7 @@
 // the closing window's run, and the host's messages reach the open window.
 // The main screen is compared with a reference picture drawn with the test
 // face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
-#include "../HostWindows.h"
+#include "../HostWindowedRun.h"
 
 #include "HostResources.h"
 #include "LF.h"
@@ -246,6 +246,42 @@ TEST_F(HostWindows, StatusMessagesPauseAndRotation) {
     EXPECT_EQ(r.right - r.left, 480);
     Command(ID_ROTATE_SCREEN);
     EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), 640);
+}
+
+// The stand-in records on the stepped clock with the main screen as its main
+// window: the screen shows, the host still handles every message, the window
+// asked for first is logged as not built yet, and the seconds reach the strip.
+TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::SetScreenSize(640, 480);
+    q5host::CHostFonts fonts;
+    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    bool shown = false;
+    q5host::HostOptions options = q5host::SteppedOptions(5);
+    options.firstWindow = q5host::WindowCommandOf("cas");
+    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
+        fonts.Install(g);
+        EXPECT_NE(g.m_pFontLabel, nullptr);
+        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
+        const HWND main = screen->CreateScreen();
+        shown = ::IsWindowVisible(main);
+        ::PostMessage(main, WM_COMMAND, options.firstWindow, 0);
+        ::PostMessage(main, WM_COMMAND, ID_SEND_ERRORS_WND, 0);
+        return main;
+    };
+    q5host::CHostProgram host(options);
+    const q5host::HostResult result = host.Run();
+    EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    EXPECT_EQ(result.secondsStored, 5);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(screen);
+    // The CAS test is closed before the link is open; the insertion window is not built yet.
+    ASSERT_EQ(screen->Log().size(), 2u);
+    EXPECT_EQ(screen->Log()[0], u"окно 32844 сейчас недоступно");
+    EXPECT_EQ(screen->Log()[1], u"окна 32822 (Вставка ошибок) ещё нет");
+    EXPECT_GE(screen->Repaints(), 5);
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
