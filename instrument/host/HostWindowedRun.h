@@ -25,7 +25,8 @@ public:
     BOOL InitInstance() override {
         const char* display = std::getenv("Q5_DISPLAY");
         if (display && std::strcmp(display, "sdl") == 0) {
-            if (q5::ui::StartDisplay())
+            m_bDisplay = q5::ui::StartDisplay();
+            if (m_bDisplay)
                 q5::ui::UseWindowedMessageBoxes(true);
             else
                 std::fprintf(stderr, "zentor-q5: the display cannot be opened; running headless\n");
@@ -48,6 +49,9 @@ public:
         m_Result = host.Run();
         m_pMainWnd = nullptr;
         m_pScreen.reset();
+        // The display's thread ends before the program's statics go.
+        if (m_bDisplay)
+            q5::ui::StopDisplay();
         // Everything ran inside: RunApplication ends at once.
         return FALSE;
     }
@@ -59,6 +63,7 @@ private:
     HostResult m_Result;
     CHostFonts m_Fonts;
     std::unique_ptr<CHostMainScreen> m_pScreen;
+    bool m_bDisplay = false;
 };
 
 // Runs the windowed recording and gives its result.
