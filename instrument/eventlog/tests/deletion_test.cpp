@@ -1,6 +1,10 @@
 #include "log_fixture.h"
 
 #include "DelLogDlg.h"
+#include "TobrixResources.h"
+
+#include <platform/datetime.h>
+#include <platform/dialog.h>
 
 #include <platform/msgbox.h>
 
@@ -109,6 +113,30 @@ TEST_F(Deletion, MissingFilesDoNothing) {
     EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(ReadBytes(LogPath()), m_log);
+}
+
+// The dialog itself: its two pickers give the days, its button deletes.
+TEST_F(Deletion, DialogDeletesTheDaysOfItsPickers) {
+    tobrix::RegisterResources();
+    q5::test::MessageBoxRecorder boxes;
+    UINT seen = 0;
+    q5::ui::SetModalHook([&](HWND dialog, UINT id) {
+        seen = id;
+        SYSTEMTIME from{2026, 5, 0, 5, 0, 0, 0, 0};
+        SYSTEMTIME to{2026, 5, 0, 6, 0, 0, 0, 0};
+        ::SendDlgItemMessage(dialog, CDelLogDlg::IDC_FROM, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&from));
+        ::SendDlgItemMessage(dialog, CDelLogDlg::IDC_TO, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&to));
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CDelLogDlg::IDC_DELETE, BN_CLICKED), 0);
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    CDelLogDlg dialog;
+    dialog.DoModal();
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_EQ(seen, CDelLogDlg::IDD);
+    EXPECT_TRUE(HasOk(boxes));
+    CLogStatusList list;
+    list.Load(-1, -1, true, false);
+    EXPECT_EQ(list.GetCount(), 3);
 }
 
 } // namespace
