@@ -125,3 +125,31 @@ TEST_F(LogReader, ShrunkOrMissingLogIsReadAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The instrument's own writer: records appended while the reader holds the
+// files are picked up by the next incremental load.
+TEST(LogReaderWithWriter, ReadsWhatTheLogWritesWhileBothHoldTheFiles) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    CLF::ResetLogState();
+    CLF::AddFileKinds(LF_KIND_BINARY);
+    CLF::SetLogType(LF_TYPE_FILES_OPEN);
+    CLF::LFMessage1(nullptr, 1002, LF_NO_SOURCE, 1, 41);
+    CLogStatusList list;
+    ASSERT_EQ(list.Open(), 1);
+    list.Load(-1, -1, true, false);
+    CLF::LFMessage1(nullptr, 1003, LF_NO_SOURCE, 2, 7, 8);
+    EXPECT_EQ(list.CurrentRecordCount(), 2);
+    list.Load(-1, -1, true, true);
+    CLF::ResetLogState();
+    ASSERT_EQ(list.GetCount(), 2);
+    CString first, second;
+    list.GetText(0, first);
+    list.GetText(1, second);
+    EXPECT_NE(first.Find(u"FRAME_DATA_OK lParam= 41"), -1);
+    EXPECT_NE(second.Find(u"iTimerCounter = 7, iPrev=8"), -1);
+}
+
+} // namespace
