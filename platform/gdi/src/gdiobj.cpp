@@ -528,7 +528,8 @@ T* Wrap(HGDIOBJ h) {
     if (!h) return nullptr;
     std::lock_guard<std::mutex> lock(WrapperLock());
     auto& slot = Wrappers()[h];
-    if (slot && typeid(*slot) != typeid(T)) {
+    const CGdiObject* held = slot.get();
+    if (held && typeid(*held) != typeid(T)) {
         // The handle number was reused for an object of another kind.
         slot->m_hObject = nullptr;
         slot.reset();
