@@ -1,5 +1,6 @@
 #include "HostResources.h"
 
+#include "E1TestResources.h"
 #include "FrameworkResources.h"
 
 #include <platform/commctrl.h>
@@ -260,6 +261,7 @@ bool RegisterHostResources() {
     RegisterBitDialogTemplates();
     RegisterAnalysisTemplates();
     RegisterFrameworkResources();
+    RegisterE1TestResources();
     return ok;
 }
 
