@@ -147,15 +147,20 @@ void CTestABCD::InitWndCas(int port) {
     if (!grid)
         return;
     if (PauseHeld()) {
-        for (int i : {0, 2, 3})
-            m_HeldMarks[port][i] = m_SpareBits[port][i] ? u'1' : u'0';
-        grid->SetDisabledMarks(m_HeldMarks[port]);
+        SetHeldMarks(port, *grid);
         grid->DisableAllCheckS(1);
     } else {
         grid->SetDisabledMarks(kLiveMarks);
         grid->DisableAllCheckS(0);
         grid->DisableSubCheck(1, 1);
     }
+}
+
+// Held: the spare bits as digits in the cells X, X, X; "A" stays in Y.
+void CTestABCD::SetHeldMarks(int port, CMultyCheck& grid) {
+    for (int i : {0, 2, 3})
+        m_HeldMarks[port][i] = m_SpareBits[port][i] ? u'1' : u'0';
+    grid.SetDisabledMarks(m_HeldMarks[port]);
 }
 
 void CTestABCD::RowLabels(std::vector<std::unique_ptr<CStatic>>& labels, CWnd* anchor, CMultyCheck* grid) {
@@ -215,9 +220,7 @@ void CTestABCD::Set_bCAS(int port) {
     if (!grid)
         return;
     if (PauseHeld()) {
-        for (int i : {0, 2, 3})
-            m_HeldMarks[port][i] = m_SpareBits[port][i] ? u'1' : u'0';
-        grid->SetDisabledMarks(m_HeldMarks[port]);
+        SetHeldMarks(port, *grid);
     } else {
         grid->SetCheckS(m_SpareBits[port], 0, 4);
     }

@@ -61,6 +61,7 @@ private:
     void InitWndRES(int port);
     void SetCanal(int port);
     void Set_bCAS(int port);
+    void SetHeldMarks(int port, CMultyCheck& grid);
     void Get_bCas(int port);
     void SetDisabledABCDCanals(int port);
     void IfTSTChecked(int port);

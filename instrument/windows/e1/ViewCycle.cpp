@@ -466,14 +466,8 @@ int CViewCycle::SetFormPositions() {
     if (!CBDialog::SetFormPositions() || !m_CheckA.m_hWnd || !m_pTable)
         return 0;
     const bool held = PauseHeld();
-    int x = 4;
-    if (ToolbarExists()) {
-        CRect bar;
-        m_pCommandBar->GetWindowRect(&bar);
-        ScreenToClient(&bar);
-        x = bar.right + 4;
-    }
-    const auto place = [this](CWnd& w, int px, int py) {
+    int x = LineStartX();
+    const auto place = [](CWnd& w, int px, int py) {
         w.SetWindowPos(nullptr, px, py, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         CRect r;
         w.GetWindowRect(&r);
@@ -505,18 +499,22 @@ int CViewCycle::SetFormPositions() {
     return 1;
 }
 
+// 4 pixels right of the command bar, or 4 without it.
+int CViewCycle::LineStartX() {
+    if (!ToolbarExists())
+        return 4;
+    CRect bar;
+    m_pCommandBar->GetWindowRect(&bar);
+    ScreenToClient(&bar);
+    return bar.right + 4;
+}
+
 void CViewCycle::SetStateTxt() {
     m_MarkA = m_MarkB = POINT{kNoPlace, kNoPlace};
     CStopFrame* sf = m_pGlobals->m_pStopFrame;
     if (!PauseHeld() || !sf)
         return;
-    int x = 4;
-    if (ToolbarExists()) {
-        CRect bar;
-        m_pCommandBar->GetWindowRect(&bar);
-        ScreenToClient(&bar);
-        x = bar.right + 4;
-    }
+    int x = LineStartX();
     if (sf->StopViewCycleCanal() == 1)
         m_MarkA = POINT{x, 1};
     else if (sf->StopViewCycleCanal() == 2)

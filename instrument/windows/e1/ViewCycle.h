@@ -75,6 +75,7 @@ private:
     void SetHighlight();
     void EnableVisibleViewCycleCmb();
     void SetStateTxt();
+    int LineStartX();
     void OnCheckStop();
     void ShowDateTime();
     const BYTE* Block(bool* held) const;
