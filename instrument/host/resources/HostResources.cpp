@@ -1,6 +1,7 @@
 #include "HostResources.h"
 
 #include "E1TestResources.h"
+#include "E1Resources.h"
 #include "FrameworkResources.h"
 
 #include <platform/commctrl.h>
@@ -261,6 +262,7 @@ bool RegisterHostResources() {
     RegisterBitDialogTemplates();
     RegisterAnalysisTemplates();
     RegisterFrameworkResources();
+    RegisterE1Resources();
     RegisterE1TestResources();
     return ok;
 }
