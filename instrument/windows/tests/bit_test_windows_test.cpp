@@ -2,6 +2,7 @@
 // send, what they show of monitor frames and captures, what they ignore,
 // their logging and help.
 #include "BitTestWnd.h"
+#include "StopFrame.h"
 #include "QentisFixture.h"
 #include "TestABCD.h"
 #include "TestSISA.h"
@@ -323,6 +324,47 @@ TEST_F(BitTestWindows, FrameViewLiveRowsWaitingAndBadCaptures) {
     EXPECT_EQ(host.bCycleView, 0);
     EXPECT_TRUE(w.Waiting());
     EXPECT_EQ(std::string(w.Rows()->GetText(1)).substr(0, 10), std::string("000 -- -- "));
+}
+
+} // namespace
+
+namespace {
+using namespace qentis_test;
+
+TEST_F(BitTestWindows, FrameViewHeldShowsTheWholeCaptureAndSearches) {
+    CStopFrame frame;
+    frame.Load();
+    tagSTOPFRAME_HeaderS header{};
+    header.iSec = 5;
+    header.bCycleCanal = 1;
+    header.cd[0] = source.m_CanalData[0];
+    header.cd[1] = source.m_CanalData[1];
+    frame.StartStopFrame(&header);
+    frame.StartWrite();
+    std::vector<BYTE> capture(viewcycle::kBlockBytes);
+    for (std::size_t i = 0; i < capture.size(); ++i)
+        capture[i] = BYTE(i % 2 ? 0x40 : 0x9B);
+    capture[300] = 0x1A;  // a faulty FAS word in row 150
+    frame.AddCycleData(7, capture.data(), 0);
+    frame.StopWrite(true);
+    g->m_pStopFrame = &frame;
+    host.usCycleCanal = 1;
+    host.bCycleView = 1;
+    auto& w = Open(view, kViewFixture);
+    EXPECT_EQ(w.Rows()->GetCount(), 4000);
+    CString text;
+    EXPECT_EQ(w.Find(0, text), 300);
+    EXPECT_EQ(text, CString(u"0011010"));
+    EXPECT_EQ(w.SetPos(), 150);
+    EXPECT_EQ(w.Find(301, text), viewcycle::kNotFound);  // next: nothing further
+    EXPECT_EQ(w.FoundPosition(), 300);
+    // Captures are ignored while the pause is held.
+    std::vector<BYTE> live(viewcycle::kBlockBytes, 0);
+    w.SendMessage(WM_FTDI_CYCLE_DATA, WPARAM(1u << 24), reinterpret_cast<LPARAM>(live.data()));
+    EXPECT_EQ(w.Rows()->GetCount(), 4000);
+    w.DestroyWindow();
+    view.reset();
+    g->m_pStopFrame = nullptr;
 }
 
 } // namespace
