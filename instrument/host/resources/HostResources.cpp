@@ -1,5 +1,7 @@
 #include "HostResources.h"
 
+#include "E1TestResources.h"
+#include "E1Resources.h"
 #include "FrameworkResources.h"
 
 #include <platform/commctrl.h>
@@ -260,6 +262,8 @@ bool RegisterHostResources() {
     RegisterBitDialogTemplates();
     RegisterAnalysisTemplates();
     RegisterFrameworkResources();
+    RegisterE1Resources();
+    RegisterE1TestResources();
     return ok;
 }
 

@@ -1,0 +1,104 @@
+// Opening a measurement window and drawing it, headless: from `new` to the
+// first full paint of the screen (the window, its command bar and its
+// children) on the host's real templates; the modal hook paints the screen
+// and closes the window at once.
+#include "E1TestResources.h"
+#include "FrameworkResources.h"
+#include "Globals.h"
+#include "HostResources.h"
+#include "MainSource.h"
+#include "StopFrame.h"
+#include "TestABCD.h"
+#include "TestSISA.h"
+#include "ViewCycle.h"
+
+#include <platform/screen.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct WindowBenchState {
+    WindowBenchState() {
+        q5host::RegisterHostResources();
+        q5::SetScreenSize(640, 480);
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = g->m_pLiveStart = g->m_pStoredStart = &start;
+        g->m_pJitterControl = &jitter;
+        g->m_pIndicators = &indicators;
+        g->m_DefectHand = g->m_ErrorHand = 4;
+        source.m_pMode = &g->m_Mode;
+        host.bCanals = source.m_bCanals = 3;
+        host.usCycleCanal = 1;
+        host.bCycleView = 1;
+        for (int p = 0; p < 2; ++p) {
+            source.m_CanalData[p].usON = 1;
+            source.m_CanalData[p].usCycleStr = 4;
+        }
+        q5::ui::SetModalHook([](HWND h, UINT) {
+            ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            ::PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+        });
+    }
+    ~WindowBenchState() { q5::ui::SetModalHook(nullptr); }
+    q5::test::TempRoots roots;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME start{};
+    tagJitterControl jitter{};
+    tagIndicatorsControl indicators{};
+    std::unique_ptr<CGlobals> g;
+};
+
+template <class W> void OpenAndPaint(benchmark::State& state, UINT templateId, WindowBenchState& s) {
+    for (auto _ : state) {
+        auto* w = new W(nullptr, templateId, 0, q5host::kMeasurementToolBar, s.g.get());
+        benchmark::DoNotOptimize(w->DoModal());
+        delete w;
+    }
+}
+
+void BM_OpenCasTest(benchmark::State& state) {
+    WindowBenchState s;
+    OpenAndPaint<CTestABCD>(state, q5host::kTestABCDTemplate, s);
+}
+BENCHMARK(BM_OpenCasTest)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSiSaTest(benchmark::State& state) {
+    WindowBenchState s;
+    OpenAndPaint<CTestSISA>(state, q5host::kTestSISATemplate, s);
+}
+BENCHMARK(BM_OpenSiSaTest)->Unit(benchmark::kMillisecond);
+
+// The frame view under the pause, holding a capture of 4000 FAS/NFAS rows.
+void BM_OpenFrameViewHeld4000Rows(benchmark::State& state) {
+    WindowBenchState s;
+    CStopFrame frame;
+    frame.Load();
+    tagSTOPFRAME_HeaderS header{};
+    header.iSec = 5;
+    header.bCycleCanal = 1;
+    header.cd[0] = s.source.m_CanalData[0];
+    header.cd[1] = s.source.m_CanalData[1];
+    frame.StartStopFrame(&header);
+    frame.StartWrite();
+    std::vector<BYTE> capture(8000);
+    for (std::size_t i = 0; i < capture.size(); ++i)
+        capture[i] = BYTE(i % 2 ? 0x40 : 0x9B);
+    frame.AddCycleData(7, capture.data(), 0);
+    frame.StopWrite(true);
+    s.g->m_pStopFrame = &frame;
+    OpenAndPaint<CViewCycle>(state, q5host::kViewCycleTemplate, s);
+    s.g->m_pStopFrame = nullptr;
+}
+BENCHMARK(BM_OpenFrameViewHeld4000Rows)->Unit(benchmark::kMillisecond);
+
+} // namespace

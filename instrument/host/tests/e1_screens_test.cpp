@@ -1,0 +1,115 @@
+// The line connection dialog and the insertion window on the host's own
+// templates: every control, and the grids the windows place themselves,
+// lie on the screen in both orientations. With Q5_E1_SCREENS=<folder> the
+// screens are also written there as PNG files to be looked at.
+#include "E1Resources.h"
+#include "FrameworkResources.h"
+#include "Globals.h"
+#include "HostResources.h"
+#include "MainSource.h"
+#include "PlugIn.h"
+#include "SendErrors.h"
+
+#include <platform/screen.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class E1Screens : public ::testing::TestWithParam<SIZE> {
+protected:
+    void SetUp() override {
+        q5host::RegisterHostResources();
+        q5host::RegisterE1Resources();
+        q5::SetScreenSize(GetParam().cx, GetParam().cy);
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = &start;
+        g->m_pLiveStart = &start;
+        g->m_pStoredStart = &start;
+        g->m_pJitterControl = &jitter;
+        g->m_pIndicators = &indicators;
+        g->m_DefectHand = g->m_ErrorHand = 4;
+        source.m_pMode = &g->m_Mode;
+        host.bCanals = source.m_bCanals = 3;
+        for (int p = 0; p < 2; ++p) {
+            tagCanalData& cd = source.m_CanalData[p];
+            cd.usON = 1;
+            cd.usCycleStr = 4;
+            cd.cc.usFill = 0x55;
+            cd.uMPTrTS = 0xFFFEFFFE;
+            for (auto& pair : cd.ins.bErrRate) {
+                pair[0] = 1;
+                pair[1] = 3;
+            }
+        }
+        source.m_TwoCanalData.dist.uSlipRef = 1;
+    }
+    void TearDown() override {
+        g.reset();
+        q5::SetScreenSize(640, 480);
+    }
+
+    // Every visible child lies inside the screen.
+    void ExpectOnScreen(CWnd& w, const char* what) {
+        const CRect screen(0, 0, GetParam().cx, GetParam().cy);
+        int count = 0;
+        for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            CRect r;
+            ::GetWindowRect(child, &r);
+            ++count;
+            EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
+                        r.bottom <= screen.bottom)
+                << what << " control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top << " "
+                << r.right << "," << r.bottom;
+        }
+        EXPECT_GT(count, 10) << what;
+    }
+    void Picture(CWnd& w, const char* name) {
+        w.ShowWindow(SW_SHOW);
+        w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (const char* folder = std::getenv("Q5_E1_SCREENS"))
+            q5::ui::SaveScreenPng(std::string(folder) + "/" + name + "-" + std::to_string(GetParam().cx) + ".png");
+    }
+
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME start{};
+    tagJitterControl jitter{};
+    tagIndicatorsControl indicators{};
+    std::unique_ptr<CGlobals> g;
+};
+
+TEST_P(E1Screens, LineSettingsFitWithTheirFillGrids) {
+    CPlugIn dlg;
+    dlg.m_pGlobals = g.get();
+    dlg.m_CanalData[0] = source.m_CanalData[0];
+    dlg.m_CanalData[1] = source.m_CanalData[1];
+    ASSERT_TRUE(dlg.Create(q5host::kPlugInTemplate));
+    ASSERT_NE(dlg.FillGrid(0), nullptr);
+    ASSERT_NE(dlg.FillGrid(1), nullptr);
+    ExpectOnScreen(dlg, "line settings");
+    Picture(dlg, "line-settings");
+    dlg.DestroyWindow();
+}
+
+TEST_P(E1Screens, InsertionWindowFitsWithItsGridsAndLabels) {
+    CSendErrors w(nullptr, q5host::kSendErrorsTemplate, 0, q5host::kMeasurementToolBar, g.get());
+    ASSERT_TRUE(w.Create(q5host::kSendErrorsTemplate));
+    ExpectOnScreen(w, "insertion window");
+    Picture(w, "insertion");
+    w.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrientations, E1Screens, ::testing::Values(SIZE{640, 480}, SIZE{480, 640}));
+
+} // namespace

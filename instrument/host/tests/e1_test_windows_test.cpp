@@ -1,0 +1,205 @@
+// The CAS ABCD and Si/Sa bit tests and the frame view on the host's own
+// templates: every control and every grid the windows place lie on the
+// screen in both orientations (with Q5_E1_SCREENS=<folder> the screens are
+// also written there as PNG files). And the acquisition side reporting
+// while a window redraws: each window works from its own copy.
+#include "E1TestResources.h"
+#include "FrameworkResources.h"
+#include "Globals.h"
+#include "HostResources.h"
+#include "MainSource.h"
+#include "TestABCD.h"
+#include "TestSISA.h"
+#include "ViewCycle.h"
+
+#include <platform/screen.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct TestWindowsState {
+    TestWindowsState() {
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = &start;
+        g->m_pLiveStart = &start;
+        g->m_pStoredStart = &start;
+        g->m_pJitterControl = &jitter;
+        g->m_pIndicators = &indicators;
+        g->m_DefectHand = g->m_ErrorHand = 4;
+        source.m_pMode = &g->m_Mode;
+        host.bCanals = source.m_bCanals = 3;
+        host.usCycleCanal = 1;
+        host.bCycleView = 1;
+        for (int p = 0; p < 2; ++p) {
+            tagCanalData& cd = source.m_CanalData[p];
+            cd.usON = 1;
+            cd.usCycleStr = 4;
+        }
+    }
+    q5::test::TempRoots roots;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME start{};
+    tagJitterControl jitter{};
+    tagIndicatorsControl indicators{};
+    std::unique_ptr<CGlobals> g;
+};
+
+class E1TestScreens : public ::testing::TestWithParam<SIZE> {
+protected:
+    void SetUp() override {
+        q5host::RegisterHostResources();
+        q5::SetScreenSize(GetParam().cx, GetParam().cy);
+    }
+    void TearDown() override { q5::SetScreenSize(640, 480); }
+
+    void ExpectOnScreen(CWnd& w, const char* what, int atLeast = 8) {
+        const CRect screen(0, 0, GetParam().cx, GetParam().cy);
+        int count = 0;
+        for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            CRect r;
+            ::GetWindowRect(child, &r);
+            ++count;
+            EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
+                        r.bottom <= screen.bottom)
+                << what << " control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top << " "
+                << r.right << "," << r.bottom;
+        }
+        EXPECT_GT(count, atLeast) << what;
+    }
+    void Picture(CWnd& w, const char* name) {
+        w.ShowWindow(SW_SHOW);
+        w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (const char* folder = std::getenv("Q5_E1_SCREENS"))
+            q5::ui::SaveScreenPng(std::string(folder) + "/" + name + "-" + std::to_string(GetParam().cx) + ".png");
+    }
+    TestWindowsState s;
+};
+
+TEST_P(E1TestScreens, CasTestFits) {
+    CTestABCD w(nullptr, q5host::kTestABCDTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+    ASSERT_TRUE(w.Create(q5host::kTestABCDTemplate));
+    BYTE frames[48] = {};
+    frames[1] = 0xA5;
+    w.SendMessage(WM_FTDI_MONITOR_FRAME, 1, reinterpret_cast<LPARAM>(frames));
+    ASSERT_NE(w.TransmitGrid(1), nullptr);
+    ASSERT_NE(w.ReceiveGrid(1), nullptr);
+    ExpectOnScreen(w, "CAS test");
+    Picture(w, "cas");
+    w.DestroyWindow();
+}
+
+TEST_P(E1TestScreens, SiSaTestFits) {
+    s.source.m_CanalData[1].usMode = 1;
+    CTestSISA w(nullptr, q5host::kTestSISATemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+    ASSERT_TRUE(w.Create(q5host::kTestSISATemplate));
+    ASSERT_NE(w.ReceiveGrid(1), nullptr);
+    ExpectOnScreen(w, "Si/Sa test");
+    Picture(w, "sisa");
+    w.DestroyWindow();
+}
+
+TEST_P(E1TestScreens, FrameViewFits) {
+    CViewCycle w(nullptr, q5host::kViewCycleTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+    ASSERT_TRUE(w.Create(q5host::kViewCycleTemplate));
+    std::vector<BYTE> capture(8000);
+    for (std::size_t i = 0; i < capture.size(); ++i)
+        capture[i] = BYTE(i % 2 ? 0x40 : 0x9B);
+    w.SendMessage(WM_FTDI_CYCLE_DATA, WPARAM(1u << 24), reinterpret_cast<LPARAM>(capture.data()));
+    ExpectOnScreen(w, "frame view", 4);
+    Picture(w, "frame-view");
+    w.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrientations, E1TestScreens, ::testing::Values(SIZE{640, 480}, SIZE{480, 640}));
+
+// The host's part: each report of the acquisition side comes as a record of
+// its own (a parent-record copy) that lives until the window handled it.
+class CReportRelay : public CWnd {
+public:
+    explicit CReportRelay(CWnd* target) : m_target(target) {
+        CreateEx(0, AfxRegisterWndClass(0), u"relay", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
+    }
+    ~CReportRelay() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_FTDI_MONITOR_FRAME || msg == WM_FTDI_CYCLE_DATA) {
+            m_target->SendMessage(msg, w, l);
+            delete[] reinterpret_cast<BYTE*>(l);
+            ++handled;
+            return 0;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    CWnd* m_target;
+    int handled = 0;
+};
+
+template <class W> void ReportWhileRedrawing(W& window, UINT msg, WPARAM kind, std::size_t bytes) {
+    CReportRelay relay(&window);
+    const HWND target = relay.m_hWnd;
+    constexpr int kReports = 200;
+    std::atomic<bool> done{false};
+    std::thread acquisition([&] {
+        std::vector<BYTE> incoming(bytes);  // rewritten at every tick
+        for (int i = 0; i < kReports; ++i) {
+            std::memset(incoming.data(), BYTE(2 * i), bytes);  // bit 0 clear: valid
+            BYTE* record = new BYTE[bytes];
+            std::memcpy(record, incoming.data(), bytes);
+            ::PostMessage(target, msg, kind, reinterpret_cast<LPARAM>(record));
+        }
+        done = true;
+    });
+    MSG m;
+    while (!done || relay.handled < kReports) {
+        while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessage(&m);
+        }
+        window.Invalidate(FALSE);
+        window.UpdateWindow();
+        std::this_thread::yield();
+    }
+    acquisition.join();
+    EXPECT_EQ(relay.handled, kReports);
+}
+
+TEST(E1TestWindowsThreads, BitTestWorksFromItsOwnFrameCopy) {
+    q5host::RegisterHostResources();
+    TestWindowsState s;
+    CTestABCD w(nullptr, q5host::kTestABCDTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+    ASSERT_TRUE(w.Create(q5host::kTestABCDTemplate));
+    ReportWhileRedrawing(w, WM_FTDI_MONITOR_FRAME, 1, 48);
+    // The last report: every byte 2 × 199.
+    w.SendMessage(WM_BITSWND_REFRESH);
+    EXPECT_EQ(w.Received(0).Values()[0], BYTE(2 * 199) >> 4);
+    w.DestroyWindow();
+}
+
+TEST(E1TestWindowsThreads, FrameViewWorksFromItsOwnCapture) {
+    q5host::RegisterHostResources();
+    TestWindowsState s;
+    CViewCycle w(nullptr, q5host::kViewCycleTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+    ASSERT_TRUE(w.Create(q5host::kViewCycleTemplate));
+    ReportWhileRedrawing(w, WM_FTDI_CYCLE_DATA, WPARAM(1u << 24), 8000);
+    EXPECT_EQ(w.Rows()->GetCount(), 25);
+    w.DestroyWindow();
+}
+
+} // namespace
