@@ -14,10 +14,18 @@
 #include "EngineMessages.h"
 #include "GenSetup.h"
 #include "Globals.h"
+#include "PlugIn.h"
 #include "PowerShare.h"
 #include "LoadSaveDlg.h"
 #include "QentisMessages.h"
+#include "SendErrors.h"
 #include "StopFrame.h"
+#include "TestABCD.h"
+#include "TestSISA.h"
+#include "ViewCycle.h"
+#include "E1Resources.h"
+#include "E1TestResources.h"
+#include "FrameworkResources.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -25,6 +33,7 @@
 #include <platform/ui.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,6 +124,25 @@ std::function<void(CGlobals*, CWnd*)> PlainDialog() {
     };
 }
 
+// A measurement window of the library: null parent, its template, no menu,
+// the measurement command bar, the central state.
+template <class Window>
+std::function<CBDialog*(CGlobals*)> MeasurementWindow(UINT templateId) {
+    return [templateId](CGlobals* g) -> CBDialog* {
+        return new Window(nullptr, templateId, 0, q5host::kMeasurementToolBar, g);
+    };
+}
+
+// The line settings start from the live set-up of both ports.
+inline void RunLineSettings(CGlobals* g, CWnd* parent) {
+    auto* dialog = new CPlugIn(parent);
+    dialog->m_pGlobals = g;
+    if (g && g->m_pSource)
+        std::memcpy(dialog->m_CanalData, g->m_pSource->m_CanalData, sizeof dialog->m_CanalData);
+    dialog->DoModal();
+    delete dialog;
+}
+
 // Acquisition messages the open window hears after the host.
 inline bool IsPassedOn(UINT message) {
     switch (message) {
@@ -141,14 +169,17 @@ public:
         : m_pGlobals(g), m_pHost(host), m_Log(std::move(log)) {
         // The gates of the central state; a row without one is always open.
         m_Table.push_back({ID_SEND_ERRORS_WND, u"Вставка ошибок",
-                           [](CGlobals& gl) { return gl.SendErrorsDlgIsPossible(); }, {}, {}});
+                           [](CGlobals& gl) { return gl.SendErrorsDlgIsPossible(); },
+                           MeasurementWindow<CSendErrors>(q5host::kSendErrorsTemplate), {}});
         m_Table.push_back({ID_TEST_ABCD_WND, u"Тест CAS", [](CGlobals& gl) { return gl.TestABCDIsPossible(); },
-                           {}, {}});
+                           MeasurementWindow<CTestABCD>(q5host::kTestABCDTemplate), {}});
         m_Table.push_back({ID_TEST_SISA_WND, u"Тест Si/Sa", [](CGlobals& gl) { return gl.TestSISAIsPossible(); },
-                           {}, {}});
+                           MeasurementWindow<CTestSISA>(q5host::kTestSISATemplate), {}});
         m_Table.push_back({ID_VIEW_CYCLE_WND, u"Просмотр цикла",
-                           [](CGlobals& gl) { return gl.ViewCycleIsPossible(); }, {}, {}});
-        m_Table.push_back({kLineSetup, u"Настройка линии", {}, {}, {}});
+                           [](CGlobals& gl) { return gl.ViewCycleIsPossible(); },
+                           MeasurementWindow<CViewCycle>(q5host::kViewCycleTemplate), {}});
+        m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
+                           RunLineSettings});
         m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});
         m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, PlainDialog<CLoadSaveDlg>()});
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});

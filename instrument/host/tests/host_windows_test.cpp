@@ -130,6 +130,10 @@ TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
                     q5host::CHostMainScreen::kLineSetup, q5host::CHostMainScreen::kTestPattern,
                     q5host::CHostMainScreen::kProfiles})
         EXPECT_NE(screen->Find(id), nullptr) << id;
+    // The E1 windows of the library and the line settings are in the table.
+    for (UINT id : {ID_SEND_ERRORS_WND, ID_TEST_ABCD_WND, ID_TEST_SISA_WND, ID_VIEW_CYCLE_WND})
+        EXPECT_TRUE(screen->Find(id)->window) << id;
+    EXPECT_TRUE(screen->Find(q5host::CHostMainScreen::kLineSetup)->dialog);
     // Without a link the CAS test's gate is closed: nothing opens, the refusal is logged.
     screen->SetWindow(ID_TEST_ABCD_WND, [](CGlobals* gl) { return new TestWindow(gl, "cas"); });
     Command(ID_TEST_ABCD_WND);
@@ -142,11 +146,10 @@ TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
 }
 
 TEST_F(HostWindows, CommandWithoutAWindowIsLoggedAndLeavesTheMainScreen) {
-    ASSERT_TRUE(g->SendErrorsDlgIsPossible());
-    Command(ID_SEND_ERRORS_WND);
+    Command(q5host::CHostMainScreen::kTestPattern);
     EXPECT_EQ(screen->OpenWindow(), nullptr);
     ASSERT_EQ(screen->Log().size(), 1u);
-    EXPECT_EQ(screen->Log()[0], u"окна 32822 (Вставка ошибок) ещё нет");
+    EXPECT_EQ(screen->Log()[0], u"окна 32992 (Тестовая последовательность) ещё нет");
     EXPECT_TRUE(::IsWindowVisible(screen->m_hWnd));
     // A command of no row goes to the host's own handling.
     Command(40123);
@@ -268,7 +271,7 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
         const HWND main = screen->CreateScreen();
         shown = ::IsWindowVisible(main);
         ::PostMessage(main, WM_COMMAND, options.firstWindow, 0);
-        ::PostMessage(main, WM_COMMAND, ID_SEND_ERRORS_WND, 0);
+        ::PostMessage(main, WM_COMMAND, q5host::CHostMainScreen::kTestPattern, 0);
         return main;
     };
     q5host::CHostProgram host(options);
@@ -277,10 +280,10 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
     EXPECT_EQ(result.secondsStored, 5);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(screen);
-    // The CAS test is closed before the link is open; the insertion window is not built yet.
+    // The CAS test is closed before the link is open; the test pattern has no window yet.
     ASSERT_EQ(screen->Log().size(), 2u);
     EXPECT_EQ(screen->Log()[0], u"окно 32844 сейчас недоступно");
-    EXPECT_EQ(screen->Log()[1], u"окна 32822 (Вставка ошибок) ещё нет");
+    EXPECT_EQ(screen->Log()[1], u"окна 32992 (Тестовая последовательность) ещё нет");
     EXPECT_GE(screen->Repaints(), 5);
 }
 
