@@ -35,6 +35,7 @@
 #include "HostCable.h"
 #include "HostIdentity.h"
 #include "HostShots.h"
+#include "HostVoice.h"
 
 #include "Address.h"
 
@@ -74,6 +75,8 @@ constexpr UINT kWatchdogPeriodMs = 1000;
 constexpr DWORD kNoDataLimitMs = 20000;
 // How long the end waits for the data thread to finish its files.
 constexpr DWORD kDataThreadEndMs = 10000;
+// A voice-channel session that has not kept its results by then fails.
+constexpr int kVoiceMaxSeconds = 300;
 
 struct HostOptions {
     int seconds = 70;  // session seconds to record (70 gives a whole minute record)
@@ -82,6 +85,7 @@ struct HostOptions {
     bool calibrationReport = false; // also write the module's calibration report
     bool log = false;  // binary event log on for this run, windows log entry and exit
     int cable = 0;     // cable registration kind 6..8 to record instead of the E1 session (0: none)
+    bool voice = false; // record a voice-channel session instead (HostVoice.h)
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
     // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
@@ -135,6 +139,9 @@ struct HostResult {
     float cableTankMin = 0, cableTankMax = 0;
     // The shots and snapshots the recording kept (HostShots.h).
     ShotCounts shots;
+    // A voice-channel session: its device, snapshots and P.862 results.
+    bool voiceRun = false;
+    VoiceCounts voice;
 };
 
 // Positions of the G.821 counters in a day or session record.
@@ -292,6 +299,8 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
                 message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles or setup";
                 return false;
             }
+        } else if (a == "--voice") {
+            out.voice = true;
         } else if (a == "--quiet") {
             out.quiet = true;
         } else if (a == "--calibration-report") {
@@ -310,8 +319,8 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 }
 
 inline const char* HostUsage() {
-    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--quiet]\n"
-           "                 [--calibration-report] [--log]\n"
+    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice]\n"
+           "                 [--quiet] [--calibration-report] [--log]\n"
            "                 [--windows [--open NAME]]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
            "instrument's storage card and prints the session folder and each port's\n"
@@ -322,6 +331,12 @@ inline const char* HostUsage() {
            "                E1 signal level or attenuation) and print its number of second\n"
            "                records and the minimum and maximum of the level (A_D: of the\n"
            "                attenuation); missing imitation inputs are written first\n"
+           "  --voice       record a voice-channel session instead: a 1020 Hz test signal\n"
+           "                on channel A, time slot 1, kept as snapshots with their\n"
+           "                evaluation, then P.862 tests until two results are kept; the\n"
+           "                received channel plays on the device Q5_AUDIO chooses (with\n"
+           "                --clock fast the null device instead of ALSA); --seconds is\n"
+           "                ignored\n"
            "  --calibration-report  also write the imitated module's calibration report\n"
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
@@ -406,6 +421,10 @@ private:
             m_Result.cableKind = m_Options.cable;
         }
         m_pShots = std::make_unique<CHostShots>(g, *m_pStopFrame);
+        if (m_Options.voice && !m_Options.cable) {
+            m_pVoice = std::make_unique<CHostVoice>(g, *m_pStopFrame, *m_pSource);
+            m_Result.voiceRun = true;
+        }
 
         CLF::LoadIniData();
         if (m_Options.log) {
@@ -448,6 +467,8 @@ private:
         tcd.dist.usReg = SessionKind();
         tcd.snd.sRcTS = 255;
         tcd.snd.cSignal = -1;
+        if (m_pVoice)
+            m_pVoice->SetLiveSetup(tcd);
         m_pSource->m_bCanals = m_HostState.bCanals;
     }
 
@@ -465,6 +486,9 @@ private:
             m_Result.inputsWritten = q5imit::WriteMissingInputs(folder);
             if (m_Result.inputsWritten < 0)
                 return Fail(u"the imitation's input files could not be written into the instrument folder");
+        } else if (m_pVoice) {
+            if (!m_pVoice->Prepare(m_Options.fast))
+                return Fail(u"the references of the P.862 test could not be written into the instrument folder");
         } else if (!m_pShots->PrepareE1()) {
             return Fail(u"the imitation's jitter and pulse inputs could not be written into the instrument folder");
         }
@@ -517,6 +541,8 @@ private:
         if (m_pCable)
             m_pCable->AfterSaving(m_Result.folder);
         m_pShots->AfterSaving(m_Result.folder);
+        if (m_pVoice)
+            m_pVoice->AfterSaving(m_Result.folder);
         // The two-channel history starts with the set-up in force; the port
         // histories continue the records the data thread wrote.
         m_pSource->AddSTCD(SessionKind(), true, 0);
@@ -553,6 +579,8 @@ private:
             m_pCable->AfterOpen();
         else if (!CommonFTDI::PostToFTDIThread(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(thread)))
             return Fail(u"the data thread could not be attached");
+        else if (m_pVoice)
+            m_pVoice->AfterOpen();
         else
             m_pShots->AfterOpenE1();
         g.m_Recording = 2;
@@ -585,6 +613,8 @@ private:
     }
 
     bool Done() const {
+        if (m_pVoice)
+            return m_pVoice->Done();
         return m_Result.secondsStored >= m_Options.seconds &&
                (m_pCable || m_Result.framesToTank >= m_Options.seconds);
     }
@@ -604,6 +634,10 @@ private:
             }
             if (m_Options.onSecond)
                 m_Options.onSecond(int(wParam));
+            if (m_pVoice && !m_bClosing && !m_bStop)
+                m_pVoice->OnSecond();
+            if (m_pVoice && int(wParam) >= kVoiceMaxSeconds)
+                Fail(u"the voice-channel session kept too few P.862 results");
             if (Done())
                 m_bStop = true;
             return 0;
@@ -632,6 +666,15 @@ private:
             } else if (!m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing) {
                 m_pShots->OnPulseBlock(reinterpret_cast<const WORD*>(lParam));
             }
+            return 0;
+        case WM_FTDI_SOUND_BLOCK:
+            // The second lies in the acquisition thread's buffer until its next second.
+            if (m_pVoice && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && !m_bStop)
+                m_pVoice->OnSoundBlock(reinterpret_cast<const short*>(lParam));
+            return 0;
+        case WM_FTDI_P862_PROGRESS:
+            if (m_pVoice && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && !m_bStop)
+                m_pVoice->OnP862Progress(wParam);
             return 0;
         case WM_FTDI_JITTER_SHOT:
             // The record stays in the acquisition side's area, read under the lock.
@@ -746,6 +789,12 @@ private:
             m_Result.shots = m_pShots->Counts();
             m_pShots.reset();
         }
+        if (m_pVoice) {
+            m_Result.voice = m_pVoice->Finish();
+            m_pVoice.reset();
+            if (!m_Result.voice.deviceNote.empty())
+                q5::ClearWaveDeviceSetting();
+        }
         if (m_pCable) {
             m_pCable->TankMinMax(m_Result.cableTankMin, m_Result.cableTankMax);
             m_Result.blocksRefused = m_pCable->BlocksRefused();
@@ -796,6 +845,7 @@ private:
     CSpAnalog* m_pSpAnalog = nullptr;
     std::unique_ptr<CHostCable> m_pCable; // the cable windows' steps (cable sessions only)
     std::unique_ptr<CHostShots> m_pShots; // the pulse, jitter and cable windows' shots
+    std::unique_ptr<CHostVoice> m_pVoice; // the voice-channel windows' steps (voice sessions only)
     CWinThread* m_pDataThread = nullptr;
     CBaseDataThread* m_pRecorder = nullptr;  // the same thread, for its storage state
     DWORD m_DataThreadId = 0;

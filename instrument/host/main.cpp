@@ -1,6 +1,7 @@
 // zentor-q5: stand-in of the instrument's main program. Records one imitation
 // session onto the instrument's storage card and prints where it went and
-// each port's totals; with --cable a cable-analysis session and its summary.
+// each port's totals; with --cable a cable-analysis session and its summary,
+// with --voice a voice-channel session, its snapshots and P.862 results.
 #include "HostProgram.h"
 #include "HostWindowedRun.h"
 
@@ -19,12 +20,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zentor-q5: %s\n%s", message.c_str(), q5host::HostUsage());
         return 2;
     }
-    if (!options.quiet)
+    if (!options.quiet && options.voice && !options.cable)
+        std::printf("Recording an imitation voice-channel session (%s clock)...\n",
+                    options.fast ? "fast" : "real-time");
+    else if (!options.quiet)
         std::printf("Recording an imitation %s session of %d s (%s clock)...\n",
                     options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
                     options.fast ? "fast" : "real-time");
     q5host::CHostProgram host(options);
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
+    if (result.voiceRun) {
+        if (!result.voice.deviceNote.empty())
+            std::printf("Sound: %s\n", result.voice.deviceNote.c_str());
+        std::printf("Received channel plays on: %s\n", result.voice.device.c_str());
+    }
     if (result.inputsWritten > 0 && !options.quiet)
         std::printf("Wrote %d missing imitation input files into %s\n", result.inputsWritten,
                     q5::MapPath(std::u16string_view(result.inputsFolder)).c_str());
@@ -51,6 +60,15 @@ int main(int argc, char** argv) {
         std::printf("Snapshots kept: %d\n", result.shots.cableSnapshots);
         std::printf("%s: minimum %.2f dB%s, maximum %.2f dB%s\n", c.kind == 8 ? "Attenuation" : "Level", c.min,
                     c.kind == 8 ? "" : "m", c.max, c.kind == 8 ? "" : "m");
+        return 0;
+    }
+    if (result.voiceRun) {
+        for (const q5host::VoiceSnapshot& s : result.voice.snapshots)
+            std::printf("Snapshot at second %d: %s\n", s.second, s.text.c_str());
+        for (const q5host::VoiceP862& r : result.voice.results)
+            std::printf("P.862 result at second %d: LQ %.3f, MOS %.3f, delay range %.1f ms, deviation %.1f ms\n",
+                        r.second, double(r.lq), double(r.mos), double(r.delayRange), double(r.delayStd));
+        std::printf("Kept in SpectrSgn.dat and P862.dat of the session folder\n");
         return 0;
     }
     for (int port = 0; port < 2; ++port) {

@@ -269,6 +269,11 @@ public:
     // ---- Snapshots and battery messages -------------------------------------------
     void PhotoSpecrtSgn();
     void PhotoSpecrtASgn();
+    // Keeps the P.862 result of m_pP862Result: as a snapshot of the live
+    // voice-channel record linked to its short result, or only its short
+    // result.
+    void MakePhotoP862();
+    void MakeSmallPhotoP862();
     void ClearP862Buf();
     void BatteryMessage1(DWORD number, BYTE kind, int value);
     void BatteryMessageAll(DWORD number, BYTE kind, int value);
@@ -393,6 +398,9 @@ public:
     std::uint32_t m_Reserved10 = 0;
 
 private:
+#ifndef Q5_DESKTOP
+    void P862RefNameToResult();
+#endif
     // Terms of the gates and queries (see the data model).
     bool OwnerLive() const {
         return (m_pModeOwner->m_Mode & 1) != 0;

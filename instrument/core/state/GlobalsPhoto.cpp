@@ -6,7 +6,9 @@
 #include "CL.h"
 #include "DataD.h"
 #include "LF.h"
+#include "MainSource.h"
 #include "MemoFile.h"
+#include "PM_pesq.h"
 #include "SpAnalog.h"
 #include "SpectrSgn.h"
 #include "StopFrame.h"
@@ -14,6 +16,7 @@
 #include <platform/codepage.h>
 #include <platform/ui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -204,6 +207,50 @@ void CGlobals::PhotoSpecrtASgn() {
     if (!m_pStopFrame || !m_pSpAnalog || !m_pStopFrame->GetAnalogData(&result) || !result)
         return;
     m_pSpAnalog->SaveSpectrA(result, m_pStopFrame->StopFrameSec(), m_pStopFrame->SysTimeStopFrame());
+}
+
+// The chosen reference's name (entry byte 19 of the live two-channel set-up
+// of the list), at most 11 characters of the system's code page, into bytes
+// 32 onward of the result; no terminator, the other bytes kept.
+void CGlobals::P862RefNameToResult() {
+    CPM_pesq::ReadP862File(m_P862Files);
+    const int i = reinterpret_cast<const BYTE*>(&m_pSource->m_TwoCanalData)[19];
+    const CString name = i < m_P862Files.GetSize() ? m_P862Files[i] : CString();
+    const std::string bytes = q5::ToCp1251(std::u16string_view(name.GetString(), std::size_t(name.GetLength())));
+    char* buffer = new (std::nothrow) char[kRefBytes];
+    CL::_CHECK_MEM(buffer, 35012);
+    const std::size_t n = std::min<std::size_t>(bytes.size(), kRefBytes - 1);
+    std::memcpy(buffer, bytes.data(), n);
+    std::memcpy(static_cast<BYTE*>(m_pP862Result) + kRefAt, buffer, n);
+    delete[] buffer;
+}
+
+void CGlobals::MakePhotoP862() {
+    if (!m_pP862Result)
+        return;
+    CSingleLock lock(&m_Lock, TRUE);
+    const int second = At<std::int32_t>(m_pP862Result, 28);
+    SYSTEMTIME t{};
+    StartPlus(m_pLiveStart, second).GetAsSystemTime(t);
+    if (tagStopFrameSignalHeader* head = m_pStopFrame ? m_pStopFrame->GetSignalHeaderPtr() : nullptr) {
+        head->iSec = second;
+        head->st = t;
+        head->usCanals = m_pHostState ? std::uint16_t(*reinterpret_cast<const BYTE*>(m_pHostState)) : 0;
+    }
+    P862RefNameToResult();
+    if (m_pSpectrSgn) {
+        m_pSpectrSgn->SaveSpectrSignal0();
+        m_pSpectrSgn->SaveSmallP862RecordNumber();
+    }
+    m_P862PhotoSec = second;
+}
+
+void CGlobals::MakeSmallPhotoP862() {
+    if (!m_pP862Result || !CPM_pesq::CheckP862ResultHeader(static_cast<const tagP862_RESULT*>(m_pP862Result)))
+        return;
+    P862RefNameToResult();
+    if (m_pSpectrSgn)
+        m_pSpectrSgn->SaveSmallP862(static_cast<const BYTE*>(m_pP862Result));
 }
 
 void CGlobals::ClearP862Buf() {

@@ -14,12 +14,7 @@
 namespace {
 
 void Write(const CString& path, const std::uint8_t* data, std::size_t size) {
-    CFile f;
-    if (!f.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return;
-    if (size)
-        f.Write(data, UINT(size));
-    f.Close();
+    CL::SaveIniFileFullFN(path, data, UINT(size));
 }
 
 void Rows(CLogStatusList& list) {
@@ -43,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* log = data + 1;
     const std::uint8_t* dat = log + logSize;
     const std::size_t datSize = size - 1 - logSize;
-    CL::MyCreateDirectory(CLogStatusList::LogPath());
 
     CLogStatusList whole;
     Write(CLogStatusList::LogPath(), log, logSize);
