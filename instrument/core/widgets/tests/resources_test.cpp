@@ -26,6 +26,8 @@ TEST(HostResources, EveryPictureTheWidgetsLoadIsRegistered) {
         {364, 21, 20}, {365, 21, 20}, {367, 20, 16},
         // The message box pictures and the measurement windows' command bar.
         {381, 32, 32}, {382, 32, 32}, {383, 32, 32}, {384, 32, 32}, {130, 16 * 8, 15},
+        // The frame view's search buttons.
+        {295, 20, 16}, {296, 20, 16}, {298, 20, 16},
     };
     EXPECT_EQ(q5host::kHostBitmapCount, std::size(pictures));
     for (const auto& p : pictures) {
