@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,10 +236,19 @@ TEST_F(SoundThreadTest, PlaybackThatGoesAwayReturnsItsQueuedBuffers) {
     Post(WM_SOUND_PLAYBACK, 0, 0);
     Post(WM_SOUND_PLAYBACK, 8000, reinterpret_cast<LPARAM>(&partner));
     Post(WM_SOUND_PLAY, 7, 0);
-    std::vector<LPARAM> blocks{Next(WM_FTDI_SOUND_OUT).lParam};
+    // Block 0 may finish playing before the stop arrives, and block 7 needs
+    // its play time: the clock moves on until all four are heard of.
+    std::vector<LPARAM> blocks;
     MSG msg{};
-    while (blocks.size() < 4 && GetMessage(&msg, reinterpret_cast<HWND>(-1), WM_FTDI_SOUND_OUT, WM_FTDI_SOUND_OUT) > 0)
-        blocks.push_back(msg.lParam);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (blocks.size() < 4 && std::chrono::steady_clock::now() < until) {
+        if (PeekMessage(&msg, reinterpret_cast<HWND>(-1), WM_FTDI_SOUND_OUT, WM_FTDI_SOUND_OUT, PM_REMOVE)) {
+            blocks.push_back(msg.lParam);
+            continue;
+        }
+        clock.Advance(100);
+        std::this_thread::yield();
+    }
     EXPECT_EQ(blocks, (std::vector<LPARAM>{0, 1, 2, 7}));
     EXPECT_FALSE(sound->FillPlayback(3, nullptr, 8000));
     Destroy();
