@@ -2,11 +2,14 @@
 // first full paint of the screen (the window, its command bar and its
 // children) on the host's real templates; the modal hook paints the screen
 // and closes the window at once.
+#include "E1Resources.h"
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
 #include "Globals.h"
 #include "HostResources.h"
 #include "MainSource.h"
+#include "PlugIn.h"
+#include "SendErrors.h"
 #include "StopFrame.h"
 #include "TestABCD.h"
 #include "TestSISA.h"
@@ -18,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -100,5 +104,24 @@ void BM_OpenFrameViewHeld4000Rows(benchmark::State& state) {
     s.g->m_pStopFrame = nullptr;
 }
 BENCHMARK(BM_OpenFrameViewHeld4000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_OpenInsertionWindow(benchmark::State& state) {
+    WindowBenchState s;
+    OpenAndPaint<CSendErrors>(state, q5host::kSendErrorsTemplate, s);
+}
+BENCHMARK(BM_OpenInsertionWindow)->Unit(benchmark::kMillisecond);
+
+// The line settings dialog on the live set-up of both ports.
+void BM_OpenLineSettings(benchmark::State& state) {
+    WindowBenchState s;
+    for (auto _ : state) {
+        auto* d = new CPlugIn(nullptr);
+        d->m_pGlobals = s.g.get();
+        std::memcpy(d->m_CanalData, s.source.m_CanalData, sizeof d->m_CanalData);
+        benchmark::DoNotOptimize(d->DoModal());
+        delete d;
+    }
+}
+BENCHMARK(BM_OpenLineSettings)->Unit(benchmark::kMillisecond);
 
 } // namespace
