@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,6 +169,23 @@ protected:
         MSG msg{};
         EXPECT_GT(GetMessage(&msg, reinterpret_cast<HWND>(-1), message, message), 0);
         Send(message, msg.wParam, msg.lParam);
+        return msg.lParam;
+    }
+    // Passes the next captured second on. The capture device may start its
+    // wait on the clock only after a tick moved it: the clock moves on until
+    // the second is there.
+    LPARAM RelayCapture() {
+        MSG msg{};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!PeekMessage(&msg, reinterpret_cast<HWND>(-1), WM_FTDI_SOUND_IN, WM_FTDI_SOUND_IN, PM_REMOVE)) {
+            if (std::chrono::steady_clock::now() > until) {
+                ADD_FAILURE() << "no captured second";
+                return 0;
+            }
+            clock.Advance(10);
+            std::this_thread::yield();
+        }
+        Send(WM_FTDI_SOUND_IN, msg.wParam, msg.lParam);
         return msg.lParam;
     }
     // Waits until the sound thread has made its playback or capture object.
@@ -337,7 +355,7 @@ TEST_F(SoundPath, MicrophoneLoopsBackInImitation) {
         Tick(10);
         // The capture of each passed second is there by now.
         if (relayed < 3) {
-            Relay(WM_FTDI_SOUND_IN);
+            RelayCapture();
             ++relayed;
         }
     }

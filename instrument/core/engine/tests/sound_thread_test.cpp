@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -249,6 +250,10 @@ TEST_F(SoundThreadTest, PlaybackThatGoesAwayReturnsItsQueuedBuffers) {
         clock.Advance(100);
         std::this_thread::yield();
     }
+    // Block 0 finishing as the stop comes may be heard of after 1 and 2;
+    // the queued three always come before the new playback's block.
+    ASSERT_EQ(blocks.size(), 4u);
+    std::sort(blocks.begin(), blocks.begin() + 3);
     EXPECT_EQ(blocks, (std::vector<LPARAM>{0, 1, 2, 7}));
     EXPECT_FALSE(sound->FillPlayback(3, nullptr, 8000));
     Destroy();
