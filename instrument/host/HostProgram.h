@@ -29,7 +29,7 @@
 #include "MainSource.h"
 #include "PowerTank.h"
 #include "SpAnalog.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 #include "StopFrame.h"
 #include "Wait.h"
 #include "HostCable.h"

@@ -22,7 +22,7 @@
 #include "Globals.h"
 #include "MainSource.h"
 #include "PM_pesq.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 #include "StopFrame.h"
 #include "SpeechLike.h"
 

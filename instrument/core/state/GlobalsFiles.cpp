@@ -11,7 +11,7 @@
 #include "MemoFile.h"
 #include "Norms92.h"
 #include "ShotFiles.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 #include "StopFrame.h"
 
 #include <platform/codepage.h>

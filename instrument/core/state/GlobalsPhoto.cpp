@@ -10,7 +10,7 @@
 #include "MemoFile.h"
 #include "PM_pesq.h"
 #include "SpAnalog.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 #include "StopFrame.h"
 
 #include <platform/codepage.h>

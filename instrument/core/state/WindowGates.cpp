@@ -5,7 +5,7 @@
 #include "MainSource.h"
 #include "MemoFile.h"
 #include "SpAnalog.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 #include "StopFrame.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // bytes give the length of the first), and every snapshot and short result
 // the store hands out is read.
 #include "CL.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 
 #include <platform/kernel.h>
 #include <platform/testing.h>

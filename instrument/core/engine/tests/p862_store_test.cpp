@@ -1,7 +1,7 @@
 // The voice-channel store's short speech-quality results and texts, and the
 // exchange block, result record and reference list of the speech-quality test.
 #include "PM_pesq.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 
 #include "p862_blocks.h"
 

@@ -1,7 +1,7 @@
 #include "globals_host.h"
 
 #include "CL.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 
 #include <platform/paths.h>
 

@@ -8,7 +8,7 @@
 #include "LF.h"
 #include "ModuleIdentity.h"
 #include "SpAnalog.h"
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 #include "StopFrame.h"
 
 #include <platform/dialog.h>

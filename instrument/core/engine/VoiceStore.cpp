@@ -1,4 +1,4 @@
-#include "SpectrSgn.h"
+#include "VoiceStore.h"
 
 #include "CL.h"
 #include "SpectrC.h"
