@@ -195,16 +195,27 @@ void CL::PM_ExecuteHelp(LPCTSTR topic) {
 // One wait window for the process, created on first use and kept for the
 // next; the user-interface thread alone shows, hides and closes it.
 
-void CDataD::PMBeginWaitCursor() {
-    DWORD none = 0xFFFFFFFF;
-    if (!s_waitDeadline.compare_exchange_strong(none, ::GetTickCount() + kWaitTimeoutMs))
+#ifndef Q5_DESKTOP
+namespace {
+
+// Runs on the thread of the main window: a wait begun on another thread
+// (the jitter dump on the acquisition thread) is carried there and never
+// waits for it. Without a main window the caller's thread does it.
+void OnWindowThread(void (*work)()) {
+    HWND main = cl_internal::MainWindow();
+    if (!main || !q5::PostWindowCall(main, work))
+        work();
+}
+
+void ShowWait() {
+    // A wait ended before the call arrived shows nothing.
+    if (s_waitDeadline.load() == 0xFFFFFFFF)
         return;
-#ifdef Q5_DESKTOP
-    ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-#else
     if (!s_wait) {
         s_wait = new (std::nothrow) CWait(nullptr);
         CL::_CHECK_MEM(s_wait, kWaitMemNumber);
+        if (!s_wait)
+            return;
     }
     // A window that could not be made (no template yet) is tried again.
     if (!s_wait->m_hWnd && s_wait->Create(CWait::IDD, nullptr))
@@ -224,17 +235,37 @@ void CDataD::PMBeginWaitCursor() {
     ::SetWindowPos(wait, HWND_TOP, left, top, 0, 0, SWP_NOSIZE);
     ::ShowWindow(wait, SW_SHOW);
     ::UpdateWindow(wait);
+}
+
+void HideWait() {
+    // A wait begun again meanwhile keeps its window.
+    if (s_waitDeadline.load() != 0xFFFFFFFF)
+        return;
+    if (s_wait && s_wait->m_hWnd && ::IsWindow(s_wait->m_hWnd))
+        ::ShowWindow(s_wait->m_hWnd, SW_HIDE);
+}
+
+} // namespace
+#endif
+
+void CDataD::PMBeginWaitCursor() {
+    DWORD none = 0xFFFFFFFF;
+    if (!s_waitDeadline.compare_exchange_strong(none, ::GetTickCount() + kWaitTimeoutMs))
+        return;
+#ifdef Q5_DESKTOP
+    ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+#else
+    OnWindowThread(ShowWait);
 #endif
 }
 
 void CDataD::PMEndWaitCursor() {
+    s_waitDeadline = 0xFFFFFFFF;
 #ifdef Q5_DESKTOP
     ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
 #else
-    if (s_wait && s_wait->m_hWnd && ::IsWindow(s_wait->m_hWnd))
-        ::ShowWindow(s_wait->m_hWnd, SW_HIDE);
+    OnWindowThread(HideWait);
 #endif
-    s_waitDeadline = 0xFFFFFFFF;
 }
 
 DWORD CDataD::TimeStopWaitCursor() {

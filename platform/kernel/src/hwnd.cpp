@@ -587,6 +587,35 @@ bool IsRemoteWindow(HWND hWnd) {
     return rec && rec->remote;
 }
 
+BOOL PostWindowCall(HWND hWnd, std::function<void()> call) {
+    Lock lock = LockState();
+    auto rec = FindWindowLocked(hWnd);
+    if (!rec || rec->remote) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    ThreadState& self = SelfLocked();
+    if (rec->threadId == self.id) {
+        lock.unlock();
+        call();
+        return TRUE;
+    }
+    auto target = FindThreadLocked(rec->threadId);
+    if (!target) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hWnd;
+    sm->message = WM_NULL;
+    sm->wParam = 0;
+    sm->lParam = 0;
+    sm->call = std::move(call);
+    target->sent.push_back(std::move(sm));
+    q5::NotifyObjectStateChanged();
+    return TRUE;
+}
+
 void SetMainWindow(HWND hWnd) { g_mainWindow.store(hWnd); }
 
 HWND GetMainWindow() { return g_mainWindow.load(); }

@@ -282,7 +282,10 @@ bool RunOneSentLocked(Lock& lock, ThreadState& self) {
     if (rec) {
         lock.unlock();
         try {
-            result = CallWindow(rec, sm->message, sm->wParam, sm->lParam);
+            if (sm->call)
+                sm->call();
+            else
+                result = CallWindow(rec, sm->message, sm->wParam, sm->lParam);
         } catch (...) {
             lock.lock();
             sm->done = true;

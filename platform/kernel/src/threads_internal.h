@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,9 @@ struct SentMessage {
     LRESULT result = 0;
     bool taken = false; // the receiver began it
     bool done = false;
+    // A call carried to the window's thread (PostWindowCall): run there in
+    // place of the window procedure; nobody waits for it.
+    std::function<void()> call;
 };
 
 struct Timer {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -238,6 +239,40 @@ TEST(Messages, SendToAWindowDestroyedMeanwhileAnswersZero) {
 }
 
 LRESULT TitleProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+TEST(Messages, CallsCarriedToTheWindowThreadRunThereInOrderWithoutWaiting) {
+    q5::test::TempRoots roots;
+    HWND h = q5::CreateWindowHandle(&TitleProc, u"calls");
+    const DWORD self = GetCurrentThreadId();
+    std::vector<int> ran;
+    std::atomic<bool> elsewhere{false};
+    // Posted from another thread: the poster returns while this thread is
+    // not looking at its messages.
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(q5::PostWindowCall(h, [&, i] {
+                if (GetCurrentThreadId() != self)
+                    elsewhere = true;
+                ran.push_back(i);
+            }));
+    }).join();
+    EXPECT_TRUE(ran.empty());
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));  // run, not returned
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(elsewhere);
+
+    // On the window's own thread the call runs at once.
+    EXPECT_TRUE(q5::PostWindowCall(h, [&] { ran.push_back(3); }));
+    EXPECT_EQ(ran.size(), 4u);
+
+    // A call whose window is gone before it runs is dropped; no window, no call.
+    std::thread([&] { q5::PostWindowCall(h, [&] { ran.push_back(4); }); }).join();
+    DestroyWindow(h);
+    PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(ran.size(), 4u);
+    EXPECT_FALSE(q5::PostWindowCall(h, [] {}));
+}
 
 TEST(Messages, WindowsOfOneThread) {
     q5::test::TempRoots roots;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 constexpr DWORD kNoWait = 0xFFFFFFFF;
@@ -124,6 +126,45 @@ TEST_F(WaitTest, WithoutAMainWindowTheWaitStaysWhereItIs) {
     ASSERT_NE(wait, nullptr);
     EXPECT_TRUE(::IsWindowVisible(wait));
     EXPECT_TRUE(q5::GetWindowTitle(wait).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Runs what other threads carried to this one, as its message loop would.
+void PumpOnce() {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessage(&msg);
+}
+
+TEST_F(WaitTest, AWaitFromAnotherThreadIsShownAndHiddenByTheWindowThread) {
+    // The worker neither waits for this thread nor touches the window: both
+    // calls return while this thread is not looking at its messages.
+    std::thread([] { CDataD::PMBeginWaitCursor(); }).join();
+    EXPECT_EQ(CDataD::TimeStopWaitCursor(), 20000u);
+    EXPECT_EQ(WaitWindow(), nullptr);
+
+    PumpOnce();
+    HWND wait = WaitWindow();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(wait));
+    ExpectPlacedOverMain(wait);
+
+    std::thread([] { CDataD::PMEndWaitCursor(); }).join();
+    EXPECT_EQ(CDataD::TimeStopWaitCursor(), kNoWait);
+    EXPECT_TRUE(::IsWindowVisible(wait));
+    PumpOnce();
+    EXPECT_FALSE(::IsWindowVisible(wait));
+
+    // Begun and ended before this thread looked: nothing shows.
+    std::thread([] {
+        CDataD::PMBeginWaitCursor();
+        CDataD::PMEndWaitCursor();
+    }).join();
+    PumpOnce();
+    EXPECT_FALSE(::IsWindowVisible(wait));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <platform/errors.h>
 #include <platform/messages.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ std::u16string GetWindowClassName(HWND hWnd);
 std::vector<HWND> GetWindows(bool topLevelOnly = false);
 // True for a proxy of another program's window.
 bool IsRemoteWindow(HWND hWnd);
+
+// Carries a call to the thread that owns hWnd without waiting for it: run at
+// once on that thread, otherwise queued and run there, in order, the next
+// time it looks at its messages (as sent messages are). A call whose window
+// is gone by then is dropped. FALSE when hWnd is no window of this process.
+BOOL PostWindowCall(HWND hWnd, std::function<void()> call);
 
 // The application's main window (the window layer's AfxGetMainWnd reads it).
 void SetMainWindow(HWND hWnd);
