@@ -1,6 +1,7 @@
 // The acquisition thread on its own thread: opened through the registry in
 // imitation, fed commands by message, paced by the manual clock, closed.
 #include "FTDIThread.h"
+#include "OpenRecordFixture.h"
 
 #include "CommonFTDI.h"
 #include "EngineMessages.h"
@@ -49,14 +50,7 @@ TEST(AcqThreadRun, ImitationRunsOnItsOwnThreadUntilClosed) {
     CommonFTDI::ResetRegistry();
     CommonFTDI::SetThreadOps(CommonFTDI::DefaultThreadOps());
 
-    auto open = std::make_unique<tagOpenFTDIStruct>();
-    open->iReg = 11;
-    open->bOk = 1;
-    open->cd[0].usON = 1;
-    open->cd[1].usON = 1;
-    open->tcd.snd.sRcTS = 255;
-    open->tcd.snd.cSignal = -1;
-    CommonFTDI::GetAllMessFromFTDIProg(open->uMess);
+    auto open = q5test::NewOpenRecord(11);
     ASSERT_TRUE(CommonFTDI::_OpenThreadM(open.get()));
     ASSERT_NE(CommonFTDI::GetThread(), nullptr);
 

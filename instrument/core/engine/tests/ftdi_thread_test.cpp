@@ -3,6 +3,7 @@
 // sequence, stalls, power, bad blocks), the commands and the requests they put
 // into the next outgoing block, and the imitation road.
 #include "FTDIThread.h"
+#include "OpenRecordFixture.h"
 
 #include "CommonD.h"
 #include "CommonFTDI.h"
@@ -180,23 +181,10 @@ protected:
     bool Open(int kind, const std::function<void(tagOpenFTDIStruct&)>& edit = {}, bool quiet = false) {
         thread = std::make_unique<TestThread>();
         g_thread = thread.get();
-        CommonFTDI::ThreadOps ops;
-        ops.create = [](tagOpenFTDIStruct& o) -> CWinThread* {
-            g_thread->OpenSetup(o);
-            return g_thread;
-        };
-        ops.finish = [](CWinThread* t, const tagOpenFTDIStruct& o) { static_cast<CFTDIThread*>(t)->FinishSetup(o); };
-        ops.setCloseEvent = [](CWinThread* t, HANDLE e) { static_cast<CFTDIThread*>(t)->SetCloseEvent(e); };
-        CommonFTDI::SetThreadOps(ops);
-        open = std::make_unique<tagOpenFTDIStruct>();
-        open->iReg = kind;
-        open->bOk = 1;
-        open->cd[0].usON = 1;
-        open->cd[1].usON = 1;
-        open->tcd.snd.sRcTS = 255;
-        open->tcd.snd.cSignal = -1;
-        if (!quiet)
-            CommonFTDI::GetAllMessFromFTDIProg(open->uMess);
+        q5test::RouteOpenTo(thread.get());
+        open = q5test::NewOpenRecord(kind);
+        if (quiet)
+            std::fill(std::begin(open->uMess), std::end(open->uMess), 0u);
         if (edit)
             edit(*open);
         const bool ok = CommonFTDI::_OpenThreadM(open.get()) != FALSE;

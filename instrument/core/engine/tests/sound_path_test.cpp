@@ -3,6 +3,7 @@
 // the test thread: busy capture and playback slots, "SoundReleaseOff", the
 // speech-quality mode, and the microphone looped back by the imitation.
 #include "FTDIThread.h"
+#include "OpenRecordFixture.h"
 
 #include "CommonFTDI.h"
 #include "DataD.h"
@@ -110,23 +111,9 @@ protected:
         g_thread = thread.get();
         // The sound thread's messages for the acquisition thread come here.
         thread->m_nThreadID = GetCurrentThreadId();
-        CommonFTDI::ThreadOps ops;
-        ops.create = [](tagOpenFTDIStruct& o) -> CWinThread* {
-            g_thread->OpenSetup(o);
-            return g_thread;
-        };
-        ops.finish = [](CWinThread* t, const tagOpenFTDIStruct& o) { static_cast<CFTDIThread*>(t)->FinishSetup(o); };
-        ops.setCloseEvent = [](CWinThread* t, HANDLE e) { static_cast<CFTDIThread*>(t)->SetCloseEvent(e); };
-        CommonFTDI::SetThreadOps(ops);
-        open = std::make_unique<tagOpenFTDIStruct>();
-        open->iReg = kind;
-        open->bOk = 1;
-        open->cd[0].usON = 1;
-        open->cd[1].usON = 1;
-        open->tcd.snd.sRcTS = 255;
-        open->tcd.snd.cSignal = -1;
+        q5test::RouteOpenTo(thread.get());
+        open = q5test::NewOpenRecord(kind);
         sound(open->tcd.snd);
-        CommonFTDI::GetAllMessFromFTDIProg(open->uMess);
         const bool ok = CommonFTDI::_OpenThreadM(open.get()) != FALSE;
         if (ok)
             thread->InitInstance();
