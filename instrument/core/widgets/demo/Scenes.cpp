@@ -263,43 +263,14 @@ private:
     CDirTreeCtrl m_tree{0, u""};
 };
 
-// The central state of a live measurement as the stand-in leaves it: the
-// records behind its pointers, every font the demo's, both ports on.
-class LiveState {
-public:
-    explicit LiveState(CFont* font) {
-        m_source.m_pMode = &m_globals.m_Mode;
-        m_source.m_pSavingFolder = &m_globals.m_LiveFolder;
-        CDataD::SetDefGeneralReg(m_reg);
-        m_reg.bRegKind = 5;
-        m_reg.bTabTblSetupScr = 4;
-        m_data.bCanals = 3;
-        SetGeneralDataCard(m_data, CString(u"\\SD_CARD"));
-        ::GetLocalTime(&m_start);
-        m_globals.m_pGeneralReg = &m_reg;
-        m_globals.m_pHostState = &m_data;
-        m_globals.m_pMeasStart = m_globals.m_pLiveStart = m_globals.m_pStoredStart = &m_start;
-        m_globals.SetGeneralSetupData(&m_reg);
-        m_globals.m_pFontMain = m_globals.m_pFontSetupGrid = m_globals.m_pFontRow = font;
-        for (tagCanalData& cd : m_source.m_CanalData) {
-            std::memset(&cd, 0, sizeof cd);
-            cd.usON = 1;
-            cd.usCycleStr = 2;
-        }
-        m_source.m_TwoCanalData.bReg = 5;
-        m_source.m_bCanals = 3;
-    }
-    CMainSource m_source;
-    CGlobals m_globals{&m_source};
-    GeneralReg m_reg{};
-    tagGeneralData m_data{};
-    SYSTEMTIME m_start{};
-};
-
 // The table settings dialog of the JTF window on its mask page.
 class TableSetupScene : public Scene, public LiveState {
 public:
-    TableSetupScene(CWnd* parent, CFont* font) : LiveState(font) {
+    TableSetupScene(CWnd* parent, CFont* font)
+        : LiveState(font, [](GeneralReg& reg, tagGeneralData&) {
+              reg.bRegKind = 5;
+              reg.bTabTblSetupScr = 4;
+          }) {
         m_dialog.m_pGlobals = &m_globals;
         SetStandardTblSetup(&m_globals, &m_dialog);
         m_dialog.m_nKind = 5;
@@ -330,6 +301,36 @@ std::unique_ptr<Scene> MakeChronogramScene(CWnd* parent, CFont* font) {
 
 std::unique_ptr<Scene> MakeFolderTreeScene(CWnd* parent, CFont* font) {
     return std::make_unique<FolderTreeScene>(parent, font);
+}
+
+LiveState::LiveState(CFont* font, Adjust adjust) {
+    m_source.m_pMode = &m_globals.m_Mode;
+    m_source.m_pSavingFolder = &m_globals.m_LiveFolder;
+    CDataD::SetDefGeneralReg(m_reg);
+    m_data.bCanals = 3;
+    SetGeneralDataCard(m_data, CString(u"\\SD_CARD"));
+    if (adjust)
+        adjust(m_reg, m_data);
+    ::GetLocalTime(&m_start);
+    m_globals.m_pGeneralReg = &m_reg;
+    m_globals.m_pHostState = &m_data;
+    m_globals.m_pMeasStart = m_globals.m_pLiveStart = m_globals.m_pStoredStart = &m_start;
+    m_globals.SetGeneralSetupData(&m_reg);
+    m_globals.GetCurrentVersion();
+    for (CFont** slot : {&m_globals.m_pFontMain, &m_globals.m_pFontPlot, &m_globals.m_pFontGrid,
+                         &m_globals.m_pFontSetupGrid, &m_globals.m_pFontMark, &m_globals.m_pFontRow,
+                         &m_globals.m_pFontEdit, &m_globals.m_pFontReport, &m_globals.m_pFontValue,
+                         &m_globals.m_pFontToolTip, &m_globals.m_pFontLabel})
+        *slot = font;
+    for (tagCanalData& cd : m_source.m_CanalData) {
+        cd = tagCanalData{};
+        cd.usON = 1;
+        cd.usCycleStr = 2;
+    }
+    m_source.m_TwoCanalData.bReg = m_reg.bRegKind;
+    m_source.m_TwoCanalData.snd.sRcTS = 255;
+    m_source.m_TwoCanalData.snd.cSignal = -1;
+    m_source.m_bCanals = 3;
 }
 
 std::unique_ptr<Scene> MakeTableSetupScene(CWnd* parent, CFont* font) {

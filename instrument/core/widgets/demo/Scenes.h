@@ -4,6 +4,9 @@
 // controls in ScenesControls.cpp.
 #pragma once
 
+#include "Globals.h"
+#include "MainSource.h"
+
 #include <platform/ui.h>
 
 #include <memory>
@@ -16,6 +19,21 @@ public:
     virtual ~Scene() = default;
     // Refills the widgets after the user moved something (a WM_GRAPH_NOTIFY).
     virtual void Refresh() {}
+};
+
+// The central state of a live measurement as the stand-in leaves it: the
+// records behind its pointers, every font the demo's, both ports on, the
+// card "\\SD_CARD". A scene adjusts the settings records first.
+class LiveState {
+public:
+    using Adjust = void (*)(GeneralReg& reg, tagGeneralData& data);
+    explicit LiveState(CFont* font, Adjust adjust = nullptr);
+
+    CMainSource m_source;
+    CGlobals m_globals{&m_source};
+    GeneralReg m_reg{};
+    tagGeneralData m_data{};
+    SYSTEMTIME m_start{};
 };
 
 // A graph frame with two painters (curves over a filled mask, and

@@ -57,27 +57,10 @@ namespace {
 
 // The analysis settings dialog over a live set-up of both ports, with a
 // few histograms chosen; its set-up pages show the live channels.
-class AnalysisScene : public Scene {
+class AnalysisScene : public Scene, public LiveState {
 public:
-    AnalysisScene(CWnd* parent, CFont* font) {
-        m_source.m_pMode = &m_globals.m_Mode;
-        m_source.m_pSavingFolder = &m_globals.m_LiveFolder;
-        CDataD::SetDefGeneralReg(m_reg);
-        m_reg.bTabPrSetup = 1;
-        m_data.bCanals = 3;
-        ::GetLocalTime(&m_start);
-        m_globals.m_pGeneralReg = &m_reg;
-        m_globals.m_pHostState = &m_data;
-        m_globals.m_pMeasStart = m_globals.m_pLiveStart = m_globals.m_pStoredStart = &m_start;
-        m_globals.SetGeneralSetupData(&m_reg);
-        m_globals.m_pFontMain = m_globals.m_pFontSetupGrid = m_globals.m_pFontRow = font;
-        m_globals.m_pFontMark = m_globals.m_pFontLabel = font;
-        for (tagCanalData& cd : m_source.m_CanalData) {
-            cd = tagCanalData{};
-            cd.usON = 1;
-            cd.usCycleStr = 2;
-        }
-        m_source.m_bCanals = 3;
+    AnalysisScene(CWnd* parent, CFont* font)
+        : LiveState(font, [](GeneralReg& reg, tagGeneralData&) { reg.bTabPrSetup = 1; }) {
         tagE1Pr pr{};
         pr.bCanalA = pr.bCanalB = 1;
         pr.bVisible = 2;
@@ -97,11 +80,6 @@ public:
     }
 
 private:
-    CMainSource m_source;
-    CGlobals m_globals{&m_source};
-    GeneralReg m_reg{};
-    tagGeneralData m_data{};
-    SYSTEMTIME m_start{};
     CPrSetup m_dialog;
 };
 

@@ -14,47 +14,17 @@ namespace q5demo {
 
 namespace {
 
-// The central state as the stand-in leaves it before the first window: the
-// records behind its pointers, every font the demo's, both ports on.
-class SettingsWorld : public Scene {
+// The central state as the stand-in leaves it before the first window, a
+// session of a day and a half planned from 08:30.
+class SettingsWorld : public Scene, public LiveState {
 public:
-    explicit SettingsWorld(CFont* font) {
-        m_source.m_pMode = &m_globals.m_Mode;
-        m_source.m_pSavingFolder = &m_globals.m_LiveFolder;
-        CDataD::SetDefGeneralReg(m_reg);
-        m_reg.bRegKind = 3;
-        m_reg.bDarkGraphs = 1;
-        m_data.bCanals = 3;
-        m_data.iPlannedMinutes = 1440 + 150;
-        m_data.dwStartSec = 8 * 3600 + 30 * 60;
-        SetGeneralDataCard(m_data, CString(u"\\SD_CARD"));
-        ::GetLocalTime(&m_start);
-        m_globals.m_pGeneralReg = &m_reg;
-        m_globals.m_pHostState = &m_data;
-        m_globals.m_pMeasStart = m_globals.m_pLiveStart = m_globals.m_pStoredStart = &m_start;
-        m_globals.SetGeneralSetupData(&m_reg);
-        m_globals.GetCurrentVersion();
-        for (CFont** slot : {&m_globals.m_pFontMain, &m_globals.m_pFontPlot, &m_globals.m_pFontGrid,
-                             &m_globals.m_pFontSetupGrid, &m_globals.m_pFontMark, &m_globals.m_pFontRow,
-                             &m_globals.m_pFontEdit, &m_globals.m_pFontReport, &m_globals.m_pFontValue,
-                             &m_globals.m_pFontToolTip, &m_globals.m_pFontLabel})
-            *slot = font;
-        for (tagCanalData& cd : m_source.m_CanalData) {
-            std::memset(&cd, 0, sizeof cd);
-            cd.usON = 1;
-            cd.usCycleStr = 2;
-        }
-        m_source.m_TwoCanalData.bReg = 3;
-        m_source.m_TwoCanalData.snd.sRcTS = 255;
-        m_source.m_TwoCanalData.snd.cSignal = -1;
-        m_source.m_bCanals = 3;
-    }
-
-    CMainSource m_source;
-    CGlobals m_globals{&m_source};
-    GeneralReg m_reg{};
-    tagGeneralData m_data{};
-    SYSTEMTIME m_start{};
+    explicit SettingsWorld(CFont* font)
+        : LiveState(font, [](GeneralReg& reg, tagGeneralData& data) {
+              reg.bRegKind = 3;
+              reg.bDarkGraphs = 1;
+              data.iPlannedMinutes = 1440 + 150;
+              data.dwStartSec = 8 * 3600 + 30 * 60;
+          }) {}
 };
 
 class GenSetupScene : public SettingsWorld {
