@@ -26,6 +26,7 @@
 #include "E1Resources.h"
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
+#include "HostSessions.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -183,6 +184,7 @@ public:
         m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});
         m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, PlainDialog<CLoadSaveDlg>()});
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
+        m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
     }
     ~CHostMainScreen() override {

@@ -180,6 +180,12 @@ CString CViewDir::SelectedPath() const {
 
 BOOL CViewDir::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (Item(IDC_RECENT))
+        m_RecentBox.SubclassDlgItem(IDC_RECENT, this);
+    if (Item(IDC_ALL_KINDS))
+        m_AllBox.SubclassDlgItem(IDC_ALL_KINDS, this);
+    if (Item(IDC_COMMENT))
+        m_CommentBox.SubclassDlgItem(IDC_COMMENT, this);
     CGlobals& g = *m_pGlobals;
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
@@ -236,13 +242,13 @@ BOOL CViewDir::OnInitDialog() {
     if (m_nViewReg == 0)
         m_nViewReg = 0xFFFFFFFFu;
     m_nPendingReg = m_nViewReg;
-    if (auto* all = static_cast<CButton*>(Item(IDC_ALL_KINDS)))
+    if (auto* all = AllKinds())
         all->SetCheck(m_nViewReg == 0xFFFFFFFFu ? BST_CHECKED : BST_UNCHECKED);
     InitCreate();
     CreateKindBoxes();
     SetKindBoxes();
     SetText(IDC_OPEN, TemplateMode() ? u"Шаблон" : u"Открыть");
-    if (auto* edit = static_cast<CEdit*>(Item(IDC_COMMENT)))
+    if (auto* edit = CommentEdit())
         edit->LimitText(80);
 #ifndef Q5_DESKTOP
     // The instrument's screen is the browser's.
@@ -332,8 +338,8 @@ void CViewDir::CreateKindBoxes() {
         m_Boxes[size_t(k)] = std::make_unique<CButton>();
         m_Boxes[size_t(k)]->Create(CDataD::thAllRegBg(KindOfBox(k)), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                                    CRect(0, 0, 10, 10), this, IDC_KIND_FIRST + UINT(k));
-        if (m_pGlobals && m_pGlobals->m_pFontMain)
-            m_Boxes[size_t(k)]->SetFont(m_pGlobals->m_pFontMain);
+        if (CFont* font = GetFont())
+            m_Boxes[size_t(k)]->SetFont(font);
     }
 }
 
@@ -369,7 +375,7 @@ void CViewDir::OnKindBox() {
 }
 
 void CViewDir::OnAllKinds() {
-    auto* all = static_cast<CButton*>(Item(IDC_ALL_KINDS));
+    auto* all = AllKinds();
     m_nPendingReg = all && all->GetCheck() == BST_CHECKED ? 0xFFFFFFFFu : 0;
     SetKindBoxes();
 }
@@ -377,7 +383,7 @@ void CViewDir::OnAllKinds() {
 void CViewDir::OnApplyKinds() {
     m_nViewReg = m_nPendingReg;
     if (CheckEmptyViewReg())
-        if (auto* all = static_cast<CButton*>(Item(IDC_ALL_KINDS)))
+        if (auto* all = AllKinds())
             all->SetCheck(BST_CHECKED);
     SetKindBoxes();
     if (!m_pTree || !m_pTree->m_hWnd)
@@ -440,7 +446,7 @@ void CViewDir::EnableControls() {
     SetText(IDC_DELETE, TemplateMode() ? u"Откл. Шаблон" : u"Удалить");
     Enable(IDC_RECOUNT, !ModuleOpen());
     Enable(IDC_COPY, m_bCopyAllowed && del && m_nLevel != 0 && CopyName(CardName()));
-    auto* recent = static_cast<CComboBox*>(Item(IDC_RECENT));
+    auto* recent = RecentCombo();
     Enable(IDC_RECENT, recent && recent->GetCount() > 0 && !session);
     EnableBtnRefresh();
     Enable(IDC_LAST, !Saving() && m_bLastExists && (!TemplateMode() || m_nLastReg == 10));
@@ -462,7 +468,7 @@ void CViewDir::OnOpen() {
     if (m_bSessionSelected) {
         path = SelectedPath();
     } else {
-        auto* recent = static_cast<CComboBox*>(Item(IDC_RECENT));
+        auto* recent = RecentCombo();
         const int chosen = recent ? recent->GetCurSel() : -1;
         if (chosen < 0 || chosen >= int(m_Recent.size()))
             return;
@@ -689,7 +695,7 @@ std::int32_t SerialOfPath(const CString& path) {
 
 void CViewDir::LoadRecent() {
     m_Recent.clear();
-    auto* combo = static_cast<CComboBox*>(Item(IDC_RECENT));
+    auto* combo = RecentCombo();
     if (combo)
         combo->ResetContent();
     std::vector<tagSaveRepeatRecord> read;
@@ -911,6 +917,10 @@ LRESULT CViewDir::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         if (m_pTargets && m_pTargets->m_hWnd)
             m_pTargets->UnsubclassWindow();
 #endif
+        for (CWnd* w : {static_cast<CWnd*>(&m_RecentBox), static_cast<CWnd*>(&m_AllBox),
+                        static_cast<CWnd*>(&m_CommentBox)})
+            if (w->m_hWnd)
+                w->UnsubclassWindow();
         // The kept tree must not go with the browser.
         GiveTreeBack();
         Wait(500);
@@ -941,26 +951,28 @@ void CViewDir::LayOut() {
     const int W = client.Width(), H = client.Height();
     if (W <= 0 || H <= 0)
         return;
-    constexpr int kGap = 4, kRow = 22, kStep = 25, kLine = 16, kColumn = 124;
+    constexpr int kGap = 4, kRow = 22, kStep = 25, kLine = 16, kColumn = 160;
     const int colX = W - kColumn - kGap;
     auto place = [&](UINT id, int x, int y, int w, int h) {
         if (CWnd* c = Item(id))
             c->MoveWindow(x, y, w, h);
     };
     // The card row.
-    const int comboW = std::max(60, (colX - 3 * kGap - 70) / 2);
+    constexpr int kCopyW = 84;
+    const int comboW = std::max(60, (colX - 3 * kGap - kCopyW) / 2);
     place(IDC_CARD, kGap, kGap, comboW, 160);
     place(IDC_TARGET, 2 * kGap + comboW, kGap, comboW, 160);
-    place(IDC_COPY, 3 * kGap + 2 * comboW, kGap, 70, kRow);
+    place(IDC_COPY, 3 * kGap + 2 * comboW, kGap, kCopyW, kRow);
     // The selection panel under the tree.
     const int leftW = colX - 2 * kGap;
     place(IDC_RECENT, kGap, H - kGap - kRow, leftW, 160);
     place(IDC_COMMENT, kGap, H - 2 * (kGap + kRow), leftW, kRow);
     const int descTop = H - 2 * (kGap + kRow) - kGap - 2 * kLine;
     place(IDC_DESCRIPTION, kGap, descTop, leftW, 2 * kLine);
-    const int nameTop = descTop - kGap - 2 * kLine;
-    place(IDC_NAME, kGap, nameTop, leftW / 2 - kGap, 2 * kLine);
-    place(IDC_SIZE, kGap + leftW / 2, nameTop, leftW / 2, 2 * kLine);
+    // The size panel holds the kind, the session count and the size.
+    const int nameTop = descTop - kGap - 3 * kLine;
+    place(IDC_NAME, kGap, nameTop, leftW / 2 - kGap, 3 * kLine);
+    place(IDC_SIZE, kGap + leftW / 2, nameTop, leftW / 2, 3 * kLine);
     const int treeTop = kGap + kRow + kGap;
     if (m_pTree && m_pTree->m_hWnd)
         m_pTree->MoveWindow(kGap, treeTop, leftW, std::max(40, nameTop - kGap - treeTop));

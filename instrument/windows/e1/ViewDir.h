@@ -168,6 +168,9 @@ protected:
     bool ModuleOpen() const;
     bool Saving() const;
     CWnd* Item(UINT id) const { return GetDlgItem(int(id)); }
+    CComboBox* RecentCombo() { return m_RecentBox.m_hWnd ? &m_RecentBox : nullptr; }
+    CButton* AllKinds() { return m_AllBox.m_hWnd ? &m_AllBox : nullptr; }
+    CEdit* CommentEdit() { return m_CommentBox.m_hWnd ? &m_CommentBox : nullptr; }
     void SetText(UINT id, const CString& text);
     void Enable(UINT id, bool on);
     void Show(UINT id, bool on);
@@ -176,6 +179,9 @@ protected:
     void Compress(bool toQuarter);
     void RefreshTree(HTREEITEM item, bool deleted);
 
+    CComboBox m_RecentBox;
+    CButton m_AllBox;
+    CEdit m_CommentBox;
     std::unique_ptr<CComboDrv> m_pCards;
     std::unique_ptr<CComboDrv> m_pTargets;
     CDirTreeCtrl* m_pTree = nullptr;

@@ -21,28 +21,6 @@ bool IsSeparator(TCHAR c) {
     return c == u'\\' || c == u'/';
 }
 
-struct Entry {
-    CString name;
-    bool folder;
-    bool hidden;
-};
-
-std::vector<Entry> List(const CString& folder) {
-    std::vector<Entry> out;
-    WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    do {
-        if (fd.cFileName[0] == u'.' || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        out.push_back({CString(fd.cFileName), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (fd.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0});
-    } while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
-    return out;
-}
-
 // Decimal digits of text[first, first + count); -1 when one is not a digit.
 int Digits(const CString& text, int first, int count) {
     if (first < 0 || first + count > text.GetLength())
@@ -115,12 +93,12 @@ long DayOfFolder(const CString& folder) {
 void SearchDaily(const CString& folder, const CString& timeName, std::vector<CString>& out, int depth) {
     if (depth > 8)
         return;
-    const std::vector<Entry> entries = List(folder);
+    const std::vector<FolderEntry> entries = ListFolder(folder);
     // A folder with visible files of its own is a session: nothing below it is searched.
-    for (const Entry& e : entries)
+    for (const FolderEntry& e : entries)
         if (!e.folder && !e.hidden && e.name.CompareNoCase(kStatsCache) != 0)
             return;
-    for (const Entry& e : entries) {
+    for (const FolderEntry& e : entries) {
         if (!e.folder)
             continue;
         const CString path = WithBackslash(folder) + e.name;
@@ -278,6 +256,24 @@ SelectionInfo ParseSelection(int level, const CString& text) {
     return s;
 }
 
+// ---- Folders ----------------------------------------------------------------------------
+
+std::vector<FolderEntry> ListFolder(const CString& folder) {
+    std::vector<FolderEntry> out;
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        if (fd.cFileName[0] == u'.' || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        out.push_back({CString(fd.cFileName), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                       (fd.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0});
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    return out;
+}
+
 // ---- Paths ---------------------------------------------------------------------------
 
 CString WithBackslash(const CString& path) {
@@ -348,7 +344,7 @@ std::vector<CString> FindDailyFolders(const CString& sessionPath) {
         CString name;
         name.Format(u"%d_%.2d", year + m0 / 12, m0 % 12 + 1);
         const CString folder = root + name + u"\\";
-        for (const Entry& e : List(folder)) {
+        for (const FolderEntry& e : ListFolder(folder)) {
             if (!e.folder || (k == 0 && e.name.Compare(dayName) < 0))
                 continue;
             SearchDaily(folder + e.name, timeName, out, 0);

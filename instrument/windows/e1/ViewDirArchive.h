@@ -80,6 +80,15 @@ struct SelectionInfo {
 // empty; one without "^" counts 0 bytes and 0 sessions.
 SelectionInfo ParseSelection(int level, const CString& text);
 
+// ---- Folders --------------------------------------------------------------------
+struct FolderEntry {
+    CString name;
+    bool folder;
+    bool hidden;
+};
+// The entries of a folder but "." names and links (empty when it cannot be listed).
+std::vector<FolderEntry> ListFolder(const CString& folder);
+
 // ---- Paths ------------------------------------------------------------------
 // Windows path with "/" as "\" and a trailing backslash.
 CString WithBackslash(const CString& path);

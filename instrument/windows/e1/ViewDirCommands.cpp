@@ -22,25 +22,31 @@ constexpr TCHAR kStatsCache[] = u"FolderParam.ttt";
 
 // Removes a folder that holds nothing but the statistics cache; true when it went.
 bool RemoveIfEmpty(const CString& folder) {
-    WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        bool other = false;
-        do {
-            const CString name(fd.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            if (name.CompareNoCase(kStatsCache) != 0)
-                other = true;
-        } while (!other && ::FindNextFileW(h, &fd));
-        ::FindClose(h);
-        if (other)
+    for (const FolderEntry& e : ListFolder(folder))
+        if (e.folder || e.name.CompareNoCase(kStatsCache) != 0)
             return false;
-    }
     ::DeleteFileW(WithBackslash(folder) + kStatsCache);
     CString f = WithBackslash(folder);
     f.Truncate(f.GetLength() - 1);
     return ::RemoveDirectoryW(f) != FALSE;
+}
+
+// True when every session of the kinds in the mask below the source has its
+// set-up file, the mark of a complete copy, at the target.
+bool SetupsArrived(const CString& source, const CString& target, DWORD mask, int depth) {
+    const CString s = WithBackslash(source), d = WithBackslash(target);
+    BYTE kind = 255;
+    if (CL::GetRegFromTwoCanalData(s + kSetupName, kind)) {
+        if (mask != 0xFFFFFFFFu && (kind >= 32 || !(mask & (1u << kind))))
+            return true;
+        return CL::GetFileLength(d + kSetupName) == CL::GetFileLength(s + kSetupName);
+    }
+    if (depth > 16)
+        return true;
+    for (const FolderEntry& e : ListFolder(s))
+        if (e.folder && !SetupsArrived(s + e.name, d + e.name, mask, depth + 1))
+            return false;
+    return true;
 }
 
 // True when the folder holds the open session or one of the open daily sessions.
@@ -219,11 +225,15 @@ void CViewDir::OnBtnCopy() {
         CL::MyCreateDirectory(targetRoot);
         if (::CopyFileW(identity, targetRoot + u"MetReg.ini", FALSE)) {
             CStringArray names;
-            names.Add(CString(kSetupName));
+            CString setup = kSetupName;
+            names.Add(setup.MakeLower()); // the copy compares lower-case names
             // The set-up file marks a complete session: it arrives last.
             result = CDataD::CopyFolder(path, target + relative, 1, names, m_nViewReg, nullptr);
             if (result > 0)
                 result = CDataD::CopyFolder(path, target + relative, -1, names, m_nViewReg, nullptr);
+            // A file the copy could not write is no success.
+            if (result > 0 && !SetupsArrived(path, target + relative, m_nViewReg, 0))
+                result = 0;
         }
         CString changed = targetRoot;
         CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
