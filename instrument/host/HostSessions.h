@@ -104,6 +104,7 @@ public:
         for (INT_PTR i = 0; i < m_g.m_ArchiveFolders.GetSize(); ++i)
             folders.Add(m_g.m_ArchiveFolders[i]);
         Release();
+        m_g.m_ArchiveFolders.RemoveAll();
         for (INT_PTR i = 0; i < folders.GetSize(); ++i)
             m_g.m_ArchiveFolders.Add(folders[i]);
         if (folders.GetSize() < 2 || ports < 1 || ports > 3)

@@ -470,6 +470,37 @@ TEST_F(HostArchive, TheCommentIsStoredOnEnterOnlyWhenChanged) {
     EXPECT_TRUE(d.IsWindowVisible());
 }
 
+TEST_F(HostArchive, TheMultiDayViewNeedsTwoDaysAndTheLastSessionIsOffered) {
+    // The main program keeps the recording's start in the mapping folder.
+    CString sysTime;
+    CDataD::GetSysTimeFileName(sysTime);
+    fs::copy_file(Linux(s_session + u"SysTime.ini"), Linux(sysTime));
+    TestViewDir& d = Open();
+    EXPECT_TRUE(d.LastSessionExists());
+    EXPECT_TRUE(viewdir::PathInside(d.LastSession(), s_session) && viewdir::PathInside(s_session, d.LastSession()));
+    ASSERT_TRUE(d.Select(s_session));
+    d.Command(CViewDir::IDC_DAILY);
+    ASSERT_FALSE(d.texts.empty());
+    EXPECT_EQ(d.texts.back(), u"Отсутствуют данные ежедневных измерений");
+    EXPECT_TRUE(main->heard.empty());
+    EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 0);
+    // The next day at the same time: the run of two is posted and loaded in mode 12.
+    CString next = s_session;
+    const int dayAt = next.GetLength() - 11;
+    next.SetAt(dayAt, u'2');
+    fs::create_directories(Linux(next));
+    fs::copy(Linux(s_session), Linux(next), fs::copy_options::recursive);
+    ASSERT_TRUE(d.Select(s_session));
+    d.Command(CViewDir::IDC_DAILY);
+    ASSERT_EQ(main->heard.size(), 1u);
+    EXPECT_EQ(main->heard[0].msg, UINT(WM_SESSION_SELECTED12));
+    EXPECT_EQ(main->heard[0].w, WPARAM(3));
+    EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 2);
+    EXPECT_EQ(g->m_Mode, 12);
+    EXPECT_EQ(hostState.iViewKind, 2);
+    EXPECT_FALSE(d.IsWindowVisible());
+}
+
 TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
     g->m_SessionFolder = s_session;
     main->PostMessage(WM_SESSION_SELECTED, 3, 0);
