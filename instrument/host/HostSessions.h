@@ -70,11 +70,7 @@ public:
         m_g.m_SessionFolder = folder;
         if (folder.IsEmpty() || ports < 1 || ports > 3)
             return false;
-        if (!m_bLoaded)
-            m_LiveMode = m_g.m_Mode;
-        m_g.m_Mode = 4;
-        m_bLoaded = true;
-        m_Ports = ports;
+        Enter(4, ports);
         UINT seconds = 0;
         if (code >= 245 && code <= 249) {
             int first = 0, last = 0;
@@ -109,11 +105,7 @@ public:
             m_g.m_ArchiveFolders.Add(folders[i]);
         if (folders.GetSize() < 2 || ports < 1 || ports > 3)
             return false;
-        if (!m_bLoaded)
-            m_LiveMode = m_g.m_Mode;
-        m_g.m_Mode = 12;
-        m_bLoaded = true;
-        m_Ports = ports;
+        Enter(12, ports);
         UINT records = 0;
         for (int port = 0; port < 2; ++port) {
             if (!(ports & (1 << port)))
@@ -164,6 +156,14 @@ public:
     int Ports() const { return m_Ports; }
 
 private:
+    // The stored mode; the live one comes back at the unload.
+    void Enter(BYTE mode, int ports) {
+        if (!m_bLoaded)
+            m_LiveMode = m_g.m_Mode;
+        m_g.m_Mode = mode;
+        m_bLoaded = true;
+        m_Ports = ports;
+    }
     void Release() {
         if (!m_bLoaded)
             return;

@@ -175,6 +175,16 @@ protected:
             dlg->DestroyWindow();
         dlg.reset();
     }
+    // The session's path as another spelling of the same folder names it.
+    static CString Respelled(bool upper) {
+        CString path = s_session;
+        if (upper)
+            path.MakeUpper();
+        else
+            path.MakeLower();
+        path.Replace(u'\\', u'/');
+        return path;
+    }
     std::string Linux(const CString& path) const { return q5::MapPath(std::u16string_view(path.GetString())); }
     // The session, the day and the month folders.
     CString Day() const { return s_session.Left(s_session.GetLength() - 9); }
@@ -251,10 +261,7 @@ TEST_F(HostArchive, OpeningASessionPostsItAndTheStandInLoadsItUntilTheUnload) {
 
 TEST_F(HostArchive, RefusalsKeepTheBrowserOpenWithTheirTexts) {
     // The recording session, spelled otherwise: not available, and refused when chosen.
-    CString live = s_session;
-    live.MakeLower();
-    live.Replace(u'\\', u'/');
-    g->m_LiveFolder = live;
+    g->m_LiveFolder = Respelled(false);
     {
         TestViewDir& d = Open();
         ASSERT_TRUE(d.Select(s_session));
@@ -324,10 +331,7 @@ TEST_F(HostArchive, TemplateComparisonTextsAndQuestion) {
 TEST_F(HostArchive, DeletingUnloadsTheOpenSessionRefusesTheRecordingOneAndRemovesTheEmptiedDay) {
     // A folder that holds the recording session, spelled otherwise: refused.
     {
-        CString live = s_session;
-        live.MakeUpper();
-        live.Replace(u'\\', u'/');
-        g->m_LiveFolder = live;
+        g->m_LiveFolder = Respelled(true);
         TestViewDir& d = Open();
         ASSERT_TRUE(d.Select(Month()));
         d.OnDel();

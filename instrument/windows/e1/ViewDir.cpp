@@ -162,6 +162,11 @@ CString CViewDir::CardName() const {
     return card;
 }
 
+void CViewDir::StoreCardName(const CString& card) {
+    std::memset(m_szCardName, 0, sizeof m_szCardName);
+    std::memcpy(m_szCardName, card.GetString(), size_t(std::min(card.GetLength(), 63)) * sizeof(TCHAR));
+}
+
 bool CViewDir::CopyName(const CString& card) const {
     return ContainsNoCase(card, u"SD_Card");
 }
@@ -645,8 +650,7 @@ void CViewDir::OnUnload() {
 void CViewDir::OnCardChange() {
 #ifndef Q5_DESKTOP
     const CString card = CardName();
-    std::memset(m_szCardName, 0, sizeof m_szCardName);
-    std::memcpy(m_szCardName, card.GetString(), size_t(std::min(card.GetLength(), 63)) * sizeof(TCHAR));
+    StoreCardName(card);
     m_strArchiveRoot = card + CAddress::COMMON_SAVING_FOLDER();
     EvaluateCopy();
     if (m_pTree && m_pTree->m_hWnd) {
@@ -909,9 +913,7 @@ LRESULT CViewDir::WindowProc(UINT msg, WPARAM w, LPARAM l) {
                 b.reset();
             }
 #ifndef Q5_DESKTOP
-        const CString card = CardName();
-        std::memset(m_szCardName, 0, sizeof m_szCardName);
-        std::memcpy(m_szCardName, card.GetString(), size_t(std::min(card.GetLength(), 63)) * sizeof(TCHAR));
+        StoreCardName(CardName());
         if (m_pCards && m_pCards->m_hWnd)
             m_pCards->UnsubclassWindow();
         if (m_pTargets && m_pTargets->m_hWnd)

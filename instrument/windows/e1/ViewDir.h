@@ -164,6 +164,7 @@ protected:
     CWnd* MainWindow() const;
     bool TemplateMode() const { return m_nTemplateKind != 0; }
     bool CopyName(const CString& card) const;
+    void StoreCardName(const CString& card);
     CString CardName() const;
     bool ModuleOpen() const;
     bool Saving() const;

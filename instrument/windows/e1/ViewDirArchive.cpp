@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace viewdir {
 
@@ -111,6 +113,25 @@ void SearchDaily(const CString& folder, const CString& timeName, std::vector<CSt
     }
 }
 
+// Creates the file anew with the parts one after the other.
+bool WriteNewFile(const CString& path, std::initializer_list<std::pair<const void*, UINT>> parts,
+                  CFileException* error) {
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, error))
+        return false;
+    try {
+        for (const auto& part : parts)
+            if (part.second > 0)
+                file.Write(part.first, part.second);
+    } catch (CFileException* e) {
+        if (error)
+            error->m_cause = e->m_cause;
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Recent list ----------------------------------------------------------------
@@ -148,21 +169,9 @@ bool ReadRecentFile(const CString& path, std::vector<tagSaveRepeatRecord>& out, 
 }
 
 bool WriteRecentFile(const CString& path, const std::vector<tagSaveRepeatRecord>& records, CFileException* error) {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, error))
-        return false;
     const std::int32_t count = std::int32_t(std::min<std::size_t>(records.size(), kRecentMax));
-    try {
-        file.Write(&count, sizeof count);
-        if (count > 0)
-            file.Write(records.data(), UINT(count * sizeof(tagSaveRepeatRecord)));
-    } catch (CFileException* e) {
-        if (error)
-            error->m_cause = e->m_cause;
-        e->Delete();
-        return false;
-    }
-    return true;
+    return WriteNewFile(path, {{&count, UINT(sizeof count)}, {records.data(), UINT(count * sizeof(tagSaveRepeatRecord))}},
+                        error);
 }
 
 std::vector<tagSaveRepeatRecord> PushRecent(const tagSaveRepeatRecord& record,
@@ -381,19 +390,8 @@ void CheckDailyRun(std::vector<CString>& folders) {
 // ---- Comment -------------------------------------------------------------------------------
 
 bool WriteInfoFile(const CString& folder, const CString& text, CFileException* error) {
-    CFile file;
-    if (!file.Open(WithBackslash(folder) + u"Info.txt", CFile::modeCreate | CFile::modeWrite, error))
-        return false;
-    try {
-        if (text.GetLength() > 0)
-            file.Write(text.GetString(), UINT(text.GetLength() * sizeof(char16_t)));
-    } catch (CFileException* e) {
-        if (error)
-            error->m_cause = e->m_cause;
-        e->Delete();
-        return false;
-    }
-    return true;
+    return WriteNewFile(WithBackslash(folder) + u"Info.txt",
+                        {{text.GetString(), UINT(text.GetLength() * sizeof(char16_t))}}, error);
 }
 
 } // namespace viewdir
