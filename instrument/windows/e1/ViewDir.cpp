@@ -505,23 +505,10 @@ void CViewDir::OpenPath(CString path) {
     }
 #ifdef Q5_DESKTOP
     // A session the TD-3 system is taking in stays closed.
-    const int hash = path.Find(u'#');
-    if (hash >= 0) {
-        const CString serial = path.Mid(hash + 1, 7);
-        HKEY key = nullptr;
-        const CString sub = CString(CAddress::_ZENTORQ5_REGISTRY_CMD()) + u"Numbers\\" + serial;
-        if (::RegOpenKeyEx(HKEY_CURRENT_USER, sub, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            DWORD value = 0, size = sizeof value, type = 0;
-            const bool busy = ::RegQueryValueEx(key, u"DeviceInCopy", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                                &size) == ERROR_SUCCESS &&
-                              value != 0;
-            ::RegCloseKey(key);
-            if (busy) {
-                Message(u"Система TD-3 производит ввод измерений Zentor Q-5 " + serial, MB_OK | MB_ICONERROR);
-                g.m_SessionFolder.Empty();
-                return;
-            }
-        }
+    if (const CString refusal = TD3Refusal(path); !refusal.IsEmpty()) {
+        Message(refusal, MB_OK | MB_ICONERROR);
+        g.m_SessionFolder.Empty();
+        return;
     }
 #endif
     int ports = 0;
@@ -677,22 +664,12 @@ CString RecentFile(const CString& card, bool templ) {
 #endif
 }
 
-std::int32_t SerialOfPath(const CString& path) {
+std::int32_t RecordSerial(const CString& path) {
 #ifdef Q5_DESKTOP
-    const int hash = path.Find(u'#');
-    if (hash < 0)
-        return 0;
-    std::int32_t serial = 0;
-    for (int i = hash + 1; i < path.GetLength() && i < hash + 8; ++i) {
-        const TCHAR c = path[i];
-        if (c < u'0' || c > u'9')
-            break;
-        serial = serial * 10 + (c - u'0');
-    }
-    return serial;
+    return SerialOfPath(path);
 #else
     (void)path;
-    return 0;
+    return 0; // the instrument's own records carry no serial
 #endif
 }
 } // namespace
@@ -722,7 +699,7 @@ void CViewDir::LoadRecent() {
 }
 
 void CViewDir::WriteRecent(const CString& sessionPath) {
-    const tagSaveRepeatRecord record = RecordOfSession(sessionPath, SerialOfPath(sessionPath));
+    const tagSaveRepeatRecord record = RecordOfSession(sessionPath, RecordSerial(sessionPath));
     const std::vector<tagSaveRepeatRecord> list = PushRecent(record, m_Recent);
     CFileException error;
     if (!WriteRecentFile(RecentFile(CardName(), TemplateMode()), list, &error))

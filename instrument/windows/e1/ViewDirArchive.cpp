@@ -6,6 +6,7 @@
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
+#include <platform/registry.h>
 
 #include <algorithm>
 #include <cstring>
@@ -199,15 +200,53 @@ tagSaveRepeatRecord RecordOfSession(const CString& sessionPath, std::int32_t ser
 }
 
 CString RecentFolder(const CString& archiveRoot, const tagSaveRepeatRecord& record) {
+#ifdef Q5_DESKTOP
+    return DesktopRecentFolder(archiveRoot, record);
+#else
     CString time;
     CL::SysTimeToPath(record.st, time);
-#ifdef Q5_DESKTOP
-    CString serial;
-    serial.Format(u"Q5#%07d\\", int(record.iSerial));
-    return WithBackslash(archiveRoot) + serial + time;
-#else
     return WithBackslash(archiveRoot) + time;
 #endif
+}
+
+std::int32_t SerialOfPath(const CString& path) {
+    const int hash = path.Find(u'#');
+    if (hash < 0)
+        return 0;
+    std::int32_t serial = 0;
+    for (int i = hash + 1; i < path.GetLength() && i < hash + 8; ++i) {
+        const TCHAR c = path[i];
+        if (c < u'0' || c > u'9')
+            break;
+        serial = serial * 10 + (c - u'0');
+    }
+    return serial;
+}
+
+CString DesktopRecentFolder(const CString& archiveRoot, const tagSaveRepeatRecord& record) {
+    CString time, serial;
+    CL::SysTimeToPath(record.st, time);
+    serial.Format(u"Q5#%07d\\", int(record.iSerial < 0 ? 0 : record.iSerial));
+    return WithBackslash(archiveRoot) + serial + time;
+}
+
+CString TD3Refusal(const CString& sessionPath) {
+    const int hash = sessionPath.Find(u'#');
+    if (hash < 0)
+        return CString();
+    const CString serial = sessionPath.Mid(hash + 1, 7);
+    if (serial.IsEmpty() || serial.Find(u'\\') >= 0)
+        return CString();
+    HKEY key = nullptr;
+    const CString sub = CString(CAddress::_ZENTORQ5_REGISTRY_CMD()) + u"Numbers\\" + serial;
+    if (::RegOpenKeyEx(HKEY_LOCAL_MACHINE, sub, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return CString();
+    DWORD value = 0, size = sizeof value, type = 0;
+    const bool busy = ::RegQueryValueEx(key, u"DeviceInCopy", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                          ERROR_SUCCESS &&
+                      value != 0;
+    ::RegCloseKey(key);
+    return busy ? u"Система TD-3 производит ввод измерений Zentor Q-5 " + serial : CString();
 }
 
 CString RecentLine(const tagSaveRepeatRecord& record) {

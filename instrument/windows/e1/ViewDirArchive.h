@@ -54,6 +54,15 @@ std::vector<tagSaveRepeatRecord> PushRecent(const tagSaveRepeatRecord& record,
 tagSaveRepeatRecord RecordOfSession(const CString& sessionPath, std::int32_t serial);
 // The session folder a record names below the archive root (trailing backslash).
 CString RecentFolder(const CString& archiveRoot, const tagSaveRepeatRecord& record);
+// The commander's local archive keeps each instrument's sessions below
+// "Q5#" + its 7-digit serial: the serial a path names (0 without "#"), and
+// the session folder of a record there.
+std::int32_t SerialOfPath(const CString& path);
+CString DesktopRecentFolder(const CString& archiveRoot, const tagSaveRepeatRecord& record);
+// The refusal of a session whose instrument the TD-3 system is taking in
+// (the commander's key, "Numbers\<serial>", value "DeviceInCopy" not 0);
+// empty when the session may be opened.
+CString TD3Refusal(const CString& sessionPath);
 // The line of the recent combo: the time path without its last backslash,
 // a blank and the kind's name (kinds 0..11 only).
 CString RecentLine(const tagSaveRepeatRecord& record);

@@ -3,10 +3,12 @@
 // daily sessions on a temporary archive.
 #include "ViewDirArchive.h"
 
+#include "Address.h"
 #include "DataD.h"
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
+#include <platform/registry.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
@@ -341,4 +343,31 @@ TEST_F(DailyRunTest, FoldersThatOnlyLookLikeSessionsAreNotListed) {
     EXPECT_EQ(Run(first).size(), 2u); // and the wrong name ends the run
     // A month folder that is not one gives nothing.
     EXPECT_TRUE(FindDailyFolders(u"\\SD_CARD\\Korvane\\E1\\DATA\\x\\y\\10_00_00\\").empty());
+}
+
+TEST(ViewDirDesktop, RecordsCarryTheSerialAndTheTD3SystemHoldsItsInstruments) {
+    q5::test::TempRoots roots;
+    const CString session = u"C:\\VN4\\Q5Archive\\Q5#0123456\\2026_03\\2026_03_14\\09_05_07\\";
+    EXPECT_EQ(SerialOfPath(session), 123456);
+    EXPECT_EQ(SerialOfPath(u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_03\\"), 0);
+    tagSaveRepeatRecord r = Record(14, 9);
+    r.iSerial = SerialOfPath(session);
+    EXPECT_EQ(std::u16string(DesktopRecentFolder(u"C:\\VN4\\Q5Archive\\", r).GetString()),
+              std::u16string(session.GetString()));
+    // The commander's registry marks the instrument as taken in by the TD-3 system.
+    EXPECT_TRUE(TD3Refusal(session).IsEmpty());
+    const CString key = CString(CAddress::_ZENTORQ5_REGISTRY_CMD()) + u"Numbers\\0123456";
+    HKEY h = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    DWORD value = 0;
+    ASSERT_EQ(::RegSetValueExW(h, u"DeviceInCopy", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(TD3Refusal(session).IsEmpty());
+    value = 1;
+    ASSERT_EQ(::RegSetValueExW(h, u"DeviceInCopy", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_SUCCESS);
+    ::RegCloseKey(h);
+    EXPECT_EQ(std::u16string(TD3Refusal(session).GetString()), u"Система TD-3 производит ввод измерений Zentor Q-5 0123456");
+    EXPECT_TRUE(TD3Refusal(u"C:\\VN4\\Q5Archive\\Q5#0654321\\2026_03\\").IsEmpty());
 }
