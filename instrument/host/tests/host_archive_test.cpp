@@ -505,6 +505,23 @@ TEST_F(HostArchive, TheMultiDayViewNeedsTwoDaysAndTheLastSessionIsOffered) {
     EXPECT_FALSE(d.IsWindowVisible());
 }
 
+TEST_F(HostArchive, CorruptStatisticsAndAnOddCommentAreShownWithoutHarm) {
+    // Statistics caches cut short or filled with noise, and an "Info.txt" of odd length.
+    const std::string noise(53, '\xA5');
+    for (const CString& folder : {Month(), Day(), s_session})
+        std::ofstream(Linux(folder + u"FolderParam.ttt"), std::ios::binary) << noise;
+    std::ofstream(Linux(s_session + u"Info.txt"), std::ios::binary) << std::string("\x1B\x04\x41", 3);
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    EXPECT_TRUE(d.SessionSelected());
+    EXPECT_EQ(std::u16string(d.Text(CViewDir::IDC_COMMENT).GetString()), u"Л");
+    EXPECT_NE(std::u16string(d.Text(CViewDir::IDC_SIZE).GetString()).find(u"KB"), std::u16string::npos);
+    d.Command(CViewDir::IDC_RECOUNT);
+    int sessions = 0;
+    CDataD::GetFilesLengthNew(u"\\SD_CARD" + CAddress::COMMON_SAVING_FOLDER(), &sessions, 0xFFFFFFFF);
+    EXPECT_EQ(sessions, 1);
+}
+
 TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
     g->m_SessionFolder = s_session;
     main->PostMessage(WM_SESSION_SELECTED, 3, 0);
