@@ -93,7 +93,7 @@ void CViewDir::RefreshTree(HTREEITEM item, bool deleted) {
         m_pTree->Expand(parent, TVE_COLLAPSE);
     }
     if (grand)
-        m_pTree->ExpandItem(grand, TVE_COLLAPSE);
+        m_pTree->Expand(grand, TVE_COLLAPSE);
 }
 
 void CViewDir::OnDel() {
