@@ -33,6 +33,7 @@
 #include "StopFrame.h"
 #include "Wait.h"
 #include "HostCable.h"
+#include "HostCommands.h"
 #include "HostIdentity.h"
 #include "HostShots.h"
 #include "HostVoice.h"
@@ -92,6 +93,8 @@ struct HostOptions {
     // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
     bool windows = false;
     UINT firstWindow = 0;
+    // False: the windowed run starts without a recording, and its main screen starts one.
+    bool recordAtStart = true;
     // A stored session opened at start as the archive browser opens it (empty: none).
     CString session;
     // Makes the main window instead of a window handle without a picture.
@@ -297,6 +300,8 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             }
         } else if (a == "--windows") {
             out.windows = true;
+        } else if (a == "--idle") {
+            out.recordAtStart = false;
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
@@ -347,7 +352,8 @@ inline const char* HostUsage() {
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
            "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
-           "                archive (the archive browser)\n"
+           "                archive (the archive browser);\n"
+           "                --idle: the recording starts from the main screen\n"
            "  --session FOLDER  open the stored session (its Windows path, as\n"
            "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
            "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
@@ -376,7 +382,10 @@ public:
             return m_Result;
         }
         Start();
-        Record();
+        if (m_Options.recordAtStart || WaitForStart())
+            Record();
+        else
+            m_Result.ok = true; // the program ended before any recording
         End();
         if (m_pDriver)
             m_Result.clockSteps = m_pDriver->Steps();
@@ -459,6 +468,16 @@ private:
         if (m_Options.calibrationReport)
             m_Identity.WriteReport();
         m_bStarted = true;
+        SetLiveSetup();
+    }
+
+    // The main screen's loop before the recording, until it asks for one;
+    // false when the program ended first.
+    bool WaitForStart() {
+        MSG msg;
+        while (!m_bStartAsked && GetMessage(&msg, nullptr, 0, 0) > 0)
+            DispatchMessage(&msg);
+        return m_bStartAsked;
     }
 
     // The live set-up of an imitated session: both ports on, terminal mode,
@@ -485,7 +504,6 @@ private:
     // ---- Per recording ---------------------------------------------------
     void Record() {
         CGlobals& g = *m_pGlobals;
-        SetLiveSetup();
         // A missing or full card: the user has been told, nothing starts.
         if (g.CheckStorageMemory())
             return Fail(q5::FromUtf8(StorageProblem(kCard)).c_str());
@@ -639,6 +657,9 @@ private:
         if (m_pSessions && m_pSessions->Handle(message, wParam, lParam))
             return 0;
         switch (message) {
+        case WM_HOST_START_RECORDING:
+            m_bStartAsked = true;
+            return 0;
         case WM_DATATHREAD_SECOND:
             m_Result.secondsStored = int(wParam) + 1;
             m_LastProgress = GetTickCount();
@@ -872,6 +893,7 @@ private:
     HANDLE m_hPowerManagerShare = nullptr;  // the block the power manager would keep
     bool m_bStarted = false;
     bool m_bStop = false;
+    bool m_bStartAsked = false;
     bool m_bClosing = false;
     bool m_bDataThreadExited = false;
     DWORD m_LastProgress = 0;
