@@ -522,6 +522,38 @@ TEST_F(HostArchive, CorruptStatisticsAndAnOddCommentAreShownWithoutHarm) {
     EXPECT_EQ(sessions, 1);
 }
 
+TEST_F(HostArchive, TheKindFilterHidesSessionsOfOtherKinds) {
+    TestViewDir& d = Open();
+    auto click = [&](UINT id, bool check) {
+        auto* box = static_cast<CButton*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, int(id))));
+        if (box)
+            box->SetCheck(check ? BST_CHECKED : BST_UNCHECKED);
+        else
+            ::SendDlgItemMessage(d.m_hWnd, int(id), BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED, 0);
+        d.Command(id);
+    };
+    EXPECT_EQ(d.PendingViewReg(), 0xFFFFFFFFu);
+    EXPECT_FALSE(d.Enabled(CViewDir::IDC_APPLY));
+    EXPECT_FALSE(d.Enabled(CViewDir::IDC_KIND_FIRST));
+    // Off "all kinds": the boxes open; an empty choice applied is all kinds again.
+    click(CViewDir::IDC_ALL_KINDS, false);
+    EXPECT_EQ(d.PendingViewReg(), 0u);
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_KIND_FIRST));
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_APPLY));
+    d.Command(CViewDir::IDC_APPLY);
+    EXPECT_EQ(d.m_nViewReg, 0xFFFFFFFFu);
+    // The fourth box is kind 4 (kind 2 has none): the imitation session goes from the tree.
+    click(CViewDir::IDC_ALL_KINDS, false);
+    click(CViewDir::IDC_KIND_FIRST + 3, true);
+    EXPECT_EQ(d.PendingViewReg(), 1u << 4);
+    d.Command(CViewDir::IDC_APPLY);
+    EXPECT_EQ(d.m_nViewReg, 1u << 4);
+    EXPECT_FALSE(d.Select(s_session));
+    click(CViewDir::IDC_ALL_KINDS, true);
+    d.Command(CViewDir::IDC_APPLY);
+    EXPECT_TRUE(d.Select(s_session));
+}
+
 TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
     g->m_SessionFolder = s_session;
     main->PostMessage(WM_SESSION_SELECTED, 3, 0);
