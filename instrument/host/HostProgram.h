@@ -33,9 +33,11 @@
 #include "StopFrame.h"
 #include "Wait.h"
 #include "HostCable.h"
+#include "HostCommands.h"
 #include "HostIdentity.h"
 #include "HostShots.h"
 #include "HostVoice.h"
+#include "HostSessions.h"
 
 #include "Address.h"
 
@@ -91,6 +93,10 @@ struct HostOptions {
     // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
     bool windows = false;
     UINT firstWindow = 0;
+    // False: the windowed run starts without a recording, and its main screen starts one.
+    bool recordAtStart = true;
+    // A stored session opened at start as the archive browser opens it (empty: none).
+    CString session;
     // Makes the main window instead of a window handle without a picture.
     std::function<HWND(q5::WindowHandler& host, CGlobals& g)> mainWindow;
 };
@@ -239,7 +245,8 @@ inline UINT WindowCommandOf(const std::string& name) {
         const char* name;
         UINT command;
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
-                  {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786}};
+                  {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
+                  {"archive", ID_HOST_ARCHIVE}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -293,12 +300,16 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             }
         } else if (a == "--windows") {
             out.windows = true;
+        } else if (a == "--idle") {
+            out.recordAtStart = false;
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles or setup";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup or archive";
                 return false;
             }
+        } else if (value("--session", v)) {
+            out.session = CString(q5::FromUtf8(v).c_str());
         } else if (a == "--voice") {
             out.voice = true;
         } else if (a == "--quiet") {
@@ -321,7 +332,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 inline const char* HostUsage() {
     return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice]\n"
            "                 [--quiet] [--calibration-report] [--log]\n"
-           "                 [--windows [--open NAME]]\n"
+           "                 [--windows [--open NAME]] [--session FOLDER]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
            "instrument's storage card and prints the session folder and each port's\n"
            "totals of errored, severely errored and unavailable seconds.\n"
@@ -340,7 +351,11 @@ inline const char* HostUsage() {
            "  --calibration-report  also write the imitated module's calibration report\n"
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
-           "                insertion, cas, sisa, frames, line, pattern, profiles, setup\n"
+           "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
+           "                archive (the archive browser);\n"
+           "                --idle: the recording starts from the main screen\n"
+           "  --session FOLDER  open the stored session (its Windows path, as\n"
+           "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
            "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
            "                this run, with the windows' entries and exits\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
@@ -367,7 +382,10 @@ public:
             return m_Result;
         }
         Start();
-        Record();
+        if (m_Options.recordAtStart || WaitForStart())
+            Record();
+        else
+            m_Result.ok = true; // the program ended before any recording
         End();
         if (m_pDriver)
             m_Result.clockSteps = m_pDriver->Steps();
@@ -446,9 +464,20 @@ private:
         CommonFTDI::SetFTDIProgRegistry(m_hMain);
         m_Identity.Install(g, kCard);
         g.m_pQ5Data = &m_Identity.Data();
+        m_pSessions = std::make_unique<CHostSessions>(g, *m_pSource);
         if (m_Options.calibrationReport)
             m_Identity.WriteReport();
         m_bStarted = true;
+        SetLiveSetup();
+    }
+
+    // The main screen's loop before the recording, until it asks for one;
+    // false when the program ended first.
+    bool WaitForStart() {
+        MSG msg;
+        while (!m_bStartAsked && GetMessage(&msg, nullptr, 0, 0) > 0)
+            DispatchMessage(&msg);
+        return m_bStartAsked;
     }
 
     // The live set-up of an imitated session: both ports on, terminal mode,
@@ -475,7 +504,6 @@ private:
     // ---- Per recording ---------------------------------------------------
     void Record() {
         CGlobals& g = *m_pGlobals;
-        SetLiveSetup();
         // A missing or full card: the user has been told, nothing starts.
         if (g.CheckStorageMemory())
             return Fail(q5::FromUtf8(StorageProblem(kCard)).c_str());
@@ -584,6 +612,8 @@ private:
         else
             m_pShots->AfterOpenE1();
         g.m_Recording = 2;
+        if (!m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
+            return Fail(u"the stored session could not be opened");
         m_LastProgress = GetTickCount();
         SetTimer(m_hMain, kWatchdogTimer, kWatchdogPeriodMs, nullptr);
 
@@ -624,7 +654,12 @@ private:
 
     // ---- While recording: the main window's messages ----------------------
     LRESULT HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (m_pSessions && m_pSessions->Handle(message, wParam, lParam))
+            return 0;
         switch (message) {
+        case WM_HOST_START_RECORDING:
+            m_bStartAsked = true;
+            return 0;
         case WM_DATATHREAD_SECOND:
             m_Result.secondsStored = int(wParam) + 1;
             m_LastProgress = GetTickCount();
@@ -814,6 +849,9 @@ private:
             m_hPowerManagerShare = nullptr;
         }
         CDataD::CloseWait();
+        // The browser's kept trees are children of the main window.
+        m_pSessions.reset();
+        CViewDir::DestroyDirTree();
         m_pSource->UnloadCD(1);
         g.m_pSpectrSgn = nullptr;
         g.m_pSpAnalog = nullptr;
@@ -846,6 +884,7 @@ private:
     std::unique_ptr<CHostCable> m_pCable; // the cable windows' steps (cable sessions only)
     std::unique_ptr<CHostShots> m_pShots; // the pulse, jitter and cable windows' shots
     std::unique_ptr<CHostVoice> m_pVoice; // the voice-channel windows' steps (voice sessions only)
+    std::unique_ptr<CHostSessions> m_pSessions; // the stored session the browser chose
     CWinThread* m_pDataThread = nullptr;
     CBaseDataThread* m_pRecorder = nullptr;  // the same thread, for its storage state
     DWORD m_DataThreadId = 0;
@@ -854,6 +893,7 @@ private:
     HANDLE m_hPowerManagerShare = nullptr;  // the block the power manager would keep
     bool m_bStarted = false;
     bool m_bStop = false;
+    bool m_bStartAsked = false;
     bool m_bClosing = false;
     bool m_bDataThreadExited = false;
     DWORD m_LastProgress = 0;

@@ -58,6 +58,22 @@ struct ShotCounts {
 };
 
 class CHostShots {
+    // The shots borrow the stop frame's header for their second and give
+    // back the second it held: a header second with the frame not writing is
+    // what the windows take for a held pause.
+    struct BorrowedHeader {
+        explicit BorrowedHeader(CStopFrame& frame)
+            : header(frame.GetHeaderPtrS()), second(header ? header->iSec : 0) {}
+        ~BorrowedHeader() {
+            if (header)
+                header->iSec = second;
+        }
+        BorrowedHeader(const BorrowedHeader&) = delete;
+        BorrowedHeader& operator=(const BorrowedHeader&) = delete;
+        tagSTOPFRAME_HeaderS* header;
+        std::int32_t second;
+    };
+
 public:
     CHostShots(CGlobals& g, CStopFrame& frame) : m_G(g), m_Frame(frame) {}
     CHostShots(const CHostShots&) = delete;
@@ -111,6 +127,7 @@ public:
             std::memset(points, 0, sizeof(double) * ADC_PULSE_POINTS);
             if (m_Adc.m_pShape && n > 0)
                 std::memcpy(points, m_Adc.m_pShape, sizeof(double) * std::size_t(n));
+            const BorrowedHeader borrowed(m_Frame);
             m_G.StartStopFrame();
             if (m_Frame.AddPulseData(&m_Record.result, m_Record.usSamples) && m_Counts.pulseKept < kPulseShotsKept &&
                 Room(_T("PULSE.dat"), sizeof m_Record) && m_G.AddSavingPulse())
@@ -142,6 +159,7 @@ public:
         // The file is written without the lock: the jitter thread waits for
         // nothing while the card works.
         if (keep && Room(_T("JITTER.dat"), m_Kept.size())) {
+            const BorrowedHeader borrowed(m_Frame);
             m_G.StartStopFrame();
             if (m_G.AddSavingJitter(reinterpret_cast<tagJitterResult*>(m_Kept.data())))
                 ++m_Counts.jitterKept;
@@ -158,6 +176,7 @@ public:
         if (m_Counts.cableSnapshots >= kCableSnapshots || !sp)
             return;
         m_Frame.Load();
+        const BorrowedHeader borrowed(m_Frame);
         m_G.StartStopFrame();
         m_Frame.StopWrite(false); // the late parts: the cable result
         const int before = m_G.m_pSpAnalog ? m_G.m_pSpAnalog->GetDynamicRecordsCount() : 0;

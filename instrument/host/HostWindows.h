@@ -19,6 +19,7 @@
 #include "LoadSaveDlg.h"
 #include "QentisMessages.h"
 #include "SendErrors.h"
+#include "SignalDlg.h"
 #include "StopFrame.h"
 #include "TestABCD.h"
 #include "TestSISA.h"
@@ -26,6 +27,8 @@
 #include "E1Resources.h"
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
+#include "HostCommands.h"
+#include "HostSessions.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -43,7 +46,8 @@ namespace q5host {
 
 // The status strip below a measurement window.
 constexpr int kStatusStripHeight = 24;
-// The main screen's own commands: the end of a recording.
+// The main screen's own commands: the start of the recording before it
+// runs, its end while it runs.
 constexpr UINT ID_HOST_STOP_RECORDING = 32990;
 
 // The faces of the eleven host fonts (DejaVu on the instrument's screen).
@@ -143,6 +147,35 @@ inline void RunLineSettings(CGlobals* g, CWnd* parent) {
     delete dialog;
 }
 
+// A profile load changes the live set-up under the dialog and sends nothing:
+// when the set-up changed during `run`, the module hears it as after a
+// structure change in the line settings (set-up block, impairments when the
+// two-port record changed, jitter control, indicators), and the statistics
+// start again.
+inline void RunChangingSetup(CGlobals* g, CWnd* parent, const std::function<void(CGlobals*, CWnd*)>& run) {
+    CMainSource* s = g ? g->m_pSource : nullptr;
+    if (!s) {
+        run(g, parent);
+        return;
+    }
+    tagCanalData canal[2];
+    std::memcpy(canal, s->m_CanalData, sizeof canal);
+    const tagTwoCanalData two = s->m_TwoCanalData;
+    const BYTE usage = s->m_bCanals;
+    run(g, parent);
+    const bool twoChanged = std::memcmp(&two, &s->m_TwoCanalData, sizeof two) != 0;
+    if (!twoChanged && usage == s->m_bCanals && std::memcmp(canal, s->m_CanalData, sizeof canal) == 0)
+        return;
+    CPlugIn::SendStructure(*g);
+    g->CheckJC();
+    g->CheckIndicators();
+    CPlugIn::SendControlBlocks(*g, twoChanged, true, true);
+    g->AfterSaveSinMicDyn(16);
+    g->RestartErrorsTank();
+}
+
+inline void RunProfiles(CGlobals* g, CWnd* parent) { RunChangingSetup(g, parent, PlainDialog<CLoadSaveDlg>()); }
+
 // Acquisition messages the open window hears after the host.
 inline bool IsPassedOn(UINT message) {
     switch (message) {
@@ -180,9 +213,11 @@ public:
                            MeasurementWindow<CViewCycle>(q5host::kViewCycleTemplate), {}});
         m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
                            RunLineSettings});
-        m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});
-        m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, PlainDialog<CLoadSaveDlg>()});
+        m_Table.push_back({kTestPattern, u"Тестовая последовательность",
+                           [](CGlobals& gl) { return gl.MPDlgIsPossible(); }, {}, PlainDialog<CSignalDlg>()});
+        m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, RunProfiles});
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
+        m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
     }
     ~CHostMainScreen() override {
@@ -253,7 +288,11 @@ public:
             return true;
         }
         if (command == ID_HOST_STOP_RECORDING) {
-            ::PostQuitMessage(0);
+            if (Recording())
+                ::PostQuitMessage(0);
+            else if (m_pHost)
+                m_pHost->HandleWindowMessage(m_hWnd, WM_HOST_START_RECORDING, 0, 0);
+            Invalidate();
             return true;
         }
         if (row->dialog) {
@@ -426,6 +465,8 @@ private:
         }
     }
 
+    bool Recording() const { return m_pGlobals && m_pGlobals->m_Recording != 0; }
+
     void Say(const std::u16string& line) {
         m_Lines.push_back(line);
         if (m_Log)
@@ -452,7 +493,8 @@ private:
             dc.FillSolidRect(&r, open ? RGB(200, 208, 216) : RGB(110, 120, 130));
             dc.Draw3dRect(&r, RGB(255, 255, 255), RGB(40, 40, 40));
             dc.SetTextColor(open ? RGB(0, 0, 0) : RGB(70, 70, 70));
-            dc.TextOut(r.left + 12, r.top + 6, CString(row.title.c_str()));
+            const bool start = row.command == ID_HOST_STOP_RECORDING && !Recording();
+            dc.TextOut(r.left + 12, r.top + 6, CString(start ? u"Начать запись" : row.title.c_str()));
         }
         PaintStatus(dc);
         if (old)

@@ -46,6 +46,11 @@ int main(int argc, char** argv) {
         }
         return result.storageFailed ? 3 : 1;
     }
+    if (result.folder.IsEmpty()) {
+        // The windowed run without a recording at start ended before one.
+        std::printf("No recording was started\n");
+        return 0;
+    }
     std::printf("Session folder: %s\n", q5host::Utf8(result.folder).c_str());
     std::printf("           at: %s\n", q5::MapPath(std::u16string_view(result.folder)).c_str());
     std::printf("Seconds recorded: %d\n", result.secondsStored);

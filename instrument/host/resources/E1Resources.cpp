@@ -80,11 +80,48 @@ void RegisterSendErrorsTemplate() {
     add(u"COMBOBOX", 1415, u"", 52, 188, 46, 40, kCombo);
     q5::ui::RegisterDialogTemplate(t);
 }
+// The test pattern dialog: one block per port, one under the other. The
+// slot grids (about 150 pixels wide) start at the channel label and at the
+// receive anchor 12 pixels below the label; the pattern grid is centred at
+// x 192 below the kind list, with its two captions before it.
+void RegisterSignalTemplate() {
+    q5::ui::DialogTemplate t;
+    t.id = kSignalTemplate;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    t.caption = u"ПСП";
+    t.cx = 226;
+    t.cy = 228;
+    auto add = [&](const char16_t* cls, unsigned id, const char16_t* text, short x, short y, short cx, short cy,
+                   DWORD style) { t.items.push_back({cls, id, text, x, y, cx, cy, style, 0}); };
+    add(u"STATIC", 1506, u"Канал В работает с настройками канала A", 4, 2, 200, 9, kLabel);
+    const char16_t* label[2] = {u"    Канал A", u"    Канал В"};
+    const unsigned labelId[2] = {1242, 1243}, stateId[2] = {1245, 1248}, rcAnchorId[2] = {1091, 1095};
+    const unsigned trInvId[2] = {1087, 1097}, rcInvId[2] = {1085, 1089}, toTrId[2] = {1292, 1304};
+    const unsigned toRcId[2] = {1294, 1306}, noteId[2] = {1246, 1247}, kindId[2] = {1086, 1092};
+    const unsigned lenCaptionId[2] = {1142, 1145}, caption1Id[2] = {1492, 1497}, caption2Id[2] = {1493, 1498};
+    for (int p = 0; p < 2; ++p) {
+        const short y = short(12 + 108 * p);
+        add(u"STATIC", labelId[p], label[p], 4, y, 50, 9, kLabel);
+        add(u"STATIC", stateId[p], u"", 56, y, 50, 9, kLabel);
+        add(u"STATIC", rcAnchorId[p], u"КИ приёма", 128, y, 60, 9, kLabel);
+        add(u"BUTTON", trInvId[p], u"Инверсия", 4, short(y + 58), 50, 10, kCheck);
+        add(u"BUTTON", toTrId[p], u"<", 58, short(y + 57), 16, 12, kButton);
+        add(u"BUTTON", toRcId[p], u"В приём >", 76, short(y + 57), 46, 12, kButton);
+        add(u"BUTTON", rcInvId[p], u"Инверсия", 128, short(y + 58), 50, 10, kCheck);
+        add(u"STATIC", noteId[p], u"ПСП:", 4, short(y + 73), 22, 9, kLabel);
+        add(u"COMBOBOX", kindId[p], u"", 28, short(y + 71), 60, 90, kCombo);
+        add(u"STATIC", lenCaptionId[p], u"Число бит", 96, short(y + 73), 44, 9, kLabel);
+        add(u"STATIC", caption1Id[p], u" Посл", 2, short(y + 86), 24, 9, kLabel);
+        add(u"STATIC", caption2Id[p], u"  бит", 2, short(y + 95), 24, 9, kLabel);
+    }
+    q5::ui::RegisterDialogTemplate(t);
+}
 } // namespace
 
 void RegisterE1Resources() {
     RegisterPlugInTemplate();
     RegisterSendErrorsTemplate();
+    RegisterSignalTemplate();
 }
 
 } // namespace q5host

@@ -1,5 +1,6 @@
 #include "HostResources.h"
 
+#include "ArchiveResources.h"
 #include "E1TestResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
@@ -264,6 +265,7 @@ bool RegisterHostResources() {
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();
+    RegisterArchiveResources();
     return ok;
 }
 

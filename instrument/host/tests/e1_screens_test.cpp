@@ -7,8 +7,10 @@
 #include "Globals.h"
 #include "HostResources.h"
 #include "MainSource.h"
+#include "MultyCheck.h"
 #include "PlugIn.h"
 #include "SendErrors.h"
+#include "SignalDlg.h"
 
 #include <platform/screen.h>
 #include <platform/testing.h>
@@ -108,6 +110,35 @@ TEST_P(E1Screens, InsertionWindowFitsWithItsGridsAndLabels) {
     ExpectOnScreen(w, "insertion window");
     Picture(w, "insertion");
     w.DestroyWindow();
+}
+
+TEST_P(E1Screens, TestPatternDialogFitsWithItsGrids) {
+    // Port A sends a programmable word, so that its pattern grid shows too.
+    source.m_CanalData[0].usMPType = 6;
+    source.m_CanalData[0].usMPBits = 24;
+    CSignalDlg dlg;
+    dlg.m_pGlobals = g.get();
+    ASSERT_TRUE(dlg.Create(q5host::kSignalTemplate));
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_NE(dlg.TrGrid(p), nullptr) << p;
+        ASSERT_NE(dlg.RcGrid(p), nullptr) << p;
+    }
+    ASSERT_NE(dlg.PatternGrid(0), nullptr);
+    EXPECT_TRUE(dlg.PatternGrid(0)->IsWindowVisible());
+    ExpectOnScreen(dlg, "test pattern");
+    // The grids of a port do not overlap each other or the next port's block.
+    CRect tr, rc, pattern, nextLabel;
+    dlg.TrGrid(0)->GetWindowRect(&tr);
+    dlg.RcGrid(0)->GetWindowRect(&rc);
+    dlg.PatternGrid(0)->GetWindowRect(&pattern);
+    dlg.GetDlgItem(int(CSignalDlg::kLabelId[1]))->GetWindowRect(&nextLabel);
+    CRect inversion;
+    dlg.GetDlgItem(int(CSignalDlg::kTrInvId[0]))->GetWindowRect(&inversion);
+    EXPECT_LE(tr.right, rc.left);
+    EXPECT_LE(tr.bottom, inversion.top);
+    EXPECT_LE(pattern.bottom, nextLabel.top);
+    Picture(dlg, "test-pattern");
+    dlg.DestroyWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrientations, E1Screens, ::testing::Values(SIZE{640, 480}, SIZE{480, 640}));

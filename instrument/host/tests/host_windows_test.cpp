@@ -6,6 +6,7 @@
 // face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
 #include "../HostWindowedRun.h"
 
+#include "CommonFTDI.h"
 #include "HostResources.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -53,6 +54,9 @@ struct HostRecorder : q5::WindowHandler {
 
 std::vector<std::string>* g_events = nullptr;
 
+// A window-switch command whose window is not built yet: the pulse window.
+constexpr UINT kNoWindowYet = 264;
+
 // A measurement window on the window base's own template.
 class TestWindow : public CBDialog {
 public:
@@ -66,6 +70,57 @@ public:
         return CBDialog::WindowProc(m, w, l);
     }
     std::string m_Name;
+};
+
+CWinThread* g_fakeAcquisition = nullptr;
+
+// The link open with the test thread's own queue as the acquisition
+// thread's: the host's commands are read back from it.
+class FakeLink {
+public:
+    struct Command {
+        UINT message;
+        WPARAM wParam;
+        std::vector<BYTE> bytes; // the block's first bytes (set-up blocks: all 296)
+    };
+    explicit FakeLink(CGlobals& g) {
+        m_thread.m_nThreadID = ::GetCurrentThreadId();
+        g_fakeAcquisition = &m_thread;
+        CommonFTDI::ThreadOps ops;
+        ops.create = [](tagOpenFTDIStruct&) { return g_fakeAcquisition; };
+        ops.setCloseEvent = [](CWinThread*, HANDLE event) { ::SetEvent(event); };
+        CommonFTDI::SetThreadOps(ops);
+        tagOpenFTDIStruct open{};
+        open.bOk = 1;
+        EXPECT_TRUE(g.OpenFTDIThread(&open));
+        g.m_FTDIOpen = 1;
+        Take();
+    }
+    ~FakeLink() {
+        Take();
+        CommonFTDI::ResetRegistry();
+        CommonFTDI::SetThreadOps(CommonFTDI::DefaultThreadOps());
+        g_fakeAcquisition = nullptr;
+    }
+    std::vector<Command> Take() {
+        std::vector<Command> out;
+        MSG msg;
+        while (::PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) {
+            Command c{msg.message, msg.wParam, {}};
+            const bool block = msg.lParam > 0xFFFF && msg.message != WM_FTDI_UPDATE_CYCLE &&
+                               msg.message != WM_BASE_DESTROY && msg.message != WM_FTDI_STATE;
+            if (block) {
+                const auto* bytes = reinterpret_cast<const BYTE*>(msg.lParam);
+                c.bytes.assign(bytes, bytes + (msg.message == WM_FTDI_CANAL_DATA ? 296 : 0));
+                std::free(reinterpret_cast<void*>(msg.lParam));
+            }
+            out.push_back(std::move(c));
+        }
+        return out;
+    }
+
+private:
+    CWinThread m_thread;
 };
 
 class HostWindows : public ::testing::Test {
@@ -134,6 +189,8 @@ TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
     for (UINT id : {ID_SEND_ERRORS_WND, ID_TEST_ABCD_WND, ID_TEST_SISA_WND, ID_VIEW_CYCLE_WND})
         EXPECT_TRUE(screen->Find(id)->window) << id;
     EXPECT_TRUE(screen->Find(q5host::CHostMainScreen::kLineSetup)->dialog);
+    EXPECT_TRUE(screen->Find(q5host::CHostMainScreen::kTestPattern)->dialog);
+    EXPECT_EQ(screen->Find(q5host::CHostMainScreen::kTestPattern)->gate(*g), g->MPDlgIsPossible());
     // Without a link the CAS test's gate is closed: nothing opens, the refusal is logged.
     screen->SetWindow(ID_TEST_ABCD_WND, [](CGlobals* gl) { return new TestWindow(gl, "cas"); });
     Command(ID_TEST_ABCD_WND);
@@ -146,10 +203,11 @@ TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
 }
 
 TEST_F(HostWindows, CommandWithoutAWindowIsLoggedAndLeavesTheMainScreen) {
-    Command(q5host::CHostMainScreen::kTestPattern);
+    screen->SetDialog(kNoWindowYet, nullptr, u"Форма импульса");
+    Command(kNoWindowYet);
     EXPECT_EQ(screen->OpenWindow(), nullptr);
     ASSERT_EQ(screen->Log().size(), 1u);
-    EXPECT_EQ(screen->Log()[0], u"окна 32992 (Тестовая последовательность) ещё нет");
+    EXPECT_EQ(screen->Log()[0], u"окна 264 (Форма импульса) ещё нет");
     EXPECT_TRUE(::IsWindowVisible(screen->m_hWnd));
     // A command of no row goes to the host's own handling.
     Command(40123);
@@ -222,6 +280,44 @@ TEST_F(HostWindows, PostedSwitchOpensTheNextWindowAfterTheModalRun) {
     EXPECT_EQ(events, nested);
 }
 
+TEST_F(HostWindows, SetUpChangedUnderAProfileLoadIsSentAsAStructureChange) {
+    tagIndicatorsControl indicators{};
+    g->m_pIndicators = &indicators;
+    source.m_bCanals = host.bCanals = 2;
+    for (tagCanalData& cd : source.m_CanalData)
+        cd.usON = 1;
+    FakeLink link(*g);
+    // Nothing changed under the dialog: the module hears nothing.
+    q5host::RunChangingSetup(g.get(), screen.get(), [](CGlobals*, CWnd*) {});
+    EXPECT_TRUE(link.Take().empty());
+
+    // A profile with another frame structure on A and a defect on B.
+    q5host::RunChangingSetup(g.get(), screen.get(), [&](CGlobals*, CWnd*) {
+        source.m_CanalData[0].usCycleStr = 3;
+        source.m_CanalData[1].ins.usDefect = 2;
+    });
+    const std::vector<FakeLink::Command> sent = link.Take();
+    std::vector<UINT> messages;
+    for (const FakeLink::Command& c : sent)
+        messages.push_back(c.message);
+    // Set-up block, jitter control, indicators, then the sound set-up.
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_FTDI_CANAL_DATA, WM_FTDI_JITTER_CONTROL, WM_FTDI_INDICATORS,
+                                           WM_FTDI_CYCLE_CONTROL}));
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent[0].bytes.size(), 296u);
+    // Usage 2: A's record twice, with B's insertion part in the second.
+    tagCanalData second = source.m_CanalData[0];
+    second.ins = source.m_CanalData[1].ins;
+    EXPECT_EQ(std::memcmp(sent[0].bytes.data(), &source.m_CanalData[0], 148), 0);
+    EXPECT_EQ(std::memcmp(sent[0].bytes.data() + 148, &second, 148), 0);
+
+    // With the link closed the set-up only changes.
+    g->m_FTDIOpen = 0;
+    q5host::RunChangingSetup(g.get(), screen.get(), [&](CGlobals*, CWnd*) { source.m_CanalData[0].usCycleStr = 2; });
+    EXPECT_TRUE(link.Take().empty());
+    g->m_FTDIOpen = 1;
+}
+
 TEST_F(HostWindows, StatusMessagesPauseAndRotation) {
     const int before = screen->Repaints();
     for (UINT m : {UINT(WM_MEASWND_REFRESH), UINT(WM_MEASWND_CHANGED), UINT(WM_MEASWND_HANDBTN)})
@@ -270,8 +366,9 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
         screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
         const HWND main = screen->CreateScreen();
         shown = ::IsWindowVisible(main);
+        screen->SetDialog(kNoWindowYet, nullptr, u"Форма импульса");
         ::PostMessage(main, WM_COMMAND, options.firstWindow, 0);
-        ::PostMessage(main, WM_COMMAND, q5host::CHostMainScreen::kTestPattern, 0);
+        ::PostMessage(main, WM_COMMAND, kNoWindowYet, 0);
         return main;
     };
     q5host::CHostProgram host(options);
@@ -280,11 +377,60 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
     EXPECT_EQ(result.secondsStored, 5);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(screen);
-    // The CAS test is closed before the link is open; the test pattern has no window yet.
+    // The CAS test is closed before the link is open; the pulse window is not built yet.
     ASSERT_EQ(screen->Log().size(), 2u);
     EXPECT_EQ(screen->Log()[0], u"окно 32844 сейчас недоступно");
-    EXPECT_EQ(screen->Log()[1], u"окна 32992 (Тестовая последовательность) ещё нет");
+    EXPECT_EQ(screen->Log()[1], u"окна 264 (Форма импульса) ещё нет");
     EXPECT_GE(screen->Repaints(), 5);
+}
+
+// Without a recording at start, the main screen's recording row starts it
+// and, while it runs, stops it; quitting first records nothing.
+TEST(HostWindowedRun, MainScreenStartsAndStopsTheRecording) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::SetScreenSize(640, 480);
+    q5host::CHostFonts fonts;
+    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    HWND main = nullptr;
+    BYTE recordingBefore = 255;
+    q5host::HostOptions options = q5host::SteppedOptions(1000);
+    options.recordAtStart = false;
+    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
+        fonts.Install(g);
+        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
+        main = screen->CreateScreen();
+        recordingBefore = g.m_Recording;
+        ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
+        return main;
+    };
+    options.onSecond = [&](int second) {
+        if (second == 3)
+            ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
+    };
+    {
+        q5host::CHostProgram host(options);
+        const q5host::HostResult result = host.Run();
+        EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+        EXPECT_EQ(recordingBefore, 0);
+        EXPECT_FALSE(result.folder.IsEmpty());
+        EXPECT_GE(result.secondsStored, 4);
+        EXPECT_LT(result.secondsStored, 20);
+    }
+
+    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
+        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
+        main = screen->CreateScreen();
+        ::PostMessage(main, WM_CLOSE, 0, 0);
+        return main;
+    };
+    q5host::CHostProgram host(options);
+    const q5host::HostResult result = host.Run();
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.folder.IsEmpty());
+    EXPECT_EQ(result.secondsStored, 0);
+    screen.reset();
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {

@@ -161,7 +161,9 @@ void CBitTestWnd::UpdateTransmit(int port) {
         return;
     ::Sleep(10);
     s.m_CanalData[port] = m_Work[port];
+#ifndef Q5_DESKTOP
     m_pGlobals->UpdateCycleControl(BYTE(port == 0 ? 1 : 2));
+#endif
 }
 
 void CBitTestWnd::ToAll(int port) {

@@ -488,7 +488,7 @@ void CPlugIn::OnSave() {
                         m_CanalData[p].usCycleStr != s.m_CanalData[p].usCycleStr;
     }
     const WORD liveFrame[2] = {s.m_CanalData[0].usCycleStr, s.m_CanalData[1].usCycleStr};
-    const bool cableInput = g.IsRegA_E() && m_CanalData[0].usPlugB != s.m_CanalData[0].usPlugB;
+    [[maybe_unused]] const bool cableInput = g.IsRegA_E() && m_CanalData[0].usPlugB != s.m_CanalData[0].usPlugB;
     BYTE mask = 0;
     for (int p = 0; p < 2; ++p) {
         if (std::memcmp(&m_CanalData[p], &s.m_CanalData[p], sizeof(tagCanalData)) != 0)
@@ -499,28 +499,17 @@ void CPlugIn::OnSave() {
         s.CheckTransmit(p);
     }
     s.CheckDefErr();
-    if (structure) {
-        if (g.m_FTDIOpen) {
-            BYTE block[kBlockSize];
-            std::memcpy(block, &s.m_CanalData[0], sizeof(tagCanalData));
-            if (s.m_bCanals == 2) {
-                std::memcpy(block + sizeof(tagCanalData), &s.m_CanalData[0], sizeof(tagCanalData));
-                std::memcpy(block + sizeof(tagCanalData) + kInsertionAt, &s.m_CanalData[1].ins,
-                            sizeof(tagInsertionPart));
-            } else {
-                std::memcpy(block + sizeof(tagCanalData), &s.m_CanalData[1], sizeof(tagCanalData));
-            }
-            g.SendToFTDIThread(WM_FTDI_CANAL_DATA, 0, reinterpret_cast<LPARAM>(block), kBlockSize);
-            ::Sleep(100);
-        }
-    } else {
+#ifndef Q5_DESKTOP
+    if (structure)
+        SendStructure(g);
+    else
         g.UpdatePlugInOrTestSignalData(mask, 1);
-    }
     if (cableInput) {
         g.InitAnalogADCControl();
         g.InitAnalogADC(1);
     }
-    bool slipChanged = false;
+#endif
+    [[maybe_unused]] bool slipChanged = false;
     const DWORD slip = ReadSlip();
     if (slip != s.m_TwoCanalData.dist.uSlipRef) {
         s.m_TwoCanalData.dist.uSlipRef = slip;
@@ -531,29 +520,55 @@ void CPlugIn::OnSave() {
         slipChanged = true;
     }
     m_dwSlip = slip;
-    const bool rebuilt = s.CheckDS();
+    [[maybe_unused]] const bool rebuilt = s.CheckDS();
+#ifndef Q5_DESKTOP
     if (rebuilt)
         g.DistortionInnToOutGL();
     const bool jitter = g.CheckJC() || structure;
     const bool indicators = g.CheckIndicators() || structure;
-    if (g.m_FTDIOpen) {
-        if ((rebuilt || slipChanged) && g.m_pDistortionOut)
-            g.SendToFTDIThread(WM_FTDI_DISTORTION, 0, reinterpret_cast<LPARAM>(g.m_pDistortionOut),
-                               sizeof(tagDistortionStructOut));
-        if (jitter && g.m_pJitterControl)
-            g.SendToFTDIThread(WM_FTDI_JITTER_CONTROL, 0, reinterpret_cast<LPARAM>(g.m_pJitterControl),
-                               sizeof(tagJitterControl));
-        if (indicators && g.m_pIndicators)
-            g.SendToFTDIThread(WM_FTDI_INDICATORS, 0, reinterpret_cast<LPARAM>(g.m_pIndicators),
-                               sizeof(tagIndicatorsControl));
-    }
+    SendControlBlocks(g, rebuilt || slipChanged, jitter, indicators);
     if (s.CheckSinMicTr() || structure)
         g.AfterSaveSinMicDyn(16);
+#endif
     m_CanalData[0] = s.m_CanalData[0];
     m_CanalData[1] = s.m_CanalData[1];
+#ifndef Q5_DESKTOP
     if (structure || slipChanged)
         g.RestartErrorsTank();
+#endif
 }
+
+#ifndef Q5_DESKTOP
+void CPlugIn::SendStructure(CGlobals& g) {
+    if (!g.m_FTDIOpen)
+        return;
+    const CMainSource& s = *g.m_pSource;
+    BYTE block[kBlockSize];
+    std::memcpy(block, &s.m_CanalData[0], sizeof(tagCanalData));
+    if (s.m_bCanals == 2) {
+        std::memcpy(block + sizeof(tagCanalData), &s.m_CanalData[0], sizeof(tagCanalData));
+        std::memcpy(block + sizeof(tagCanalData) + kInsertionAt, &s.m_CanalData[1].ins, sizeof(tagInsertionPart));
+    } else {
+        std::memcpy(block + sizeof(tagCanalData), &s.m_CanalData[1], sizeof(tagCanalData));
+    }
+    g.SendToFTDIThread(WM_FTDI_CANAL_DATA, 0, reinterpret_cast<LPARAM>(block), kBlockSize);
+    ::Sleep(100);
+}
+
+void CPlugIn::SendControlBlocks(CGlobals& g, bool distortion, bool jitter, bool indicators) {
+    if (!g.m_FTDIOpen)
+        return;
+    if (distortion && g.m_pDistortionOut)
+        g.SendToFTDIThread(WM_FTDI_DISTORTION, 0, reinterpret_cast<LPARAM>(g.m_pDistortionOut),
+                           sizeof(tagDistortionStructOut));
+    if (jitter && g.m_pJitterControl)
+        g.SendToFTDIThread(WM_FTDI_JITTER_CONTROL, 0, reinterpret_cast<LPARAM>(g.m_pJitterControl),
+                           sizeof(tagJitterControl));
+    if (indicators && g.m_pIndicators)
+        g.SendToFTDIThread(WM_FTDI_INDICATORS, 0, reinterpret_cast<LPARAM>(g.m_pIndicators),
+                           sizeof(tagIndicatorsControl));
+}
+#endif
 
 void CPlugIn::OnPaint() {
     CPaintDC dc(this);

@@ -78,6 +78,16 @@ public:
     // change needs.
     void OnSave();
 
+#ifndef Q5_DESKTOP
+    // With the link open: the live set-up of both ports as the 296-byte
+    // block of a structure change (under usage 2 A's record twice, with B's
+    // insertion part in the second).
+    static void SendStructure(CGlobals& g);
+    // With the link open: the impairment, jitter control and indicator
+    // blocks that are asked for.
+    static void SendControlBlocks(CGlobals& g, bool distortion, bool jitter, bool indicators);
+#endif
+
 protected:
     void PreSubclassWindow() override;
     void DoDataExchange(CDataExchange* dx) override;

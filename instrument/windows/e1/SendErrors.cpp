@@ -447,8 +447,10 @@ void CSendErrors::DoneAndSave() {
     }
     const bool indicators = g.m_pIndicators && std::memcmp(&m_SentInd, g.m_pIndicators, sizeof m_SentInd) != 0;
     if (g.m_FTDIOpen) {
+#ifndef Q5_DESKTOP
         if (indicators)
             g.SendToFTDIThread(WM_FTDI_INDICATORS, 0, reinterpret_cast<LPARAM>(&m_SentInd), sizeof m_SentInd);
+#endif
         if (flags) {
             bool anyChanged = false, automatic = false;
             for (int p = 0; p < 2; ++p)
@@ -459,7 +461,9 @@ void CSendErrors::DoneAndSave() {
             if (anyChanged)
                 g.m_ErrorHand = automatic ? HAND_DOWN : HAND_UP;
             OnChangeHandState();
+#ifndef Q5_DESKTOP
             g.SendToFTDIThread(WM_FTDI_SEND_ERRORS, flags, reinterpret_cast<LPARAM>(m_Sent), 2 * sizeof(tagInsertionPart));
+#endif
         }
     }
     if (indicators)

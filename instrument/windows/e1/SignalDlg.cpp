@@ -452,7 +452,9 @@ void CSignalDlg::OnSave(bool valid) {
     }
     if (mask)
         s.CheckDefErr();
+#ifndef Q5_DESKTOP
     g.UpdatePlugInOrTestSignalData(mask, 2);
+#endif
 }
 
 bool CSignalDlg::CheckRegDelay() const {

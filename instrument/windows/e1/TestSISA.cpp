@@ -32,8 +32,10 @@ CTestSISA::CTestSISA(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, 
     : CBitTestWnd(kSiSaKind, parent, templateId, menuId, toolbarId, globals) {}
 
 CTestSISA::~CTestSISA() {
+#ifndef Q5_DESKTOP
     if (m_pGlobals)
         m_pGlobals->SendToFTDIThread(WM_FTDI_MONITOR_FRAME, kWatchSignalling, 0, 0);
+#endif
 }
 
 void CTestSISA::DoDataExchange(CDataExchange* dx) {
@@ -58,7 +60,9 @@ BOOL CTestSISA::OnInitDialog() {
     LogEnter();
     SetWindowText(kSiSaKind.title);
     SetFormPositions();
+#ifndef Q5_DESKTOP
     m_pGlobals->SendToFTDIThread(WM_FTDI_MONITOR_FRAME, kWatchBoth, 0, 0);
+#endif
     ShowDateTime();
     const HFONT label = m_pGlobals->m_pFontLabel ? HFONT(*m_pGlobals->m_pFontLabel) : nullptr;
     for (int p = 0; p < 2; ++p) {

@@ -80,8 +80,9 @@ BOOL CViewCycle::OnCommand(WPARAM w, LPARAM l) {
         OnHelpMF();
         return TRUE;
     case ID_GENERAL_SETUP:
+        // With the screen page, so that changed general settings are taken over.
         m_bBusy = 1;
-        CommonSetup();
+        CommonSetup(true, -1, -1, nullptr, 255);
         m_bBusy = 0;
         return TRUE;
     default:
@@ -269,7 +270,9 @@ void CViewCycle::UpdateViewCycleType(int view) {
     m_bView = BYTE(view);
     Settings().bCycleView = BYTE(view);
     if (m_pGlobals->m_FTDIOpen && !PauseHeld()) {
+#ifndef Q5_DESKTOP
         m_pGlobals->UpdateCycle();
+#endif
         m_bWaiting = 1;
         UpdateCycleData();
     }
@@ -282,7 +285,9 @@ void CViewCycle::ReStartCycle() {
         SetTableStruct();
     }
     if (m_pGlobals->m_FTDIOpen) {
+#ifndef Q5_DESKTOP
         m_pGlobals->UpdateCycle();
+#endif
         if (!PauseHeld()) {
             m_bWaiting = 1;
             UpdateCycleData();

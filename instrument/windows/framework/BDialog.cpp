@@ -1,5 +1,6 @@
 #include "BDialog.h"
 
+#include "AboutDlg.h"
 #include "CL.h"
 #include "CommonFTDI.h"
 #include "Globals.h"
@@ -7,6 +8,7 @@
 #include "PowerShare.h"
 #include "SpAnalog.h"
 #include "StopFrame.h"
+#include "TblSetup.h"
 
 #include <algorithm>
 #include <vector>
@@ -34,6 +36,7 @@ int s_SizeStep = 0;
 IMPLEMENT_DYNAMIC(CBDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CBDialog, CDialog)
+    ON_WM_SIZE()
     ON_WM_PAINT()
     ON_COMMAND(ID_RESET_INDICATORS, &CBDialog::OnIndicatorCheck)
     ON_WM_CLOSE()
@@ -160,6 +163,13 @@ int CBDialog::SetFormPositions() {
     return 1;
 }
 
+void CBDialog::OnSize(UINT type, int cx, int cy) {
+    CDialog::DefWindowProc(WM_SIZE, type, MAKELPARAM(cx, cy));
+    // Laid out only once the window has started and has an area.
+    if (m_bInitialised && cx != 0 && cy != 0)
+        SetFormPositions();
+}
+
 void CBDialog::SetWndSize() {
     if (!m_hWnd)
         return;
@@ -199,9 +209,14 @@ BOOL CBDialog::OnCommand(WPARAM w, LPARAM l) {
         }
         return TRUE;
     case ID_GENERAL_SETUP:
-        CommonSetup();
+        m_bSubDlg = 1;
+        CommonSetup(true, 0, -1, nullptr, 255);
+        m_bSubDlg = 0;
         DestroyPopupMenu();
         return TRUE;
+    case ID_APP_ABOUT:
+        AppAbout(false);
+        break;
     case ID_WND_SIZE: {
         s_SizeStep = (s_SizeStep + 1) % 2;
         CRect bar(0, 0, 0, 0);
@@ -328,11 +343,13 @@ void CBDialog::EnableBtnPhoto() {
 }
 
 void CBDialog::OnChangeHandState() {
+#ifndef Q5_DESKTOP
     if (m_pGlobals->m_FTDIOpen == 0)
         return;
     const UINT hand = UINT(m_pGlobals->m_DefectHand) | (UINT(m_pGlobals->m_ErrorHand) << 16);
     m_pGlobals->SendToFTDIThread(WM_FTDI_HAND_STATE, hand, 0, 0);
     ::Sleep(100);
+#endif
 }
 
 void CBDialog::ChangeBTN_DEFECT_STATE() {
@@ -353,7 +370,9 @@ void CBDialog::OnSendDefect() {
     if (ToolbarExists())
         m_CommandBar.GetToolBarCtrl().SetState(ID_HAND_DEFECT, hand.usDefect);
     SendToMain(WM_MEASWND_HANDBTN, ID_HAND_DEFECT, hand.usDefect);
+#ifndef Q5_DESKTOP
     m_pGlobals->SendToFTDIThread(WM_FTDI_SEND_ERRORS, 4, 0, 0);
+#endif
     ::MessageBeep(MB_ICONEXCLAMATION);
 }
 
@@ -369,11 +388,14 @@ void CBDialog::OnSendErrors() {
         m_CommandBar.GetToolBarCtrl().SetState(ID_HAND_ERROR, HandButtonState(hand.usError));
     SendToMain(WM_MEASWND_HANDBTN, ID_HAND_ERROR, hand.usError);
     SetBtnStopFrame();
+#ifndef Q5_DESKTOP
     m_pGlobals->SendToFTDIThread(WM_FTDI_SEND_ERRORS, 8, 0, 0);
+#endif
     ::MessageBeep(MB_OK);
 }
 
 void CBDialog::OnIndicatorCheck() {
+#ifndef Q5_DESKTOP
     CGlobals& g = *m_pGlobals;
     if (g.m_FTDIOpen == 0)
         return;
@@ -384,6 +406,7 @@ void CBDialog::OnIndicatorCheck() {
     }
     if (g.IsRegAnalog() && g.m_pSpAnalog)
         g.m_pSpAnalog->NulliTC();
+#endif
 }
 
 void CBDialog::OnStopFrame() {
@@ -404,18 +427,60 @@ void CBDialog::OnToMainMenu() {
 
 // ---- Set-up dialog --------------------------------------------------------------
 
-void CBDialog::CommonSetup() {
-    CDialog* dialog = NewSetupDialog();
-    if (!dialog)
-        return;
+CTblSetup* CBDialog::NewSetupDialog() { return new CTblSetup(nullptr); }
+
+void CBDialog::CommonSetup(bool standard, int pages, int second, const SYSTEMTIME* start, BYTE live) {
+    CGlobals& g = *m_pGlobals;
+    CTblSetup* dialog = NewSetupDialog();
+    CL::_CHECK_MEM(dialog, kMemSetup);
     m_pTblSetup = dialog;
-    m_bSubDlg = 1;
+    dialog->m_nKind = pages;
+    dialog->m_pGlobals = &g;
+    if (standard) {
+        SetStandardTblSetup(&g, dialog);
+    } else {
+        dialog->m_nSecond = second;
+        if (start)
+            dialog->m_stTime = *start;
+        dialog->m_bLive = live;
+    }
+    dialog->m_bAnalogue = PopupGatesNow().cableExcE ? 1 : 0;
+    const BYTE recording = g.m_Recording;
     dialog->DoModal();
-    m_bSubDlg = 0;
+    // Only the dialog with the screen page, ended with OK and not closed
+    // under the window, changes the general settings.
+    if (pages == -1 && !m_bSetupClosing && dialog->m_nResult == 1 && g.m_pGeneralReg) {
+        if (const GeneralReg* reg = dialog->GetGeneralRegPtr();
+            reg && !CL::PMCompareBytes(reg, g.m_pGeneralReg, int(sizeof(GeneralReg)))) {
+            if (recording || CL::_SAVE_QUESTION(m_hWnd) == IDYES)
+                *g.m_pGeneralReg = *reg;
+        }
+        g.SetGeneralSetupData(g.m_pGeneralReg);
+        SendToMain(WM_MEASWND_CHANGED, 1, 0);
+        OnChangingTblSetup();
+    }
+    if (dialog->m_hWnd)
+        dialog->DestroyWindow();
     m_pTblSetup = nullptr;
     delete dialog;
-    if (!m_bSetupClosing)
-        SetCommonSetup();
+}
+
+void CBDialog::SetCommonSetup(int second) {
+    CGlobals& g = *m_pGlobals;
+    const BYTE live = (g.m_Mode & 1) && !(g.m_Recording == 2 && PauseHeld()) ? 1 : 0;
+    CommonSetup(false, -1, second, g.GetSysTimeStart(), live);
+}
+
+void CBDialog::AppAbout(bool flag) {
+    auto* about = new CAboutDlg(CAboutDlg::IDD, nullptr);
+    about->m_pGlobals = m_pGlobals;
+    about->m_bChangedVariant = flag ? 1 : 0;
+    m_pAboutDlg = about;
+    m_bSubDlg = 1;
+    about->DoModal();
+    m_bSubDlg = 0;
+    m_pAboutDlg = nullptr;
+    delete about;
 }
 
 // ---- Rotation, closing ------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <memory>
 
 class CGlobals;
+class CTblSetup;
 
 // The window library's application object: no behaviour of its own.
 class CQentisApp : public CWinApp {
@@ -77,8 +78,8 @@ protected:
     virtual void OnRestart() {}
     virtual void OnFileOrientation();
     virtual void OnStopFrame();
-    // The general set-up dialog of the window (none until its class exists).
-    virtual CDialog* NewSetupDialog() { return nullptr; }
+    // The general set-up dialog that CommonSetup runs (tests script one).
+    virtual CTblSetup* NewSetupDialog();
 
     // ---- Framework overrides ------------------------------------------------
     void PreSubclassWindow() override;
@@ -98,8 +99,16 @@ protected:
     void HideSendButtons(BYTE onlyIfChanged);
     void ShowMyToolTip(UINT id, int x);
     void ShowMyToolTip(CWnd* button, int x);
-    void CommonSetup();
-    void SetCommonSetup() {}
+    // Runs the general set-up dialog: pages is its kind (-1 with the screen
+    // page, whose changed general settings are then taken over); standard
+    // fills it with the live or held set-up, otherwise second, start and
+    // live choose what its pages show.
+    void CommonSetup(bool standard, int pages, int second, const SYSTEMTIME* start, BYTE live);
+    // The set-up of the shown second, with the screen page.
+    void SetCommonSetup(int second);
+    // The device information dialog.
+    void AppAbout(bool flag);
+    void OnAppAbout() { AppAbout(false); }
     void OnChangeHandState();
     void CreatePopupMenu();
     void DestroyPopupMenu();

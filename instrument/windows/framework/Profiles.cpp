@@ -125,9 +125,11 @@ void ApplyProfile(CGlobals& g, BYTE usage, const tagProfile1& p1, const tagProfi
     }
     tcd.dist.usReg = WORD(kind);
     s.CheckDS();
+#ifndef Q5_DESKTOP
     if (g.m_pJitterControl)
         g.CheckJC();
     g.DistortionInnToOutGL();
+#endif
 }
 
 std::vector<CString> ListProfiles(const CString& folder, const CString& listSuffix, DWORD profileSize) {

@@ -2,7 +2,9 @@
 // switching, closing with nested runs, centring, tool tips, rotation, help.
 #include "BDialog.h"
 #include "CL.h"
+#include "GeneralSetup0.h"
 #include "QentisFixture.h"
+#include "TblSetup.h"
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +19,8 @@ public:
     explicit TestWindow(CGlobals* g, UINT toolbar = kToolBar, UINT templ = kWindowTemplate)
         : CBDialog(nullptr, templ, 0, toolbar, g) {}
     using CBDialog::CenterControlsX;
+    using CBDialog::CommonSetup;
+    using CBDialog::SetCommonSetup;
     using CBDialog::HideSendButtons;
     using CBDialog::OnFileOrientation;
     using CBDialog::SetRectToPaint;
@@ -30,7 +34,7 @@ public:
     bool Hidden(UINT id) { return Bar().GetToolBarCtrl().IsButtonHidden(int(id)) != FALSE; }
     int State(UINT id) { return Bar().GetToolBarCtrl().GetState(int(id)); }
 
-    std::function<CDialog*()> setupFactory;
+    std::function<CTblSetup*()> setupFactory;
     std::function<void()> onTestCommand;
     int setupTakenOver = 0;
 
@@ -40,7 +44,20 @@ protected:
         m_pPopupMenu->AppendMenu(MF_STRING, ID_TO_MAIN_MENU, u"Главное меню");
     }
     void OnHelpMF() override { CL::PM_ExecuteHelp(u"WinTest"); }
-    CDialog* NewSetupDialog() override { return setupFactory ? setupFactory() : nullptr; }
+    CTblSetup* NewSetupDialog() override { return setupFactory ? setupFactory() : CBDialog::NewSetupDialog(); }
+    void OnChangingTblSetup() override {
+        ++setupTakenOver;
+        CBDialog::OnChangingTblSetup();
+    }
+    int SetFormPositions() override {
+        ++formPositions;
+        return CBDialog::SetFormPositions();
+    }
+
+public:
+    int formPositions = 0;
+
+protected:
     BOOL OnCommand(WPARAM w, LPARAM l) override {
         if (w == 5555 && onTestCommand) {
             onTestCommand();
@@ -67,6 +84,66 @@ public:
 
 private:
     std::vector<std::string>& m_log;
+};
+
+// What the scripted set-up dialog was given and how it ends.
+struct SetupScript {
+    bool modal = false;       // a real modal run on a fixture template
+    bool ok = true;           // ended with OK
+    BYTE density = 0;         // written into the screen page's copy (0: unchanged)
+    std::vector<std::string>* log = nullptr;
+    int runs = 0;
+    int kind = 0, second = 0;
+    BYTE live = 0, analogue = 0;
+};
+
+// The general set-up dialog, scripted: without a modal run it ends at once
+// with the script's answer and the screen page's copy changed as asked;
+// with one it runs on the message box template until it is closed.
+class ScriptedSetup : public CTblSetup {
+public:
+    explicit ScriptedSetup(SetupScript& script) : m_script(script) {}
+    ~ScriptedSetup() override { m_pPages[0] = nullptr; }
+    INT_PTR DoModal() override {
+        ++m_script.runs;
+        m_script.kind = m_nKind;
+        m_script.second = m_nSecond;
+        m_script.live = m_bLive;
+        m_script.analogue = m_bAnalogue;
+        m_bScreenPage = m_nKind == -1 ? 1 : 0;
+        if (m_bScreenPage) {
+            *m_page.GetGeneralRegPtr() = *m_pGlobals->m_pGeneralReg;
+            if (m_script.density)
+                m_page.GetGeneralRegPtr()->bDensity = m_script.density;
+            m_pPages[0] = &m_page;
+        }
+        if (m_script.modal) {
+            m_nIDHelp = kMessageBoxTemplate;
+            return CDialog::DoModal();
+        }
+        m_nResult = m_script.ok ? 1 : 2;
+        return m_script.ok ? IDOK : IDCANCEL;
+    }
+
+protected:
+    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
+    void DoDataExchange(CDataExchange*) override {}
+    void OnCancel() override {
+        if (m_script.log)
+            m_script.log->push_back("nested cancel");
+        CTblSetup::OnCancel();
+        // As if the user's OK had come with the close.
+        m_nResult = m_script.ok ? 1 : 2;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_DESTROY && m_script.log)
+            m_script.log->push_back(m_continueModal ? "nested destroy while running" : "nested destroy");
+        return CTblSetup::WindowProc(msg, w, l);
+    }
+
+private:
+    SetupScript& m_script;
+    CGeneralSetup0 m_page;
 };
 
 class WindowBase : public QentisTest {
@@ -112,6 +189,18 @@ TEST_F(WindowBase, StartBuildsMenuButtonAndCommandBarAndFillsTheScreen) {
 
     TestWindow zero(g.get(), kToolBar, 0);
     EXPECT_EQ(zero.m_nIDHelp, 148u) << "template 0 is template 148";
+}
+
+TEST_F(WindowBase, ResizingLaysTheWindowOutOnlyWhenItHasAnArea) {
+    auto w = Open();
+    const int before = w->formPositions;
+    w->MoveWindow(0, 0, 300, 200);
+    const int laidOut = w->formPositions;
+    EXPECT_GT(laidOut, before);
+    w->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(0, 200));
+    w->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 0));
+    EXPECT_EQ(w->formPositions, laidOut);
+    w->DestroyWindow();
 }
 
 TEST_F(WindowBase, WithoutToolbarOnlyTheMenuButtonExists) {
@@ -269,20 +358,82 @@ TEST_F(WindowBase, PopupMenuOffersTheGatedWindowsAndMainMenu) {
 
 TEST_F(WindowBase, ClosingWhileTheSetUpDialogRunsEndsBothRunsInOrder) {
     std::vector<std::string> log;
+    SetupScript script;
+    script.modal = true;
+    script.density = 3;
+    script.log = &log;
     TestWindow w(g.get());
-    w.setupFactory = [&] { return new NestedDialog(log); };
+    w.setupFactory = [&] { return new ScriptedSetup(script); };
+    // The window's own set-up of a second, with the screen page.
+    w.onTestCommand = [&] { w.SetCommonSetup(7); };
     q5::ui::SetModalHook([&](HWND dialog, UINT templ) {
         if (templ == kWindowTemplate)
-            ::PostMessage(dialog, WM_COMMAND, ID_GENERAL_SETUP, 0);
+            ::PostMessage(dialog, WM_COMMAND, 5555, 0);
         else
             ::PostMessage(w.m_hWnd, WM_CLOSE, 0, 0);  // the host closes the window
     });
     clock.m_sleeps.clear();
+    const GeneralReg before = reg;
     w.DoModal();
     log.push_back("window ended");
     q5::ui::SetModalHook(nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"nested cancel", "nested destroy", "window ended"}));
     EXPECT_NE(std::find(clock.m_sleeps.begin(), clock.m_sleeps.end(), 2000u), clock.m_sleeps.end());
+    // Closed under the window: its changed settings are not taken over.
+    EXPECT_EQ(script.kind, -1);
+    EXPECT_EQ(reg.bDensity, before.bDensity);
+    EXPECT_EQ(w.setupTakenOver, 0);
+    for (const Heard& h : main->Of(WM_MEASWND_CHANGED))
+        EXPECT_EQ(h.w, 0u) << "only the close's own notice";
+}
+
+TEST_F(WindowBase, GeneralSetUpTakesOverOnlyTheScreenPagesOkAndAlwaysTellsTheMainWindow) {
+    struct Case {
+        const char* what;
+        bool ownSecond;  // SetCommonSetup (pages -1), else the toolbar's command (pages 0)
+        bool ok;
+        BYTE density;
+        BYTE recording;
+        bool takenOver;   // the changed copy reaches the live record
+        bool applied;     // 1100 with 1 and the window's hook
+    } cases[] = {
+        {"toolbar, changed", false, true, 3, 0, false, false},
+        {"own second, changed, not recording", true, true, 3, 0, true, true},
+        {"own second, changed, recording: no question", true, true, 4, 1, true, true},
+        {"own second, unchanged", true, true, 0, 0, false, true},
+        {"own second, cancelled", true, false, 3, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg.bDensity = 1;
+        g->m_Recording = c.recording;
+        main->m_heard.clear();
+        const std::size_t boxesBefore = boxes.Count();
+        SetupScript script;
+        script.ok = c.ok;
+        script.density = c.density;
+        auto w = Open();
+        w->setupFactory = [&] { return new ScriptedSetup(script); };
+        if (c.ownSecond)
+            w->SetCommonSetup(12);
+        else
+            w->SendMessage(WM_COMMAND, ID_GENERAL_SETUP, 0);
+        EXPECT_EQ(script.runs, 1);
+        EXPECT_EQ(script.kind, c.ownSecond ? -1 : 0);
+        if (c.ownSecond) {
+            EXPECT_EQ(script.second, 12);
+            EXPECT_EQ(script.live, (g->m_Mode & 1) ? 1 : 0) << "live unless a held pause while recording";
+        }
+        EXPECT_EQ(reg.bDensity, c.takenOver ? c.density : 1);
+        const std::vector<Heard> changed = main->Of(WM_MEASWND_CHANGED);
+        EXPECT_EQ(changed.size(), c.applied ? 1u : 0u);
+        if (!changed.empty()) {
+            EXPECT_EQ(changed[0].w, 1u);
+        }
+        EXPECT_EQ(w->setupTakenOver, c.applied ? 1 : 0);
+        EXPECT_EQ(boxes.Count(), boxesBefore) << "the instrument asks nothing";
+        w->DestroyWindow();
+    }
 }
 
 TEST_F(WindowBase, ClosingAsksAnotherActiveWindowToCloseInsteadOfDestroyingIt) {

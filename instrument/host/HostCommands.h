@@ -1,0 +1,12 @@
+// Messages between the stand-in's main screen and the host program.
+#pragma once
+
+#include <platform/ui.h>
+
+namespace q5host {
+
+// The main screen asks the host to start the recording (windowed run
+// without a recording at start).
+constexpr UINT WM_HOST_START_RECORDING = WM_APP + 1;
+
+} // namespace q5host

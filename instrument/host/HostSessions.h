@@ -1,0 +1,217 @@
+// The stand-in's answers to the archive browser: a chosen session is loaded
+// in mode 4 (its files mapped for the windows), a multi-day list in mode 12,
+// (-3, 0) unloads whatever is open and releases every mapping before the
+// sent message returns, (10, 10) takes the reflectogram template and
+// (10, -1) drops it. The browser is opened from the main screen through
+// RunArchiveBrowser; its kept tree is freed at the program's end.
+//
+// Kept in a header, as HostProgram.h, so that the tests run the same code.
+#pragma once
+
+#include "E1Data.h"
+#include "Globals.h"
+#include "MainSource.h"
+#include "SpAnalog.h"
+#include "ViewDir.h"
+
+#include <platform/exceptions.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace q5host {
+
+// The main screen's command that opens the archive browser.
+constexpr UINT ID_HOST_ARCHIVE = 32994;
+
+class CHostSessions {
+public:
+    CHostSessions(CGlobals& g, CMainSource& source) : m_g(g), m_s(source) {}
+    ~CHostSessions() { Unload(); }
+    CHostSessions(const CHostSessions&) = delete;
+    CHostSessions& operator=(const CHostSessions&) = delete;
+
+    // WM_SESSION_SELECTED and WM_SESSION_SELECTED12; false for other messages.
+    bool Handle(UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_SESSION_SELECTED) {
+            const int kind = int(w), code = int(l);
+            if (kind == -3)
+                Unload();
+            else if (kind == 10 && code == 10)
+                SetTemplate();
+            else if (kind == 10 && code == -1)
+                DropTemplate();
+            else
+                Load(kind, code);
+            return true;
+        }
+        if (message == WM_SESSION_SELECTED12) {
+            LoadDaily(int(w));
+            return true;
+        }
+        return false;
+    }
+
+    // Opens the session folder as the browser's choice does (--session).
+    bool OpenFolder(const CString& folder) {
+        const CString path = viewdir::WithBackslash(folder);
+        int ports = 0;
+        const int code = E1Data::GetMainData(path, &ports);
+        if (code < 0 || ports < 1 || ports > 3)
+            return false;
+        m_g.m_SessionFolder = path;
+        return Load(ports, code);
+    }
+
+    // Loads the session of the central state's viewed-session path in mode 4.
+    bool Load(int ports, int code) {
+        const CString folder = m_g.m_SessionFolder;
+        Release();
+        m_g.m_SessionFolder = folder;
+        if (folder.IsEmpty() || ports < 1 || ports > 3)
+            return false;
+        Enter(4, ports);
+        UINT seconds = 0;
+        if (code >= 245 && code <= 249) {
+            int first = 0, last = 0;
+            seconds = m_s.LoadSavedAnalog(folder, code, first, last);
+            m_bAnalog = true;
+        } else {
+            for (int port = 0; port < 2; ++port) {
+                if (!(ports & (1 << port)))
+                    continue;
+                if (code <= 244) {
+                    int level = 0;
+                    seconds = std::max(seconds, m_s.LoadSavedFile(folder, port, code, level));
+                }
+                m_s.LoadCanalData(port, folder + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4);
+            }
+            if (code <= 244)
+                m_s.LoadSavedFileJ(folder, 0);
+        }
+        m_s.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4);
+        m_Seconds = seconds;
+        return seconds > 0 || code >= 245;
+    }
+
+    // Mode 12: the whole-session records of the central state's folder list.
+    bool LoadDaily(int ports) {
+        CStringArray folders;
+        for (INT_PTR i = 0; i < m_g.m_ArchiveFolders.GetSize(); ++i)
+            folders.Add(m_g.m_ArchiveFolders[i]);
+        Release();
+        m_g.m_ArchiveFolders.RemoveAll();
+        for (INT_PTR i = 0; i < folders.GetSize(); ++i)
+            m_g.m_ArchiveFolders.Add(folders[i]);
+        if (folders.GetSize() < 2 || ports < 1 || ports > 3)
+            return false;
+        Enter(12, ports);
+        UINT records = 0;
+        for (int port = 0; port < 2; ++port) {
+            if (!(ports & (1 << port)))
+                continue;
+            try {
+                records = std::max(records, m_s.LoadMultyFiles(folders, port));
+            } catch (CFileException* e) {
+                e->Delete();
+                Unload();
+                return false;
+            }
+        }
+        m_Seconds = records;
+        return records > 0;
+    }
+
+    // Unloads what is open: every mapping is released before this returns.
+    void Unload() {
+        Release();
+        m_g.m_SessionFolder.Empty();
+        m_g.m_ArchiveFolders.RemoveAll();
+    }
+
+    void SetTemplate() {
+        if (!m_g.m_pSpAnalog)
+            return;
+        m_g.m_pSpAnalog->UnmapViewSavedG();
+        if (m_g.m_GaugeFolder.IsEmpty()) {
+            m_g.m_pSpAnalog->SetSelfGauge(true);
+        } else {
+            m_g.m_pSpAnalog->SetSelfGauge(false);
+            m_g.m_pSpAnalog->LoadSavedG(m_g.m_GaugeFolder);
+        }
+    }
+
+    void DropTemplate() {
+        if (m_g.m_pSpAnalog) {
+            m_g.m_pSpAnalog->UnmapViewSavedG();
+            m_g.m_pSpAnalog->SetSelfGauge(false);
+        }
+        m_g.m_GaugeFolder.Empty();
+        if (m_g.m_pHostState)
+            std::memset(m_g.m_pHostState->szTemplatePath, 0, sizeof m_g.m_pHostState->szTemplatePath);
+    }
+
+    bool Loaded() const { return m_bLoaded; }
+    UINT Seconds() const { return m_Seconds; }
+    int Ports() const { return m_Ports; }
+
+private:
+    // The stored mode; the live one comes back at the unload.
+    void Enter(BYTE mode, int ports) {
+        if (!m_bLoaded)
+            m_LiveMode = m_g.m_Mode;
+        m_g.m_Mode = mode;
+        m_bLoaded = true;
+        m_Ports = ports;
+    }
+    void Release() {
+        if (!m_bLoaded)
+            return;
+        for (int port = 0; port < 2; ++port) {
+            m_s.UnloadSavedFile(port);
+            m_s.ZeroRecCounts(port);
+        }
+        m_s.UnloadSavedFileJ();
+        if (m_bAnalog)
+            m_s.UnloadSavedAnalog();
+        m_s.UnloadCD(4);
+        m_g.m_Mode = m_LiveMode;
+        m_bLoaded = false;
+        m_bAnalog = false;
+        m_Ports = 0;
+        m_Seconds = 0;
+    }
+
+    CGlobals& m_g;
+    CMainSource& m_s;
+    BYTE m_LiveMode = 1;
+    bool m_bLoaded = false;
+    bool m_bAnalog = false;
+    int m_Ports = 0;
+    UINT m_Seconds = 0;
+};
+
+// The browser's state between openings: the card and the kinds shown.
+struct ArchiveBrowserState {
+    TCHAR card[64] = u"\\SD_CARD";
+    UINT viewReg = 0;
+};
+
+inline ArchiveBrowserState& BrowserState() {
+    static ArchiveBrowserState state;
+    return state;
+}
+
+// Opens the archive browser from the main screen.
+inline void RunArchiveBrowser(CGlobals* g, CWnd* parent) {
+    ArchiveBrowserState& state = BrowserState();
+    CViewDir dialog(parent);
+    dialog.m_pGlobals = g;
+    std::memcpy(dialog.m_szCardName, state.card, sizeof state.card);
+    dialog.m_nViewReg = state.viewReg;
+    dialog.DoModal();
+    std::memcpy(state.card, dialog.m_szCardName, sizeof state.card);
+    state.viewReg = dialog.m_nViewReg;
+}
+
+} // namespace q5host

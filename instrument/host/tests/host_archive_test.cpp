@@ -1,0 +1,612 @@
+// The archive browser on sessions the stand-in recorded: opening and its
+// refusals, the messages to the main window and the stand-in's answers to
+// them, and the maintenance commands (delete, compress, copy, comment).
+#include "../HostProgram.h"
+#include "../HostSessions.h"
+
+#include "DirTreeCtrl.h"
+
+#include <platform/clock.h>
+#include <platform/msgbox.h>
+#include <platform/paths.h>
+#include <platform/raster.h>
+#include <platform/screen.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Heard {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    bool loadedAfter; // the session state right after the answer
+};
+
+// The stand-in's main window as the browser meets it: it records the
+// browser's messages and answers them as the stand-in does.
+class CArchiveMain : public CWnd {
+public:
+    explicit CArchiveMain(q5host::CHostSessions* sessions) : m_pSessions(sessions) {
+        CreateEx(0, AfxRegisterWndClass(0), u"Zentor Q-5", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
+    }
+    ~CArchiveMain() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_SESSION_SELECTED || msg == WM_SESSION_SELECTED12) {
+            if (m_pSessions)
+                m_pSessions->Handle(msg, w, l);
+            heard.push_back({msg, w, l, m_pSessions && m_pSessions->Loaded()});
+            return 0;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<Heard> heard;
+
+private:
+    q5host::CHostSessions* m_pSessions;
+};
+
+class TestViewDir : public CViewDir {
+public:
+    int Message(LPCTSTR text, UINT type, bool) override { return Answer(text, type); }
+    int StandardMessage(LPCTSTR text, UINT type) override { return Answer(text, type); }
+    int FreeSpaceKB(const CString&) override { return freeKB; }
+    int Answer(LPCTSTR text, UINT type) {
+        texts.emplace_back(text);
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    }
+    bool Select(const CString& path) {
+        Pump();
+        const bool found = Tree() && Tree()->SetSelPath(path);
+        Pump();
+        return found;
+    }
+    CString Text(UINT id) const {
+        CString t;
+        if (CWnd* w = GetDlgItem(int(id)))
+            w->GetWindowText(t);
+        return t;
+    }
+    bool Enabled(UINT id) const { return GetDlgItem(int(id)) && GetDlgItem(int(id))->IsWindowEnabled(); }
+    void Command(UINT id) {
+        SendMessage(WM_COMMAND, id, 0);
+        Pump();
+    }
+    static void Pump() {
+        MSG m;
+        while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessage(&m);
+        }
+    }
+    std::vector<std::u16string> texts;
+    std::deque<int> answers;
+    int freeKB = 1 << 30;
+};
+
+class SleepingClock : public q5::ManualClock {
+public:
+    SleepingClock() { q5::SetClock(this); }
+    ~SleepingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+// One recorded session for the whole suite, copied into each test's roots.
+class HostArchive : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_tz = std::make_unique<q5::test::ScopedTimeZone>("UTC");
+        s_recorded = std::make_unique<q5::test::TempRoots>();
+        s_recorded->CreateCard();
+        q5host::CHostProgram host(q5host::SteppedOptions(70));
+        const q5host::HostResult r = host.Run();
+        ASSERT_TRUE(r.ok);
+        s_session = r.folder;
+        s_instrument = s_recorded->Instrument();
+    }
+    static void TearDownTestSuite() {
+        CViewDir::DestroyDirTree();
+        s_recorded.reset();
+        s_tz.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(s_session.IsEmpty());
+        roots = std::make_unique<q5::test::TempRoots>();
+        fs::copy(s_instrument, roots->Instrument(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        roots->CreateCard("USB_DISK");
+        setenv("Q5_CARDS", "SD_CARD,USB_DISK", 1);
+        q5::ReloadRoots();
+        q5::SetScreenSize(640, 480);
+        q5host::RegisterHostResources();
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &hostState;
+        g->m_pMeasStart = &start;
+        g->m_pLiveStart = &start;
+        g->m_pStoredStart = &start;
+        g->m_pJitterControl = &jitter;
+        source.m_pMode = &g->m_Mode;
+        sessions = std::make_unique<q5host::CHostSessions>(*g, source);
+        main = std::make_unique<CArchiveMain>(sessions.get());
+        q5::SetMainWindow(main->m_hWnd);
+    }
+    void TearDown() override {
+        Close();
+        CViewDir::DestroyDirTree();
+        sessions.reset();
+        q5::SetMainWindow(nullptr);
+        main.reset();
+        g.reset();
+        roots.reset();
+        q5::ReloadRoots();
+    }
+
+    TestViewDir& Open(BYTE templateKind = 0) {
+        dlg = std::make_unique<TestViewDir>();
+        dlg->m_pGlobals = g.get();
+        std::u16string card = u"\\sd_card"; // the card's name in another case
+        card.copy(dlg->m_szCardName, card.size());
+        dlg->m_nTemplateKind = templateKind;
+        EXPECT_TRUE(dlg->Create(CViewDir::IDD, nullptr));
+        TestViewDir::Pump();
+        return *dlg;
+    }
+    void Close() {
+        if (dlg && dlg->m_hWnd)
+            dlg->DestroyWindow();
+        dlg.reset();
+    }
+    // The session's path as another spelling of the same folder names it.
+    static CString Respelled(bool upper) {
+        CString path = s_session;
+        if (upper)
+            path.MakeUpper();
+        else
+            path.MakeLower();
+        path.Replace(u'\\', u'/');
+        return path;
+    }
+    std::string Linux(const CString& path) const { return q5::MapPath(std::u16string_view(path.GetString())); }
+    // The session, the day and the month folders.
+    CString Day() const { return s_session.Left(s_session.GetLength() - 9); }
+    CString Month() const { return s_session.Left(s_session.GetLength() - 20); }
+    // A second session of the same day, one hour later.
+    CString SecondSession() {
+        CString other = s_session;
+        other.SetAt(other.GetLength() - 9, u'0' + ((other[other.GetLength() - 9] - u'0' + 1) % 2));
+        fs::copy(Linux(s_session), Linux(other), fs::copy_options::recursive);
+        return other;
+    }
+
+    static inline std::unique_ptr<q5::test::ScopedTimeZone> s_tz;
+    static inline std::unique_ptr<q5::test::TempRoots> s_recorded;
+    static inline CString s_session;
+    static inline std::string s_instrument;
+
+    std::unique_ptr<q5::test::TempRoots> roots;
+    SleepingClock clock;
+    q5::test::MessageBoxRecorder boxes;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState hostState{};
+    SYSTEMTIME start{};
+    tagJitterControl jitter{};
+    std::unique_ptr<CGlobals> g;
+    std::unique_ptr<q5host::CHostSessions> sessions;
+    std::unique_ptr<CArchiveMain> main;
+    std::unique_ptr<TestViewDir> dlg;
+};
+
+TEST_F(HostArchive, OpeningASessionPostsItAndTheStandInLoadsItUntilTheUnload) {
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    EXPECT_TRUE(d.SessionSelected());
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_TO_MIN));
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_DAILY));
+    EXPECT_EQ(std::u16string(d.Text(CViewDir::IDC_NAME).GetString()),
+              std::u16string(viewdir::FolderName(s_session).GetString()));
+    d.Command(CViewDir::IDC_OPEN);
+    ASSERT_EQ(main->heard.size(), 1u);
+    EXPECT_EQ(main->heard[0].msg, UINT(WM_SESSION_SELECTED));
+    EXPECT_EQ(main->heard[0].w, WPARAM(3));
+    EXPECT_EQ(main->heard[0].l, LPARAM(0));
+    EXPECT_TRUE(main->heard[0].loadedAfter);
+    EXPECT_EQ(sessions->Seconds(), 70u);
+    EXPECT_EQ(g->m_Mode, 4);
+    EXPECT_NE(source.GetSavedView(0, 0), nullptr);
+    EXPECT_EQ(std::u16string(hostState.szViewPath), std::u16string(s_session.GetString()));
+    EXPECT_EQ(hostState.iViewKind, 1);
+    // The browser closed and gave its tree back to the main window, hidden.
+    EXPECT_FALSE(d.IsWindowVisible());
+    EXPECT_EQ(::GetParent(CViewDir::KeptTree(false)->m_hWnd), main->m_hWnd);
+    EXPECT_FALSE(CViewDir::KeptTree(false)->IsWindowVisible());
+    // The recent list holds the session.
+    std::vector<tagSaveRepeatRecord> recent;
+    ASSERT_TRUE(viewdir::ReadRecentFile(viewdir::RecentFileName(u"\\SD_CARD", false), recent, nullptr));
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].iReg, 11);
+    Close();
+
+    // Reopened: the same tree, and "Закрыть" unloads before the sent message returns.
+    TestViewDir& again = Open();
+    EXPECT_EQ(again.Tree(), CViewDir::KeptTree(false));
+    EXPECT_EQ(again.Recent().size(), 1u);
+    again.Command(CViewDir::IDC_UNLOAD);
+    ASSERT_EQ(main->heard.size(), 2u);
+    EXPECT_EQ(main->heard[1].w, WPARAM(-3));
+    EXPECT_FALSE(main->heard[1].loadedAfter);
+    EXPECT_EQ(source.GetSavedView(0, 0), nullptr);
+    EXPECT_EQ(g->m_Mode, 1);
+    EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
+}
+
+TEST_F(HostArchive, RefusalsKeepTheBrowserOpenWithTheirTexts) {
+    // The recording session, spelled otherwise: not available, and refused when chosen.
+    g->m_LiveFolder = Respelled(false);
+    {
+        TestViewDir& d = Open();
+        ASSERT_TRUE(d.Select(s_session));
+        EXPECT_NE(std::u16string(d.Text(CViewDir::IDC_SIZE).GetString()).find(u"НЕДОСТУПНО"), std::u16string::npos);
+        EXPECT_FALSE(d.SessionSelected());
+        EXPECT_FALSE(d.Enabled(CViewDir::IDC_DELETE));
+        EXPECT_FALSE(d.Enabled(CViewDir::IDC_COMMENT));
+        // Chosen all the same (the recent list, the last session).
+        ASSERT_TRUE(d.Select(Day()));
+        std::vector<tagSaveRepeatRecord> one{viewdir::RecordOfSession(s_session, 0)};
+        ASSERT_TRUE(viewdir::WriteRecentFile(viewdir::RecentFileName(u"\\SD_CARD", false), one, nullptr));
+        Close();
+    }
+    {
+        TestViewDir& d = Open();
+        ASSERT_EQ(d.Recent().size(), 1u);
+        d.OnOpen();
+        TestViewDir::Pump();
+        ASSERT_EQ(d.texts.size(), 1u);
+        EXPECT_EQ(d.texts[0], u"Отсюда просмотр записываемых данных невозможен!");
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
+        Close();
+    }
+    g->m_LiveFolder.Empty();
+    // A session without its port set-ups.
+    fs::remove(Linux(s_session + u"ACanalSetup.ini"));
+    fs::remove(Linux(s_session + u"BCanalSetup.ini"));
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    d.OnOpen();
+    TestViewDir::Pump();
+    ASSERT_FALSE(d.texts.empty());
+    EXPECT_EQ(d.texts.back(), u"Данные НЕКОРРЕКТНЫ!");
+    EXPECT_TRUE(d.IsWindowVisible());
+    EXPECT_TRUE(main->heard.empty());
+    EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
+}
+
+TEST_F(HostArchive, TemplateComparisonTextsAndQuestion) {
+    TestViewDir& d = Open(1);
+    tagASetupStruct a{}, b{};
+    EXPECT_TRUE(d.CheckAGauge(a, b, true));
+    EXPECT_TRUE(d.texts.empty());
+    const std::int32_t pulse = 1, gain = 6;
+    std::memcpy(reinterpret_cast<BYTE*>(&b) + 8, &pulse, 4);
+    std::memcpy(reinterpret_cast<BYTE*>(&b) + 4, &gain, 4);
+    d.answers = {IDNO};
+    EXPECT_FALSE(d.CheckAGauge(a, b, true));
+    ASSERT_EQ(d.texts.size(), 1u);
+    const std::u16string expected = u"Имеются несоответствия:\n-длительности импульса:\n    в текущих настройках- " +
+                                    std::u16string(CSpAnalog::thFREQ(0).GetString()) +
+                                    u"нс\n    в шаблоне- " + std::u16string(CSpAnalog::thFREQ(1).GetString()) +
+                                    u"нс\n-усиления:\n    в текущих настройках- 0дБ\n    в шаблоне- -6дБ\n"
+                                    u"Установить шаблон ?";
+    EXPECT_EQ(d.texts[0], expected);
+    EXPECT_TRUE(d.CheckAGauge(a, b, false)); // told, not asked
+    // "Откл. Шаблон" drops the template.
+    g->m_GaugeFolder = s_session;
+    d.Command(CViewDir::IDC_DELETE);
+    ASSERT_EQ(main->heard.size(), 1u);
+    EXPECT_EQ(main->heard[0].w, WPARAM(10));
+    EXPECT_EQ(main->heard[0].l, LPARAM(-1));
+    EXPECT_TRUE(g->m_GaugeFolder.IsEmpty());
+}
+
+TEST_F(HostArchive, DeletingUnloadsTheOpenSessionRefusesTheRecordingOneAndRemovesTheEmptiedDay) {
+    // A folder that holds the recording session, spelled otherwise: refused.
+    {
+        g->m_LiveFolder = Respelled(true);
+        TestViewDir& d = Open();
+        ASSERT_TRUE(d.Select(Month()));
+        d.OnDel();
+        ASSERT_EQ(d.texts.size(), 1u);
+        EXPECT_EQ(d.texts[0], u"Удаление записываемых данных невозможно!");
+        EXPECT_TRUE(fs::exists(Linux(s_session)));
+        Close();
+        g->m_LiveFolder.Empty();
+    }
+    // The open session inside the deleted day: unloaded first.
+    ASSERT_TRUE(sessions->OpenFolder(s_session));
+    ASSERT_NE(source.GetSavedView(0, 0), nullptr);
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    d.OnDel();
+    ASSERT_EQ(d.texts.size(), 1u);
+    EXPECT_EQ(d.texts[0], u"Вы действительно хотите удалить " +
+                               std::u16string(viewdir::FolderName(s_session).GetString()) + u" ?");
+    ASSERT_EQ(main->heard.size(), 1u);
+    EXPECT_EQ(main->heard[0].w, WPARAM(-3));
+    EXPECT_FALSE(sessions->Loaded());
+    EXPECT_FALSE(fs::exists(Linux(s_session)));
+    // The last session of its day: the day folder went too.
+    EXPECT_FALSE(fs::exists(Linux(Day())));
+    EXPECT_TRUE(fs::exists(Linux(Month())));
+}
+
+TEST_F(HostArchive, AHalfFailedDeleteStillRecountsTheArchive) {
+    const CString other = SecondSession();
+    const CString root = u"\\SD_CARD" + CAddress::COMMON_SAVING_FOLDER();
+    int before = 0;
+    CDataD::GetFilesLengthNew(root, &before, 0xFFFFFFFF);
+    ASSERT_EQ(before, 2);
+    // A file held open without delete sharing stays.
+    HANDLE held = ::CreateFileW(other + u"A_SEC.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(Day()));
+    d.OnDel();
+    ASSERT_EQ(d.texts.size(), 2u);
+    EXPECT_EQ(d.texts[1], u"Удалить " + std::u16string(viewdir::FolderName(Day()).GetString()) +
+                              u" не удается. Проверьте,\nне используете ли Вы удаляемые данные?");
+    // The cached statistics are those of what is left.
+    EXPECT_TRUE(fs::exists(Linux(other + u"A_SEC.dat")));
+    EXPECT_FALSE(fs::exists(Linux(s_session)));
+    int left = 0;
+    for (const auto& e : fs::recursive_directory_iterator(Linux(root)))
+        left += e.path().filename() == "TwoCanalSetup.ini";
+    int cached = -1;
+    CDataD::GetFilesLengthNew(root, &cached, 0xFFFFFFFF);
+    EXPECT_EQ(cached, left);
+    EXPECT_LT(cached, 2);
+    ::CloseHandle(held);
+}
+
+TEST_F(HostArchive, CompressingKeepsTheCoarserFilesAndTheSessionOpensAtTheFinestLeft) {
+    int ports = 0;
+    ASSERT_EQ(E1Data::GetMainData(s_session, &ports), 0);
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    d.Command(CViewDir::IDC_TO_MIN);
+    EXPECT_EQ(d.texts.at(0), u"Вы действительно хотите сжать " +
+                                  std::u16string(viewdir::FolderName(s_session).GetString()) + u" до 1мин?");
+    EXPECT_FALSE(fs::exists(Linux(s_session + u"A_SEC.dat")));
+    EXPECT_TRUE(fs::exists(Linux(s_session + u"A_MIN.dat")));
+    EXPECT_EQ(E1Data::GetMainData(s_session, &ports), 1);
+    ASSERT_TRUE(d.Select(s_session));
+    d.OnMntDel();
+    EXPECT_FALSE(fs::exists(Linux(s_session + u"A_MIN.dat")));
+    EXPECT_TRUE(fs::exists(Linux(s_session + u"A_FULL.dat")));
+    EXPECT_EQ(E1Data::GetMainData(s_session, &ports), 2);
+    // The open session is not compressed.
+    ASSERT_TRUE(sessions->OpenFolder(s_session));
+    ASSERT_TRUE(d.Select(s_session));
+    d.OnMntDel();
+    EXPECT_EQ(d.texts.back(), u"Сжатие используемых данных невозможно!");
+}
+
+TEST_F(HostArchive, CopyingSendsTheIdentityFirstAndTheSetUpLastWithinTheFreeSpace) {
+    const CString relative = s_session.Mid(s_session.Find(u'\\', 1));
+    const CString target = u"\\USB_DISK" + relative;
+    const DWORD length = CDataD::GetFilesLengthNew(s_session, nullptr, 0xFFFFFFFF);
+    const int needed = int((double(length / 1024) + 1.0) * 1.1);
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    ASSERT_TRUE(d.Enabled(CViewDir::IDC_COPY)); // "\SD_CARD" holds "SD_Card", case ignored
+    const std::u16string name(viewdir::FolderName(s_session).GetString());
+
+    d.freeKB = needed - 1;
+    d.Command(CViewDir::IDC_COPY);
+    EXPECT_EQ(d.texts.back(), u"Мало памяти на \\USB_DISK");
+    EXPECT_FALSE(fs::exists(Linux(u"\\USB_DISK\\Korvane")));
+
+    // The set-up file cannot arrive: the rest did, and the copy reports it failed.
+    d.freeKB = needed;
+    fs::create_directories(Linux(target + u"TwoCanalSetup.ini\\x"));
+    d.Command(CViewDir::IDC_COPY);
+    EXPECT_EQ(d.texts.back(), u"НЕ удалось скопировать " + name);
+    EXPECT_TRUE(fs::exists(Linux(u"\\USB_DISK\\Korvane\\E1\\DATA\\MetReg.ini")));
+    EXPECT_TRUE(fs::exists(Linux(target + u"A_FULL.dat")));
+    fs::remove_all(Linux(u"\\USB_DISK\\Korvane"));
+
+    // The identity cannot arrive: nothing of the session is copied.
+    fs::create_directories(Linux(u"\\USB_DISK\\Korvane\\E1\\DATA\\MetReg.ini\\x"));
+    d.Command(CViewDir::IDC_COPY);
+    EXPECT_EQ(d.texts.back(), u"НЕ удалось скопировать " + name);
+    EXPECT_FALSE(fs::exists(Linux(target)));
+    fs::remove_all(Linux(u"\\USB_DISK\\Korvane"));
+
+    d.Command(CViewDir::IDC_COPY);
+    EXPECT_EQ(d.texts.back(), u"Скопировано " + name);
+    for (const char16_t* file : {u"TwoCanalSetup.ini", u"A_SEC.dat", u"B_FULL.dat"})
+        EXPECT_EQ(fs::file_size(Linux(target + file)), fs::file_size(Linux(s_session + file))) << q5::ToUtf8(file);
+}
+
+TEST_F(HostArchive, TheCommentIsStoredOnEnterOnlyWhenChanged) {
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    const std::string info = Linux(s_session + u"Info.txt");
+    CWnd* edit = d.GetDlgItem(CViewDir::IDC_COMMENT);
+    ASSERT_TRUE(edit && edit->IsWindowEnabled());
+    // Unchanged: nothing written.
+    d.SendMessage(WM_USER, 0, 0);
+    EXPECT_FALSE(fs::exists(info));
+    edit->SetWindowText(u"Линия 5");
+    EXPECT_EQ(d.SendMessage(WM_USER, 0, 0), 1);
+    std::ifstream in(info, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.size(), 14u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\x1B\x04", 2));
+    // Read back on the next selection; a cleared comment leaves an empty file.
+    ASSERT_TRUE(d.Select(Day()));
+    ASSERT_TRUE(d.Select(s_session));
+    EXPECT_EQ(std::u16string(d.Text(CViewDir::IDC_COMMENT).GetString()), u"Линия 5");
+    edit->SetWindowText(u"");
+    d.SendMessage(WM_USER, 0, 0);
+    EXPECT_EQ(fs::file_size(info), 0u);
+    // Enter never closes the browser.
+    d.Command(IDOK);
+    EXPECT_TRUE(d.IsWindowVisible());
+}
+
+TEST_F(HostArchive, TheMultiDayViewNeedsTwoDaysAndTheLastSessionIsOffered) {
+    // The main program keeps the recording's start in the mapping folder.
+    CString sysTime;
+    CDataD::GetSysTimeFileName(sysTime);
+    fs::copy_file(Linux(s_session + u"SysTime.ini"), Linux(sysTime));
+    TestViewDir& d = Open();
+    EXPECT_TRUE(d.LastSessionExists());
+    EXPECT_TRUE(viewdir::PathInside(d.LastSession(), s_session) && viewdir::PathInside(s_session, d.LastSession()));
+    ASSERT_TRUE(d.Select(s_session));
+    d.Command(CViewDir::IDC_DAILY);
+    ASSERT_FALSE(d.texts.empty());
+    EXPECT_EQ(d.texts.back(), u"Отсутствуют данные ежедневных измерений");
+    EXPECT_TRUE(main->heard.empty());
+    EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 0);
+    // The next day at the same time: the run of two is posted and loaded in mode 12.
+    CString next = s_session;
+    const int dayAt = next.GetLength() - 11;
+    next.SetAt(dayAt, u'2');
+    fs::create_directories(Linux(next));
+    fs::copy(Linux(s_session), Linux(next), fs::copy_options::recursive);
+    ASSERT_TRUE(d.Select(s_session));
+    d.Command(CViewDir::IDC_DAILY);
+    ASSERT_EQ(main->heard.size(), 1u);
+    EXPECT_EQ(main->heard[0].msg, UINT(WM_SESSION_SELECTED12));
+    EXPECT_EQ(main->heard[0].w, WPARAM(3));
+    EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 2);
+    EXPECT_EQ(g->m_Mode, 12);
+    EXPECT_EQ(hostState.iViewKind, 2);
+    EXPECT_FALSE(d.IsWindowVisible());
+}
+
+TEST_F(HostArchive, CorruptStatisticsAndAnOddCommentAreShownWithoutHarm) {
+    // Statistics caches cut short or filled with noise, and an "Info.txt" of odd length.
+    const std::string noise(53, '\xA5');
+    for (const CString& folder : {Month(), Day(), s_session})
+        std::ofstream(Linux(folder + u"FolderParam.ttt"), std::ios::binary) << noise;
+    std::ofstream(Linux(s_session + u"Info.txt"), std::ios::binary) << std::string("\x1B\x04\x41", 3);
+    TestViewDir& d = Open();
+    ASSERT_TRUE(d.Select(s_session));
+    EXPECT_TRUE(d.SessionSelected());
+    EXPECT_EQ(std::u16string(d.Text(CViewDir::IDC_COMMENT).GetString()), u"Л");
+    EXPECT_NE(std::u16string(d.Text(CViewDir::IDC_SIZE).GetString()).find(u"KB"), std::u16string::npos);
+    d.Command(CViewDir::IDC_RECOUNT);
+    int sessions = 0;
+    CDataD::GetFilesLengthNew(u"\\SD_CARD" + CAddress::COMMON_SAVING_FOLDER(), &sessions, 0xFFFFFFFF);
+    EXPECT_EQ(sessions, 1);
+}
+
+TEST_F(HostArchive, TheKindFilterHidesSessionsOfOtherKinds) {
+    TestViewDir& d = Open();
+    auto click = [&](UINT id, bool check) {
+        auto* box = static_cast<CButton*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, int(id))));
+        if (box)
+            box->SetCheck(check ? BST_CHECKED : BST_UNCHECKED);
+        else
+            ::SendDlgItemMessage(d.m_hWnd, int(id), BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED, 0);
+        d.Command(id);
+    };
+    EXPECT_EQ(d.PendingViewReg(), 0xFFFFFFFFu);
+    EXPECT_FALSE(d.Enabled(CViewDir::IDC_APPLY));
+    EXPECT_FALSE(d.Enabled(CViewDir::IDC_KIND_FIRST));
+    // Off "all kinds": the boxes open; an empty choice applied is all kinds again.
+    click(CViewDir::IDC_ALL_KINDS, false);
+    EXPECT_EQ(d.PendingViewReg(), 0u);
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_KIND_FIRST));
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_APPLY));
+    d.Command(CViewDir::IDC_APPLY);
+    EXPECT_EQ(d.m_nViewReg, 0xFFFFFFFFu);
+    // The fourth box is kind 4 (kind 2 has none): the imitation session goes from the tree.
+    click(CViewDir::IDC_ALL_KINDS, false);
+    click(CViewDir::IDC_KIND_FIRST + 3, true);
+    EXPECT_EQ(d.PendingViewReg(), 1u << 4);
+    d.Command(CViewDir::IDC_APPLY);
+    EXPECT_EQ(d.m_nViewReg, 1u << 4);
+    EXPECT_FALSE(d.Select(s_session));
+    click(CViewDir::IDC_ALL_KINDS, true);
+    d.Command(CViewDir::IDC_APPLY);
+    EXPECT_TRUE(d.Select(s_session));
+}
+
+TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
+    g->m_SessionFolder = s_session;
+    main->PostMessage(WM_SESSION_SELECTED, 3, 0);
+    TestViewDir::Pump();
+    EXPECT_TRUE(sessions->Loaded());
+    EXPECT_EQ(sessions->Seconds(), 70u);
+    // A multi-day list of two days.
+    CString next = s_session;
+    const int dayAt = next.GetLength() - 11;
+    next.SetAt(dayAt, u'0' + ((next[dayAt] - u'0' + 1) % 10));
+    g->m_ArchiveFolders.RemoveAll();
+    g->m_ArchiveFolders.Add(s_session);
+    g->m_ArchiveFolders.Add(next);
+    fs::create_directories(Linux(next));
+    fs::copy(Linux(s_session), Linux(next), fs::copy_options::recursive);
+    main->PostMessage(WM_SESSION_SELECTED12, 3, 0);
+    TestViewDir::Pump();
+    EXPECT_TRUE(sessions->Loaded());
+    EXPECT_EQ(g->m_Mode, 12);
+    EXPECT_EQ(source.GetFullViewRecords(), 2u);
+    main->SendMessage(WM_SESSION_SELECTED, WPARAM(-3), 0);
+    EXPECT_FALSE(sessions->Loaded());
+    EXPECT_EQ(source.GetFullViewRecords(), 0u);
+    EXPECT_EQ(source.GetSavedView(0, E1_LEVEL_FULL), nullptr);
+    EXPECT_EQ(g->m_Mode, 1);
+    EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 0);
+}
+
+TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{480, 640}}) {
+        q5::SetScreenSize(size.first, size.second);
+        TestViewDir& d = Open();
+        ASSERT_TRUE(d.Select(s_session));
+        CRect r;
+        d.GetWindowRect(&r);
+        EXPECT_EQ(r.Width(), size.first);
+        EXPECT_EQ(r.Height(), size.second);
+        // Every control lies inside the screen.
+        for (UINT id : {UINT(CViewDir::IDC_OPEN), UINT(CViewDir::IDC_APPLY), UINT(CViewDir::IDC_RECENT)}) {
+            CRect c;
+            d.GetDlgItem(int(id))->GetWindowRect(&c);
+            EXPECT_LE(c.bottom, size.second) << id;
+            EXPECT_LE(c.right, size.first) << id;
+        }
+        if (const char* dir = std::getenv("Q5_ARCHIVE_PNG_DIR")) {
+            d.UpdateWindow();
+            TestViewDir::Pump();
+            q5::ui::SaveScreenPng(std::string(dir) + "/archive-" + std::to_string(size.first) + "x" +
+                                  std::to_string(size.second) + ".png");
+        }
+        Close();
+        CViewDir::DestroyDirTree();
+    }
+}
+
+} // namespace
