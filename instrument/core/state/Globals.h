@@ -306,7 +306,7 @@ public:
     CString m_GaugeFolder;
     std::int32_t m_SelRecord = -1;
     std::int32_t m_FirstInterval = -1;
-    std::int32_t m_Reserved1 = -1;
+    std::int32_t m_LastInterval = -1;  // the last interval offered to the analysis window
     std::uint8_t m_Reserved2 = 1;
     double m_ADCScale = 0.003;
     CString m_FileVersionText;
