@@ -399,7 +399,7 @@ private:
         g.m_pLiveStart = &m_LiveStart;
         g.m_pStoredStart = &m_StoredStart;
         g.m_pDistortionOut = &m_Distortion;
-        g.m_pJTSetup = m_JTSetup;
+        g.m_pJTSetup = &m_JTSetup;
         g.m_pIndicators = &m_Indicators;
         g.m_pJitterControl = &m_JitterControl;
         g.m_pASetup = &m_ASetup;
@@ -863,7 +863,7 @@ private:
     tagHostState m_HostState{};
     SYSTEMTIME m_MeasStart{}, m_LiveStart{}, m_StoredStart{};
     tagDistortionStructOut m_Distortion{};
-    BYTE m_JTSetup[28]{};
+    tagJTSetup m_JTSetup{};
     tagIndicatorsControl m_Indicators{};
     tagJitterControl m_JitterControl{};
     tagASetupStruct m_ASetup{};

@@ -8,9 +8,28 @@
 
 #pragma pack(push, 1)
 
-// Impairment set-up as the module takes it.
+// The generator block of the impairments, sent with WM_FTDI_DISTORTION
+// (1072): built from the impairment part of the live set-up by the DSP
+// library's generator set-ups. The acquisition side copies it as bytes.
 struct tagDistortionStructOut {
-    std::uint8_t bytes[40];
+    union {
+        std::uint8_t bytes[40];
+        struct {
+            std::uint32_t dwDelayOrOffset; // imitation delay (kind 2), else frequency deviation
+            std::uint32_t dwJitterWord;    // jitter generator word
+            std::int16_t sJitter[4];       // jitter generator values
+            std::int16_t sJitterCode;      // result code of the jitter generator set-up
+            std::int16_t sJitterON;        // phase jitter insertion on
+            std::int16_t sSlip;            // low half of the slip word
+            std::int16_t sJamType;         // jam type
+            std::uint32_t dwPulseWord;     // pulse generator word (pulse jam)
+            std::int16_t sPulse;           // pulse generator value
+            std::int16_t sGen30;           // pulse or tone generator value
+            std::int16_t sGen32;           // pulse or tone generator value
+            std::int16_t sTone34;          // tone generator value
+            std::uint32_t dwToneWord;      // tone generator word (sine, multi-tone, pseudo-random)
+        };
+    };
 };
 
 // Jitter control, sent with WM_FTDI_JITTER_CONTROL (1064). The acquisition
@@ -59,10 +78,15 @@ struct tagEPromData {
 #pragma pack(pop)
 
 static_assert(sizeof(tagDistortionStructOut) == 40);
+static_assert(offsetof(tagDistortionStructOut, dwJitterWord) == 4 && offsetof(tagDistortionStructOut, sJitter) == 8);
+static_assert(offsetof(tagDistortionStructOut, sJitterCode) == 16 && offsetof(tagDistortionStructOut, sJitterON) == 18);
+static_assert(offsetof(tagDistortionStructOut, sSlip) == 20 && offsetof(tagDistortionStructOut, sJamType) == 22);
+static_assert(offsetof(tagDistortionStructOut, dwPulseWord) == 24 && offsetof(tagDistortionStructOut, sPulse) == 28);
+static_assert(offsetof(tagDistortionStructOut, sGen30) == 30 && offsetof(tagDistortionStructOut, sTone34) == 34);
+static_assert(offsetof(tagDistortionStructOut, dwToneWord) == 36);
 static_assert(sizeof(tagJitterControl) == 16);
 static_assert(sizeof(tagIndicatorsControl) == 12);
 static_assert(sizeof(tagADCControl) == 16);
-static_assert(sizeof(tagEPromData) == 52);
 static_assert(offsetof(tagJitterControl, wPort) == 0);
 static_assert(offsetof(tagJitterControl, dwFrequency) == 4);
 static_assert(offsetof(tagJitterControl, dwPass8) == 8);
@@ -70,3 +94,4 @@ static_assert(offsetof(tagJitterControl, dwPass12) == 12);
 static_assert(offsetof(tagADCControl, sGain) == 2);
 static_assert(offsetof(tagADCControl, usParam) == 4);
 static_assert(offsetof(tagADCControl, sRateCode) == 14);
+static_assert(sizeof(tagEPromData) == 52);
