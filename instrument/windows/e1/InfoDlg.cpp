@@ -8,6 +8,7 @@
 #include "MainSource.h"
 #include "Norms92.h"
 #include "PMListCtrl.h"
+#include "ProcessRules.h"
 #include "StopFrame.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr TCHAR kDash[] = u"\u2013";
 constexpr TCHAR kRange[] = u"\u00F7";
-const TCHAR* const kKindTexts[info::kKinds] = {u" 1с", u" 1м", u"15м", u" 1ч", u" 1д", u" 1д"};
-const int kKindSeconds[info::kKinds] = {1, 60, 900, 3600, 86400, 86400};
 // Bits of the defect rows LOS, AIS, LOF, LOM, CRC, RAI, MRAI, PL.
 const USHORT kDefectBits[8] = {1, 2, 4, 32, 16, 64, 128, 256};
 constexpr UINT kBmpHome[2] = {217, 219}, kBmpEnd[2] = {222, 221}, kBmpRight[2] = {230, 223},
@@ -88,16 +87,6 @@ CString RangeText(std::uint16_t graph, int minimum, int maximum) {
     return s;
 }
 
-int KindSeconds(int kind) { return kKindSeconds[kind >= 0 && kind < kKinds ? kind : 0]; }
-
-LPCTSTR KindText(int kind) { return kind >= 0 && kind < kKinds ? kKindTexts[kind] : u""; }
-
-void ProcessDefaults(tagE1Pr& out) {
-    std::memset(&out, 0, sizeof out);
-    out.bCanalA = out.bCanalB = out.bVisible = 1;
-    out.iAlarm[0] = out.iAlarm[1] = out.iAlarm[2] = 1;
-}
-
 bool ReadProcessSetupIfPresent(const CString& path, tagE1Pr& out) {
     if (!CL::ReadIniFileFullFN(path, &out, sizeof out, true))
         return false;
@@ -108,21 +97,7 @@ bool ReadProcessSetupIfPresent(const CString& path, tagE1Pr& out) {
 
 void ReadProcessSetup(const CString& path, tagE1Pr& out) {
     if (!ReadProcessSetupIfPresent(path, out))
-        ProcessDefaults(out);
-}
-
-int CursorForKind(bool held, int pausedSecond, int mode, int cursor, int oldKind, int newKind, int lastSecond,
-                  int followCursor) {
-    const long long per = KindSeconds(newKind);
-    if (held)
-        return int(std::max(pausedSecond, 0) / per);
-    if (mode != 2)
-        return followCursor;
-    const long long oldPer = KindSeconds(oldKind);
-    long long s = (long long)cursor * oldPer;
-    if (per < oldPer)  // finer: the middle of the old record
-        s += std::min((long long)lastSecond - s, oldPer) / 2;
-    return int(std::max(0LL, s / per));
+        process::Defaults(out);
 }
 
 LPCTSTR DefectCell(USHORT bit, USHORT first, USHORT second, USHORT applicable) {
@@ -153,7 +128,7 @@ END_MESSAGE_MAP()
 
 CInfoDlg::CInfoDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CBDialog(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {
-    info::ProcessDefaults(m_Pr);
+    process::Defaults(m_Pr);
     if (!m_pGlobals)
         return;
     CString path;
@@ -270,11 +245,12 @@ BOOL CInfoDlg::OnInitDialog() {
         m_Close.SetExternFont(m_pGlobals->m_pFontMark);
     SetBtnStopFrame();
     EnableBtn();
-    m_nFirstInterval = std::clamp(m_pGlobals->GetFirstInterval(), 0, info::kKinds - 1);
+    m_nFirstInterval = std::clamp(m_pGlobals->GetFirstInterval(), 0, process::kIntervals - 1);
+    const int last = std::clamp(m_pGlobals->m_LastInterval, m_nFirstInterval, process::kIntervals - 1);
     m_Interval.ResetContent();
-    for (int k = m_nFirstInterval; k < info::kKinds; ++k)
-        m_Interval.AddString(info::KindText(k));
-    m_nInterval = std::clamp(m_nInterval, m_nFirstInterval, info::kKinds - 1);
+    for (int k = m_nFirstInterval; k <= last; ++k)
+        m_Interval.AddString(process::IntervalText(k));
+    m_nInterval = std::clamp(m_nInterval, m_nFirstInterval, last);
     m_Interval.SetCurSel(m_nInterval - m_nFirstInterval);
     SetFormPositions();
     PrepareInfoData();
@@ -378,7 +354,7 @@ void CInfoDlg::SetDateTime() {
     CString text;
     if (m_stStart.wYear >= 1971) {
         const CTime start(m_stStart);
-        const CTime t = start + CTimeSpan(static_cast<long long>(m_nCursor) * info::KindSeconds(m_nInterval));
+        const CTime t = start + CTimeSpan(static_cast<long long>(m_nCursor) * process::IntervalSeconds(m_nInterval));
         CL::PMDateTimeFormatC(&t, text, 0);
     }
     CStopFrame* sf = m_pGlobals->m_pStopFrame;
@@ -462,10 +438,10 @@ void CInfoDlg::OnSelchangeComboInterval() {
     int n = m_Interval.GetCurSel() + m_nFirstInterval;
     if (m_Interval.GetCurSel() < 0)
         n = m_Interval.GetCount() - 1 + m_nFirstInterval;
-    n = std::clamp(n, 0, info::kKinds - 1);
+    n = std::clamp(n, 0, process::kIntervals - 1);
     CStopFrame* sf = m_pGlobals->m_pStopFrame;
     const bool held = PauseHeld() && sf && sf->GetHeaderPtrS();
-    m_nCursor = info::CursorForKind(held, held ? sf->GetHeaderPtrS()->iSec : 0, CursorMode(), m_nCursor,
+    m_nCursor = process::CursorOnIntervalChange(held, held ? sf->GetHeaderPtrS()->iSec : 0, CursorMode(), m_nCursor,
                                     m_nInterval, n, int(m_nLastSecond), CursorMax(int(m_nLastSecond), n));
     m_nInterval = n;
     Refresh();

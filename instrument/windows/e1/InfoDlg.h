@@ -31,24 +31,14 @@ void GetInfoData(CGlobals* g, int channel, unsigned char oneDirection, tagE1Gist
 
 namespace info {
 
-constexpr int kKinds = 6;
 // A graph's cell: the maximum, then "÷" and the minimum when they differ;
 // levels x -0.1 with one decimal, jitter x 0.01 with three, others whole.
 CString RangeText(std::uint16_t graph, int minimum, int maximum);
-// Seconds per record of an interval kind (a kind outside 0..5 as kind 0).
-int KindSeconds(int kind);
-LPCTSTR KindText(int kind);
 // Reads "Process.ini" whole (304 bytes); a short or missing file gives the
 // defaults (channels A and B, rows LOS, AIS and LOF), and a selector count
 // above 16 counts 16.
 void ReadProcessSetup(const CString& path, tagE1Pr& out);
 bool ReadProcessSetupIfPresent(const CString& path, tagE1Pr& out);
-void ProcessDefaults(tagE1Pr& out);
-
-// The cursor at a new interval kind (held: the pause holds the table at
-// pausedSecond; mode: the cursor mode 1 follows, 2 stays).
-int CursorForKind(bool held, int pausedSecond, int mode, int cursor, int oldKind, int newKind, int lastSecond,
-                  int followCursor);
 
 // Defect cell text: "1" when the bit is in the second mask, "I" in the
 // first, "0" neither, "–" when not applicable.

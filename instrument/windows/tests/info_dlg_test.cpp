@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "InfoDlg.h"
 #include "PMListCtrl.h"
+#include "ProcessRules.h"
 #include "QentisFixture.h"
 
 #include <climits>
@@ -68,6 +69,7 @@ TEST(InfoCells, CellWithoutDataIsADash) {
     EXPECT_EQ(std::u16string(text), u"\u2013");
 }
 
+// The interval table moves its cursor by the analysis window's rule.
 TEST(InfoCursor, NewKindAndFollowing) {
     struct Case {
         const char* what;
@@ -82,12 +84,10 @@ TEST(InfoCursor, NewKindAndFollowing) {
         {"kind out of range", false, 0, 2, 3, 9, 0, 100, 0, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(info::CursorForKind(c.held, c.paused, c.mode, c.cursor, c.oldKind, c.newKind, c.last, c.follow),
+        EXPECT_EQ(process::CursorOnIntervalChange(c.held, c.paused, c.mode, c.cursor, c.oldKind, c.newKind, c.last,
+                                                  c.follow),
                   c.out)
             << c.what;
-    EXPECT_EQ(info::KindSeconds(2), 900);
-    EXPECT_EQ(info::KindSeconds(-1), 1);
-    EXPECT_EQ(std::u16string(info::KindText(3)), u" 1ч");
 }
 
 class InfoTest : public QentisTest {
@@ -95,6 +95,8 @@ protected:
     void SetUp() override {
         QentisTest::SetUp();
         RegisterInfoFixture();
+        g->m_FirstInterval = 0;
+        g->m_LastInterval = 5;
     }
     void TearDown() override {
         if (dlg && dlg->m_hWnd)
