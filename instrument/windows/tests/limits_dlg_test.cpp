@@ -6,6 +6,7 @@
 #include "EditFloat.h"
 #include "LimitsDlg.h"
 #include "QentisFixture.h"
+#include "Tables.h"
 
 #include <cmath>
 #include <cstring>
@@ -264,25 +265,34 @@ TEST_F(LimitsTest, RecordWithAnyBytesOpensWithinItsLists) {
     EXPECT_FALSE(Text(Item(1340)).IsEmpty());
 }
 
-// As the report window runs it: on a copy, taken over and saved whole after OK.
-TEST_F(LimitsTest, OkOnACopyIsSavedWholeByTheCaller) {
-    tag92 copy = r;
-    dlg = std::make_unique<CLimitsDlg>();
-    dlg->m_p92 = &copy;
-    dlg->m_pGlobals = g.get();
-    ASSERT_TRUE(dlg->Create(CLimitsDlg::IDD));
-    Choose(1337, 2);
-    EXPECT_EQ(r.iLimitType, 0);  // the caller's record waits for OK
-    dlg->SendMessage(WM_COMMAND, IDOK);
-    ASSERT_EQ(dlg->m_nResult, 1);
-    r = copy;
+// Run by its one caller, the report window: on a copy, taken over and saved
+// whole to the norms file after OK.
+TEST_F(LimitsTest, OkOnACopyIsSavedWholeByTheReportWindow) {
     CString path;
     g->GetIniFile92(path);
-    ASSERT_TRUE(CL::SaveIniFileFullFN(path, &r, sizeof r));
+    CTables tables(nullptr, kWindowTemplate, 0, kToolBar, g.get());
+    ASSERT_TRUE(tables.Create(kWindowTemplate));
+    bool seen = false;
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        auto* d = static_cast<CLimitsDlg*>(CWnd::FromHandlePermanent(h));
+        if (id != CLimitsDlg::IDD || !d)
+            return;
+        seen = true;
+        EXPECT_NE(d->m_p92, nullptr);
+        auto* box = static_cast<CComboBox*>(d->GetDlgItem(1337));
+        box->SetCurSel(2);
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(1337, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box->m_hWnd));
+        EXPECT_EQ(int(tables.Norms().iLimitType), 0) << "the window's record waits for OK";
+        ::PostMessage(h, WM_COMMAND, IDOK, 0);
+    });
+    tables.OnNorm92();
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(int(tables.Norms().iLimitType), 2);
     tag92 back{};
     CGlobals::ReadFile92(&path, &back);
-    EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
-    EXPECT_EQ(back.iLimitType, 2);
+    EXPECT_EQ(std::memcmp(&back, &tables.Norms(), sizeof back), 0);
+    tables.DestroyWindow();
 }
 
 } // namespace
