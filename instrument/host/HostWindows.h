@@ -10,6 +10,10 @@
 #pragma once
 
 #include "BDialog.h"
+#include "BitTestWnd.h"
+#include "Distortion.h"
+#include "HostJTF.h"
+#include "JTFResources.h"
 #include "CommonFTDI.h"
 #include "EngineMessages.h"
 #include "GenSetup.h"
@@ -178,6 +182,16 @@ public:
         m_Table.push_back({ID_VIEW_CYCLE_WND, u"Просмотр цикла",
                            [](CGlobals& gl) { return gl.ViewCycleIsPossible(); },
                            MeasurementWindow<CViewCycle>(q5host::kViewCycleTemplate), {}});
+        m_Table.push_back({ID_DISTORTION_WND, u"Ввод искажений",
+                           [](CGlobals& gl) { return gl.DistortionIsPossible(); },
+                           MeasurementWindow<CDistortion>(q5host::kDistortionTemplate), {}});
+        if (g) {
+            m_pJTF = std::make_unique<CHostJTF>(*g);
+            m_Table.push_back({kJTFWindow, u"Измерение JTF", {},
+                               [this](CGlobals* gl) { return m_pJTF->MakeWindow(gl); }, {}});
+            m_Table.push_back({kJTSetup, u"Настройка JTF/MTJ", {}, {},
+                               [this](CGlobals* gl, CWnd* parent) { m_pJTF->RunSetup(gl, parent); }});
+        }
         m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
                            RunLineSettings});
         m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});
@@ -194,6 +208,8 @@ public:
     static constexpr UINT kLineSetup = 32991;
     static constexpr UINT kTestPattern = 32992;
     static constexpr UINT kProfiles = 32993;
+    static constexpr UINT kJTFWindow = 32994;
+    static constexpr UINT kJTSetup = 32995;
     static_assert(ID_HOST_STOP_RECORDING != kLineSetup && ID_HOST_STOP_RECORDING != kProfiles);
 
     HWND CreateScreen() {
@@ -285,6 +301,9 @@ public:
             frame.StopWrite(true);
             frame.ClearAll();
         }
+        // The bit tests show the held frame or the live one again.
+        if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CBitTestWnd)))
+            m_pOpen->SendMessage(WM_BITSWND_REFRESH, 0, 0);
         RepaintStatus();
     }
     bool Paused() const { return m_bPaused; }
@@ -344,6 +363,16 @@ public:
         case WM_MEASWND_HANDBTN:
             RepaintStatus();
             return 0;
+        case WM_JT_DATA:
+            PassToJTFWindow();
+            return 0;
+        case WM_JT_FINISHED:
+            // The last JTF point of a recording is done: the run has stopped and
+            // written its file; its window shows the points it finished with.
+            Say(u"измерение JTF завершено");
+            PassToJTFWindow();
+            RepaintStatus();
+            return 0;
         case WM_CLOSE:
             // The end of the program (Q5_SCREENSHOT ends it so): the recording ends.
             ::PostQuitMessage(0);
@@ -353,6 +382,8 @@ public:
         }
         if (message >= WM_USER || message == WM_TIMER) {
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(m_hWnd, message, w, l) : 0;
+            if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
+                m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
                 m_pOpen->SendMessage(message, w, CopyOf(message, l));
             if (message == WM_DATATHREAD_SECOND)
@@ -369,6 +400,9 @@ public:
         Invalidate();
     }
 
+    // The JTF registration of the stand-in (null without a central state).
+    CHostJTF* JTF() const { return m_pJTF.get(); }
+
 private:
     // The monitor frames and the time-slot block lie in the acquisition
     // thread's incoming block, rewritten at its next tick: the window gets a
@@ -384,6 +418,12 @@ private:
         const auto* bytes = reinterpret_cast<const BYTE*>(l);
         copy->assign(bytes, bytes + (message == WM_FTDI_MONITOR_FRAME ? kMonitorFrameBytes : kCycleDataBytes));
         return reinterpret_cast<LPARAM>(copy->data());
+    }
+
+    // WM_JT_DATA goes to the JTF window only; without one it changes nothing.
+    void PassToJTFWindow() {
+        if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CJTFDlg)))
+            m_pOpen->SendMessage(WM_JT_DATA, 0, 0);
     }
 
     HostWindowEntry& Row(UINT command, const char16_t* title) {
@@ -490,6 +530,7 @@ private:
     int m_StatusRepaints = 0;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
+    std::unique_ptr<CHostJTF> m_pJTF;
 };
 
 } // namespace q5host

@@ -4,6 +4,7 @@
 #include "ProcessResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
+#include "JTFResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -266,6 +267,7 @@ bool RegisterHostResources() {
     RegisterE1Resources();
     RegisterE1TestResources();
     RegisterProcessResources();
+    RegisterJTFResources();
     return ok;
 }
 
