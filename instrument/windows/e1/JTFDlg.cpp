@@ -291,6 +291,8 @@ void CJTFDlg::CreateTables() {
                       IDC_LIST[i]);
         list.SetExternFont(g.m_pFontValue);
         list.SetParam(CPMListCtrl::TYPE_ROW, 3, headers, formats);
+        // The row codes colour the backgrounds.
+        list.SetChangingBGColors(true);
         list.SetBGCanalColors(0xFFFFFF, 0xC0FFFF, 0x8080FF);
     }
     UpdateTablesStruct();
@@ -403,6 +405,31 @@ int CJTFDlg::SetFormPositions() {
     SetAxisToPicture();
     int x = wide ? 40 : 2;
     const int listTop = top + plotHeight + (wide ? 1 : 6);
+    // The value font where the three lists fit side by side, else the host
+    // font with which they are narrowest, so that as little as possible of a
+    // list lies off the screen.
+    CFont* best = m_pGlobals->m_pFontValue;
+    int narrowest = 0x7FFFFFFF;
+    for (CFont* font : {m_pGlobals->m_pFontValue, m_pGlobals->m_pFontGrid, m_pGlobals->m_pFontRow,
+                        m_pGlobals->m_pFontToolTip, m_pGlobals->m_pFontPlot}) {
+        if (!font)
+            continue;
+        int needed = x + 2 * (wide ? 40 : 1);
+        for (auto& list : m_pList)
+            if (list && list->m_hWnd) {
+                list->SetExternFont(font);
+                needed += list->GetRowWidth() + 4;
+            }
+        if (needed < narrowest) {
+            narrowest = needed;
+            best = font;
+        }
+        if (needed <= width && font == m_pGlobals->m_pFontValue)
+            break;
+    }
+    for (auto& list : m_pList)
+        if (list && list->m_hWnd)
+            list->SetExternFont(best);
     for (auto& list : m_pList) {
         if (!list || !list->m_hWnd)
             continue;
