@@ -271,6 +271,7 @@ int CTables::SetFormPositions() {
         if (m_pGlobals->m_pFontReport)
             m_pList[ch]->SetExternFont(m_pGlobals->m_pFontReport);
     }
+    m_bPlaced = false;
     UpdateTablesStruct();
     m_stNormsHeader.ShowWindow(m_iHeaderLines > 0 ? SW_SHOW : SW_HIDE);
     SetDateTimeTxt();
@@ -306,15 +307,19 @@ void CTables::PlaceControls() {
     POINT marks[2] = {{kNoMark, kNoMark}, {kNoMark, kNoMark}};
     for (int ch = 0; ch < 2; ++ch) {
         CPMListCtrl* list = m_pList[ch].get();
-        m_Label[ch].MoveWindow(20, y, kLabelWidth, 16);
-        if (!list || !list->m_hWnd || !list->IsWindowVisible()) {
-            if (m_Label[ch].IsWindowVisible())
+        const tables::Label l = tables::ChannelLabel(s, m_Settings.table, ch, m_iOverall[ch]);
+        CRect labelRect;
+        m_Label[ch].GetWindowRect(&labelRect);
+        m_Label[ch].MoveWindow(20, y, labelRect.Width() > 0 ? labelRect.Width() : kLabelWidth, 16);
+        if (!list || !list->m_hWnd || !l.listShown) {
+            if (l.shown)
                 y += 26;
             continue;
         }
         const int w = list->GetRowWidth() + 2, h = list->GetListHeight() + 4;
         list->MoveWindow(2, y + 18, w, h);
-        marks[ch] = {2, y + 18};
+        // The channel's mark stands left of its label, above the list.
+        marks[ch] = {2, y};
         y += 18 + h + 26;
     }
     m_MarkA = marks[0];
@@ -331,6 +336,7 @@ void CTables::PlaceControls() {
     m_stTime.MoveWindow(std::max(0, right - timeWidth), 4, timeWidth, 16);
     m_stSecond.MoveWindow(right, 4, 10, 16);
     CenterControlsX();
+    m_bPlaced = true;
     Invalidate();
 }
 
@@ -441,10 +447,14 @@ void CTables::ReloadTablesData(bool periodic) {
 
 void CTables::UpdateLabels() {
     const tables::Session s = Describe();
+    bool moved = false;
     for (int ch = 0; ch < 2; ++ch) {
         const tables::Label l = tables::ChannelLabel(s, m_Settings.table, ch, m_iOverall[ch]);
-        if (m_pList[ch] && m_pList[ch]->m_hWnd)
+        if (m_pList[ch] && m_pList[ch]->m_hWnd) {
+            // A list that appears or goes after the layout needs a new place.
+            moved |= ((m_pList[ch]->GetStyle() & WS_VISIBLE) != 0) != l.listShown && m_bPlaced;
             m_pList[ch]->ShowWindow(l.listShown ? SW_SHOW : SW_HIDE);
+        }
         if (!m_Label[ch].m_hWnd)
             continue;
         m_Label[ch].SetBgColor(l.background, 0);
@@ -452,6 +462,8 @@ void CTables::UpdateLabels() {
         m_Label[ch].ShowWindow(l.shown ? SW_SHOW : SW_HIDE);
         m_Label[ch].Invalidate();
     }
+    if (moved)
+        PlaceControls();
 }
 
 // ---- Commands and messages ----------------------------------------------------------------
@@ -465,6 +477,14 @@ BOOL CTables::OnCommand(WPARAM w, LPARAM l) {
     case ID_HELP_BUTTON:
         OnHelpMF();
         return TRUE;
+#ifdef Q5_DESKTOP
+    case ID_REPORT_PRINT:
+    case ID_REPORT_FILE:
+    case ID_SETUP_PRINT:
+    case ID_SETUP_FILE:
+        OnReport(LOWORD(w));
+        return TRUE;
+#endif
     case ID_GENERAL_SETUP:
         if (m_nLastSecond > 0) {
             m_bBusy = 1;

@@ -75,6 +75,13 @@ protected:
     void OnFileOrientation() override;
     // Runs the norms dialog on the record; true after OK.
     virtual bool RunNormsDialog(tag92& record);
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    virtual void OnReport(UINT) {}
+#endif
 
     afx_msg void OnSelchangeComboTables();
     afx_msg void OnNormsButton() { OnNorm92(); }
@@ -118,6 +125,7 @@ private:
     Settings m_Settings{};
     BYTE m_bBusy = 0;
     BYTE m_bSecondShown = 0;
+    bool m_bPlaced = false;
     int m_iHeaderLines = 0;
     CString m_strTime;
     CString m_strNormType;

@@ -536,6 +536,78 @@ TEST_F(TablesWindowTest, StoredFiguresOfTheWholeSessionRecord) {
     EXPECT_EQ(std::u16string(t.List(0)->GetCellText(0, 1)), u"10    0.2778% ");
 }
 
+TEST_F(TablesWindowTest, CorruptNormsAndSessionWithoutItsRecordOpenEveryTable) {
+    auto& s = Make({true, 4, true}, {true, 4, true});
+    // Every byte 0xFF: out-of-range limit type and duration, NaN limits.
+    tables_session::WriteBytes(s.LinuxFolder() + "/Setup92.ini", std::vector<std::uint8_t>(212, 0xFF));
+    CTables& t = Open();
+    std::filesystem::remove(s.Path(0, 5));  // the whole-session file goes missing
+    std::filesystem::remove(s.Path(1, 5));
+    source.UnloadSavedFile(0);
+    source.UnloadSavedFile(1);
+    ASSERT_EQ(t.TableBox().GetCount(), 8);
+    EXPECT_EQ(int(t.Norms().iLimitType), 0);
+    EXPECT_EQ(int(t.Norms().iDuration), 0);
+    for (int item = 0; item < 8; ++item) {
+        t.ChooseItem(item);
+        t.SendMessage(WM_DATATHREAD_SECOND, 3600, 0);
+        for (int ch = 0; ch < 2; ++ch) {
+            CPMListCtrl* list = t.List(ch);
+            for (int r = 0; list->IsWindowVisible() && r < list->GetItemCount(); ++r) {
+                const std::u16string cell = list->GetCellText(r, 1);
+                EXPECT_TRUE(cell == u"– " || cell == u"-") << item << " " << r << " " << std::string(cell.begin(), cell.end());
+            }
+        }
+    }
+}
+
+// The window as its user sees it, landscape and portrait, on a stored session
+// judged against long-term norms (written when Q5_QENTIS_SCREENSHOT_DIR names a folder).
+TEST_F(TablesWindowTest, ScreensAsPng) {
+    const char* dir = std::getenv("Q5_QENTIS_SCREENSHOT_DIR");
+    if (!dir || !*dir)
+        GTEST_SKIP() << "Q5_QENTIS_SCREENSHOT_DIR names no folder";
+    CFont label, list, row;
+    label.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Condensed");
+    list.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Mono");
+    row.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    g->m_pFontLabel = &label;
+    g->m_pFontReport = &list;
+    g->m_pFontRow = &row;
+    auto& s = Make({true, 4, true}, {true, 2, false});
+    for (int p = 0; p < 2; ++p) {
+        auto rec = s.Record(p);
+        tables_session::Put(rec, tables_session::DefectAt(0), 10 + p);
+        tables_session::Put(rec, tables_session::GroupAt(7, 1), 3590 - p);
+        tables_session::Put(rec, tables_session::GroupAt(7, 2), 7 + 200 * p);
+        tables_session::Put(rec, tables_session::GroupAt(7, 3), 2);
+        tables_session::Put(rec, tables_session::GroupAt(9, 1), 3580);
+        tables_session::Put(rec, tables_session::GroupAt(9, 2), 1);
+        tables_session::Put(rec, tables_session::ErrorsAt(0), 7372800000ull, 8);
+        tables_session::Put(rec, tables_session::ErrorsAt(1), 12345, 8);
+        tables_session::Put(rec, tables_session::Group3At(1), 17);
+        s.SetRecord(p, rec);
+    }
+    tag92 n = Norms(0, 0, true, false);
+    tables_session::WriteBytes(s.LinuxFolder() + "/Setup92.ini",
+                               std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&n),
+                                                         reinterpret_cast<std::uint8_t*>(&n) + sizeof n));
+    for (const auto& [w, h, name] : {std::tuple{640, 480, "landscape"}, std::tuple{480, 640, "portrait"}}) {
+        q5::SetScreenSize(w, h);
+        CTables& t = Open();
+        for (int item : {6, 2, 7}) {
+            t.ChooseItem(item);
+            Pump();
+            t.UpdateWindow();
+            Pump();
+            EXPECT_TRUE(q5::ui::SaveScreenPng(std::string(dir) + "/tables_" + std::to_string(t.Table()) + "_" + name +
+                                              ".png"));
+        }
+        Close();
+    }
+    q5::SetScreenSize(640, 480);
+}
+
 class NormsStub : public CTables {
 public:
     using CTables::CTables;
