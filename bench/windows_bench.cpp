@@ -7,6 +7,11 @@
 #include "FrameworkResources.h"
 #include "Globals.h"
 #include "HostResources.h"
+#include "Address.h"
+#include "CL.h"
+#include "Distortion.h"
+#include "JTFDlg.h"
+#include "JTFResources.h"
 #include "MainSource.h"
 #include "PlugIn.h"
 #include "SendErrors.h"
@@ -123,5 +128,55 @@ void BM_OpenLineSettings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenLineSettings)->Unit(benchmark::kMillisecond);
+
+// The JTF window with a stored run of 39 points.
+void BM_OpenJTF39Points(benchmark::State& state) {
+    WindowBenchState s;
+    tagJTSetup setup{};
+    s.g->m_pJTSetup = &setup;
+    const CString folder = CAddress::KORVANE_FOLDER() + u"\\JTF\\";
+    CL::MyCreateDirectory(folder);
+    std::vector<BYTE> file(16 + 39 * sizeof(tagDATA_JTF));
+    const std::uint32_t header[4] = {39, 16, 60, 0};
+    std::memcpy(file.data(), header, sizeof header);
+    unsigned freqs[39], amplitudes[39];
+    CJTF::ArrayFreq(0, freqs);
+    CJTF::ArrayUI(0, amplitudes);
+    for (unsigned i = 0; i < 39; ++i) {
+        const tagDATA_JTF p{freqs[i], 0.5 - 1.2 * i, amplitudes[i]};
+        std::memcpy(file.data() + 16 + 16 * i, &p, sizeof p);
+    }
+    CL::SaveIniFileFullFN(jtf::FileName(folder, 0), file.data(), UINT(file.size()));
+    s.g->m_Mode = 4;
+    CJTF run;
+    run.m_pGlobals = s.g.get();
+    CString path = folder;
+    run.LoadSavedJTF(path);
+    for (auto _ : state) {
+        auto* w = new CJTFDlg(nullptr, q5host::kJTFTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+        w->m_pJTF = &run;
+        benchmark::DoNotOptimize(w->DoModal());
+        delete w;
+    }
+    s.g->m_Mode = 1;
+}
+BENCHMARK(BM_OpenJTF39Points)->Unit(benchmark::kMillisecond);
+
+// The impairment window with both ports transmitting from the generator,
+// jitter on and the pulse jam's entries shown.
+void BM_OpenImpairmentWindow(benchmark::State& state) {
+    WindowBenchState s;
+    tagDistortionStructOut out{};
+    s.g->m_pDistortionOut = &out;
+    s.source.m_CanalData[0].usMode = 1;
+    s.source.m_CanalData[1].bIntSinc = 4;
+    tagDistortionStructInn& d = s.source.m_TwoCanalData.dist;
+    d.usJitterON = 1;
+    d.uJitterAmp = 150;
+    d.uJitterFreq = 1000;
+    d.uDACType = 1;
+    OpenAndPaint<CDistortion>(state, q5host::kDistortionTemplate, s);
+}
+BENCHMARK(BM_OpenImpairmentWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
