@@ -239,7 +239,8 @@ inline UINT WindowCommandOf(const std::string& name) {
         const char* name;
         UINT command;
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
-                  {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786}};
+                  {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
+                  {"tables", 32774}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -296,7 +297,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles or setup";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup or tables";
                 return false;
             }
         } else if (a == "--voice") {
@@ -340,7 +341,8 @@ inline const char* HostUsage() {
            "  --calibration-report  also write the imitated module's calibration report\n"
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
-           "                insertion, cas, sisa, frames, line, pattern, profiles, setup\n"
+           "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
+           "                tables\n"
            "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
            "                this run, with the windows' entries and exits\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"

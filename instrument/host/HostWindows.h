@@ -24,6 +24,8 @@
 #include "QentisMessages.h"
 #include "SendErrors.h"
 #include "StopFrame.h"
+#include "Tables.h"
+#include "TablesResources.h"
 #include "TestABCD.h"
 #include "TestSISA.h"
 #include "ViewCycle.h"
@@ -137,6 +139,16 @@ std::function<CBDialog*(CGlobals*)> MeasurementWindow(UINT templateId) {
     };
 }
 
+// The result tables start at the session's start and its newest second.
+inline CBDialog* TablesWindow(CGlobals* g) {
+    auto* w = new CTables(nullptr, q5host::kTablesTemplate, 0, q5host::kMeasurementToolBar, g);
+    const SYSTEMTIME* start = g->GetSysTimeStart();
+    const bool live = (g->m_Mode & 1) && !(g->m_Mode & 4);
+    const int seconds = live || !g->m_pSource ? g->m_LiveSec : int(g->m_pSource->GetSavedSeconds()) - 1;
+    w->SetTablesTime(start ? *start : SYSTEMTIME{}, seconds);
+    return w;
+}
+
 // The line settings start from the live set-up of both ports.
 inline void RunLineSettings(CGlobals* g, CWnd* parent) {
     auto* dialog = new CPlugIn(parent);
@@ -192,6 +204,8 @@ public:
             m_Table.push_back({kJTSetup, u"Настройка JTF/MTJ", {}, {},
                                [this](CGlobals* gl, CWnd* parent) { m_pJTF->RunSetup(gl, parent); }});
         }
+        m_Table.push_back({ID_TABLES_WND, u"Отчет", [](CGlobals& gl) { return gl.TableIsPossible(); },
+                           TablesWindow, {}});
         m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
                            RunLineSettings});
         m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});

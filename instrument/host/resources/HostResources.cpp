@@ -4,6 +4,7 @@
 #include "ProcessResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
+#include "TablesResources.h"
 #include "JTFResources.h"
 
 #include <platform/commctrl.h>
@@ -266,6 +267,7 @@ bool RegisterHostResources() {
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();
+    RegisterTablesResources();
     RegisterProcessResources();
     RegisterJTFResources();
     return ok;
