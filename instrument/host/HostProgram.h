@@ -240,7 +240,7 @@ inline UINT WindowCommandOf(const std::string& name) {
         UINT command;
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
                   {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
-                  {"tables", 32774}};
+                  {"tables", 32774},    {"analysis", 32772}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -297,7 +297,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup or tables";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, tables or analysis";
                 return false;
             }
         } else if (a == "--voice") {
@@ -342,7 +342,7 @@ inline const char* HostUsage() {
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
            "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
-           "                tables\n"
+           "                tables, analysis\n"
            "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
            "                this run, with the windows' entries and exits\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"

@@ -32,6 +32,7 @@
 #include "E1Resources.h"
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
+#include "HostProcess.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -194,6 +195,15 @@ public:
         m_Table.push_back({ID_VIEW_CYCLE_WND, u"Просмотр цикла",
                            [](CGlobals& gl) { return gl.ViewCycleIsPossible(); },
                            MeasurementWindow<CViewCycle>(q5host::kViewCycleTemplate), {}});
+        // The analysis window opens at the newest record, or where the interval window left it.
+        m_Table.push_back({ID_PROCESS_WND, u"Анализ", [](CGlobals& gl) { return gl.ProcessIsPossible(); },
+                           [this](CGlobals* gl) {
+                               CBDialog* w = MakeProcessWindow(gl, kMeasurementToolBar, m_ProcessCursor,
+                                                               m_ProcessInterval);
+                               m_ProcessCursor = m_ProcessInterval = -1;
+                               return w;
+                           },
+                           {}});
         m_Table.push_back({ID_DISTORTION_WND, u"Ввод искажений",
                            [](CGlobals& gl) { return gl.DistortionIsPossible(); },
                            MeasurementWindow<CDistortion>(q5host::kDistortionTemplate), {}});
@@ -542,6 +552,8 @@ private:
     bool m_bDialog = false;
     bool m_bPaused = false;
     int m_StatusRepaints = 0;
+    int m_ProcessCursor = -1;
+    int m_ProcessInterval = -1;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
     std::unique_ptr<CHostJTF> m_pJTF;

@@ -60,10 +60,7 @@ CProcess::CProcess(CWnd*, UINT templateId, int menuId, UINT toolbarId, CGlobals*
     if (m_pGlobals)
         m_pGlobals->GetDataProcessIniFile(session);
     m_strReadFrom = process::ChooseSettingsFile(session, delay, m_nRegKind, FileExists);
-    BYTE inUse = 0;
-    for (int c = 0; c < 2; ++c)
-        if (source && source->fCanalData(c))
-            inUse |= BYTE(1 << c);
+    const BYTE inUse = PortsInUse();
     m_bChannels = BYTE(((inUse & 1) ? 1 : 0) + ((inUse & 2) ? 1 : 0));
     process::ReadSettings(m_strReadFrom, m_bChannels, inUse, m_Pr);
     m_uPointCount =
@@ -168,6 +165,38 @@ bool CProcess::ChannelInUse(int c) const {
     return m_pGlobals && m_pGlobals->m_pSource && m_pGlobals->m_pSource->fCanalData(c) != 0;
 }
 
+BYTE CProcess::PortsInUse() const {
+    BYTE inUse = 0;
+    for (int c = 0; c < 2; ++c)
+        if (ChannelInUse(c))
+            inUse |= BYTE(1 << c);
+    return inUse;
+}
+
+bool CProcess::UpdateChannels() {
+    const BYTE inUse = PortsInUse();
+    const BYTE channels = BYTE(((inUse & 1) ? 1 : 0) + ((inUse & 2) ? 1 : 0));
+    if (channels == m_bChannels || channels == 0)
+        return false;
+    // The buffers were sized for fewer channels, so they hold the points of more.
+    m_bChannels = channels;
+    if (channels == 1)
+        (inUse & 1 ? m_Pr.bCanalA : m_Pr.bCanalB) = 1;
+    ShowChecks();
+    return true;
+}
+
+void CProcess::ShowChecks() {
+    if (!m_CheckA.m_hWnd)
+        return;
+    m_CheckA.SetCheck(m_Pr.bCanalA ? BST_CHECKED : BST_UNCHECKED);
+    m_CheckB.SetCheck(m_Pr.bCanalB ? BST_CHECKED : BST_UNCHECKED);
+    m_CheckA.ShowWindow(ChannelInUse(0) ? SW_SHOW : SW_HIDE);
+    m_CheckA.EnableWindow(ChannelInUse(1));
+    m_CheckB.ShowWindow(ChannelInUse(1) ? SW_SHOW : SW_HIDE);
+    m_CheckB.EnableWindow(ChannelInUse(0));
+}
+
 bool CProcess::ChannelShown(int c) const { return (c == 0 ? m_Pr.bCanalA : m_Pr.bCanalB) != 0; }
 
 CString CProcess::TimeText() const {
@@ -263,12 +292,7 @@ BOOL CProcess::OnInitDialog() {
     m_nInterval = std::clamp(m_nInterval, m_nFirstInterval, last);
     m_Interval.SetCurSel(m_nInterval - m_nFirstInterval);
 
-    m_CheckA.SetCheck(m_Pr.bCanalA ? BST_CHECKED : BST_UNCHECKED);
-    m_CheckB.SetCheck(m_Pr.bCanalB ? BST_CHECKED : BST_UNCHECKED);
-    m_CheckA.ShowWindow(ChannelInUse(0) ? SW_SHOW : SW_HIDE);
-    m_CheckA.EnableWindow(ChannelInUse(1));
-    m_CheckB.ShowWindow(ChannelInUse(1) ? SW_SHOW : SW_HIDE);
-    m_CheckB.EnableWindow(ChannelInUse(0));
+    ShowChecks();
 
     m_nWindowBegin = 0;
     EnableBtn(false);
@@ -566,8 +590,12 @@ void CProcess::OnNewDataPr(int second) {
     }
     if (CursorMode() == 2 && m_nCursor < 0)
         m_nCursor = 0;
-    if (SetControlMask())
+    // A live window opened before the first second knows its channels only now.
+    const bool channels = UpdateChannels();
+    if (SetControlMask() || channels)
         SetFormPositions();
+    if (channels)
+        SetAxisToPicture();
     SetPointsToPictures(true);
     PaintPictures();
 }

@@ -117,6 +117,9 @@ private:
     bool ErrorStopHeld() const;
     bool ChannelInUse(int c) const;
     bool ChannelShown(int c) const;
+    BYTE PortsInUse() const;
+    bool UpdateChannels();
+    void ShowChecks();
     void SetGistoCount();
     void RestoreGisto();
     void SetEffValues(int oldInterval);

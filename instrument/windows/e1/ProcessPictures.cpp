@@ -128,7 +128,7 @@ void CProcess::SetButtonsPositions(int y) {
     if (landscape) {
         int x = barRight + 11;
         for (CButton* b : {&m_CheckA, &m_CheckB}) {
-            if (!b->IsWindowVisible())
+            if (!(b->GetStyle() & WS_VISIBLE))  // the window itself may not show yet
                 continue;
             b->SetWindowPos(nullptr, x, 3, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             x += check.Width() + 2;
