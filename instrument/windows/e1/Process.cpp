@@ -409,39 +409,18 @@ void CProcess::OnBtnRight() {
     Redraw();
 }
 
-void CProcess::OnBtnPictUp() {
-    if (m_nFirstGraph > 0)
-        --m_nFirstGraph;
+void CProcess::ShowFirstGraph(int first) {
+    m_nFirstGraph = std::clamp(first, 0, std::max(m_nActiveCount - m_nVisible, 0));
     SetAxisToPicture();
     SetPointsToPictures(m_nLastSecond > 2);
     PaintPictures();
     EnableGraphBtn();
 }
 
-void CProcess::OnBtnPictDn() {
-    if (m_nFirstGraph + m_nVisible < m_nActiveCount)
-        ++m_nFirstGraph;
-    SetAxisToPicture();
-    SetPointsToPictures(m_nLastSecond > 2);
-    PaintPictures();
-    EnableGraphBtn();
-}
-
-void CProcess::OnBtnPictPgUp() {
-    m_nFirstGraph = 0;
-    SetAxisToPicture();
-    SetPointsToPictures(m_nLastSecond > 2);
-    PaintPictures();
-    EnableGraphBtn();
-}
-
-void CProcess::OnBtnPictPgDn() {
-    m_nFirstGraph = std::max(m_nActiveCount - m_nVisible, 0);
-    SetAxisToPicture();
-    SetPointsToPictures(m_nLastSecond > 2);
-    PaintPictures();
-    EnableGraphBtn();
-}
+void CProcess::OnBtnPictUp() { ShowFirstGraph(m_nFirstGraph - 1); }
+void CProcess::OnBtnPictDn() { ShowFirstGraph(m_nFirstGraph + 1); }
+void CProcess::OnBtnPictPgUp() { ShowFirstGraph(0); }
+void CProcess::OnBtnPictPgDn() { ShowFirstGraph(m_nActiveCount - m_nVisible); }
 
 void CProcess::GotoStopFrame() {
     m_dwHoldTime = 0;

@@ -129,6 +129,7 @@ private:
     void OnNewDataPr(int second);
     void ProcessSetup();
     void GotoStopFrame();
+    void ShowFirstGraph(int first);
     void OnGraphStep(WPARAM w, LPARAM l);
     void OnCursorState(WPARAM w, LPARAM l);
     void OnGraphHold(WPARAM w, LPARAM l);
