@@ -47,39 +47,6 @@ CString FileName(const CString& folder, int port) {
 
 CJTF::CJTF() : CMemoFile(jtf::kRecordBytes, jtf::kHeaderWords) {}
 
-CJTF::CJTF(const CJTF& other) : CMemoFile(other) { *this = other; }
-
-CJTF& CJTF::operator=(const CJTF& other) {
-    if (this == &other)
-        return *this;
-    CMemoFile::operator=(other);
-    m_bDataVers = other.m_bDataVers;
-    m_pGlobals = other.m_pGlobals;
-    m_nSecSt = other.m_nSecSt;
-    m_nAddition = other.m_nAddition;
-    m_nCount = other.m_nCount;
-    m_dSum = other.m_dSum;
-    m_uFirst = other.m_uFirst;
-    std::memcpy(m_uFreq, other.m_uFreq, sizeof m_uFreq);
-    std::memcpy(m_uUI, other.m_uUI, sizeof m_uUI);
-    m_dwDeadline = other.m_dwDeadline;
-    m_SavedDist = other.m_SavedDist;
-    m_uFreqCount = other.m_uFreqCount;
-    m_pLive = other.m_pLive;
-    m_pHeader = other.m_pHeader;
-    m_nCanal = other.m_nCanal;
-    m_nCanalSt = other.m_nCanalSt;
-    m_nCurrent = other.m_nCurrent;
-    m_uMode = other.m_uMode;
-    std::memcpy(m_OldRecords, other.m_OldRecords, sizeof m_OldRecords);
-    m_uStoredCount = other.m_uStoredCount;
-    std::memcpy(m_Finished, other.m_Finished, sizeof m_Finished);
-    m_uFinished = other.m_uFinished;
-    // Records read from an older file live in the object itself.
-    m_pStored = other.m_pStored == other.m_OldRecords ? m_OldRecords : other.m_pStored;
-    return *this;
-}
-
 CJTF::~CJTF() = default;
 
 unsigned CJTF::ArrayFreq(unsigned list, unsigned* out) { return jtlists::Frequencies(list, out); }
@@ -105,7 +72,7 @@ unsigned CJTF::JTFPointCount() const {
     if (LiveMode())
         return m_nCurrent >= 0 ? unsigned(m_nCurrent) + 1 : 0;
     if (StoredMode())
-        return m_pStored ? m_uStoredCount : 0;
+        return Stored() ? m_uStoredCount : 0;
     return 0;
 }
 
@@ -121,7 +88,7 @@ tagDATA_JTF* CJTF::GetDATA_JTF() const {
     if (LiveMode())
         return m_pLive;
     if (StoredMode())
-        return m_pStored;
+        return Stored();
     return nullptr;
 }
 
@@ -130,6 +97,7 @@ tagDATA_JTF* CJTF::GetDATA_JTF() const {
 void CJTF::CloseStored() {
     CloseStatic();
     m_pStored = nullptr;
+    m_bOldStored = false;
     m_uStoredCount = 0;
 }
 
@@ -166,7 +134,7 @@ void CJTF::LoadOld(const CString& path) {
         tagJTFHeaderOld h;
         std::memcpy(&h, view, sizeof h);
         std::memcpy(m_OldRecords, static_cast<const BYTE*>(view) + sizeof h, count * sizeof(tagDATA_JTF));
-        m_pStored = m_OldRecords;
+        m_bOldStored = true;
         m_uStoredCount = count;
         m_nSecSt = int(h.uSec);
     }

@@ -69,8 +69,9 @@ CString FileName(const CString& folder, int port);
 class CJTF : public CMemoFile {
 public:
     CJTF();
-    CJTF(const CJTF& other);
-    CJTF& operator=(const CJTF& other);
+    // Copies share the record file's views (CMemoFile) and copy every member.
+    CJTF(const CJTF& other) = default;
+    CJTF& operator=(const CJTF& other) = default;
     ~CJTF() override;
 
     // ---- Lists ----------------------------------------------------------------
@@ -118,6 +119,8 @@ private:
     void LoadCurrent(const CString& path);
     bool LiveMode() const;
     bool StoredMode() const;
+    // The stored points: in the read view, or read whole from an older file.
+    tagDATA_JTF* Stored() const { return m_bOldStored ? const_cast<tagDATA_JTF*>(m_OldRecords) : m_pStored; }
 
     int m_nSecSt = 0;
     int m_nAddition = jtf::kDefaultAddition;
@@ -138,6 +141,7 @@ private:
     unsigned m_uMode = 0;
     // An older-layout file, read whole (it is at most 12 + 39 x 16 bytes).
     tagDATA_JTF m_OldRecords[jtlists::kMaxPoints]{};
+    bool m_bOldStored = false;
     unsigned m_uStoredCount = 0;
     tagDATA_JTF m_Finished[jtlists::kMaxPoints]{};
     unsigned m_uFinished = 0;

@@ -15,38 +15,6 @@ template <class T> T HeaderAt(const BYTE* header, std::size_t offset) {
 
 CMTJ::CMTJ() : CMemoFile(mtj::kRecordBytes, mtj::kHeaderWords) {}
 
-CMTJ::CMTJ(const CMTJ& other) : CMemoFile(other) { *this = other; }
-
-CMTJ& CMTJ::operator=(const CMTJ& other) {
-    if (this == &other)
-        return *this;
-    CMemoFile::operator=(other);
-    m_bDataVers = other.m_bDataVers;
-    m_pGlobals = other.m_pGlobals;
-    m_nSecSt = other.m_nSecSt;
-    m_uFirst = other.m_uFirst;
-    std::memcpy(m_uFreq, other.m_uFreq, sizeof m_uFreq);
-    std::memcpy(m_uMTJ, other.m_uMTJ, sizeof m_uMTJ);
-    m_sSpeed = other.m_sSpeed;
-    m_pErrorsTank = other.m_pErrorsTank;
-    m_SavedDist = other.m_SavedDist;
-    m_SavedIns = other.m_SavedIns;
-    m_uFreqCount = other.m_uFreqCount;
-    m_pLive = other.m_pLive;
-    m_pStored = other.m_pStored;
-    m_pHeader = other.m_pHeader;
-    m_dwDeadline = other.m_dwDeadline;
-    m_nCanal = other.m_nCanal;
-    m_nCanalSt = other.m_nCanalSt;
-    std::memcpy(m_uState, other.m_uState, sizeof m_uState);
-    m_nCurrent = other.m_nCurrent;
-    std::memcpy(m_uAmp, other.m_uAmp, sizeof m_uAmp);
-    m_nErrLimit = other.m_nErrLimit;
-    m_nStepSec = other.m_nStepSec;
-    m_uStoredCount = other.m_uStoredCount;
-    return *this;
-}
-
 CMTJ::~CMTJ() = default;
 
 unsigned CMTJ::ArrayFreq(unsigned list, unsigned* out) { return jtlists::Frequencies(list, out); }

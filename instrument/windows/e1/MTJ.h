@@ -35,8 +35,9 @@ constexpr std::uint8_t kCurrentLayoutVersion = 70;
 class CMTJ : public CMemoFile {
 public:
     CMTJ();
-    CMTJ(const CMTJ& other);
-    CMTJ& operator=(const CMTJ& other);
+    // Copies share the record file's views (CMemoFile) and copy every member.
+    CMTJ(const CMTJ& other) = default;
+    CMTJ& operator=(const CMTJ& other) = default;
     ~CMTJ() override;
 
     static unsigned ArrayCount() { return jtlists::kCount; }
