@@ -7,12 +7,15 @@
 #include "FrameworkResources.h"
 #include "Globals.h"
 #include "HostResources.h"
+#include "InfoDlg.h"
+#include "LimitsDlg.h"
 #include "Address.h"
 #include "CL.h"
 #include "Distortion.h"
 #include "JTFDlg.h"
 #include "JTFResources.h"
 #include "MainSource.h"
+#include "NormsInfoResources.h"
 #include "PlugIn.h"
 #include "SendErrors.h"
 #include "StopFrame.h"
@@ -128,6 +131,40 @@ void BM_OpenLineSettings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenLineSettings)->Unit(benchmark::kMillisecond);
+
+// The interval table at minute 3 of a live session of ten minutes.
+void BM_OpenIntervalTable(benchmark::State& state) {
+    WindowBenchState s;
+    s.g->m_FirstInterval = 0;
+    s.g->m_LastInterval = 4;
+    for (auto _ : state) {
+        auto* w = new CInfoDlg(nullptr, q5host::kInfoTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+        w->m_nCursor = 3;
+        w->m_nInterval = 1;
+        w->SetMaxSec(600);
+        benchmark::DoNotOptimize(w->DoModal());
+        delete w;
+    }
+}
+BENCHMARK(BM_OpenIntervalTable)->Unit(benchmark::kMillisecond);
+
+// The norms dialog with a route of 14 sections.
+void BM_OpenNormsDialog14Sections(benchmark::State& state) {
+    WindowBenchState s;
+    tag92 r{};
+    CGlobals::ReadFile92(nullptr, &r);
+    r.sShareFromRoute = 1;
+    r.sSections = 14;
+    for (auto _ : state) {
+        tag92 copy = r;
+        auto* d = new CLimitsDlg(nullptr);
+        d->m_p92 = &copy;
+        d->m_pGlobals = s.g.get();
+        benchmark::DoNotOptimize(d->DoModal());
+        delete d;
+    }
+}
+BENCHMARK(BM_OpenNormsDialog14Sections)->Unit(benchmark::kMillisecond);
 
 // The JTF window with a stored run of 39 points.
 void BM_OpenJTF39Points(benchmark::State& state) {

@@ -18,6 +18,8 @@
 #include "EngineMessages.h"
 #include "GenSetup.h"
 #include "Globals.h"
+#include "InfoDlg.h"
+#include "MainSource.h"
 #include "PlugIn.h"
 #include "PowerShare.h"
 #include "LoadSaveDlg.h"
@@ -32,6 +34,7 @@
 #include "E1Resources.h"
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
+#include "NormsInfoResources.h"
 #include "HostProcess.h"
 
 #include <platform/gdiobj.h>
@@ -387,6 +390,12 @@ public:
         case WM_MEASWND_HANDBTN:
             RepaintStatus();
             return 0;
+        case WM_OPEN_INFO_VIEW:
+            OpenInfoWindow(int(w), int(l));
+            return 0;
+        case WM_COLORS_PREVIEW:
+            ColorsPreview(w, l);
+            return 0;
         case WM_JT_DATA:
             PassToJTFWindow();
             return 0;
@@ -405,7 +414,9 @@ public:
             break;
         }
         if (message >= WM_USER || message == WM_TIMER) {
-            const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(m_hWnd, message, w, l) : 0;
+            // A message box asked for by the libraries shows over the open window.
+            const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
+            const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
@@ -416,6 +427,64 @@ public:
         }
         return CWnd::WindowProc(message, w, l);
     }
+
+    // The interval table on 1047 from the analysis window: it starts at the
+    // session's start, the given cursor and interval kind and the newest
+    // second; afterwards its cursor and kind are kept for the analysis
+    // window, unless it ended with the main menu (255). One asked for while
+    // a window still runs opens when that window has ended.
+    void OpenInfoWindow(int cursor, int kind) {
+        if (!m_pGlobals)
+            return;
+        if (m_pOpen || m_bDialog) {
+            m_InfoPending = true;
+            m_InfoCursor = cursor;
+            m_InfoKind = kind;
+            return;
+        }
+        m_InfoPending = false;
+        auto* info = new CInfoDlg(nullptr, kInfoTemplate, 0, kMeasurementToolBar, m_pGlobals);
+        if (const SYSTEMTIME* start = m_pGlobals->GetSysTimeStart())
+            info->m_stStart = *start;
+        info->m_nCursor = cursor;
+        info->m_nInterval = kind;
+        info->SetMaxSec((m_pGlobals->m_Mode & 1) || !m_pGlobals->m_pSource ? m_pGlobals->m_LiveSec
+                                                                           : m_pGlobals->m_pSource->GetMSCurrentSec());
+        m_pOpen = info;
+        m_OpenCommand = WM_OPEN_INFO_VIEW;
+        info->DoModal();
+        if (info->m_bResultCode != 255) {
+            m_InfoCursor = info->m_nCursor;
+            m_InfoKind = info->m_nInterval;
+        } else {
+            m_Pending = 0;
+        }
+        delete info;
+        m_pOpen = nullptr;
+        m_OpenCommand = 0;
+        Invalidate();
+        TakePending();
+    }
+    // The cursor and interval kind the interval table handed back.
+    int InfoCursor() const { return m_InfoCursor; }
+    int InfoKind() const { return m_InfoKind; }
+
+    // The colour editor's preview (1030): wParam 1 it opened (lParam 1) or
+    // closed (0); 2 a background in use changed: everything is repainted; 3
+    // colours in use changed: the open window takes them over as after a
+    // colour change, and the main screen is repainted.
+    void ColorsPreview(WPARAM w, LPARAM l) {
+        if (w == 1) {
+            m_bColorEditor = l != 0;
+        } else if (w == 2) {
+            if (m_pOpen && m_pOpen->m_hWnd)
+                m_pOpen->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            Invalidate();
+        } else if (w == 3) {
+            ColorsChanged();
+        }
+    }
+    bool ColorEditorOpen() const { return m_bColorEditor; }
 
     // Tells the open window and the main screen that the colours changed.
     void ColorsChanged() {
@@ -478,6 +547,9 @@ private:
         if (result == 255)
             m_Pending = 0; // back to the main screen
         Invalidate();
+        if (m_InfoPending && result != 255)
+            OpenInfoWindow(m_InfoCursor, m_InfoKind);
+        m_InfoPending = false;
     }
 
     void TakePending() {
@@ -552,6 +624,10 @@ private:
     bool m_bDialog = false;
     bool m_bPaused = false;
     int m_StatusRepaints = 0;
+    bool m_InfoPending = false;
+    int m_InfoCursor = 0;
+    int m_InfoKind = 0;
+    bool m_bColorEditor = false;
     int m_ProcessCursor = -1;
     int m_ProcessInterval = -1;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;

@@ -1,6 +1,7 @@
 #include "HostResources.h"
 
 #include "E1TestResources.h"
+#include "NormsInfoResources.h"
 #include "ProcessResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
@@ -267,6 +268,7 @@ bool RegisterHostResources() {
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();
+    RegisterNormsInfoResources();
     RegisterTablesResources();
     RegisterProcessResources();
     RegisterJTFResources();
