@@ -40,7 +40,9 @@ CString GainText(double gain) {
         return u" - ";
     if (gain < -40)
         return u"<-40";
-    TCHAR text[32] = {};
+    // Room for the longest finite double written out (309 digits, sign,
+    // point, decimals); the list shows the first characters of its column.
+    TCHAR text[352] = {};
     CL::SWprintf_d(text, gain, 6, 2);
     return text;
 }

@@ -81,6 +81,10 @@ TEST(JTFView, GainTextAndRowColour) {
         {-40.0, 100000, 2, u"-40.00", 0},
         {nan, 1000, 0, u" - ", 0},
     };
+    // A stored gain far off the scale is written out whole, not past a buffer.
+    EXPECT_EQ(jtfview::GainText(1e300).Left(6), CString(u"100000"));
+    EXPECT_EQ(jtfview::GainText(-1e300), CString(u"<-40"));
+    EXPECT_EQ(jtfview::RowColor(1e300, 1000, 0), 2);
     for (const auto& r : rows) {
         EXPECT_EQ(std::u16string(jtfview::GainText(r.gain).GetString()), std::u16string(r.text)) << r.gain;
         EXPECT_EQ(jtfview::RowColor(r.gain, r.freq, r.mask), r.color) << r.gain << " " << r.freq << " " << r.mask;
