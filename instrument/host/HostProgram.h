@@ -244,6 +244,11 @@ inline UINT WindowCommandOf(const std::string& name) {
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
+    // The jitter and pulse shape windows by their switch ids.
+    if (name == "jitter")
+        return 1503;
+    if (name == "pulse")
+        return 264;
     return 0;
 }
 

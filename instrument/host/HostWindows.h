@@ -17,11 +17,14 @@
 #include "CommonFTDI.h"
 #include "EngineMessages.h"
 #include "GenSetup.h"
+#include "JitterDlg.h"
+#include "JitterPulseResources.h"
 #include "Globals.h"
 #include "InfoDlg.h"
 #include "MainSource.h"
 #include "PlugIn.h"
 #include "PowerShare.h"
+#include "PulseDlg.h"
 #include "LoadSaveDlg.h"
 #include "QentisMessages.h"
 #include "SendErrors.h"
@@ -173,7 +176,6 @@ inline bool IsPassedOn(UINT message) {
     case WM_FTDI_POWER_FRAME:
     case WM_FTDI_STATE:
     case WM_FTDI_WARNING:
-    case WM_FTDI_PULSE_DATA:
     case WM_FTDI_JITTER_SHOT:
         return true;
     default:
@@ -219,6 +221,10 @@ public:
         }
         m_Table.push_back({ID_TABLES_WND, u"Отчет", [](CGlobals& gl) { return gl.TableIsPossible(); },
                            TablesWindow, {}});
+        m_Table.push_back({ID_JITTER_WND, u"Джиттер", [](CGlobals& gl) { return gl.JitterIsPossible(); },
+                           MeasurementWindow<CDlgJitter>(q5host::kJitterTemplate), {}});
+        m_Table.push_back({ID_IMPULS_WND, u"Импульс", [](CGlobals& gl) { return gl.ImpulsIsPossible(); },
+                           MeasurementWindow<CImpulsDlg>(q5host::kPulseTemplate), {}});
         m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
                            RunLineSettings});
         m_Table.push_back({kTestPattern, u"Тестовая последовательность", {}, {}, {}});
@@ -406,6 +412,10 @@ public:
             PassToJTFWindow();
             RepaintStatus();
             return 0;
+        case kFreeAdcCopy:
+            // Posted right behind the block's WM_ADC_SAMPLES: the window has handled it.
+            delete[] reinterpret_cast<std::int16_t*>(l);
+            return 0;
         case WM_CLOSE:
             // The end of the program (Q5_SCREENSHOT ends it so): the recording ends.
             ::PostQuitMessage(0);
@@ -421,6 +431,8 @@ public:
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
                 m_pOpen->SendMessage(message, w, CopyOf(message, l));
+            if (message == WM_FTDI_PULSE_DATA)
+                RelayAdcBlock(l);
             if (message == WM_DATATHREAD_SECOND)
                 RepaintStatus();
             return r;
@@ -496,7 +508,26 @@ public:
     // The JTF registration of the stand-in (null without a central state).
     CHostJTF* JTF() const { return m_pJTF.get(); }
 
+    // The host's own message that frees a relayed ADC block.
+    static constexpr UINT kFreeAdcCopy = WM_USER + 0x3F0;
+
 private:
+    // An ADC block lies in the acquisition thread's buffer until its next
+    // block: the pulse window gets the host's own copy as a posted
+    // WM_ADC_SAMPLES, freed by the message posted right behind it.
+    void RelayAdcBlock(LPARAM l) {
+        if (!l || !m_pOpen || !m_pOpen->m_hWnd || !m_pOpen->IsKindOf(RUNTIME_CLASS(CImpulsDlg)))
+            return;
+        auto* copy = new std::int16_t[ADC_PULSE_SAMPLES];
+        std::memcpy(copy, reinterpret_cast<const void*>(l), sizeof(std::int16_t) * ADC_PULSE_SAMPLES);
+        if (!::PostMessage(m_pOpen->m_hWnd, WM_ADC_SAMPLES, 0, reinterpret_cast<LPARAM>(copy))) {
+            delete[] copy;
+            return;
+        }
+        if (!::PostMessage(m_hWnd, kFreeAdcCopy, 0, reinterpret_cast<LPARAM>(copy)))
+            delete[] copy;  // nothing can free it later: the window has it only while queued
+    }
+
     // The monitor frames and the time-slot block lie in the acquisition
     // thread's incoming block, rewritten at its next tick: the window gets a
     // copy taken at once, which stays until the next message of its kind.

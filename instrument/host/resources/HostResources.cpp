@@ -5,6 +5,7 @@
 #include "ProcessResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
+#include "JitterPulseResources.h"
 #include "TablesResources.h"
 #include "JTFResources.h"
 
@@ -268,6 +269,7 @@ bool RegisterHostResources() {
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();
+    RegisterJitterPulseResources();
     RegisterNormsInfoResources();
     RegisterTablesResources();
     RegisterProcessResources();

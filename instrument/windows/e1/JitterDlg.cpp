@@ -197,8 +197,17 @@ BOOL CDlgJitter::OnInitDialog() {
 }
 
 void CDlgJitter::SendToFTDIThread() {
+#ifndef Q5_DESKTOP
     if (!Stored())
         m_pGlobals->SendToFTDIThread(WM_FTDI_JITTER_CONTROL, 0, reinterpret_cast<LPARAM>(&m_JC), sizeof m_JC);
+#endif
+}
+
+// The master block takes the window's block (the desktop has no measurement).
+void CDlgJitter::AfterChangingJC() {
+#ifndef Q5_DESKTOP
+    m_pGlobals->AfterChangingJC(m_JC);
+#endif
 }
 
 // ---- Closing ------------------------------------------------------------------------
@@ -207,7 +216,7 @@ void CDlgJitter::PreClose() {
     if (!m_bWasOn && m_JC.wPort != 0) {
         m_JC.wPort = 0;
         SendToFTDIThread();
-        m_pGlobals->AfterChangingJC(m_JC);
+        AfterChangingJC();
     }
     if (m_hWnd)
         GetWindowRect(&s_LastRect);
@@ -662,7 +671,7 @@ void CDlgJitter::CanalChanged(int port) {
         HandleMem();
         SetJitterData();
     }
-    m_pGlobals->AfterChangingJC(m_JC);
+    AfterChangingJC();
 }
 
 // ---- Layout -------------------------------------------------------------------------

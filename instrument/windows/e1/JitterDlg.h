@@ -86,6 +86,7 @@ private:
     bool Logging() const;
     void PreClose();
     void SendToFTDIThread();
+    void AfterChangingJC();
     void CanalChanged(int port);
     // Points the shown record at the selected one (live, held or stored) and
     // copies what the drawing needs; the live shot only under the lock.

@@ -609,11 +609,11 @@ void CImpulsDlg::EnableBtnPhoto() {
 }
 
 void CImpulsDlg::OnBtnPhoto() {
-    CGlobals& g = *m_pGlobals;
     if (!m_bShownValid || m_Shown.iSec == m_nLastStamp)
         return;
     m_nLastStamp = m_Shown.iSec;
 #ifndef Q5_DESKTOP
+    CGlobals& g = *m_pGlobals;
     if (!g.m_SessionFolder.IsEmpty() && g.AddSavingPulse())
         m_nRecord = 0;
 #endif
