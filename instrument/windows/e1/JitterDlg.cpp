@@ -8,6 +8,7 @@
 #include "LF.h"
 #include "MainSource.h"
 #include "MemoFile.h"
+#include "PaintKinds.h"
 #include "StopFrame.h"
 #include "WidgetMessages.h"
 
@@ -155,8 +156,12 @@ BOOL CDlgJitter::OnInitDialog() {
         // The window's automatic step drives the slider until the user takes it.
         frame->SetAutoCheck(0, 0);
         CString text(caption);
-        if (frame->m_pPaintTwo)
-            frame->m_pPaintTwo->SetGraphCapture(&text);
+        if (CPaintTwo* paint = frame->m_pPaintTwo) {
+            paint->SetGraphCapture(&text);
+            paint->SetExternalFont(g.m_pFontPlot);
+            paint->SetAxisShift(32, 12);
+            paint->SetGrid(1, 1);
+        }
         if (!m_bFullView && frame->m_pPaintTwo)
             frame->m_pPaintTwo->SetPaintCursor(0);
         frame->ShowWindow(SW_HIDE);

@@ -143,6 +143,12 @@ BOOL CImpulsDlg::OnInitDialog() {
         m_pGraph[i]->Create(this, ids[i], g.m_pFontPlot, i == 0 ? HG_ZOOM : (HG_VALUE_TEXT | HG_NO_HOME_END),
                             i == 0 ? nullptr : g.m_pFontValue, nullptr);
         m_pGraph[i]->SetStartDataValues0(i ? 20 : -1, i ? 24 : -1, 1.0, 0, 0, i ? 2 : 1, 0);
+        if (CPaintTwo* paint = m_pGraph[i]->m_pPaintTwo) {
+            paint->SetExternalFont(g.m_pFontPlot);
+            paint->SetAxisShift(32, 12);
+            paint->SetGrid(1, 1);
+            paint->SetGraphType(i == 0 ? 4 : 3, 1);
+        }
     }
     for (int p = 0; p < 2; ++p) {
         m_pMask[p] = std::make_unique<CMaskTemplate>();
