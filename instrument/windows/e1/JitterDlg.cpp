@@ -562,23 +562,7 @@ void CDlgJitter::SetDateTimeTxt() {
 // ---- Records ------------------------------------------------------------------------
 
 void CDlgJitter::SetCmbRec() {
-    if (!m_Records.m_hWnd)
-        return;
-    m_Records.ResetContent();
-    const int k = RecordCount();
-    if (k <= 0)
-        return;
-    if (!Stored()) {
-        CString stop;
-        CDataD::AddStopSymbol(stop);
-        m_Records.AddString(stop);
-    }
-    for (int i = 1; i <= k; ++i) {
-        CString n;
-        n.Format(u"%d", i);
-        m_Records.AddString(n);
-    }
-    m_Records.SetCurSel(std::max(m_nSelected, 0));
+    FillRecordList(m_Records, RecordCount(), !Stored(), m_nSelected);
 }
 
 void CDlgJitter::OnSelchangeCmbRec() {

@@ -48,6 +48,25 @@ CString ReadDefaultKey(const char* key) {
     return value;
 }
 
+void FillRecordList(CComboBox& list, int count, bool live, int selected) {
+    if (!list.m_hWnd)
+        return;
+    list.ResetContent();
+    if (count <= 0)
+        return;
+    if (live) {
+        CString stop;
+        CDataD::AddStopSymbol(stop);
+        list.AddString(stop);
+    }
+    for (int i = 1; i <= count; ++i) {
+        CString n;
+        n.Format(u"%d", i);
+        list.AddString(n);
+    }
+    list.SetCurSel(std::max(selected, 0));
+}
+
 int StepOf(double amplitude) { return std::min(CDataD::GetAmpNumber_SG_J(amplitude), kTopStep); }
 
 bool CheckShot(const void* rec, std::size_t size, ShotView& out) {

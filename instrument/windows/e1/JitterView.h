@@ -8,6 +8,7 @@
 #include "JitterResult.h"
 
 #include <platform/base.h>
+#include <platform/ui.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,10 @@ int StepOf(double amplitude);
 // The value of a key of "default.txt"; empty when the file or the key is
 // missing (a missing file is no fault: the keys are optional).
 CString ReadDefaultKey(const char* key);
+
+// Fills a record list of the jitter or pulse window: live, first the stop
+// mark (the live or held record), then "1" .. "count"; selects `selected`.
+void FillRecordList(CComboBox& list, int count, bool live, int selected);
 
 // ---- Stored and live shots ---------------------------------------------------
 

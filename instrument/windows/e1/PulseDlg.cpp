@@ -528,22 +528,8 @@ void CImpulsDlg::UpdateTxtData() {
 void CImpulsDlg::SetCmbRec() {
     if (!m_Records.m_hWnd)
         return;
-    m_Records.ResetContent();
     CMemoFile* file = m_pGlobals->m_pPulseFile;
-    const int k = file ? file->GetRecordsCount() : 0;
-    if (k <= 0)
-        return;
-    if (!Stored()) {
-        CString stop;
-        CDataD::AddStopSymbol(stop);
-        m_Records.AddString(stop);
-    }
-    for (int i = 1; i <= k; ++i) {
-        CString n;
-        n.Format(u"%d", i);
-        m_Records.AddString(n);
-    }
-    m_Records.SetCurSel(std::max(m_nRecord, 0));
+    q5jitter::FillRecordList(m_Records, file ? file->GetRecordsCount() : 0, !Stored(), m_nRecord);
 }
 
 void CImpulsDlg::SetStaticPulse() {
