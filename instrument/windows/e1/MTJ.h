@@ -26,10 +26,34 @@ struct tagDATA_MTJ {
 #pragma pack(pop)
 static_assert(sizeof(tagDATA_MTJ) == 16 && offsetof(tagDATA_MTJ, sES) == 6 && offsetof(tagDATA_MTJ, uMTJ) == 12);
 
+#ifndef WM_JITTER_STEP
+#define WM_JITTER_STEP (WM_USER + 60)   // 1084: the MTJ run commanded a new amplitude
+#endif
+#ifndef WM_MTJ_FINISHED
+#define WM_MTJ_FINISHED (WM_USER + 77)  // 1101: wParam 0 all points done while saving, 1 loss of signal
+#endif
+
 namespace mtj {
 constexpr int kHeaderWords = 5;
 constexpr int kRecordBytes = 16;
+constexpr int kHeaderBytes = 4 * kHeaderWords;
+constexpr int kOldHeaderBytes = 16;
 constexpr std::uint8_t kCurrentLayoutVersion = 70;
+constexpr std::int16_t kNotEvaluated = 0x7FFF;
+constexpr std::int16_t kOldMarker = 0x7FFF;
+constexpr unsigned kLowBound = 10;       // 0.10 UI, where every search may end
+constexpr unsigned kNoPassES = 0x8000;   // no amplitude of the point passed yet
+constexpr UINT kLossCommand = 1199;      // WM_COMMAND to the main window on loss of signal
+
+// "<folder>\AMTJ.dat" or "<folder>\BMTJ.dat".
+CString FileName(const CString& folder, int port);
+// Records of an older ("0" layout) file image: the header's count when it
+// matches the length, the marker word is in place and there are at most 39;
+// else 0.
+unsigned OldLayoutCount(const BYTE* image, std::uint64_t length);
+// The next amplitude of a search step from current within [low, high]; the
+// bounds move. up: the current amplitude passed.
+unsigned NextAmplitude(unsigned current, unsigned& low, unsigned& high, bool up);
 } // namespace mtj
 
 class CMTJ : public CMemoFile {
@@ -44,6 +68,18 @@ public:
     static unsigned ArrayLength(unsigned list) { return jtlists::Length(list); }
     static const unsigned* ArrayIndex(unsigned list, unsigned& length) { return jtlists::Indexes(list, length); }
     static unsigned ArrayFreq(unsigned list, unsigned* out);
+    static unsigned ArrayUI(unsigned list, unsigned* out, bool maskAmplitudes);
+    unsigned MTJGetAllCurrentFreq(unsigned* out) const;
+
+    // A stored session of the folder: port A's file, else port B's.
+    void LoadSavedMTJ(CString& folder);
+#ifndef Q5_DESKTOP
+    void InitMTJ(int port, const tagJTSetup* setup);
+    void AddErrorsData();
+    void Stop();
+    bool Running() const { return m_nCurrent >= 0; }
+    unsigned MTJFinishedCountDn() const;
+#endif
 
     short GetSpeedDn() const { return m_sSpeed; }
     int JTSecCountSt() const { return m_nSecSt; }
@@ -64,6 +100,29 @@ public:
 protected:
     bool LiveMode() const;
     bool StoredMode() const;
+    void CloseStored();
+    void LoadOld(const CString& path);
+    void LoadCurrent(const CString& path);
+    const BYTE* StoredHeader() const;
+#ifndef Q5_DESKTOP
+    // Seconds since the tanks were restarted and the errored seconds
+    // (negative: loss of signal) of the measured port.
+    virtual void ReadErrors(int& seconds, int& errored) const;
+    // Converts the live impairment set-up for the generator; the amplitude
+    // read back afterwards is the one the generator gives.
+    virtual void ConvertSetup();
+    void GoToNextPoint();
+    bool GoToNextToleranceUI(bool up);
+    void SendToFTDIThread(bool first);
+    void SaveData();
+    void FinishPoint(bool passed, unsigned errored);
+    void NextPoint();
+    void SendToMain(UINT msg, WPARAM w) const;
+    void SendBothInsertions() const;
+#endif
+
+    bool m_bOldStored = false;
+    BYTE m_OldImage[mtj::kOldHeaderBytes + jtlists::kMaxPoints * mtj::kRecordBytes]{};
 
     int m_nSecSt = 0;
     unsigned m_uFirst = 0;
