@@ -3,6 +3,7 @@
 #include "ondrel_internal.h"
 
 #include "fixed_fft.h"
+#include "ResultCaptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,25 +31,19 @@ struct ResultStorage {
 ResultStorage g_store;
 Val g_val[kOndrelResultCount] = {};
 
-Nam g_nam[kOndrelResultCount] = {
-    {u"Частота,кГц", u"Freq_kHz", 0},         {u"Сигнал,дБм", u"Sign_dBm", 1},
-    {u"Затухание,дБ", u"Attn_dB", 2},         {u"Шум,дБм", u"Nois_dBm", 3},
-    {u"Защищенность,дБ", u"SNR_dB", 4},       {u"ЗатуханГарм2,дБ", u"HD2_dB", 5},
-    {u"ЗатуханГарм3,дБ", u"HD3_dB", 6},       {u"ЗатуханГрм23,дБ", u"HD23_dB", 7},
-    {u"Осциллогр,В(мкс)", u"Osc_V_us", 8},    {u"Спектр,дБм(кГц)", u"S_dBm_kHz", 9},
-    {u"АЧХ,дБ(кГц)", u"AFC_dB_kHz", 10},      {u"С/Ш,дБ(кГц)", u"IFC_dB_kHz", 11},
-    {u"Рефлектометр,%(м)", u"Rnd_pc_m", 12},  {u"ДжиттерФазы,ЕИ", u"PHJitter_tct", 13},
-    {u"ДжЧастМакс,Гц", u"PHJ_max_Hz", 14},    {u"ДжиттерПФ1,ЕИ", u"PHJ20Hz_tct", 15},
-    {u"ДжиттерПФ2,ЕИ", u"PHJ18kHz_tct", 16},  {u"ДжСелект,ЕИ", u"PHJ_Fl_tct", 17},
-    {u"ДжОсцилл,ЕИ(мкс)", u"PHJ_tct_us", 18}, {u"ДжСпектр,ЕИ(Гц)", u"PHJ_tct_lgHz", 19},
-    {u"АмплитудаПИ,В", u"Pls_AmpPP_V", 20},   {u"АмплитудаОИ,В", u"Pls_AmpNP_V", 21},
-    {u"ЗатуханиеПИ,дБ", u"Pls_AttPP_dB", 22}, {u"ЗатуханиеОИ,дБ", u"Pls_AttNP_dB", 23},
-    {u"ДлительнПИ,нс", u"Pls_WdtPP_ns", 24},  {u"ДлительнОИ,нс", u"Pls_WdtNP_ns", 25},
-    {u"ФронтПИ,нс", u"Pls_RisPP_ns", 26},     {u"ФронтОИ,нс", u"Pls_RisNP_ns", 27},
-    {u"СпадПИ,нс", u"Pls_FalPP_ns", 28},      {u"СпадОИ,нс", u"Pls_FalNP_ns", 29},
-    {u"БалансЭнер,ед", u"Pls_BlncEnrg", 30},  {u"БалансАмпл,ед", u"Pls_BlncAmpl", 31},
-    {u"БалансДлит,ед", u"Pls_BlncWidt", 32},  {u"ФормаИмпульса,В(нс)", u"Pls_V_ns", 33},
+// The name table is built from the one caption table; only the wide-band
+// phase jitter keeps the library's own caption.
+struct NameTable {
+    Nam rows[kOndrelResultCount];
+    NameTable() {
+        const tagResultCaption* table = ResultCaptionRows();
+        for (int i = 0; i < kOndrelResultCount; ++i)
+            rows[i] = {table[i].caption, table[i].identifier, table[i].key};
+        rows[kPHJitter_tct].caption = DSP_PHASE_JITTER_CAPTION;
+    }
 };
+static_assert(kOndrelResultCount == RESULT_CAPTION_COUNT);
+NameTable g_nam;
 
 std::int16_t g_positive[kPrbsListSize];
 std::int16_t g_negative[kPrbsListSize];
@@ -115,7 +110,7 @@ Val* Results() {
     return g_val;
 }
 Nam* Names() {
-    return g_nam;
+    return g_nam.rows;
 }
 
 double& Single(int index) {

@@ -246,7 +246,8 @@ inline UINT WindowCommandOf(const std::string& name) {
         UINT command;
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
                   {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
-                  {"archive", ID_HOST_ARCHIVE}};
+                  {"archive", ID_HOST_ARCHIVE}, {"tables", 32774}, {"analysis", 32772}, {"jitter", 1503},
+                  {"pulse", 264}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -305,7 +306,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup or archive";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter or pulse";
                 return false;
             }
         } else if (value("--session", v)) {
@@ -352,7 +353,7 @@ inline const char* HostUsage() {
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
            "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
-           "                archive (the archive browser);\n"
+           "                archive (the archive browser), tables, analysis, jitter, pulse;\n"
            "                --idle: the recording starts from the main screen\n"
            "  --session FOLDER  open the stored session (its Windows path, as\n"
            "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
@@ -417,7 +418,7 @@ private:
         g.m_pLiveStart = &m_LiveStart;
         g.m_pStoredStart = &m_StoredStart;
         g.m_pDistortionOut = &m_Distortion;
-        g.m_pJTSetup = m_JTSetup;
+        g.m_pJTSetup = &m_JTSetup;
         g.m_pIndicators = &m_Indicators;
         g.m_pJitterControl = &m_JitterControl;
         g.m_pASetup = &m_ASetup;
@@ -903,7 +904,7 @@ private:
     tagHostState m_HostState{};
     SYSTEMTIME m_MeasStart{}, m_LiveStart{}, m_StoredStart{};
     tagDistortionStructOut m_Distortion{};
-    BYTE m_JTSetup[28]{};
+    tagJTSetup m_JTSetup{};
     tagIndicatorsControl m_Indicators{};
     tagJitterControl m_JitterControl{};
     tagASetupStruct m_ASetup{};

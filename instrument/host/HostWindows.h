@@ -10,17 +10,28 @@
 #pragma once
 
 #include "BDialog.h"
+#include "BitTestWnd.h"
+#include "Distortion.h"
+#include "HostJTF.h"
+#include "JTFResources.h"
 #include "CommonFTDI.h"
 #include "EngineMessages.h"
 #include "GenSetup.h"
+#include "JitterDlg.h"
+#include "JitterPulseResources.h"
 #include "Globals.h"
+#include "InfoDlg.h"
+#include "MainSource.h"
 #include "PlugIn.h"
 #include "PowerShare.h"
+#include "PulseDlg.h"
 #include "LoadSaveDlg.h"
 #include "QentisMessages.h"
 #include "SendErrors.h"
 #include "SignalDlg.h"
 #include "StopFrame.h"
+#include "Tables.h"
+#include "TablesResources.h"
 #include "TestABCD.h"
 #include "TestSISA.h"
 #include "ViewCycle.h"
@@ -29,6 +40,8 @@
 #include "FrameworkResources.h"
 #include "HostCommands.h"
 #include "HostSessions.h"
+#include "NormsInfoResources.h"
+#include "HostProcess.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -137,6 +150,16 @@ std::function<CBDialog*(CGlobals*)> MeasurementWindow(UINT templateId) {
     };
 }
 
+// The result tables start at the session's start and its newest second.
+inline CBDialog* TablesWindow(CGlobals* g) {
+    auto* w = new CTables(nullptr, q5host::kTablesTemplate, 0, q5host::kMeasurementToolBar, g);
+    const SYSTEMTIME* start = g->GetSysTimeStart();
+    const bool live = (g->m_Mode & 1) && !(g->m_Mode & 4);
+    const int seconds = live || !g->m_pSource ? g->m_LiveSec : int(g->m_pSource->GetSavedSeconds()) - 1;
+    w->SetTablesTime(start ? *start : SYSTEMTIME{}, seconds);
+    return w;
+}
+
 // The line settings start from the live set-up of both ports.
 inline void RunLineSettings(CGlobals* g, CWnd* parent) {
     auto* dialog = new CPlugIn(parent);
@@ -186,7 +209,6 @@ inline bool IsPassedOn(UINT message) {
     case WM_FTDI_POWER_FRAME:
     case WM_FTDI_STATE:
     case WM_FTDI_WARNING:
-    case WM_FTDI_PULSE_DATA:
     case WM_FTDI_JITTER_SHOT:
         return true;
     default:
@@ -211,6 +233,31 @@ public:
         m_Table.push_back({ID_VIEW_CYCLE_WND, u"Просмотр цикла",
                            [](CGlobals& gl) { return gl.ViewCycleIsPossible(); },
                            MeasurementWindow<CViewCycle>(q5host::kViewCycleTemplate), {}});
+        // The analysis window opens at the newest record, or where the interval window left it.
+        m_Table.push_back({ID_PROCESS_WND, u"Анализ", [](CGlobals& gl) { return gl.ProcessIsPossible(); },
+                           [this](CGlobals* gl) {
+                               CBDialog* w = MakeProcessWindow(gl, kMeasurementToolBar, m_ProcessCursor,
+                                                               m_ProcessInterval);
+                               m_ProcessCursor = m_ProcessInterval = -1;
+                               return w;
+                           },
+                           {}});
+        m_Table.push_back({ID_DISTORTION_WND, u"Ввод искажений",
+                           [](CGlobals& gl) { return gl.DistortionIsPossible(); },
+                           MeasurementWindow<CDistortion>(q5host::kDistortionTemplate), {}});
+        if (g) {
+            m_pJTF = std::make_unique<CHostJTF>(*g);
+            m_Table.push_back({kJTFWindow, u"Измерение JTF", {},
+                               [this](CGlobals* gl) { return m_pJTF->MakeWindow(gl); }, {}});
+            m_Table.push_back({kJTSetup, u"Настройка JTF/MTJ", {}, {},
+                               [this](CGlobals* gl, CWnd* parent) { m_pJTF->RunSetup(gl, parent); }});
+        }
+        m_Table.push_back({ID_TABLES_WND, u"Отчет", [](CGlobals& gl) { return gl.TableIsPossible(); },
+                           TablesWindow, {}});
+        m_Table.push_back({ID_JITTER_WND, u"Джиттер", [](CGlobals& gl) { return gl.JitterIsPossible(); },
+                           MeasurementWindow<CDlgJitter>(q5host::kJitterTemplate), {}});
+        m_Table.push_back({ID_IMPULS_WND, u"Импульс", [](CGlobals& gl) { return gl.ImpulsIsPossible(); },
+                           MeasurementWindow<CImpulsDlg>(q5host::kPulseTemplate), {}});
         m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
                            RunLineSettings});
         m_Table.push_back({kTestPattern, u"Тестовая последовательность",
@@ -229,6 +276,8 @@ public:
     static constexpr UINT kLineSetup = 32991;
     static constexpr UINT kTestPattern = 32992;
     static constexpr UINT kProfiles = 32993;
+    static constexpr UINT kJTFWindow = 32994;
+    static constexpr UINT kJTSetup = 32995;
     static_assert(ID_HOST_STOP_RECORDING != kLineSetup && ID_HOST_STOP_RECORDING != kProfiles);
 
     HWND CreateScreen() {
@@ -324,6 +373,9 @@ public:
             frame.StopWrite(true);
             frame.ClearAll();
         }
+        // The bit tests show the held frame or the live one again.
+        if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CBitTestWnd)))
+            m_pOpen->SendMessage(WM_BITSWND_REFRESH, 0, 0);
         RepaintStatus();
     }
     bool Paused() const { return m_bPaused; }
@@ -383,6 +435,26 @@ public:
         case WM_MEASWND_HANDBTN:
             RepaintStatus();
             return 0;
+        case WM_OPEN_INFO_VIEW:
+            OpenInfoWindow(int(w), int(l));
+            return 0;
+        case WM_COLORS_PREVIEW:
+            ColorsPreview(w, l);
+            return 0;
+        case WM_JT_DATA:
+            PassToJTFWindow();
+            return 0;
+        case WM_JT_FINISHED:
+            // The last JTF point of a recording is done: the run has stopped and
+            // written its file; its window shows the points it finished with.
+            Say(u"измерение JTF завершено");
+            PassToJTFWindow();
+            RepaintStatus();
+            return 0;
+        case kFreeAdcCopy:
+            // Posted right behind the block's WM_ADC_SAMPLES: the window has handled it.
+            delete[] reinterpret_cast<std::int16_t*>(l);
+            return 0;
         case WM_CLOSE:
             // The end of the program (Q5_SCREENSHOT ends it so): the recording ends.
             ::PostQuitMessage(0);
@@ -391,15 +463,79 @@ public:
             break;
         }
         if (message >= WM_USER || message == WM_TIMER) {
-            const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(m_hWnd, message, w, l) : 0;
+            // A message box asked for by the libraries shows over the open window.
+            const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
+            const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
+            if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
+                m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
                 m_pOpen->SendMessage(message, w, CopyOf(message, l));
+            if (message == WM_FTDI_PULSE_DATA)
+                RelayAdcBlock(l);
             if (message == WM_DATATHREAD_SECOND)
                 RepaintStatus();
             return r;
         }
         return CWnd::WindowProc(message, w, l);
     }
+
+    // The interval table on 1047 from the analysis window: it starts at the
+    // session's start, the given cursor and interval kind and the newest
+    // second; afterwards its cursor and kind are kept for the analysis
+    // window, unless it ended with the main menu (255). One asked for while
+    // a window still runs opens when that window has ended.
+    void OpenInfoWindow(int cursor, int kind) {
+        if (!m_pGlobals)
+            return;
+        if (m_pOpen || m_bDialog) {
+            m_InfoPending = true;
+            m_InfoCursor = cursor;
+            m_InfoKind = kind;
+            return;
+        }
+        m_InfoPending = false;
+        auto* info = new CInfoDlg(nullptr, kInfoTemplate, 0, kMeasurementToolBar, m_pGlobals);
+        if (const SYSTEMTIME* start = m_pGlobals->GetSysTimeStart())
+            info->m_stStart = *start;
+        info->m_nCursor = cursor;
+        info->m_nInterval = kind;
+        info->SetMaxSec((m_pGlobals->m_Mode & 1) || !m_pGlobals->m_pSource ? m_pGlobals->m_LiveSec
+                                                                           : m_pGlobals->m_pSource->GetMSCurrentSec());
+        m_pOpen = info;
+        m_OpenCommand = WM_OPEN_INFO_VIEW;
+        info->DoModal();
+        if (info->m_bResultCode != 255) {
+            m_InfoCursor = info->m_nCursor;
+            m_InfoKind = info->m_nInterval;
+        } else {
+            m_Pending = 0;
+        }
+        delete info;
+        m_pOpen = nullptr;
+        m_OpenCommand = 0;
+        Invalidate();
+        TakePending();
+    }
+    // The cursor and interval kind the interval table handed back.
+    int InfoCursor() const { return m_InfoCursor; }
+    int InfoKind() const { return m_InfoKind; }
+
+    // The colour editor's preview (1030): wParam 1 it opened (lParam 1) or
+    // closed (0); 2 a background in use changed: everything is repainted; 3
+    // colours in use changed: the open window takes them over as after a
+    // colour change, and the main screen is repainted.
+    void ColorsPreview(WPARAM w, LPARAM l) {
+        if (w == 1) {
+            m_bColorEditor = l != 0;
+        } else if (w == 2) {
+            if (m_pOpen && m_pOpen->m_hWnd)
+                m_pOpen->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            Invalidate();
+        } else if (w == 3) {
+            ColorsChanged();
+        }
+    }
+    bool ColorEditorOpen() const { return m_bColorEditor; }
 
     // Tells the open window and the main screen that the colours changed.
     void ColorsChanged() {
@@ -408,7 +544,29 @@ public:
         Invalidate();
     }
 
+    // The JTF registration of the stand-in (null without a central state).
+    CHostJTF* JTF() const { return m_pJTF.get(); }
+
+    // The host's own message that frees a relayed ADC block.
+    static constexpr UINT kFreeAdcCopy = WM_USER + 0x3F0;
+
 private:
+    // An ADC block lies in the acquisition thread's buffer until its next
+    // block: the pulse window gets the host's own copy as a posted
+    // WM_ADC_SAMPLES, freed by the message posted right behind it.
+    void RelayAdcBlock(LPARAM l) {
+        if (!l || !m_pOpen || !m_pOpen->m_hWnd || !m_pOpen->IsKindOf(RUNTIME_CLASS(CImpulsDlg)))
+            return;
+        auto* copy = new std::int16_t[ADC_PULSE_SAMPLES];
+        std::memcpy(copy, reinterpret_cast<const void*>(l), sizeof(std::int16_t) * ADC_PULSE_SAMPLES);
+        if (!::PostMessage(m_pOpen->m_hWnd, WM_ADC_SAMPLES, 0, reinterpret_cast<LPARAM>(copy))) {
+            delete[] copy;
+            return;
+        }
+        if (!::PostMessage(m_hWnd, kFreeAdcCopy, 0, reinterpret_cast<LPARAM>(copy)))
+            delete[] copy;  // nothing can free it later: the window has it only while queued
+    }
+
     // The monitor frames and the time-slot block lie in the acquisition
     // thread's incoming block, rewritten at its next tick: the window gets a
     // copy taken at once, which stays until the next message of its kind.
@@ -423,6 +581,12 @@ private:
         const auto* bytes = reinterpret_cast<const BYTE*>(l);
         copy->assign(bytes, bytes + (message == WM_FTDI_MONITOR_FRAME ? kMonitorFrameBytes : kCycleDataBytes));
         return reinterpret_cast<LPARAM>(copy->data());
+    }
+
+    // WM_JT_DATA goes to the JTF window only; without one it changes nothing.
+    void PassToJTFWindow() {
+        if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CJTFDlg)))
+            m_pOpen->SendMessage(WM_JT_DATA, 0, 0);
     }
 
     HostWindowEntry& Row(UINT command, const char16_t* title) {
@@ -453,6 +617,9 @@ private:
         if (result == 255)
             m_Pending = 0; // back to the main screen
         Invalidate();
+        if (m_InfoPending && result != 255)
+            OpenInfoWindow(m_InfoCursor, m_InfoKind);
+        m_InfoPending = false;
     }
 
     void TakePending() {
@@ -530,8 +697,15 @@ private:
     bool m_bDialog = false;
     bool m_bPaused = false;
     int m_StatusRepaints = 0;
+    bool m_InfoPending = false;
+    int m_InfoCursor = 0;
+    int m_InfoKind = 0;
+    bool m_bColorEditor = false;
+    int m_ProcessCursor = -1;
+    int m_ProcessInterval = -1;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
+    std::unique_ptr<CHostJTF> m_pJTF;
 };
 
 } // namespace q5host

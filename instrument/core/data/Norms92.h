@@ -36,3 +36,25 @@ static_assert(sizeof(tag92Section) == 12);
 static_assert(sizeof(tag92) == 212);
 static_assert(offsetof(tag92, dMaxUSR) == 16 && offsetof(tag92, sect) == 24);
 static_assert(offsetof(tag92, fFreqLimit) == 192 && offsetof(tag92, iShare) == 204 && offsetof(tag92, iDuration) == 208);
+
+// Puts the fields that the norm computations use as indexes or in length
+// arithmetic into their ranges; a record from "Setup92.ini", a profile or a
+// copied session may hold any bytes. A path type other than 0 and 1 counts as
+// 2, a limit type outside 0..2 and a duration option outside 0..4 count as 0,
+// a section length of 0 or below as 1, and the section count stays in 1..14.
+inline void Check92(tag92& r) {
+    if (r.iLimitType < 0 || r.iLimitType > 2)
+        r.iLimitType = 0;
+    if (r.iDuration < 0 || r.iDuration > 4)
+        r.iDuration = 0;
+    if (r.sSections < 1)
+        r.sSections = 1;
+    if (r.sSections > 14)
+        r.sSections = 14;
+    for (tag92Section& s : r.sect) {
+        if (s.iType != 0 && s.iType != 1)
+            s.iType = 2;
+        if (s.iLength < 1)
+            s.iLength = 1;
+    }
+}

@@ -21,10 +21,11 @@
 //   A_R  (10) the probe sequence of kProbeAmplitude codes plus its echo,
 //             delayed by kEchoDelay samples and scaled by kEchoGain.
 //   pulses (any other kind, "\ImpulsSimul.Dat") E1 line pulses for the pulse
-//             evaluation at 40,960 kHz: 20 samples per unit interval, AMI
-//             marks of kPulseAmplitude codes, 50 % width kPulseWidth samples
-//             (244 ns), linear edges of kPulseEdge samples (10 % to 90 %:
-//             0.8 * kPulseEdge samples).
+//             evaluation at 81,920 kHz, the rate at which the evaluation
+//             gives the 2 x 40 pulse values the pulse window fits: 40
+//             samples per unit interval, AMI marks of kPulseAmplitude codes,
+//             50 % width kPulseWidth samples (244 ns), linear edges of
+//             kPulseEdge samples (10 % to 90 %: 0.8 * kPulseEdge samples).
 // The DSP library's level readings carry its own small fixed offsets (its
 // single-tone noise factor is always 1.0, about 0.1 dB): tests compare levels
 // of one input against each other, not against absolute figures.
@@ -42,7 +43,7 @@ constexpr int kSlicesPerFile = 8;
 constexpr int kMidCode = 2048;
 
 constexpr int kCableRateCode = 3;  // 10,240 kHz
-constexpr int kPulseRateCode = 1;  // 40,960 kHz
+constexpr int kPulseRateCode = 0;  // 81,920 kHz
 
 constexpr double kNoiseRms = 100.0;
 constexpr double kLineAmplitude = 600.0;
@@ -54,9 +55,9 @@ constexpr double kProbeAmplitude = 800.0;
 constexpr int kEchoDelay = 40;
 constexpr double kEchoGain = 0.25;
 constexpr double kPulseAmplitude = 1000.0;
-constexpr int kPulseSamplesPerUI = 20;
-constexpr double kPulseWidth = 10.0;
-constexpr double kPulseEdge = 2.0;
+constexpr int kPulseSamplesPerUI = 40;
+constexpr double kPulseWidth = 20.0;
+constexpr double kPulseEdge = 4.0;
 
 // File name of an input, with its leading backslash: kinds 6..10 give the
 // cable inputs, any other kind the pulse input.

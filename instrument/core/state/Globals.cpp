@@ -155,7 +155,7 @@ void CGlobals::SetGlobalDefaults() {
     m_Mode = 4;
 #endif
     m_FirstInterval = -1;
-    m_Reserved1 = -1;
+    m_LastInterval = -1;
     m_PhotoSec = -1;
     m_FileVersion = 0;
     m_Reserved3[0] = m_Reserved3[1] = 0;

@@ -8,6 +8,7 @@
 
 #include "CanalData.h"
 #include "GeneralReg.h"
+#include "JTSetupRecord.h"
 #include "SortStringArray.h"
 
 #include "ExchangeBlockRecords.h"
@@ -306,7 +307,7 @@ public:
     CString m_GaugeFolder;
     std::int32_t m_SelRecord = -1;
     std::int32_t m_FirstInterval = -1;
-    std::int32_t m_Reserved1 = -1;
+    std::int32_t m_LastInterval = -1;  // the last interval offered to the analysis window
     std::uint8_t m_Reserved2 = 1;
     double m_ADCScale = 0.003;
     CString m_FileVersionText;
@@ -348,7 +349,7 @@ public:
     SYSTEMTIME* m_pLiveStart = nullptr;
     SYSTEMTIME* m_pStoredStart = nullptr;
     tagDistortionStructOut* m_pDistortionOut = nullptr;
-    void* m_pJTSetup = nullptr;
+    tagJTSetup* m_pJTSetup = nullptr;
     tagIndicatorsControl* m_pIndicators = nullptr;
     tagJitterControl* m_pJitterControl = nullptr;
     tagASetupStruct* m_pASetup = nullptr;
@@ -368,7 +369,7 @@ public:
     std::uint8_t m_Reserved6[8]{};
     std::uint16_t m_ADCRate = 0;
     std::int32_t m_LiveSec = 0;
-    std::uint8_t m_Reserved7[4]{};
+    std::int32_t m_JTSecCount = 0; // seconds of the stored JTF or MTJ run (their loaders)
     std::int32_t m_IntervalKind = 1;
     std::uint8_t m_Reserved8[5]{};
     std::uint8_t m_LogWindows = 0;

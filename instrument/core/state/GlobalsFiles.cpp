@@ -77,6 +77,7 @@ void CGlobals::ReadFile92(const CString* path, tag92* out) {
         out->fJitter2 = 0.2f;
     if (out->sSections > 14)
         out->sSections = 14;
+    Check92(*out);
 }
 
 void CGlobals::Get92SetupFileName(CString& out) {

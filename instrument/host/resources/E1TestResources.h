@@ -4,7 +4,7 @@
 
 namespace q5host {
 
-constexpr unsigned kTestABCDTemplate = 252;   // "Биты CAS"
+constexpr unsigned kTestABCDTemplate = 2252;  // "Биты CAS" (252 is the norms dialog's)
 constexpr unsigned kTestSISATemplate = 253;   // "S-биты FAS/NFAS"
 constexpr unsigned kViewCycleTemplate = 254;  // "Просмотр КИ"
 

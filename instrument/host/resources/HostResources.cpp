@@ -2,8 +2,13 @@
 
 #include "ArchiveResources.h"
 #include "E1TestResources.h"
+#include "NormsInfoResources.h"
+#include "ProcessResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
+#include "JitterPulseResources.h"
+#include "TablesResources.h"
+#include "JTFResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -266,6 +271,11 @@ bool RegisterHostResources() {
     RegisterE1Resources();
     RegisterE1TestResources();
     RegisterArchiveResources();
+    RegisterJitterPulseResources();
+    RegisterNormsInfoResources();
+    RegisterTablesResources();
+    RegisterProcessResources();
+    RegisterJTFResources();
     return ok;
 }
 

@@ -54,8 +54,8 @@ struct HostRecorder : q5::WindowHandler {
 
 std::vector<std::string>* g_events = nullptr;
 
-// A window-switch command whose window is not built yet: the pulse window.
-constexpr UINT kNoWindowYet = 264;
+// A window-switch command whose window is not built yet: the voice-channel one.
+constexpr UINT kNoWindowYet = ID_SINMICDYN_WND;
 
 // A measurement window on the window base's own template.
 class TestWindow : public CBDialog {
@@ -203,11 +203,11 @@ TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
 }
 
 TEST_F(HostWindows, CommandWithoutAWindowIsLoggedAndLeavesTheMainScreen) {
-    screen->SetDialog(kNoWindowYet, nullptr, u"Форма импульса");
+    screen->SetDialog(kNoWindowYet, nullptr, u"Голосовой канал");
     Command(kNoWindowYet);
     EXPECT_EQ(screen->OpenWindow(), nullptr);
     ASSERT_EQ(screen->Log().size(), 1u);
-    EXPECT_EQ(screen->Log()[0], u"окна 264 (Форма импульса) ещё нет");
+    EXPECT_EQ(screen->Log()[0], u"окна 32807 (Голосовой канал) ещё нет");
     EXPECT_TRUE(::IsWindowVisible(screen->m_hWnd));
     // A command of no row goes to the host's own handling.
     Command(40123);
@@ -366,7 +366,7 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
         screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
         const HWND main = screen->CreateScreen();
         shown = ::IsWindowVisible(main);
-        screen->SetDialog(kNoWindowYet, nullptr, u"Форма импульса");
+        screen->SetDialog(kNoWindowYet, nullptr, u"Голосовой канал");
         ::PostMessage(main, WM_COMMAND, options.firstWindow, 0);
         ::PostMessage(main, WM_COMMAND, kNoWindowYet, 0);
         return main;
@@ -377,10 +377,10 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
     EXPECT_EQ(result.secondsStored, 5);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(screen);
-    // The CAS test is closed before the link is open; the pulse window is not built yet.
+    // The CAS test is closed before the link is open; the voice-channel window is not built yet.
     ASSERT_EQ(screen->Log().size(), 2u);
     EXPECT_EQ(screen->Log()[0], u"окно 32844 сейчас недоступно");
-    EXPECT_EQ(screen->Log()[1], u"окна 264 (Форма импульса) ещё нет");
+    EXPECT_EQ(screen->Log()[1], u"окна 32807 (Голосовой канал) ещё нет");
     EXPECT_GE(screen->Repaints(), 5);
 }
 

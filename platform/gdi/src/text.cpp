@@ -97,9 +97,11 @@ BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR tex
     if (rect && (options & ETO_OPAQUE)) {
         Paint bk;
         bk.pixel = q5::PixelFromColor(dc->state.bkColor);
-        // The rectangle may come with its corners swapped.
-        const int l = std::min(rect->left, rect->right), r = std::max(rect->left, rect->right);
-        const int t = std::min(rect->top, rect->bottom), b = std::max(rect->top, rect->bottom);
+        // The rectangle may come with its corners swapped. RECT is packed and
+        // may lie at any address: its fields are copied before comparing.
+        const int rl = rect->left, rr = rect->right, rt = rect->top, rb = rect->bottom;
+        const int l = std::min(rl, rr), r = std::max(rl, rr);
+        const int t = std::min(rt, rb), b = std::max(rt, rb);
         for (int ry = dc->RY(t); ry < dc->RY(b); ++ry) dc->Span(ry, dc->RX(l), dc->RX(r), bk);
     }
     if (n == 0) return TRUE;

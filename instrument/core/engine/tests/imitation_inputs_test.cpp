@@ -1,6 +1,7 @@
 #include "ImitationInputs.h"
 
 #include "Address.h"
+#include "E1Data.h"
 #include "FFT.h"
 
 #include <platform/kernel.h>
@@ -79,11 +80,12 @@ TEST(ImitationInputs, TenDecibelsWeakerReadsTenDecibelsLower) {
 }
 
 TEST(ImitationInputs, LinePulsesGiveTheGeneratorsWidthAndAmplitude) {
-    Dsp dsp(40960.0);
+    const double rate = E1Data::FR_KHZ_ADC(q5imit::kPulseRateCode);
+    Dsp dsp(rate);
     auto block = Block(11);
     ASSERT_EQ(dsp.Run(block, 5), 5);
-    // 10 samples at 40,960 kHz: 244 ns; codes times 0.003 V.
-    EXPECT_NEAR(dsp.Value(kPls_WdtPP_ns), q5imit::kPulseWidth * 1e6 / 40960.0, 15.0);
+    // 20 samples at 81,920 kHz: 244 ns; codes times 0.003 V.
+    EXPECT_NEAR(dsp.Value(kPls_WdtPP_ns), q5imit::kPulseWidth * 1e6 / rate, 15.0);
     EXPECT_NEAR(dsp.Value(kPls_AmpPP_V), q5imit::kPulseAmplitude * 0.003, 0.15);
     EXPECT_NEAR(dsp.Value(kPls_AmpNP_V), q5imit::kPulseAmplitude * 0.003, 0.15);
 }

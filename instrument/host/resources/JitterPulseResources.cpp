@@ -1,0 +1,63 @@
+#include "JitterPulseResources.h"
+
+#include <platform/ui.h>
+
+namespace q5host {
+
+namespace {
+
+constexpr DWORD kLabel = WS_VISIBLE;
+constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
+constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
+
+struct Builder {
+    q5::ui::DialogTemplate t;
+    void Add(const char16_t* cls, unsigned id, const char16_t* text, int x, int y, int cx, int cy, DWORD style) {
+        t.items.push_back({cls, id, text, short(x), short(y), short(cx), short(cy), style, 0});
+    }
+};
+
+// The port boxes, the time, the record and view lists on the top line; the
+// four readouts and the average below the command bar. The graph frames are
+// made by the window.
+void RegisterJitterTemplate() {
+    Builder b;
+    b.t.id = kJitterTemplate;
+    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    b.t.cx = 300;
+    b.t.cy = 220;
+    b.Add(u"BUTTON", 1131, u"A", 90, 1, 20, 11, kCheck);
+    b.Add(u"BUTTON", 1132, u"\u0412", 112, 1, 20, 11, kCheck);
+    b.Add(u"STATIC", 1179, u"", 134, 3, 70, 9, kLabel);
+    b.Add(u"COMBOBOX", 1543, u"", 206, 1, 30, 80, kCombo);
+    b.Add(u"COMBOBOX", 1429, u"", 238, 1, 60, 60, kCombo);
+    b.Add(u"STATIC", 1435, u"", 2, 16, 148, 9, kLabel);
+    b.Add(u"STATIC", 1437, u"", 150, 16, 148, 9, kLabel);
+    b.Add(u"STATIC", 1436, u"", 2, 26, 148, 9, kLabel);
+    b.Add(u"STATIC", 1438, u"", 150, 26, 148, 9, kLabel);
+    b.Add(u"STATIC", 1628, u"", 150, 36, 148, 9, kLabel);
+    q5::ui::RegisterDialogTemplate(b.t);
+}
+
+// The time, the record list and the split list on the top line; the three
+// graph frames and the result lines are made by the window.
+void RegisterPulseTemplate() {
+    Builder b;
+    b.t.id = kPulseTemplate;
+    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    b.t.cx = 300;
+    b.t.cy = 220;
+    b.Add(u"STATIC", 1179, u"", 134, 3, 70, 9, kLabel);
+    b.Add(u"COMBOBOX", 1543, u"", 206, 1, 30, 80, kCombo);
+    b.Add(u"COMBOBOX", 1429, u"", 238, 1, 60, 60, kCombo);
+    q5::ui::RegisterDialogTemplate(b.t);
+}
+
+} // namespace
+
+void RegisterJitterPulseResources() {
+    RegisterJitterTemplate();
+    RegisterPulseTemplate();
+}
+
+} // namespace q5host

@@ -1,0 +1,329 @@
+// The main screen's own duties around the interval table and the messages of
+// the libraries: 1047 opens the interval table at the analysis window's
+// cursor and kind and keeps what it hands back (not after the main menu), a
+// 1047 that arrives while a window runs waits for its end, 1030 passes a
+// colour change on to the open window, and 1049 shows over the open window.
+#include "../HostWindowedRun.h"
+
+#include "HostResources.h"
+#include "InfoDlg.h"
+#include "LimitsDlg.h"
+#include "NormsInfoResources.h"
+#include "LF.h"
+#include "MainSource.h"
+
+#include <platform/clock.h>
+#include <platform/msgbox.h>
+#include <platform/screen.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+class AdvancingClock : public q5::ManualClock {
+public:
+    AdvancingClock() { q5::SetClock(this); }
+    ~AdvancingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+// The host's own handling: shows and frees a requested message box as the
+// stand-in does, with the owner it is given.
+struct HostBoxes : q5::WindowHandler {
+    LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_MESSAGE_BOX && l) {
+            auto* text = reinterpret_cast<TCHAR*>(l);
+            ::MessageBox(h, text, u"Zentor Q-5", UINT(w));
+            delete[] text;
+            return 0;
+        }
+        return DefWindowProc(h, m, w, l);
+    }
+};
+
+class HostInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q5::SetScreenSize(640, 480);
+        q5host::RegisterHostResources();
+        CLF::ResetLogState();
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = &measStart;
+        g->m_pLiveStart = &liveStart;
+        g->m_pStoredStart = &storedStart;
+        g->m_pJitterControl = &jitter;
+        g->m_pStopFrame = &stopFrame;
+        g->m_DefectHand = HAND_UP;
+        g->m_ErrorHand = HAND_UP;
+        source.m_pMode = &g->m_Mode;
+        g->m_FirstInterval = 0;
+        g->m_LastInterval = 4;
+        liveStart = measStart = SYSTEMTIME{2026, 12, 1, 14, 9, 0, 0, 0};
+        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+        fonts.Install(*g);
+        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &hostBoxes);
+        ASSERT_TRUE(screen->CreateScreen());
+        q5::SetMainWindow(screen->m_hWnd);
+        Pump();
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Pump();
+        q5::SetMainWindow(nullptr);
+        screen.reset();
+        g.reset();
+    }
+    CInfoDlg* Info() { return dynamic_cast<CInfoDlg*>(screen->OpenWindow()); }
+
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    AdvancingClock clock;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
+    tagJitterControl jitter{};
+    CStopFrame stopFrame;
+    std::unique_ptr<CGlobals> g;
+    q5host::CHostFonts fonts;
+    HostBoxes hostBoxes;
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+};
+
+TEST_F(HostInfo, OpensTheIntervalTableAndKeepsWhatItHandsBack) {
+    g->m_Recording = 2;
+    g->m_LiveSec = 300;
+    int runs = 0;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        if (templateId != q5host::kInfoTemplate) {  // the analysis window it goes back to
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+            return;
+        }
+        ++runs;
+        CInfoDlg* info = Info();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->m_hWnd, dialog);
+        EXPECT_EQ(info->m_nCursor, 4);
+        EXPECT_EQ(info->m_nInterval, 1);
+        EXPECT_EQ(info->LastSecond(), 300);
+        EXPECT_EQ(info->m_stStart.wHour, 9);
+        // Minutes to seconds in cursor mode 2: the middle of minute 4.
+        g->m_IntervalKind = 2;
+        auto* list = static_cast<CComboBox*>(info->GetDlgItem(int(CInfoDlg::IDC_INTERVAL)));
+        list->SetCurSel(0);
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CInfoDlg::IDC_INTERVAL, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(list->m_hWnd));
+        EXPECT_EQ(info->m_nCursor, 270);
+        ::PostMessage(dialog, WM_COMMAND, MAKEWPARAM(CInfoDlg::IDC_CLOSE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(info->GetDlgItem(int(CInfoDlg::IDC_CLOSE))->m_hWnd));
+    });
+    ::PostMessage(screen->m_hWnd, WM_OPEN_INFO_VIEW, 4, 1);
+    Pump();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(screen->OpenWindow(), nullptr);
+    EXPECT_EQ(screen->InfoCursor(), 270);
+    EXPECT_EQ(screen->InfoKind(), 0);
+
+    // Back to the main menu: nothing is read back.
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        ASSERT_EQ(templateId, q5host::kInfoTemplate);
+        Info()->m_nCursor = 9;
+        ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+    });
+    ::PostMessage(screen->m_hWnd, WM_OPEN_INFO_VIEW, 2, 3);
+    Pump();
+    EXPECT_EQ(screen->InfoCursor(), 270);
+    EXPECT_EQ(screen->InfoKind(), 0);
+}
+
+TEST_F(HostInfo, FollowsTheNewestSecondThroughTheHost) {
+    g->m_Recording = 2;
+    g->m_LiveSec = 99;
+    g->m_IntervalKind = 1;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        if (templateId != q5host::kInfoTemplate) {
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+            return;
+        }
+        ::SendMessage(screen->m_hWnd, WM_DATATHREAD_SECOND, 100, 0);
+        EXPECT_EQ(Info()->m_nCursor, 99);
+        ::PostMessage(dialog, WM_CLOSE, 0, 0);
+    });
+    ::PostMessage(screen->m_hWnd, WM_OPEN_INFO_VIEW, 0, 0);
+    Pump();
+    EXPECT_EQ(screen->InfoCursor(), 99);
+}
+
+// A measurement window of the base on its own template.
+class PlainWindow : public CBDialog {
+public:
+    explicit PlainWindow(CGlobals* g) : CBDialog(nullptr, kDefaultTemplate, 0, 0, g) {}
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_COLORS_CHANGED)
+            ++colours;
+        return CBDialog::WindowProc(m, w, l);
+    }
+    static inline int colours = 0;
+};
+
+TEST_F(HostInfo, WaitsForTheOpenWindowAndPassesColoursAndBoxesToIt) {
+    screen->SetWindow(ID_SEND_ERRORS_WND, [](CGlobals* gl) { return new PlainWindow(gl); });
+    PlainWindow::colours = 0;
+    std::vector<UINT> templates;
+    HWND first = nullptr;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        templates.push_back(templateId);
+        if (templates.size() == 1) {
+            first = dialog;
+            // The colour editor's messages.
+            ::SendMessage(screen->m_hWnd, WM_COLORS_PREVIEW, 1, 1);
+            EXPECT_TRUE(screen->ColorEditorOpen());
+            ::SendMessage(screen->m_hWnd, WM_COLORS_PREVIEW, 3, 1);
+            EXPECT_EQ(PlainWindow::colours, 1);
+            ::SendMessage(screen->m_hWnd, WM_COLORS_PREVIEW, 1, 0);
+            EXPECT_FALSE(screen->ColorEditorOpen());
+            // A message box asked for by a library shows over the window.
+            const std::u16string text = u"Нет места на карте";
+            auto* copy = new TCHAR[text.size() + 1];
+            std::memcpy(copy, text.c_str(), sizeof(TCHAR) * (text.size() + 1));
+            ::SendMessage(screen->m_hWnd, WM_MESSAGE_BOX, MB_ICONHAND, reinterpret_cast<LPARAM>(copy));
+            // The interval table asked for now opens after this window.
+            ::SendMessage(screen->m_hWnd, WM_OPEN_INFO_VIEW, 5, 2);
+            EXPECT_EQ(templates.size(), 1u);
+            ::PostMessage(dialog, WM_CLOSE, 0, 0);
+        } else if (templateId == q5host::kInfoTemplate) {
+            EXPECT_EQ(Info()->m_nCursor, 5);
+            EXPECT_EQ(Info()->m_nInterval, 2);
+            ::PostMessage(dialog, WM_CLOSE, 0, 0);
+        } else {
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        }
+    });
+    ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_SEND_ERRORS_WND, 0);
+    Pump();
+    ASSERT_GE(templates.size(), 2u);
+    EXPECT_EQ(templates[1], q5host::kInfoTemplate);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Нет места на карте");
+    EXPECT_EQ(shown[0].owner, first);
+    EXPECT_EQ(screen->InfoKind(), 2);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The interval table on the host's template in both orientations, compared
+// with its reference pictures (Q5_UPDATE_HOST_REFERENCES=1 rewrites them).
+TEST_F(HostInfo, IntervalTableMatchesItsReferences) {
+    screen->ShowWindow(SW_HIDE);  // the picture holds the table alone
+    for (SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(size.cx, size.cy);
+        g->m_Recording = 2;
+        g->m_LiveSec = 130;
+        CInfoDlg w(nullptr, q5host::kInfoTemplate, 0, q5host::kMeasurementToolBar, g.get());
+        w.m_stStart = SYSTEMTIME{2026, 12, 1, 14, 9, 0, 0, 0};
+        w.m_nCursor = 2;
+        w.m_nInterval = 1;
+        w.SetMaxSec(130);
+        w.m_Pr.usCount = 2;
+        w.m_Pr.Gisto[0].usGroup = 11;
+        w.m_Pr.Gisto[0].usGraph = 1;
+        w.m_Pr.Gisto[1].usGroup = 11;
+        w.m_Pr.Gisto[1].usGraph = 3;
+        ASSERT_TRUE(w.Create(q5host::kInfoTemplate));
+        w.ShowWindow(SW_SHOW);
+        // The focus as a user opening it finds it, whatever ran before.
+        w.SetActiveWindow();
+        w.GetDlgItem(int(CInfoDlg::IDC_INTERVAL))->SetFocus();
+        w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        const std::string name = "interval_table_" + std::to_string(size.cx) + ".bmp";
+        const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/" + name;
+        const std::string shot = roots.Root() + "/" + name;
+        ASSERT_TRUE(q5::ui::SaveScreenBmp(shot));
+        if (const char* folder = std::getenv("Q5_E1_SCREENS")) {
+            q5::ui::SaveScreenPng(std::string(folder) + "/interval-table-" + std::to_string(size.cx) + ".png");
+            q5::ui::SaveScreenBmp(std::string(folder) + "/" + name);
+        }
+        const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
+        const bool rewrite = update && std::string(update) == "1";
+        if (rewrite)
+            EXPECT_TRUE(q5::ui::SaveScreenBmp(reference));
+        w.DestroyWindow();
+        if (rewrite)
+            continue;
+        const std::vector<std::uint8_t> want = ReadAll(reference);
+        ASSERT_FALSE(want.empty()) << reference;
+        EXPECT_EQ(ReadAll(shot), want) << name;
+    }
+    q5::SetScreenSize(640, 480);
+}
+
+// The norms dialog on the host's template with 14 sections: every shown
+// control lies on the screen in both orientations, the route view and the
+// result text inside the dialog (Q5_E1_SCREENS=<folder> writes PNG files).
+TEST_F(HostInfo, NormsDialogFitsTheScreen) {
+    for (SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(size.cx, size.cy);
+        tag92 r{};
+        CGlobals::ReadFile92(nullptr, &r);
+        r.bOn = r.bSignalOn = 1;
+        r.sShareFromRoute = 1;
+        r.sSections = 14;
+        r.iLimitType = 1;
+        r.iDuration = 4;
+        CLimitsDlg d;
+        d.m_p92 = &r;
+        d.m_pGlobals = g.get();
+        ASSERT_TRUE(d.Create(q5host::kLimitsTemplate));
+        d.ShowWindow(SW_SHOW);
+        d.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        const CRect screen(0, 0, size.cx, size.cy);
+        int shown = 0;
+        for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            CRect c;
+            ::GetWindowRect(child, &c);
+            ++shown;
+            EXPECT_TRUE(c.left >= 0 && c.top >= 0 && c.right <= screen.right && c.bottom <= screen.bottom)
+                << size.cx << ": control " << ::GetDlgCtrlID(child) << " at " << c.left << "," << c.top << " "
+                << c.right << "," << c.bottom;
+        }
+        EXPECT_GT(shown, 15);
+        EXPECT_EQ(d.RowCount(), 14);
+        CRect route, result;
+        d.RouteView().GetWindowRect(&route);
+        d.GetDlgItem(CLimitsDlg::IDC_RESULT)->GetWindowRect(&result);
+        EXPECT_LE(route.bottom, result.top);
+        EXPECT_GT(route.Height(), 0);
+        if (const char* folder = std::getenv("Q5_E1_SCREENS"))
+            q5::ui::SaveScreenPng(std::string(folder) + "/norms-" + std::to_string(size.cx) + ".png");
+        d.DestroyWindow();
+    }
+    q5::SetScreenSize(640, 480);
+}
+
+} // namespace

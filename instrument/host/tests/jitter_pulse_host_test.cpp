@@ -1,0 +1,236 @@
+// The jitter and pulse windows in the stand-in: opened by their switch ids
+// from the main screen, the live jitter shot relayed and read under the
+// central state's lock while the engine rewrites it, the ADC blocks relayed
+// as the host's own posted copies, and the imitation's pulses measured by the
+// DSP library and fitted into the G.703 mask.
+#include "../HostWindows.h"
+
+#include "ADCHandling.h"
+#include "E1Data.h"
+#include "FFT.h"
+#include "HostResources.h"
+#include "ImitationInputs.h"
+#include "JitterDlg.h"
+#include "JitterPulseResources.h"
+#include "LF.h"
+#include "MainSource.h"
+#include "PulseDlg.h"
+#include "PulseView.h"
+
+#include <platform/clock.h>
+#include <platform/msgbox.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        bool taken = false;
+        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
+            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
+                taken = wnd->PreTranslateMessage(&m);
+        if (taken)
+            continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+class AdvancingClock : public q5::ManualClock {
+public:
+    AdvancingClock() { q5::SetClock(this); }
+    ~AdvancingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+struct Quiet : q5::WindowHandler {
+    LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProc(h, m, w, l); }
+};
+
+void FillShot(tagJitterResult& r, int port, double amplitude) {
+    r.iCanal = port;
+    r.iSamples = JITTER_SAMPLES;
+    r.iPoints = JITTER_POINTS;
+    r.dJitter = amplitude;
+    r.dMaxHz = 500.0;
+    r.dScale = amplitude / 32767;
+    r.dOffset = 0.0;
+    for (int k = 0; k < JITTER_SAMPLES; ++k)
+        r.sSamples[k] = SHORT(std::lround(32767 * std::sin(k * 0.003)));
+    for (int i = 0; i < JITTER_POINTS; ++i) {
+        r.dFreqs[i] = 0.9 + i * 0.0164;
+        r.dValues[i] = amplitude / (1 + i);
+    }
+}
+
+class JitterPulseHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q5::SetScreenSize(640, 480);
+        q5host::RegisterHostResources();
+        CLF::ResetLogState();
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = &start;
+        g->m_pLiveStart = &start;
+        g->m_pStoredStart = &start;
+        g->m_pJitterControl = &jitter;
+        g->m_DefectHand = g->m_ErrorHand = HAND_UP;
+        source.m_pMode = &g->m_Mode;
+        host.bCanals = source.m_bCanals = 3;
+        for (int p = 0; p < 2; ++p)
+            source.m_CanalData[p].usON = 1;
+        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+        fonts.Install(*g);
+        shot = std::make_unique<tagJitterResult>();
+        std::memset(shot.get(), 0, sizeof *shot);
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Pump();
+        q5::SetMainWindow(nullptr);
+        screen.reset();
+        g.reset();
+    }
+
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    AdvancingClock clock;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME start{};
+    tagJitterControl jitter{};
+    std::unique_ptr<CGlobals> g;
+    q5host::CHostFonts fonts;
+    Quiet quiet;
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    std::unique_ptr<tagJitterResult> shot;  // the live shot the engine rewrites
+};
+
+// The engine rewrites the live shot under the lock while the window takes
+// shots, turns the screen and resamples: every read of the window is under
+// the lock too (ThreadSanitizer sees any that is not).
+TEST_F(JitterPulseHost, LiveShotIsReadUnderTheLockWhileTheEngineRewritesIt) {
+    FillShot(*shot, 0, 0.5);
+    CDlgJitter w(nullptr, q5host::kJitterTemplate, 0, q5host::kMeasurementToolBar, g.get());
+    ASSERT_TRUE(w.Create(q5host::kJitterTemplate));
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        int n = 0;
+        while (!stop.load()) {
+            CSingleLock lock(&g->m_Lock, TRUE);
+            const double a = 0.25 + 0.01 * (n++ % 50);
+            shot->dJitter = a;
+            shot->dScale = a / 32767;
+            for (int i = 0; i < JITTER_POINTS; ++i)
+                shot->dValues[i] = a / (1 + i);
+            for (int k = 0; k < JITTER_SAMPLES; k += 64)
+                shot->sSamples[k] = SHORT(n);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        w.SendMessage(WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+        w.SendMessage(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+        w.Redraw();
+    }
+    stop = true;
+    engine.join();
+    EXPECT_TRUE(w.HasRecord());
+    w.DestroyWindow();
+}
+
+// Opened by 1503 and 264 from the main screen: the jitter window hears 1073,
+// the pulse window gets each 1089 block as the host's own posted copy.
+TEST_F(JitterPulseHost, MainScreenOpensBothWindowsAndRelaysTheirData) {
+    g->m_FTDIOpen = 1;  // both gates want the module link of a live session
+    screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &quiet);
+    ASSERT_TRUE(screen->CreateScreen());
+    q5::SetMainWindow(screen->m_hWnd);
+    ASSERT_NE(screen->Find(ID_JITTER_WND), nullptr);
+    ASSERT_NE(screen->Find(ID_IMPULS_WND), nullptr);
+    FillShot(*shot, 0, 0.5);
+    bool jitterShown = false;
+    int pulseMaxAt = -1;
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    block[77] = 4000;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        if (templateId == q5host::kJitterTemplate) {
+            ::SendMessage(screen->m_hWnd, WM_FTDI_JITTER_SHOT, 0, 0);  // without a shot: nothing
+            ::SendMessage(screen->m_hWnd, WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+            jitterShown = static_cast<CDlgJitter*>(screen->OpenWindow())->HasRecord();
+        } else if (templateId == q5host::kPulseTemplate) {
+            ::SendMessage(screen->m_hWnd, WM_FTDI_PULSE_DATA, 0, 0);
+            ::SendMessage(screen->m_hWnd, WM_FTDI_PULSE_DATA, 0, reinterpret_cast<LPARAM>(block.data()));
+            // The acquisition thread rewrites its buffer with the next block at once.
+            block[77] = 0;
+            Pump();
+            pulseMaxAt = static_cast<CImpulsDlg*>(screen->OpenWindow())->Extremes().maxAt;
+        }
+        ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+    });
+    ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_JITTER_WND, 0);
+    Pump();
+    EXPECT_TRUE(jitterShown);
+    ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_IMPULS_WND, 0);
+    Pump();
+    EXPECT_EQ(pulseMaxAt, 77);
+    EXPECT_EQ(screen->OpenWindow(), nullptr);
+}
+
+// The imitation's pulse input: its pulses are G.703-shaped, the DSP pulse
+// measurement evaluates them and both pass the window's gate and fit; with
+// the positive pulses doubled they leave the mask.
+TEST_F(JitterPulseHost, ImitationPulsesPassTheMeasurementAndTheMaskAndAVariantDoesNot) {
+    CFFT fft;
+    ASSERT_TRUE(fft.IsLoadedFFT());
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES);
+    ASSERT_TRUE(q5imit::MakeInputBlock(11, 0, 0.0, block.data()));
+    const int rate = E1Data::FR_KHZ_ADC(q5imit::kPulseRateCode);
+    const double periodNs = 1.0e6 / rate;
+    const auto evaluate = [&](std::vector<std::int16_t>& samples, tagADCResult& result, std::vector<double>& values) {
+        CADCHandling adc;
+        adc.m_pFFT = &fft;
+        adc.SetParamADC(reinterpret_cast<unsigned short*>(samples.data()), &result, 0, 120);
+        if (!adc.InitADC(rate, 0.003) || !adc.fDoneADC() || !adc.m_pShape) {
+            ADD_FAILURE() << "evaluation: points " << result.iPoints << " boxes " << boxes.Count();
+            return false;
+        }
+        values.assign(adc.m_pShape, adc.m_pShape + ADC_PULSE_POINTS);
+        return true;
+    };
+    tagADCResult result{};
+    std::vector<double> values;
+    ASSERT_TRUE(evaluate(block, result, values));
+    ASSERT_TRUE(q5pulse::PassesGate(result, values.data()))
+        << "points " << result.iPoints << " balance " << q5pulse::Param(result, 30) << " att "
+        << q5pulse::Param(result, 22) << " " << q5pulse::Param(result, 23) << " v0 " << values[0] << " v20 " << values[20]
+        << " v60 " << values[60];
+    q5pulse::Fit fit;
+    q5pulse::FitPulses(values.data(), q5pulse::NominalAmplitude(result), periodNs, fit);
+    EXPECT_EQ(fit.inMask[0], 1);
+    EXPECT_EQ(fit.inMask[1], 1);
+
+    std::vector<std::int16_t> variant = block;
+    for (auto& s : variant)
+        if (s > q5imit::kMidCode)
+            s = std::int16_t(std::min(4095, q5imit::kMidCode + 2 * (s - q5imit::kMidCode)));
+    tagADCResult other{};
+    ASSERT_TRUE(evaluate(variant, other, values));
+    ASSERT_TRUE(q5pulse::PassesGate(other, values.data()));
+    q5pulse::FitPulses(values.data(), q5pulse::NominalAmplitude(other), periodNs, fit);
+    EXPECT_EQ(fit.inMask[0] && fit.inMask[1], false);
+}
+
+} // namespace

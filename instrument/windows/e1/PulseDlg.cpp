@@ -1,0 +1,753 @@
+#include "PulseDlg.h"
+
+#include "CL.h"
+#include "ColorText.h"
+#include "DataD.h"
+#include "E1Data.h"
+#include "JitterView.h"
+#include "EngineMessages.h"
+#include "Globals.h"
+#include "LF.h"
+#include "MaskTemplate.h"
+#include "MemoFile.h"
+#include "PaintKinds.h"
+#include "StopFrame.h"
+#include "WidgetMessages.h"
+
+#include <platform/kernel.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+using namespace q5pulse;
+
+namespace {
+
+// Function keys the layer does not name.
+constexpr WPARAM kKeyF3 = 0x72, kKeyF5 = 0x74;
+
+constexpr int kShares[3] = {100, 60, 0};
+const char16_t* const kSplitNames[3] = {u"Импульс", u"Импульс,Осц.", u"Осциллограмма"};
+constexpr COLORREF kGood = 0x008000, kBad = 0x0000FF;
+constexpr DWORD kGraphSwitchPause = 150;
+constexpr UINT kReceivers[2] = {WM_FTDI_PULSE_DATA, 1035};
+// The view of each graph and the window rectangle of the last closing.
+CRect s_LastRect;
+
+} // namespace
+
+int CImpulsDlg::s_Split = 1;
+
+IMPLEMENT_DYNAMIC(CImpulsDlg, CBDialog)
+
+BEGIN_MESSAGE_MAP(CImpulsDlg, CBDialog)
+    ON_WM_PAINT()
+    ON_WM_CLOSE()
+    ON_CBN_SELCHANGE(CImpulsDlg::IDC_SPLIT, &CImpulsDlg::OnSelchangeCmbPercent)
+    ON_CBN_SELCHANGE(CImpulsDlg::IDC_RECORDS, &CImpulsDlg::OnSelchangeCmbRec)
+    ON_COMMAND(ID_PHOTO, &CImpulsDlg::OnBtnPhoto)
+END_MESSAGE_MAP()
+
+CImpulsDlg::CImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+    : CBDialog(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {
+    m_nRate = E1Data::FR_KHZ_ADC(0);
+    m_dPeriodNs = m_nRate > 0 ? 1.0e6 / m_nRate : 1.0;
+    m_dPeriodUs = m_nRate > 0 ? 1000.0 / m_nRate : 1.0;
+    m_Values.assign(ADC_PULSE_POINTS, 0.0);
+    m_ShownValues.assign(ADC_PULSE_POINTS, 0.0);
+}
+
+CImpulsDlg::~CImpulsDlg() {
+    if (m_pGlobals) {
+        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+        CloseViewImpuls();
+    }
+    m_Dump.Close();
+}
+
+// ---- State --------------------------------------------------------------------------
+
+bool CImpulsDlg::Stored() const { return (m_pGlobals->m_Mode & 4) != 0; }
+
+bool CImpulsDlg::Live() const { return (m_pGlobals->m_Mode & 1) != 0 && !Stored(); }
+
+int CImpulsDlg::Share() const { return kShares[std::clamp(s_Split, 0, 2)]; }
+
+CString CImpulsDlg::Verdict(int pulse) const {
+    CHorzGraph* g = m_pGraph[1 + (pulse & 1)].get();
+    CString s;
+    if (g && g->m_pValueText)
+        g->m_pValueText->GetText(s);
+    return s;
+}
+
+std::vector<CString> CImpulsDlg::Lines() const {
+    std::vector<CString> out;
+    for (const auto& l : m_pLines) {
+        CString s;
+        if (l && l->m_hWnd)
+            l->GetWindowText(s);
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool CImpulsDlg::LinesVisible() const {
+    for (const auto& l : m_pLines)
+        if (l && l->m_hWnd && l->IsWindowVisible())
+            return true;
+    return false;
+}
+
+void CImpulsDlg::DoDataExchange(CDataExchange* dx) {
+    CBDialog::DoDataExchange(dx);
+    DDX_Control(dx, int(IDC_SPLIT), m_Split);
+    DDX_Control(dx, int(IDC_DATETIME), m_DateTime);
+    DDX_Control(dx, int(IDC_RECORDS), m_Records);
+}
+
+// ---- Start --------------------------------------------------------------------------
+
+BOOL CImpulsDlg::OnInitDialog() {
+    CBDialog::OnInitDialog();
+    CGlobals& g = *m_pGlobals;
+    g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
+    for (int i = 0; i < kLines; ++i) {
+        auto line = std::make_unique<CStatic>();
+        line->Create(u" ", WS_CHILD, CRect(0, 0, 152, 14), this, 0xFFFF);
+        if (g.m_pFontRow)
+            line->SetFont(g.m_pFontRow);
+        m_pLines.push_back(std::move(line));
+    }
+#ifndef Q5_DESKTOP
+    if (g.IsRegA_E()) {
+        g.m_ADCRate = 0;
+        g.DistortionInnToOutGL();
+    }
+    g.InitADCControl0(m_Control, 0x7FFF, 0x7FFF, 0x7FFF, g.m_pPromCoff, 0, 0, true);
+#endif
+    g.m_ADCScale = 0.003;
+    // The sample period of the capture's rate: the mask is scaled with it.
+    if (const int rate = E1Data::FR_KHZ_ADC(g.m_ADCRate); rate > 0) {
+        m_nRate = rate;
+        m_dPeriodNs = 1.0e6 / rate;
+        m_dPeriodUs = 1000.0 / rate;
+    }
+    SetWindowText(u"Импульс");
+    const UINT ids[3] = {kSignalGraph, kPositiveGraph, kNegativeGraph};
+    for (int i = 0; i < 3; ++i) {
+        m_pGraph[i] = std::make_unique<CHorzGraph>();
+        CL::_CHECK_MEM(m_pGraph[i].get(), 1001 + i);
+        m_pGraph[i]->Create(this, ids[i], g.m_pFontPlot, i == 0 ? HG_ZOOM : (HG_VALUE_TEXT | HG_NO_HOME_END),
+                            i == 0 ? nullptr : g.m_pFontValue, nullptr);
+        m_pGraph[i]->SetStartDataValues0(i ? 20 : -1, i ? 24 : -1, 1.0, 0, 0, i ? 2 : 1, 0);
+        if (CPaintTwo* paint = m_pGraph[i]->m_pPaintTwo) {
+            paint->SetExternalFont(g.m_pFontPlot);
+            paint->SetAxisShift(32, 12);
+            paint->SetGrid(1, 1);
+            paint->SetGraphType(i == 0 ? 4 : 3, 1);
+        }
+    }
+    for (int p = 0; p < 2; ++p) {
+        m_pMask[p] = std::make_unique<CMaskTemplate>();
+        m_pMask[p]->InitMemoPs(INT_MAX, INT_MAX);
+        CString caption(p == 0 ? u"ПИ,В(нс)" : u"ОИ,В(нс)");
+        if (CPaintTwo* paint = m_pGraph[1 + p]->m_pPaintTwo)
+            paint->SetGraphCapture(&caption);
+    }
+    if (CPaintTwo* paint = m_pGraph[0]->m_pPaintTwo) {
+        CString caption(u"Осциллограмма,В(мкс)");
+        paint->SetGraphCapture(&caption);
+    }
+    SetColorsAndLW();
+    m_Amp.step = 4;
+    SetFormPositions();
+    SetAxisToPicturePs();
+    if (!Stored())
+        SendToFTDIThread(1);
+    const CString length = q5jitter::ReadDefaultKey("SaveImpulsCount");
+    m_Dump.SetLength(length.IsEmpty() ? 0 : std::max(0, _ttoi(length)));
+    if (m_Dump.Length() >= 1)
+        m_Dump.Arm();
+    m_Split.ResetContent();
+    for (const char16_t* name : kSplitNames)
+        m_Split.AddString(name);
+    m_Split.SetCurSel(std::clamp(s_Split, 0, 2));
+    m_nRecord = 0;
+    SetCmbRec();
+    SetBtnStopFrame();
+    SetStaticPulse();
+    EnableBtnPhoto();
+    UpdateTxtData();
+    return TRUE;
+}
+
+void CImpulsDlg::SendToFTDIThread(int on) {
+    CGlobals& g = *m_pGlobals;
+    if (!Live() || !g.m_FTDIOpen)
+        return;
+    const std::uint32_t list[2] = {kReceivers[0], kReceivers[1]};
+    UpdateFromFTDIMessList(2, list);
+    m_Control.sOn = std::int16_t(on);
+#ifndef Q5_DESKTOP
+    g.SendToFTDIThread(WM_FTDI_ADC_CONTROL, g.m_ADCRate, reinterpret_cast<LPARAM>(&m_Control), sizeof m_Control);
+#endif
+    ::Sleep(200);
+}
+
+void CImpulsDlg::CloseViewImpuls() {
+    CGlobals& g = *m_pGlobals;
+    if (!g.m_FTDIOpen || (g.m_pKeepPulseView && *g.m_pKeepPulseView) || Stored())
+        return;
+    m_Control.sOn = 0;
+    const std::uint32_t list[2] = {kReceivers[0], kReceivers[1]};
+    UpdateFromFTDIMessList(-2, list);
+#ifndef Q5_DESKTOP
+    g.SendToFTDIThread(WM_FTDI_ADC_CONTROL, 0, reinterpret_cast<LPARAM>(&m_Control), sizeof m_Control);
+#endif
+}
+
+void CImpulsDlg::OnClose() {
+    if (m_hWnd)
+        GetWindowRect(&s_LastRect);
+    CBDialog::OnClose();
+}
+
+// ---- Commands and keys --------------------------------------------------------------
+
+BOOL CImpulsDlg::OnCommand(WPARAM w, LPARAM l) {
+    switch (LOWORD(w)) {
+    case ID_HELP_BUTTON:
+        OnHelpMF();
+        return TRUE;
+    case ID_GENERAL_SETUP:
+        if (m_bShownValid) {
+            m_bSubDlg = 1;
+            CommonSetup();
+            m_bSubDlg = 0;
+        }
+        return TRUE;
+    default:
+        return CBDialog::OnCommand(w, l);
+    }
+}
+
+BOOL CImpulsDlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_ADC_SAMPLES) {
+        if (!m_bSubDlg)
+            OnSamples(msg->lParam);
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN) {
+        CHorzGraph* active = m_nActive == int(kSignalGraph) ? m_pGraph[0].get()
+                             : m_nActive == int(kPositiveGraph) ? m_pGraph[1].get()
+                                                                : m_pGraph[2].get();
+        switch (msg->wParam) {
+        case VK_RETURN:
+            return TRUE;
+        case VK_HOME:
+        case VK_END:
+            if (m_nActive == int(kSignalGraph) && active)
+                msg->wParam == VK_HOME ? active->OnBtnHome() : active->OnBtnEnd();
+            return TRUE;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (active)
+                msg->wParam == VK_LEFT ? active->Left1Step() : active->Right1Step();
+            return TRUE;
+        case VK_UP:
+        case VK_DOWN: {
+            const DWORD now = ::GetTickCount();
+            if (now - m_dwLastSwitch < kGraphSwitchPause)
+                return TRUE;
+            m_dwLastSwitch = now;
+            m_nActive = m_nActive == int(kSignalGraph) ? int(kPositiveGraph)
+                        : m_nActive == int(kPositiveGraph) ? int(kNegativeGraph)
+                                                           : int(kSignalGraph);
+            return TRUE;
+        }
+        case kKeyF5:
+#ifndef Q5_DESKTOP
+            if (PauseHeld())
+                m_pGlobals->SavePulseTxtData(nullptr, m_Control);
+            else
+#endif
+                m_Dump.Arm();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    for (auto& g : m_pGraph)
+        if (g && g->m_hWnd)
+            g->EnableHorzBtn();
+    DynamicVisibleEnable();
+    return CBDialog::PreTranslateMessage(msg);
+}
+
+LRESULT CImpulsDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_ADC_SAMPLES:
+        // Sent rather than posted (tests, nested loops): handled the same way.
+        if (!m_bSubDlg)
+            OnSamples(l);
+        return 0;
+    case WM_CURSOR_STATE: {
+        const UINT painter = UINT(l) >> 3;
+        for (int i = 0; i < 3; ++i)
+            if (m_pGraph[i] && painter == 1150 + 10 * UINT(i) && m_pGraph[i]->m_hWnd)
+                m_pGraph[i]->SendMessage(msg, w, l);
+        return 0;
+    }
+    case WM_GRAPH_NOTIFY:
+        if (UINT(w) == kSignalGraph) {
+            UpdateSignal();
+        } else {
+            if (l == 1)
+                PreparePulse();
+            UpdatePulse();
+        }
+        m_nActive = int(w);
+        return 0;
+    default:
+        return CBDialog::WindowProc(msg, w, l);
+    }
+}
+
+void CImpulsDlg::OnHelpMF() { CL::PM_ExecuteHelp(u"WinImpuls"); }
+
+void CImpulsDlg::AddPopupMenuItems() { StandardPopupMenu(int(ID_IMPULS_WND)); }
+
+// ---- Blocks -------------------------------------------------------------------------
+
+void CImpulsDlg::OnSamples(LPARAM l) {
+    if (!l)
+        return;
+    m_Dump.Add(reinterpret_cast<const void*>(l));
+    m_Samples.resize(ADC_PULSE_SAMPLES);
+    std::memcpy(m_Samples.data(), reinterpret_cast<const void*>(l), kBlockBytes);
+    m_Extremes = FindExtremes(m_Samples.data(), ADC_PULSE_SAMPLES);
+    Evaluate();
+    m_pGlobals->GetCurrentSysTime(m_Result.st);
+    if (PauseHeld())
+        return;
+    TakeResult(m_Result, m_Values.data());
+    m_pShownSamples = m_Samples.data();
+    UpdateSignal();
+}
+
+void CImpulsDlg::Evaluate() {
+#ifndef Q5_DESKTOP
+    CGlobals& g = *m_pGlobals;
+    if (!m_pADC) {
+        m_pADC = std::make_unique<CADCHandling>();
+        CL::_CHECK_MEM(m_pADC.get(), 1010);
+        m_pADC->m_pFFT = g.m_pFFT;
+        m_pADC->SetParamADC(reinterpret_cast<unsigned short*>(m_Samples.data()), &m_Result, m_Control.sGain, 120);
+        if (!g.m_pFFT || !m_pADC->InitADC(E1Data::FR_KHZ_ADC(g.m_ADCRate), g.m_ADCScale))
+            m_pADC->m_pFFT = nullptr;
+    }
+    if (!m_pADC->m_pFFT)
+        return;
+    m_pADC->m_pSamples = m_Samples.data();
+    if (!m_pADC->fDoneADC())
+        return;
+    // The record keeps the mark of a valid result; the values are copied from
+    // the evaluation into the window's own image.
+    std::fill(m_Values.begin(), m_Values.end(), 0.0);
+    const int n = std::clamp(m_Result.iPoints, 0, ADC_PULSE_POINTS);
+    if (m_pADC->m_pShape && n > 0)
+        std::memcpy(m_Values.data(), m_pADC->m_pShape, sizeof(double) * std::size_t(n));
+#endif
+}
+
+void CImpulsDlg::ShowResult(const std::int16_t* samples, const tagADCResult& result, const double* values) {
+    if (samples) {
+        m_Samples.assign(samples, samples + ADC_PULSE_SAMPLES);
+        m_Extremes = FindExtremes(m_Samples.data(), ADC_PULSE_SAMPLES);
+        m_pShownSamples = m_Samples.data();
+    }
+    m_Result = result;
+    if (values)
+        m_Values.assign(values, values + ADC_PULSE_POINTS);
+    TakeResult(m_Result, m_Values.data());
+    UpdateSignal();
+}
+
+void CImpulsDlg::TakeResult(const tagADCResult& result, const double* values) {
+    m_Shown = result;
+    m_bShownValid = 1;
+    if (PassesGate(result, values)) {
+        m_Passed = result;
+        m_ShownValues.assign(values, values + ADC_PULSE_POINTS);
+        m_bHasPulse = 1;
+        PreparePulse();
+    } else {
+        UpdateTxtData();
+    }
+    UpdatePulse();
+}
+
+void CImpulsDlg::PreparePulse() {
+    if (!m_bHasPulse) {
+        UpdateTxtData();
+        return;
+    }
+    m_dNominal = NominalAmplitude(m_Passed);
+    FitPulses(m_ShownValues.data(), m_dNominal, m_dPeriodNs, m_Fit);
+    UpdateTxtData();
+}
+
+// ---- Drawing ------------------------------------------------------------------------
+
+void CImpulsDlg::SetAxisToPicturePs() {
+    static const char16_t* const kLabels[17] = {u" -8 ", u" -7 ", u" -6 ", u" -5 ", u" -4 ", u" -3 ",
+                                                u" -2 ", u" -1 ", u" 0 ",  u" +1 ", u" +2 ", u" +3 ",
+                                                u" +4 ", u" +5 ", u" +6 ", u" +7 ", u" +8 "};
+    const int top = m_Amp.step + 1;
+    static CString labels[17];
+    int n = 0;
+    for (int v = -top; v <= top; ++v)
+        labels[n++] = kLabels[v + 8];
+    for (int p = 1; p < 3; ++p) {
+        CPaintTwo* paint = m_pGraph[p] ? m_pGraph[p]->m_pPaintTwo : nullptr;
+        if (!paint)
+            continue;
+        paint->SetAxisType(2, UINT(n), labels, nullptr);
+        paint->SetAxisData(CString(u"нс"), 5, 10.0, UINT(n - 1), 10.0 * m_dPeriodNs);
+    }
+    m_nAxisStep = m_Amp.step;
+}
+
+void CImpulsDlg::UpdatePulse() {
+    if (!m_pGraph[1] || !m_pGraph[2])
+        return;
+    const bool draw = m_bShownValid && m_Shown.iPoints == ADC_PULSE_POINTS && m_bHasPulse;
+    if (draw)
+        m_Amp.Update(StepAmplitude(m_Shown));
+    if (m_nAxisStep != m_Amp.step)
+        SetAxisToPicturePs();
+    const double full = kAmpStep[std::clamp(m_Amp.step, 0, kAmpSteps - 1)];
+    for (int p = 0; p < 2; ++p) {
+        CPaintTwo* paint = m_pGraph[1 + p]->m_pPaintTwo;
+        if (!paint)
+            continue;
+        const int h = paint->GetGraphHeight();
+        m_PulsePixels[p].assign(kPointsPerPulse, 0);
+        if (draw) {
+            for (int j = 0; j < kPointsPerPulse; ++j) {
+                const double v = m_ShownValues[std::size_t(p * kPointsPerPulse + j)];
+                const double y = (v / (2 * full) + 0.5) * h;
+                m_PulsePixels[p][std::size_t(j)] = UINT(std::clamp(int(std::clamp(y, -1.0e6, 1.0e6)) + 1, 0, 1 << 20));
+            }
+            // The mask in the painter's pixels, the negative one mirrored.
+            const double amplitude = 1.5 * h / full * (m_dNominal / 3.0) * (p == 0 ? 1 : -1);
+            m_pMask[p]->SetDataPs(amplitude, 1.0 / m_dPeriodNs, h / 2.0, 20.0 + m_Fit.shift[p], nullptr, nullptr);
+            m_pMaskLines[p][0] = m_pMask[p]->GetLineUp();
+            m_pMaskLines[p][1] = m_pMask[p]->GetLineDn();
+            m_uMaskPoints[p][0] = UINT(m_pMask[p]->GetLineUpLength());
+            m_uMaskPoints[p][1] = UINT(m_pMask[p]->GetLineDnLength());
+            paint->SetMask(2, m_uMaskPoints[p], m_pMaskLines[p], 1);
+        }
+        m_pRows[p][0] = draw ? m_PulsePixels[p].data() : nullptr;
+        m_pRows[p][1] = nullptr;
+        BYTE shown[2] = {BYTE(draw), 0};
+        std::memcpy(m_bShownBits, shown, sizeof shown);
+        paint->SetLogPoints1(true, m_bShownBits, 0, UINT(draw ? kPointsPerPulse - 1 : 0), m_pRows[p]);
+        paint->Invalidate(FALSE);
+    }
+}
+
+void CImpulsDlg::UpdateSignal(bool clear) {
+    if (Share() > 80 || !m_pGraph[0] || !m_pGraph[0]->m_pPaintTwo)
+        return;
+    CPaintTwo* paint = m_pGraph[0]->m_pPaintTwo;
+    const int columns = std::max<int>(m_shColumns, 1);
+    m_SignalPixels.assign(std::size_t(columns), 0);
+    m_pRows[0][0] = nullptr;
+    if (clear || !m_pShownSamples) {
+        BYTE none[2] = {0, 0};
+        UINT* rows[2] = {nullptr, nullptr};
+        paint->SetLogPoints1(true, none, 0, 0, rows);
+        paint->Invalidate(FALSE);
+        return;
+    }
+    const int h = paint->GetGraphHeight();
+    const double perColumn = std::max(m_pGraph[0]->GetPointsG(), 1.0);
+    const int beg = m_pGraph[0]->GetBegPoint();
+    int n = 0;
+    for (int i = 0; i < columns; ++i) {
+        const int k = beg + int(i * perColumn);
+        if (k >= ADC_PULSE_SAMPLES)
+            break;
+        m_SignalPixels[std::size_t(i)] = UINT(std::max(0, m_pShownSamples[k] * h / 4096));
+        ++n;
+    }
+    static UINT* rows[2];
+    rows[0] = m_SignalPixels.data();
+    rows[1] = nullptr;
+    static BYTE shown[2] = {1, 0};
+    paint->SetLogPoints1(true, shown, 0, UINT(n), rows);
+    paint->Invalidate(FALSE);
+}
+
+void CImpulsDlg::UpdateTxtData() {
+    if (m_pLines.empty())
+        return;
+    CRect client;
+    GetClientRect(&client);
+    std::vector<CString> lines;
+    // The lines of the last pulse that passed the gate.
+    if (m_bHasPulse)
+        lines = ResultLines(m_Passed, client.Width() > client.Height());
+    for (int i = 0; i < kLines; ++i)
+        if (m_pLines[std::size_t(i)]->m_hWnd)
+            m_pLines[std::size_t(i)]->SetWindowText(i < int(lines.size()) ? lines[std::size_t(i)] : CString());
+    for (int p = 0; p < 2; ++p) {
+        CHorzGraph* g = m_pGraph[1 + p].get();
+        if (!g || !g->m_pValueText)
+            continue;
+        const bool shown = m_bHasPulse != 0;
+        g->m_pValueText->SetTXTColor(m_Fit.inMask[p] ? kGood : kBad);
+        g->m_pValueText->SetTextOnly(shown ? (m_Fit.inMask[p] ? u"  OK " : u"  ERR") : u"");
+    }
+    if (m_DateTime.m_hWnd && m_bShownValid) {
+        CString text;
+        SYSTEMTIME st = m_Shown.st;
+        CL::PMDateTimeFormat(&st, text, 2);
+        if (PauseHeld() && Live() && m_nRecord == 0)
+            CDataD::AddStopSymbol(text);
+        m_DateTime.SetWindowText(text);
+    }
+}
+
+// ---- Records, pause, photo ------------------------------------------------------------
+
+void CImpulsDlg::SetCmbRec() {
+    if (!m_Records.m_hWnd)
+        return;
+    CMemoFile* file = m_pGlobals->m_pPulseFile;
+    q5jitter::FillRecordList(m_Records, file ? file->GetRecordsCount() : 0, !Stored(), m_nRecord);
+}
+
+void CImpulsDlg::SetStaticPulse() {
+    CGlobals& g = *m_pGlobals;
+    CMemoFile* file = g.m_pPulseFile;
+    tagADCPulseRecord rec{};
+    bool ok = false;
+    if (Stored()) {
+        ok = g.GetSavedPulse(m_nRecord, rec);
+    } else if (file && file->GetRecordLengthDn() >= int(sizeof rec)) {
+        if (const BYTE* p = file->GetRecordPtr(m_nRecord)) {
+            std::memcpy(&rec, p, sizeof rec);
+            ok = true;
+        }
+    } else if (file && m_nRecord == 0 && g.m_pStopFrame && g.m_pStopFrame->PulseExists()) {
+        if (const tagADCResult* r = g.m_pStopFrame->GetADCPtrPS()) {
+            std::memcpy(&rec, r, sizeof rec);
+            ok = true;
+        }
+    }
+    if (!ok) {
+        UpdateSignal(true);
+        return;
+    }
+    m_Stored.assign(1, rec);
+    double values[ADC_PULSE_POINTS];
+    std::memcpy(values, reinterpret_cast<const BYTE*>(&m_Stored[0]) + ADC_POINTS_MARK, sizeof values);
+    TakeResult(m_Stored[0].result, values);
+    m_pShownSamples = reinterpret_cast<const std::int16_t*>(m_Stored[0].usSamples);
+    UpdateSignal();
+}
+
+void CImpulsDlg::OnSelchangeCmbRec() {
+    const int sel = m_Records.GetCurSel();
+    if (sel < 0 || sel == m_nRecord)
+        return;
+    m_nRecord = sel;
+    SetStaticPulse();
+}
+
+void CImpulsDlg::DynamicVisibleEnable() {
+    if (m_Records.m_hWnd) {
+        CMemoFile* file = m_pGlobals->m_pPulseFile;
+        const int k = file ? file->GetRecordsCount() : 0;
+        const bool on = Stored() ? k > 1 && Share() > 20 : PauseHeld() && k >= 1 && Share() > 20;
+        m_Records.EnableWindow(on);
+    }
+    EnableBtnPhoto();
+}
+
+void CImpulsDlg::SetBtnStopFrame() {
+    if (!ToolbarExists())
+        return;
+    CGlobals& g = *m_pGlobals;
+    const bool hide = g.m_FTDIOpen == 0 || Stored();
+    CToolBarCtrl& bar = m_CommandBar.GetToolBarCtrl();
+    bar.HideButton(ID_PAUSE, hide);
+    if (!hide)
+        bar.SetState(ID_PAUSE, PauseHeld() && g.m_pStopFrame->PulseExists() ? HAND_DOWN : HAND_UP);
+}
+
+void CImpulsDlg::EnableBtnPhoto() {
+    if (!ToolbarExists())
+        return;
+    CGlobals& g = *m_pGlobals;
+    const bool show = PauseHeld() && Live() && g.m_Recording != 0 && !g.m_SessionFolder.IsEmpty() &&
+                      m_bShownValid && m_Shown.iSec != m_nLastStamp;
+    m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !show);
+}
+
+void CImpulsDlg::OnBtnPhoto() {
+    if (!m_bShownValid || m_Shown.iSec == m_nLastStamp)
+        return;
+    m_nLastStamp = m_Shown.iSec;
+#ifndef Q5_DESKTOP
+    CGlobals& g = *m_pGlobals;
+    if (!g.m_SessionFolder.IsEmpty() && g.AddSavingPulse())
+        m_nRecord = 0;
+#endif
+    SetCmbRec();
+    SetBtnStopFrame();
+    SetStaticPulse();
+    EnableBtnPhoto();
+}
+
+void CImpulsDlg::OnStopFrame() {
+    CGlobals& g = *m_pGlobals;
+    SendToMain(WM_COMMAND, ID_PAUSE, 0);
+    if (PauseHeld() && g.m_pStopFrame) {
+        if (const SYSTEMTIME* st = g.m_pStopFrame->SysTimeStopFrame())
+            m_Result.st = *st;
+        m_Result.iSec = g.m_pStopFrame->StopFrameSec();
+        // The stop frame keeps the result with its values behind it.
+        tagADCPulseRecord rec{};
+        rec.result = m_Result;
+        std::memcpy(reinterpret_cast<BYTE*>(&rec) + ADC_POINTS_MARK, m_Values.data(), sizeof(double) * ADC_PULSE_POINTS);
+        if (!m_Samples.empty())
+            std::memcpy(rec.usSamples, m_Samples.data(), kBlockBytes);
+        g.m_pStopFrame->AddPulseData(&rec.result, rec.usSamples);
+        m_nRecord = 0;
+        SetCmbRec();
+        SetBtnStopFrame();
+        SetStaticPulse();
+    }
+    EnableBtnPhoto();
+    SendToMain(WM_MEASWND_REFRESH, 0, 0);
+}
+
+// ---- Layout -------------------------------------------------------------------------
+
+int CImpulsDlg::SetFormPositions() {
+    if (!CBDialog::SetFormPositions() || !m_pGraph[0] || !m_Split.m_hWnd)
+        return 0;
+    CRect client;
+    GetClientRect(&client);
+    const int w = client.Width(), h = client.Height();
+    const bool landscape = w > h;
+    m_Records.MoveWindow(w - 200, 1, 60, 120);
+    m_Split.MoveWindow(w - 136, 1, 132, 120);
+    m_DateTime.MoveWindow(w - 330, 3, 124, 14);
+    m_MarkA = POINT{w - 348, 3};
+    const int top = m_nToolbarHeight + 2;
+    const int lineHeight = 14;
+    const int pulseWidth = 40 * 5 + 27;
+    const int share = Share();
+    int y = top;
+    if (!landscape) {
+        // Three columns of result lines below the top row.
+        for (int i = 0; i < kLines; ++i)
+            m_pLines[std::size_t(i)]->MoveWindow(3 + (i % 3) * 158, y + (i / 3) * lineHeight, 156, lineHeight);
+        y += 5 * lineHeight;
+    }
+    const int free = h - y;
+    const int hPulse = share * free / 100;
+    const bool pulses = share >= 21, signal = share <= 79;
+    for (int p = 0; p < 2; ++p) {
+        m_pGraph[1 + p]->SetMaxPoints(kPointsPerPulse - 1);
+        m_pGraph[1 + p]->SetMaxPointsCount(short(kPointsPerPulse - 1));
+        if (m_pGraph[1 + p]->m_pPaintTwo)
+            m_pGraph[1 + p]->m_pPaintTwo->SetMaxPointsCount(UINT(kPointsPerPulse - 1));
+        m_pGraph[1 + p]->SetPositions(3 + p * (pulseWidth + 2), y, pulseWidth, std::max(hPulse, 40), 0);
+        m_pGraph[1 + p]->ShowWindow(pulses ? SW_SHOW : SW_HIDE);
+    }
+    if (landscape)
+        for (int i = 0; i < kLines; ++i)
+            m_pLines[std::size_t(i)]->MoveWindow(3 + 2 * (pulseWidth + 2), y + i * lineHeight,
+                                                 std::max(w - 3 - 2 * (pulseWidth + 2), 60), lineHeight);
+    for (auto& l : m_pLines)
+        l->ShowWindow(pulses ? SW_SHOW : SW_HIDE);
+    if (pulses)
+        y += hPulse;
+    int columns = std::min(w - 40, ADC_PULSE_SAMPLES);
+    if (columns % 2 == 0)
+        --columns;
+    m_shColumns = short(std::max(columns, 1));
+    m_pGraph[0]->SetMaxPoints(ADC_PULSE_SAMPLES);
+    m_pGraph[0]->SetMaxPointsCount(m_shColumns);
+    if (m_pGraph[0]->m_pPaintTwo)
+        m_pGraph[0]->m_pPaintTwo->SetMaxPointsCount(UINT(m_shColumns));
+    m_pGraph[0]->SetPositions(3, y, w - 6, std::max(h - y, 40), 0);
+    m_pGraph[0]->ShowWindow(signal ? SW_SHOW : SW_HIDE);
+    if (!pulses)
+        m_nActive = int(kSignalGraph);
+    else if (!signal)
+        m_nActive = int(kPositiveGraph);
+    for (auto& g : m_pGraph) {
+        g->SetPointsG();
+        g->SliderHSets();
+        g->SetHScroll();
+        g->CheckCursors();
+    }
+    return 1;
+}
+
+void CImpulsDlg::OnSelchangeCmbPercent() {
+    const int sel = m_Split.GetCurSel();
+    if (sel < 0 || sel > 2)
+        return;
+    s_Split = sel;
+    SetFormPositions();
+    UpdatePulse();
+    UpdateSignal();
+    UpdateTxtData();
+    DynamicVisibleEnable();
+}
+
+void CImpulsDlg::SelectSplit(int index) {
+    if (m_Split.m_hWnd)
+        m_Split.SetCurSel(index);
+    OnSelchangeCmbPercent();
+}
+
+void CImpulsDlg::OnFileOrientation() {
+    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+    SetWndSize();
+    SetFormPositions();
+    UpdatePulse();
+    UpdateSignal();
+    UpdateTxtData();
+}
+
+// ---- Colours and painting -----------------------------------------------------------
+
+void CImpulsDlg::SetColorsAndLW() {
+    CGlobals& g = *m_pGlobals;
+    const bool dark = g.m_pGeneralReg && g.m_pGeneralReg->bDarkGraphs;
+    for (auto& gr : m_pGraph) {
+        if (!gr || !gr->m_pPaintTwo)
+            continue;
+        gr->m_pPaintTwo->SetColorsAndLW(reinterpret_cast<DWORD*>(g.m_BackColors), &g.m_Colors, 2);
+        gr->m_pPaintTwo->SetDarkLightColors(dark);
+    }
+}
+
+void CImpulsDlg::PaintPictures() {
+    for (auto& gr : m_pGraph)
+        if (gr && gr->m_pPaintTwo && gr->m_pPaintTwo->m_hWnd)
+            gr->m_pPaintTwo->Invalidate(FALSE);
+}
+
+void CImpulsDlg::OnPaint() { CBDialog::OnPaint(); }

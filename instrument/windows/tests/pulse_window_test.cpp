@@ -1,0 +1,167 @@
+// The pulse window: the capture switched on and off, the blocks it takes,
+// the verdicts and lines of good and bad pulses, the gate that keeps the last
+// good pulse, the split and the raw dump armed at the start.
+#include "PulseDlg.h"
+
+#include "QentisFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+using namespace qentis_test;
+
+constexpr UINT kPulseFixture = 9331;
+constexpr double kPeriodNs = 1.0e6 / 81920;
+
+void RegisterPulseFixture() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    q5::ui::DialogTemplate t;
+    t.id = kPulseFixture;
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.fontFace = u"Q5 Test Fixed";
+    t.cx = 320;
+    t.cy = 230;
+    t.items.push_back({u"STATIC", 1179, u"", 4, 4, 60, 10, WS_VISIBLE, 0});
+    t.items.push_back({u"COMBOBOX", 1429, u"", 70, 4, 60, 60, WS_VISIBLE | CBS_DROPDOWNLIST, 0});
+    t.items.push_back({u"COMBOBOX", 1543, u"", 140, 4, 30, 60, WS_VISIBLE | CBS_DROPDOWNLIST, 0});
+    q5::ui::RegisterDialogTemplate(t);
+}
+
+class Pulse : public CImpulsDlg {
+public:
+    explicit Pulse(CGlobals* g) : CImpulsDlg(nullptr, kPulseFixture, 0, kToolBar, g) {}
+};
+
+std::vector<double> Pulses(double u, double u2) {
+    std::vector<double> v(ADC_PULSE_POINTS);
+    for (int j = 0; j < 40; ++j) {
+        const double t = std::fabs((j - 20) * kPeriodNs);
+        const double shape = t <= 100 ? 1.0 : t >= 140 ? 0.0 : (140 - t) / 40;
+        v[std::size_t(j)] = u * shape;
+        v[std::size_t(j + 40)] = -u2 * shape;
+    }
+    return v;
+}
+
+tagADCResult Result(double balance = 1.0) {
+    tagADCResult r{};
+    r.iPoints = ADC_PULSE_POINTS;
+    r.dParam[10] = balance;
+    r.uPointsMark = ADC_POINTS_MARK;
+    return r;
+}
+
+class PulseWindow : public QentisTest {
+protected:
+    void SetUp() override {
+        QentisTest::SetUp();
+        RegisterPulseFixture();
+        CImpulsDlg::s_Split = 1;
+    }
+    void TearDown() override {
+        if (w && w->m_hWnd)
+            w->DestroyWindow();
+        w.reset();
+        TakeCommands();  // the commands of the closing, freed by the fixture
+        QentisTest::TearDown();
+    }
+    Pulse& Open() {
+        w = std::make_unique<Pulse>(g.get());
+        EXPECT_TRUE(w->Create(kPulseFixture));
+        return *w;
+    }
+    std::vector<tagADCControl> Controls() {
+        std::vector<tagADCControl> out;
+        for (const Posted& p : TakeCommands())
+            if (p.message == WM_FTDI_ADC_CONTROL && p.lParam)
+                out.push_back(*reinterpret_cast<const tagADCControl*>(p.lParam));
+        return out;
+    }
+    std::unique_ptr<Pulse> w;
+};
+
+TEST_F(PulseWindow, CaptureIsOnWhileTheWindowLives) {
+    OpenLink();
+    Pulse& p = Open();
+    auto sent = Controls();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].sOn, 1);
+    EXPECT_EQ(sent[0].usParam, 120);
+    EXPECT_DOUBLE_EQ(g->m_ADCScale, 0.003);
+    p.DestroyWindow();
+    w.reset();
+    sent = Controls();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].sOn, 0);
+}
+
+TEST_F(PulseWindow, GoodPulseIsOkAndOneOutsideTheMaskIsErr) {
+    Pulse& p = Open();
+    for (const CString& l : p.Lines())
+        EXPECT_TRUE(l.IsEmpty() || l == CString(u" "));
+    EXPECT_TRUE(p.Verdict(0).IsEmpty());
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    const auto good = Pulses(3.0, 3.0);
+    p.ShowResult(block.data(), Result(), good.data());
+    EXPECT_EQ(p.Verdict(0), CString(u"  OK "));
+    EXPECT_EQ(p.Verdict(1), CString(u"  OK "));
+    EXPECT_EQ(p.Lines()[0], CString(u"Затухание,дБ=    0.0"));
+    const auto bad = Pulses(3.0, 4.2);
+    p.ShowResult(block.data(), Result(), bad.data());
+    EXPECT_EQ(p.Verdict(0), CString(u"  OK "));
+    EXPECT_EQ(p.Verdict(1), CString(u"  ERR"));
+}
+
+TEST_F(PulseWindow, AResultThatFailsTheGateKeepsTheLastGoodPulse) {
+    Pulse& p = Open();
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    // Before any good pulse the verdicts and lines stay empty.
+    const auto bad = Pulses(3.0, 4.2);
+    p.ShowResult(block.data(), Result(100.0), bad.data());
+    EXPECT_FALSE(p.HasPulse());
+    EXPECT_TRUE(p.Verdict(1).IsEmpty());
+    const auto good = Pulses(3.0, 3.0);
+    p.ShowResult(block.data(), Result(), good.data());
+    const std::vector<CString> lines = p.Lines();
+    p.ShowResult(block.data(), Result(100.0), bad.data());
+    EXPECT_EQ(p.Verdict(1), CString(u"  OK "));
+    EXPECT_EQ(p.Lines(), lines);
+    tagADCResult invalid = Result();
+    invalid.uPointsMark = 0;
+    p.ShowResult(block.data(), invalid, bad.data());
+    EXPECT_EQ(p.Verdict(1), CString(u"  OK "));
+}
+
+TEST_F(PulseWindow, BlocksWithoutSamplesChangeNothingAndExtremesKeepTheFirstIndex) {
+    Pulse& p = Open();
+    p.SendMessage(WM_ADC_SAMPLES, 0, 0);
+    EXPECT_EQ(p.Extremes().maxAt, 0);
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 100);
+    block[10] = block[20] = 3000;
+    block[5] = block[6] = -7;
+    p.SendMessage(WM_ADC_SAMPLES, 0, reinterpret_cast<LPARAM>(block.data()));
+    EXPECT_EQ(p.Extremes().maxAt, 10);
+    EXPECT_EQ(p.Extremes().minAt, 5);
+}
+
+TEST_F(PulseWindow, TheOscillogramSplitHidesThePulseGraphsAndLines) {
+    Pulse& p = Open();
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    const auto good = Pulses(3.0, 3.0);
+    p.ShowResult(block.data(), Result(), good.data());
+    EXPECT_TRUE(p.LinesVisible());
+    p.SelectSplit(2);
+    EXPECT_FALSE(p.LinesVisible());
+    EXPECT_FALSE(p.Graph(1)->IsWindowVisible());
+    EXPECT_FALSE(p.Graph(2)->IsWindowVisible());
+    EXPECT_TRUE(p.Graph(0)->IsWindowVisible());
+    EXPECT_EQ(CImpulsDlg::s_Split, 2);
+}
+
+} // namespace
