@@ -5,10 +5,7 @@
 // response windows give their own points.
 #pragma once
 
-struct tagDPoint {
-    double x;
-    double y;
-};
+#include "DPoint.h"
 
 class CMaskTemplate {
 public:

@@ -12,13 +12,8 @@
 
 #include <cstdint>
 
-// A point of two doubles (16 bytes): x in points, y in pixels above the
-// bottom of the plot for mask lines.
-struct tagDPoint {
-    double x;
-    double y;
-};
-static_assert(sizeof(tagDPoint) == 16);
+// Mask lines: x in points, y in pixels above the bottom of the plot.
+#include "DPoint.h"
 
 constexpr UINT AXIS_TYPE_CHRONO = 1;
 

@@ -1,6 +1,7 @@
 #include "HostResources.h"
 
 #include "E1TestResources.h"
+#include "VoiceCableResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
 
@@ -264,6 +265,7 @@ bool RegisterHostResources() {
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();
+    RegisterVoiceCableResources();
     return ok;
 }
 
