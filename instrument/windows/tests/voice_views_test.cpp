@@ -9,6 +9,7 @@
 #include "CL.h"
 #include "DataD.h"
 #include "GaugeFile.h"
+#include "HostResources.h"
 #include "HorzGraphVert.h"
 #include "ObjectStore.h"
 #include "QentisFixture.h"
@@ -194,6 +195,14 @@ void RegisterVoiceTemplates() {
     if (done)
         return;
     done = true;
+    // The host's button pictures, so that the graph frames are laid out as on
+    // the instrument.
+    for (std::size_t i = 0; i < q5host::kHostBitmapCount; ++i) {
+        const q5host::EmbeddedBitmap& b = q5host::kHostBitmaps[i];
+        q5::Raster picture;
+        if (q5::ReadBmp(std::vector<std::uint8_t>(b.bytes, b.bytes + b.size), picture))
+            q5::RegisterBitmapResource(b.id, picture);
+    }
     for (UINT id : {kAfpTemplate, kSpectrTemplate}) {
         q5::ui::DialogTemplate t;
         t.id = id;
@@ -242,6 +251,9 @@ protected:
         CSpectrView::ResetSharedState();
         reg.bRegKind = 1;
         folder = CAddress::KORVANE_FOLDER() + u"\\DATA\\S1\\";
+        g->m_Colors = {RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 128, 0), RGB(0, 160, 255)};
+        g->m_BackColors[0] = RGB(0, 0, 64);
+        g->m_BackColors[1] = RGB(255, 255, 255);
     }
     void TearDown() override {
         for (CWnd* w : {static_cast<CWnd*>(afp.get()), static_cast<CWnd*>(spectr.get())})
@@ -457,6 +469,19 @@ TEST_F(VoiceWindows, SpectrumWindowModesAndTheOscillogram) {
     EXPECT_FALSE(w.SignalGraph()->IsWindowVisible());
     EXPECT_EQ(w.ActiveGraph(), int(CSpectrView::IDC_SPECTRUM));
     EXPECT_EQ(CSpectrView::DisplayMode(), 0) << "kept for the next opening";
+}
+
+TEST_F(VoiceWindows, PortraitScreen) {
+    q5::SetScreenSize(480, 640);
+    Store({MultiTone(true)});
+    Mask(0, {{100, -3}, {3800, -3}});
+    Mask(1, {{100, 2}, {1000, 2}, {3800, 4}});
+    CAFP::MaskCheck() = 1;
+    EXPECT_EQ(OpenAfp().ValidPoints(), 38);
+    Shot("afp_portrait");
+    CloseAfp();
+    EXPECT_EQ(OpenSpectr().ResultKind(), 5);
+    Shot("spectr_portrait");
 }
 
 TEST_F(VoiceWindows, ASelectedIndexOutOfRangeIsTakenBackToTheFirst) {

@@ -329,7 +329,7 @@ void CAFP::OnCkGauge() {
         if (Shared().maskCheck) {
             p->SetMask(2, m_MaskCounts, m_pMaskLines, 1);
             p->SetMaskTypes(2, m_MaskKinds);
-            p->PaintMaskType(true, 0);
+            p->PaintMaskType(true, 1);
         } else {
             p->SetMask(0, nullptr, nullptr, 1);
             p->PaintMaskType(false, 0);
@@ -572,9 +572,12 @@ void CAFP::SetAxisToPicture() {
         }
         if (CPaintTwo* p = painters[a]) {
             p->SetAxisType(2, UINT(std::min(count, 12)), labels[a], nullptr);
-            p->SetGraphType(3, 1);
+            p->SetGraphType(3, 0);
             p->SetAxisShift(32, a == 0 ? 0 : 12);
-            p->SetAxisData(CString(_T("Гц")), 1, 5.0, UINT(std::max(marks, 1)), 500.0);
+            // Nine pixels per tone, the first at 100 Hz.
+            p->SetAxisData(CString(_T("Гц")), 9, 5.0, UINT(std::max(marks, 1)), 500.0);
+            p->SetStartPointX(100.0, -1, 0);
+            p->SetPaintPolyline(true);
             CString caption(a == 0 ? _T("АЧХ, дБ(Гц)") : _T("C/Ш, дБ(Гц)"));
             p->SetGraphCapture(&caption);
         }

@@ -227,6 +227,7 @@ void CSpectrView::UpdateSpectr() {
         m_pRows->AddTableText(kTableHeader, 0);
     if (!m_pSpectr->m_hWnd || m_bChannel > 1)
         return;
+    m_pSpectr->CheckCursors();
     const int a = std::max(m_pSpectr->GetPointsCount(), 0);
     const double g = m_pSpectr->GetPointsG();
     m_Bars.assign(std::size_t(std::max(a, 1)), 0);
@@ -307,6 +308,7 @@ void CSpectrView::UpdateSignal() {
     if (Shared().mode == 0 || !m_bSamples || m_bChannel > 1 || !m_pSignal->m_hWnd)
         return;
     std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
+    m_pSignal->CheckCursors();
     const int v = m_pSignal->GetBegPoint(), n = m_pSignal->GetPointsCount();
     const double g = m_pSignal->GetPointsG();
     int step = m_Amp.step;
@@ -341,7 +343,7 @@ void CSpectrView::UpdateSignal() {
     SetHeader(true);
     UpdateSignalCursorData();
     if (painter) {
-        painter->SetStartPointX(double(int(first * 0.125)), 0, 0);
+        painter->SetStartPointX(double(int(first * 0.125)), -1, 0);
         painter->Invalidate();
     }
 }
@@ -396,11 +398,11 @@ void CSpectrView::SetAxisSpectr() {
     for (int i = 0; i < count; ++i)
         labels[i] = kScale[13 - count + i];
     p->SetAxisType(2, UINT(count), labels, nullptr);
-    p->SetGraphType(3, 1);
+    p->SetGraphType(3, 0);
     CString caption(_T("Спектр, дБм0(Гц)"));
     p->SetGraphCapture(&caption);
     p->SetAxisShift(24, 12);
-    p->SetStartPointX(0, 0, 0);
+    p->SetStartPointX(0, -1, 0);
     p->SetAxisData(CString(_T("Гц")), 1, std::min(m_nSpectrColumns, SPECTR_LEVELS) * 0.125, SPECTR_DB_RANGE / 10,
                    500.0);
 }
@@ -413,7 +415,7 @@ void CSpectrView::SetAxisSignal() {
     for (int i = 0; i < 5; ++i)
         m_Labels[i] = labels[std::size_t(i)];
     p->SetAxisType(2, 5, m_Labels, nullptr);
-    p->SetGraphType(8, 1);
+    p->SetGraphType(8, 0);
     CString caption(_T("Осциллограмма,ед(мс)"));
     p->SetGraphCapture(&caption);
     p->SetAxisShift(34, 12);
