@@ -389,3 +389,27 @@ TEST_F(GaugeTest, ARenameToABadNameKeepsTheOldName) {
     EXPECT_EQ(Item(0, 1), CString(u'y', 40)) << "40 characters are a name";
     (void)d;
 }
+
+TEST_F(GaugeTest, DamagedMaskIniGivesItsNameOrNone) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n3800 -1.000\r\n");
+    WriteAll(Folder(1) / "m.txt", " 100 1.000\r\n3800 1.000\r\n");
+    struct Case {
+        const char* name;
+        std::string ini;
+        int selected;
+    } cases[] = {
+        {"odd length: the last byte dropped", std::string("m\0x", 3), 1},
+        {"truncated inside its first mask", std::string("m\0\0\0\0\0\xFF\xFF" "m", 9), 1},
+        {"no zero: the whole text", std::string("m\0\x01\0", 4), 0},
+        {"empty", std::string(), 0},
+        {"bytes of no name", std::string("\xFF\xFE\x00\xD8\x41", 5), 0},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Folder(0) / "MASK.ini", c.ini);
+        auto& d = Open();
+        EXPECT_EQ(d.m_iSel[0], c.selected) << c.name;
+        EXPECT_EQ(d.m_pList[0]->GetItemCount(), c.selected ? 2 : 0) << c.name;
+        dlg->DestroyWindow();
+        dlg.reset();
+    }
+}
