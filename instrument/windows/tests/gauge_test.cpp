@@ -249,6 +249,8 @@ TEST_F(GaugeTest, NewRenameCopyAndSaveLeaveTheMaskIniLayout) {
     EXPECT_EQ(d.m_pList[0]->GetItemCount(), 2);
     EXPECT_TRUE(Enabled(CGauge::kDelMaskId[0]));
     EXPECT_FALSE(d.m_bChanged) << "a new mask is written at once";
+    if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+        q5::ui::SaveScreenPng(std::string(dir) + "/gauge_new_mask.png");
 
     Type(0, u"a");
     EXPECT_EQ(Item(0, 1), CString(u"a"));
