@@ -458,23 +458,15 @@ LRESULT CAFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 
 BOOL CAFP::OnCommand(WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
-    switch (id) {
-    case ID_SPECTRUM:
-        m_bResultCode = 2;
-        SendMessage(WM_CLOSE);
-        return CBDialog::OnCommand(w, l);
-    case ID_HELP_BUTTON:
-        OnHelpMF();
-        return TRUE;
-    case IDOK:
-        return TRUE;
-    case ID_SETUP:
-        if (Frozen())
-            HandlingData(), SetMaskPoints();
-        return CBDialog::OnCommand(w, l);
-    default:
-        return CBDialog::OnCommand(w, l);
+    BOOL result = FALSE;
+    if (VoiceCommand(id, ID_SPECTRUM, w, l, result))
+        return result;
+    result = CBDialog::OnCommand(w, l);
+    if (id == ID_SETUP && Frozen()) {
+        HandlingData();
+        SetMaskPoints();
     }
+    return result;
 }
 
 BOOL CAFP::PreTranslateMessage(MSG* msg) {

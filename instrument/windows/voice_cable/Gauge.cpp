@@ -434,38 +434,45 @@ void CGauge::SelchangeCmbGaugeName(int side) {
 
 // ---- Points ------------------------------------------------------------------------------
 
-void CGauge::AddGaugeString(int side) {
+int CGauge::SelectedRow(int side, int& column) const {
+    int row = -1;
+    column = 0;
     CPMListCtrl* list = m_pList[side];
-    int row = -1, column = 0;
     if (!list)
-        return;
+        return -1;
     list->GetCurSel(&row, &column);
-    if (row < 0 || row >= list->GetItemCount())
-        return;
-    const CString cells[2] = {list->GetCellText(row, 0), list->GetCellText(row, 1)};
-    const TCHAR* texts[2] = {cells[0], cells[1]};
-    list->InsertItem0(row + 1, texts);
-    list->SetCurSel(row + 1, column);
+    return row >= 0 && row < list->GetItemCount() ? row : -1;
+}
+
+void CGauge::AfterRowsChanged(int side) {
+    CPMListCtrl* list = m_pList[side];
     TmpPointsListGaugeData(side);
     list->SetWindowPos(nullptr, 0, 0, list->GetRowWidth(), list->GetListHeight() + 6, SWP_NOZORDER | SWP_NOMOVE);
     list->Invalidate();
     SetBtnSPositions(side);
 }
 
-void CGauge::DelGaugeString(int side) {
+void CGauge::AddGaugeString(int side) {
+    int column = 0;
+    const int row = SelectedRow(side, column);
+    if (row < 0)
+        return;
     CPMListCtrl* list = m_pList[side];
-    int row = -1, column = 0;
-    if (!list)
+    const CString cells[2] = {list->GetCellText(row, 0), list->GetCellText(row, 1)};
+    const TCHAR* texts[2] = {cells[0], cells[1]};
+    list->InsertItem0(row + 1, texts);
+    list->SetCurSel(row + 1, column);
+    AfterRowsChanged(side);
+}
+
+void CGauge::DelGaugeString(int side) {
+    int column = 0;
+    const int row = SelectedRow(side, column);
+    if (row < 0)
         return;
-    list->GetCurSel(&row, &column);
-    if (row < 0 || row >= list->GetItemCount())
-        return;
-    list->DeleteItem0(row);
-    list->SetCurSel(row > 0 ? row - 1 : 0, column);
-    TmpPointsListGaugeData(side);
-    list->SetWindowPos(nullptr, 0, 0, list->GetRowWidth(), list->GetListHeight() + 6, SWP_NOZORDER | SWP_NOMOVE);
-    list->Invalidate();
-    SetBtnSPositions(side);
+    m_pList[side]->DeleteItem0(row);
+    m_pList[side]->SetCurSel(row > 0 ? row - 1 : 0, column);
+    AfterRowsChanged(side);
 }
 
 // ---- Save, OK, close ---------------------------------------------------------------------

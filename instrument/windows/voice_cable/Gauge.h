@@ -111,6 +111,11 @@ private:
     void AddFControls(int side);
     void SetBtnSPositions(int side);
     void DestroyList(int side);
+    // The list's selected row (-1: none) and column.
+    int SelectedRow(int side, int& column) const;
+    // After a point was added or deleted: the copy of the points, the size of
+    // the list and the place of the point buttons.
+    void AfterRowsChanged(int side);
     std::vector<tagDPoint> ListPoints(int side) const;
     void TmpPointsListGaugeData(int side);
     bool CheckListGaugeData(int side) const;

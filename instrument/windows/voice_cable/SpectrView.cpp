@@ -535,25 +535,13 @@ LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 
 BOOL CSpectrView::OnCommand(WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
-    switch (id) {
-    case ID_AFP:
-        m_bResultCode = 2;
-        SendMessage(WM_CLOSE);
-        return CBDialog::OnCommand(w, l);
-    case ID_HELP_BUTTON:
-        OnHelpMF();
-        return TRUE;
-    case IDOK:
-        return TRUE;
-    case ID_SETUP: {
-        const BOOL r = CBDialog::OnCommand(w, l);
-        if (Frozen() || m_pGlobals->m_Mode == 4)
-            HandlingData();
-        return r;
-    }
-    default:
-        return CBDialog::OnCommand(w, l);
-    }
+    BOOL result = FALSE;
+    if (VoiceCommand(id, ID_AFP, w, l, result))
+        return result;
+    result = CBDialog::OnCommand(w, l);
+    if (id == ID_SETUP && (Frozen() || m_pGlobals->m_Mode == 4))
+        HandlingData();
+    return result;
 }
 
 BOOL CSpectrView::PreTranslateMessage(MSG* msg) {

@@ -74,6 +74,25 @@ void CVoiceWnd::SetDateTime() {
         m_DateTime.SetWindowText(text);
 }
 
+bool CVoiceWnd::VoiceCommand(UINT id, UINT sister, WPARAM w, LPARAM l, BOOL& result) {
+    if (id == sister) {
+        m_bResultCode = 2;
+        SendMessage(WM_CLOSE);
+        result = CBDialog::OnCommand(w, l);
+        return true;
+    }
+    if (id == ID_HELP_BUTTON) {
+        OnHelpMF();
+        result = TRUE;
+        return true;
+    }
+    if (id == IDOK) {
+        result = TRUE;
+        return true;
+    }
+    return false;
+}
+
 void CVoiceWnd::EnableBtnPhoto() {
 #ifndef Q5_DESKTOP
     if (!ToolbarExists())

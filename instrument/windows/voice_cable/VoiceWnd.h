@@ -46,6 +46,9 @@ protected:
     // combo holds one.
     void RestartRecords(bool liveEntry, int offset);
     void SetDateTime();
+    // The commands both windows take alike: the sister window (result 2 for
+    // the opener), help and Enter. True when taken, with OnCommand's result.
+    bool VoiceCommand(UINT id, UINT sister, WPARAM w, LPARAM l, BOOL& result);
     // The popup's items: rotation, the sister window, main menu, exit.
     void AddVoiceMenuItems(UINT sister, LPCTSTR text);
     void ApplyColours(std::initializer_list<CPaintBase*> painters, CTableList* rows);
