@@ -84,7 +84,6 @@ private:
     BYTE m_bStopEntry = 0;
     BYTE m_bOffset = 0;
     short m_sKind = -1;
-    int m_nDivX = 9;
     short m_sCurveLen = 39;
     std::vector<int> m_Curve[2]; // response above, signal-to-noise below (painter units)
     UINT* m_pCurveRows[2][2] = {};
