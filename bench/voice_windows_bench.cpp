@@ -37,6 +37,8 @@ void BM_VoiceSpectrumLiveSecond(benchmark::State& state) {
     GeneralReg reg{};
     tagHostState host{};
     SYSTEMTIME start{};
+    tagJitterControl jitter{};
+    tagIndicatorsControl indicators{};
     source.m_TwoCanalData.snd.sRcCanal = 1;
     source.m_TwoCanalData.snd.sRcTS = 1;
     source.m_TwoCanalData.snd.cSignal = 3;
@@ -45,6 +47,9 @@ void BM_VoiceSpectrumLiveSecond(benchmark::State& state) {
     g->m_pGeneralReg = &reg;
     g->m_pHostState = &host;
     g->m_pMeasStart = g->m_pLiveStart = g->m_pStoredStart = &start;
+    g->m_pJitterControl = &jitter;
+    g->m_pIndicators = &indicators;
+    g->m_DefectHand = g->m_ErrorHand = 4;
     source.m_pMode = &g->m_Mode;
     CSpectrSgn store;
     store.m_pMode = &g->m_Mode;
@@ -56,6 +61,10 @@ void BM_VoiceSpectrumLiveSecond(benchmark::State& state) {
     g->m_pSpectrSgn = &store;
     g->m_Mode = 1;
     CSpectrView::DisplayMode() = 1;
+    // The application's main window, as the host has one.
+    CWnd mainWnd;
+    mainWnd.CreateEx(0, AfxRegisterWndClass(0), u"Zentor Q-5", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr);
+    q5::SetMainWindow(mainWnd.m_hWnd);
     auto w = std::make_unique<LiveSpectrView>(nullptr, q5host::kVoiceSpectrTemplate, 0, q5host::kMeasurementToolBar,
                                               g.get());
     w->Create(q5host::kVoiceSpectrTemplate);
@@ -66,6 +75,8 @@ void BM_VoiceSpectrumLiveSecond(benchmark::State& state) {
     }
     w->DestroyWindow();
     w.reset();
+    q5::SetMainWindow(nullptr);
+    mainWnd.DestroyWindow();
     g->m_pSpectrSgn = nullptr;
     q5::SetClock(nullptr);
 }
