@@ -1,5 +1,6 @@
 #include "AFP.h"
 
+#include "AfpCommon.h"
 #include "CL.h"
 #include "ColorText.h"
 #include "CommonD.h"
@@ -298,15 +299,8 @@ void CAFP::UpdateCursorData() {
 // ---- Masks --------------------------------------------------------------------------------
 
 void CAFP::LoadGauge() {
-    for (int side = 0; side < 2; ++side) {
-        m_Mask[side].clear();
-        CSortStringArray names;
-        const int chosen = m_pGlobals->LoadAFPGaugeStringArray(side, &names);
-        if (chosen < 0 || chosen >= names.GetSize())
-            continue;
-        const CString path = GaugeFilePath(m_pGlobals->AFPGaugeFolder(side), names[chosen]);
-        m_Mask[side] = GaugeRowsToPoints(ReadGaugeFile(path, GaugeRuleVoiceWindow(), _T(" A_AFP::LoadGaugePoints")));
-    }
+    for (int side = 0; side < 2; ++side)
+        m_Mask[side] = LoadChosenMask(*m_pGlobals, side, GaugeRuleVoiceWindow());
 }
 
 void CAFP::SetMaskPoints() {
@@ -324,18 +318,7 @@ void CAFP::SetMaskPoints() {
 
 void CAFP::OnCkGauge() {
     SetMaskPoints();
-    CPaintTwo* p = m_pGraph->m_pPaintTwo;
-    if (p) {
-        if (Shared().maskCheck) {
-            p->SetMask(2, m_MaskCounts, m_pMaskLines, 1);
-            p->SetMaskTypes(2, m_MaskKinds);
-            p->PaintMaskType(true, 1);
-        } else {
-            p->SetMask(0, nullptr, nullptr, 1);
-            p->PaintMaskType(false, 0);
-        }
-        p->Invalidate();
-    }
+    ShowMasks(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0, m_MaskCounts, m_pMaskLines, m_MaskKinds);
     UpdateGaugeRes();
 }
 
@@ -470,31 +453,9 @@ BOOL CAFP::OnCommand(WPARAM w, LPARAM l) {
 }
 
 BOOL CAFP::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN) {
-        const DWORD now = ::GetTickCount();
-        switch (msg->wParam) {
-        case VK_END:
-            m_pGraph->OnBtnEnd();
-            return TRUE;
-        case VK_HOME:
-            m_pGraph->OnBtnHome();
-            return TRUE;
-        case VK_LEFT:
-            if (Shared().left.Accept(now))
-                m_pGraph->Left1Step();
-            return TRUE;
-        case VK_RIGHT:
-            if (Shared().right.Accept(now))
-                m_pGraph->Right1Step();
-            return TRUE;
-        case VK_RETURN:
-        case VK_UP:
-        case VK_DOWN:
-            return TRUE;
-        default:
-            break;
-        }
-    }
+    if (msg->message == WM_KEYDOWN &&
+        AfpGraphKey(*m_pGraph, msg->wParam, Shared().left, Shared().right, ::GetTickCount()))
+        return TRUE;
     if (m_pGraph->m_hWnd)
         m_pGraph->EnableHorzBtn();
     return CBDialog::PreTranslateMessage(msg);
