@@ -311,3 +311,43 @@ TEST_F(CableAfpWindow, MasksJudgedAndDrawnAtTheStep) {
     EXPECT_EQ(win.Graph()->m_bGaugeResult, 1);
     Shot("cable_afp_masks");
 }
+
+// Live: the step follows the live rate code, and each new cable result is
+// taken when it is announced.
+TEST_F(CableAfpWindow, LiveResultsFollowTheRateAndTheAnnouncement) {
+    CFFT fft;
+    ASSERT_TRUE(fft.IsLoadedFFT());
+    CSpAnalog sp;
+    BYTE writing = 1;
+    sp.m_pMode = &writing;
+    sp.SetFFT(&fft);
+    sp.InitSpSg(q5imit::kCableRateCode, 0, 120, 0.003, 100.0, 0);
+    g->m_Mode = 1;
+    g->m_ADCRate = 4; // 5120 kHz
+    g->m_pSpAnalog = &sp;
+    // Before the first result: nothing to show.
+    CA_AFP& win = Open();
+    EXPECT_FLOAT_EQ(win.Step(), CABLE_AFP_FIRST_STEP);
+    EXPECT_TRUE(win.Response().empty());
+    EXPECT_EQ(win.ReadOut(), CString(u" :"));
+
+    std::vector<std::int16_t> block(q5imit::kBlockSamples);
+    ASSERT_TRUE(q5imit::MakeInputBlock(9, 0, 0.0, block.data()));
+    ASSERT_EQ(sp.CalcAnalogSpectr(block.data(), 0), 2);
+    win.PostMessage(WM_ANALOG_BLOCK, 0, 0);
+    Pump();
+    EXPECT_FLOAT_EQ(win.Step(), 20.0f);
+    ASSERT_EQ(win.Response().size(), std::size_t(CABLE_AFP_POINTS));
+    EXPECT_EQ(std::string(win.Rows()->GetText(1)).substr(0, 7), "   20  ");
+    EXPECT_EQ(std::string(win.Rows()->GetText(CABLE_AFP_POINTS)).substr(0, 7), " 2040  ");
+
+    // A stored session's window ignores the announcement.
+    g->m_Mode = 4;
+    g->m_ADCRate = 3;
+    win.PostMessage(WM_ANALOG_BLOCK, 0, 0);
+    Pump();
+    EXPECT_FLOAT_EQ(win.Step(), 20.0f);
+    g->m_Mode = 1;
+    win.DestroyWindow();
+    g->m_pSpAnalog = nullptr;
+}
