@@ -80,11 +80,11 @@ int CheckPulseImage(const BYTE* data, std::size_t size) {
 }
 
 bool IsPlainFileName(const CString& name) {
-    if (name.IsEmpty() || name == _T(".") || name.Find(_T("..")) >= 0)
+    if (name.IsEmpty() || name.GetLength() > MASK_NAME_MAX || name == _T(".") || name.Find(_T("..")) >= 0)
         return false;
     for (int i = 0; i < name.GetLength(); ++i) {
         const TCHAR c = name[i];
-        if (c == _T('\\') || c == _T('/') || c == _T(':') || c == 0)
+        if (c == _T('\\') || c == _T('/') || c == _T(':') || c < 0x20)
             return false;
     }
     return true;

@@ -50,8 +50,11 @@ int CheckJitterImage(const BYTE* data, std::size_t size, std::size_t& recordSize
 // agree with records of 4,876 bytes, 1 otherwise, -1 below four bytes.
 int CheckPulseImage(const BYTE* data, std::size_t size);
 
+// Longest mask name (characters, without ".txt").
+constexpr int MASK_NAME_MAX = 40;
 // True for a name usable as a plain file name inside its folder: not empty,
-// no path separator, no drive colon, not ".." or containing "..".
+// at most 40 characters, no path separator, no drive colon, no character
+// below U+0020, not ".." or containing "..".
 bool IsPlainFileName(const CString& name);
 
 // "MASK.ini": the chosen name in UTF-16 (no terminator), then per mask the

@@ -202,7 +202,10 @@ public:
     void SaveAFPGaugeIniFile(int up, CString& chosen, bool = false);
     void AddAFPGauge(int up, CString& name, bool = false);
     // Mask names are plain file names: one with a path separator, a drive
-    // colon or ".." is refused (false).
+    // colon, "..", a control character or more than 40 characters, or one the
+    // layer would map outside the side's folder, is refused (false). The one
+    // check of every name typed for a mask.
+    bool IsMaskName(int up, const CString& name);
     bool RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool = false);
     bool DeleteAFPGaugeFile(int up, CString& name, bool = false);
     static int GetStringCount(const char* text, char* lineEnd);

@@ -15,16 +15,24 @@
 #include "StopFrame.h"
 
 #include <platform/codepage.h>
+#include <platform/paths.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <new>
 
 namespace {
 
 constexpr int kMemPulseText = 35009;
-constexpr int kMaskNameMax = 40;
+constexpr int kMaskNameMax = q5shots::MASK_NAME_MAX;
 constexpr std::size_t kPulseTextBytes = 16384;
+
+std::u16string GaugePath(const CString& folder, const CString& name) {
+    const CString path = folder + _T("\\") + name + _T(".txt");
+    return std::u16string(LPCTSTR(path), std::size_t(path.GetLength()));
+}
 
 CString WithBackslash(CString folder) {
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != _T('\\'))
@@ -236,8 +244,18 @@ void CGlobals::AddAFPGauge(int up, CString& name, bool) {
     }
 }
 
+bool CGlobals::IsMaskName(int up, const CString& name) {
+    if (!q5shots::IsPlainFileName(name))
+        return false;
+    // The name must land directly inside the side's folder as the layer maps it.
+    const CString folder = AFPGaugeFolder(up);
+    const std::filesystem::path file(q5::MapPath(std::u16string_view(GaugePath(folder, name))));
+    const std::filesystem::path home(q5::MapPath(std::u16string_view(LPCTSTR(folder), std::size_t(folder.GetLength()))));
+    return file.parent_path().lexically_normal() == home.lexically_normal();
+}
+
 bool CGlobals::RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool) {
-    if (!q5shots::IsPlainFileName(oldName) || !q5shots::IsPlainFileName(newName))
+    if (!IsMaskName(up, oldName) || !IsMaskName(up, newName))
         return false;
     const CString folder = AFPGaugeFolder(up) + _T("\\");
     const CString from = folder + oldName + _T(".txt");
@@ -247,7 +265,7 @@ bool CGlobals::RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bo
 }
 
 bool CGlobals::DeleteAFPGaugeFile(int up, CString& name, bool) {
-    if (!q5shots::IsPlainFileName(name))
+    if (!IsMaskName(up, name))
         return false;
     return ::DeleteFile(AFPGaugeFolder(up) + _T("\\") + name + _T(".txt")) != FALSE;
 }

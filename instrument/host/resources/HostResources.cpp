@@ -4,6 +4,7 @@
 #include "E1TestResources.h"
 #include "NormsInfoResources.h"
 #include "ProcessResources.h"
+#include "VoiceCableResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
 #include "JitterPulseResources.h"
@@ -276,6 +277,7 @@ bool RegisterHostResources() {
     RegisterTablesResources();
     RegisterProcessResources();
     RegisterJTFResources();
+    RegisterVoiceCableResources();
     return ok;
 }
 

@@ -1,0 +1,417 @@
+// Tolerance masks: the grammar of the three readers, the writer, and the mask
+// editor driven through its controls, with the "MASK.ini" it leaves.
+#include "Gauge.h"
+#include "GaugeFile.h"
+
+#include "Address.h"
+#include "PMListCtrl.h"
+#include "QentisFixture.h"
+
+#include <platform/codepage.h>
+#include <platform/paths.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+using namespace qentis_test;
+
+// "f:l f:l ..." of the points a reader gives.
+std::string Points(const std::vector<tagGaugeRow>& rows) {
+    std::string out;
+    for (const tagDPoint& p : GaugeRowsToPoints(rows)) {
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%g:%g", out.empty() ? "" : " ", p.x, p.y);
+        out += one;
+    }
+    return out;
+}
+
+std::string Lines(int count, const char* separator) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? separator : "") + std::to_string(100 + i) + " 1";
+    return text;
+}
+
+std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+
+fs::path Native(const CString& path) {
+    return fs::path(q5::MapPath(std::u16string_view(LPCTSTR(path), std::size_t(path.GetLength()))));
+}
+
+std::vector<BYTE> ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+TEST(GaugeGrammar, OneTableForTheFourReaders) {
+    const std::string first16 = Points(ParseGaugeText(reinterpret_cast<const BYTE*>(Lines(16, "\n").data()),
+                                                      Lines(16, "\n").size(), GaugeRuleCableWindow()));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string editor, voiceWindow, cableWindow, editorKind9;
+    };
+    const std::string all3 = "100:1 200:2 300:3";
+    const Case cases[] = {
+        {"semicolon and decimal comma", "300;-0,5", "300:-0.5", "300:-0.5", "300:-0.5", "300:-0.5"},
+        {"TAB, text after the level ignored", "300\t-0.5 dB", "300:-0.5", "300:-0.5", "300:-0.5", "300:-0.5"},
+        {"colon, question and exclamation marks", "100:1\r\n200?2\r\n300!3", all3, all3, all3, all3},
+        {"CR lines", "100 1\r200 2\r300 3", all3, all3, all3, all3},
+        {"LF lines", "100 1\n200 2\n300 3\n", all3, all3, all3, all3},
+        {"CR wins a tie: the LF stays inside a line", "100 1\n200 2\r300 3", "300:3", "300:3", "300:3", "300:3"},
+        {"at most 16 points", Lines(20, "\r\n"), first16, first16, first16, first16},
+        {"kHz shorthand", "3.4 1", "3400:1", "3400:1", "3.4:1", "3.4:1"},
+        {"no shorthand for a first-place point", ".5 1", "0.5:1", "0.5:1", "0.5:1", "0.5:1"},
+        {"300.5 stays", "300.5 1", "300.5:1", "300.5:1", "300.5:1", "300.5:1"},
+        {"below the 7600 bound", "7.599 1", "7599:1", "7599:1", "7.599:1", "7.599:1"},
+        {"at the 7600 bound", "7.6 1", "7.6:1", "7.6:1", "7.6:1", "7.6:1"},
+        {"negative: unsigned in the editor", "-0.5 1", "-0.5:1", "-500:1", "-0.5:1", "-0.5:1"},
+        {"127 lines are read", Lines(127, "\n"), first16, first16, first16, first16},
+        {"128 lines refused by the voice window", Lines(128, "\n"), first16, "", first16, first16},
+        {"exponent skipped", "1e3 1\n200 2", "200:2", "200:2", "200:2", "200:2"},
+        {"glued unit skipped", "300 -0.5dB\n200 2", "200:2", "200:2", "200:2", "200:2"},
+        {"single field, empty and blank lines skipped", "300\n\n   \n200 2", "200:2", "200:2", "200:2", "200:2"},
+        {"letters skipped", "abc def\nГц 1", "", "", "", ""},
+        {"the text ends at a zero byte", std::string("100 1\n\0\n200 2", 13), "100:1", "100:1", "100:1", "100:1"},
+        {"no valid line", "\x01\xff\x80 \t;;\r\n", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const BYTE* data = reinterpret_cast<const BYTE*>(c.text.data());
+        EXPECT_EQ(Points(ParseGaugeText(data, c.text.size(), GaugeRuleEditor(3800, false))), c.editor) << c.name;
+        EXPECT_EQ(Points(ParseGaugeText(data, c.text.size(), GaugeRuleVoiceWindow())), c.voiceWindow) << c.name;
+        EXPECT_EQ(Points(ParseGaugeText(data, c.text.size(), GaugeRuleCableWindow())), c.cableWindow) << c.name;
+        EXPECT_EQ(Points(ParseGaugeText(data, c.text.size(), GaugeRuleEditor(4080, true))), c.editorKind9) << c.name;
+    }
+}
+
+TEST(GaugeGrammar, MegabytesOfLinesAndAnyBytes) {
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += "x 1\r\n";
+    big += "100 1\r\n";
+    EXPECT_EQ(Points(ParseGaugeText(reinterpret_cast<const BYTE*>(big.data()), big.size(), GaugeRuleEditor(3800, false))),
+              "100:1");
+    EXPECT_EQ(Points(ParseGaugeText(reinterpret_cast<const BYTE*>(big.data()), big.size(), GaugeRuleVoiceWindow())), "");
+    std::string bytes;
+    for (int i = 0; i < 256 * 4; ++i)
+        bytes += char(i * 37 + 1);
+    for (const tagGaugeReadRule& rule : {GaugeRuleEditor(3800, false), GaugeRuleVoiceWindow(), GaugeRuleCableWindow()})
+        EXPECT_LE(ParseGaugeText(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), rule).size(), 16u);
+    EXPECT_TRUE(ParseGaugeText(nullptr, 0, GaugeRuleCableWindow()).empty());
+}
+
+TEST(GaugeWriter, ExactBytesAndClampingStoredBack) {
+    const tagGaugeLimits voice{100, 3800, -2, 2, 3};
+    tagDPoint lower[2] = {{100, -0.3}, {3800, -0.3}};
+    EXPECT_EQ(FormatGaugeText(lower, 2, voice), " 100 -0.300\r\n3800 -0.300\r\n");
+    tagDPoint wild[3] = {{50, 5}, {5000, -7}, {12345.6, 0.5}};
+    const tagGaugeLimits cable{40, 20000, -20, 100, 1};
+    EXPECT_EQ(FormatGaugeText(wild, 3, voice), " 100 2.000\r\n3800 -2.000\r\n3800 0.500\r\n");
+    EXPECT_EQ(wild[0].x, 100);
+    EXPECT_EQ(wild[0].y, 2);
+    EXPECT_EQ(wild[1].x, 3800);
+    EXPECT_EQ(wild[1].y, -2);
+    tagDPoint wide[1] = {{12345.6, -0.25}};
+    EXPECT_EQ(FormatGaugeText(wide, 1, cable), "12346  -0.2\r\n");
+}
+
+// ---- The editor ---------------------------------------------------------------------
+
+namespace {
+
+void RegisterGaugeTemplate() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    q5::ui::DialogTemplate t;
+    t.id = CGauge::IDD;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    t.fontFace = u"Q5 Test Fixed";
+    t.cx = 300;
+    t.cy = 220;
+    for (int side = 0; side < 2; ++side) {
+        const short x = short(4 + 150 * side);
+        t.items.push_back({u"STATIC", CGauge::kLabelId[side], u"", x, 4, 100, 10, WS_VISIBLE, 0});
+        t.items.push_back({u"COMBOBOX", CGauge::kComboId[side], u"", x, 16, 120, 80,
+                           WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 0});
+        t.items.push_back({u"BUTTON", CGauge::kNewMaskId[side], u"Новая маска", x, 180, 60, 14, WS_VISIBLE, 0});
+        t.items.push_back({u"BUTTON", CGauge::kDelMaskId[side], u"Удалить маску", short(x + 64), 180, 60, 14,
+                           WS_VISIBLE, 0});
+        t.items.push_back({u"BUTTON", CGauge::kNewPointId[side], u"Новая строка", x, 120, 60, 14, WS_VISIBLE, 0});
+        t.items.push_back({u"BUTTON", CGauge::kDelPointId[side], u"Удалить строку", short(x + 64), 120, 60, 14,
+                           WS_VISIBLE, 0});
+    }
+    t.items.push_back({u"BUTTON", CGauge::kCopyId[0], u">>", 128, 40, 18, 14, WS_VISIBLE, 0});
+    t.items.push_back({u"BUTTON", CGauge::kCopyId[1], u"<<", 128, 60, 18, 14, WS_VISIBLE, 0});
+    t.items.push_back({u"BUTTON", IDOK, u"OK", 128, 200, 30, 14, WS_VISIBLE, 0});
+    q5::ui::RegisterDialogTemplate(t);
+}
+
+class GaugeTest : public QentisTest {
+protected:
+    void SetUp() override {
+        QentisTest::SetUp();
+        RegisterGaugeTemplate();
+        reg.bRegKind = 1;
+    }
+    void TearDown() override {
+        if (dlg && dlg->m_hWnd)
+            dlg->DestroyWindow();
+        dlg.reset();
+        QentisTest::TearDown();
+    }
+    CGauge& Open() {
+        dlg = std::make_unique<CGauge>();
+        dlg->SetMinMaxValues(100, 3800, -2, 2, 3);
+        dlg->m_pGlobals = g.get();
+        EXPECT_TRUE(dlg->Create(CGauge::IDD));
+        Track();
+        return *dlg;
+    }
+    void Click(UINT id) {
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(dlg->GetDlgItem(int(id))->m_hWnd));
+        Track();
+    }
+    void Choose(int side, int index) {
+        dlg->m_Combo[side].SetCurSel(index);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CGauge::kComboId[side], CBN_SELCHANGE),
+                         LPARAM(dlg->m_Combo[side].m_hWnd));
+        Track();
+    }
+    void Type(int side, const CString& text) {
+        dlg->m_Combo[side].SetWindowText(text);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CGauge::kComboId[side], CBN_KILLFOCUS),
+                         LPARAM(dlg->m_Combo[side].m_hWnd));
+        Track();
+    }
+    void Ok() {
+        dlg->SendMessage(WM_COMMAND, IDOK);
+        Track();
+    }
+    void Track() {
+        dlg->PostMessage(WM_NULL);
+        Pump();
+        dlg->UpdateWindow();
+    }
+    bool Enabled(UINT id) { return dlg->GetDlgItem(int(id))->IsWindowEnabled() != FALSE; }
+    bool CaptionOk() { return (dlg->GetExStyle() & WS_EX_CAPTIONOKBTN) != 0; }
+    CString Item(int side, int index) {
+        CString s;
+        dlg->m_Combo[side].GetLBText(index, s);
+        return s;
+    }
+    fs::path Folder(int side) { return Native(g->AFPGaugeFolder(side)); }
+    std::unique_ptr<CGauge> dlg;
+};
+
+std::vector<BYTE> Utf16(const char16_t* s) {
+    std::vector<BYTE> out;
+    for (; *s; ++s) {
+        out.push_back(BYTE(*s & 0xFF));
+        out.push_back(BYTE(*s >> 8));
+    }
+    return out;
+}
+
+void Word(std::vector<BYTE>& out, std::uint32_t w) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(BYTE(w >> (8 * i)));
+}
+
+} // namespace
+
+TEST_F(GaugeTest, NewRenameCopyAndSaveLeaveTheMaskIniLayout) {
+    auto& d = Open();
+    EXPECT_EQ(d.m_Combo[0].GetCount(), 1);
+    EXPECT_EQ(Item(0, 0), CString(u"Отсутствует"));
+    EXPECT_FALSE(Enabled(CGauge::kDelMaskId[0]));
+    Click(CGauge::kNewMaskId[0]);
+    const std::string lower = " 100 -0.300\r\n3800 -0.300\r\n";
+    const auto file = ReadAll(Folder(0) / "Новая_маска_00.txt");
+    EXPECT_EQ(std::string(file.begin(), file.end()), lower);
+    EXPECT_EQ(d.m_iSel[0], 1) << "the new mask is chosen";
+    EXPECT_EQ(d.m_pList[0]->GetItemCount(), 2);
+    EXPECT_TRUE(Enabled(CGauge::kDelMaskId[0]));
+    EXPECT_FALSE(d.m_bChanged) << "a new mask is written at once";
+    if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+        q5::ui::SaveScreenPng(std::string(dir) + "/gauge_new_mask.png");
+
+    Type(0, u"a");
+    EXPECT_EQ(Item(0, 1), CString(u"a"));
+    EXPECT_TRUE(fs::exists(Folder(0) / "a.txt"));
+    EXPECT_FALSE(fs::exists(Folder(0) / "Новая_маска_00.txt"));
+    EXPECT_TRUE(d.m_bChanged);
+    EXPECT_TRUE(CaptionOk());
+
+    Click(CGauge::kCopyId[0]);
+    EXPECT_EQ(ReadAll(Folder(1) / "a.txt"), file) << "copied as it stands";
+    CString chosen;
+    g->LoadAFPGaugeIniFile(1, chosen);
+    EXPECT_EQ(chosen, CString(u"a")) << "the copy is the upper side's choice";
+    EXPECT_EQ(d.m_iSel[1], 0) << "the upper side keeps its selection";
+    Ok();
+    EXPECT_TRUE(d.IsWindowVisible()) << "OK with changes saves and stays";
+    EXPECT_FALSE(d.m_bChanged);
+    EXPECT_FALSE(CaptionOk());
+
+    std::vector<BYTE> want = Utf16(u"a");
+    Word(want, 0xFFFF0000u);
+    const auto a = Utf16(u"a");
+    want.insert(want.end(), a.begin(), a.end());
+    Word(want, 0xFEFE0000u);
+    want.insert(want.end(), lower.begin(), lower.end());
+    Word(want, 0xFDFD0000u);
+    EXPECT_EQ(ReadAll(Folder(0) / "MASK.ini"), want);
+
+    Ok();
+    EXPECT_FALSE(d.IsWindowVisible()) << "OK without changes closes";
+}
+
+TEST_F(GaugeTest, DeletionsWaitForTheSaveAndLeaveNoOldTail) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n2000 -1.500\r\n3800 -1.000\r\n");
+    WriteAll(Folder(0) / "n.txt", " 100 -1.000\r\n3800 -1.000\r\n");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    const auto before = ReadAll(Folder(0) / "MASK.ini");
+    auto& d = Open();
+    ASSERT_EQ(d.m_Combo[0].GetCount(), 3);
+    EXPECT_EQ(d.m_iSel[0], 1);
+    ASSERT_EQ(d.m_pList[0]->GetItemCount(), 3);
+    EXPECT_TRUE(Enabled(CGauge::kDelPointId[0]));
+
+    // Delete "n", shorten "m" by its first point: nothing happens before the save.
+    Choose(0, 2);
+    Click(CGauge::kDelMaskId[0]);
+    EXPECT_EQ(d.m_Combo[0].GetCount(), 2);
+    EXPECT_EQ(d.m_iSel[0], 1) << "the selection falls back to the last item, \"m\"";
+    EXPECT_TRUE(fs::exists(Folder(0) / "n.txt")) << "pending until the save";
+    EXPECT_TRUE(d.m_bChanged);
+    EXPECT_TRUE(CaptionOk());
+    Click(CGauge::kDelPointId[0]);
+    EXPECT_EQ(d.m_pList[0]->GetItemCount(), 2);
+    Ok();
+    EXPECT_FALSE(fs::exists(Folder(0) / "n.txt"));
+    EXPECT_TRUE(d.IsWindowVisible());
+    const auto shortened = ReadAll(Folder(0) / "m.txt");
+    EXPECT_EQ(std::string(shortened.begin(), shortened.end()), "2000 -1.500\r\n3800 -1.000\r\n");
+    std::vector<BYTE> want = Utf16(u"m");
+    Word(want, 0xFFFF0000u);
+    const auto name = Utf16(u"m");
+    want.insert(want.end(), name.begin(), name.end());
+    Word(want, 0xFEFE0000u);
+    const auto body = ReadAll(Folder(0) / "m.txt");
+    want.insert(want.end(), body.begin(), body.end());
+    Word(want, 0xFDFD0000u);
+    EXPECT_EQ(ReadAll(Folder(0) / "MASK.ini"), want) << "exactly the new content";
+    EXPECT_LT(want.size(), before.size());
+}
+
+TEST_F(GaugeTest, NoMaskChosenWithOkLeavesTheSideWithoutAMask) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n3800 -1.000\r\n");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    auto& d = Open();
+    Choose(0, 0);
+    EXPECT_FALSE(d.m_pList[0]->IsWindowVisible());
+    EXPECT_FALSE(Enabled(CGauge::kNewPointId[0]));
+    Ok();
+    CSortStringArray names;
+    EXPECT_EQ(g->LoadAFPGaugeStringArray(0, &names), -1);
+    EXPECT_EQ(names.GetSize(), 1);
+}
+
+TEST_F(GaugeTest, NinetyNineMasksDisableNewMask) {
+    for (int i = 0; i < 99; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%02d.txt", i);
+        WriteAll(Folder(0) / name, "100 1\r\n3800 1\r\n");
+    }
+    auto& d = Open();
+    EXPECT_EQ(d.m_Combo[0].GetCount(), 100);
+    EXPECT_FALSE(Enabled(CGauge::kNewMaskId[0]));
+    EXPECT_TRUE(Enabled(CGauge::kNewMaskId[1]));
+}
+
+TEST_F(GaugeTest, CopyOntoAnExistingNameDuringARecordingDoesNothing) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n3800 -1.000\r\n");
+    WriteAll(Folder(1) / "m.txt", " 100 1.000\r\n3800 1.000\r\n");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    g->m_Recording = 1;
+    Open();
+    Click(CGauge::kCopyId[0]);
+    EXPECT_EQ(boxes.Count(), 0u);
+    const auto upper = ReadAll(Folder(1) / "m.txt");
+    EXPECT_EQ(std::string(upper.begin(), upper.end()), " 100 1.000\r\n3800 1.000\r\n");
+
+    // Not recording: asked, and No keeps the file.
+    g->m_Recording = 0;
+    boxes.Script({IDNO});
+    Click(CGauge::kCopyId[0]);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find(u"уже существует"), std::u16string::npos);
+    EXPECT_EQ(ReadAll(Folder(1) / "m.txt"), upper);
+}
+
+TEST_F(GaugeTest, ARenameToABadNameKeepsTheOldName) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n3800 -1.000\r\n");
+    WriteAll(Native(CAddress::KORVANE_FOLDER()) / "keep.txt", "k");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    auto& d = Open();
+    const CString bad[] = {u"..\\..\\..\\keep2", u"../x", u"C:x", u"a:b", u"..", u".", u"tab\there",
+                           CString(u'x', 41)};
+    for (const CString& b : bad) {
+        Type(0, b);
+        EXPECT_EQ(Item(0, 1), CString(u"m")) << Utf8(b);
+        EXPECT_TRUE(fs::exists(Folder(0) / "m.txt")) << Utf8(b);
+    }
+    EXPECT_EQ(fs::directory_iterator(Folder(0)) == fs::directory_iterator(), false);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(Folder(0)))
+        files += e.path().extension() == ".txt";
+    EXPECT_EQ(files, 1);
+    Type(0, CString(u'y', 40));
+    EXPECT_EQ(Item(0, 1), CString(u'y', 40)) << "40 characters are a name";
+    (void)d;
+}
+
+TEST_F(GaugeTest, DamagedMaskIniGivesItsNameOrNone) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n3800 -1.000\r\n");
+    WriteAll(Folder(1) / "m.txt", " 100 1.000\r\n3800 1.000\r\n");
+    struct Case {
+        const char* name;
+        std::string ini;
+        int selected;
+    } cases[] = {
+        {"odd length: the last byte dropped", std::string("m\0x", 3), 1},
+        {"truncated inside its first mask", std::string("m\0\0\0\0\0\xFF\xFF" "m", 9), 1},
+        {"no zero: the whole text", std::string("m\0\x01\0", 4), 0},
+        {"empty", std::string(), 0},
+        {"bytes of no name", std::string("\xFF\xFE\x00\xD8\x41", 5), 0},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Folder(0) / "MASK.ini", c.ini);
+        auto& d = Open();
+        EXPECT_EQ(d.m_iSel[0], c.selected) << c.name;
+        EXPECT_EQ(d.m_pList[0]->GetItemCount(), c.selected ? 2 : 0) << c.name;
+        dlg->DestroyWindow();
+        dlg.reset();
+    }
+}

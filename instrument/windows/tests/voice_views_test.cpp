@@ -1,0 +1,494 @@
+// The voice-channel windows: their arithmetic as tables of cases, then the
+// frequency-response and spectrum windows on stored sessions written by the
+// voice-channel store from the multi-tone and test signals.
+#include "AFP.h"
+#include "SpectrView.h"
+#include "VoiceViews.h"
+
+#include "Address.h"
+#include "CL.h"
+#include "DataD.h"
+#include "GaugeFile.h"
+#include "HostResources.h"
+#include "HorzGraphVert.h"
+#include "ObjectStore.h"
+#include "QentisFixture.h"
+#include "SpectrC.h"
+#include "VoiceStore.h"
+
+#include <platform/paths.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+using namespace qentis_test;
+
+std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+
+} // namespace
+
+// ---- Arithmetic --------------------------------------------------------------------
+
+TEST(VoiceRecordList, EntriesAndIndexMapping) {
+    CString live;
+    CDataD::AddStopSymbol(live);
+    const auto p862At1 = [](int r) { return r == 1 ? 6 : 3; };
+    const auto p862At2 = [](int r) { return r == 2 ? 6 : 3; };
+    struct Case {
+        const char* name;
+        int count;
+        bool liveEntry;
+        int offset, selected;
+        std::function<int(int)> types;
+        std::vector<std::string> texts;
+        std::vector<int> records;
+        int selection;
+    } cases[] = {
+        {"stored, P862 record 1 left out", 3, false, 0, 2, p862At1, {"1", "3"}, {0, 2}, 1},
+        {"live and recording: the live entry first", 2, true, 1, 2, [](int) { return 3; }, {"", "1", "2"}, {0, 1, 2}, 2},
+        {"live and recording with a P862 photo", 3, true, 1, 0, p862At2, {"", "1", "3"}, {0, 1, 3}, 0},
+        {"a selection that is gone: the first", 2, false, 0, 5, [](int) { return 3; }, {"1", "2"}, {0, 1}, 0},
+        {"no records", 0, true, 1, 0, [](int) { return 3; }, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const tagRecList list = VoiceRecordList(c.count, c.liveEntry, c.offset, c.selected, c.types);
+        std::vector<std::string> texts;
+        std::vector<int> records;
+        for (const tagRecEntry& e : list.entries) {
+            texts.push_back(e.text == live ? std::string() : Utf8(e.text));
+            records.push_back(e.record);
+            EXPECT_EQ(VoiceRecordOfEntry(e.text, c.offset), e.record) << c.name << " " << Utf8(e.text);
+        }
+        EXPECT_EQ(texts, c.texts) << c.name;
+        EXPECT_EQ(records, c.records) << c.name;
+        EXPECT_EQ(list.selection, c.selection) << c.name;
+    }
+    for (auto [sel, count, isLive, want] : {std::tuple{-1, 3, false, 0}, {3, 3, false, 0}, {2, 3, false, 2},
+                                            {3, 3, true, 3}, {4, 3, true, 0}, {0, 0, false, 0}})
+        EXPECT_EQ(ClampVoiceRecord(sel, count, isLive), want) << sel << " " << count;
+}
+
+TEST(SpectrArithmetic, SharesLayoutAndColumns) {
+    EXPECT_EQ(SpectrShare(0), 100);
+    EXPECT_EQ(SpectrShare(1), 55);
+    EXPECT_EQ(SpectrShare(2), 0);
+    EXPECT_EQ(SpectrShare(3), -1);
+    struct Case {
+        int mode, client, header, plot, spectrum;
+    } cases[] = {{0, 480, 30, 480 - 46 - 2, 432}, {1, 480, 30, 480 - 46 - 14 - 2, (480 - 62) * 55 / 100},
+                 {2, 480, 30, 480 - 32 - 14 - 2, 0}, {1, 20, 30, 0, 0}};
+    for (const Case& c : cases) {
+        const tagSpectrLayout l = SpectrLayout(c.mode, c.client, c.header);
+        EXPECT_EQ(l.plot, c.plot) << c.mode;
+        EXPECT_EQ(l.spectrum, c.spectrum) << c.mode;
+        EXPECT_EQ(l.spectrum + l.oscillogram, l.plot) << c.mode;
+    }
+    EXPECT_EQ(SpectrColumns(640), 607);
+    EXPECT_EQ(SpectrColumns(641), 609);
+    EXPECT_EQ(SignalColumns(600, 1), 599);
+    EXPECT_EQ(SignalColumns(600, 2), 299);
+    EXPECT_EQ(SignalColumns(601, 1), 601);
+}
+
+TEST(SpectrArithmetic, ColumnMaximumBinningAndBars) {
+    double levels[512];
+    for (int i = 0; i < 512; ++i)
+        levels[i] = -100 + (i % 7);
+    levels[5] = 3.0;
+    // Two points per column: column 0 takes point 0, column i the points 2i-1 and 2i.
+    const std::vector<double> two = SpectrColumnMaxima(levels, 512, 256, 2.0);
+    EXPECT_EQ(two[0], levels[0]);
+    EXPECT_EQ(two[1], std::max(levels[1], levels[2]));
+    EXPECT_EQ(two[3], 3.0) << "point 5 belongs to column 3";
+    EXPECT_EQ(two[2], std::max(levels[3], levels[4]));
+    // Fewer points than columns: some columns take none.
+    const std::vector<double> spread = SpectrColumnMaxima(levels, 4, 9, 0.5);
+    EXPECT_EQ(spread[1], -1000000000.0);
+    EXPECT_EQ(spread[2], levels[1]);
+    EXPECT_EQ(spread[8], -1000000000.0) << "only the points there are count";
+    EXPECT_TRUE(SpectrColumnMaxima(nullptr, 512, 3, 1.0).size() == 3);
+    for (auto [level, bar] : {std::pair{-80.0, 0}, {-81.0, 0}, {10.0, 90}, {-35.0, 45}, {-79.0, 1}})
+        EXPECT_EQ(SpectrBar(level, 90), bar) << level;
+}
+
+TEST(SpectrArithmetic, AmplitudeStepHysteresis) {
+    struct Step {
+        double peak;
+        int step;
+    };
+    struct Case {
+        const char* name;
+        int start;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a peak equal to the step moves up at once", 5, {{100, 6}}},
+        {"three updates below 0.9 of the next lower step move down one", 5, {{44, 5}, {44, 5}, {44, 4}}},
+        {"a peak in between clears the count", 5, {{44, 5}, {44, 5}, {46, 5}, {44, 5}, {44, 5}, {44, 4}}},
+        {"an all-zero second changes nothing", 5, {{0, 5}, {0, 5}, {0, 5}}},
+        {"never below 0", 0, {{1, 0}, {1, 0}, {1, 0}, {1, 0}}},
+        {"never above 14", 5, {{100000, 14}, {100000, 14}}},
+        {"up to the first step that holds the peak", 0, {{2000, 13}}},
+    };
+    for (const Case& c : cases) {
+        tagAmpScale a;
+        a.step = c.start;
+        for (const Step& s : c.steps) {
+            a.Update(s.peak);
+            EXPECT_EQ(a.step, s.step) << c.name << " peak " << s.peak;
+        }
+    }
+    EXPECT_EQ(SignalY(0, 100, 200), 100);
+    EXPECT_EQ(SignalY(100, 100, 200), 200);
+    EXPECT_EQ(SignalY(-100, 100, 200), 0);
+    const std::vector<CString> labels = SignalLabels(100);
+    EXPECT_EQ(Utf8(labels[0]), "-100");
+    EXPECT_EQ(Utf8(labels[1]), "-50");
+    EXPECT_EQ(Utf8(labels[2]), " 0 ");
+    EXPECT_EQ(Utf8(labels[4]), " 100");
+}
+
+TEST(SpectrArithmetic, CursorTextsPutTheLeftCursorFirst) {
+    const double step = 4 * 8000.0 / 4096;
+    EXPECT_EQ(Utf8(SpectrCursorText(100, 20, -10.25, -50.5, step, true)),
+              Utf8(SpectrCursorText(20, 100, -50.5, -10.25, step, true)));
+    EXPECT_EQ(Utf8(SpectrCursorText(20, 100, -50.5, -10.25, step, true)), "-50.5(156)  -10.2(781)  40.2/625");
+    EXPECT_EQ(Utf8(SpectrCursorText(20, 100, -50.5, 0, step, false)), "-50.5(156)");
+}
+
+TEST(AfpArithmetic, CurveRowsMasksAndKeyGuard) {
+    EXPECT_EQ(AfpCurveY(-10, -10, 60, 120), 0) << "at the bottom";
+    EXPECT_EQ(AfpCurveY(-25, -10, 60, 120), 0) << "below the bottom";
+    EXPECT_EQ(AfpCurveY(20, -10, 60, 120), 60);
+    EXPECT_EQ(AfpCurveY(5, -10, 0, 120), 0) << "no span, no division";
+    EXPECT_EQ(Utf8(AfpTableRow(0, 0.5, 40.25)), "  100     0.500     40.250");
+    EXPECT_EQ(Utf8(AfpTableRow(37, -1.25, 3)), " 3800    -1.250      3.000");
+    const tagDPoint m = AfpMaskToPainter({1000, 2}, -10, 60, 120);
+    EXPECT_EQ(m.x, 9.0);
+    EXPECT_EQ(m.y, 24.0);
+    double flat[AFP_POINTS];
+    std::fill(std::begin(flat), std::end(flat), 0.5);
+    const std::vector<tagDPoint> lower{{100, -1}, {3800, -1}}, upper{{100, 1}, {3800, 1}}, tight{{100, 0.4}, {3800, 0.4}};
+    EXPECT_EQ(AfpVerdict(lower, upper, flat, AFP_POINTS), 1);
+    EXPECT_EQ(AfpVerdict(lower, tight, flat, AFP_POINTS), 0);
+    EXPECT_EQ(AfpVerdict({}, {}, flat, AFP_POINTS), 255);
+    EXPECT_EQ(AfpVerdict(lower, upper, flat, 0), 255);
+    tagKeyGuard k;
+    EXPECT_TRUE(k.Accept(1000));
+    EXPECT_FALSE(k.Accept(1149));
+    EXPECT_TRUE(k.Accept(1150));
+    EXPECT_TRUE(k.Accept(0xFFFFFFF0u));
+    EXPECT_FALSE(k.Accept(0x10u)) << "the tick count wraps";
+}
+
+// ---- The windows on a stored session ----------------------------------------------------
+
+namespace {
+
+constexpr UINT kAfpTemplate = 9310, kSpectrTemplate = 9311;
+
+void RegisterVoiceTemplates() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The host's button pictures, so that the graph frames are laid out as on
+    // the instrument.
+    for (std::size_t i = 0; i < q5host::kHostBitmapCount; ++i) {
+        const q5host::EmbeddedBitmap& b = q5host::kHostBitmaps[i];
+        q5::Raster picture;
+        if (q5::ReadBmp(std::vector<std::uint8_t>(b.bytes, b.bytes + b.size), picture))
+            q5::RegisterBitmapResource(b.id, picture);
+    }
+    for (UINT id : {kAfpTemplate, kSpectrTemplate}) {
+        q5::ui::DialogTemplate t;
+        t.id = id;
+        t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+        t.fontFace = u"Q5 Test Fixed";
+        t.cx = 320;
+        t.cy = 240;
+        t.items.push_back({u"STATIC", 1375, u"", 60, 2, 30, 9, WS_VISIBLE, 0});
+        t.items.push_back({u"STATIC", 1179, u"", 100, 2, 80, 9, WS_VISIBLE, 0});
+        t.items.push_back({u"COMBOBOX", 1543, u"", 270, 1, 40, 60, WS_VISIBLE | CBS_DROPDOWNLIST, 0});
+        if (id == kSpectrTemplate)
+            t.items.push_back({u"COMBOBOX", 1429, u"", 200, 1, 50, 60, WS_VISIBLE | CBS_DROPDOWNLIST, 0});
+        q5::ui::RegisterDialogTemplate(t);
+    }
+}
+
+// The applied channel: y[n] = x[n] + a x[n - 1].
+constexpr double kEcho = 0.2;
+double ChannelDb(double f) {
+    const double w = 2 * M_PI * f / 8000.0;
+    return 10 * std::log10(1 + kEcho * kEcho + 2 * kEcho * std::cos(w));
+}
+
+std::vector<short> MultiTone(bool throughChannel) {
+    // The generator gives one 10 ms period of the 38 tones; the second repeats it.
+    CSpectrC gen;
+    std::vector<short> x(8000);
+    const short period = gen.Gen_Signal(kSignalMultiTone, -6.0, 0, 0, x.data(), 8000);
+    EXPECT_EQ(period, 80);
+    for (int n = period; n < 8000 && period > 0; ++n)
+        x[std::size_t(n)] = x[std::size_t(n % period)];
+    if (!throughChannel)
+        return x;
+    std::vector<short> y(8000);
+    for (int n = 0; n < 8000; ++n)
+        y[std::size_t(n)] = short(std::lround(x[std::size_t(n)] + kEcho * x[std::size_t((n + 7999) % 8000)]));
+    return y;
+}
+
+class VoiceWindows : public QentisTest {
+protected:
+    void SetUp() override {
+        QentisTest::SetUp();
+        RegisterVoiceTemplates();
+        CAFP::ResetSharedState();
+        CSpectrView::ResetSharedState();
+        reg.bRegKind = 1;
+        folder = CAddress::KORVANE_FOLDER() + u"\\DATA\\S1\\";
+        g->m_Colors = {RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 128, 0), RGB(0, 160, 255)};
+        g->m_BackColors[0] = RGB(0, 0, 64);
+        g->m_BackColors[1] = RGB(255, 255, 255);
+    }
+    void TearDown() override {
+        for (CWnd* w : {static_cast<CWnd*>(afp.get()), static_cast<CWnd*>(spectr.get())})
+            if (w && w->m_hWnd)
+                w->DestroyWindow();
+        afp.reset();
+        spectr.reset();
+        g->m_pSpectrSgn = nullptr;
+        store.reset();
+        QentisTest::TearDown();
+    }
+    // The records as the voice-channel store writes them, then the session
+    // opened as a stored one.
+    void Store(const std::vector<std::vector<short>>& seconds) {
+        store = std::make_unique<CSpectrSgn>();
+        BYTE writing = 1;
+        store->m_pMode = &writing;
+        tagSpectrSgnStruct live{};
+        store->SetFramePtr(reinterpret_cast<BYTE*>(&live), 0);
+        CL::MyCreateDirectory(folder);
+        store->InitSaving(folder);
+        for (std::size_t i = 0; i < seconds.size(); ++i) {
+            live.iSec = int(10 * (i + 1));
+            std::copy(seconds[i].begin(), seconds[i].end(), live.sSignal);
+            store->SaveSpectrSignal0();
+        }
+        store->CloseDynamic();
+        g->m_Mode = 4;
+        g->m_SessionFolder = folder;
+        store->m_pMode = &g->m_Mode;
+        store->LoadSavedSpectr(folder);
+        store->InitCalc(4096, -99999, -99999);
+        g->m_pSpectrSgn = store.get();
+    }
+    CAFP& OpenAfp() {
+        afp = std::make_unique<CAFP>(nullptr, kAfpTemplate, 0, kToolBar, g.get());
+        EXPECT_TRUE(afp->Create(kAfpTemplate));
+        Pump();
+        return *afp;
+    }
+    CSpectrView& OpenSpectr() {
+        spectr = std::make_unique<CSpectrView>(nullptr, kSpectrTemplate, 0, kToolBar, g.get());
+        EXPECT_TRUE(spectr->Create(kSpectrTemplate));
+        Pump();
+        return *spectr;
+    }
+    void CloseAfp() {
+        afp->SendMessage(WM_CLOSE);
+        Pump();
+        if (afp->m_hWnd)
+            afp->DestroyWindow();
+        afp.reset();
+    }
+    void Mask(int side, const std::vector<tagDPoint>& points) {
+        std::vector<tagDPoint> p = points;
+        const CString f = g->AFPGaugeFolder(side);
+        WriteGaugeFile(GaugeFilePath(f, u"m"), p.data(), int(p.size()), tagGaugeLimits{100, 3800, -20, 20, 3});
+        CString name = u"m";
+        g->SaveAFPGaugeIniFile(side, name);
+    }
+    void Key(CWnd& w, UINT vk) {
+        w.PostMessage(WM_KEYDOWN, vk, 0);
+        Pump();
+    }
+    void Shot(const char* name) {
+        Pump();
+        const char* dir = std::getenv("Q5_SHOT_DIR");
+        if (dir)
+            q5::ui::SaveScreenPng(std::string(dir) + "/" + name + ".png");
+    }
+    CString folder;
+    std::unique_ptr<CSpectrSgn> store;
+    std::unique_ptr<CAFP> afp;
+    std::unique_ptr<CSpectrView> spectr;
+};
+
+} // namespace
+
+TEST_F(VoiceWindows, FrequencyResponseOfTheMultiToneFollowsTheChannel) {
+    Store({MultiTone(true), MultiTone(false)});
+    auto& w = OpenAfp();
+    ASSERT_EQ(w.SignalKind(), 5);
+    ASSERT_EQ(w.ValidPoints(), 38);
+    CTableList& rows = *w.Rows();
+    ASSERT_EQ(rows.GetCount(), 39) << "the header and 38 rows";
+    EXPECT_EQ(std::string(rows.GetText(1)).substr(0, 6), "  100 ");
+    EXPECT_EQ(std::string(rows.GetText(38)).substr(0, 6), " 3800 ");
+    // The response is relative to 1020 Hz; the window shows attenuation.
+    const double ref = ChannelDb(1020);
+    for (int i = 0; i < 38; ++i)
+        EXPECT_NEAR(w.Response()[i], -(ChannelDb((i + 1) * 100.0) - ref), 0.25) << (i + 1) * 100 << " Hz";
+    EXPECT_EQ(w.Verdict(), 255) << "no masks: no verdict";
+    EXPECT_EQ(w.RecordCombo().GetCount(), 2);
+    EXPECT_TRUE(w.RecordCombo().IsWindowEnabled());
+    Shot("afp_640x480");
+}
+
+TEST_F(VoiceWindows, VerdictAgainstMasksAroundAndBrokenByTheResponse) {
+    Store({MultiTone(true)});
+    // The response runs from about -1.5 dB at 100 Hz to 3.1 dB at 3800 Hz.
+    Mask(0, {{100, -3}, {3800, -3}});
+    Mask(1, {{100, 2}, {1000, 2}, {3800, 4}});
+    CAFP::MaskCheck() = 1;
+    auto& ok = OpenAfp();
+    EXPECT_EQ(ok.Verdict(), 1);
+    EXPECT_EQ(ok.Graph()->m_bGaugeResult, 1);
+    EXPECT_EQ(ok.MaskPoints(1).size(), 3u);
+    Shot("afp_masks_ok");
+    CloseAfp();
+    Mask(1, {{100, 2}, {2000, 2}, {2500, 0.2}, {3800, 0.2}});
+    auto& err = OpenAfp();
+    EXPECT_EQ(err.Verdict(), 0) << "the response lies above 0.2 dB beyond 2500 Hz";
+    EXPECT_EQ(CAFP::MaskCheck(), 1);
+}
+
+TEST_F(VoiceWindows, NoMaskPointsDisableTheCheckAlsoAtTheNextOpening) {
+    Store({MultiTone(true)});
+    fs::create_directories(q5::MapPath(std::u16string_view(LPCTSTR(g->AFPGaugeFolder(0)))));
+    std::ofstream(q5::MapPath(std::u16string_view(LPCTSTR(g->AFPGaugeFolder(0) + u"\\e.txt")))) << "no points\r\n";
+    CString e = u"e";
+    g->SaveAFPGaugeIniFile(0, e);
+    CAFP::MaskCheck() = 1;
+    auto& w = OpenAfp();
+    EXPECT_EQ(CAFP::MaskCheck(), 0);
+    EXPECT_EQ(w.Graph()->m_nGaugeEnabled, 0);
+    EXPECT_EQ(w.Verdict(), 255);
+    CloseAfp();
+    auto& again = OpenAfp();
+    EXPECT_EQ(CAFP::MaskCheck(), 0);
+    EXPECT_EQ(again.Graph()->m_nGaugeChecked, 0);
+}
+
+TEST_F(VoiceWindows, LeftTwiceWithin150MsMovesOnce) {
+    Store({MultiTone(true)});
+    auto& w = OpenAfp();
+    Key(w, VK_END);
+    const int start = w.Graph()->FullCursor(0, 0);
+    ASSERT_GT(start, 2);
+    clock.Advance(1000);
+    // The frame pauses after each step: the next key comes 100 ms after the
+    // accepted one, then 150 ms after it.
+    const DWORD t0 = ::GetTickCount();
+    Key(w, VK_LEFT);
+    clock.Advance(t0 + 100 - ::GetTickCount());
+    Key(w, VK_LEFT);
+    EXPECT_EQ(w.Graph()->FullCursor(0, 0), start - 1);
+    clock.Advance(t0 + 150 - ::GetTickCount());
+    Key(w, VK_LEFT);
+    EXPECT_EQ(w.Graph()->FullCursor(0, 0), start - 2) << "150 ms after the accepted one";
+}
+
+TEST_F(VoiceWindows, AMissingRecordClearsTheCurveAndShortRecordsAreRefused) {
+    Store({MultiTone(true), MultiTone(true)});
+    auto& w = OpenAfp();
+    ASSERT_EQ(w.ValidPoints(), 38);
+    g->m_SelRecord = 9;
+    w.GetData();
+    w.HandlingData();
+    EXPECT_EQ(w.ValidPoints(), 0);
+    EXPECT_EQ(w.SignalKind(), -1);
+    EXPECT_EQ(w.Rows()->GetCount(), 1) << "only the header";
+    CloseAfp();
+    // A file cut inside its second record: that record is not read.
+    const std::string path = q5::MapPath(std::u16string_view(LPCTSTR(folder + u"SpectrSgn.dat")));
+    store->CloseStatic();
+    fs::resize_file(path, fs::file_size(path) - 100);
+    store->LoadSavedSpectr(folder);
+    g->m_SelRecord = 1;
+    auto& cut = OpenAfp();
+    EXPECT_EQ(cut.ValidPoints(), 0);
+}
+
+TEST_F(VoiceWindows, SpectrumWindowModesAndTheOscillogram) {
+    std::vector<short> zero(8000, 0);
+    CSpectrC gen;
+    std::vector<short> sine(8000);
+    gen.Gen_Signal(kSignalSine, -10.0, 1000, 0, sine.data(), 8000);
+    Store({sine, zero, MultiTone(false)});
+    auto& w = OpenSpectr();
+    EXPECT_EQ(w.RecordCombo().GetCount(), 3);
+    EXPECT_EQ(w.ModeCombo().GetCurSel(), 1) << "\"Сп.,Осц.\" at first";
+    EXPECT_EQ(w.ResultKind(), 3) << "the sine";
+    EXPECT_TRUE(w.SignalShown());
+    EXPECT_GT(w.Peak(), 0);
+    EXPECT_GT(w.Rows()->GetCount(), 100);
+    // The strongest column lies at 1000 Hz.
+    const auto& bars = w.Bars();
+    const std::size_t top = std::size_t(std::max_element(bars.begin(), bars.end()) - bars.begin());
+    const double hz = top * w.SpectrumGraph()->GetPointsG() * 4 * 8000.0 / 4096;
+    EXPECT_NEAR(hz, 1000, 20);
+    Shot("spectr_640x480");
+
+    // An all-zero second draws no oscillogram.
+    w.RecordCombo().SetCurSel(1);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_RECORDS, CBN_SELCHANGE), LPARAM(w.RecordCombo().m_hWnd));
+    Pump();
+    EXPECT_EQ(g->m_SelRecord, 1);
+    EXPECT_EQ(w.Peak(), 0);
+    EXPECT_FALSE(w.SignalShown());
+
+    // "Осцилл.": no spectrum; "Спектр": the spectrum is the active graph.
+    g->m_SelRecord = 0;
+    w.ModeCombo().SetCurSel(2);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_MODE, CBN_SELCHANGE), LPARAM(w.ModeCombo().m_hWnd));
+    Pump();
+    EXPECT_EQ(w.ResultKind(), -1);
+    EXPECT_TRUE(w.SignalShown());
+    EXPECT_FALSE(w.SpectrumGraph()->IsWindowVisible());
+    EXPECT_EQ(w.ActiveGraph(), int(CSpectrView::IDC_SIGNAL));
+    w.ModeCombo().SetCurSel(0);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_MODE, CBN_SELCHANGE), LPARAM(w.ModeCombo().m_hWnd));
+    Pump();
+    EXPECT_FALSE(w.SignalGraph()->IsWindowVisible());
+    EXPECT_EQ(w.ActiveGraph(), int(CSpectrView::IDC_SPECTRUM));
+    EXPECT_EQ(CSpectrView::DisplayMode(), 0) << "kept for the next opening";
+}
+
+TEST_F(VoiceWindows, PortraitScreen) {
+    q5::SetScreenSize(480, 640);
+    Store({MultiTone(true)});
+    Mask(0, {{100, -3}, {3800, -3}});
+    Mask(1, {{100, 2}, {1000, 2}, {3800, 4}});
+    CAFP::MaskCheck() = 1;
+    EXPECT_EQ(OpenAfp().ValidPoints(), 38);
+    Shot("afp_portrait");
+    CloseAfp();
+    EXPECT_EQ(OpenSpectr().ResultKind(), 5);
+    Shot("spectr_portrait");
+}
+
+TEST_F(VoiceWindows, ASelectedIndexOutOfRangeIsTakenBackToTheFirst) {
+    Store({MultiTone(true)});
+    g->m_SelRecord = 40;
+    auto& w = OpenSpectr();
+    EXPECT_EQ(g->m_SelRecord, 0);
+    EXPECT_EQ(w.RecordCombo().GetCurSel(), 0);
+    EXPECT_FALSE(w.RecordCombo().IsWindowEnabled()) << "one stored record";
+}

@@ -1,0 +1,566 @@
+#include "AFP.h"
+
+#include "AfpCommon.h"
+#include "CL.h"
+#include "ColorText.h"
+#include "CommonD.h"
+#include "DataD.h"
+#include "Gauge.h"
+#include "GaugeFile.h"
+#include "Globals.h"
+#include "HorzGraphVert.h"
+#include "LF.h"
+#include "MaskTemplate.h"
+#include "ObjectStore.h"
+#include "SortStringArray.h"
+#include "StopFrame.h"
+#include "SpectrC.h"
+#include "VoiceStore.h"
+
+#include <platform/clock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Kept from one opening to the next.
+struct SharedState {
+    CRect rect;
+    short cursor0 = -1, cursor1 = -1;
+    double pointsG = 1.0;
+    unsigned char scale = 0;
+    short beg = 0;
+    short vertPos[2] = {}, vertShift[2] = {};
+    int maskCheck = 0;
+    tagKeyGuard left, right;
+};
+SharedState& Shared() {
+    static SharedState s;
+    return s;
+}
+
+constexpr const char* kTableHeader = "  Гц     АЧХ,дБ     С/Ш,дБ   ";
+
+std::string Narrow(const CString& text) {
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const TCHAR c = text[i];
+        out += c < 0x80 ? char(c) : '?';
+    }
+    return out;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CAFP, CVoiceWnd)
+    ON_WM_CLOSE()
+    ON_CBN_SELCHANGE(CAFP::IDC_RECORDS, &CAFP::OnSelchangeCmbRec)
+    ON_COMMAND(ID_PHOTO, &CAFP::OnBtnPhoto)
+END_MESSAGE_MAP()
+
+int& CAFP::MaskCheck() { return Shared().maskCheck; }
+
+void CAFP::ResetSharedState() { Shared() = SharedState{}; }
+
+CAFP::CAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+    : CVoiceWnd(parent, templateId, menuId, toolbarId, globals) {
+    m_pGraph = new (std::nothrow) CHorzGraphVert;
+    CL::_CHECK_MEM(m_pGraph, kMemBase + 1);
+}
+
+CAFP::~CAFP() {
+    if (m_pGlobals && (m_pGlobals->m_Mode & 1))
+        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+    hg::DeleteChild(m_pGraph);
+    delete m_pRows;
+}
+
+void CAFP::TakeChannel() {
+    char signal = 0;
+    m_pGlobals->GetCanalNumberAndTS(m_bChannel, m_wTimeSlot, &signal);
+    if (m_bChannel > 1)
+        m_bChannel = 255;
+    for (auto& c : m_Curve)
+        c.assign(std::size_t(m_sCurveLen), 0);
+}
+
+BOOL CAFP::OnInitDialog() {
+    CBDialog::OnInitDialog();
+    SetWindowText(_T("Каналы ТЧ"));
+    CGlobals& g = *m_pGlobals;
+    if (g.m_Mode & 1)
+        g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
+    SharedState& s = Shared();
+    CRect now;
+    GetWindowRect(&now);
+    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
+
+    m_pFile = g.m_pSpectrSgn;
+    g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
+    m_bStopEntry = m_bOffset = (Live() && g.m_Recording) ? 1 : 0;
+    TakeChannel();
+
+    CHorzGraphVert& graph = *m_pGraph;
+    graph.Create(this, IDC_GRAPH, g.m_pFontPlot, 0x1926, g.m_pFontValue, g.m_pFontMain);
+    graph.SetRangeParam(60, 20, 10, 10, 5, 1, -10);
+    graph.SetRangeParamH(90, 30, 10, -10);
+    if (restore) {
+        graph.SetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg, 1, 0);
+        for (int a = 0; a < 2; ++a) {
+            graph.SetStartPosAndShift(s.vertPos[a], s.vertShift[a], a);
+            graph.VertSliderPosSets(a);
+        }
+    } else {
+        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
+    }
+    graph.SetBtnCursor();
+    graph.SetPointsG();
+    graph.SetMaxPoints(AFP_POINTS);
+    graph.SetMaxPointsCount(short(AFP_POINTS + 1));
+    graph.ToLevel();
+    m_pRows = new (std::nothrow) CTableList(30);
+    CL::_CHECK_MEM(m_pRows, kMemBase + 54);
+    if (graph.m_twRep) {
+        graph.m_twRep->SetExternalFont(g.m_pFontReport);
+        graph.m_twRep->SetVertLines(3, m_VertLines);
+        graph.m_twRep->SetStoreList(m_pRows);
+        graph.m_twRep->SetColumnCount(29);
+    }
+    SetColorsAndLW();
+    graph.SetVScroll(0);
+    graph.SetVScroll(1);
+    SetFormPositions();
+    SetAxisToPicture();
+    SetBtnStopFrame();
+    EnableBtnPhoto();
+    m_Header.SetWindowText(_T(""));
+    SetCmbRec();
+    m_sKind = -1;
+
+    LoadGauge();
+    const bool anyMask = !m_Mask[0].empty() || !m_Mask[1].empty();
+    if (!anyMask)
+        s.maskCheck = 0;
+    graph.SetGaugeChecked(s.maskCheck);
+    graph.EnableGaugeCheck(anyMask ? 1 : 0);
+    OnCkGauge();
+    if (Frozen() || g.m_Mode == 4) {
+        GetData();
+        HandlingData();
+        SetMaskPoints();
+    }
+    UpdateGaugeRes();
+    if (g.m_pFontRow) {
+        m_Header.SetFont(g.m_pFontRow);
+        m_DateTime.SetFont(g.m_pFontRow);
+    }
+    SetDateTime();
+    return TRUE;
+}
+
+// ---- Reading and showing a record ---------------------------------------------------------
+
+void CAFP::ClearResult() {
+    m_sKind = -1;
+    m_iValid = 0;
+    std::fill(std::begin(m_Response), std::end(m_Response), 0.0);
+    std::fill(std::begin(m_Noise), std::end(m_Noise), 0.0);
+    for (auto& c : m_Curve)
+        std::fill(c.begin(), c.end(), 0);
+    m_Param.Empty();
+}
+
+void CAFP::GetData() {
+    CGlobals& g = *m_pGlobals;
+    CSpectrSgn* sp = g.m_pSpectrSgn;
+    // A record that is missing clears the picture as one without the
+    // multi-tone signal does, rather than leaving the last record's curve.
+    ClearResult();
+    const BYTE* rec = sp ? SelectedRecord() : nullptr;
+    int second = 0x7FFFFFFF;
+    if (rec && ((Frozen() && g.m_Recording == 2) || g.m_Mode == 4))
+        std::memcpy(&second, rec + 20, sizeof second);
+    if (const tagInitSoundStruct* snd = g.GetInitSoundStruct(second)) {
+        double a = double(float(snd->usFreq1)), b = double(float(3 - snd->cLevel));
+        if (snd->cSignal < 0)
+            a = b = -99999;
+        if (sp)
+            sp->InitCalc(short(sp->GetPoints()), a, b);
+    }
+    if (!rec || !sp) {
+        if (CColorText* text = m_pGraph->m_pValueText)
+            text->SetTextOnly(CCommonD::thAllSiglalType(0));
+        return;
+    }
+    tegE1VFCResult result{};
+    sp->CalcSpectr(reinterpret_cast<const short*>(rec + 28));
+    m_sKind = sp->GetResult(result, 1);
+    SetHeader(m_sKind >= 0);
+    if (m_sKind == 5) {
+        CSpectrSgn::SignalStrParam(m_sKind, result, m_Param);
+        m_iValid = std::clamp(sp->GetMTTS(m_Response, m_Noise), 0, AFP_POINTS);
+    }
+    if (CColorText* text = m_pGraph->m_pValueText)
+        text->SetTextOnly(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T("  ") + m_Param);
+}
+
+void CAFP::HandlingData() {
+    if (!m_pRows)
+        return;
+    CTableWindow* table = m_pGraph->m_twRep;
+    if (m_pRows->GetCount() == 0)
+        m_pRows->AddTableText(kTableHeader, 0);
+    CPaintTwo* painters[2] = {m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2};
+    if (m_iValid <= 0) {
+        m_pRows->Clear();
+        m_pRows->AddTableText(kTableHeader, 0);
+        for (CPaintTwo* p : painters)
+            if (p) {
+                CString none;
+                p->SetCursorData(&none, &none);
+                p->SetLogPoints1(true, m_Shown, 0, 0, m_pCurveRows[0]);
+            }
+        PaintPictures();
+        return;
+    }
+    if (m_bChannel > 1 || !m_pGraph->m_hWnd)
+        return;
+    m_pGraph->CheckCursors();
+    const bool matched = m_pRows->GetCount() == m_iValid + 1;
+    if (!matched) {
+        m_pRows->Clear();
+        m_pRows->AddTableText(kTableHeader, 0);
+    }
+    for (int i = 0; i < m_iValid; ++i) {
+        const std::string row = Narrow(AfpTableRow(i, m_Response[i], m_Noise[i]));
+        if (matched)
+            m_pRows->ReplaceTableText(row.c_str(), m_bChannel, i + 1);
+        else
+            m_pRows->AddTableText(row.c_str(), m_bChannel);
+    }
+    short spanT = 0, shiftT = 0, startT = 0, spanH = 0, shiftH = 0, startH = 0;
+    m_pGraph->GetVertRangeT(&spanT, nullptr, &shiftT, &startT);
+    m_pGraph->GetVertRangeH(&spanH, nullptr, &shiftH, &startH);
+    const double bottom[2] = {double(startT + shiftT), double(startH + shiftH)};
+    const double span[2] = {double(spanT), double(spanH)};
+    const double* values[2] = {m_Response, m_Noise};
+    for (int k = 0; k < 2; ++k) {
+        const int h = painters[k] ? painters[k]->GetGraphHeight() : 0;
+        for (int i = 0; i < m_iValid; ++i)
+            m_Curve[k][std::size_t(i)] = AfpCurveY(values[k][i], bottom[k], span[k], h);
+    }
+    m_Shown[0] = m_bChannel == 0;
+    m_Shown[1] = m_bChannel == 1;
+    for (int k = 0; k < 2; ++k) {
+        m_pCurveRows[k][m_bChannel] = reinterpret_cast<UINT*>(m_Curve[k].data());
+        m_pCurveRows[k][1 - m_bChannel] = nullptr;
+        if (painters[k])
+            painters[k]->SetLogPoints1(true, m_Shown, 0, UINT(m_iValid), m_pCurveRows[k]);
+    }
+    UpdateCursorData();
+    m_pGraph->SetCursorS();
+    SetAxisToPicture();
+    if (table && table->m_hWnd)
+        table->Invalidate();
+    PaintPictures();
+}
+
+void CAFP::UpdateCursorData() {
+    if (m_bChannel > 1)
+        return;
+    CPaintTwo* painters[2] = {m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2};
+    const double* values[2] = {m_Response, m_Noise};
+    const int last = std::max(m_iValid - 1, 0);
+    int c1 = std::clamp(m_pGraph->FullCursor(0, 0), 0, last);
+    int c2 = std::clamp(m_pGraph->FullCursor(1, 0), 0, last);
+    const bool two = m_pGraph->CursorCount() > 1;
+    if (two && c2 < c1)
+        std::swap(c1, c2);
+    for (int k = 0; k < 2; ++k) {
+        if (!painters[k])
+            continue;
+        CString text;
+        if (two)
+            text.Format(_T("%6.3f(%d)  %6.3f(%d)  %.3f/%d"), values[k][c1], (c1 + 1) * 100, values[k][c2],
+                        (c2 + 1) * 100, std::fabs(values[k][c2] - values[k][c1]), (c2 - c1) * 100);
+        else
+            text.Format(_T("%6.3f(%d) "), values[k][c1], (c1 + 1) * 100);
+        CString none;
+        if (m_bChannel == 0)
+            painters[k]->SetCursorData(&text, &none);
+        else
+            painters[k]->SetCursorData(&none, &text);
+    }
+}
+
+// ---- Masks --------------------------------------------------------------------------------
+
+void CAFP::LoadGauge() {
+    for (int side = 0; side < 2; ++side)
+        m_Mask[side] = LoadChosenMask(*m_pGlobals, side, GaugeRuleVoiceWindow());
+}
+
+void CAFP::SetMaskPoints() {
+    short span = 0, shift = 0, start = 0;
+    m_pGraph->GetVertRangeT(&span, nullptr, &shift, &start);
+    const int h = m_pGraph->m_pPaintTwo ? m_pGraph->m_pPaintTwo->GetGraphHeight() : 0;
+    for (int side = 0; side < 2; ++side) {
+        m_MaskPaint[side].clear();
+        for (const tagDPoint& p : m_Mask[side])
+            m_MaskPaint[side].push_back(AfpMaskToPainter(p, double(start + shift), double(span), h));
+        m_pMaskLines[side] = m_MaskPaint[side].empty() ? nullptr : m_MaskPaint[side].data();
+        m_MaskCounts[side] = UINT(m_MaskPaint[side].size());
+    }
+}
+
+void CAFP::OnCkGauge() {
+    SetMaskPoints();
+    ShowMasks(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0, m_MaskCounts, m_pMaskLines, m_MaskKinds);
+    UpdateGaugeRes();
+}
+
+void CAFP::UpdateGaugeRes() {
+    m_bVerdict = 255;
+    if (m_sKind == 5 && Shared().maskCheck && m_iValid > 0)
+        m_bVerdict = AfpVerdict(m_Mask[0], m_Mask[1], m_Response, m_iValid);
+    m_pGraph->m_bGaugeResult = m_pGraph->m_nGaugeChecked ? m_bVerdict : 255;
+    if (m_pGraph->m_hWnd)
+        m_pGraph->Invalidate();
+}
+
+void CAFP::OnBtnGauge() {
+    CGauge editor(nullptr);
+    editor.SetMinMaxValues(100, 3800, -2, 2, 3);
+    editor.m_pGlobals = m_pGlobals;
+    editor.DoModal();
+    LoadGauge();
+    const bool anyMask = !m_Mask[0].empty() || !m_Mask[1].empty();
+    if (!anyMask)
+        Shared().maskCheck = 0;
+    m_pGraph->SetGaugeChecked(Shared().maskCheck);
+    m_pGraph->EnableGaugeCheck(anyMask ? 1 : 0);
+    OnCkGauge();
+}
+
+// ---- Records ------------------------------------------------------------------------------
+
+void CAFP::SetCmbRec() { FillRecords(m_bStopEntry != 0, m_bOffset); }
+
+void CAFP::OnSelchangeCmbRec() {
+    const int record = ChosenRecord(m_bOffset);
+    if (m_Records.GetCurSel() < 0 || record == m_pGlobals->m_SelRecord)
+        return;
+    m_pGlobals->m_SelRecord = record;
+    TakeChannel();
+    SetDateTime();
+    GetData();
+    HandlingData();
+    OnCkGauge();
+    UpdateGaugeRes();
+    Invalidate();
+}
+
+void CAFP::OnRestart() {
+    CGlobals& g = *m_pGlobals;
+    RestartRecords(m_bStopEntry != 0, m_bOffset);
+    TakeChannel();
+    EnableBtnPhoto();
+    if (Frozen() || (g.m_Mode == 4)) {
+        GetData();
+        HandlingData();
+        SetMaskPoints();
+    }
+    UpdateGaugeRes();
+}
+
+void CAFP::OnBtnPhoto() {
+#ifndef Q5_DESKTOP
+    m_pGlobals->PhotoSpecrtSgn();
+#endif
+    SetCmbRec();
+    SetDateTime();
+    SetBtnStopFrame();
+    EnableBtnPhoto();
+    SetMaskPoints();
+    HandlingData();
+    Invalidate();
+}
+
+// ---- Messages, commands, keys -------------------------------------------------------------
+
+LRESULT CAFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_DATATHREAD_SECOND:
+        OnNewData(UINT(w));
+        break;
+    case WM_FTDI_SOUND_BLOCK:
+        if (!Frozen() && m_pGlobals->m_Mode != 4 && !m_pTblSetup) {
+            GetData();
+            HandlingData();
+            SetMaskPoints();
+            UpdateGaugeRes();
+            SetDateTime();
+        }
+        break;
+    case WM_CURSOR_STATE:
+        if (m_pGraph->m_hWnd)
+            m_pGraph->SendMessage(msg, w, l);
+        break;
+    case WM_RECORD_CHANGED:
+        SetCmbRec();
+        SetBtnStopFrame();
+        EnableBtnPhoto();
+        GetData();
+        HandlingData();
+        SetMaskPoints();
+        SetDateTime();
+        break;
+    case WM_GRAPH_NOTIFY:
+        if (w == IDC_GRAPH) {
+            if (l == 20) {
+                OnBtnGauge();
+            } else {
+                if (l >= 30) {
+                    Shared().maskCheck = int(l - 30);
+                    OnCkGauge();
+                }
+                SetAxisToPicture();
+                HandlingData();
+                SetMaskPoints();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return CBDialog::WindowProc(msg, w, l);
+}
+
+BOOL CAFP::OnCommand(WPARAM w, LPARAM l) {
+    const UINT id = LOWORD(w);
+    BOOL result = FALSE;
+    if (VoiceCommand(id, ID_SPECTRUM, w, l, result))
+        return result;
+    result = CBDialog::OnCommand(w, l);
+    if (id == ID_SETUP && Frozen()) {
+        HandlingData();
+        SetMaskPoints();
+    }
+    return result;
+}
+
+BOOL CAFP::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN &&
+        AfpGraphKey(*m_pGraph, msg->wParam, Shared().left, Shared().right, ::GetTickCount()))
+        return TRUE;
+    if (m_pGraph->m_hWnd)
+        m_pGraph->EnableHorzBtn();
+    return CBDialog::PreTranslateMessage(msg);
+}
+
+void CAFP::OnNewData(UINT second) {
+    CBDialog::OnNewData(second);
+    SetDateTime();
+}
+
+void CAFP::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinVF_AFC")); }
+
+void CAFP::AddPopupMenuItems() { AddVoiceMenuItems(ID_SPECTRUM, _T("Спектр")); }
+
+void CAFP::InitCommandBar(int menuId, bool withToolbar) { CBDialog::InitCommandBar(menuId, withToolbar); }
+
+// ---- Layout, axes, colours ----------------------------------------------------------------
+
+int CAFP::SetFormPositions() {
+    if (!CBDialog::SetFormPositions())
+        return 0;
+    if (!m_Header.m_hWnd || !m_pGraph->m_hWnd)
+        return 1;
+    CRect client;
+    GetClientRect(&client);
+    const int width = ::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64;
+    m_pGraph->SetPositions(0, m_nToolbarHeight + 2, std::min(width, int(client.Width())),
+                           client.Height() - m_nToolbarHeight - 6);
+    if (client.Height() >= client.Width())
+        SetUpRowCntrlPos();
+    CenterControlsX();
+    SetUpRowCntrlPos();
+    return 1;
+}
+
+void CAFP::SetUpRowCntrlPos() {
+    CRect graph, combo;
+    m_pGraph->GetWindowRect(&graph);
+    ScreenToClient(&graph);
+    m_Records.GetWindowRect(&combo);
+    m_Records.SetWindowPos(nullptr, graph.right - combo.Width(), 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    PlaceTopRow(25);
+}
+
+void CAFP::SetAxisToPicture() {
+    if (!m_pGraph->m_hWnd)
+        return;
+    CPaintTwo* painters[2] = {m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2};
+    CString* labels[2] = {m_LabelsT, m_LabelsH};
+    for (int a = 0; a < 2; ++a) {
+        short span = 0, step = 0, shift = 0, start = 0;
+        if (a == 0)
+            m_pGraph->GetVertRangeT(&span, &step, &shift, &start);
+        else
+            m_pGraph->GetVertRangeH(&span, &step, &shift, &start);
+        const int marks = step ? span / step : 0;
+        int count = 0;
+        if (marks < 12) {
+            const bool half = marks == 2;
+            count = half ? 5 : marks + 1;
+            for (int i = 0; i < count && i < 12; ++i) {
+                if (half)
+                    labels[a][i].Format(_T(" %4.1f"), i * step * 0.5 + start + shift);
+                else
+                    labels[a][i].Format(_T(" %d"), start + shift + i * step);
+            }
+        }
+        if (CPaintTwo* p = painters[a]) {
+            p->SetAxisType(2, UINT(std::min(count, 12)), labels[a], nullptr);
+            p->SetGraphType(3, 0);
+            p->SetAxisShift(32, a == 0 ? 0 : 12);
+            // Nine pixels per tone, the first at 100 Hz.
+            p->SetAxisData(CString(_T("Гц")), 9, 5.0, UINT(std::max(marks, 1)), 500.0);
+            p->SetStartPointX(100.0, -1, 0);
+            p->SetPaintPolyline(true);
+            CString caption(a == 0 ? _T("АЧХ, дБ(Гц)") : _T("C/Ш, дБ(Гц)"));
+            p->SetGraphCapture(&caption);
+        }
+    }
+    m_pGraph->SetVertSliderRangeAndPos(1, 0);
+    m_pGraph->SetVertSliderRangeAndPos(1, 1);
+}
+
+void CAFP::SetColorsAndLW() { ApplyColours({m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2}, m_pRows); }
+
+void CAFP::PaintPictures() {
+    for (CWnd* w : {static_cast<CWnd*>(m_pGraph->m_pPaintTwo), static_cast<CWnd*>(m_pGraph->m_pPaintTwo2),
+                    static_cast<CWnd*>(m_pGraph->m_twRep)})
+        if (hg::Live(w) && w->IsWindowVisible())
+            w->Invalidate();
+}
+
+void CAFP::OnFileOrientation() {
+    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+    SetWndSize();
+    SetFormPositions();
+    HandlingData();
+    SetMaskPoints();
+}
+
+void CAFP::OnClose() {
+    SharedState& s = Shared();
+    GetWindowRect(&s.rect);
+    m_pGraph->GetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg);
+    for (int a = 0; a < 2; ++a)
+        m_pGraph->GetStartPosAndShift(s.vertPos[a], s.vertShift[a], a);
+    CBDialog::OnClose();
+}

@@ -1,0 +1,102 @@
+// CAFP: the frequency response of one voice channel carrying the multi-tone
+// signal: the response and the signal-to-noise ratio at 38 tones (100 Hz to
+// 3800 Hz) as two graphs and a table, judged against the lower and upper
+// voice-channel masks ("OK" / "ERR"). Live it follows every sound block; on
+// a stored session the user picks a record.
+#pragma once
+
+#include "VoiceWnd.h"
+#include "DPoint.h"
+#include "VoiceViews.h"
+
+#include <platform/ui.h>
+
+#include <vector>
+
+class CHorzGraphVert;
+class CTableList;
+class CMemoFile;
+
+class CAFP : public CVoiceWnd {
+public:
+    static constexpr UINT IDC_GRAPH = 1149;
+    static constexpr UINT ID_SPECTRUM = 254;
+    static constexpr int kWindowNumber = 10;
+    static constexpr int kMemBase = 54000;
+
+    CAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
+    ~CAFP() override;
+
+    // What the window shows (for its tests and the stand-in).
+    int ValidPoints() const { return m_iValid; }
+    const double* Response() const { return m_Response; }
+    const double* Noise() const { return m_Noise; }
+    BYTE Verdict() const { return m_bVerdict; }
+    short SignalKind() const { return m_sKind; }
+    CHorzGraphVert* Graph() const { return m_pGraph; }
+    CTableList* Rows() const { return m_pRows; }
+    const std::vector<int>& Curve(int painter) const { return m_Curve[painter & 1]; }
+    const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Mask[side & 1]; }
+    // The mask check state shared by all openings.
+    static int& MaskCheck();
+    static void ResetSharedState();
+
+    // Steps of the window, callable by the host and the tests.
+    void LoadGauge();
+    void GetData();
+    void HandlingData();
+    void SetMaskPoints();
+    void OnCkGauge();
+    void UpdateGaugeRes();
+    void SetCmbRec();
+
+protected:
+    BOOL OnCommand(WPARAM w, LPARAM l) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+    BOOL OnInitDialog() override;
+    void SetColorsAndLW() override;
+    void PaintPictures() override;
+    void OnHelpMF() override;
+    void AddPopupMenuItems() override;
+    void InitCommandBar(int menuId, bool withToolbar) override;
+    int SetFormPositions() override;
+    void OnNewData(UINT second) override;
+    void OnRestart() override;
+    void OnFileOrientation() override;
+
+    afx_msg void OnClose();
+    afx_msg void OnSelchangeCmbRec();
+    afx_msg void OnBtnPhoto();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void TakeChannel();
+    void OnBtnGauge();
+    void SetAxisToPicture();
+    void UpdateCursorData();
+    void SetUpRowCntrlPos();
+    void ClearResult();
+
+    double m_Response[AFP_POINTS] = {};
+    double m_Noise[AFP_POINTS] = {};
+    int m_iValid = 0;
+    BYTE m_bStopEntry = 0;
+    BYTE m_bOffset = 0;
+    short m_sKind = -1;
+    short m_sCurveLen = 39;
+    std::vector<int> m_Curve[2]; // response above, signal-to-noise below (painter units)
+    UINT* m_pCurveRows[2][2] = {};
+    BYTE m_Shown[2] = {};
+    CHorzGraphVert* m_pGraph = nullptr;
+    CTableList* m_pRows = nullptr;
+    std::vector<tagDPoint> m_Mask[2];       // as read
+    std::vector<tagDPoint> m_MaskPaint[2];  // painter copies
+    tagDPoint* m_pMaskLines[2] = {};
+    UINT m_MaskCounts[2] = {};
+    UINT m_MaskKinds[2] = {2, 1};
+    BYTE m_bVerdict = 255;
+    CString m_LabelsT[12], m_LabelsH[12];
+    int m_VertLines[3] = {5, 15, 26};
+    CString m_Param;
+};

@@ -1,0 +1,55 @@
+#include "AfpCommon.h"
+
+#include "Globals.h"
+#include "HorzGraph.h"
+#include "PaintKinds.h"
+#include "SortStringArray.h"
+
+bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now) {
+    switch (key) {
+    case VK_END:
+        graph.OnBtnEnd();
+        return true;
+    case VK_HOME:
+        graph.OnBtnHome();
+        return true;
+    case VK_LEFT:
+        if (left.Accept(now))
+            graph.Left1Step();
+        return true;
+    case VK_RIGHT:
+        if (right.Accept(now))
+            graph.Right1Step();
+        return true;
+    case VK_RETURN:
+    case VK_UP:
+    case VK_DOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule) {
+    CSortStringArray names;
+    const int chosen = g.LoadAFPGaugeStringArray(side, &names);
+    if (chosen < 0 || chosen >= names.GetSize())
+        return {};
+    const CString path = GaugeFilePath(g.AFPGaugeFolder(side), names[chosen]);
+    return GaugeRowsToPoints(ReadGaugeFile(path, rule, _T(" A_AFP::LoadGaugePoints")));
+}
+
+void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UINT* kinds) {
+    if (!painter)
+        return;
+    if (on) {
+        painter->SetMask(2, counts, lines, 1);
+        painter->SetMaskTypes(2, kinds);
+        painter->PaintMaskType(true, 1);
+    } else {
+        painter->SetMask(0, nullptr, nullptr, 1);
+        painter->PaintMaskType(false, 0);
+    }
+    if (painter->m_hWnd)
+        painter->Invalidate();
+}

@@ -1,0 +1,25 @@
+// What the voice-channel and cable frequency-response windows share: the
+// keys of their one graph, the chosen lower and upper masks, and the masks
+// handed to the painter.
+#pragma once
+
+#include "DPoint.h"
+#include "GaugeFile.h"
+#include "VoiceViews.h"
+
+#include <platform/base.h>
+
+#include <vector>
+
+class CGlobals;
+class CHorzGraph;
+class CPaintTwo;
+
+// End, Home, Left and Right move the graph (the arrows through their repeat
+// guards); Enter, Up and Down are taken as well. True when the key is taken.
+bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now);
+// The points of the chosen mask of one side (0 lower, 1 upper), none when
+// no mask is chosen.
+std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule);
+// The two masks shown on the painter (lower kind 2, upper kind 1) or none.
+void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UINT* kinds);

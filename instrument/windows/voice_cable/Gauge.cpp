@@ -1,0 +1,521 @@
+#include "Gauge.h"
+
+#include "CL.h"
+#include "DataD.h"
+#include "Globals.h"
+#include "LF.h"
+#include "MainSource.h"
+#include "MyMessageBox.h"
+#include "PMListCtrl.h"
+#include "SortStringArray.h"
+#include "WidgetMessages.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const CString kHeadersVoice[2] = {CString(_T("Частота,Гц ")), CString(_T("     дБ     "))};
+const CString kHeadersCable[2] = {CString(_T("Частота,кГц")), CString(_T("     дБ     "))};
+constexpr const TCHAR* kNoMask = _T("Отсутствует");
+
+bool SameNoCase(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CGauge, CDialog)
+    ON_WM_CLOSE()
+    ON_WM_PAINT()
+    ON_CBN_SELCHANGE(CGauge::kComboId[0], &CGauge::OnSelchangeCmbGaugeNameDn)
+    ON_CBN_SELCHANGE(CGauge::kComboId[1], &CGauge::OnSelchangeCmbGaugeNameUp)
+    ON_CONTROL(CBN_KILLFOCUS, CGauge::kComboId[0], &CGauge::OnKillfocusCmbGaugeNameDn)
+    ON_CONTROL(CBN_KILLFOCUS, CGauge::kComboId[1], &CGauge::OnKillfocusCmbGaugeNameUp)
+    ON_BN_CLICKED(CGauge::kNewMaskId[0], &CGauge::OnBtnAddMDn)
+    ON_BN_CLICKED(CGauge::kNewMaskId[1], &CGauge::OnBtnAddMUp)
+    ON_BN_CLICKED(CGauge::kDelMaskId[0], &CGauge::OnBtnDelMDn)
+    ON_BN_CLICKED(CGauge::kDelMaskId[1], &CGauge::OnBtnDelMUp)
+    ON_BN_CLICKED(CGauge::kNewPointId[0], &CGauge::OnBtnAddSDn)
+    ON_BN_CLICKED(CGauge::kNewPointId[1], &CGauge::OnBtnAddSUp)
+    ON_BN_CLICKED(CGauge::kDelPointId[0], &CGauge::OnBtnDelSDn)
+    ON_BN_CLICKED(CGauge::kDelPointId[1], &CGauge::OnBtnDelSUp)
+    ON_BN_CLICKED(CGauge::kCopyId[0], &CGauge::OnDnToUp)
+    ON_BN_CLICKED(CGauge::kCopyId[1], &CGauge::OnUpToDn)
+END_MESSAGE_MAP()
+
+CGauge::CGauge(CWnd* parent) : CDialog(IDD, parent) {
+    m_hIcon = ::LoadIcon(::GetModuleHandle(nullptr), MAKEINTRESOURCE(359));
+}
+
+CGauge::~CGauge() {
+    if (m_pGlobals && (m_pGlobals->m_Mode & 1))
+        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+    for (int side = 0; side < 2; ++side)
+        DestroyList(side);
+}
+
+void CGauge::SetMinMaxValues(unsigned minFrequency, unsigned maxFrequency, int minLevel, int maxLevel,
+                             unsigned decimals) {
+    m_Limits.minFrequency = minFrequency;
+    m_Limits.maxFrequency = maxFrequency;
+    m_Limits.minLevel = minLevel;
+    m_Limits.maxLevel = maxLevel;
+    m_Limits.decimals = decimals;
+}
+
+void CGauge::PreSubclassWindow() {
+    ModifyStyle(WS_THICKFRAME, 0);
+#ifndef Q5_DESKTOP
+    ModifyStyleEx(0, WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP);
+#else
+    ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+#endif
+    CDialog::PreSubclassWindow();
+}
+
+void CGauge::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    for (int side = 0; side < 2; ++side) {
+        DDX_Control(dx, int(kLabelId[side]), m_Label[side]);
+        DDX_Control(dx, int(kComboId[side]), m_Combo[side]);
+        DDX_Control(dx, int(kNewMaskId[side]), m_NewMask[side]);
+        DDX_Control(dx, int(kDelMaskId[side]), m_DelMask[side]);
+        DDX_Control(dx, int(kNewPointId[side]), m_NewPoint[side]);
+        DDX_Control(dx, int(kDelPointId[side]), m_DelPoint[side]);
+    }
+}
+
+CString CGauge::Folder(int side) const { return m_pGlobals->AFPGaugeFolder(side); }
+
+BOOL CGauge::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    CGlobals& g = *m_pGlobals;
+    m_bRecording = g.m_Recording;
+    if ((g.m_Mode & 4) && g.m_pSource)
+        m_bRegKind = g.m_pSource->GetSavedRegAnalog();
+    else if (g.m_pGeneralReg)
+        m_bRegKind = g.m_pGeneralReg->bRegKind;
+    for (int side = 0; side < 2; ++side) {
+        if (g.m_pFontLabel)
+            m_Label[side].SetFont(g.m_pFontLabel);
+        m_Label[side].SetWindowText(side ? _T("Маска сверху:") : _T("Маска снизу:"));
+        m_iSel[side] = -1;
+    }
+    AddFControls(0);
+    AddFControls(1);
+#ifndef Q5_DESKTOP
+    ModifyStyleEx(WS_EX_CAPTIONOKBTN, 0);
+    if (g.m_Mode & 1)
+        g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
+#endif
+    EnableButtons();
+    return TRUE;
+}
+
+// ---- Filling a side -------------------------------------------------------------------
+
+bool CGauge::IsPending(int side, const CString& name) const {
+    for (const CString& p : m_Pending[side])
+        if (SameNoCase(p, name))
+            return true;
+    return false;
+}
+
+int CGauge::FindItemNoCase(int side, const CString& name, int from) const {
+    CComboBox& combo = const_cast<CComboBox&>(m_Combo[side]);
+    for (int i = from; i < combo.GetCount(); ++i) {
+        CString item;
+        combo.GetLBText(i, item);
+        if (SameNoCase(item, name))
+            return i;
+    }
+    return -1;
+}
+
+void CGauge::DestroyList(int side) {
+    if (!m_pList[side])
+        return;
+    if (m_pList[side]->m_hWnd)
+        m_pList[side]->DestroyWindow();
+    delete m_pList[side];
+    m_pList[side] = nullptr;
+}
+
+void CGauge::AddFControls(int side) {
+    CComboBox& combo = m_Combo[side];
+    combo.ResetContent();
+    combo.AddString(kNoMask);
+    CSortStringArray names;
+    const int chosen = m_pGlobals->LoadAFPGaugeStringArray(side, &names);
+    if (m_iSel[side] < 0)
+        m_iSel[side] = chosen + 1;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        if (!IsPending(side, names[i]))
+            combo.AddString(names[i]);
+    m_iItems[side] = combo.GetCount();
+    if (m_iSel[side] > m_iItems[side] - 1)
+        m_iSel[side] = m_iItems[side] - 1;
+    combo.GetLBText(m_iSel[side], m_Name[side]);
+    m_Label[side].ShowWindow(SW_SHOW);
+    combo.ShowWindow(SW_SHOW);
+    combo.SetCurSel(m_iSel[side]);
+
+    DestroyList(side);
+    CRect rc;
+    combo.GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    m_pList[side] = new (std::nothrow) CPMListCtrl;
+    CL::_CHECK_MEM(m_pList[side], kMemBase + 2);
+    CPMListCtrl& list = *m_pList[side];
+    const bool made = list.CreateEx(0, AfxRegisterWndClass(0), _T(""), WS_CHILD | WS_BORDER,
+                                    CRect(rc.left, rc.bottom + 4, rc.left + 100, rc.bottom + 60), this, kListId) != FALSE;
+    if (!made) {
+        ::AfxMessageBox(_T("Cannot create  ListReport"), MB_OK | MB_ICONHAND);
+        DestroyList(side);
+    } else {
+        if (m_pGlobals->m_pFontMain)
+            list.SetExternFont(m_pGlobals->m_pFontMain);
+        list.SetParam(CPMListCtrl::TYPE_ROW, 2, IsRegA_F() ? kHeadersCable : kHeadersVoice);
+        list.WithCurSel(1);
+    }
+    LoadListGauge(side, m_iSel[side]);
+    SetBtnSPositions(side);
+}
+
+void CGauge::LoadListGauge(int side, int comboIndex) {
+    CPMListCtrl* list = m_pList[side];
+    if (list)
+        list->DeleteAllItems0();
+    if (comboIndex <= 0 || comboIndex >= m_Combo[side].GetCount()) {
+        if (list)
+            list->ShowWindow(SW_HIDE);
+        m_iPoints[side] = 0;
+        m_Points[side].clear();
+        return;
+    }
+    CString name;
+    m_Combo[side].GetLBText(comboIndex, name);
+    const std::vector<tagGaugeRow> rows =
+        ReadGaugeFile(GaugeFilePath(Folder(side), name), GaugeRuleEditor(m_Limits.maxFrequency, IsRegA_F()),
+                      _T(" AnalogSetup::LoadListGauge"));
+    if (list) {
+        for (const tagGaugeRow& r : rows) {
+            const CString cells[2] = {r.frequency, r.level};
+            list->AppendRow(cells);
+        }
+        if (list->GetItemCount() > 0)
+            list->SetCurSel(0, 0);
+        CRect rc;
+        m_Combo[side].GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        list->SetWindowPos(nullptr, rc.left, rc.bottom + 4, list->GetRowWidth(), list->GetListHeight() + 6,
+                           SWP_NOZORDER);
+        list->ShowWindow(SW_SHOW);
+        list->Invalidate();
+    }
+    m_iPoints[side] = list ? list->GetItemCount() : 0;
+    TmpPointsListGaugeData(side);
+}
+
+void CGauge::SetBtnSPositions(int side) {
+    CRect anchor;
+    CPMListCtrl* list = m_pList[side];
+    if (list && list->m_hWnd && list->GetItemCount() > 0)
+        list->GetWindowRect(&anchor);
+    else
+        m_Combo[side].GetWindowRect(&anchor);
+    ScreenToClient(&anchor);
+    for (CButton* b : {&m_NewPoint[side], &m_DelPoint[side]}) {
+        CRect rc;
+        b->GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        b->SetWindowPos(nullptr, rc.left, anchor.bottom + 4, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    }
+}
+
+// ---- Points of the list ----------------------------------------------------------------
+
+std::vector<tagDPoint> CGauge::ListPoints(int side) const {
+    std::vector<tagDPoint> out;
+    CPMListCtrl* list = m_pList[side];
+    if (!list)
+        return out;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        out.push_back({WideTextToDouble(list->GetCellText(r, 0)), WideTextToDouble(list->GetCellText(r, 1))});
+    return out;
+}
+
+void CGauge::TmpPointsListGaugeData(int side) { m_Points[side] = ListPoints(side); }
+
+bool CGauge::CheckListGaugeData(int side) const {
+    const std::vector<tagDPoint> now = ListPoints(side);
+    if (now.empty())
+        return true;
+    return now.size() == m_Points[side].size() &&
+           std::memcmp(now.data(), m_Points[side].data(), now.size() * sizeof(tagDPoint)) == 0;
+}
+
+void CGauge::SaveListGaugeData(int side, int skipRow, int doubleRow) {
+    CPMListCtrl* list = m_pList[side];
+    if (!list || list->GetItemCount() == 0)
+        return;
+    const std::vector<tagDPoint> rows = ListPoints(side);
+    std::vector<tagDPoint> points;
+    for (int r = 0; r < int(rows.size()); ++r) {
+        if (r == skipRow)
+            continue;
+        points.push_back(rows[std::size_t(r)]);
+        if (r == doubleRow)
+            points.push_back(rows[std::size_t(r)]);
+    }
+    CString name;
+    m_Combo[side].GetLBText(m_iSel[side], name);
+    SaveGaugePoints(side, name, int(points.size()), points.data());
+}
+
+bool CGauge::SaveGaugePoints(int side, const CString& name, int count, tagDPoint* points) {
+    if (!m_pGlobals->IsMaskName(side, name))
+        return false;
+    return WriteGaugeFile(GaugeFilePath(Folder(side), name), points, count, m_Limits);
+}
+
+// ---- Change state and enabling -----------------------------------------------------------
+
+bool CGauge::GetData() {
+    for (int side = 0; side < 2; ++side) {
+        CComboBox& combo = m_Combo[side];
+        if (!m_Pending[side].empty() || combo.GetCount() != m_iItems[side])
+            return false;
+        if (combo.GetCount() > 0) {
+            if (combo.GetCurSel() != m_iSel[side])
+                return false;
+            CString item;
+            if (m_iSel[side] >= 0)
+                combo.GetLBText(m_iSel[side], item);
+            if (item != m_Name[side])
+                return false;
+        }
+        const int rows = m_pList[side] ? m_pList[side]->GetItemCount() : 0;
+        if (rows != m_iPoints[side] || !CheckListGaugeData(side))
+            return false;
+    }
+    return true;
+}
+
+void CGauge::EnableButtons() {
+    for (int side = 0; side < 2; ++side) {
+        if (!m_NewMask[side].m_hWnd)
+            continue;
+        int row = -1, column = 0;
+        const int rows = m_pList[side] ? m_pList[side]->GetItemCount() : 0;
+        if (m_pList[side])
+            m_pList[side]->GetCurSel(&row, &column);
+        const bool selected = row >= 0 && row < rows;
+        m_NewMask[side].EnableWindow(m_Combo[side].GetCount() < kMaxComboItems);
+        m_DelMask[side].EnableWindow(m_iSel[side] > 0);
+        m_NewPoint[side].EnableWindow(m_iSel[side] != 0 && rows < GAUGE_MAX_POINTS && selected);
+        m_DelPoint[side].EnableWindow(m_iSel[side] != 0 && rows > 2 && selected);
+    }
+}
+
+BOOL CGauge::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_HELP || (msg->message == WM_KEYDOWN && msg->wParam == VK_F1)) {
+#ifndef Q5_DESKTOP
+        CL::PM_ExecuteHelp(CDataD::thGaugeHelp(0));
+#endif
+        return TRUE;
+    }
+#ifdef Q5_DESKTOP
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+        return TRUE;
+#endif
+    EnableButtons();
+    const BOOL taken = CDialog::PreTranslateMessage(msg);
+    if (m_bTracking && m_hWnd) {
+        const BYTE changed = GetData() ? 0 : 1;
+        if (changed != m_bChanged) {
+            m_bChanged = changed;
+#ifdef Q5_DESKTOP
+            if (CWnd* ok = GetDlgItem(IDOK))
+                ok->EnableWindow(changed);
+#endif
+            Invalidate();
+        }
+    }
+    return taken;
+}
+
+void CGauge::OnPaint() {
+    CPaintDC dc(this);
+#ifndef Q5_DESKTOP
+    if (m_bChanged)
+        ModifyStyleEx(0, WS_EX_CAPTIONOKBTN);
+    else
+        ModifyStyleEx(WS_EX_CAPTIONOKBTN, 0);
+#endif
+}
+
+// ---- Masks -------------------------------------------------------------------------------
+
+void CGauge::AddGauge(int side) {
+    CString name;
+    m_pGlobals->AddAFPGauge(side, name);
+    const double y0 = 0.15 * (side ? m_Limits.maxLevel : m_Limits.minLevel);
+    tagDPoint points[2] = {{double(m_Limits.minFrequency), y0}, {double(m_Limits.maxFrequency), y0}};
+    SaveGaugePoints(side, name, 2, points);
+    m_pGlobals->SaveAFPGaugeIniFile(side, name);
+    DestroyList(side);
+    m_iSel[side] = -1;
+    AddFControls(side);
+}
+
+void CGauge::DelGauge(int side) {
+    if (m_iSel[side] < 1)
+        return;
+    CString name;
+    m_Combo[side].GetLBText(m_iSel[side], name);
+    m_Pending[side].push_back(name);
+    DestroyList(side);
+    AddFControls(side);
+}
+
+void CGauge::CopyGauge(int side) {
+    if (m_iSel[side] < 1)
+        return;
+    const int target = (side + 1) % 2;
+    CString name;
+    m_Combo[side].GetLBText(m_iSel[side], name);
+    if (FindItemNoCase(target, name, 1) >= 0) {
+        if (m_pGlobals->m_Recording)
+            return;
+        CString text;
+        text.Format(_T("\"%s\"\nуже существует.\n  Заменить? "), LPCTSTR(name));
+        CString caption;
+        if (CWnd* main = AfxGetMainWnd())
+            main->GetWindowText(caption);
+        if (::MessageBox(m_hWnd, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
+    std::vector<tagDPoint> points = ListPoints(side);
+    SaveGaugePoints(target, name, int(points.size()), points.data());
+    m_pGlobals->SaveAFPGaugeIniFile(target, name);
+    DestroyList(target);
+    AddFControls(target);
+}
+
+void CGauge::ChangeCmbGaugeName(int side) {
+    CComboBox& combo = m_Combo[side];
+    if (m_iSel[side] == 0 || m_iSel[side] >= combo.GetCount())
+        return;
+    CString text;
+    combo.GetWindowText(text);
+    if (text.IsEmpty() || FindItemNoCase(side, text, 0) >= 0)
+        return;
+    CString old;
+    combo.GetLBText(m_iSel[side], old);
+    // A typed name that is no plain mask name is not used: the item keeps its name.
+    if (!m_pGlobals->IsMaskName(side, text) || !m_pGlobals->RenameAFPGaugeFile(side, old, text)) {
+        combo.SetCurSel(m_iSel[side]);
+        return;
+    }
+    combo.DeleteString(UINT(m_iSel[side]));
+    combo.InsertString(m_iSel[side], text);
+    combo.SetCurSel(m_iSel[side]);
+}
+
+void CGauge::SelchangeCmbGaugeName(int side) {
+    ChangeCmbGaugeName(side);
+    m_iSel[side] = m_Combo[side].GetCurSel();
+    LoadListGauge(side, m_iSel[side]);
+    SetBtnSPositions(side);
+}
+
+// ---- Points ------------------------------------------------------------------------------
+
+int CGauge::SelectedRow(int side, int& column) const {
+    int row = -1;
+    column = 0;
+    CPMListCtrl* list = m_pList[side];
+    if (!list)
+        return -1;
+    list->GetCurSel(&row, &column);
+    return row >= 0 && row < list->GetItemCount() ? row : -1;
+}
+
+void CGauge::AfterRowsChanged(int side) {
+    CPMListCtrl* list = m_pList[side];
+    TmpPointsListGaugeData(side);
+    list->SetWindowPos(nullptr, 0, 0, list->GetRowWidth(), list->GetListHeight() + 6, SWP_NOZORDER | SWP_NOMOVE);
+    list->Invalidate();
+    SetBtnSPositions(side);
+}
+
+void CGauge::AddGaugeString(int side) {
+    int column = 0;
+    const int row = SelectedRow(side, column);
+    if (row < 0)
+        return;
+    CPMListCtrl* list = m_pList[side];
+    const CString cells[2] = {list->GetCellText(row, 0), list->GetCellText(row, 1)};
+    const TCHAR* texts[2] = {cells[0], cells[1]};
+    list->InsertItem0(row + 1, texts);
+    list->SetCurSel(row + 1, column);
+    AfterRowsChanged(side);
+}
+
+void CGauge::DelGaugeString(int side) {
+    int column = 0;
+    const int row = SelectedRow(side, column);
+    if (row < 0)
+        return;
+    m_pList[side]->DeleteItem0(row);
+    m_pList[side]->SetCurSel(row > 0 ? row - 1 : 0, column);
+    AfterRowsChanged(side);
+}
+
+// ---- Save, OK, close ---------------------------------------------------------------------
+
+void CGauge::OnSave() {
+    for (int side = 0; side < 2; ++side) {
+        for (CString& name : m_Pending[side])
+            m_pGlobals->DeleteAFPGaugeFile(side, name);
+        m_Pending[side].clear();
+    }
+    if (m_Combo[0].GetCount() == 0 && m_Combo[1].GetCount() == 0)
+        return;
+    for (int side = 0; side < 2; ++side) {
+        ChangeCmbGaugeName(side);
+        CComboBox& combo = m_Combo[side];
+        if (combo.GetCount() == 0)
+            continue;
+        combo.SetCurSel(m_iSel[side]);
+        combo.GetLBText(m_iSel[side], m_Name[side]);
+        // The mask is written before "MASK.ini", which carries a copy of
+        // every mask of the folder. "Отсутствует" is no mask name: "MASK.ini"
+        // then names none.
+        SaveListGaugeData(side, -1, -1);
+        m_pGlobals->SaveAFPGaugeIniFile(side, m_Name[side]);
+        m_iItems[side] = combo.GetCount();
+        m_iPoints[side] = m_pList[side] ? m_pList[side]->GetItemCount() : 0;
+        TmpPointsListGaugeData(side);
+    }
+}
+
+void CGauge::OnOK() {
+    if (m_bRecording == m_pGlobals->m_Recording && !GetData()) {
+        OnSave();
+        PostMessage(WM_NULL);
+        return;
+    }
+    DeleteALL();
+    EndDialog(IDOK);
+}
+
+void CGauge::OnClose() {
+    DeleteALL();
+    CDialog::OnClose();
+}
+
+void CGauge::DeleteALL() { m_bTracking = 0; }

@@ -1,0 +1,695 @@
+#include "SpectrView.h"
+
+#include "CL.h"
+#include "ColorText.h"
+#include "CommonD.h"
+#include "DataD.h"
+#include "Globals.h"
+#include "HorzGraphVert.h"
+#include "LF.h"
+#include "ObjectStore.h"
+#include "StopFrame.h"
+#include "SpectrC.h"
+#include "VoiceStore.h"
+
+#include <platform/clock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct SharedState {
+    int mode = 1;
+    CRect rect;
+    struct Start {
+        short c0 = -1, c1 = -1;
+        double pointsG = 1.0;
+        unsigned char scale = 0;
+        short beg = 0;
+    } start[2];
+    UINT pixels = 1;
+    tagKeyGuard left, right, upDown, f4;
+};
+SharedState& Shared() {
+    static SharedState s;
+    return s;
+}
+
+const TCHAR* const kModes[3] = {_T("Спектр"), _T("Сп.,Осц."), _T("Осцилл.")};
+const TCHAR* const kScale[13] = {_T("-110"), _T("-100"), _T(" -90"), _T(" -80"), _T(" -70"), _T(" -60"), _T(" -50"),
+                                 _T(" -40"), _T(" -30"), _T(" -20"), _T(" -10"), _T(" 0 "), _T("  10")};
+constexpr const char* kTableHeader = "   Гц   Спектр,дБм0";
+constexpr int kBand = 4;
+constexpr double kNoLevel = -1000000000.0;
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSpectrView, CVoiceWnd)
+    ON_WM_CLOSE()
+    ON_CBN_SELCHANGE(CSpectrView::IDC_MODE, &CSpectrView::OnSelchangeCmbPercent)
+    ON_CBN_SELCHANGE(CSpectrView::IDC_RECORDS, &CSpectrView::OnSelchangeCmbRec)
+    ON_COMMAND(ID_PHOTO, &CSpectrView::OnBtnPhoto)
+END_MESSAGE_MAP()
+
+int& CSpectrView::DisplayMode() { return Shared().mode; }
+
+void CSpectrView::ResetSharedState() { Shared() = SharedState{}; }
+
+CSpectrView::CSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+    : CVoiceWnd(parent, templateId, menuId, toolbarId, globals) {
+    m_pSpectr = new (std::nothrow) CHorzGraph;
+    CL::_CHECK_MEM(m_pSpectr, kMemBase + 1);
+    m_pSignal = new (std::nothrow) CHorzGraphVert;
+    CL::_CHECK_MEM(m_pSignal, kMemBase + 2);
+    m_dwStartGuard = ::GetTickCount() + 20000;
+    m_nActive = int(IDC_SPECTRUM);
+    TakeChannel();
+}
+
+CSpectrView::~CSpectrView() {
+    if (m_pGlobals && (m_pGlobals->m_Mode & 1))
+        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+    hg::DeleteChild(m_pSpectr);
+    hg::DeleteChild(m_pSignal);
+    delete m_pRows;
+}
+
+void CSpectrView::TakeChannel() {
+    m_pGlobals->GetCanalNumberAndTS(m_bChannel, m_wTimeSlot, nullptr);
+    if (m_bChannel > 1)
+        m_bChannel = 2;
+    m_Points.assign(kSamples, POINT{0, 0});
+}
+
+void CSpectrView::DoDataExchange(CDataExchange* dx) {
+    CVoiceWnd::DoDataExchange(dx);
+    DDX_Control(dx, IDC_MODE, m_Mode);
+}
+
+BOOL CSpectrView::OnInitDialog() {
+    CBDialog::OnInitDialog();
+    SetWindowText(_T("Каналы ТЧ"));
+    CGlobals& g = *m_pGlobals;
+    if (g.m_Mode & 1)
+        g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
+    SharedState& s = Shared();
+    CRect now;
+    GetWindowRect(&now);
+    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
+    m_uPixels = s.pixels ? s.pixels : 1;
+
+    m_pFile = g.m_pSpectrSgn;
+    g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
+    m_bLiveRecording = (Live() && g.m_Recording) ? 1 : 0;
+    m_bLiveEntry = m_bLiveRecording && g.GetSignalType(-1) != 6;
+
+    m_pSpectr->Create(this, IDC_SPECTRUM, g.m_pFontPlot, 0x802, g.m_pFontValue, g.m_pFontMain);
+    m_pSignal->Create(this, IDC_SIGNAL, g.m_pFontPlot, 0x61, g.m_pFontValue, g.m_pFontMain);
+    CHorzGraph* graphs[2] = {m_pSpectr, m_pSignal};
+    for (int i = 0; i < 2; ++i) {
+        const SharedState::Start& st = s.start[i];
+        if (restore)
+            graphs[i]->SetStartDataValues0(st.c0, st.c1, st.pointsG, st.scale, st.beg, 1, 0);
+        else
+            graphs[i]->SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
+    }
+    m_pSignal->SetDiscret(m_uPixels);
+    m_pSignal->SetRangeParam(14, 1, 1, 1, 0, 0, 0);
+    m_pSignal->SetVertSliderRangeAndPos(2, 0);
+    m_pSignal->SetAmpNumber(AMP_STEP_START, 0);
+    m_Amp = tagAmpScale{};
+
+    int mode = s.mode;
+    for (const TCHAR* text : kModes)
+        m_Mode.AddString(text);
+    m_Mode.SetCurSel(mode);
+    m_Mode.ShowWindow(SW_SHOW);
+    m_pRows = new (std::nothrow) CTableList(20);
+    CL::_CHECK_MEM(m_pRows, kMemBase + 54);
+    if (CTableWindow* t = m_pSpectr->m_twRep) {
+        t->SetExternalFont(g.m_pFontReport);
+        t->SetVertLines(2, m_TableLines);
+        t->SetColumnCount(19);
+        t->SetStoreList(m_pRows);
+    }
+    SetFormPositions();
+    SetColorsAndLW();
+    m_pSignal->SetPointsG();
+    SetBtnStopFrame();
+    EnableBtnPhoto();
+    SetCmbRec();
+    if (g.m_pFontRow) {
+        m_Header.SetFont(g.m_pFontRow);
+        m_DateTime.SetFont(g.m_pFontRow);
+    }
+    SetDateTime();
+    m_dwStartGuard = ::GetTickCount();
+    m_sKind = -1;
+    if (Frozen() || g.m_Mode == 4)
+        HandlingData();
+    else
+        m_dwStartGuard = ::GetTickCount() + 500;
+    return TRUE;
+}
+
+// ---- Computing the second -------------------------------------------------------------------
+
+void CSpectrView::HandlingData() {
+    if (::GetTickCount() < m_dwStartGuard)
+        return;
+    CGlobals& g = *m_pGlobals;
+    CSpectrSgn* sp = g.m_pSpectrSgn;
+    const BYTE* rec = sp ? SelectedRecord() : nullptr;
+    int second = 0x7FFFFFFF;
+    if (rec && ((g.m_Recording == 2 && Frozen()) || g.m_Mode == 4))
+        std::memcpy(&second, rec + 20, sizeof second);
+    if (const tagInitSoundStruct* snd = g.GetInitSoundStruct(second)) {
+        if (snd->cSignal == 6) {
+            rec = nullptr;
+        } else if (sp) {
+            double f = double(float(snd->usFreq1)), l = double(float(3 - snd->cLevel));
+            if (snd->cSignal < 0)
+                f = l = -100000.0;
+            sp->InitCalc(4096, f, l);
+        }
+    }
+    const short* samples = rec ? reinterpret_cast<const short*>(rec + 28) : nullptr;
+    m_sKind = -1;
+    tegE1VFCResult result{};
+    std::fill_n(&result.Freq, 13, -99999.0);
+    m_Spectrum.assign(SPECTR_LEVELS, kNoLevel);
+    m_dStep = kBand * 8000.0 / 4096.0;
+    const int mode = std::clamp(Shared().mode, 0, 2);
+    if (samples && sp && mode < 2) {
+        sp->CalcSpectr(samples);
+        m_sKind = sp->GetResult(result, 1);
+        if (m_sKind >= 0) {
+            double step = m_dStep;
+            sp->GetSpectr(kBand, step, m_Spectrum.data(), SPECTR_LEVELS);
+            if (step > 0)
+                m_dStep = step;
+        }
+    }
+    CString text;
+    CSpectrSgn::SignalStrParam(m_sKind, result, text);
+    if (CColorText* value = m_pSpectr->m_pValueText)
+        value->SetTextOnly(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T(":  ") + text);
+    SetHeader(true);
+    UpdateSpectr();
+    m_dPeak = 0;
+    m_bSamples = samples != nullptr;
+    if (samples) {
+        m_SamplesBuf.resize(kSamples);
+        int lo = 0, hi = 0;
+        for (int i = 0; i < kSamples; ++i) {
+            const short v = short(samples[i] >> 3);
+            m_SamplesBuf[std::size_t(i)] = v;
+            lo = std::min<int>(lo, v);
+            hi = std::max<int>(hi, v);
+        }
+        m_dPeak = std::max(std::abs(lo), std::abs(hi));
+    }
+    if (m_pSignal->SetPointsG()) {
+        m_ColMin.clear();
+        m_ColMax.clear();
+    }
+    PrepareSignal();
+    UpdateSignal();
+}
+
+void CSpectrView::UpdateSpectr() {
+    if (SpectrShare(Shared().mode) <= 19)
+        return;
+    if (m_pRows->GetCount() == 0)
+        m_pRows->AddTableText(kTableHeader, 0);
+    if (!m_pSpectr->m_hWnd || m_bChannel > 1)
+        return;
+    m_pSpectr->CheckCursors();
+    const int a = std::max(m_pSpectr->GetPointsCount(), 0);
+    const double g = m_pSpectr->GetPointsG();
+    m_Bars.assign(std::size_t(std::max(a, 1)), 0);
+    const bool rebuild = m_pRows->GetCount() != a + 1;
+    if (rebuild) {
+        m_pRows->Clear();
+        m_pRows->AddTableText(kTableHeader, 0);
+    }
+    const std::vector<double> levels = SpectrColumnMaxima(m_Spectrum.data(), SPECTR_LEVELS, a, g);
+    CPaintTwo* painter = m_pSpectr->m_pPaintTwo;
+    const int h = painter ? painter->GetGraphHeight() : 0;
+    for (int i = 0; i < a; ++i) {
+        const double level = levels[std::size_t(i)];
+        for (int c = 0; c < 2; ++c)
+            if (m_pSpectr->FullCursor(c, 0) == i)
+                m_CursorLevel[c] = level;
+        char row[40];
+        std::snprintf(row, sizeof row, "  %4d     %8.1f ", int(i * g * m_dStep + 0.5), level);
+        if (rebuild)
+            m_pRows->AddTableText(row, m_bChannel);
+        else
+            m_pRows->ReplaceTableText(row, m_bChannel, i + 1);
+        m_Bars[std::size_t(i)] = UINT(SpectrBar(level, h));
+    }
+    BYTE shown[2] = {BYTE(m_bChannel == 0 && m_sKind >= 0), BYTE(m_bChannel == 1 && m_sKind >= 0)};
+    m_pBarRows[m_bChannel] = m_Bars.data();
+    m_pBarRows[1 - m_bChannel] = nullptr;
+    if (painter)
+        painter->SetLogPoints1(true, shown, 0, UINT(a), m_pBarRows);
+    m_pSpectr->SetCursorS();
+    UpdateCursorDataSpectr();
+    if (painter)
+        painter->Invalidate();
+    if (m_pSpectr->m_twRep && m_pSpectr->m_twRep->IsWindowVisible())
+        m_pSpectr->m_twRep->Invalidate();
+}
+
+void CSpectrView::UpdateCursorDataSpectr() {
+    if (m_bChannel > 1 || !m_pSpectr->m_pPaintTwo)
+        return;
+    const bool two = m_pSpectr->CursorCount() > 1;
+    m_CursorText = SpectrCursorText(m_pSpectr->FullCursor(0, 0), m_pSpectr->FullCursor(1, 0), m_CursorLevel[0],
+                                    m_CursorLevel[1], m_pSpectr->GetPointsG() * m_dStep, two);
+    CString none;
+    if (m_bChannel == 0)
+        m_pSpectr->m_pPaintTwo->SetCursorData(&m_CursorText, &none);
+    else
+        m_pSpectr->m_pPaintTwo->SetCursorData(&none, &m_CursorText);
+}
+
+void CSpectrView::PrepareSignal() {
+    const int length = m_pSignal->GetLen();
+    const double g = m_pSignal->GetPointsG();
+    if (!m_bSamples || m_nSignalColumns < 2 || length < 1 || length > kSamples - 1 || g <= 0)
+        return;
+    if (m_ColMin.empty()) {
+        m_ColMin.assign(std::size_t(length + 1), 0);
+        m_ColMax.assign(std::size_t(length + 1), 0);
+    }
+    int i = 0;
+    m_ColMin[0] = m_ColMax[0] = m_SamplesBuf[0];
+    for (int j = 1; j < kSamples; ++j) {
+        const short v = m_SamplesBuf[std::size_t(j)];
+        if (j < (i + 1) * g) {
+            m_ColMin[std::size_t(i)] = std::min(m_ColMin[std::size_t(i)], v);
+            m_ColMax[std::size_t(i)] = std::max(m_ColMax[std::size_t(i)], v);
+        } else {
+            if (++i >= length)
+                break;
+            m_ColMin[std::size_t(i)] = m_ColMax[std::size_t(i)] = v;
+        }
+    }
+}
+
+void CSpectrView::UpdateSignal() {
+    m_Shown[0] = m_Shown[1] = 0;
+    m_nPoints = 0;
+    if (Shared().mode == 0 || !m_bSamples || m_bChannel > 1 || !m_pSignal->m_hWnd)
+        return;
+    std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
+    m_pSignal->CheckCursors();
+    const int v = m_pSignal->GetBegPoint(), n = m_pSignal->GetPointsCount();
+    const double g = m_pSignal->GetPointsG();
+    int step = m_Amp.step;
+    if (m_pSignal->IsAutoChecked(0)) {
+        step = std::clamp(m_pSignal->GetAmpNumber(0), 0, AMP_STEP_COUNT - 1);
+        m_Amp.step = step;
+    } else if (m_Amp.Update(m_dPeak)) {
+        SetAxisSignal();
+    }
+    const double amplitude = kAmpSteps[m_Amp.step];
+    CPaintTwo* painter = m_pSignal->m_pPaintTwo;
+    const int h = painter ? painter->GetGraphHeight() : 0;
+    const int first = int(v * g);
+    int next = first;
+    int lastY = 0;
+    for (int j = 0; j < n && m_nPoints < kSamples; ++j) {
+        const int last = first + int(std::floor(j * g));
+        for (; next <= last && m_nPoints < kSamples; ++next) {
+            if (next < kSamples)
+                lastY = SignalY(m_SamplesBuf[std::size_t(next)], amplitude, h);
+            m_Points[std::size_t(m_nPoints++)] = POINT{j, lastY};
+        }
+    }
+    m_Shown[0] = m_bChannel == 0 && m_dPeak > 0;
+    m_Shown[1] = m_bChannel == 1 && m_dPeak > 0;
+    SetAxisSignal();
+    m_pPointRows[m_bChannel] = m_Points.data();
+    m_pPointRows[1 - m_bChannel] = nullptr;
+    if (painter)
+        painter->SetPoints(true, m_Shown, 0, UINT(m_nPoints), m_pPointRows);
+    m_pSignal->SetCursorS();
+    SetHeader(true);
+    UpdateSignalCursorData();
+    if (painter) {
+        painter->SetStartPointX(double(int(first * 0.125)), -1, 0);
+        painter->Invalidate();
+    }
+}
+
+void CSpectrView::UpdateSignalCursorData() {
+    if (m_bChannel > 1 || !m_pSignal->m_pPaintTwo || !m_bSamples)
+        return;
+    const double g = m_pSignal->GetPointsG();
+    int c[2] = {m_pSignal->FullCursor(0, 0), m_pSignal->FullCursor(1, 0)};
+    const bool two = m_pSignal->CursorCount() > 1;
+    if (two && c[1] < c[0])
+        std::swap(c[0], c[1]);
+    const bool columns = g > 1 && !m_ColMin.empty();
+    auto one = [&](int p, CString& out) {
+        const double ms = p * g * 0.125;
+        if (columns) {
+            const std::size_t i = std::size_t(std::clamp(p, 0, int(m_ColMin.size()) - 1));
+            out.Format(_T("%d%c%d(%5.2f)"), int(m_ColMax[i]), TCHAR(0xF7), int(m_ColMin[i]), ms);
+        } else {
+            const int s = std::clamp(p, 0, kSamples - 1);
+            out.Format(_T(" %d(%5.2f)"), int(m_SamplesBuf[std::size_t(s)]), ms);
+        }
+    };
+    CString text;
+    if (!two) {
+        one(c[0], text);
+    } else if (columns) {
+        CString a, b;
+        one(c[0], a);
+        one(c[1], b);
+        text = a + _T("  ") + b;
+    } else if (c[0] < kSamples && c[1] < kSamples && c[0] >= 0 && c[1] >= 0) {
+        const int va = m_SamplesBuf[std::size_t(c[0])], vb = m_SamplesBuf[std::size_t(c[1])];
+        text.Format(_T(" %d(%.2f)  %d(%.2f)  %d/%.2f"), va, c[0] * 0.125, vb, c[1] * 0.125, std::abs(vb - va),
+                    std::fabs((c[1] - c[0]) * 0.125));
+    }
+    CString none;
+    if (m_bChannel == 0)
+        m_pSignal->m_pPaintTwo->SetCursorData(&text, &none);
+    else
+        m_pSignal->m_pPaintTwo->SetCursorData(&none, &text);
+}
+
+// ---- Axes ------------------------------------------------------------------------------------
+
+void CSpectrView::SetAxisSpectr() {
+    CPaintTwo* p = m_pSpectr->m_pPaintTwo;
+    if (!p)
+        return;
+    static CString labels[13];
+    const int count = SPECTR_DB_RANGE / 10 + 1;
+    for (int i = 0; i < count; ++i)
+        labels[i] = kScale[13 - count + i];
+    p->SetAxisType(2, UINT(count), labels, nullptr);
+    p->SetGraphType(3, 0);
+    CString caption(_T("Спектр, дБм0(Гц)"));
+    p->SetGraphCapture(&caption);
+    p->SetAxisShift(24, 12);
+    p->SetStartPointX(0, -1, 0);
+    p->SetAxisData(CString(_T("Гц")), 1, std::min(m_nSpectrColumns, SPECTR_LEVELS) * 0.125, SPECTR_DB_RANGE / 10,
+                   500.0);
+}
+
+void CSpectrView::SetAxisSignal() {
+    CPaintTwo* p = m_pSignal->m_pPaintTwo;
+    if (!p)
+        return;
+    const std::vector<CString> labels = SignalLabels(kAmpSteps[m_Amp.step]);
+    for (int i = 0; i < 5; ++i)
+        m_Labels[i] = labels[std::size_t(i)];
+    p->SetAxisType(2, 5, m_Labels, nullptr);
+    p->SetGraphType(8, 0);
+    CString caption(_T("Осциллограмма,ед(мс)"));
+    p->SetGraphCapture(&caption);
+    p->SetAxisShift(34, 12);
+    const double g = m_pSignal->GetPointsG();
+    double w = m_pSignal->Scale() ? 32.0 : std::max(20.0, g > 0 ? 100.0 / (g * 0.125) : 20.0);
+    if (m_uPixels > 1)
+        w /= 2;
+    p->SetAxisData(CString(_T("мс")), m_uPixels, w, 4, g * w * 0.125);
+}
+
+// ---- Records ---------------------------------------------------------------------------------
+
+void CSpectrView::SetCmbRec() { FillRecords(m_bLiveEntry != 0, m_bLiveRecording); }
+
+void CSpectrView::OnSelchangeCmbRec() {
+    const int record = ChosenRecord(m_bLiveRecording);
+    if (m_Records.GetCurSel() < 0 || record == m_pGlobals->m_SelRecord)
+        return;
+    m_pGlobals->m_SelRecord = record;
+    TakeChannel();
+    SetDateTime();
+    SetFormPositions();
+    HandlingData();
+    Invalidate();
+}
+
+void CSpectrView::OnSelchangeCmbPercent() {
+    const int sel = m_Mode.GetCurSel();
+    if (sel < 0 || sel > 2)
+        return;
+    Shared().mode = sel;
+    SetFormPositions();
+    if (Frozen() || m_pGlobals->m_Mode == 4)
+        HandlingData();
+}
+
+void CSpectrView::OnRestart() {
+    CGlobals& g = *m_pGlobals;
+    RestartRecords(m_bLiveEntry != 0, m_bLiveRecording);
+    TakeChannel();
+    EnableBtnPhoto();
+    if (Frozen() || g.m_Mode == 4)
+        HandlingData();
+}
+
+void CSpectrView::OnBtnPhoto() {
+#ifndef Q5_DESKTOP
+    m_pGlobals->PhotoSpecrtSgn();
+#endif
+    SetCmbRec();
+    SetDateTime();
+    SetFormPositions();
+    SetBtnStopFrame();
+    EnableBtnPhoto();
+    HandlingData();
+    Invalidate();
+}
+
+// ---- Messages, commands, keys ------------------------------------------------------------------
+
+LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_DATATHREAD_SECOND:
+        OnNewData(UINT(w));
+        break;
+    case WM_FTDI_SOUND_BLOCK:
+        if (::GetTickCount() >= m_dwStartGuard && !m_pTblSetup && !Frozen() && m_pGlobals->m_Mode != 4) {
+            HandlingData();
+            SetDateTime();
+        }
+        break;
+    case WM_CURSOR_STATE:
+        if (l / 8 == LPARAM(IDC_SPECTRUM) + 1 && m_pSpectr->m_hWnd)
+            m_pSpectr->SendMessage(msg, w, l);
+        else if (l / 8 == LPARAM(IDC_SPECTRUM) && m_pSignal->m_hWnd)
+            m_pSignal->SendMessage(msg, w, l);
+        break;
+    case WM_RECORD_CHANGED:
+        SetCmbRec();
+        SetFormPositions();
+        SetBtnStopFrame();
+        EnableBtnPhoto();
+        HandlingData();
+        SetDateTime();
+        break;
+    case WM_GRAPH_NOTIFY:
+        if (l >= 0 && l <= 9) {
+            if (w == IDC_SPECTRUM) {
+                HandlingData();
+                m_nActive = int(IDC_SPECTRUM);
+            } else if (w == IDC_SIGNAL) {
+                const UINT pixels = m_pSignal->GetDiscret();
+                if (pixels != m_uPixels) {
+                    m_uPixels = pixels;
+                    SetAxisSignal();
+                    SetFormPositions();
+                    m_pSignal->NewBegPointAndCursor(1.0);
+                    m_pSignal->SetHScroll();
+                }
+                if (l == 1) {
+                    m_ColMin.clear();
+                    m_ColMax.clear();
+                }
+                HandlingData();
+                m_nActive = int(IDC_SIGNAL);
+            }
+        }
+        break;
+    case WM_VIEW_RECALC:
+        HandlingData();
+        break;
+    default:
+        break;
+    }
+    return CBDialog::WindowProc(msg, w, l);
+}
+
+BOOL CSpectrView::OnCommand(WPARAM w, LPARAM l) {
+    const UINT id = LOWORD(w);
+    BOOL result = FALSE;
+    if (VoiceCommand(id, ID_AFP, w, l, result))
+        return result;
+    result = CBDialog::OnCommand(w, l);
+    if (id == ID_SETUP && (Frozen() || m_pGlobals->m_Mode == 4))
+        HandlingData();
+    return result;
+}
+
+BOOL CSpectrView::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN) {
+        const DWORD now = ::GetTickCount();
+        SharedState& s = Shared();
+        CHorzGraph* active = m_nActive == int(IDC_SIGNAL) ? static_cast<CHorzGraph*>(m_pSignal) : m_pSpectr;
+        switch (msg->wParam) {
+        case VK_END:
+            active->OnBtnEnd();
+            return TRUE;
+        case VK_HOME:
+            active->OnBtnHome();
+            return TRUE;
+        case VK_LEFT:
+            if (s.left.Accept(now))
+                active->Left1Step();
+            return TRUE;
+        case VK_RIGHT:
+            if (s.right.Accept(now))
+                active->Right1Step();
+            return TRUE;
+        case VK_UP:
+        case VK_DOWN:
+            if (s.upDown.Accept(now))
+                m_nActive = m_nActive == int(IDC_SPECTRUM) ? int(IDC_SIGNAL) : int(IDC_SPECTRUM);
+            return TRUE;
+        case VK_RETURN:
+            return TRUE;
+        case VK_F4:
+            if (!s.f4.Accept(now))
+                return TRUE;
+            if (CPaintTwo* p = m_pSignal->m_pPaintTwo) {
+                static bool s_delta = false;
+                s_delta = !s_delta;
+                p->SetPaintDelta(s_delta);
+                p->SetPaintPolygon(!s_delta);
+                p->Invalidate();
+                m_DateTime.SetWindowText(s_delta ? _T("dlt") : _T("plg"));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_pSpectr->m_hWnd)
+        m_pSpectr->EnableHorzBtn();
+    if (m_pSignal->m_hWnd)
+        m_pSignal->EnableHorzBtn();
+    return CBDialog::PreTranslateMessage(msg);
+}
+
+void CSpectrView::OnNewData(UINT second) {
+    CBDialog::OnNewData(second);
+    SetDateTime();
+}
+
+void CSpectrView::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinVF_Spectr")); }
+
+void CSpectrView::AddPopupMenuItems() { AddVoiceMenuItems(ID_AFP, _T("АЧХ")); }
+
+// ---- Layout and colours ----------------------------------------------------------------------
+
+int CSpectrView::SetFormPositions() {
+    if (!m_pFile || !CBDialog::SetFormPositions())
+        return 0;
+    if (!m_Records.m_hWnd || !m_pSpectr->m_hWnd || !m_pSignal->m_hWnd)
+        return 1;
+    CRect client, combo, mode;
+    GetClientRect(&client);
+    m_Records.GetWindowRect(&combo);
+    m_Mode.GetWindowRect(&mode);
+    m_Records.SetWindowPos(nullptr, client.right - combo.Width() - 2, 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    m_Mode.SetWindowPos(nullptr, client.right - combo.Width() - mode.Width() - 6, 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    m_Mode.ShowWindow(SW_SHOW);
+
+    int modeIndex = Shared().mode;
+    if (SpectrShare(modeIndex) < 0) {
+        ::AfxMessageBox(_T("Error g_iSpectrSel"), MB_OK);
+        modeIndex = Shared().mode = 1;
+    }
+    const int m = SpectrShare(modeIndex);
+    const int headerHeight = m_nToolbarHeight;
+    const tagSpectrLayout layout = SpectrLayout(modeIndex, client.Height(), headerHeight);
+    const int top = headerHeight + (m > 20 ? 16 : 2);
+
+    m_nSpectrColumns = SpectrColumns(client.Width());
+    m_pSpectr->SetMaxPoints(SPECTR_LEVELS);
+    m_pSpectr->SetMaxPointsCount(short(m_nSpectrColumns));
+    m_pSpectr->SetHScroll();
+    m_pSpectr->SetPointsG();
+    m_pSpectr->SliderHSets();
+
+    m_nSignalColumns = SignalColumns(client.Width() - CHorzGraphVert::GetAddWidth(0x20) - 34, int(m_uPixels));
+    m_pSignal->SetMaxPoints(kSamples);
+    m_pSignal->SetMaxPointsCount(short(m_nSignalColumns));
+    m_pSignal->SetHScroll();
+    if (m_pSignal->SetPointsG()) {
+        m_ColMin.clear();
+        m_ColMax.clear();
+    }
+    m_pSignal->SliderHSets();
+
+    if (m < 21) {
+        m_pSpectr->ShowWindow(SW_HIDE);
+        m_nActive = int(IDC_SIGNAL);
+    } else {
+        m_pSpectr->SetPositions(0, top, client.Width(), layout.spectrum, 0);
+        m_pSpectr->ShowWindow(SW_SHOW);
+    }
+    if (m > 79) {
+        m_pSignal->ShowWindow(SW_HIDE);
+        m_nActive = int(IDC_SPECTRUM);
+    } else {
+        m_pSignal->SetPositions(0, top + layout.spectrum + (m < 80 ? 14 : 0), client.Width(), layout.oscillogram);
+        m_pSignal->ShowWindow(SW_SHOW);
+        SetHeader(true);
+    }
+    SetAxisSpectr();
+    SetAxisSignal();
+    PlaceTopRow(4);
+    return 1;
+}
+
+void CSpectrView::SetColorsAndLW() { ApplyColours({m_pSpectr->m_pPaintTwo, m_pSignal->m_pPaintTwo}, m_pRows); }
+
+void CSpectrView::PaintPictures() {
+    for (CWnd* w : {static_cast<CWnd*>(m_pSignal->m_pPaintTwo), static_cast<CWnd*>(m_pSpectr->m_pPaintTwo),
+                    static_cast<CWnd*>(m_pSpectr->m_twRep)})
+        if (hg::Live(w))
+            w->Invalidate();
+}
+
+void CSpectrView::OnFileOrientation() {
+    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+    SetWndSize();
+    SetFormPositions();
+    PostMessage(WM_VIEW_RECALC);
+}
+
+void CSpectrView::OnClose() {
+    SharedState& s = Shared();
+    GetWindowRect(&s.rect);
+    CHorzGraph* graphs[2] = {m_pSpectr, m_pSignal};
+    for (int i = 0; i < 2; ++i) {
+        SharedState::Start& st = s.start[i];
+        graphs[i]->GetStartDataValues0(st.c0, st.c1, st.pointsG, st.scale, st.beg);
+    }
+    s.pixels = m_uPixels;
+    CBDialog::OnClose();
+}
