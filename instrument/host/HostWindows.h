@@ -468,8 +468,9 @@ public:
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
+            KeepInStopFrame(message, w, l);
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
-                m_pOpen->SendMessage(message, w, CopyOf(message, l));
+                m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
                 RelayAdcBlock(l);
             if (message == WM_DATATHREAD_SECOND)
@@ -565,6 +566,29 @@ private:
         }
         if (!::PostMessage(m_hWnd, kFreeAdcCopy, 0, reinterpret_cast<LPARAM>(copy)))
             delete[] copy;  // nothing can free it later: the window has it only while queued
+    }
+
+    // While the stop frame is written, the monitor frames and the captures of
+    // the time-slot block go into it, so that the pause shows them.
+    void KeepInStopFrame(UINT message, WPARAM w, LPARAM l) {
+        CStopFrame* frame = m_pGlobals ? m_pGlobals->m_pStopFrame : nullptr;
+        if (!frame || !l)
+            return;
+        if (message == WM_FTDI_MONITOR_FRAME)
+            frame->AddMonitorFrame(reinterpret_cast<const BYTE*>(l));
+        const UINT kind = UINT(w >> 24);
+        if (message == WM_FTDI_CYCLE_DATA && kind >= 6 && kind <= 8)
+            frame->AddCycleData(kind, reinterpret_cast<const BYTE*>(l), 0);
+    }
+
+    // The acquisition thread names a capture by its block kind (6 to 8) in
+    // the top byte of wParam; the frame view reads the view (0 to 2) there.
+    static WPARAM CycleViewOf(WPARAM w) {
+        const UINT kind = UINT(w >> 24);
+        if (kind < 6 || kind > 8)
+            return w;
+        const WORD view = CStopFrame::TypeSFtoVC(CStopFrame::TypeFTDItoSF(kind));
+        return (w & 0xFFFFFF) | (WPARAM(view) << 24);
     }
 
     // The monitor frames and the time-slot block lie in the acquisition

@@ -251,8 +251,13 @@ BOOL CDlgJitter::OnCommand(WPARAM w, LPARAM l) {
         return TRUE;
     case ID_GENERAL_SETUP:
         if (m_Shot.rec) {
+            int second = 0;
+            {
+                CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
+                second = m_Shot.rec->iStopSecond;
+            }
             m_bBusy = 1;
-            CommonSetup();
+            SetCommonSetup(second);
             m_bBusy = 0;
         }
         return TRUE;

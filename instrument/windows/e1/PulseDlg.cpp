@@ -225,7 +225,7 @@ BOOL CImpulsDlg::OnCommand(WPARAM w, LPARAM l) {
     case ID_GENERAL_SETUP:
         if (m_bShownValid) {
             m_bSubDlg = 1;
-            CommonSetup();
+            SetCommonSetup(m_Shown.iSec);
             m_bSubDlg = 0;
         }
         return TRUE;

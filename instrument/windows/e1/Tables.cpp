@@ -488,7 +488,7 @@ BOOL CTables::OnCommand(WPARAM w, LPARAM l) {
     case ID_GENERAL_SETUP:
         if (m_nLastSecond > 0) {
             m_bBusy = 1;
-            CommonSetup();
+            SetCommonSetup(m_iCoveredSec - 1);
             m_bBusy = 0;
         }
         return TRUE;
