@@ -8,6 +8,7 @@
 #include "JitterPulseResources.h"
 #include "TablesResources.h"
 #include "JTFResources.h"
+#include "MTJResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -274,6 +275,7 @@ bool RegisterHostResources() {
     RegisterTablesResources();
     RegisterProcessResources();
     RegisterJTFResources();
+    RegisterMTJResources();
     return ok;
 }
 
