@@ -13,6 +13,7 @@
 #include "BitTestWnd.h"
 #include "Distortion.h"
 #include "HostJTF.h"
+#include "HostMTJ.h"
 #include "JTFResources.h"
 #include "CommonFTDI.h"
 #include "EngineMessages.h"
@@ -251,6 +252,9 @@ public:
                                [this](CGlobals* gl) { return m_pJTF->MakeWindow(gl); }, {}});
             m_Table.push_back({kJTSetup, u"Настройка JTF/MTJ", {}, {},
                                [this](CGlobals* gl, CWnd* parent) { m_pJTF->RunSetup(gl, parent); }});
+            m_pMTJ = std::make_unique<CHostMTJ>(*g, m_pJTF->MTJ());
+            m_Table.push_back({kMTJWindow, u"Измерение MTJ", {},
+                               [this](CGlobals* gl) { return m_pMTJ->MakeWindow(gl); }, {}});
         }
         m_Table.push_back({ID_TABLES_WND, u"Отчет", [](CGlobals& gl) { return gl.TableIsPossible(); },
                            TablesWindow, {}});
@@ -278,6 +282,7 @@ public:
     static constexpr UINT kProfiles = 32993;
     static constexpr UINT kJTFWindow = 32994;
     static constexpr UINT kJTSetup = 32995;
+    static constexpr UINT kMTJWindow = 32996;
     static_assert(ID_HOST_STOP_RECORDING != kLineSetup && ID_HOST_STOP_RECORDING != kProfiles);
 
     HWND CreateScreen() {
@@ -324,6 +329,10 @@ public:
 
     // Runs a command of the table. False: not a row of the table.
     bool RunCommand(UINT command) {
+        if (command == mtj::kLossCommand && m_pMTJ) {
+            m_pMTJ->OnLoss();
+            return true;
+        }
         const HostWindowEntry* row = Find(command);
         if (!row)
             return false;
@@ -445,6 +454,16 @@ public:
             PassToJTFWindow();
             return 0;
         case WM_JT_FINISHED:
+            if (m_pMTJ && m_pMTJ->Run().Running()) {
+                // The MTJ run: 1 is the loss of signal, 0 all points done.
+                if (w == 1)
+                    m_pMTJ->OnLoss();
+                else
+                    Say(u"измерение MTJ завершено");
+                PassToJTFWindow();
+                RepaintStatus();
+                return 0;
+            }
             // The last JTF point of a recording is done: the run has stopped and
             // written its file; its window shows the points it finished with.
             Say(u"измерение JTF завершено");
@@ -473,6 +492,8 @@ public:
                 m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
                 RelayAdcBlock(l);
+            if (message == WM_DATATHREAD_SECOND && m_pMTJ)
+                m_pMTJ->OnSecond();
             if (message == WM_DATATHREAD_SECOND)
                 RepaintStatus();
             return r;
@@ -547,6 +568,8 @@ public:
 
     // The JTF registration of the stand-in (null without a central state).
     CHostJTF* JTF() const { return m_pJTF.get(); }
+    // The MTJ registration of the stand-in (null without a central state).
+    CHostMTJ* MTJ() const { return m_pMTJ.get(); }
 
     // The host's own message that frees a relayed ADC block.
     static constexpr UINT kFreeAdcCopy = WM_USER + 0x3F0;
@@ -609,7 +632,8 @@ private:
 
     // WM_JT_DATA goes to the JTF window only; without one it changes nothing.
     void PassToJTFWindow() {
-        if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CJTFDlg)))
+        if (m_pOpen && m_pOpen->m_hWnd &&
+            (m_pOpen->IsKindOf(RUNTIME_CLASS(CJTFDlg)) || m_pOpen->IsKindOf(RUNTIME_CLASS(CMTJDlg))))
             m_pOpen->SendMessage(WM_JT_DATA, 0, 0);
     }
 
@@ -730,6 +754,7 @@ private:
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
     std::unique_ptr<CHostJTF> m_pJTF;
+    std::unique_ptr<CHostMTJ> m_pMTJ;  // after m_pJTF, whose MTJ object it drives
 };
 
 } // namespace q5host

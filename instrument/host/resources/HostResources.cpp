@@ -10,6 +10,7 @@
 #include "JitterPulseResources.h"
 #include "TablesResources.h"
 #include "JTFResources.h"
+#include "MTJResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -278,6 +279,7 @@ bool RegisterHostResources() {
     RegisterProcessResources();
     RegisterJTFResources();
     RegisterVoiceCableResources();
+    RegisterMTJResources();
     return ok;
 }
 

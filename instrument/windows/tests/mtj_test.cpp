@@ -59,6 +59,7 @@ protected:
     }
     void TearDown() override {
         Boxes();
+        TakeCommands();  // frees the copies still queued
         QentisTest::TearDown();
     }
     // Evaluations once a second until the run stops (or the limit).
