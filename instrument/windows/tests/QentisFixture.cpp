@@ -1,6 +1,17 @@
 #include "QentisFixture.h"
 
+#include "HostResources.h"
+
 namespace qentis_test {
+
+void RegisterHostBitmaps() {
+    for (std::size_t i = 0; i < q5host::kHostBitmapCount; ++i) {
+        const q5host::EmbeddedBitmap& b = q5host::kHostBitmaps[i];
+        q5::Raster picture;
+        if (q5::ReadBmp(std::vector<std::uint8_t>(b.bytes, b.bytes + b.size), picture))
+            q5::RegisterBitmapResource(b.id, picture);
+    }
+}
 
 void RegisterFixtureResources() {
     static bool done = false;

@@ -126,6 +126,9 @@ struct Posted {
 };
 
 void RegisterFixtureResources();
+// The host's button pictures, so that graph frames are laid out as on the
+// instrument.
+void RegisterHostBitmaps();
 
 class QentisTest : public ::testing::Test {
 protected:

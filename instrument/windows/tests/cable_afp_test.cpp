@@ -10,7 +10,6 @@
 #include "FFT.h"
 #include "GaugeFile.h"
 #include "HorzGraphVert.h"
-#include "HostResources.h"
 #include "ImitationInputs.h"
 #include "ObjectStore.h"
 #include "QentisFixture.h"
@@ -60,7 +59,7 @@ TEST(CableAfpViews, StepFollowsTheRateCode) {
     EXPECT_EQ(Utf8(CableAfpRow(0, step, -1.5f)), "   40     -1.500");
     EXPECT_EQ(Utf8(CableAfpRow(CABLE_AFP_POINTS - 1, step, 12.25f)), " 4080     12.250");
     EXPECT_EQ(Utf8(CableAfpRow(2, CableAfpStepOfRate(4, step), 0.0f)), "   60      0.000");
-    EXPECT_EQ(Utf8(CableAfpTableHeader()), "  кГц     АЧХ,дБ");
+    EXPECT_STREQ(CableAfpTableHeader(), "  кГц     АЧХ,дБ");
 }
 
 TEST(CableAfpViews, ResultUsabilityAndValueText) {
@@ -150,14 +149,7 @@ void RegisterCableAfpTemplate() {
     if (done)
         return;
     done = true;
-    // The host's button pictures, so that the graph frame is laid out as on
-    // the instrument.
-    for (std::size_t i = 0; i < q5host::kHostBitmapCount; ++i) {
-        const q5host::EmbeddedBitmap& b = q5host::kHostBitmaps[i];
-        q5::Raster picture;
-        if (q5::ReadBmp(std::vector<std::uint8_t>(b.bytes, b.bytes + b.size), picture))
-            q5::RegisterBitmapResource(b.id, picture);
-    }
+    RegisterHostBitmaps();
     q5::ui::DialogTemplate t;
     t.id = kCableAfpTemplate;
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
@@ -268,6 +260,7 @@ TEST_F(CableAfpWindow, StoredResponseFillsTableCurveAndTexts) {
     ASSERT_EQ(win.PointsShown(), CABLE_AFP_POINTS);
     CTableList& rows = *win.Rows();
     ASSERT_EQ(rows.GetCount(), CABLE_AFP_POINTS + 1);
+    EXPECT_STREQ(rows.GetText(0), "  кГц     АЧХ,дБ");
     EXPECT_EQ(std::string(rows.GetText(1)).substr(0, 7), "   40  ");
     EXPECT_EQ(std::string(rows.GetText(CABLE_AFP_POINTS)).substr(0, 7), " 4080  ");
     EXPECT_EQ(win.ValueText(), CableAfpValueText(live));

@@ -195,14 +195,7 @@ void RegisterVoiceTemplates() {
     if (done)
         return;
     done = true;
-    // The host's button pictures, so that the graph frames are laid out as on
-    // the instrument.
-    for (std::size_t i = 0; i < q5host::kHostBitmapCount; ++i) {
-        const q5host::EmbeddedBitmap& b = q5host::kHostBitmaps[i];
-        q5::Raster picture;
-        if (q5::ReadBmp(std::vector<std::uint8_t>(b.bytes, b.bytes + b.size), picture))
-            q5::RegisterBitmapResource(b.id, picture);
-    }
+    RegisterHostBitmaps();
     for (UINT id : {kAfpTemplate, kSpectrTemplate}) {
         q5::ui::DialogTemplate t;
         t.id = id;

@@ -44,15 +44,6 @@ SharedState& Shared() {
 
 constexpr const char* kTableHeader = "  Гц     АЧХ,дБ     С/Ш,дБ   ";
 
-std::string Narrow(const CString& text) {
-    std::string out;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const TCHAR c = text[i];
-        out += c < 0x80 ? char(c) : '?';
-    }
-    return out;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAFP, CVoiceWnd)
@@ -235,7 +226,7 @@ void CAFP::HandlingData() {
         m_pRows->AddTableText(kTableHeader, 0);
     }
     for (int i = 0; i < m_iValid; ++i) {
-        const std::string row = Narrow(AfpTableRow(i, m_Response[i], m_Noise[i]));
+        const std::string row = AfpRowText(AfpTableRow(i, m_Response[i], m_Noise[i]));
         if (matched)
             m_pRows->ReplaceTableText(row.c_str(), m_bChannel, i + 1);
         else

@@ -53,3 +53,12 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
     if (painter->m_hWnd)
         painter->Invalidate();
 }
+
+std::string AfpRowText(const CString& text) {
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const TCHAR c = text[i];
+        out += c < 0x80 ? char(c) : '?';
+    }
+    return out;
+}

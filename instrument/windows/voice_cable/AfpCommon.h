@@ -9,6 +9,7 @@
 
 #include <platform/base.h>
 
+#include <string>
 #include <vector>
 
 class CGlobals;
@@ -23,3 +24,5 @@ bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& 
 std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule);
 // The two masks shown on the painter (lower kind 2, upper kind 1) or none.
 void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UINT* kinds);
+// A table row as the table list keeps it (ASCII; others as '?').
+std::string AfpRowText(const CString& text);

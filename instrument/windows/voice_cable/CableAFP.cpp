@@ -42,15 +42,6 @@ SharedState& Shared() {
     return s;
 }
 
-std::string Narrow(const CString& text) {
-    std::string out;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const TCHAR c = text[i];
-        out += c < 0x80 ? char(c) : '?';
-    }
-    return out;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CA_AFP, CBDialog)
@@ -202,15 +193,15 @@ void CA_AFP::HandlingData(bool read) {
     if (m_pRows->GetCount() == 0) {
         if (hg::Live(m_pGraph->m_twRep))
             m_pGraph->m_twRep->SendMessage(WM_VSCROLL, SB_TOP, 0);
-        m_pRows->AddTableText(Narrow(CableAfpTableHeader()).c_str(), 0);
+        m_pRows->AddTableText(CableAfpTableHeader(), 0);
     }
     const bool matched = m_pRows->GetCount() == m_sShown + 1;
     if (!matched) {
         m_pRows->Clear();
-        m_pRows->AddTableText(Narrow(CableAfpTableHeader()).c_str(), 0);
+        m_pRows->AddTableText(CableAfpTableHeader(), 0);
     }
     for (int i = 0; i < m_sShown; ++i) {
-        const std::string row = Narrow(CableAfpRow(i, m_fStep, m_Response[std::size_t(i)]));
+        const std::string row = AfpRowText(CableAfpRow(i, m_fStep, m_Response[std::size_t(i)]));
         if (matched)
             m_pRows->ReplaceTableText(row.c_str(), 0, i + 1);
         else

@@ -31,7 +31,7 @@ CString CableAfpValueText(const tagAnalogResults& r) {
 
 CString CableAfpNoResultText() { return CString(_T(" :")); }
 
-LPCTSTR CableAfpTableHeader() { return _T("  кГц     АЧХ,дБ"); }
+const char* CableAfpTableHeader() { return "  кГц     АЧХ,дБ"; }
 
 CString CableAfpRow(int i, float step, float value) {
     CString row;

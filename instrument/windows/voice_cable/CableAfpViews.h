@@ -32,8 +32,8 @@ bool CableAfpUsable(bool returned, const tagAnalogResults& r, const float* secon
 CString CableAfpValueText(const tagAnalogResults& r);
 // The read-out of an unusable result.
 CString CableAfpNoResultText();
-// The table header and the row of point i.
-LPCTSTR CableAfpTableHeader();
+// The table header (as the table list keeps it) and the row of point i.
+const char* CableAfpTableHeader();
 CString CableAfpRow(int i, float step, float value);
 // The cursor read-out: one cursor at c0, or two (the lower point first).
 CString CableAfpCursorText(const float* values, int count, int c0, int c1, bool two, float step);
