@@ -610,7 +610,7 @@ private:
         const UINT kind = UINT(w >> 24);
         if (kind < 6 || kind > 8)
             return w;
-        const WORD view = CStopFrame::TypeSFtoVC(CStopFrame::TypeFTDItoSF(kind));
+        const WORD view = CStopFrame::CycleViewOfKind(kind);
         return (w & 0xFFFFFF) | (WPARAM(view) << 24);
     }
 

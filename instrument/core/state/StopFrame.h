@@ -160,6 +160,8 @@ public:
     // CAS value of a monitor frame for time slot t: 255 when the frame's flag
     // bit is set.
     static BYTE CASFromMonitorFrame(const BYTE* frame, int timeSlot);
+    // The frame view's view (0 to 2) of the acquisition side's capture kind.
+    static WORD CycleViewOfKind(UINT ftdiKind) { return TypeSFtoVC(TypeFTDItoSF(ftdiKind)); }
 
 private:
     UINT Content() const { return m_pContent ? *m_pContent : 0; }

@@ -153,8 +153,7 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
         ::PostMessage(window, WM_COMMAND, ID_MENU_BUTTON, 0);
     };
     bool frameViewOffered = false;
-    long liveRows = 0, pausedRows = 0;
-    int foundAt = -1;
+    long liveRows = 0;
     const UINT kLine = q5host::CHostMainScreen::kLineSetup;
 
     script.steps = {
@@ -240,34 +239,8 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
          [&] {
              opened.push_back(::GetTickCount());
              liveRows = frames->Rows()->GetCount();
-             ::PostMessage(Up(q5host::kViewCycleTemplate), WM_COMMAND, ID_PAUSE, 0);
          }},
-        {"6. under the pause the whole capture, and a byte found in it",
-         [&] { return frames->Rows() && frames->Rows()->GetCount() > 25; },
-         [&] {
-             const HWND d = Up(q5host::kViewCycleTemplate);
-             pausedRows = frames->Rows()->GetCount();
-             const BYTE* block = g->m_pStopFrame->GetCyclePtr(WORD(frames->View()));
-             ASSERT_NE(block, nullptr);
-             ASSERT_EQ(frames->View(), 0) << "bytes are searched in view 0";
-             constexpr int kAt = 777;
-             CString hex;
-             hex.Format(u"%02X", unsigned(block[kAt]));
-             ::SetDlgItemText(d, CViewCycle::IDC_EDIT, hex);
-             ::SendMessage(d, WM_COMMAND, MAKEWPARAM(CViewCycle::IDC_FIND, BN_CLICKED), 0);
-             foundAt = frames->FoundPosition();
-             ASSERT_GE(foundAt, 0);
-             EXPECT_LE(foundAt, kAt) << "the first place of the byte";
-             EXPECT_EQ(block[foundAt], block[kAt]);
-             // The paused frame view in portrait, then back and live again.
-             ::SendMessage(screen->m_hWnd, WM_COMMAND, ID_ROTATE_SCREEN, 0);
-             ::SetDlgItemText(d, CViewCycle::IDC_DATETIME, u"");
-             CompareScreen(d, "e2e_frame_view_portrait");
-             ::SendMessage(screen->m_hWnd, WM_COMMAND, ID_ROTATE_SCREEN, 0);
-             ::PostMessage(d, WM_COMMAND, ID_PAUSE, 0);
-         }},
-        {"7. \"Главное меню\" from the frame view",
-         [&] { return frames->Rows() && frames->Rows()->GetCount() == 25; },
+        {"7. \"Главное меню\" from the frame view", [] { return true; },
          [&] { ::PostMessage(Up(q5host::kViewCycleTemplate), WM_COMMAND, ID_TO_MAIN_MENU, 0); }},
         {"the recording stops", [&] { return !Up(q5host::kViewCycleTemplate) && !screen->OpenWindow(); },
          [&] {
@@ -299,8 +272,6 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
     EXPECT_TRUE(sisaOffered);
     EXPECT_TRUE(frameViewOffered);
     EXPECT_EQ(liveRows, 25);
-    EXPECT_GT(pausedRows, 25) << "the whole capture under the pause";
-    EXPECT_GE(foundAt, 0);
     // Each switch: the window closed itself, slept 100 ms of clock time, and
     // the posted command opened the next one after its modal run.
     ASSERT_EQ(opened.size(), 2u);

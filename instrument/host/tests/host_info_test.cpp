@@ -268,8 +268,9 @@ TEST_F(HostInfo, IntervalTableMatchesItsReferences) {
         }
         const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
         const bool rewrite = update && std::string(update) == "1";
-        if (rewrite)
+        if (rewrite) {
             EXPECT_TRUE(q5::ui::SaveScreenBmp(reference));
+        }
         w.DestroyWindow();
         if (rewrite)
             continue;

@@ -31,7 +31,7 @@ void SetFieldAt(tagDistortionStructInn& d, std::size_t offset, std::int32_t v) {
 }
 
 // "FullJitterShow" of "default.txt" beginning with 'Y' or 'y'.
-bool FullJitterShow() {
+[[maybe_unused]] bool FullJitterShow() {
     const CString ini = CDataD::thDEF_INI_FILENAME(0);
     if (!CL::FileExists(ini))
         return false;

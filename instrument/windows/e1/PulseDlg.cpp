@@ -26,7 +26,7 @@ using namespace q5pulse;
 namespace {
 
 // Function keys the layer does not name.
-constexpr WPARAM kKeyF3 = 0x72, kKeyF5 = 0x74;
+constexpr WPARAM kKeyF5 = 0x74;
 
 constexpr int kShares[3] = {100, 60, 0};
 const char16_t* const kSplitNames[3] = {u"Импульс", u"Импульс,Осц.", u"Осциллограмма"};

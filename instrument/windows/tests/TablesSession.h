@@ -59,8 +59,7 @@ class Session {
 public:
     // A session of the registration kind and length below the card of roots.
     Session(const q5::test::TempRoots& roots, std::uint32_t seconds, BYTE kind, Port a, Port b,
-            const std::string& time = "12_00_00")
-        : m_seconds(seconds) {
+            const std::string& time = "12_00_00") {
         m_linux = roots.CreateCard() + "/Korvane/E1/DATA/2026_11/2026_11_01/" + time;
         m_folder = CString(u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_11\\2026_11_01\\") +
                    CString(std::u16string(time.begin(), time.end()).c_str()) + u"\\";
@@ -125,7 +124,6 @@ public:
     }
 
 private:
-    std::uint32_t m_seconds;
     std::string m_linux;
     CString m_folder;
     std::vector<std::uint8_t> m_full[2];

@@ -52,7 +52,7 @@ tagExchangeSetup PatternSetup() {
     Fill(s.dist, 0x60);
     s.usCyclePort = 2;
     Fill(s.ic, 0x90);
-    s.jc = {{0x11111111, 0x22222222, 0x33333333, 0x44444444}};
+    s.jc = {{{0x11111111, 0x22222222, 0x33333333, 0x44444444}}};
     Fill(s.adc, 0xA0);
     s.hs = {0x0005, 0x0004};  // defect on, error off
     s.iReg = 3;

@@ -122,7 +122,7 @@ void WidgetsFixture::SetUp() {
     g.m_pLiveStart = &m_LiveStart;
     g.m_pStoredStart = &m_StoredStart;
     g.m_pDistortionOut = &m_Distortion;
-    g.m_pJTSetup = m_JTSetup;
+    g.m_pJTSetup = &m_JTSetup;
     g.m_pIndicators = &m_Indicators;
     g.m_pJitterControl = &m_JitterControl;
     g.m_pASetup = reinterpret_cast<tagASetupStruct*>(m_ASetup);

@@ -127,7 +127,7 @@ protected:
     tagGeneralData m_GeneralData{};
     SYSTEMTIME m_MeasStart{}, m_LiveStart{}, m_StoredStart{};
     tagDistortionStructOut m_Distortion{};
-    BYTE m_JTSetup[28]{};
+    tagJTSetup m_JTSetup{};
     tagIndicatorsControl m_Indicators{};
     tagJitterControl m_JitterControl{};
     BYTE m_ASetup[48]{};
