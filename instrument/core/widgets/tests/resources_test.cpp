@@ -28,6 +28,9 @@ TEST(HostResources, EveryPictureTheWidgetsLoadIsRegistered) {
         {381, 32, 32}, {382, 32, 32}, {383, 32, 32}, {384, 32, 32}, {130, 16 * 8, 15},
         // The frame view's search buttons.
         {295, 20, 16}, {296, 20, 16}, {298, 20, 16},
+        // The analysis window's graph scroll buttons.
+        {368, 16, 12}, {369, 16, 12}, {370, 16, 12}, {371, 16, 12},
+        {394, 16, 12}, {395, 16, 12}, {396, 16, 12}, {397, 16, 12},
     };
     EXPECT_EQ(q5host::kHostBitmapCount, std::size(pictures));
     for (const auto& p : pictures) {
