@@ -2,7 +2,7 @@
 // frequency-response and spectrum windows on stored sessions written by the
 // voice-channel store from the multi-tone and test signals.
 #include "AFP.h"
-#include "SpectrView.h"
+#include "VoiceChannelView.h"
 #include "VoiceViews.h"
 
 #include "Address.h"

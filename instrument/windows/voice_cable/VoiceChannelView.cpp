@@ -1,4 +1,4 @@
-#include "SpectrView.h"
+#include "VoiceChannelView.h"
 
 #include "CL.h"
 #include "ColorText.h"
