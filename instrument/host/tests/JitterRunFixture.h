@@ -1,0 +1,133 @@
+// The stand-in's main screen over a central state made for the jitter runs
+// (JTF and MTJ): the acquisition thread's queue is the test thread's own, the
+// clock moves on when the program sleeps, and the live session has a folder.
+#pragma once
+
+#include "../HostWindows.h"
+
+#include "Address.h"
+#include "CommonFTDI.h"
+#include "HostResources.h"
+#include "LF.h"
+#include "MainSource.h"
+
+#include <platform/clock.h>
+#include <platform/msgbox.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace q5test {
+
+inline void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+class AdvancingClock : public q5::ManualClock {
+public:
+    AdvancingClock() { q5::SetClock(this); }
+    ~AdvancingClock() override { q5::SetClock(nullptr); }
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
+class JitterRunHost : public ::testing::Test {
+protected:
+    // The live session's folder below the instrument folder.
+    explicit JitterRunHost(const char16_t* session) : m_Session(CString(u"\\") + session + u"\\") {}
+
+    void SetUp() override {
+        q5::SetScreenSize(640, 480);
+        q5host::RegisterHostResources();
+        CLF::ResetLogState();
+        g = std::make_unique<CGlobals>(&source);
+        g->m_pGeneralReg = &reg;
+        g->m_pHostState = &host;
+        g->m_pMeasStart = &measStart;
+        g->m_pLiveStart = &liveStart;
+        g->m_pStoredStart = &storedStart;
+        g->m_pJitterControl = &jitter;
+        g->m_pDistortionOut = &out;
+        g->m_pJTSetup = &setup;
+        g->m_DefectHand = HAND_UP;
+        g->m_ErrorHand = HAND_UP;
+        source.m_pMode = &g->m_Mode;
+        reg.bRegKind = 5;
+        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+        fonts.Install(*g);
+        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), nullptr);
+        ASSERT_TRUE(screen->CreateScreen());
+        q5::SetMainWindow(screen->m_hWnd);
+        // The acquisition thread's queue is the test thread's own.
+        CommonFTDI::ResetRegistry();
+        thread = std::make_unique<CWinThread>();
+        thread->m_nThreadID = ::GetCurrentThreadId();
+        s_thread = thread.get();
+        CommonFTDI::ThreadOps ops;
+        ops.create = [](tagOpenFTDIStruct&) { return s_thread; };
+        ops.setCloseEvent = [](CWinThread*, HANDLE event) { ::SetEvent(event); };
+        CommonFTDI::SetThreadOps(ops);
+        folder = CAddress::KORVANE_FOLDER() + m_Session;
+        ASSERT_TRUE(CL::MyCreateDirectory(folder));
+        g->m_LiveFolder = folder;
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Pump();
+        Commands();
+        CommonFTDI::ResetRegistry();
+        CommonFTDI::SetThreadOps(CommonFTDI::DefaultThreadOps());
+        s_thread = nullptr;
+        q5::SetMainWindow(nullptr);
+        screen.reset();
+        g.reset();
+    }
+    void OpenLink() {
+        tagOpenFTDIStruct open{};
+        open.bOk = 1;
+        ASSERT_TRUE(g->OpenFTDIThread(&open));
+        g->m_FTDIOpen = 1;
+        Commands();
+    }
+    // The commands posted to the acquisition thread, their copies freed.
+    std::vector<UINT> Commands() {
+        std::vector<UINT> out;
+        MSG msg;
+        while (::PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) {
+            out.push_back(msg.message);
+            if (msg.message == WM_FTDI_DISTORTION || msg.message == WM_FTDI_JITTER_CONTROL ||
+                msg.message == WM_FTDI_SEND_ERRORS || msg.message == WM_FTDI_PLUGIN_DATA)
+                std::free(reinterpret_cast<void*>(msg.lParam));
+        }
+        return out;
+    }
+
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    AdvancingClock clock;
+    CMainSource source;
+    GeneralReg reg{};
+    tagHostState host{};
+    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
+    tagJitterControl jitter{};
+    tagDistortionStructOut out{};
+    tagJTSetup setup{2, 3, 0, 0, 10, 0, 0};
+    q5host::CHostFonts fonts;
+    std::unique_ptr<CWinThread> thread;
+    static inline CWinThread* s_thread = nullptr;
+    std::unique_ptr<CGlobals> g;
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    CString folder;
+
+private:
+    CString m_Session;
+};
+
+} // namespace q5test
