@@ -367,8 +367,10 @@ public:
         return true;
     }
 
-    // Toggles the stop frame: takes the picture in force and collects one
-    // copy of each kind of live data into it, or lets it go. The host keeps
+    // Toggles the stop frame: takes the picture in force with the newest
+    // copy of each kind of live data and holds it at once (only a late pulse
+    // or cable result may still come), or lets it go. The window that asked
+    // shows the held picture as soon as the toggle returns. The host keeps
     // its own pause flag: the kept shots also use the stop frame's header.
     void ToggleStopFrame() {
         if (!m_pGlobals || !m_pGlobals->m_pStopFrame)
@@ -378,6 +380,12 @@ public:
         if (m_bPaused) {
             m_pGlobals->StartStopFrame();
             frame.StartWrite();
+            if (m_LastMonitor.size() == kMonitorFrameBytes)
+                frame.AddMonitorFrame(m_LastMonitor.data());
+            for (UINT kind = 6; kind <= 8; ++kind)
+                if (m_LastCapture[kind - 6].size() == kCycleDataBytes)
+                    frame.AddCycleData(kind, m_LastCapture[kind - 6].data(), 0);
+            frame.StopWrite(false);
         } else {
             frame.StopWrite(true);
             frame.ClearAll();
@@ -487,7 +495,7 @@ public:
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
-            KeepInStopFrame(message, w, l);
+            KeepForStopFrame(message, w, l);
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
                 m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
@@ -591,17 +599,18 @@ private:
             delete[] copy;  // nothing can free it later: the window has it only while queued
     }
 
-    // While the stop frame is written, the monitor frames and the captures of
-    // the time-slot block go into it, so that the pause shows them.
-    void KeepInStopFrame(UINT message, WPARAM w, LPARAM l) {
-        CStopFrame* frame = m_pGlobals ? m_pGlobals->m_pStopFrame : nullptr;
-        if (!frame || !l)
+    // The newest monitor frame and capture of each kind, for the next pause
+    // to hold (the acquisition thread rewrites its own block at its next tick;
+    // once the link is closed, frames still queued point into freed data).
+    void KeepForStopFrame(UINT message, WPARAM w, LPARAM l) {
+        if (!l || !m_pGlobals || !m_pGlobals->m_FTDIOpen)
             return;
-        if (message == WM_FTDI_MONITOR_FRAME)
-            frame->AddMonitorFrame(reinterpret_cast<const BYTE*>(l));
+        const auto* bytes = reinterpret_cast<const BYTE*>(l);
         const UINT kind = UINT(w >> 24);
-        if (message == WM_FTDI_CYCLE_DATA && kind >= 6 && kind <= 8)
-            frame->AddCycleData(kind, reinterpret_cast<const BYTE*>(l), 0);
+        if (message == WM_FTDI_MONITOR_FRAME)
+            m_LastMonitor.assign(bytes, bytes + kMonitorFrameBytes);
+        else if (message == WM_FTDI_CYCLE_DATA && kind >= 6 && kind <= 8)
+            m_LastCapture[kind - 6].assign(bytes, bytes + kCycleDataBytes);
     }
 
     // The acquisition thread names a capture by its block kind (6 to 8) in
@@ -753,6 +762,8 @@ private:
     int m_ProcessInterval = -1;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
+    std::vector<BYTE> m_LastMonitor;
+    std::array<std::vector<BYTE>, 3> m_LastCapture;
     std::unique_ptr<CHostJTF> m_pJTF;
     std::unique_ptr<CHostMTJ> m_pMTJ;  // after m_pJTF, whose MTJ object it drives
 };

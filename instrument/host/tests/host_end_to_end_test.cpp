@@ -153,7 +153,11 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
         ::PostMessage(window, WM_COMMAND, ID_MENU_BUTTON, 0);
     };
     bool frameViewOffered = false;
-    long liveRows = 0;
+    long liveRows = 0, heldRows = 0;
+    std::vector<BYTE> held; // a copy: letting the pause go clears the stop frame
+    int probe = 0;
+    BYTE sought = 0;
+    int found = -1;
     const UINT kLine = q5host::CHostMainScreen::kLineSetup;
 
     script.steps = {
@@ -239,6 +243,45 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
          [&] {
              opened.push_back(::GetTickCount());
              liveRows = frames->Rows()->GetCount();
+             // The byte search works in the first view: switched to it.
+             const HWND d = Up(q5host::kViewCycleTemplate);
+             const HWND views = ::GetDlgItem(d, CViewCycle::IDC_VIEW);
+             ::SendMessage(views, CB_SETCURSEL, 0, 0);
+             ::SendMessage(d, WM_COMMAND, MAKEWPARAM(CViewCycle::IDC_VIEW, CBN_SELCHANGE), LPARAM(views));
+         }},
+        {"6. a live capture of the first view, then the pause",
+         [&] { return frames->View() == 0 && !frames->Waiting(); },
+         [&] { ::PostMessage(Up(q5host::kViewCycleTemplate), WM_COMMAND, ID_PAUSE, 0); }},
+        {"6. under the pause the frame view holds the whole capture and finds a byte in it",
+         [&] {
+             const CStopFrame* sf = g->m_pStopFrame;
+             return sf && sf->StopFrameSec() > 0 && !sf->IsWriting() && frames->Rows() &&
+                    frames->Rows()->GetCount() > 25;
+         },
+         [&] {
+             const HWND d = Up(q5host::kViewCycleTemplate);
+             heldRows = frames->Rows()->GetCount();
+             const BYTE* capture = g->m_pStopFrame->GetCyclePtr(0);
+             ASSERT_NE(capture, nullptr);
+             held.assign(capture, capture + 8000);
+             // The first byte of the held capture that differs from its first
+             // byte (the capture may repeat one byte), typed into the search field.
+             probe = 0;
+             while (probe + 1 < int(held.size()) && held[probe] == held[0])
+                 ++probe;
+             sought = held[probe];
+             const char16_t hex[] = u"0123456789ABCDEF";
+             const char16_t text[] = {hex[sought >> 4], hex[sought & 15], 0};
+             ::SetDlgItemText(d, CViewCycle::IDC_EDIT, text);
+             ::SendMessage(d, WM_COMMAND, MAKEWPARAM(CViewCycle::IDC_FIND, BN_CLICKED),
+                           LPARAM(::GetDlgItem(d, CViewCycle::IDC_FIND)));
+             found = frames->FoundPosition();
+             ::SetDlgItemText(d, CViewCycle::IDC_DATETIME, u"");
+             ::SendMessage(d, WM_COMMAND, ID_ROTATE_SCREEN, 0);
+             ::SetDlgItemText(d, CViewCycle::IDC_DATETIME, u"");
+             CompareScreen(d, "e2e_frame_view_portrait");
+             ::SendMessage(d, WM_COMMAND, ID_ROTATE_SCREEN, 0);
+             ::PostMessage(d, WM_COMMAND, ID_PAUSE, 0); // the pause is let go
          }},
         {"7. \"Главное меню\" from the frame view", [] { return true; },
          [&] { ::PostMessage(Up(q5host::kViewCycleTemplate), WM_COMMAND, ID_TO_MAIN_MENU, 0); }},
@@ -272,6 +315,11 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
     EXPECT_TRUE(sisaOffered);
     EXPECT_TRUE(frameViewOffered);
     EXPECT_EQ(liveRows, 25);
+    // The held capture is shown whole (32 bytes a row in the first view),
+    // and the search stops at the first place of the sought byte.
+    EXPECT_EQ(heldRows, 250);
+    ASSERT_EQ(held.size(), 8000u);
+    EXPECT_EQ(found, probe) << "byte " << int(sought);
     // Each switch: the window closed itself, slept 100 ms of clock time, and
     // the posted command opened the next one after its modal run.
     ASSERT_EQ(opened.size(), 2u);

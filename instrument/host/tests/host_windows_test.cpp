@@ -330,7 +330,8 @@ TEST_F(HostWindows, StatusMessagesPauseAndRotation) {
     Command(ID_PAUSE);
     EXPECT_TRUE(screen->Paused());
     EXPECT_EQ(stopFrame.StopFrameSec(), 12);
-    EXPECT_NE(stopFrame.IsWriting(), 0u); // collecting its copies
+    EXPECT_EQ(stopFrame.IsWriting(), 0u); // held at once, with the newest copies
+    EXPECT_EQ(stopFrame.GetWriteMask(), SF_LATE_PARTS);
     Command(ID_PAUSE);
     EXPECT_FALSE(screen->Paused());
     EXPECT_EQ(stopFrame.StopFrameSec(), 0);
