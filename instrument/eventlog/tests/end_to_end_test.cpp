@@ -129,9 +129,9 @@ TEST_F(EndToEnd, ViewerFollowsTheRunningStandInAndDeletesOnlyAfterItEnded) {
     const auto from = logged.begin() + 2;
     const auto start = std::find(from, logged.end(), short(1008));
     const auto enter = std::find(start, logged.end(), short(LF_WINDOW_ENTER));
-    const auto exit = std::find(enter, logged.end(), short(LF_WINDOW_EXIT));
+    const auto leave = std::find(enter, logged.end(), short(LF_WINDOW_EXIT));
     EXPECT_NE(start, logged.end());
-    EXPECT_NE(exit, logged.end()) << "the window's entry, then its exit";
+    EXPECT_NE(leave, logged.end()) << "the window's entry, then its exit";
     EXPECT_EQ(logged.back(), 1011);
 
     // After the end: the earlier day goes, the stand-in's records stay as they read.
