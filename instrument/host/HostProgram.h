@@ -358,7 +358,8 @@ inline const char* HostUsage() {
            "  --session FOLDER  open the stored session (its Windows path, as\n"
            "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
            "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
-           "                this run, with the windows' entries and exits\n"
+           "                this run: the recording's start and stop, the windows'\n"
+           "                entries and exits, and the faults the library logs\n"
            "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
            "failed during the recording (the seconds stored up to it are kept).\n";
 }
@@ -613,6 +614,7 @@ private:
         else
             m_pShots->AfterOpenE1();
         g.m_Recording = 2;
+        LogRecording(true);
         if (!m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
             return Fail(u"the stored session could not be opened");
         m_LastProgress = GetTickCount();
@@ -625,9 +627,36 @@ private:
         m_Result.ok = m_Result.error.IsEmpty();
     }
 
+    // With --log the stand-in logs the recording's start and stop, as the
+    // instrument's main program logs its measurement modes: START with the
+    // program's version, STOP with the seconds stored (the imitation keeps
+    // no timer counts: 0). Imitation 1008/1011; cable noise, E1 level and
+    // attenuation 1046, 1048, 1050, each stopping with the number after it.
+    void LogRecording(bool start) {
+        if (!m_Options.log || m_bRunLogged == start || !m_pGlobals)
+            return;
+        m_bRunLogged = start;
+        const short first = m_Options.cable ? short(1046 + 2 * (m_Options.cable - 6)) : short(1008);
+        if (start)
+            CLF::LFMessage1(nullptr, first, LF_NO_SOURCE, 2, m_pGlobals->m_ProductVersion,
+                            m_pGlobals->m_FileVersion);
+        else
+            CLF::LFMessage1(nullptr, short(m_Options.cable ? first + 1 : 1011), LF_NO_SOURCE, 4,
+                            m_Result.secondsStored, 0, 0, 0);
+    }
+
     void Fail(const char16_t* why) {
         if (m_Result.error.IsEmpty())
             m_Result.error = why;
+        Stop();
+    }
+
+    // Ends the recording's loop. With the main screen, a window or dialog
+    // may hold the thread in its modal loop: the quit message ends that loop
+    // too (the window closes and logs its exit), as the main screen's stop does.
+    void Stop() {
+        if (!m_bStop && m_Options.mainWindow && !m_bClosing)
+            ::PostQuitMessage(0);
         m_bStop = true;
     }
 
@@ -675,7 +704,7 @@ private:
             if (m_pVoice && int(wParam) >= kVoiceMaxSeconds)
                 Fail(u"the voice-channel session kept too few P.862 results");
             if (Done())
-                m_bStop = true;
+                Stop();
             return 0;
         case WM_DATATHREAD_FRAME:
             // Only while the acquisition thread runs: the frames point into its ring.
@@ -690,7 +719,7 @@ private:
                         m_pGlobals->m_pErrorsTank[port]->AddErrorsFrame(&frames[port]);
                 ++m_Result.framesToTank;
                 if (Done())
-                    m_bStop = true;
+                    Stop();
             }
             return 0;
         case WM_FTDI_PULSE_DATA:
@@ -838,6 +867,7 @@ private:
         }
         g.m_Recording = 0;
         g.m_LiveFolder.Empty();
+        LogRecording(false);
         // Texts posted while ending are still freed.
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -897,6 +927,7 @@ private:
     bool m_bStartAsked = false;
     bool m_bClosing = false;
     bool m_bDataThreadExited = false;
+    bool m_bRunLogged = false; // the recording's start is in the event log
     DWORD m_LastProgress = 0;
 
     // Records the host owns and hands to the central state.
