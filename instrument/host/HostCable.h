@@ -5,13 +5,14 @@
 //
 // Per recording: the cable set-up, InitSavingAnalog before the data thread's
 // InitSaving, the spectrum store's record file, and after the acquisition
-// thread is open the ADC control and the signal measurement. Each second, on
-// the cable block: the spectrum store computes it, the live tank takes the
-// result in, and one second record goes to the cable data thread. At the end
-// the stored session is loaded back for the summary.
+// thread is open the set-up sent as the set-up dialog sends a changed one.
+// Each second, on the cable block: the spectrum store computes it, the live
+// tank takes the result in, and one second record goes to the cable data
+// thread. At the end the stored session is loaded back for the summary.
 #pragma once
 
 #include "AnalogData.h"
+#include "AnalogSetup.h"
 #include "DataThreadA.h"
 #include "E1Errors.h"
 #include "EngineMessages.h"
@@ -93,14 +94,16 @@ public:
     int Kind() const { return m_Kind; }
     int BlocksRefused() const { return m_Refused; }
 
-    // The set-up that the cable set-up window keeps: the kind, its word at
-    // byte 2 (15) and the reflectometer length (100); the other bytes zero.
-    // The ADC runs at 10,240 kHz.
+    // The cable set-up at the start, which the set-up dialog then edits:
+    // the kind, 15-second averaging and 100 at byte 16 (the velocity in
+    // A_R, else the upper level limit with the norms off); the other bytes
+    // zero but the range, the ADC's 10,240 kHz.
     void Prepare() {
         tagASetupStruct& setup = *m_G.m_pASetup;
         std::memset(&setup, 0, sizeof setup);
         setup.sRegKind = std::int16_t(m_Kind);
         setup.sLast = 15;
+        setup.iRange = q5imit::kCableRateCode;
         setup.iL = 100;
         m_G.m_ADCRate = q5imit::kCableRateCode;
     }
@@ -114,12 +117,11 @@ public:
             m_G.m_pSpAnalog->InitSavingA(folder, unsigned(m_Kind));
     }
 
-    // With the acquisition thread open: a clear tank, the ADC control and
-    // the signal measurement.
+    // With the acquisition thread open: a clear tank, and the cable set-up
+    // in force sent as the set-up dialog sends it.
     void AfterOpen() {
         m_G.ClearAnalogTank();
-        m_G.InitAnalogADCControl();
-        m_G.InitAnalogADC(1);
+        CAnalogSetup::SendCableSetup(m_G);
     }
 
     // Channel A's frame of the second: its defect words give the A_E alarms.

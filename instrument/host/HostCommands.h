@@ -9,4 +9,7 @@ namespace q5host {
 // without a recording at start).
 constexpr UINT WM_HOST_START_RECORDING = WM_APP + 1;
 
+// The main screen's command of the cable-analysis set-up (cable registrations).
+constexpr UINT ID_HOST_CABLE_SETUP = 32997;
+
 } // namespace q5host

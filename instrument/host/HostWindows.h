@@ -9,6 +9,7 @@
 // Kept in a header, as HostProgram.h, so that the tests run the same code.
 #pragma once
 
+#include "AnalogSetup.h"
 #include "BDialog.h"
 #include "BitTestWnd.h"
 #include "Distortion.h"
@@ -269,6 +270,8 @@ public:
         m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, RunProfiles});
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
         m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
+        m_Table.push_back({ID_HOST_CABLE_SETUP, u"Настройка анализа кабеля",
+                           [](CGlobals& gl) { return gl.IsRegAnalog(); }, {}, PlainDialog<CAnalogSetup>()});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
     }
     ~CHostMainScreen() override {

@@ -16,13 +16,25 @@
 class CFFT;
 
 #pragma pack(push, 1)
-// The cable-analysis set-up ("Analog.ini", 48 bytes); the set-up window owns the other bytes.
+// The cable-analysis set-up ("Analog.ini", 48 bytes), edited by the cable
+// set-up dialog. Limits are fixed-point integers; a limit whose magnitude is
+// all nines for its field (9999, frequencies 9999999) means no limit.
 struct tagASetupStruct {
-    std::int16_t sRegKind;   // 0: 6..10
-    std::int16_t sLast;      // 2: last argument of InitSpSg
-    std::uint8_t bOther1[12];
-    std::int32_t iL;         // 16: reflectometer length
-    std::uint8_t bOther2[28];
+    std::int16_t sRegKind;   // 0: registration kind 6..10
+    std::int16_t sLast;      // 2: averaging, 15 (seconds) or 0; last argument of InitSpSg
+    std::int32_t iGain;      // 4: gain code, the gain in dB with the sign reversed
+    std::int32_t iRange;     // 8: frequency range (A_N..A_F) or pulse width (A_R), 0..3
+    std::uint16_t usPlug;    // 12: ADC connection, 0 matched, 1 high impedance
+    std::uint8_t bNorms;     // 14: norms on
+    std::uint8_t bSpare;     // 15
+    std::int32_t iL;         // 16: A_R propagation velocity, m/us; else upper level limit, dBm x 100
+    std::int32_t iLevelMin;  // 20: dBm x 100
+    std::int32_t iFreqMax;   // 24: kHz x 100
+    std::int32_t iFreqMin;   // 28: kHz x 100
+    std::int32_t iAttenMax;  // 32: dB x 100
+    std::int32_t iAttenMin;  // 36: dB x 100
+    std::int32_t iProtMax;   // 40: protection ratio, dB x 100
+    std::int32_t iProtMin;   // 44: dB x 100
 };
 
 // Processing defaults: three groups of five values.
@@ -40,7 +52,20 @@ struct tagSpectrAStruct {
 };
 #pragma pack(pop)
 static_assert(sizeof(tagASetupStruct) == 48);
+static_assert(offsetof(tagASetupStruct, sLast) == 2);
+static_assert(offsetof(tagASetupStruct, iGain) == 4);
+static_assert(offsetof(tagASetupStruct, iRange) == 8);
+static_assert(offsetof(tagASetupStruct, usPlug) == 12);
+static_assert(offsetof(tagASetupStruct, bNorms) == 14);
+static_assert(offsetof(tagASetupStruct, bSpare) == 15);
 static_assert(offsetof(tagASetupStruct, iL) == 16);
+static_assert(offsetof(tagASetupStruct, iLevelMin) == 20);
+static_assert(offsetof(tagASetupStruct, iFreqMax) == 24);
+static_assert(offsetof(tagASetupStruct, iFreqMin) == 28);
+static_assert(offsetof(tagASetupStruct, iAttenMax) == 32);
+static_assert(offsetof(tagASetupStruct, iAttenMin) == 36);
+static_assert(offsetof(tagASetupStruct, iProtMax) == 40);
+static_assert(offsetof(tagASetupStruct, iProtMin) == 44);
 static_assert(sizeof(tagAPr) == 30);
 static_assert(sizeof(tagSpectrAStruct) == 60);
 

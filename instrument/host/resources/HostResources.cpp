@@ -1,5 +1,6 @@
 #include "HostResources.h"
 
+#include "AnalogSetupResources.h"
 #include "ArchiveResources.h"
 #include "E1TestResources.h"
 #include "NormsInfoResources.h"
@@ -280,6 +281,7 @@ bool RegisterHostResources() {
     RegisterJTFResources();
     RegisterVoiceCableResources();
     RegisterMTJResources();
+    RegisterAnalogSetupResources();
     return ok;
 }
 
