@@ -207,6 +207,10 @@ TEST_F(HostRefl, TheTemplateChosenInTheBrowserArrivesInTheReflectogram) {
             w.SendMessage(WM_COMMAND, MAKEWPARAM(CReflView::IDC_TEMPLATE_CHECK, BN_CLICKED), 0);
             EXPECT_EQ(w.TemplateSamples(), REFL_FIRST_SAMPLES);
             EXPECT_TRUE(w.TemplateCombo().IsWindowEnabled());
+            Pump();
+            w.Graph()->SetStartDataValues0(3, 22, w.Graph()->GetPointsG(), w.Graph()->Scale(), 0, 2, 1);
+            w.HandlingData(false);
+            Pump();
             if (const char* dir = std::getenv("Q5_SHOT_DIR"))
                 q5::ui::SaveScreenPng(std::string(dir) + "/host_refl_template.png");
         },

@@ -76,6 +76,13 @@ void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool 
     combo.SetCurSel(g.m_SelRecord);
 }
 
+void ShowAnalogDateTime(CGlobals& g, CStatic& text) {
+    CString shown;
+    g.GetAnalogDateTimeText(shown);
+    if (text.m_hWnd)
+        text.SetWindowText(shown);
+}
+
 std::string AfpRowText(const CString& text) {
     std::string out;
     for (int i = 0; i < text.GetLength(); ++i) {

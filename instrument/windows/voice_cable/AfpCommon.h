@@ -13,6 +13,7 @@
 #include <vector>
 
 class CComboBox;
+class CStatic;
 class CGlobals;
 class CHorzGraph;
 class CPaintTwo;
@@ -29,5 +30,7 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
 // enabled only while a pause is held and records exist; stored, "1" .. N,
 // enabled with more than one. The selected record is kept within it.
 void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool paused);
+// The date and time of the cable data shown, into the window's static.
+void ShowAnalogDateTime(CGlobals& g, CStatic& text);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);

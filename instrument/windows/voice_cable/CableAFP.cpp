@@ -302,12 +302,7 @@ void CA_AFP::OnSelchangeCmbRec() {
     Invalidate();
 }
 
-void CA_AFP::SetDateTime() {
-    CString text;
-    m_pGlobals->GetAnalogDateTimeText(text);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(text);
-}
+void CA_AFP::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
 
 void CA_AFP::OnRestart() {
     if (Live())

@@ -654,12 +654,7 @@ void CReflView::OnBtnGauge() {
     m_pViewDir = nullptr;
 }
 
-void CReflView::SetDateTime() {
-    CString text;
-    m_pGlobals->GetAnalogDateTimeText(text);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(text);
-}
+void CReflView::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
 
 void CReflView::SetTemplateTime() {
     CString text;
