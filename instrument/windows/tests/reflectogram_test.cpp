@@ -447,5 +447,21 @@ TEST_F(ReflWindow, LiveFollowsTheAnnouncementExceptDuringAPause) {
     Pump();
     EXPECT_GT(win.Redraws(), before);
     EXPECT_EQ(win.MetresPerSample(), 1.2207031f);
+    EXPECT_FALSE(win.PhotoShown());
     win.DestroyWindow();
+
+    // The photo button: only while a pause is held during the recording of
+    // a session whose folder is known, and not for the second already taken.
+    g->m_pStopFrame = &frame;
+    g->m_Recording = 1;
+    g->m_SessionFolder = CAddress::KORVANE_FOLDER() + u"\\DATA\\R9\\";
+    for (int taken : {-1, 12}) {
+        g->m_PhotoSec = taken;
+        CReflView& held = Open();
+        EXPECT_EQ(held.PhotoShown(), taken != 12);
+        EXPECT_TRUE(held.RecordCombo().IsWindowEnabled() == FALSE); // no stored shots yet
+        held.DestroyWindow();
+    }
+    g->m_Recording = 0;
+    g->m_pStopFrame = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "HorzGraph.h"
 #include "PaintKinds.h"
 #include "SortStringArray.h"
+#include "StopFrame.h"
 
 #include <algorithm>
 
@@ -74,6 +75,11 @@ void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool 
     }
     g.m_SelRecord = std::clamp(int(g.m_SelRecord), 0, combo.GetCount() - 1);
     combo.SetCurSel(g.m_SelRecord);
+}
+
+bool AnalogPhotoAllowed(CGlobals& g, bool held) {
+    return held && g.m_Recording && !(g.m_Mode & 4) && !g.m_SessionFolder.IsEmpty() && g.m_pStopFrame &&
+           g.m_PhotoSec != g.m_pStopFrame->StopFrameSec() && !g.IsSignalTypeP862();
 }
 
 void ShowAnalogDateTime(CGlobals& g, CStatic& text) {

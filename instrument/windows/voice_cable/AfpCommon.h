@@ -30,6 +30,10 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
 // enabled only while a pause is held and records exist; stored, "1" .. N,
 // enabled with more than one. The selected record is kept within it.
 void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool paused);
+// Whether the photo button of a voice-channel or cable window shows: a pause
+// held during the recording of a live session whose folder is known, at
+// another second than the last photo, and no P.862 signal.
+bool AnalogPhotoAllowed(CGlobals& g, bool held);
 // The date and time of the cable data shown, into the window's static.
 void ShowAnalogDateTime(CGlobals& g, CStatic& text);
 // A table row as the table list keeps it (ASCII; others as '?').

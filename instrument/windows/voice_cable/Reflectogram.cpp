@@ -673,6 +673,19 @@ void CReflView::OnRestart() {
     HandlingData(true);
 }
 
+void CReflView::EnableBtnPhoto() {
+#ifndef Q5_DESKTOP
+    if (ToolbarExists())
+        m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !AnalogPhotoAllowed(*m_pGlobals, PauseHeld()));
+#else
+    CBDialog::EnableBtnPhoto();
+#endif
+}
+
+bool CReflView::PhotoShown() {
+    return ToolbarExists() && !m_CommandBar.GetToolBarCtrl().IsButtonHidden(int(ID_PHOTO));
+}
+
 void CReflView::OnBtnPhoto() {
 #ifndef Q5_DESKTOP
     m_pGlobals->PhotoSpecrtASgn();

@@ -105,6 +105,7 @@ public:
     CButton& TemplateCheck() { return m_TemplateCheck; }
     CString TemplateTime() const;
     int Redraws() const { return m_nRedraws; }
+    bool PhotoShown();
     // The view state shared by all openings.
     static void ResetSharedState();
 
@@ -121,6 +122,7 @@ protected:
     void PaintPictures() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
+    void EnableBtnPhoto() override;
     int SetFormPositions() override;
     void OnNewData(UINT second) override;
     void OnRestart() override;
