@@ -275,6 +275,33 @@ TEST_F(ReflWindow, StoredShotReadsDistancesFromTheOrigin) {
     Picture("refl");
 }
 
+// Left and Right move the cursor at most once per 150 ms; F4 switches the
+// curve style and says which in the date and time, also at most once per
+// 150 ms.
+TEST_F(ReflWindow, KeysAreGuardedAndF4SwitchesTheCurveStyle) {
+    Store();
+    CReflView& win = Open();
+    clock.Advance(1000);
+    const int c = win.Graph()->Cursor(0);
+    win.PostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    win.PostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    Pump();
+    const int once = win.Graph()->Cursor(0);
+    EXPECT_NE(once, c);
+    clock.Advance(150);
+    win.PostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    Pump();
+    EXPECT_EQ(win.Graph()->Cursor(0) - once, once - c);
+    win.PostMessage(WM_KEYDOWN, VK_F4, 0);
+    win.PostMessage(WM_KEYDOWN, VK_F4, 0);
+    Pump();
+    EXPECT_EQ(win.DateTimeText(), CString(u"plg"));
+    clock.Advance(150);
+    win.PostMessage(WM_KEYDOWN, VK_F4, 0);
+    Pump();
+    EXPECT_EQ(win.DateTimeText(), CString(u"dlt"));
+}
+
 TEST_F(ReflWindow, ShotsTheRecordCannotHoldAreNotDrawn) {
     Store({REFL_FIRST_SAMPLES, 2000, 0});
     g->m_SelRecord = 7; // out of range: the first record

@@ -202,6 +202,13 @@ CString CReflView::TemplateTime() const {
     return text;
 }
 
+CString CReflView::DateTimeText() const {
+    CString text;
+    if (m_DateTime.m_hWnd)
+        m_DateTime.GetWindowText(text);
+    return text;
+}
+
 BOOL CReflView::OnInitDialog() {
     CBDialog::OnInitDialog();
     CGlobals& g = *m_pGlobals;

@@ -104,6 +104,7 @@ public:
     CComboBox& TemplateCombo() { return m_TemplateRecords; }
     CButton& TemplateCheck() { return m_TemplateCheck; }
     CString TemplateTime() const;
+    CString DateTimeText() const;
     int Redraws() const { return m_nRedraws; }
     bool PhotoShown();
     // The view state shared by all openings.
