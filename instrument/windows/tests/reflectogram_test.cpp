@@ -11,6 +11,7 @@
 #include "FFT.h"
 #include "HorzGraphVert.h"
 #include "ImitationInputs.h"
+#include "PaintKinds.h"
 #include "QentisFixture.h"
 #include "ReflSession.h"
 #include "SpAnalog.h"
@@ -300,6 +301,27 @@ TEST_F(ReflWindow, KeysAreGuardedAndF4SwitchesTheCurveStyle) {
     win.PostMessage(WM_KEYDOWN, VK_F4, 0);
     Pump();
     EXPECT_EQ(win.DateTimeText(), CString(u"dlt"));
+}
+
+// A coarser discretisation from the graph: fewer columns, the label step
+// after the formula, and the discretisation kept for the next opening.
+TEST_F(ReflWindow, DiscretisationFromTheGraph) {
+    Store();
+    CReflView* win = &Open();
+    CPaintTwo& painter = *win->Graph()->m_pPaintTwo;
+    EXPECT_DOUBLE_EQ(painter.m_dStepValueX, 120.0);
+    const int columns = win->Graph()->GetMaxPointsCount();
+    win->Graph()->SetDiscret(2);
+    win->SendMessage(WM_GRAPH_NOTIFY, CReflView::IDC_GRAPH, 0);
+    EXPECT_DOUBLE_EQ(win->Graph()->m_pPaintTwo->m_dStepValueX, 60.0);
+    EXPECT_LT(win->Graph()->GetMaxPointsCount(), columns / 2 + 2);
+    EXPECT_EQ(win->Graph()->GetMaxPointsCount() % 2, 1);
+    EXPECT_EQ(win->SampleCount(), REFL_FIRST_SAMPLES);
+    Close();
+    win = &Open();
+    EXPECT_EQ(win->Graph()->GetDiscret(), 2u);
+    EXPECT_DOUBLE_EQ(win->Graph()->m_pPaintTwo->m_dStepValueX, 60.0);
+    Close();
 }
 
 TEST_F(ReflWindow, ShotsTheRecordCannotHoldAreNotDrawn) {
