@@ -29,6 +29,10 @@
 
 namespace q5host {
 
+// The host's answer to a cable block (WM_FTDI_PULSE_DATA) that gave a new
+// cable result: the main screen tells the open cable window.
+constexpr LRESULT kNewCableResult = 1;
+
 // Registration kind of a cable session by its name; 0 for any other name.
 inline int CableKindOf(const std::string& name) {
     if (name == "A_N")

@@ -727,8 +727,10 @@ private:
             // The cable block lies in the acquisition thread's buffer until its next block.
             if (m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder &&
                 !m_bStop) {
-                if (m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId))
+                if (m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId)) {
                     m_pShots->OnCableResult(m_pSpAnalog);
+                    return kNewCableResult;
+                }
             } else if (!m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing) {
                 m_pShots->OnPulseBlock(reinterpret_cast<const WORD*>(lParam));
             }

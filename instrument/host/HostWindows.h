@@ -44,6 +44,7 @@
 #include "HostSessions.h"
 #include "NormsInfoResources.h"
 #include "HostProcess.h"
+#include "HostRefl.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -273,6 +274,8 @@ public:
         m_Table.push_back({ID_HOST_CABLE_SETUP, u"Настройка анализа кабеля",
                            [](CGlobals& gl) { return gl.IsRegAnalog(); }, {}, PlainDialog<CAnalogSetup>()});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
+        // The cable windows, below the screen's rows: opened by their commands.
+        m_Table.push_back({kReflWindow, u"Рефлектометр", ReflIsPossible, MakeReflWindow, {}});
     }
     ~CHostMainScreen() override {
         if (m_hWnd)
@@ -503,6 +506,8 @@ public:
                 m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
                 RelayAdcBlock(l);
+            if (message == WM_FTDI_PULSE_DATA && r == kNewCableResult)
+                AnnounceCableResultToRefl(m_pOpen);
             if (message == WM_DATATHREAD_SECOND && m_pMTJ)
                 m_pMTJ->OnSecond();
             if (message == WM_DATATHREAD_SECOND)

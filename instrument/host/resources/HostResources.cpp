@@ -12,6 +12,7 @@
 #include "TablesResources.h"
 #include "JTFResources.h"
 #include "MTJResources.h"
+#include "ReflResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -282,6 +283,7 @@ bool RegisterHostResources() {
     RegisterVoiceCableResources();
     RegisterMTJResources();
     RegisterAnalogSetupResources();
+    RegisterReflResources();
     return ok;
 }
 

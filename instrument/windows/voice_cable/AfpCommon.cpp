@@ -1,9 +1,13 @@
 #include "AfpCommon.h"
 
+#include "DataD.h"
 #include "Globals.h"
 #include "HorzGraph.h"
 #include "PaintKinds.h"
 #include "SortStringArray.h"
+#include "StopFrame.h"
+
+#include <algorithm>
 
 bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now) {
     switch (key) {
@@ -52,6 +56,37 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
     }
     if (painter->m_hWnd)
         painter->Invalidate();
+}
+
+void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool paused) {
+    combo.ResetContent();
+    combo.EnableWindow(live ? (paused && count > 0) : count > 1);
+    if (count <= 0)
+        return;
+    if (live) {
+        CString stop;
+        CDataD::AddStopSymbol(stop);
+        combo.AddString(stop);
+    }
+    for (int i = 1; i <= count; ++i) {
+        CString text;
+        text.Format(_T("%d"), i);
+        combo.AddString(text);
+    }
+    g.m_SelRecord = std::clamp(int(g.m_SelRecord), 0, combo.GetCount() - 1);
+    combo.SetCurSel(g.m_SelRecord);
+}
+
+bool AnalogPhotoAllowed(CGlobals& g, bool held) {
+    return held && g.m_Recording && !(g.m_Mode & 4) && !g.m_SessionFolder.IsEmpty() && g.m_pStopFrame &&
+           g.m_PhotoSec != g.m_pStopFrame->StopFrameSec() && !g.IsSignalTypeP862();
+}
+
+void ShowAnalogDateTime(CGlobals& g, CStatic& text) {
+    CString shown;
+    g.GetAnalogDateTimeText(shown);
+    if (text.m_hWnd)
+        text.SetWindowText(shown);
 }
 
 std::string AfpRowText(const CString& text) {

@@ -288,24 +288,7 @@ void CA_AFP::OnBtnGauge() {
 // ---- Records ------------------------------------------------------------------------------
 
 void CA_AFP::SetCmbRec() {
-    CGlobals& g = *m_pGlobals;
-    m_Records.ResetContent();
-    const int count = RecordCount();
-    m_Records.EnableWindow(Live() ? (Frozen() && count > 0) : count > 1);
-    if (count <= 0)
-        return;
-    if (Live()) {
-        CString stop;
-        CDataD::AddStopSymbol(stop);
-        m_Records.AddString(stop);
-    }
-    for (int i = 1; i <= count; ++i) {
-        CString text;
-        text.Format(_T("%d"), i);
-        m_Records.AddString(text);
-    }
-    g.m_SelRecord = std::clamp(int(g.m_SelRecord), 0, m_Records.GetCount() - 1);
-    m_Records.SetCurSel(g.m_SelRecord);
+    FillCableRecords(m_Records, *m_pGlobals, RecordCount(), Live(), Frozen());
 }
 
 void CA_AFP::OnSelchangeCmbRec() {
@@ -319,12 +302,7 @@ void CA_AFP::OnSelchangeCmbRec() {
     Invalidate();
 }
 
-void CA_AFP::SetDateTime() {
-    CString text;
-    m_pGlobals->GetAnalogDateTimeText(text);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(text);
-}
+void CA_AFP::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
 
 void CA_AFP::OnRestart() {
     if (Live())

@@ -1,5 +1,7 @@
 #include "VoiceWnd.h"
 
+#include "AfpCommon.h"
+
 #include "DataD.h"
 #include "Globals.h"
 #include "MemoFile.h"
@@ -97,10 +99,7 @@ void CVoiceWnd::EnableBtnPhoto() {
 #ifndef Q5_DESKTOP
     if (!ToolbarExists())
         return;
-    CGlobals& g = *m_pGlobals;
-    const bool show = Frozen() && g.m_Recording && !(g.m_Mode & 4) && !g.m_SessionFolder.IsEmpty() &&
-                      g.m_pStopFrame && g.m_PhotoSec != g.m_pStopFrame->StopFrameSec() && !g.IsSignalTypeP862();
-    m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !show);
+    m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !AnalogPhotoAllowed(*m_pGlobals, Frozen()));
 #else
     CBDialog::EnableBtnPhoto();
 #endif
