@@ -22,7 +22,7 @@
 namespace q5host {
 
 // The main screen's command that opens the archive browser.
-constexpr UINT ID_HOST_ARCHIVE = 32994;
+constexpr UINT ID_HOST_ARCHIVE = 32998;
 
 class CHostSessions {
 public:

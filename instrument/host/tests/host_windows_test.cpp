@@ -18,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,10 @@ TEST_F(HostWindows, TableOffersTheWindowsAndDialogsUnderTheirGates) {
     for (UINT id : {ID_SEND_ERRORS_WND, ID_TEST_ABCD_WND, ID_TEST_SISA_WND, ID_VIEW_CYCLE_WND})
         EXPECT_TRUE(screen->Find(id)->window) << id;
     EXPECT_TRUE(screen->Find(q5host::CHostMainScreen::kLineSetup)->dialog);
+    // One row per command: a second row of the same id could never be reached.
+    std::set<UINT> ids;
+    for (const auto& row : screen->Table())
+        EXPECT_TRUE(ids.insert(row.command).second) << "command " << row.command << " twice";
     EXPECT_TRUE(screen->Find(q5host::CHostMainScreen::kTestPattern)->dialog);
     EXPECT_EQ(screen->Find(q5host::CHostMainScreen::kTestPattern)->gate(*g), g->MPDlgIsPossible());
     // Without a link the CAS test's gate is closed: nothing opens, the refusal is logged.
