@@ -1,9 +1,12 @@
 #include "AfpCommon.h"
 
+#include "DataD.h"
 #include "Globals.h"
 #include "HorzGraph.h"
 #include "PaintKinds.h"
 #include "SortStringArray.h"
+
+#include <algorithm>
 
 bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now) {
     switch (key) {
@@ -52,6 +55,25 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
     }
     if (painter->m_hWnd)
         painter->Invalidate();
+}
+
+void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::int32_t& selected) {
+    combo.ResetContent();
+    combo.EnableWindow(live ? (frozen && count > 0) : count > 1);
+    if (count <= 0)
+        return;
+    if (live) {
+        CString stop;
+        CDataD::AddStopSymbol(stop);
+        combo.AddString(stop);
+    }
+    for (int i = 1; i <= count; ++i) {
+        CString text;
+        text.Format(_T("%d"), i);
+        combo.AddString(text);
+    }
+    selected = std::clamp(int(selected), 0, combo.GetCount() - 1);
+    combo.SetCurSel(selected);
 }
 
 std::string AfpRowText(const CString& text) {

@@ -9,9 +9,11 @@
 
 #include <platform/base.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+class CComboBox;
 class CGlobals;
 class CHorzGraph;
 class CPaintTwo;
@@ -24,5 +26,10 @@ bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& 
 std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule);
 // The two masks shown on the painter (lower kind 2, upper kind 1) or none.
 void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UINT* kinds);
+// The record combo of the cable windows: live, the live entry, then "1" to
+// "N", enabled only while paused with records; stored, "1" to "N", enabled
+// with more than one. The selected index is kept within the entries and
+// chosen.
+void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::int32_t& selected);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);

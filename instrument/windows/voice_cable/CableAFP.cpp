@@ -287,26 +287,7 @@ void CA_AFP::OnBtnGauge() {
 
 // ---- Records ------------------------------------------------------------------------------
 
-void CA_AFP::SetCmbRec() {
-    CGlobals& g = *m_pGlobals;
-    m_Records.ResetContent();
-    const int count = RecordCount();
-    m_Records.EnableWindow(Live() ? (Frozen() && count > 0) : count > 1);
-    if (count <= 0)
-        return;
-    if (Live()) {
-        CString stop;
-        CDataD::AddStopSymbol(stop);
-        m_Records.AddString(stop);
-    }
-    for (int i = 1; i <= count; ++i) {
-        CString text;
-        text.Format(_T("%d"), i);
-        m_Records.AddString(text);
-    }
-    g.m_SelRecord = std::clamp(int(g.m_SelRecord), 0, m_Records.GetCount() - 1);
-    m_Records.SetCurSel(g.m_SelRecord);
-}
+void CA_AFP::SetCmbRec() { FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord); }
 
 void CA_AFP::OnSelchangeCmbRec() {
     const int sel = m_Records.GetCurSel();

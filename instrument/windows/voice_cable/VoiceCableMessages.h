@@ -12,6 +12,9 @@
 #ifndef WM_ANALOG_BLOCK
 #define WM_ANALOG_BLOCK (WM_USER + 67)    // 1091: a new cable result is in the cable analysis
 #endif
-static_assert(WM_ANALOG_BLOCK == 1091);
+#ifndef WM_MEASWND_RELAYOUT
+#define WM_MEASWND_RELAYOUT (WM_USER + 87) // 1111: desktop, the window base's re-layout after a resize
+#endif
+static_assert(WM_ANALOG_BLOCK == 1091 && WM_MEASWND_RELAYOUT == 1111);
 static_assert(WM_RECORD_CHANGED == 1061 && WM_VIEW_RECALC == 1107);
 static_assert(WM_FTDI_SOUND_BLOCK == 1035 && WM_GRAPH_NOTIFY == 1092);
