@@ -11,6 +11,9 @@
 
 #include "BDialog.h"
 #include "BitTestWnd.h"
+#include "CableSpectrumResources.h"
+#include "CableSpectrumView.h"
+#include "SpAnalog.h"
 #include "Distortion.h"
 #include "HostJTF.h"
 #include "HostMTJ.h"
@@ -217,6 +220,15 @@ inline bool IsPassedOn(UINT message) {
     }
 }
 
+// Whether the registration shown is one of the cable analysis with a
+// spectrum (A_N, A_E, A_D, A_F): the live kind, or a stored session's.
+inline bool IsCableSpectrumKind(CGlobals& g) {
+    int kind = g.m_pGeneralReg ? g.m_pGeneralReg->bRegKind : -1;
+    if ((g.m_Mode & 4) && g.m_pSource)
+        kind = g.m_pSource->GetRegSTCD();
+    return kind >= 6 && kind <= 9;
+}
+
 // The main screen: the program's main window.
 class CHostMainScreen : public CWnd {
 public:
@@ -270,6 +282,7 @@ public:
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
         m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
+        AddCableSpectrum();
     }
     ~CHostMainScreen() override {
         if (m_hWnd)
@@ -378,6 +391,7 @@ public:
         if (m_bPaused) {
             m_pGlobals->StartStopFrame();
             frame.StartWrite();
+            HoldCableResult(frame);
         } else {
             frame.StopWrite(true);
             frame.ClearAll();
@@ -484,7 +498,10 @@ public:
         if (message >= WM_USER || message == WM_TIMER) {
             // A message box asked for by the libraries shows over the open window.
             const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
+            const int cableBlocks = CableBlocks();
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
+            if (message == WM_FTDI_PULSE_DATA)
+                PassCableResult(cableBlocks);
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             KeepInStopFrame(message, w, l);
@@ -575,6 +592,41 @@ public:
     static constexpr UINT kFreeAdcCopy = WM_USER + 0x3F0;
 
 private:
+    // ---- The cable spectrum window ------------------------------------------
+    // In the cable registrations 1503 "Спектр" opens the cable spectrum; in
+    // the others the jitter window it opens there.
+    void AddCableSpectrum() {
+        HostWindowEntry& row = Row(ID_JITTER_WND, nullptr);
+        row.gate = [jitter = row.gate](CGlobals& gl) { return IsCableSpectrumKind(gl) || !jitter || jitter(gl); };
+        row.window = [jitter = row.window](CGlobals* gl) -> CBDialog* {
+            if (gl && IsCableSpectrumKind(*gl))
+                return new CSpAView(nullptr, kCableSpectrTemplate, 0, kMeasurementToolBar, gl);
+            return jitter ? jitter(gl) : nullptr;
+        };
+    }
+    // Results the cable analysis has computed so far.
+    int CableBlocks() const {
+        return m_pGlobals && m_pGlobals->m_pSpAnalog ? m_pGlobals->m_pSpAnalog->GetBlockCount() : 0;
+    }
+    // A new cable result: the open window hears 1091, and a pause being
+    // taken holds the result.
+    void PassCableResult(int blocksBefore) {
+        CSpAnalog* sp = m_pGlobals ? m_pGlobals->m_pSpAnalog : nullptr;
+        if (!sp || sp->GetBlockCount() == blocksBefore)
+            return;
+        if (m_bPaused && m_pGlobals->m_pStopFrame)
+            m_pGlobals->m_pStopFrame->AddAnalogData(sp);
+        if (m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0);
+    }
+    // A cable registration's pause waits for no E1 part: it holds at once and
+    // takes the next cable result.
+    void HoldCableResult(CStopFrame& frame) {
+        const BYTE kind = m_pGlobals->m_pGeneralReg ? m_pGlobals->m_pGeneralReg->bRegKind : 0;
+        if (kind >= 6 && kind <= 10)
+            frame.StopWrite(false);
+    }
+
     // An ADC block lies in the acquisition thread's buffer until its next
     // block: the pulse window gets the host's own copy as a posted
     // WM_ADC_SAMPLES, freed by the message posted right behind it.

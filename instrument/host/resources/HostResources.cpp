@@ -5,6 +5,7 @@
 #include "NormsInfoResources.h"
 #include "ProcessResources.h"
 #include "VoiceCableResources.h"
+#include "CableSpectrumResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
 #include "JitterPulseResources.h"
@@ -280,6 +281,7 @@ bool RegisterHostResources() {
     RegisterJTFResources();
     RegisterVoiceCableResources();
     RegisterMTJResources();
+    RegisterCableSpectrumResources();
     return ok;
 }
 

@@ -76,6 +76,21 @@ void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::
     combo.SetCurSel(selected);
 }
 
+bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected) {
+    const int sel = combo.GetCurSel();
+    if (sel < 0 || sel == selected)
+        return false;
+    selected = sel;
+    return true;
+}
+
+void ShowAnalogDateTime(CGlobals& g, CStatic& text) {
+    CString value;
+    g.GetAnalogDateTimeText(value);
+    if (text.m_hWnd)
+        text.SetWindowText(value);
+}
+
 std::string AfpRowText(const CString& text) {
     std::string out;
     for (int i = 0; i < text.GetLength(); ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CComboBox;
+class CStatic;
 class CGlobals;
 class CHorzGraph;
 class CPaintTwo;
@@ -31,5 +32,10 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
 // with more than one. The selected index is kept within the entries and
 // chosen.
 void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::int32_t& selected);
+// The record chosen in the combo becomes the selected index; false when the
+// choice is none or unchanged.
+bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected);
+// The date and time of the shown cable record (or of the session) into text.
+void ShowAnalogDateTime(CGlobals& g, CStatic& text);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);

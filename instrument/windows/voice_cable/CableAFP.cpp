@@ -290,22 +290,15 @@ void CA_AFP::OnBtnGauge() {
 void CA_AFP::SetCmbRec() { FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord); }
 
 void CA_AFP::OnSelchangeCmbRec() {
-    const int sel = m_Records.GetCurSel();
-    if (sel < 0 || sel == m_pGlobals->m_SelRecord)
+    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
         return;
-    m_pGlobals->m_SelRecord = sel;
     HandlingData(true);
     UpdateGaugeRes();
     SetDateTime();
     Invalidate();
 }
 
-void CA_AFP::SetDateTime() {
-    CString text;
-    m_pGlobals->GetAnalogDateTimeText(text);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(text);
-}
+void CA_AFP::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
 
 void CA_AFP::OnRestart() {
     if (Live())

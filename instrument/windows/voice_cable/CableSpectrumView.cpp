@@ -410,21 +410,14 @@ void CSpAView::SetStartPointSpectr() {
 void CSpAView::SetCmbRec() { FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord); }
 
 void CSpAView::OnSelchangeCmbRec() {
-    const int sel = m_Records.GetCurSel();
-    if (sel < 0 || sel == m_pGlobals->m_SelRecord)
+    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
         return;
-    m_pGlobals->m_SelRecord = sel;
     HandlingData(true);
     SetDateTime();
     Invalidate();
 }
 
-void CSpAView::SetDateTime() {
-    CString text;
-    m_pGlobals->GetAnalogDateTimeText(text);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(text);
-}
+void CSpAView::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
 
 void CSpAView::OnRestart() {
     if (Live())
