@@ -169,7 +169,7 @@ protected:
         QentisTest::TearDown();
     }
     // The cable analysis set up as the stand-in sets it up.
-    void Setup(CSpAnalog& sp, int rateCode) {
+    void Analyse(CSpAnalog& sp, int rateCode) {
         sp.SetFFT(&fft);
         sp.InitSpSg(std::uint16_t(rateCode), 0, 120, 0.003, 100.0, 15);
     }
@@ -186,7 +186,7 @@ protected:
     // snapshot may be taken before any block (no result).
     void Record(int kind, int shots, int recordKind, bool firstEmpty = false) {
         CSpAnalog sp;
-        Setup(sp, q5imit::kCableRateCode);
+        Analyse(sp, q5imit::kCableRateCode);
         BYTE writing = 1;
         sp.m_pMode = &writing;
         CL::MyCreateDirectory(folder);
@@ -339,7 +339,7 @@ TEST_F(CableSpectrumWindow, RecordsWithoutASpectrumShowNone) {
 // by a rate without a frequency.
 TEST_F(CableSpectrumWindow, LiveStepFollowsTheRateAndThePauseFreezes) {
     CSpAnalog sp;
-    Setup(sp, q5imit::kCableRateCode);
+    Analyse(sp, q5imit::kCableRateCode);
     BYTE writing = 1;
     sp.m_pMode = &writing;
     reg.bRegKind = 7;
