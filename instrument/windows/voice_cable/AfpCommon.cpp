@@ -3,6 +3,7 @@
 #include "DataD.h"
 #include "Globals.h"
 #include "HorzGraph.h"
+#include "HorzGraphVert.h"
 #include "PaintKinds.h"
 #include "SortStringArray.h"
 
@@ -89,6 +90,27 @@ void ShowAnalogDateTime(CGlobals& g, CStatic& text) {
     g.GetAnalogDateTimeText(value);
     if (text.m_hWnd)
         text.SetWindowText(value);
+}
+
+bool tagGraphKeep::Restore(CWnd& window, CHorzGraphVert& graph) const {
+    CRect now;
+    window.GetWindowRect(&now);
+    const bool same = !rect.IsRectEmpty() && rect.Width() == now.Width();
+    if (same) {
+        graph.SetStartDataValues0(cursor0, cursor1, pointsG, scale, beg, 1, 0);
+        graph.SetStartPosAndShift(vertPos, vertShift, 0);
+    } else {
+        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
+        graph.SetStartPosAndShift(0, 0, 0);
+    }
+    graph.VertSliderPosSets(0);
+    return same;
+}
+
+void tagGraphKeep::Keep(CWnd& window, const CHorzGraphVert& graph) {
+    window.GetWindowRect(&rect);
+    graph.GetStartDataValues0(cursor0, cursor1, pointsG, scale, beg);
+    graph.GetStartPosAndShift(vertPos, vertShift, 0);
 }
 
 std::string AfpRowText(const CString& text) {

@@ -8,6 +8,7 @@
 #include "VoiceViews.h"
 
 #include <platform/base.h>
+#include <platform/ui.h>
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ class CComboBox;
 class CStatic;
 class CGlobals;
 class CHorzGraph;
+class CHorzGraphVert;
 class CPaintTwo;
 
 // End, Home, Left and Right move the graph (the arrows through their repeat
@@ -37,5 +39,20 @@ void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::
 bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected);
 // The date and time of the shown cable record (or of the session) into text.
 void ShowAnalogDateTime(CGlobals& g, CStatic& text);
+// A graph's state kept from one opening of a window to the next: the window
+// rectangle, the cursors, zoom and first point, and the value axis's slider
+// position and shift.
+struct tagGraphKeep {
+    CRect rect;
+    short cursor0 = -1, cursor1 = -1;
+    double pointsG = 1.0;
+    unsigned char scale = 0;
+    short beg = 0;
+    short vertPos = 0, vertShift = 0;
+    // Taken back (one cursor, the first active) when the window is as wide as
+    // at the last closing, else the defaults. True when taken back.
+    bool Restore(CWnd& window, CHorzGraphVert& graph) const;
+    void Keep(CWnd& window, const CHorzGraphVert& graph);
+};
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);

@@ -106,12 +106,7 @@ namespace {
 
 // Kept from one opening to the next.
 struct SharedState {
-    CRect rect;
-    short cursor0 = -1, cursor1 = -1;
-    double pointsG = 1.0;
-    unsigned char scale = 0;
-    short beg = 0;
-    short vertPos = 0, vertShift = 0;
+    tagGraphKeep graph;
     bool delta = false;
     tagKeyGuard left, right, f4;
 };
@@ -168,19 +163,9 @@ BOOL CSpAView::OnInitDialog() {
     if (Live() && g.m_LogWindows)
         g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
 #endif
-    SharedState& s = Shared();
-    CRect now;
-    GetWindowRect(&now);
-    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
     CHorzGraphVert& graph = *m_pGraph;
-    if (restore) {
-        graph.SetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg, 1, 0);
-        graph.SetStartPosAndShift(s.vertPos, s.vertShift, 0);
-    } else {
-        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
-        graph.SetStartPosAndShift(0, 0, 0);
-    }
     graph.SetRangeParam(140, 40, 40, 10, 5, 5, -120);
+    Shared().graph.Restore(*this, graph);
 
     m_pSp = g.m_pSpAnalog;
     g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
@@ -644,9 +629,6 @@ void CSpAView::PaintPictures() {
 }
 
 void CSpAView::OnClose() {
-    SharedState& s = Shared();
-    GetWindowRect(&s.rect);
-    m_pGraph->GetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg);
-    m_pGraph->GetStartPosAndShift(s.vertPos, s.vertShift, 0);
+    Shared().graph.Keep(*this, *m_pGraph);
     CBDialog::OnClose();
 }
