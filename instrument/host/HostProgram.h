@@ -435,6 +435,7 @@ private:
         g.m_pSpectrSgn = m_pSpectrSgn = new CSpectrSgn;
         g.m_pSpAnalog = m_pSpAnalog = new CSpAnalog;
         m_pSpAnalog->SetFFT(g.m_pFFT);
+        m_pSpAnalog->m_pMode = &g.m_Mode; // the cable windows read its records live and stored
         SetDTMFLengthMS();
         if (m_Options.cable) {
             m_pCable = std::make_unique<CHostCable>(m_Options.cable, g);

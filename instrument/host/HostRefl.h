@@ -1,7 +1,6 @@
 // The stand-in's reflectogram (cable analysis, A_R): the main screen's row
 // that opens CReflView in the reflectometer registration or on a stored
-// reflectometer session, and the announcement of each new cable result to
-// the open reflectogram (WM_ANALOG_BLOCK).
+// reflectometer session.
 //
 // Kept in a header, as HostWindows.h, so that the tests run the same code.
 #pragma once
@@ -28,12 +27,6 @@ inline bool ReflIsPossible(CGlobals& g) {
 
 inline CBDialog* MakeReflWindow(CGlobals* g) {
     return new CReflView(nullptr, kReflTemplate, 0, kMeasurementToolBar, g);
-}
-
-// A new cable result: the open reflectogram is told.
-inline void AnnounceCableResultToRefl(CBDialog* open) {
-    if (open && open->m_hWnd && dynamic_cast<CReflView*>(open))
-        open->PostMessage(WM_ANALOG_BLOCK, 0, 0);
 }
 
 } // namespace q5host

@@ -76,6 +76,7 @@ public:
             int first = 0, last = 0;
             seconds = m_s.LoadSavedAnalog(folder, code, first, last);
             m_bAnalog = true;
+            LoadCableSpectra(folder);
         } else {
             for (int port = 0; port < 2; ++port) {
                 if (!(ports & (1 << port)))
@@ -164,6 +165,14 @@ private:
         m_bLoaded = true;
         m_Ports = ports;
     }
+    // The stored session's cable snapshots, for the cable spectrum window;
+    // the first record is the one shown.
+    void LoadCableSpectra(const CString& folder) {
+        if (!m_g.m_pSpAnalog)
+            return;
+        m_g.m_pSpAnalog->LoadSavedA(folder);
+        m_g.m_SelRecord = 0;
+    }
     void Release() {
         if (!m_bLoaded)
             return;
@@ -172,8 +181,11 @@ private:
             m_s.ZeroRecCounts(port);
         }
         m_s.UnloadSavedFileJ();
-        if (m_bAnalog)
+        if (m_bAnalog) {
             m_s.UnloadSavedAnalog();
+            if (m_g.m_pSpAnalog)
+                m_g.m_pSpAnalog->CloseStatic();
+        }
         m_s.UnloadCD(4);
         m_g.m_Mode = m_LiveMode;
         m_bLoaded = false;

@@ -12,6 +12,9 @@
 #include "AnalogSetup.h"
 #include "BDialog.h"
 #include "BitTestWnd.h"
+#include "CableSpectrumResources.h"
+#include "CableSpectrumView.h"
+#include "SpAnalog.h"
 #include "Distortion.h"
 #include "HostJTF.h"
 #include "HostMTJ.h"
@@ -219,6 +222,15 @@ inline bool IsPassedOn(UINT message) {
     }
 }
 
+// Whether the registration shown is one of the cable analysis with a
+// spectrum (A_N, A_E, A_D, A_F): the live kind, or a stored session's.
+inline bool IsCableSpectrumKind(CGlobals& g) {
+    int kind = g.m_pGeneralReg ? g.m_pGeneralReg->bRegKind : -1;
+    if ((g.m_Mode & 4) && g.m_pSource)
+        kind = g.m_pSource->GetRegSTCD();
+    return kind >= 6 && kind <= 9;
+}
+
 // The main screen: the program's main window.
 class CHostMainScreen : public CWnd {
 public:
@@ -276,6 +288,7 @@ public:
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
         // The cable windows, below the screen's rows: opened by their commands.
         m_Table.push_back({kReflWindow, u"Рефлектометр", ReflIsPossible, MakeReflWindow, {}});
+        AddCableSpectrum();
     }
     ~CHostMainScreen() override {
         if (m_hWnd)
@@ -391,7 +404,7 @@ public:
             for (UINT kind = 6; kind <= 8; ++kind)
                 if (m_LastCapture[kind - 6].size() == kCycleDataBytes)
                     frame.AddCycleData(kind, m_LastCapture[kind - 6].data(), 0);
-            frame.StopWrite(false);
+            frame.StopWrite(false); // held: only a late pulse or cable result may come
         } else {
             frame.StopWrite(true);
             frame.ClearAll();
@@ -498,7 +511,10 @@ public:
         if (message >= WM_USER || message == WM_TIMER) {
             // A message box asked for by the libraries shows over the open window.
             const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
+            const int cableBlocks = CableBlocks();
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
+            if (message == WM_FTDI_PULSE_DATA)
+                PassCableResult(cableBlocks, r == kNewCableResult);
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             KeepForStopFrame(message, w, l);
@@ -506,8 +522,6 @@ public:
                 m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
                 RelayAdcBlock(l);
-            if (message == WM_FTDI_PULSE_DATA && r == kNewCableResult)
-                AnnounceCableResultToRefl(m_pOpen);
             if (message == WM_DATATHREAD_SECOND && m_pMTJ)
                 m_pMTJ->OnSecond();
             if (message == WM_DATATHREAD_SECOND)
@@ -591,6 +605,35 @@ public:
     static constexpr UINT kFreeAdcCopy = WM_USER + 0x3F0;
 
 private:
+    // ---- The cable spectrum window ------------------------------------------
+    // In the cable registrations 1503 "Спектр" opens the cable spectrum; in
+    // the others the jitter window it opens there.
+    void AddCableSpectrum() {
+        HostWindowEntry& row = Row(ID_JITTER_WND, nullptr);
+        row.gate = [jitter = row.gate](CGlobals& gl) { return IsCableSpectrumKind(gl) || !jitter || jitter(gl); };
+        row.window = [jitter = row.window](CGlobals* gl) -> CBDialog* {
+            if (gl && IsCableSpectrumKind(*gl))
+                return new CSpAView(nullptr, kCableSpectrTemplate, 0, kMeasurementToolBar, gl);
+            return jitter ? jitter(gl) : nullptr;
+        };
+    }
+    // Results the cable analysis has computed so far.
+    int CableBlocks() const {
+        return m_pGlobals && m_pGlobals->m_pSpAnalog ? m_pGlobals->m_pSpAnalog->GetBlockCount() : 0;
+    }
+    // A new cable result (the analysis counted one more block, or the host
+    // said so): the open window hears 1091, and a pause being taken holds
+    // the result.
+    void PassCableResult(int blocksBefore, bool announced) {
+        CSpAnalog* sp = m_pGlobals ? m_pGlobals->m_pSpAnalog : nullptr;
+        if (!sp || (!announced && sp->GetBlockCount() == blocksBefore))
+            return;
+        if (m_bPaused && m_pGlobals->m_pStopFrame)
+            m_pGlobals->m_pStopFrame->AddAnalogData(sp);
+        if (m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0);
+    }
+
     // An ADC block lies in the acquisition thread's buffer until its next
     // block: the pulse window gets the host's own copy as a posted
     // WM_ADC_SAMPLES, freed by the message posted right behind it.

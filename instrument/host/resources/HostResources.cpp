@@ -6,6 +6,7 @@
 #include "NormsInfoResources.h"
 #include "ProcessResources.h"
 #include "VoiceCableResources.h"
+#include "CableSpectrumResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
 #include "JitterPulseResources.h"
@@ -284,6 +285,7 @@ bool RegisterHostResources() {
     RegisterMTJResources();
     RegisterAnalogSetupResources();
     RegisterReflResources();
+    RegisterCableSpectrumResources();
     return ok;
 }
 

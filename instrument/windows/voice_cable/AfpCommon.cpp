@@ -3,6 +3,7 @@
 #include "DataD.h"
 #include "Globals.h"
 #include "HorzGraph.h"
+#include "HorzGraphVert.h"
 #include "PaintKinds.h"
 #include "SortStringArray.h"
 #include "StopFrame.h"
@@ -58,9 +59,9 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
         painter->Invalidate();
 }
 
-void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool paused) {
+void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::int32_t& selected) {
     combo.ResetContent();
-    combo.EnableWindow(live ? (paused && count > 0) : count > 1);
+    combo.EnableWindow(live ? (frozen && count > 0) : count > 1);
     if (count <= 0)
         return;
     if (live) {
@@ -73,8 +74,16 @@ void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool 
         text.Format(_T("%d"), i);
         combo.AddString(text);
     }
-    g.m_SelRecord = std::clamp(int(g.m_SelRecord), 0, combo.GetCount() - 1);
-    combo.SetCurSel(g.m_SelRecord);
+    selected = std::clamp(int(selected), 0, combo.GetCount() - 1);
+    combo.SetCurSel(selected);
+}
+
+bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected) {
+    const int sel = combo.GetCurSel();
+    if (sel < 0 || sel == selected)
+        return false;
+    selected = sel;
+    return true;
 }
 
 bool AnalogPhotoAllowed(CGlobals& g, bool held) {
@@ -83,10 +92,31 @@ bool AnalogPhotoAllowed(CGlobals& g, bool held) {
 }
 
 void ShowAnalogDateTime(CGlobals& g, CStatic& text) {
-    CString shown;
-    g.GetAnalogDateTimeText(shown);
+    CString value;
+    g.GetAnalogDateTimeText(value);
     if (text.m_hWnd)
-        text.SetWindowText(shown);
+        text.SetWindowText(value);
+}
+
+bool tagGraphKeep::Restore(CWnd& window, CHorzGraphVert& graph) const {
+    CRect now;
+    window.GetWindowRect(&now);
+    const bool same = !rect.IsRectEmpty() && rect.Width() == now.Width();
+    if (same) {
+        graph.SetStartDataValues0(cursor0, cursor1, pointsG, scale, beg, 1, 0);
+        graph.SetStartPosAndShift(vertPos, vertShift, 0);
+    } else {
+        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
+        graph.SetStartPosAndShift(0, 0, 0);
+    }
+    graph.VertSliderPosSets(0);
+    return same;
+}
+
+void tagGraphKeep::Keep(CWnd& window, const CHorzGraphVert& graph) {
+    window.GetWindowRect(&rect);
+    graph.GetStartDataValues0(cursor0, cursor1, pointsG, scale, beg);
+    graph.GetStartPosAndShift(vertPos, vertShift, 0);
 }
 
 std::string AfpRowText(const CString& text) {

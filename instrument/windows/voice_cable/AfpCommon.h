@@ -8,7 +8,9 @@
 #include "VoiceViews.h"
 
 #include <platform/base.h>
+#include <platform/ui.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ class CComboBox;
 class CStatic;
 class CGlobals;
 class CHorzGraph;
+class CHorzGraphVert;
 class CPaintTwo;
 
 // End, Home, Left and Right move the graph (the arrows through their repeat
@@ -26,15 +29,34 @@ bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& 
 std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule);
 // The two masks shown on the painter (lower kind 2, upper kind 1) or none.
 void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UINT* kinds);
-// The record combo of a cable window: live, the stop symbol then "1" .. N,
-// enabled only while a pause is held and records exist; stored, "1" .. N,
-// enabled with more than one. The selected record is kept within it.
-void FillCableRecords(CComboBox& combo, CGlobals& g, int count, bool live, bool paused);
+// The record combo of the cable windows: live, the live entry, then "1" to
+// "N", enabled only while paused with records; stored, "1" to "N", enabled
+// with more than one. The selected index is kept within the entries and
+// chosen.
+void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::int32_t& selected);
+// The record chosen in the combo becomes the selected index; false when the
+// choice is none or unchanged.
+bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected);
 // Whether the photo button of a voice-channel or cable window shows: a pause
 // held during the recording of a live session whose folder is known, at
 // another second than the last photo, and no P.862 signal.
 bool AnalogPhotoAllowed(CGlobals& g, bool held);
-// The date and time of the cable data shown, into the window's static.
+// The date and time of the shown cable record (or of the session) into text.
 void ShowAnalogDateTime(CGlobals& g, CStatic& text);
+// A graph's state kept from one opening of a window to the next: the window
+// rectangle, the cursors, zoom and first point, and the value axis's slider
+// position and shift.
+struct tagGraphKeep {
+    CRect rect;
+    short cursor0 = -1, cursor1 = -1;
+    double pointsG = 1.0;
+    unsigned char scale = 0;
+    short beg = 0;
+    short vertPos = 0, vertShift = 0;
+    // Taken back (one cursor, the first active) when the window is as wide as
+    // at the last closing, else the defaults. True when taken back.
+    bool Restore(CWnd& window, CHorzGraphVert& graph) const;
+    void Keep(CWnd& window, const CHorzGraphVert& graph);
+};
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);

@@ -28,12 +28,7 @@ namespace {
 
 // Kept from one opening to the next.
 struct SharedState {
-    CRect rect;
-    short cursor0 = -1, cursor1 = -1;
-    double pointsG = 1.0;
-    unsigned char scale = 0;
-    short beg = 0;
-    short vertPos = 0, vertShift = 0;
+    tagGraphKeep graph;
     int maskCheck = 0;
     tagKeyGuard left, right;
 };
@@ -82,10 +77,6 @@ BOOL CA_AFP::OnInitDialog() {
     CBDialog::OnInitDialog();
     CGlobals& g = *m_pGlobals;
     SharedState& s = Shared();
-    CRect now;
-    GetWindowRect(&now);
-    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
-
     CHorzGraphVert& graph = *m_pGraph;
     graph.SetRangeParam(120, 40, 40, 10, 5, 5, -20);
     m_pSp = g.m_pSpAnalog;
@@ -99,13 +90,7 @@ BOOL CA_AFP::OnInitDialog() {
     SetWindowText(caption);
 
     graph.Create(this, IDC_GRAPH, g.m_pFontPlot, 0x1922, g.m_pFontValue, g.m_pFontMain);
-    if (restore) {
-        graph.SetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg, 1, 0);
-        graph.SetStartPosAndShift(s.vertPos, s.vertShift, 0);
-        graph.VertSliderPosSets(0);
-    } else {
-        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
-    }
+    s.graph.Restore(*this, graph);
     graph.SetBtnCursor();
     m_pRows = new (std::nothrow) CTableList(30);
     CL::_CHECK_MEM(m_pRows, kMemBase + 54);
@@ -287,15 +272,11 @@ void CA_AFP::OnBtnGauge() {
 
 // ---- Records ------------------------------------------------------------------------------
 
-void CA_AFP::SetCmbRec() {
-    FillCableRecords(m_Records, *m_pGlobals, RecordCount(), Live(), Frozen());
-}
+void CA_AFP::SetCmbRec() { FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord); }
 
 void CA_AFP::OnSelchangeCmbRec() {
-    const int sel = m_Records.GetCurSel();
-    if (sel < 0 || sel == m_pGlobals->m_SelRecord)
+    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
         return;
-    m_pGlobals->m_SelRecord = sel;
     HandlingData(true);
     UpdateGaugeRes();
     SetDateTime();
@@ -484,9 +465,6 @@ void CA_AFP::OnFileOrientation() {
 }
 
 void CA_AFP::OnClose() {
-    SharedState& s = Shared();
-    GetWindowRect(&s.rect);
-    m_pGraph->GetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg);
-    m_pGraph->GetStartPosAndShift(s.vertPos, s.vertShift, 0);
+    Shared().graph.Keep(*this, *m_pGraph);
     CBDialog::OnClose();
 }

@@ -577,7 +577,7 @@ void CReflView::OnFileOrientation() {
 // ---- Records and the template ---------------------------------------------------------------
 
 void CReflView::SetCmbRec() {
-    FillCableRecords(m_Records, *m_pGlobals, RecordCount(), Live(), PauseHeld());
+    FillCableRecords(m_Records, RecordCount(), Live(), PauseHeld(), m_pGlobals->m_SelRecord);
 }
 
 void CReflView::SetCmbRecG() {
@@ -595,10 +595,8 @@ void CReflView::SetCmbRecG() {
 }
 
 void CReflView::OnSelchangeCmbRec() {
-    const int sel = m_Records.GetCurSel();
-    if (sel < 0 || sel == m_pGlobals->m_SelRecord)
+    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
         return;
-    m_pGlobals->m_SelRecord = sel;
     HandlingData(true);
     SetDateTime();
     Invalidate();

@@ -78,15 +78,7 @@ int SignalColumns(int width, int pixelsPerPoint) {
 }
 
 std::vector<double> SpectrColumnMaxima(const double* levels, int count, int columns, double pointsPerColumn) {
-    std::vector<double> out(std::size_t(std::max(columns, 0)), -1000000000.0);
-    count = std::min(count, SPECTR_LEVELS);
-    int next = 0; // first point not yet taken
-    for (int i = 0; i < columns && levels; ++i) {
-        const int last = std::min(int(std::floor(i * pointsPerColumn)), count - 1);
-        for (; next <= last; ++next)
-            out[std::size_t(i)] = std::max(out[std::size_t(i)], levels[next]);
-    }
-    return out;
+    return ColumnMaxima(levels, std::min(count, SPECTR_LEVELS), 0, columns, pointsPerColumn);
 }
 
 int SpectrBar(double level, int height, int range) {

@@ -8,6 +8,7 @@
 
 #include <platform/base.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -56,8 +57,24 @@ tagSpectrLayout SpectrLayout(int mode, int clientHeight, int headerHeight);
 int SpectrColumns(int clientWidth);
 int SignalColumns(int width, int pixelsPerPoint);
 
-// The largest level of each column (points up to floor(i x g) not taken by
-// an earlier column; -1e9 when the column takes none).
+// The largest level of each column from point `first` on: column i takes the
+// points up to first + floor(i x g) (below count) not taken by an earlier
+// column; -1e9 when it takes none.
+template <class T>
+std::vector<double> ColumnMaxima(const T* levels, int count, int first, int columns, double pointsPerColumn) {
+    std::vector<double> out(std::size_t(columns > 0 ? columns : 0), -1000000000.0);
+    int next = first < 0 ? 0 : first; // first point not yet taken
+    for (int i = 0; i < columns && levels; ++i) {
+        int last = first + int(std::floor(i * pointsPerColumn));
+        if (last > count - 1)
+            last = count - 1;
+        for (; next <= last; ++next)
+            if (double(levels[next]) > out[std::size_t(i)])
+                out[std::size_t(i)] = double(levels[next]);
+    }
+    return out;
+}
+// The voice channel's columns from its first level on.
 std::vector<double> SpectrColumnMaxima(const double* levels, int count, int columns, double pointsPerColumn);
 // Bar height of a level: h x (range - 10 + level) / range when above 0.
 int SpectrBar(double level, int height, int range = SPECTR_DB_RANGE);

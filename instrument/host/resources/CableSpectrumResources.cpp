@@ -1,0 +1,21 @@
+#include "CableSpectrumResources.h"
+
+#include <platform/ui.h>
+
+namespace q5host {
+
+void RegisterCableSpectrumResources() {
+    q5::ui::DialogTemplate t;
+    t.id = kCableSpectrTemplate;
+    t.caption = u"Спектр";
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.cx = 300;
+    t.cy = 220;
+    t.items.push_back({u"STATIC", 1427, u"", 2, 14, 296, 9, WS_VISIBLE, 0});
+    t.items.push_back({u"STATIC", 1179, u"", 134, 3, 70, 9, WS_VISIBLE, 0});
+    t.items.push_back({u"COMBOBOX", 1543, u"", 250, 1, 40, 80,
+                       DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
+    q5::ui::RegisterDialogTemplate(t);
+}
+
+} // namespace q5host

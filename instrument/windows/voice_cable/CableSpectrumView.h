@@ -1,0 +1,162 @@
+// CSpAView: the spectrum of the line signal of a cable pair (cable analysis,
+// kinds A_N, A_E, A_D and A_F) as bars of level in dBm over kHz, a table of
+// all spectrum points, and one result line (level, E1 level, frequency,
+// attenuation and protection ratio, overload) by the registration kind.
+// Live it follows every new cable result; while paused, and on a stored
+// session, the user picks a record.
+#pragma once
+
+#include "AnalogData.h"
+#include "BDialog.h"
+#include "VoiceCableMessages.h"
+
+#include <platform/ui.h>
+
+#include <vector>
+
+class CHorzGraphVert;
+class CTableList;
+class CSpAnalog;
+
+// ---- The arithmetic of the window, apart from its controls ------------------------------
+
+// The frequency step before the first result: 160 kHz in A_E, else 20 kHz.
+float CableSpectrFirstStep(int kind);
+// The points cover 0 .. half the sampling frequency (kHz); the step is kept
+// as it was when the rate gives no frequency (a rate code of 32 or more) or
+// there are no points.
+float CableSpectrStep(int adcKHz, int points, float current);
+// The result line of a cable result in a window of registration kind `kind`.
+CString CableSpectrResultText(int kind, const tagAnalogResults& r);
+// The result line when no spectrum can be shown.
+CString CableSpectrNoSpectrumText();
+// Bar height of a level: height x (level - bottom) / range when above 0, else
+// 0; the reflectometer (A_R) draws the level itself.
+UINT CableSpectrBar(double level, double bottom, double range, int height, bool reflectometer);
+// Table row of spectrum point i.
+std::string CableSpectrRow(int i, float step, float level);
+// Visible columns of a client width: what the graph leaves of it in points,
+// made odd by taking one pixel off the width at a time.
+int CableSpectrColumns(int clientWidth, int pixelsPerPoint);
+// Value axis labels " %d" from the bottom up, one per step (at most 15).
+std::vector<CString> CableSpectrLabels(int bottom, int range, int step);
+// Label step of the frequency axis (kHz) and the width of one division in
+// columns; 0 when the rate gives no frequency.
+double CableSpectrLabelStep(float step, double pointsPerColumn);
+double CableSpectrDivision(int length, int adcKHz, double labelStep);
+
+class CSpAView : public CBDialog {
+public:
+    static constexpr UINT IDC_GRAPH = 1149;
+    static constexpr UINT IDC_RESULT = 1427;
+    static constexpr UINT IDC_DATETIME = 1179;
+#ifdef Q5_DESKTOP
+    static constexpr UINT IDC_RECORDS = 1535;
+    static constexpr UINT ID_SETUP = 32783;
+#else
+    static constexpr UINT IDC_RECORDS = 1543;
+    static constexpr UINT ID_SETUP = 32786;
+#endif
+    static constexpr UINT ID_OWN = 1503;
+    static constexpr int kWindowNumber = 16;
+    static constexpr int kMemBase = 52000;
+    static constexpr int kFirstPoints = 256;
+    static constexpr DWORD kGraphStyle = 0x921;
+
+    CSpAView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
+    ~CSpAView() override;
+
+    static void ResetSharedState();
+    // The drawing switch that F4 toggles (shared by all openings).
+    static bool DeltaDrawing();
+
+    void HandlingData(bool read);
+    void SetCmbRec();
+    void OnKeyEnd();
+    void OnKeyHome();
+
+    // What the window shows (for its tests and the stand-in).
+    int Kind() const { return m_bKind; }
+    float Step() const { return m_fStep; }
+    int SamplingKHz() const { return m_nAdcKHz; }
+    int Points() const { return m_nPoints; }
+    const std::vector<float>& Spectrum() const { return m_Spectrum; }
+    const std::vector<UINT>& Bars() const { return m_Bars; }
+    int Columns() const { return m_sColumns; }
+    CString ResultText() const;
+    CString DateTimeText() const;
+    CString CursorText() const { return m_CursorText; }
+    const tagAnalogResults& Results() const { return m_Res; }
+    CHorzGraphVert* Graph() const { return m_pGraph; }
+    CTableList* Rows() const { return m_pRows; }
+    CComboBox& RecordCombo() { return m_Records; }
+    int Updates() const { return m_nUpdates; }
+
+protected:
+    BOOL OnCommand(WPARAM w, LPARAM l) override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+    BOOL OnInitDialog() override;
+    void SetColorsAndLW() override;
+    void PaintPictures() override;
+    void OnHelpMF() override;
+    void AddPopupMenuItems() override;
+    void EnableBtnPhoto() override;
+    int SetFormPositions() override;
+    void OnNewData(UINT second) override;
+    void OnRestart() override;
+    void OnFileOrientation() override;
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    virtual void OnReport(UINT) {}
+#endif
+
+    afx_msg void OnClose();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnSelchangeCmbRec();
+    afx_msg void OnBtnPhoto();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool Live() const;
+    bool Frozen() const { return PauseHeld(); }
+    int RecordCount() const;
+    void OnSizeReaction();
+    void UpdateSpectr(bool compute);
+    void UpdateTextData();
+    void UpdateCursorDataSpectr();
+    void SetAxisTypeSpectr();
+    void SetAxisToPictureSpectr();
+    void SetStartPointSpectr();
+    void SetDateTime();
+    void SetResult(const CString& text);
+
+    CStatic m_Result, m_DateTime;
+    CComboBox m_Records;
+    CHorzGraphVert* m_pGraph = nullptr;
+    BYTE m_bKind = 0;
+    BYTE m_bReady = 0;
+    BYTE m_bChannel = 0;
+    BYTE m_bSetupOpen = 0;
+    float m_fStep = 20.0f;
+    CSpAnalog* m_pSp = nullptr;
+    int m_nPixels = 2;
+    int m_nLineWidth = 2;
+    tagAnalogResults m_Res{};
+    std::vector<float> m_Spectrum; // the delivered spectrum, dBm
+    int m_nAdcKHz = 0;
+    int m_nPoints = kFirstPoints;
+    double m_CursorLevel[2] = {};
+    short m_sColumns = 1;
+    std::vector<UINT> m_Bars;
+    UINT* m_pBarRows[2] = {};
+    CString m_Labels[15];
+    CTableList* m_pRows = nullptr;
+    int m_TableLines[2] = {5, 17};
+    CString m_CursorText;
+    int m_nUpdates = 0;
+};
