@@ -29,6 +29,7 @@
 #include "MainSource.h"
 #include "PowerTank.h"
 #include "SpAnalog.h"
+#include "VoiceCableMessages.h"
 #include "VoiceStore.h"
 #include "StopFrame.h"
 #include "Wait.h"
@@ -247,7 +248,7 @@ inline UINT WindowCommandOf(const std::string& name) {
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
                   {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
                   {"archive", ID_HOST_ARCHIVE}, {"tables", 32774}, {"analysis", 32772}, {"jitter", 1503},
-                  {"pulse", 264}};
+                  {"pulse", 264}, {"voice", ID_SINMICDYN_WND}, {"afc", 112}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -306,7 +307,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter or pulse";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter, pulse, voice or afc";
                 return false;
             }
         } else if (value("--session", v)) {
@@ -353,7 +354,9 @@ inline const char* HostUsage() {
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
            "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
-           "                archive (the archive browser), tables, analysis, jitter, pulse;\n"
+           "                archive (the archive browser), tables, analysis, jitter, pulse\n"
+           "                (in an A_F session the cable frequency response), voice (the\n"
+           "                voice-channel spectrum), afc (the voice-channel frequency response);\n"
            "                --idle: the recording starts from the main screen\n"
            "  --session FOLDER  open the stored session (its Windows path, as\n"
            "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
@@ -697,8 +700,11 @@ private:
             // The cable block lies in the acquisition thread's buffer until its next block.
             if (m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder &&
                 !m_bStop) {
-                if (m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId))
+                if (m_pCable->OnBlock(reinterpret_cast<const short*>(lParam), m_DataThreadId)) {
                     m_pShots->OnCableResult(m_pSpAnalog);
+                    // The main screen passes the new result on to the open window.
+                    ::PostMessage(m_hMain, WM_ANALOG_BLOCK, 0, 0);
+                }
             } else if (!m_pCable && lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing) {
                 m_pShots->OnPulseBlock(reinterpret_cast<const WORD*>(lParam));
             }
