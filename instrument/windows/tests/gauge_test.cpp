@@ -478,6 +478,8 @@ TEST_F(GaugeTest, ACellIsEditedThroughItsEntryAndKeypad) {
         EXPECT_EQ(CString(list.GetCellText(1, c.column)).Trim(), CString(c.cell)) << c.value;
     }
     EXPECT_EQ(CString(list.GetCellText(0, 0)).Trim(), CString(u"100")) << "other cells stay";
+    if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+        q5::ui::SaveScreenPng(std::string(dir) + "/gauge_cell_entry.png");
     EXPECT_TRUE(d.m_bChanged);
     EXPECT_TRUE(CaptionOk());
 
