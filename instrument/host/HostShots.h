@@ -57,23 +57,22 @@ struct ShotCounts {
     double lastJitterUi = 0; // of the last jitter shot
 };
 
-class CHostShots {
-    // The shots borrow the stop frame's header for their second and give
-    // back the second it held: a header second with the frame not writing is
-    // what the windows take for a held pause.
-    struct BorrowedHeader {
-        explicit BorrowedHeader(CStopFrame& frame)
-            : header(frame.GetHeaderPtrS()), second(header ? header->iSec : 0) {}
-        ~BorrowedHeader() {
-            if (header)
-                header->iSec = second;
-        }
-        BorrowedHeader(const BorrowedHeader&) = delete;
-        BorrowedHeader& operator=(const BorrowedHeader&) = delete;
-        tagSTOPFRAME_HeaderS* header;
-        std::int32_t second;
-    };
+// The shots and snapshots borrow the stop frame's header for their second
+// and give back the second it held: a header second with the frame not
+// writing is what the windows take for a held pause.
+struct BorrowedHeader {
+    explicit BorrowedHeader(CStopFrame& frame) : header(frame.GetHeaderPtrS()), second(header ? header->iSec : 0) {}
+    ~BorrowedHeader() {
+        if (header)
+            header->iSec = second;
+    }
+    BorrowedHeader(const BorrowedHeader&) = delete;
+    BorrowedHeader& operator=(const BorrowedHeader&) = delete;
+    tagSTOPFRAME_HeaderS* header;
+    std::int32_t second;
+};
 
+class CHostShots {
 public:
     CHostShots(CGlobals& g, CStopFrame& frame) : m_G(g), m_Frame(frame) {}
     CHostShots(const CHostShots&) = delete;

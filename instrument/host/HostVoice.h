@@ -20,6 +20,7 @@
 #include "CL.h"
 #include "FileFind.h"
 #include "Globals.h"
+#include "HostShots.h"
 #include "MainSource.h"
 #include "PM_pesq.h"
 #include "VoiceStore.h"
@@ -164,6 +165,8 @@ public:
         if (++m_iReceived <= kVoiceSettleSeconds)
             return;
         if (int(m_Counts.snapshots.size()) < kVoiceSnapshots) {
+            // The open voice-channel window goes on following the live seconds.
+            const BorrowedHeader borrowed(m_Frame);
             m_G.StartStopFrame();
             m_Frame.StartWrite();
             const bool added = m_Frame.AddSignalData(samples);

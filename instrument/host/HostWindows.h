@@ -9,12 +9,14 @@
 // Kept in a header, as HostProgram.h, so that the tests run the same code.
 #pragma once
 
+#include "AFP.h"
 #include "AnalogSetup.h"
 #include "BDialog.h"
 #include "BitTestWnd.h"
 #include "CableSpectrumResources.h"
 #include "CableSpectrumView.h"
 #include "SpAnalog.h"
+#include "CableAFP.h"
 #include "Distortion.h"
 #include "HostJTF.h"
 #include "HostMTJ.h"
@@ -40,6 +42,8 @@
 #include "TestABCD.h"
 #include "TestSISA.h"
 #include "ViewCycle.h"
+#include "VoiceCableResources.h"
+#include "VoiceChannelView.h"
 #include "E1Resources.h"
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
@@ -134,6 +138,7 @@ struct HostWindowEntry {
     std::function<bool(CGlobals&)> gate;               // null: always open
     std::function<CBDialog*(CGlobals*)> window;        // a measurement window
     std::function<void(CGlobals*, CWnd*)> dialog;      // or a plain dialog
+    bool listed = true;                                // shown on the main screen
 };
 
 // Runs a plain dialog: build, hand it the central state, modal run, delete.
@@ -205,6 +210,34 @@ inline void RunChangingSetup(CGlobals* g, CWnd* parent, const std::function<void
 
 inline void RunProfiles(CGlobals* g, CWnd* parent) { RunChangingSetup(g, parent, PlainDialog<CLoadSaveDlg>()); }
 
+// The voice-channel windows: the spectrum (also the main menu's voice
+// command) and the frequency response, each the other's sister window.
+constexpr UINT kVoiceSpectrum = CAFP::ID_SPECTRUM;
+constexpr UINT kVoiceResponse = CSpectrView::ID_AFP;
+
+// The window a voice-channel window asks for with its result byte 2 (0: none).
+inline UINT VoiceSisterOf(UINT command) {
+    if (command == kVoiceResponse)
+        return kVoiceSpectrum;
+    if (command == kVoiceSpectrum || command == ID_SINMICDYN_WND)
+        return kVoiceResponse;
+    return 0;
+}
+
+// A frequency-response cable session: live in the A_F registration, or stored.
+inline bool IsCableA_F(CGlobals& g) {
+    if (g.m_Mode & 4)
+        return g.m_pSource && g.m_pSource->IsSavedA_F();
+    return (g.m_Mode & 1) && g.m_pGeneralReg && g.m_pGeneralReg->bRegKind == 9;
+}
+
+// Command 264: the cable frequency response in A_F, else the pulse window.
+inline CBDialog* PulseOrCableAfpWindow(CGlobals* g) {
+    if (g && IsCableA_F(*g))
+        return new CA_AFP(nullptr, kCableAfpTemplate, 0, kMeasurementToolBar, g);
+    return new CImpulsDlg(nullptr, kPulseTemplate, 0, kMeasurementToolBar, g);
+}
+
 // Acquisition messages the open window hears after the host.
 inline bool IsPassedOn(UINT message) {
     switch (message) {
@@ -216,6 +249,7 @@ inline bool IsPassedOn(UINT message) {
     case WM_FTDI_STATE:
     case WM_FTDI_WARNING:
     case WM_FTDI_JITTER_SHOT:
+    case WM_FTDI_SOUND_BLOCK:
         return true;
     default:
         return false;
@@ -274,8 +308,9 @@ public:
                            TablesWindow, {}});
         m_Table.push_back({ID_JITTER_WND, u"Джиттер", [](CGlobals& gl) { return gl.JitterIsPossible(); },
                            MeasurementWindow<CDlgJitter>(q5host::kJitterTemplate), {}});
-        m_Table.push_back({ID_IMPULS_WND, u"Импульс", [](CGlobals& gl) { return gl.ImpulsIsPossible(); },
-                           MeasurementWindow<CImpulsDlg>(q5host::kPulseTemplate), {}});
+        m_Table.push_back({ID_IMPULS_WND, u"Импульс",
+                           [](CGlobals& gl) { return gl.ImpulsIsPossible() || IsCableA_F(gl); },
+                           PulseOrCableAfpWindow, {}});
         m_Table.push_back({kLineSetup, u"Настройка линии", [](CGlobals& gl) { return gl.PlugDlgIsPossible(); }, {},
                            RunLineSettings});
         m_Table.push_back({kTestPattern, u"Тестовая последовательность",
@@ -289,6 +324,13 @@ public:
         // The cable windows, below the screen's rows: opened by their commands.
         m_Table.push_back({kReflWindow, u"Рефлектометр", ReflIsPossible, MakeReflWindow, {}});
         AddCableSpectrum();
+        // The voice-channel windows open by their commands only.
+        const auto voice = [](CGlobals& gl) { return gl.SinMicDynIsPossible(); };
+        for (UINT command : {UINT(ID_SINMICDYN_WND), kVoiceSpectrum})
+            m_Table.push_back({command, u"Каналы ТЧ: спектр", voice,
+                               MeasurementWindow<CSpectrView>(kVoiceSpectrTemplate), {}, false});
+        m_Table.push_back({kVoiceResponse, u"Каналы ТЧ: АЧХ", voice, MeasurementWindow<CAFP>(kVoiceAfpTemplate),
+                           {}, false});
     }
     ~CHostMainScreen() override {
         if (m_hWnd)
@@ -334,6 +376,21 @@ public:
     UINT OpenCommand() const { return m_OpenCommand; }
     const std::vector<std::u16string>& Log() const { return m_Lines; }
     int Repaints() const { return m_StatusRepaints; }
+
+    // The rows shown on the main screen, in order.
+    std::vector<const HostWindowEntry*> Listed() const {
+        std::vector<const HostWindowEntry*> rows;
+        for (const HostWindowEntry& row : m_Table)
+            if (row.listed)
+                rows.push_back(&row);
+        return rows;
+    }
+
+    // Posts WM_ANALOG_BLOCK to the open window: a new cable result is in.
+    void PostAnalogBlock() {
+        if (m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0);
+    }
 
     // The places of the rows on the screen (for clicks and painting).
     CRect RowRect(size_t index) const {
@@ -445,9 +502,10 @@ public:
             return 1;
         case WM_LBUTTONDOWN: {
             const CPoint p(short(LOWORD(l)), short(HIWORD(l)));
-            for (size_t i = 0; i < m_Table.size(); ++i)
+            const std::vector<const HostWindowEntry*> rows = Listed();
+            for (size_t i = 0; i < rows.size(); ++i)
                 if (RowRect(i).PtInRect(p))
-                    ::PostMessage(m_hWnd, WM_COMMAND, m_Table[i].command, 0);
+                    ::PostMessage(m_hWnd, WM_COMMAND, rows[i]->command, 0);
             return 0;
         }
         case WM_COMMAND:
@@ -479,6 +537,9 @@ public:
             return 0;
         case WM_JT_DATA:
             PassToJTFWindow();
+            return 0;
+        case WM_ANALOG_BLOCK:
+            PostAnalogBlock();
             return 0;
         case WM_JT_FINISHED:
             if (m_pMTJ && m_pMTJ->Run().Running()) {
@@ -518,6 +579,8 @@ public:
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             KeepForStopFrame(message, w, l);
+            if (message == WM_FTDI_SOUND_BLOCK)
+                KeepLiveSecond(l);
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
                 m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
@@ -630,8 +693,7 @@ private:
             return;
         if (m_bPaused && m_pGlobals->m_pStopFrame)
             m_pGlobals->m_pStopFrame->AddAnalogData(sp);
-        if (m_pOpen && m_pOpen->m_hWnd)
-            m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0);
+        PostAnalogBlock();
     }
 
     // An ADC block lies in the acquisition thread's buffer until its next
@@ -662,6 +724,17 @@ private:
             m_LastMonitor.assign(bytes, bytes + kMonitorFrameBytes);
         else if (message == WM_FTDI_CYCLE_DATA && kind >= 6 && kind <= 8)
             m_LastCapture[kind - 6].assign(bytes, bytes + kCycleDataBytes);
+    }
+
+    // The voice-channel windows read the live second from the live record,
+    // the stop frame's signal area: each received second goes there for them
+    // unless the pause holds it.
+    void KeepLiveSecond(LPARAM l) {
+        CStopFrame* frame = m_pGlobals ? m_pGlobals->m_pStopFrame : nullptr;
+        short* live = frame ? frame->GetSignalPtr0() : nullptr;
+        if (!live || !l || m_bPaused || !m_pOpen || !m_pOpen->m_hWnd || !dynamic_cast<CVoiceWnd*>(m_pOpen))
+            return;
+        std::memcpy(live, reinterpret_cast<const void*>(l), sizeof(short) * SF_SIGNAL_SAMPLES);
     }
 
     // The acquisition thread names a capture by its block kind (6 to 8) in
@@ -724,6 +797,8 @@ private:
         m_OpenCommand = 0;
         if (result == 255)
             m_Pending = 0; // back to the main screen
+        else if (result == 2 && VoiceSisterOf(command))
+            m_Pending = VoiceSisterOf(command);
         Invalidate();
         if (m_InfoPending && result != 255)
             OpenInfoWindow(m_InfoCursor, m_InfoKind);
@@ -761,8 +836,9 @@ private:
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(255, 255, 255));
         dc.TextOut(40, 12, CString(u"Zentor Q-5 — Главное меню"));
-        for (size_t i = 0; i < m_Table.size(); ++i) {
-            const HostWindowEntry& row = m_Table[i];
+        const std::vector<const HostWindowEntry*> rows = Listed();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const HostWindowEntry& row = *rows[i];
             const bool open = !row.gate || !m_pGlobals || row.gate(*m_pGlobals);
             const CRect r = RowRect(i);
             dc.FillSolidRect(&r, open ? RGB(200, 208, 216) : RGB(110, 120, 130));

@@ -62,11 +62,26 @@ void RegisterVoiceWindowTemplates() {
     }
 }
 
+// The cable frequency response fills the screen below its command bar too.
+void RegisterCableAfpTemplate() {
+    q5::ui::DialogTemplate t;
+    t.id = kCableAfpTemplate;
+    t.caption = u"АЧХ";
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.cx = 320;
+    t.cy = 240;
+    t.items.push_back({u"STATIC", 1179, u"", 92, 3, 90, 9, WS_VISIBLE, 0});
+    t.items.push_back({u"COMBOBOX", 1543, u"", 270, 1, 40, 80,
+                       DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
+    q5::ui::RegisterDialogTemplate(t);
+}
+
 } // namespace
 
 void RegisterVoiceCableResources() {
     RegisterMaskEditorTemplate();
     RegisterVoiceWindowTemplates();
+    RegisterCableAfpTemplate();
 }
 
 } // namespace q5host

@@ -57,8 +57,8 @@ struct HostRecorder : q5::WindowHandler {
 
 std::vector<std::string>* g_events = nullptr;
 
-// A window-switch command whose window is not built yet: the voice-channel one.
-constexpr UINT kNoWindowYet = ID_SINMICDYN_WND;
+// A window-switch command that no row of the table opens.
+constexpr UINT kNoWindowYet = ID_WND_116;
 
 // A measurement window on the window base's own template.
 class TestWindow : public CBDialog {
@@ -214,7 +214,7 @@ TEST_F(HostWindows, CommandWithoutAWindowIsLoggedAndLeavesTheMainScreen) {
     Command(kNoWindowYet);
     EXPECT_EQ(screen->OpenWindow(), nullptr);
     ASSERT_EQ(screen->Log().size(), 1u);
-    EXPECT_EQ(screen->Log()[0], u"окна 32807 (Голосовой канал) ещё нет");
+    EXPECT_EQ(screen->Log()[0], u"окна 116 (Голосовой канал) ещё нет");
     EXPECT_TRUE(::IsWindowVisible(screen->m_hWnd));
     // A command of no row goes to the host's own handling.
     Command(40123);
@@ -385,10 +385,10 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
     EXPECT_EQ(result.secondsStored, 5);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(screen);
-    // The CAS test is closed before the link is open; the voice-channel window is not built yet.
+    // The CAS test is closed before the link is open; command 116 has no window.
     ASSERT_EQ(screen->Log().size(), 2u);
     EXPECT_EQ(screen->Log()[0], u"окно 32844 сейчас недоступно");
-    EXPECT_EQ(screen->Log()[1], u"окна 32807 (Голосовой канал) ещё нет");
+    EXPECT_EQ(screen->Log()[1], u"окна 116 (Голосовой канал) ещё нет");
     EXPECT_GE(screen->Repaints(), 5);
 }
 

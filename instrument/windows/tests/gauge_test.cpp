@@ -4,6 +4,8 @@
 #include "GaugeFile.h"
 
 #include "Address.h"
+#include "DlgKeysEF.h"
+#include "EditFloat.h"
 #include "PMListCtrl.h"
 #include "QentisFixture.h"
 
@@ -414,4 +416,99 @@ TEST_F(GaugeTest, DamagedMaskIniGivesItsNameOrNone) {
         dlg->DestroyWindow();
         dlg.reset();
     }
+}
+
+namespace {
+
+// The keypad's template: its columns are laid out when it opens.
+void RegisterKeypadTemplate() {
+    q5::ui::DialogTemplate t;
+    t.id = CDlgKeysEF::IDD;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.cx = 120;
+    t.cy = 120;
+    t.items.push_back({u"BUTTON", CDlgKeysEF::kZeroButton, u"0", 4, 4, 20, 12, WS_VISIBLE, 0});
+    t.items.push_back({u"BUTTON", CDlgKeysEF::kNineButton, u"9", 4, 20, 20, 12, WS_VISIBLE, 0});
+    q5::ui::RegisterDialogTemplate(t);
+}
+
+// Clicks the list of a side at the middle of a cell.
+void ClickCell(CPMListCtrl& list, int row, int column) {
+    int oldRow = -1, oldColumn = 0;
+    list.GetCurSel(&oldRow, &oldColumn);
+    list.SetCurSel(row, column);
+    RECT r;
+    list.GetSelCellRect(r);
+    list.SetCurSel(oldRow, oldColumn);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+} // namespace
+
+TEST_F(GaugeTest, ACellIsEditedThroughItsEntryAndKeypad) {
+    RegisterKeypadTemplate();
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n2000 -1.500\r\n3800 -1.000\r\n");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    auto& d = Open();
+    CPMListCtrl& list = *d.m_pList[0];
+
+    // The level cell of the second point: a signed entry holding the level in thousandths.
+    ClickCell(list, 1, 1);
+    Track();
+    ASSERT_NE(d.m_pEntry[0], nullptr);
+    EXPECT_EQ(d.m_pEntry[0]->GetDlgCtrlID(), int(CGauge::kEntryId[0]));
+    EXPECT_EQ(d.m_pEntry[0]->GetData(), -1500);
+    EXPECT_EQ(d.m_pEntry[1], nullptr);
+    struct Case {
+        int column, value;
+        const char16_t* cell;
+    } cases[] = {
+        {1, -250, u"-0.250"}, {1, 5000, u"2.000"}, {1, -9999, u"-2.000"},
+        {0, 2500, u"2500"},   {0, 9999, u"3800"},  {0, 40, u"100"},
+    };
+    for (const Case& c : cases) {
+        ClickCell(list, 1, c.column);
+        Track();
+        ASSERT_NE(d.m_pEntry[0], nullptr) << c.value;
+        d.m_pEntry[0]->SetData(c.value);
+        d.m_pEntry[0]->SendChangeMessage();
+        Track();
+        EXPECT_EQ(CString(list.GetCellText(1, c.column)).Trim(), CString(c.cell)) << c.value;
+    }
+    EXPECT_EQ(CString(list.GetCellText(0, 0)).Trim(), CString(u"100")) << "other cells stay";
+    if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+        q5::ui::SaveScreenPng(std::string(dir) + "/gauge_cell_entry.png");
+    EXPECT_TRUE(d.m_bChanged);
+    EXPECT_TRUE(CaptionOk());
+
+    // The keypad: captioned with the header of the entry's column.
+    CString title;
+    q5::ui::SetModalHook([&](HWND, UINT id) {
+        if (id == CDlgKeysEF::IDD) {
+            title = d.m_pKeys->m_strTitle;
+            d.m_pKeys->EndDialog(IDCANCEL);
+        }
+    });
+    for (int column : {0, 1}) {
+        ClickCell(list, 1, column);
+        Track();
+        title.Empty();
+        d.m_pEntry[0]->SendMessage(WM_COMMAND, MAKEWPARAM(CEditFloat::kKeypadButton, BN_CLICKED), 0);
+        Track();
+        EXPECT_EQ(title, CString(column ? u"     дБ     " : u"Частота,Гц ")) << column;
+    }
+    q5::ui::SetModalHook(nullptr);
+
+    // A new point copies the edited row; the save writes what the cells show.
+    Click(CGauge::kNewPointId[0]);
+    EXPECT_EQ(list.GetItemCount(), 4);
+    ASSERT_NE(d.m_pEntry[0], nullptr) << "the entry moves over the copy";
+    Ok();
+    const auto saved = ReadAll(Folder(0) / "m.txt");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()),
+              " 100 -1.000\r\n 100 -2.000\r\n 100 -2.000\r\n3800 -1.000\r\n");
+    Choose(0, 0);
+    EXPECT_EQ(d.m_pEntry[0], nullptr) << "another mask drops the entry";
 }

@@ -2,6 +2,8 @@
 
 #include "CL.h"
 #include "DataD.h"
+#include "DlgKeysEF.h"
+#include "EditFloat.h"
 #include "Globals.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -10,6 +12,7 @@
 #include "SortStringArray.h"
 #include "WidgetMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -41,6 +44,8 @@ BEGIN_MESSAGE_MAP(CGauge, CDialog)
     ON_BN_CLICKED(CGauge::kDelPointId[1], &CGauge::OnBtnDelSUp)
     ON_BN_CLICKED(CGauge::kCopyId[0], &CGauge::OnDnToUp)
     ON_BN_CLICKED(CGauge::kCopyId[1], &CGauge::OnUpToDn)
+    ON_EN_CHANGE(CGauge::kEntryId[0], &CGauge::OnChangeEFData)
+    ON_EN_CHANGE(CGauge::kEntryId[1], &CGauge::OnChangeEFData1)
 END_MESSAGE_MAP()
 
 CGauge::CGauge(CWnd* parent) : CDialog(IDD, parent) {
@@ -50,6 +55,11 @@ CGauge::CGauge(CWnd* parent) : CDialog(IDD, parent) {
 CGauge::~CGauge() {
     if (m_pGlobals && (m_pGlobals->m_Mode & 1))
         m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+    if (m_pKeys) {
+        if (m_pKeys->m_hWnd)
+            m_pKeys->DestroyWindow();
+        delete m_pKeys;
+    }
     for (int side = 0; side < 2; ++side)
         DestroyList(side);
 }
@@ -61,6 +71,8 @@ void CGauge::SetMinMaxValues(unsigned minFrequency, unsigned maxFrequency, int m
     m_Limits.minLevel = minLevel;
     m_Limits.maxLevel = maxLevel;
     m_Limits.decimals = decimals;
+    m_iFreqDigits = int(std::log10(double(std::max(maxFrequency, 1u)))) + 1;
+    m_iLevelWidth = int(decimals) + int(std::log10(double(std::max(maxLevel, 1)))) + 1;
 }
 
 void CGauge::PreSubclassWindow() {
@@ -105,6 +117,8 @@ BOOL CGauge::OnInitDialog() {
     }
     AddFControls(0);
     AddFControls(1);
+    m_pKeys = new (std::nothrow) CDlgKeysEF;
+    CL::_CHECK_MEM(m_pKeys, kMemBase + 1);
 #ifndef Q5_DESKTOP
     ModifyStyleEx(WS_EX_CAPTIONOKBTN, 0);
     if (g.m_Mode & 1)
@@ -134,7 +148,18 @@ int CGauge::FindItemNoCase(int side, const CString& name, int from) const {
     return -1;
 }
 
+void CGauge::DestroyEntry(int side) {
+    if (!m_pEntry[side])
+        return;
+    if (m_pEntry[side]->m_hWnd)
+        m_pEntry[side]->DestroyWindow();
+    delete m_pEntry[side];
+    m_pEntry[side] = nullptr;
+}
+
 void CGauge::DestroyList(int side) {
+    // The entry is a child of the list.
+    DestroyEntry(side);
     if (!m_pList[side])
         return;
     if (m_pList[side]->m_hWnd)
@@ -327,6 +352,10 @@ BOOL CGauge::PreTranslateMessage(MSG* msg) {
 #endif
         return TRUE;
     }
+    if (msg->message == WM_EDITFLOAT_KEYPAD) {
+        DoKeyEF(reinterpret_cast<CEditFloat*>(msg->lParam));
+        return TRUE;
+    }
 #ifdef Q5_DESKTOP
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
         return TRUE;
@@ -345,6 +374,16 @@ BOOL CGauge::PreTranslateMessage(MSG* msg) {
         }
     }
     return taken;
+}
+
+LRESULT CGauge::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_CURSOR_STATE)
+        for (int side = 0; side < 2; ++side)
+            if (m_pList[side] && m_pList[side]->m_hWnd && HWND(l) == m_pList[side]->m_hWnd) {
+                ResetEditFloat(side);
+                return 0;
+            }
+    return CDialog::WindowProc(msg, w, l);
 }
 
 void CGauge::OnPaint() {
@@ -427,6 +466,7 @@ void CGauge::ChangeCmbGaugeName(int side) {
 
 void CGauge::SelchangeCmbGaugeName(int side) {
     ChangeCmbGaugeName(side);
+    DestroyEntry(side);
     m_iSel[side] = m_Combo[side].GetCurSel();
     LoadListGauge(side, m_iSel[side]);
     SetBtnSPositions(side);
@@ -444,8 +484,77 @@ int CGauge::SelectedRow(int side, int& column) const {
     return row >= 0 && row < list->GetItemCount() ? row : -1;
 }
 
+void CGauge::ResetEditFloat(int side) {
+    DestroyEntry(side);
+    CPMListCtrl* list = m_pList[side];
+    int column = 0;
+    const int row = SelectedRow(side, column);
+    if (row < 0)
+        return;
+    RECT cell;
+    list->GetSelCellRect(cell);
+    const POINT at{cell.right - kEntryInset, cell.top + 1};
+    CFont* font = m_pGlobals ? m_pGlobals->m_pFontLabel : nullptr;
+    const double value = WideTextToDouble(list->GetCellText(row, column));
+    const UINT id = kEntryId[side];
+    if (column == 0) {
+        CEditFloat::SetParamLT(list, &m_pEntry[side], at, UINT(m_iFreqDigits), 0, id, font, true, false, 0);
+        if (m_pEntry[side]) {
+            m_pEntry[side]->SetMinMaxP(m_Limits.minFrequency, m_Limits.maxFrequency);
+            m_pEntry[side]->SetData(int(std::clamp(value, 0.0, double(m_Limits.maxFrequency))));
+        }
+    } else {
+        const UINT decimals = m_Limits.decimals;
+        CEditFloat::SetParamLT(list, &m_pEntry[side], at, UINT(std::max(m_iLevelWidth - int(decimals), 1)), decimals,
+                               id, font, true, true, 0);
+        if (m_pEntry[side]) {
+            // Truncated like the cell's own number; the clamp keeps it an int.
+            const double scaled = value * std::pow(10.0, double(decimals));
+            m_pEntry[side]->SetData(int(std::clamp(scaled, -2147483647.0, 2147483647.0)));
+        }
+    }
+}
+
+void CGauge::ChangeEFData(int side) {
+    CEditFloat* entry = m_pEntry[side];
+    CPMListCtrl* list = m_pList[side];
+    int column = 0;
+    const int row = SelectedRow(side, column);
+    if (!entry || !entry->m_hWnd || row < 0)
+        return;
+    const __int64 v = entry->GetData();
+    TCHAR text[64] = {};
+    if (column == 0) {
+        CL::SWprintf_i(text, std::clamp<__int64>(v, m_Limits.minFrequency, m_Limits.maxFrequency));
+    } else {
+        const double level = std::clamp(double(v) / std::pow(10.0, double(m_Limits.decimals)),
+                                        double(m_Limits.minLevel), double(m_Limits.maxLevel));
+        CL::SWprintf_d(text, level, 5, int(m_Limits.decimals));
+    }
+    const TCHAR* cells[1] = {text};
+    list->ReplacePartOfRow(row, cells, BYTE(column), BYTE(column + 1));
+    list->Invalidate();
+}
+
+void CGauge::DoKeyEF(CEditFloat* entry) {
+    if (!m_pKeys || m_pKeys->m_hWnd || !entry || !entry->m_hWnd)
+        return;
+    CWnd* list = entry->GetParent();
+    CRect own, parent;
+    entry->GetWindowRect(&own);
+    if (list)
+        list->GetWindowRect(&parent);
+    else
+        parent = own;
+    const CString* headers = IsRegA_F() ? kHeadersCable : kHeadersVoice;
+    entry->m_strCaption = parent.right - own.right > own.Width() / 2 ? headers[0] : headers[1];
+    m_pKeys->OpenFor(entry, m_pGlobals ? m_pGlobals->m_pFontValue : nullptr);
+}
+
 void CGauge::AfterRowsChanged(int side) {
     CPMListCtrl* list = m_pList[side];
+    if (m_pEntry[side])
+        ResetEditFloat(side);
     TmpPointsListGaugeData(side);
     list->SetWindowPos(nullptr, 0, 0, list->GetRowWidth(), list->GetListHeight() + 6, SWP_NOZORDER | SWP_NOMOVE);
     list->Invalidate();
@@ -518,4 +627,8 @@ void CGauge::OnClose() {
     CDialog::OnClose();
 }
 
-void CGauge::DeleteALL() { m_bTracking = 0; }
+void CGauge::DeleteALL() {
+    m_bTracking = 0;
+    if (m_pKeys && m_pKeys->m_hWnd)
+        m_pKeys->SendMessage(WM_CLOSE);
+}

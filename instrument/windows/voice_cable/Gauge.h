@@ -14,6 +14,8 @@
 class CGlobals;
 class CPMListCtrl;
 class CMyMessageBox;
+class CEditFloat;
+class CDlgKeysEF;
 
 class CGauge : public CDialog {
 public:
@@ -37,6 +39,10 @@ public:
     static constexpr UINT kCopyId[2] = {1696, 1697};
 #endif
     static constexpr UINT kListId = 4100;
+    // The numeric entry over a cell, side 0 and side 1.
+    static constexpr UINT kEntryId[2] = {3334, 3335};
+    // Left of the cell's right edge: the entry's arrows.
+    static constexpr int kEntryInset = 21;
     static constexpr int kMemBase = 69000;
     static constexpr int kWindowNumber = 30;
     // "Отсутствует" and 99 masks.
@@ -61,6 +67,12 @@ public:
     void ChangeCmbGaugeName(int side);
     void SelchangeCmbGaugeName(int side);
     void EnableButtons();
+    // A click on a cell: a new numeric entry over the selected cell.
+    void ResetEditFloat(int side);
+    // Every change of the entry goes back into the selected cell.
+    void ChangeEFData(int side);
+    // The keypad for an entry (its keypad button).
+    void DoKeyEF(CEditFloat* entry);
     // True when nothing changed since the last load or save.
     bool GetData();
     void OnSave();
@@ -82,11 +94,17 @@ public:
     std::vector<tagDPoint> m_Points[2];
     std::vector<CString> m_Pending[2];
     tagGaugeLimits m_Limits;
+    CDlgKeysEF* m_pKeys = nullptr;
+    // Digits of the frequency entry; whole and fraction digits of a level.
+    int m_iFreqDigits = 1;
+    int m_iLevelWidth = 4;
+    CEditFloat* m_pEntry[2] = {};
 
 protected:
     void PreSubclassWindow() override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     afx_msg void OnClose();
@@ -105,12 +123,15 @@ protected:
     afx_msg void OnKillfocusCmbGaugeNameUp() { ChangeCmbGaugeName(1); }
     afx_msg void OnDnToUp() { CopyGauge(0); }
     afx_msg void OnUpToDn() { CopyGauge(1); }
+    afx_msg void OnChangeEFData() { ChangeEFData(0); }
+    afx_msg void OnChangeEFData1() { ChangeEFData(1); }
     DECLARE_MESSAGE_MAP()
 
 private:
     void AddFControls(int side);
     void SetBtnSPositions(int side);
     void DestroyList(int side);
+    void DestroyEntry(int side);
     // The list's selected row (-1: none) and column.
     int SelectedRow(int side, int& column) const;
     // After a point was added or deleted: the copy of the points, the size of
