@@ -11,6 +11,7 @@
 #include "TablesResources.h"
 #include "JTFResources.h"
 #include "MTJResources.h"
+#include "CableProcAResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -280,6 +281,7 @@ bool RegisterHostResources() {
     RegisterJTFResources();
     RegisterVoiceCableResources();
     RegisterMTJResources();
+    RegisterCableProcAResources();
     return ok;
 }
 
