@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "DPoint.h"
+#include "ProcessRules.h"
 
 #include <platform/ui.h>
 
@@ -191,14 +192,7 @@ bool ReadSettings(const CString& session, const CString& regime, int kind, tagAP
 }
 
 int SaveSettings(const tagAPr& pr, const CString& session, const CString& regime) {
-    int failed = 0;
-    for (const CString* path : {&session, &regime}) {
-        if (path->IsEmpty() || CL::SaveIniFileFullFN(*path, &pr, sizeof pr))
-            continue;
-        ++failed;
-        AfxMessageBox(CString(u"Cannot save Setup file ") + *path, MB_OK | MB_ICONERROR);
-    }
-    return failed;
+    return process::SaveBothCopies(&pr, sizeof pr, session, regime);
 }
 
 // ---- Norm lines ----------------------------------------------------------------------------------
