@@ -77,6 +77,11 @@ public:
             seconds = m_s.LoadSavedAnalog(folder, code, first, last);
             m_bAnalog = true;
             LoadCableSpectra(folder);
+            // The cable windows offer the session's intervals and read its set-up.
+            m_g.m_FirstInterval = first;
+            m_g.m_LastInterval = last;
+            if (m_g.m_pSpAnalog)
+                m_g.m_pSpAnalog->LoadASetup(folder);
         } else {
             for (int port = 0; port < 2; ++port) {
                 if (!(ports & (1 << port)))

@@ -52,6 +52,7 @@
 #include "NormsInfoResources.h"
 #include "HostProcess.h"
 #include "HostRefl.h"
+#include "HostCableWindows.h"
 
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
@@ -283,8 +284,13 @@ public:
                            [](CGlobals& gl) { return gl.ViewCycleIsPossible(); },
                            MeasurementWindow<CViewCycle>(q5host::kViewCycleTemplate), {}});
         // The analysis window opens at the newest record, or where the interval window left it.
-        m_Table.push_back({ID_PROCESS_WND, u"Анализ", [](CGlobals& gl) { return gl.ProcessIsPossible(); },
-                           [this](CGlobals* gl) {
+        m_Table.push_back({ID_PROCESS_WND, u"Анализ",
+                           [](CGlobals& gl) { return CableTimeSeriesKind(gl) != 0 || gl.ProcessIsPossible(); },
+                           [this](CGlobals* gl) -> CBDialog* {
+                               // The cable registrations show their time series.
+                               if (CableTimeSeriesKind(*gl))
+                                   return MakeCableProcAWindow(gl, kMeasurementToolBar, m_CablePlace.second,
+                                                               m_CablePlace.interval);
                                CBDialog* w = MakeProcessWindow(gl, kMeasurementToolBar, m_ProcessCursor,
                                                                m_ProcessInterval);
                                m_ProcessCursor = m_ProcessInterval = -1;
@@ -388,8 +394,8 @@ public:
 
     // Posts WM_ANALOG_BLOCK to the open window: a new cable result is in.
     void PostAnalogBlock() {
-        if (m_pOpen && m_pOpen->m_hWnd)
-            m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0);
+        if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0))
+            ++m_CableAnnounced;
     }
 
     // The places of the rows on the screen (for clicks and painting).
@@ -572,7 +578,7 @@ public:
         if (message >= WM_USER || message == WM_TIMER) {
             // A message box asked for by the libraries shows over the open window.
             const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
-            const int cableBlocks = CableBlocks();
+            const int cableBlocks = CableResults(m_pGlobals);
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
             if (message == WM_FTDI_PULSE_DATA)
                 PassCableResult(cableBlocks, r == kNewCableResult);
@@ -634,6 +640,10 @@ public:
     // The cursor and interval kind the interval table handed back.
     int InfoCursor() const { return m_InfoCursor; }
     int InfoKind() const { return m_InfoKind; }
+    // Where the cable time series was left.
+    const CableProcAPlace& CablePlace() const { return m_CablePlace; }
+    // Cable results announced to an open window (WM_ANALOG_BLOCK).
+    int CableAnnouncements() const { return m_CableAnnounced; }
 
     // The colour editor's preview (1030): wParam 1 it opened (lParam 1) or
     // closed (0); 2 a background in use changed: everything is repainted; 3
@@ -680,16 +690,12 @@ private:
             return jitter ? jitter(gl) : nullptr;
         };
     }
-    // Results the cable analysis has computed so far.
-    int CableBlocks() const {
-        return m_pGlobals && m_pGlobals->m_pSpAnalog ? m_pGlobals->m_pSpAnalog->GetBlockCount() : 0;
-    }
     // A new cable result (the analysis counted one more block, or the host
     // said so): the open window hears 1091, and a pause being taken holds
     // the result.
     void PassCableResult(int blocksBefore, bool announced) {
         CSpAnalog* sp = m_pGlobals ? m_pGlobals->m_pSpAnalog : nullptr;
-        if (!sp || (!announced && sp->GetBlockCount() == blocksBefore))
+        if (!sp || (!announced && CableResults(m_pGlobals) == blocksBefore))
             return;
         if (m_bPaused && m_pGlobals->m_pStopFrame)
             m_pGlobals->m_pStopFrame->AddAnalogData(sp);
@@ -791,6 +797,8 @@ private:
         if (!m_pOpen)
             return;
         m_pOpen->DoModal();
+        if (m_pOpen->IsKindOf(RUNTIME_CLASS(CProcA)))
+            m_CablePlace.Keep(*static_cast<CProcA*>(m_pOpen));
         const BYTE result = m_pOpen->m_bResultCode;
         delete m_pOpen;
         m_pOpen = nullptr;
@@ -887,6 +895,8 @@ private:
     bool m_bColorEditor = false;
     int m_ProcessCursor = -1;
     int m_ProcessInterval = -1;
+    CableProcAPlace m_CablePlace;
+    int m_CableAnnounced = 0;
     static constexpr size_t kMonitorFrameBytes = 48, kCycleDataBytes = 8000;
     std::vector<BYTE> m_MonitorCopy, m_CycleCopy;
     std::vector<BYTE> m_LastMonitor;

@@ -14,6 +14,7 @@
 #include "JTFResources.h"
 #include "MTJResources.h"
 #include "ReflResources.h"
+#include "CableProcAResources.h"
 
 #include <platform/commctrl.h>
 #include <platform/datetime.h>
@@ -286,6 +287,7 @@ bool RegisterHostResources() {
     RegisterAnalogSetupResources();
     RegisterReflResources();
     RegisterCableSpectrumResources();
+    RegisterCableProcAResources();
     return ok;
 }
 

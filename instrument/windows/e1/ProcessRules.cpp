@@ -88,9 +88,13 @@ bool ReadSettings(const CString& path, int channelsInUse, BYTE portInUse, tagE1P
 }
 
 int SaveSettings(const tagE1Pr& pr, const CString& session, const CString& second) {
+    return SaveBothCopies(&pr, sizeof pr, session, second);
+}
+
+int SaveBothCopies(const void* record, UINT size, const CString& first, const CString& second) {
     int failed = 0;
-    for (const CString* path : {&session, &second}) {
-        if (path->IsEmpty() || CL::SaveIniFileFullFN(*path, &pr, sizeof pr))
+    for (const CString* path : {&first, &second}) {
+        if (path->IsEmpty() || CL::SaveIniFileFullFN(*path, record, size))
             continue;
         ++failed;
         AfxMessageBox(CString(u"Cannot save Setup file ") + *path, MB_OK | MB_ICONERROR);

@@ -41,6 +41,9 @@ bool ReadSettings(const CString& path, int channelsInUse, BYTE portInUse, tagE1P
 // folder's. A failed save is reported ("Cannot save Setup file " and the
 // path) and the other copy is still written. Returns the saves that failed.
 int SaveSettings(const tagE1Pr& pr, const CString& session, const CString& second);
+// Writes a settings record whole to both files (an empty path is skipped); a
+// failed save is reported and the other still written. Returns the failures.
+int SaveBothCopies(const void* record, UINT size, const CString& first, const CString& second);
 
 // ---- Graph list -----------------------------------------------------------------
 // Whether an entry of the record applies: in a delay session only the signal
