@@ -389,6 +389,16 @@ public:
     }
     bool Paused() const { return m_bPaused; }
 
+    // The pause is held once a second after the one it was taken in has
+    // come: that second's parts are in. A late pulse may still join it.
+    void HoldStopFrame(int liveSecond) {
+        CStopFrame* frame = m_pGlobals ? m_pGlobals->m_pStopFrame : nullptr;
+        if (!m_bPaused || !frame || !frame->IsWriting() || liveSecond <= frame->StopFrameSec())
+            return;
+        frame->StopWrite(false);
+        RepaintStatus();
+    }
+
     // Turns the screen by a quarter and records the orientation in the power share.
     void RotateScreen() {
         const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
@@ -488,6 +498,8 @@ public:
             if (message == WM_FTDI_JITTER_SHOT && m_pJTF)
                 m_pJTF->OnJitterShot(reinterpret_cast<const tagJitterResult*>(l));
             KeepInStopFrame(message, w, l);
+            if (message == WM_DATATHREAD_SECOND)
+                HoldStopFrame(int(w) + 1);
             if (IsPassedOn(message) && m_pOpen && m_pOpen->m_hWnd)
                 m_pOpen->SendMessage(message, message == WM_FTDI_CYCLE_DATA ? CycleViewOf(w) : w, CopyOf(message, l));
             if (message == WM_FTDI_PULSE_DATA)
