@@ -473,7 +473,8 @@ void CDlgJitter::UpdateSignal() {
     CPaintTwo* p = m_pSignal->m_pPaintTwo;
     const int zoom = std::clamp(int(m_pSignal->Scale()), 0, kZooms - 1);
     const double gridMs = 10.0 / Z[zoom];
-    p->SetGraphType(4, 1);
+    // The envelope pixels are heights above the bottom (zero at H/2).
+    p->SetGraphType(4, 0);
     p->SetAxisData(CString(u"мс"), 1, gridMs / (m_dTimeStep * std::max(s, 1.0)), 4, gridMs);
     // The labels are times in ms: the painter takes the time of the column
     // its grid is anchored at, also while no shot is drawn.
