@@ -11,6 +11,7 @@
 #include "E1Data.h"
 #include "Globals.h"
 #include "MainSource.h"
+#include "MemoFile.h"
 #include "SpAnalog.h"
 #include "ViewDir.h"
 
@@ -92,8 +93,12 @@ public:
                 }
                 m_s.LoadCanalData(port, folder + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4);
             }
-            if (code <= 244)
+            if (code <= 244) {
                 m_s.LoadSavedFileJ(folder, 0);
+                // The session's held pulses and jitter shots for their windows.
+                m_g.LoadSavedPulse();
+                m_g.LoadSavedJitter();
+            }
         }
         m_s.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4);
         m_Seconds = seconds;
@@ -186,6 +191,9 @@ private:
             m_s.ZeroRecCounts(port);
         }
         m_s.UnloadSavedFileJ();
+        for (CMemoFile* shots : {m_g.m_pPulseFile, m_g.m_pJitterFile})
+            if (shots)
+                shots->CloseStatic();
         if (m_bAnalog) {
             m_s.UnloadSavedAnalog();
             if (m_g.m_pSpAnalog)

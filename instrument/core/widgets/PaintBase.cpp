@@ -298,15 +298,17 @@ void CPaintBase::SetXYParam() {
     if ((m_uAxisType & 1) == 0 && m_nLinesY >= 2) m_nGraphHeight = m_nDivHeight * (m_nLinesY - 1);
 }
 
-int CPaintBase::AnchorX() const {
-    int column;
+int CPaintBase::AnchorColumn() const {
     if (m_uCursorState == 3)
-        column = m_nAnchor;
-    else if (m_nAnchor + (m_uCursorState == 2 ? 1 : 0) != 0)
-        column = (int(uMaxPointsCount) - 1) / 2;
-    else
-        column = int(uPointCount) - 1;
-    return int(std::clamp<std::int64_t>(MiddleX() + std::int64_t(m_uPointWidth) * column, m_nAxisShiftX + 1, INT32_MAX / 2));
+        return m_nAnchor;
+    if (m_nAnchor + (m_uCursorState == 2 ? 1 : 0) != 0)
+        return (int(uMaxPointsCount) - 1) / 2;
+    return int(uPointCount) - 1;
+}
+
+int CPaintBase::AnchorX() const {
+    return int(std::clamp<std::int64_t>(MiddleX() + std::int64_t(m_uPointWidth) * AnchorColumn(), m_nAxisShiftX + 1,
+                                        INT32_MAX / 2));
 }
 
 double CPaintBase::FirstGridX() const {

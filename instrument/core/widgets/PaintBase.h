@@ -71,6 +71,11 @@ public:
     // Draws the whole painter into a memory bitmap and copies it to dc at (x, y).
     void RePaint(CDC* dc, int x, int y);
 
+    // The column the grid and the X labels are anchored at (m_dStartX is the
+    // X value there): m_nAnchor with the cursors shown, else the middle or
+    // the last point. Callers whose origin is their first column add the
+    // anchor column's offset to it.
+    int AnchorColumn() const;
     // The X label of value v (grid steps from the anchor) on the k-th grid line.
     void FormatXLabel(double v, int k, CString& text) const;
 

@@ -8,6 +8,7 @@
 #include "Address.h"
 #include "CommonFTDI.h"
 #include "HostResources.h"
+#include "JitterResult.h"
 #include "LF.h"
 #include "MainSource.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -28,6 +30,24 @@ inline void Pump() {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessage(&m);
+    }
+}
+
+// A shot of the acquisition side: a slow sine of `ui` UI over all samples
+// and a falling spectrum.
+inline void FillShot(tagJitterResult& r, int port, double ui) {
+    r.iCanal = port;
+    r.iSamples = JITTER_SAMPLES;
+    r.iPoints = JITTER_POINTS;
+    r.dJitter = ui;
+    r.dMaxHz = 500.0;
+    r.dScale = ui / 32767;
+    r.dOffset = 0.0;
+    for (int k = 0; k < JITTER_SAMPLES; ++k)
+        r.sSamples[k] = SHORT(std::lround(32767 * std::sin(k * 0.003)));
+    for (int i = 0; i < JITTER_POINTS; ++i) {
+        r.dFreqs[i] = 0.9 + i * 0.0164;
+        r.dValues[i] = ui / (1 + i);
     }
 }
 

@@ -4,6 +4,7 @@
 // as the host's own posted copies, and the imitation's pulses measured by the
 // DSP library and fitted into the G.703 mask.
 #include "../HostWindows.h"
+#include "JitterRunFixture.h"
 
 #include "ADCHandling.h"
 #include "E1Data.h"
@@ -57,21 +58,7 @@ struct Quiet : q5::WindowHandler {
     LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProc(h, m, w, l); }
 };
 
-void FillShot(tagJitterResult& r, int port, double amplitude) {
-    r.iCanal = port;
-    r.iSamples = JITTER_SAMPLES;
-    r.iPoints = JITTER_POINTS;
-    r.dJitter = amplitude;
-    r.dMaxHz = 500.0;
-    r.dScale = amplitude / 32767;
-    r.dOffset = 0.0;
-    for (int k = 0; k < JITTER_SAMPLES; ++k)
-        r.sSamples[k] = SHORT(std::lround(32767 * std::sin(k * 0.003)));
-    for (int i = 0; i < JITTER_POINTS; ++i) {
-        r.dFreqs[i] = 0.9 + i * 0.0164;
-        r.dValues[i] = amplitude / (1 + i);
-    }
-}
+using q5test::FillShot;
 
 class JitterPulseHost : public ::testing::Test {
 protected:

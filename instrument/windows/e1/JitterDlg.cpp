@@ -473,8 +473,16 @@ void CDlgJitter::UpdateSignal() {
     CPaintTwo* p = m_pSignal->m_pPaintTwo;
     const int zoom = std::clamp(int(m_pSignal->Scale()), 0, kZooms - 1);
     const double gridMs = 10.0 / Z[zoom];
-    p->SetGraphType(4, 1);
+    // The envelope pixels are heights above the bottom (zero at H/2).
+    p->SetGraphType(4, 0);
     p->SetAxisData(CString(u"мс"), 1, gridMs / (m_dTimeStep * std::max(s, 1.0)), 4, gridMs);
+    // The labels are times in ms: the painter takes the time of the column
+    // its grid is anchored at, also while no shot is drawn.
+    const auto origin = [&] {
+        const double column = std::max(0, p->AnchorColumn()) * std::max(s, 1.0);
+        p->SetStartPointX((m_pSignal->StartPoint() + column) * m_dTimeStep, -2, 0);
+    };
+    origin();
     const int width = std::max<int>(m_shMaxPointsCountSg, 1);
     for (int c = 0; c < 2; ++c) {
         m_SgLower[c].assign(std::size_t(width), kNoPixel);
@@ -530,7 +538,7 @@ void CDlgJitter::UpdateSignal() {
     }
     p->SetDltPoints(true, m_bShown, 0, UINT(n), m_pSgLowRows, m_pSgUpRows);
     m_pSignal->SetCursorS();
-    p->SetStartPointX(m_pSignal->StartPoint() * m_dTimeStep, -2, 0);
+    origin();
     p->Invalidate(FALSE);
 }
 
@@ -594,7 +602,8 @@ void CDlgJitter::EnableBtnPhoto() {
     m_bPhotoAllowed = BYTE(held && !(m_bPhotoBits & (1 << (m_nPort & 1))));
     if (!ToolbarExists())
         return;
-    const bool conditions = held && !Stored() && g.m_Recording != 0 && !g.m_SessionFolder.IsEmpty();
+    // The session being recorded: the photo goes to its "JITTER.dat".
+    const bool conditions = held && !Stored() && g.m_Recording != 0 && !g.m_LiveFolder.IsEmpty();
     if (conditions && !m_Shot.rec)
         return;
     m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !(m_bPhotoAllowed && conditions));
@@ -606,7 +615,7 @@ void CDlgJitter::OnBtnPhoto() {
     // second and time into the copy, never into the live shot.
     std::vector<BYTE> copy;
     int port = -1;
-    if (!g.m_SessionFolder.IsEmpty() && m_Shot.rec) {
+    if (!g.m_LiveFolder.IsEmpty() && m_Shot.rec) {
         CSingleLock lock(&g.m_Lock, TRUE);
         const std::size_t size = std::size_t(2) * std::size_t(m_Shot.samples + 8 * m_Shot.points + 48);
         copy.assign(reinterpret_cast<const BYTE*>(m_Shot.rec),

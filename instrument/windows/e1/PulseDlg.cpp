@@ -326,13 +326,17 @@ void CImpulsDlg::OnSamples(LPARAM l) {
     if (!l)
         return;
     m_Dump.Add(reinterpret_cast<const void*>(l));
+    // Under the pause the shown pulse and its samples stay as they were; the
+    // held stop frame keeps that pulse once it is held.
+    if (PauseHeld()) {
+        HoldPulse();
+        return;
+    }
     m_Samples.resize(ADC_PULSE_SAMPLES);
     std::memcpy(m_Samples.data(), reinterpret_cast<const void*>(l), kBlockBytes);
     m_Extremes = FindExtremes(m_Samples.data(), ADC_PULSE_SAMPLES);
     Evaluate();
     m_pGlobals->GetCurrentSysTime(m_Result.st);
-    if (PauseHeld())
-        return;
     TakeResult(m_Result, m_Values.data());
     m_pShownSamples = m_Samples.data();
     UpdateSignal();
@@ -417,8 +421,15 @@ void CImpulsDlg::SetAxisToPicturePs() {
             continue;
         paint->SetAxisType(2, UINT(n), labels, nullptr);
         paint->SetAxisData(CString(u"нс"), 5, 10.0, UINT(n - 1), 10.0 * m_dPeriodNs);
+        SetPulseOrigin(*paint);
     }
     m_nAxisStep = m_Amp.step;
+}
+
+// The pulse graphs' labels are whole nanoseconds from the pulse's first
+// point: the painter takes the time of the column its grid is anchored at.
+void CImpulsDlg::SetPulseOrigin(CPaintTwo& paint) const {
+    paint.SetStartPointX(std::max(0, paint.AnchorColumn()) * m_dPeriodNs, -1, 0);
 }
 
 void CImpulsDlg::UpdatePulse() {
@@ -456,6 +467,7 @@ void CImpulsDlg::UpdatePulse() {
         BYTE shown[2] = {BYTE(draw), 0};
         std::memcpy(m_bShownBits, shown, sizeof shown);
         paint->SetLogPoints1(true, m_bShownBits, 0, UINT(draw ? kPointsPerPulse - 1 : 0), m_pRows[p]);
+        SetPulseOrigin(*paint);
         paint->Invalidate(FALSE);
     }
 }
@@ -465,8 +477,8 @@ void CImpulsDlg::UpdateSignal(bool clear) {
         return;
     CPaintTwo* paint = m_pGraph[0]->m_pPaintTwo;
     const int columns = std::max<int>(m_shColumns, 1);
+    // The pulse painters keep pointers into m_pRows: the oscillogram has rows of its own.
     m_SignalPixels.assign(std::size_t(columns), 0);
-    m_pRows[0][0] = nullptr;
     if (clear || !m_pShownSamples) {
         BYTE none[2] = {0, 0};
         UINT* rows[2] = {nullptr, nullptr};
@@ -595,7 +607,8 @@ void CImpulsDlg::EnableBtnPhoto() {
     if (!ToolbarExists())
         return;
     CGlobals& g = *m_pGlobals;
-    const bool show = PauseHeld() && Live() && g.m_Recording != 0 && !g.m_SessionFolder.IsEmpty() &&
+    // The session being recorded: the held pulse goes to its "PULSE.dat".
+    const bool show = PauseHeld() && Live() && g.m_Recording != 0 && !g.m_LiveFolder.IsEmpty() &&
                       m_bShownValid && m_Shown.iSec != m_nLastStamp;
     m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !show);
 }
@@ -606,7 +619,7 @@ void CImpulsDlg::OnBtnPhoto() {
     m_nLastStamp = m_Shown.iSec;
 #ifndef Q5_DESKTOP
     CGlobals& g = *m_pGlobals;
-    if (!g.m_SessionFolder.IsEmpty() && g.AddSavingPulse())
+    if (!g.m_LiveFolder.IsEmpty() && g.AddSavingPulse())
         m_nRecord = 0;
 #endif
     SetCmbRec();
@@ -616,9 +629,17 @@ void CImpulsDlg::OnBtnPhoto() {
 }
 
 void CImpulsDlg::OnStopFrame() {
-    CGlobals& g = *m_pGlobals;
     SendToMain(WM_COMMAND, ID_PAUSE, 0);
-    if (PauseHeld() && g.m_pStopFrame) {
+    HoldPulse();
+    EnableBtnPhoto();
+    SendToMain(WM_MEASWND_REFRESH, 0, 0);
+}
+
+// The last evaluated pulse goes into the held stop frame, once per pause (the
+// host may hold the pause only after the window asked for it).
+void CImpulsDlg::HoldPulse() {
+    CGlobals& g = *m_pGlobals;
+    if (PauseHeld() && g.m_pStopFrame && !g.m_pStopFrame->PulseExists()) {
         if (const SYSTEMTIME* st = g.m_pStopFrame->SysTimeStopFrame())
             m_Result.st = *st;
         m_Result.iSec = g.m_pStopFrame->StopFrameSec();
@@ -633,9 +654,8 @@ void CImpulsDlg::OnStopFrame() {
         SetCmbRec();
         SetBtnStopFrame();
         SetStaticPulse();
+        EnableBtnPhoto();
     }
-    EnableBtnPhoto();
-    SendToMain(WM_MEASWND_REFRESH, 0, 0);
 }
 
 // ---- Layout -------------------------------------------------------------------------

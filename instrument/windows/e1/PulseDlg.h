@@ -84,6 +84,7 @@ private:
     int Share() const;
     void SendToFTDIThread(int on);
     void CloseViewImpuls();
+    void HoldPulse();
     void OnSamples(LPARAM l);
     void Evaluate();
     void PreparePulse();
@@ -94,6 +95,7 @@ private:
     void SetStaticPulse();
     void DynamicVisibleEnable();
     void SetAxisToPicturePs();
+    void SetPulseOrigin(CPaintTwo& paint) const;
     void TakeResult(const tagADCResult& result, const double* values);
 
     CStatic m_DateTime;
