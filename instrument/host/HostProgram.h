@@ -247,7 +247,7 @@ inline UINT WindowCommandOf(const std::string& name) {
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
                   {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
                   {"archive", ID_HOST_ARCHIVE}, {"tables", 32774}, {"analysis", 32772}, {"jitter", 1503},
-                  {"pulse", 264}};
+                  {"pulse", 264}, {"mtj", 32996}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -306,7 +306,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter or pulse";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter, pulse or mtj";
                 return false;
             }
         } else if (value("--session", v)) {
@@ -353,7 +353,8 @@ inline const char* HostUsage() {
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
            "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
-           "                archive (the archive browser), tables, analysis, jitter, pulse;\n"
+           "                archive (the archive browser), tables, analysis, jitter, pulse,\n"
+           "                mtj (the MTJ window, on a stored session's \"MTJ.dat\");\n"
            "                --idle: the recording starts from the main screen\n"
            "  --session FOLDER  open the stored session (its Windows path, as\n"
            "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
