@@ -12,6 +12,7 @@
 #include "HostResources.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "ReferencePicture.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
@@ -22,8 +23,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,15 +127,9 @@ TEST_F(HostMTJ, StoredSessionOpensTheWindowOnItsFile) {
     EXPECT_EQ(dlg->m_stTime.wSecond, 1);
 }
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The whole MTJ window on the host's template with the test face, a stored
 // session of 39 points filling the three tables, in both orientations,
-// compared with its reference pictures (Q5_UPDATE_HOST_REFERENCES=1 rewrites
-// them; Q5_E1_SCREENS=<folder> also writes them there as PNG).
+// compared with its reference pictures (ReferencePicture.h).
 TEST_F(HostMTJ, WindowMatchesItsReferences) {
     screen->ShowWindow(SW_HIDE);  // the picture holds the window alone
     StoredSession(39);
@@ -147,23 +140,9 @@ TEST_F(HostMTJ, WindowMatchesItsReferences) {
         w->ShowWindow(SW_SHOW);
         w->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
-        const std::string name = "mtj_window_" + std::to_string(size.cx) + ".bmp";
-        const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/" + name;
-        const std::string shot = roots.Root() + "/" + name;
-        ASSERT_TRUE(q5::ui::SaveScreenBmp(shot));
-        if (const char* screens = std::getenv("Q5_E1_SCREENS"))
-            q5::ui::SaveScreenPng(std::string(screens) + "/mtj-window-" + std::to_string(size.cx) + ".png");
-        const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
-        const bool rewrite = update && std::string(update) == "1";
-        if (rewrite) {
-            EXPECT_TRUE(q5::ui::SaveScreenBmp(reference));
-        }
+        q5test::ExpectScreenAsReference(roots.Root(), "mtj_window_" + std::to_string(size.cx) + ".bmp",
+                                        "mtj-window-" + std::to_string(size.cx) + ".png");
         w->DestroyWindow();
-        if (rewrite)
-            continue;
-        const std::vector<std::uint8_t> want = ReadAll(reference);
-        ASSERT_FALSE(want.empty()) << reference;
-        EXPECT_EQ(ReadAll(shot), want) << name;
     }
     q5::SetScreenSize(640, 480);
 }
