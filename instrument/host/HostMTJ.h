@@ -91,11 +91,14 @@ public:
         return m_Run.GetDATA_MTJ() != nullptr;
     }
 
+    // The window on the run; on a stored session, on the session's file.
     CBDialog* MakeWindow(CGlobals* g) {
         auto* w = new CMTJDlg(nullptr, kMTJTemplate, 0, kMeasurementToolBar, g);
         w->m_pMTJ = &m_Run;
-        if (g && g->m_Mode == 4)
+        if (g && g->m_Mode == 4) {
+            LoadStored(g->m_SessionFolder);
             w->m_stTime = m_stStored;
+        }
         return w;
     }
 

@@ -248,7 +248,8 @@ inline UINT WindowCommandOf(const std::string& name) {
     } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
                   {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
                   {"archive", ID_HOST_ARCHIVE}, {"tables", 32774}, {"analysis", 32772}, {"jitter", 1503},
-                  {"pulse", 264}, {"cable-setup", ID_HOST_CABLE_SETUP}, {"voice", ID_SINMICDYN_WND}, {"afc", 112}};
+                  {"pulse", 264}, {"cable-setup", ID_HOST_CABLE_SETUP}, {"voice", ID_SINMICDYN_WND}, {"afc", 112},
+                  {"mtj", 32996}};
     for (const auto& n : kNames)
         if (name == n.name)
             return n.command;
@@ -307,7 +308,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter, pulse, cable-setup, voice or afc";
+                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter, pulse, cable-setup, voice, afc or mtj";
                 return false;
             }
         } else if (value("--session", v)) {
@@ -357,7 +358,8 @@ inline const char* HostUsage() {
            "                archive (the archive browser), tables, analysis, jitter, pulse\n"
            "                (in an A_F session the cable frequency response), voice (the\n"
            "                voice-channel spectrum), afc (the voice-channel frequency response),\n"
-           "                cable-setup (the cable set-up, with --cable);\n"
+           "                cable-setup (the cable set-up, with --cable),\n"
+           "                mtj (the MTJ window, on a stored session's \"MTJ.dat\");\n"
            "                --idle: the recording starts from the main screen\n"
            "  --session FOLDER  open the stored session (its Windows path, as\n"
            "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"

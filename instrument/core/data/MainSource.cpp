@@ -312,7 +312,9 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
         return 0;
     }
     m_pSaved[port][E1_LEVEL_FULL] = full;
-    m_uSavedCount[port][E1_LEVEL_FULL] = 1;
+    // The whole session and the periods of the in-service norms, as far as
+    // the file holds them (live, the tables read the same records).
+    m_uSavedCount[port][E1_LEVEL_FULL] = CArchiveFiles::GetRecordCount(E1_LEVEL_FULL, header, length);
 
     // The finest level kept proves how long the session is: the session
     // record alone never offers a second that no file holds.

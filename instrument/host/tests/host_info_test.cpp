@@ -9,6 +9,7 @@
 #include "InfoDlg.h"
 #include "LimitsDlg.h"
 #include "NormsInfoResources.h"
+#include "ReferencePicture.h"
 #include "LF.h"
 #include "MainSource.h"
 
@@ -228,11 +229,6 @@ TEST_F(HostInfo, WaitsForTheOpenWindowAndPassesColoursAndBoxesToIt) {
     EXPECT_EQ(screen->InfoKind(), 2);
 }
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The interval table on the host's template in both orientations, compared
 // with its reference pictures (Q5_UPDATE_HOST_REFERENCES=1 rewrites them).
 TEST_F(HostInfo, IntervalTableMatchesItsReferences) {
@@ -258,25 +254,9 @@ TEST_F(HostInfo, IntervalTableMatchesItsReferences) {
         w.GetDlgItem(int(CInfoDlg::IDC_INTERVAL))->SetFocus();
         w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
-        const std::string name = "interval_table_" + std::to_string(size.cx) + ".bmp";
-        const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/" + name;
-        const std::string shot = roots.Root() + "/" + name;
-        ASSERT_TRUE(q5::ui::SaveScreenBmp(shot));
-        if (const char* folder = std::getenv("Q5_E1_SCREENS")) {
-            q5::ui::SaveScreenPng(std::string(folder) + "/interval-table-" + std::to_string(size.cx) + ".png");
-            q5::ui::SaveScreenBmp(std::string(folder) + "/" + name);
-        }
-        const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
-        const bool rewrite = update && std::string(update) == "1";
-        if (rewrite) {
-            EXPECT_TRUE(q5::ui::SaveScreenBmp(reference));
-        }
+        q5test::ExpectScreenAsReference(roots.Root(), "interval_table_" + std::to_string(size.cx) + ".bmp",
+                                        "interval-table-" + std::to_string(size.cx) + ".png");
         w.DestroyWindow();
-        if (rewrite)
-            continue;
-        const std::vector<std::uint8_t> want = ReadAll(reference);
-        ASSERT_FALSE(want.empty()) << reference;
-        EXPECT_EQ(ReadAll(shot), want) << name;
     }
     q5::SetScreenSize(640, 480);
 }

@@ -3,6 +3,11 @@
 
 #include <platform/ui.h>
 
+#include <memory>
+
+class CGlobals;
+class CPMListCtrl;
+
 namespace e1 {
 
 // The caption's OK button (instrument windowing), shown while a working copy
@@ -23,5 +28,18 @@ inline void ShowCaptionOk(CWnd& w, bool show) {
 
 // The channel mark of a port (16 × 17) at the top-left of its label.
 void PaintMarkAtLabel(CDC& dc, CWnd& parent, CWnd& label, BYTE port);
+
+// Where tables of the given widths (0: none) stand side by side in a client
+// of the given width: the first at x, gap pixels between them, as asked
+// where that fits; else what is left is shared out evenly, with margins as
+// wide as the gaps.
+void SpreadWithin(int clientWidth, const int* widths, int count, int& x, int& gap);
+
+// The three tables of the JTF and MTJ windows side by side at top, from x
+// with gap between them: the value font where they fit the client so, else
+// the host font with which they are narrowest; then spread within the client.
+// In landscape the rows take their compact height.
+void PlaceTablesSideBySide(CGlobals& g, const std::unique_ptr<CPMListCtrl> (&lists)[3], int clientWidth, bool wide,
+                           int x, int gap, int top);
 
 } // namespace e1

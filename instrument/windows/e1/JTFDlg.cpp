@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "DataD.h"
+#include "E1Common.h"
 #include "E1Data.h"
 #include "E1TextTables.h"
 #include "Globals.h"
@@ -405,42 +406,10 @@ int CJTFDlg::SetFormPositions() {
     m_pPaint->SetWindowPos(nullptr, 1, top, m_nPlotWidth + 64, plotHeight, SWP_NOZORDER);
     m_pPaint->SetCursorData(nullptr);
     SetAxisToPicture();
-    int x = wide ? 40 : 2;
-    const int listTop = top + plotHeight + (wide ? 1 : 6);
     // The value font where the three lists fit side by side, else the host
-    // font with which they are narrowest, so that as little as possible of a
-    // list lies off the screen.
-    CFont* best = m_pGlobals->m_pFontValue;
-    int narrowest = 0x7FFFFFFF;
-    for (CFont* font : {m_pGlobals->m_pFontValue, m_pGlobals->m_pFontGrid, m_pGlobals->m_pFontRow,
-                        m_pGlobals->m_pFontToolTip, m_pGlobals->m_pFontPlot}) {
-        if (!font)
-            continue;
-        int needed = x + 2 * (wide ? 40 : 1);
-        for (auto& list : m_pList)
-            if (list && list->m_hWnd) {
-                list->SetExternFont(font);
-                needed += list->GetRowWidth() + 4;
-            }
-        if (needed < narrowest) {
-            narrowest = needed;
-            best = font;
-        }
-        if (needed <= width && font == m_pGlobals->m_pFontValue)
-            break;
-    }
-    for (auto& list : m_pList)
-        if (list && list->m_hWnd)
-            list->SetExternFont(best);
-    for (auto& list : m_pList) {
-        if (!list || !list->m_hWnd)
-            continue;
-        if (wide)
-            list->SetItemHeight(1);
-        const int w = list->GetRowWidth() + 4;
-        list->SetWindowPos(nullptr, x, listTop, w, list->GetListHeight() + 2, SWP_NOZORDER);
-        x += w + (wide ? 40 : 1);
-    }
+    // font with which they are narrowest, so that they stay on the screen.
+    e1::PlaceTablesSideBySide(*m_pGlobals, m_pList, width, wide, wide ? 40 : 2, wide ? 40 : 1,
+                              top + plotHeight + (wide ? 1 : 6));
     ReloadTablesData();
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "DataD.h"
+#include "E1Common.h"
 #include "E1TextTables.h"
 #include "Globals.h"
 #include "LF.h"
@@ -20,7 +21,7 @@ namespace {
 bool AtStart(const tagDATA_MTJ& p) { return p.uMTJ == p.uStart; }
 
 // Height of an amplitude in hundredths of UI: 0.10 UI at 0, 100 UI at h.
-double Height(double amplitude, int h) { return (std::log10(amplitude) - 1.0) * h / 3.0; }
+double Height(double amplitude, int h) { return (std::log10(amplitude) - 1.0) * h / double(kDecadesY); }
 } // namespace
 
 CString UIText(const tagDATA_MTJ& p, int quickMode) {
@@ -44,7 +45,9 @@ CString ESText(const tagDATA_MTJ& p) {
 BYTE RowClass(const tagDATA_MTJ& p, int quickMode) {
     if (quickMode > 0)
         return AtStart(p) ? 0 : BYTE(quickMode == 1 ? 1 : 2);
-    const int freq = int(std::min<std::uint32_t>(p.uFreq, 0x7FFFFFFF));
+    // A copy first: a packed record may lie at any address (an older file's).
+    const std::uint32_t hz = p.uFreq;
+    const int freq = int(std::min<std::uint32_t>(hz, 0x7FFFFFFF));
     const unsigned mask = unsigned(CDataD::MTJGetThreshold(freq) + 0.5);
     return p.uMTJ < mask ? 2 : 0;
 }
@@ -67,6 +70,21 @@ POINT PointPixel(const tagDATA_MTJ& p, int quickMode, int perDecade, int h) {
 }
 
 } // namespace mtjview
+
+namespace {
+// The extent of a control's text in the font it draws with.
+CSize TextSize(CWnd& w) {
+    CString text;
+    w.GetWindowText(text);
+    CClientDC dc(&w);
+    CFont* font = w.GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const CSize size = dc.GetTextExtent(text.IsEmpty() ? CString(u" ") : text);
+    if (old)
+        dc.SelectObject(old);
+    return size;
+}
+} // namespace
 
 IMPLEMENT_DYNAMIC(CMTJDlg, CBDialog)
 
@@ -214,15 +232,16 @@ BOOL CMTJDlg::OnInitDialog() {
     SetColorsAndLW();
     CreateTables();
     SetAxisToPicture();
-    SetFormPositions();
-    SetBtnStopFrame();
-    m_pPaint->ShowWindow(SW_SHOW);
-    HandlingData();
+    // The texts in their font before the layout, which sizes them.
     if (g.m_pFontMain) {
         m_Params.SetFont(g.m_pFontMain);
         m_DateTime.SetFont(g.m_pFontMain);
     }
     SetDateTime();
+    SetFormPositions();
+    SetBtnStopFrame();
+    m_pPaint->ShowWindow(SW_SHOW);
+    HandlingData();
     return TRUE;
 }
 
@@ -244,7 +263,9 @@ void CMTJDlg::SetAxisToPicture() {
     p.SetExternalFont(m_pGlobals->m_pFontPlot);
     p.SetAxisShift(24, 12);
     p.SetAxisType(2, e1text::kMtjDecades, e1text::g_MtjDecades, nullptr);
-    p.SetAxisData(u"Гц", 1, double(std::max<short>(m_nPerDecade, 1)), 5, 1.0);
+    // Three decades of amplitude, one division each, so that the labels sit
+    // on the heights the points are computed with.
+    p.SetAxisData(u"Гц", 1, double(std::max<short>(m_nPerDecade, 1)), mtjview::kDecadesY, 1.0);
     p.SetStartPointX(1.0, -4, 0);
     CString caption = u"MTJ, ЕИ(Гц)";
     p.SetGraphCapture(&caption);
@@ -270,7 +291,7 @@ void CMTJDlg::HandlingData() {
         m_Points[m_uShown++] = mtjview::PointPixel(data[i], m_sQuick, m_nPerDecade, h);
     for (int i = 0; i < 5; ++i)
         m_pMask[i] = tagDPoint{(std::log10(CDataD::_dMTJ_MASK_POINTS_X(i)) - 1.0) * m_nPerDecade,
-                               (std::log10(CDataD::_dMTJ_MASK_POINTS_Y(i)) - 1.0) * h / 3.0};
+                               (std::log10(CDataD::_dMTJ_MASK_POINTS_Y(i)) - 1.0) * h / double(mtjview::kDecadesY)};
     p.SetMask(1, &m_uMaskPoints, &m_pMaskLine, int(m_pGlobals->m_LineWidth));
     p.m_nCanal = m_bCanal;
     p.SetPoints(m_bCanal, 0, m_uShown, m_Points.data());
@@ -348,8 +369,14 @@ void CMTJDlg::SetDateTime() {
         ::GetLocalTime(&st);
     CString text;
     CL::PMDateTimeFormat(&st, text, 2);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(text);
+    if (!m_DateTime.m_hWnd)
+        return;
+    m_DateTime.SetWindowText(text);
+    // Once placed, a date wider than its place lays the window out again.
+    CRect r;
+    m_DateTime.GetWindowRect(&r);
+    if (m_bTextsPlaced && int(TextSize(m_DateTime).cx) + 4 > r.Width())
+        SetFormPositions();
 }
 
 int CMTJDlg::SetFormPositions() {
@@ -363,37 +390,46 @@ int CMTJDlg::SetFormPositions() {
         m_pCommandBar->GetWindowRect(&bar);
         ScreenToClient(&bar);
     }
-    // The date below the command bar at the left, the parameter line beside it.
-    CRect d, pr;
-    m_DateTime.GetWindowRect(&d);
-    ScreenToClient(&d);
-    m_Params.GetWindowRect(&pr);
-    ScreenToClient(&pr);
-    const int top = bar.bottom + 1;
-    m_DateTime.SetWindowPos(nullptr, 2, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    m_Params.SetWindowPos(nullptr, 2 + d.Width() + 8, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    const int graphTop = top + std::max(d.Height(), pr.Height()) + 1;
-
     const int height = client.Height(), width = client.Width();
+    const int graphTop = PlaceTexts(bar.bottom + 1, width) + 1;
     m_nPerDecade = short(std::max(1, (width - 68) / 4));
     const bool wide = ::GetSystemMetrics(SM_CXSCREEN) > ::GetSystemMetrics(SM_CYSCREEN);
-    const int graphHeight = int((height - 4) / 2 * (wide ? 0.95 : 1.13));
+    // The tables from 40 with 39 pixels between them in landscape, from 2 in
+    // portrait; a narrower font and closer together where that runs off the
+    // client. The graph gives up height where the tables would run off below.
+    const int listGap = wide ? 1 : 6;
+    auto placeTables = [&](int top) {
+        e1::PlaceTablesSideBySide(*m_pGlobals, m_pList, width, wide, wide ? 40 : 2, wide ? 39 : 1, top);
+    };
+    int graphHeight = int((height - 4) / 2 * (wide ? 0.95 : 1.13));
+    placeTables(graphTop + graphHeight + listGap);
+    int tablesHeight = 0;
+    for (auto& list : m_pList)
+        if (list && list->m_hWnd)
+            tablesHeight = std::max(tablesHeight, list->GetListHeight() + 2);
+    const int fitting = std::max(kMinGraphHeight, height - graphTop - listGap - tablesHeight);
+    if (fitting < graphHeight) {
+        graphHeight = fitting;
+        placeTables(graphTop + graphHeight + listGap);
+    }
     m_pPaint->SetWindowPos(nullptr, 1, graphTop, 4 * m_nPerDecade + 64, graphHeight, SWP_NOZORDER);
     m_pPaint->SetCursorData(nullptr);
     SetAxisToPicture();
-    int x = wide ? 40 : 2;
-    const int listTop = graphTop + graphHeight + (wide ? 1 : 6);
-    for (auto& list : m_pList) {
-        if (!list || !list->m_hWnd)
-            continue;
-        if (wide)
-            list->SetItemHeight(1);
-        const int w = list->GetRowWidth() + 4;
-        list->SetWindowPos(nullptr, x, listTop, w, list->GetListHeight() + 2, SWP_NOZORDER);
-        x += w + (wide ? 39 : 1);
-    }
     ReloadTablesData();
     return 1;
+}
+
+int CMTJDlg::PlaceTexts(int top, int width) {
+    // The date at the left, the parameter line beside it, or below it where
+    // the line does not fit; each as large as its text in its font.
+    const CSize d = TextSize(m_DateTime), pr = TextSize(m_Params);
+    const int dw = int(d.cx) + 4, dh = int(d.cy) + 2, pw = int(pr.cx) + 4, ph = int(pr.cy) + 2;
+    m_DateTime.SetWindowPos(nullptr, 2, top, dw, dh, SWP_NOZORDER);
+    const bool beside = 2 + dw + 8 + pw <= width;
+    const int px = beside ? 2 + dw + 8 : 2, py = beside ? top : top + dh;
+    m_Params.SetWindowPos(nullptr, px, py, pw, ph, SWP_NOZORDER);
+    m_bTextsPlaced = true;
+    return std::max(top + dh, py + ph);
 }
 
 void CMTJDlg::OnFileOrientation() {

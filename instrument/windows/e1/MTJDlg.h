@@ -28,6 +28,8 @@ BYTE RowClass(const tagDATA_MTJ& p, int quickMode);
 // Point style on the graph: full search 1 at its start amplitude, else 0;
 // quick estimate 2 passed, 3 failed.
 int PointStyle(const tagDATA_MTJ& p, int quickMode);
+// Decades of the amplitude axis: 0.1 to 100 UI.
+constexpr int kDecadesY = 3;
 // The graph point: x from 10 Hz, y from 0.10 UI over three decades of height
 // h, the style added as multiples of 32767.
 POINT PointPixel(const tagDATA_MTJ& p, int quickMode, int perDecade, int h);
@@ -42,6 +44,7 @@ public:
     static constexpr UINT IDC_LIST[3] = {4100, 4101, 4102};
     static constexpr int kRowsPerList = 13;
     static constexpr int kMemBase = 33000;
+    static constexpr int kMinGraphHeight = 90;  // the graph keeps 30 pixels a decade
 #ifdef Q5_DESKTOP
     static constexpr UINT kTableSetupCommand = 32783;
 #else
@@ -84,6 +87,8 @@ private:
     void UpdateTablesStruct();
     void ReloadTablesData();
     void SetDateTime();
+    // Sizes and places the date and the parameter line from top; their bottom.
+    int PlaceTexts(int top, int width);
     void TblSetup();
 
     CStatic m_Params;
@@ -101,5 +106,6 @@ private:
     std::vector<unsigned> m_Freqs;
     UINT m_uShown = 0;
     int m_nPaintHeight = 0;
+    bool m_bTextsPlaced = false;
     DECLARE_MESSAGE_MAP()
 };

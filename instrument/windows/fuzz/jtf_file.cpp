@@ -5,39 +5,21 @@
 // every handed-out point maps to a pixel or is refused.
 #include "JTF.h"
 #include "JTFDlg.h"
-
-#include "Address.h"
-#include "CL.h"
-#include "Globals.h"
-#include "MainSource.h"
-
-#include <platform/msgbox.h>
-#include <platform/testing.h>
+#include "StoredRunFile.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static q5::test::TempRoots* roots = new q5::test::TempRoots();
-    static q5::test::MessageBoxRecorder* boxes = new q5::test::MessageBoxRecorder();
-    static CMainSource* source = new CMainSource();
-    static CGlobals* g = new CGlobals(source);
-    (void)roots;
-    (void)boxes;
+    CGlobals& g = fuzzrun::Globals();
     if (size < 1)
         return 0;
     static const CString folder = CAddress::KORVANE_FOLDER() + u"\\F\\";
-    CL::MyCreateDirectory(folder);
-    for (int port = 0; port < 2; ++port) {
-        const CString name = jtf::FileName(folder, port);
-        CL::RemoveWithoutSaving(&name);
-    }
     const int port = (data[0] >> 1) & 1;
-    if (size > 1 && !CL::SaveIniFileFullFN(jtf::FileName(folder, port), data + 1, UINT(size - 1)))
+    if (!fuzzrun::WriteRunFile(folder, jtf::FileName, port, data + 1, size - 1))
         return 0;
-    g->m_Mode = 4;
     CJTF run;
-    run.m_pGlobals = g;
+    run.m_pGlobals = &g;
     run.m_bDataVers = (data[0] & 1) ? 69 : 70;
     CString path = folder;
     run.LoadSavedJTF(path);

@@ -5,12 +5,16 @@
 #include "Address.h"
 #include "CL.h"
 #include "DataD.h"
+#include "E1Common.h"
 #include "PMListCtrl.h"
 #include "PaintKinds.h"
 #include "QentisFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 namespace {
 using namespace qentis_test;
@@ -86,6 +90,31 @@ TEST(MTJView, RowClassesAndPointStyles) {
     EXPECT_EQ(mtjview::PointPixel({1000, 0, 0, 4700, 0}, 0, 100, 300).y, 0);  // no amplitude: at the bottom
 }
 
+// The tables of the JTF and MTJ windows keep their spacing where it fits and
+// are spread within the client where it does not.
+TEST(MTJView, TablesStandWithinTheClient) {
+    const struct {
+        int client;
+        bool wide;
+        int widths[3];
+        int x, gap;
+    } rows[] = {
+        {640, true, {150, 150, 150}, 40, 39},   // the usual spacing fits
+        {640, true, {170, 170, 170}, 40, 39},   // just fits: 40 + 510 + 78 = 628
+        {640, true, {180, 180, 180}, 25, 25},   // shared out: 100 spare, 4 spaces
+        {640, true, {180, 180, 0}, 40, 39},     // two tables fit as usual
+        {480, false, {150, 150, 150}, 2, 1},
+        {480, false, {160, 160, 160}, 0, 0},    // exactly the client
+        {300, false, {150, 150, 150}, 0, 0},    // wider than the client: from its left edge
+    };
+    for (const auto& r : rows) {
+        int x = r.wide ? 40 : 2, gap = r.wide ? 39 : 1;
+        e1::SpreadWithin(r.client, r.widths, 3, x, gap);
+        EXPECT_EQ(x, r.x) << r.client << " " << r.widths[0];
+        EXPECT_EQ(gap, r.gap) << r.client << " " << r.widths[0];
+    }
+}
+
 class TestMTJDlg : public CMTJDlg {
 public:
     explicit TestMTJDlg(CGlobals* g) : CMTJDlg(nullptr, kMTJFixture, 0, kToolBar, g) {}
@@ -107,9 +136,11 @@ protected:
         w.reset();
         QentisTest::TearDown();
     }
-    TestMTJDlg& Open() {
+    TestMTJDlg& Open(const SYSTEMTIME* time = nullptr) {
         w = std::make_unique<TestMTJDlg>(g.get());
         w->m_pMTJ = &run;
+        if (time)
+            w->m_stTime = *time;
         EXPECT_TRUE(w->Create(kMTJFixture));
         return *w;
     }
@@ -172,6 +203,80 @@ TEST_F(MTJDlgTest, StoredRunShowsItsParametersMarksAndStyles) {
     Stored(5, 2);
     TestMTJDlg& q = Open();
     EXPECT_EQ(q.ParamText(), CString(u"Макс.ES=1 Интервал,с=20  Быстрая оценка MTJ"));
+}
+
+// Landscape and portrait with the host's faces: the texts, the graph and the
+// three tables stand within the client and apart (the graph gives up height
+// for the tables), the amplitude axis has one division per decade so that its
+// labels sit at the points' heights. With Q5_QENTIS_SCREENSHOT_DIR naming a
+// folder the screens are written there.
+TEST_F(MTJDlgTest, LayoutInBothOrientations) {
+    CFont main, value, plot;
+    main.CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    value.CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    plot.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Condensed");
+    g->m_pFontMain = &main;
+    g->m_pFontValue = &value;
+    g->m_pFontPlot = &plot;
+    const SYSTEMTIME time{2026, 3, 0, 14, 10, 20, 30, 0};
+    const char* dir = std::getenv("Q5_QENTIS_SCREENSHOT_DIR");
+    for (const auto& [sw, sh, name] : {std::tuple{640, 480, "landscape"}, std::tuple{480, 640, "portrait"}}) {
+        q5::SetScreenSize(sw, sh);
+        for (short quick : {short(0), short(2)}) {
+            Stored(39, quick);
+            TestMTJDlg& d = Open(&time);
+            Pump();
+            CRect client;
+            d.GetClientRect(&client);
+            auto rectOf = [&](CWnd* w) {
+                CRect r;
+                w->GetWindowRect(&r);
+                d.ScreenToClient(&r);
+                return r;
+            };
+            const CRect date = rectOf(d.GetDlgItem(int(CMTJDlg::IDC_DATETIME)));
+            const CRect params = rectOf(d.GetDlgItem(int(CMTJDlg::IDC_PARAMS)));
+            const CRect graph = rectOf(d.Painter());
+            CRect none;
+            EXPECT_FALSE(none.IntersectRect(&date, &params)) << name << quick;
+            EXPECT_LE(params.right, client.right) << name << quick;
+            EXPECT_GE(graph.top, std::max(date.bottom, params.bottom)) << name << quick;
+            // Each text as large as it is in its font.
+            for (CWnd* w : {d.GetDlgItem(int(CMTJDlg::IDC_DATETIME)), d.GetDlgItem(int(CMTJDlg::IDC_PARAMS))}) {
+                CString text;
+                w->GetWindowText(text);
+                CClientDC dc(w);
+                CFont* old = dc.SelectObject(&main);
+                const CSize extent = dc.GetTextExtent(text);
+                dc.SelectObject(old);
+                EXPECT_FALSE(text.IsEmpty()) << name;
+                EXPECT_GE(rectOf(w).Width(), extent.cx) << name << quick;
+                EXPECT_GE(rectOf(w).Height(), extent.cy) << name << quick;
+            }
+            CRect last = graph;
+            for (int i = 0; i < 3; ++i) {
+                const CRect r = rectOf(d.List(i));
+                EXPECT_GE(r.left, 0) << name << i;
+                EXPECT_LE(r.right, client.right) << name << i;
+                EXPECT_LE(r.bottom, client.bottom) << name << i;
+                EXPECT_GE(r.top, graph.bottom) << name << i;
+                if (i > 0) {
+                    EXPECT_GE(r.left, last.right) << name << i;
+                }
+                last = r;
+            }
+            const int h = d.Painter()->GetGraphHeight();
+            EXPECT_EQ(h % mtjview::kDecadesY, 0) << name;
+            if (quick == 0) {
+                EXPECT_EQ(d.Points()[2].y, LONG(h / 3)) << name;  // 1.00 UI on the second label's line
+            }
+            if (dir && *dir) {
+                EXPECT_TRUE(q5::ui::SaveScreenPng(std::string(dir) + "/mtj_" + name + (quick ? "_quick" : "") + ".png"));
+            }
+            d.DestroyWindow();
+        }
+    }
+    q5::SetScreenSize(640, 480);
 }
 
 TEST_F(MTJDlgTest, WithoutARunNothingIsDrawn) {

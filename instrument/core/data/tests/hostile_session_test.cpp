@@ -87,12 +87,12 @@ TEST(HostileSession, EachLoadsAsItsFilesProve) {
     };
     // The session: 61 seconds, with 4 set-up records of 88 bytes.
     const Case cases[] = {
-        {"as recorded", [](const Folder&) {}, {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+        {"as recorded", [](const Folder&) {}, {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         // One flipped byte makes the session record claim 2,101,152 more seconds.
         {"flipped header byte", [](const Folder& f) { SetSessionWord(f, 4, 61 + (0x20u << 16)); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         {"header seconds 0xFFFFFFFF", [](const Folder& f) { SetSessionWord(f, 4, 0xFFFFFFFFu); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         // Zero seconds with counts of seconds is no session record.
         {"header seconds 0", [](const Folder& f) { SetSessionWord(f, 4, 0); }, {0, {0, 0, 0, 0, 0, 0}, 0, 4}},
         {"a counter above the seconds", [](const Folder& f) { SetSessionWord(f, 4 + 4 * 16, 62); },
@@ -100,7 +100,7 @@ TEST(HostileSession, EachLoadsAsItsFilesProve) {
         // The session record counts one second more than the second file
         // holds, as a killed recorder of the old order left it.
         {"session ahead of the second file",
-         [](const Folder& f) { fs::resize_file(f.LevelFile(0, 0), 60 * 28); }, {60, {60, 1, 1, 1, 1, 1}, 60, 4}},
+         [](const Folder& f) { fs::resize_file(f.LevelFile(0, 0), 60 * 28); }, {60, {60, 1, 1, 1, 1, 6}, 60, 4}},
         {"session and second file swapped",
          [](const Folder& f) {
              fs::rename(f.Path("A_FULL.dat"), f.Path("x"));
@@ -109,31 +109,31 @@ TEST(HostileSession, EachLoadsAsItsFilesProve) {
          },
          {0, {0, 0, 0, 0, 0, 0}, 0, 4}},
         {"second file sparse past 5 GiB", [](const Folder& f) { Sparse(f, "A_SEC.dat", 5 * kGiB); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         {"second file sparse past 5 GiB and a lying header",
          [](const Folder& f) {
              Sparse(f, "A_SEC.dat", 5 * kGiB);
              SetSessionWord(f, 4, 0xFFFFFFFFu);
          },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         {"jitter file sparse past 5 GiB", [](const Folder& f) { Sparse(f, "J_SEC.dat", 5 * kGiB); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         {"minute file grown and not cut", [](const Folder& f) { Sparse(f, "A_MIN.dat", 2048); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 4}},
         {"set-up history of 3 GiB", [](const Folder& f) { Sparse(f, "TwoCanalSetup.ini", 3 * kGiB); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 65536 + 61}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 65536 + 61}},
         {"session file a FIFO", [&](const Folder& f) { ReplaceWith(f, "A_FULL.dat", fifo); },
          {0, {0, 0, 0, 0, 0, 0}, 0, 4}},
         {"second file a FIFO", [&](const Folder& f) { ReplaceWith(f, "A_SEC.dat", fifo); },
-         {61, {0, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {0, 2, 1, 1, 1, 6}, 61, 4}},
         {"jitter file a FIFO", [&](const Folder& f) { ReplaceWith(f, "J_SEC.dat", fifo); },
-         {61, {61, 2, 1, 1, 1, 1}, 0, 4}},
+         {61, {61, 2, 1, 1, 1, 6}, 0, 4}},
         {"set-up history a FIFO", [&](const Folder& f) { ReplaceWith(f, "TwoCanalSetup.ini", fifo); },
-         {61, {61, 2, 1, 1, 1, 1}, 61, 0}},
+         {61, {61, 2, 1, 1, 1, 6}, 61, 0}},
         {"second file a folder", [&](const Folder& f) { ReplaceWith(f, "A_SEC.dat", folder); },
-         {61, {0, 2, 1, 1, 1, 1}, 61, 4}},
+         {61, {0, 2, 1, 1, 1, 6}, 61, 4}},
         {"minute file a link loop", [&](const Folder& f) { ReplaceWith(f, "A_MIN.dat", loop); },
-         {61, {61, 0, 1, 1, 1, 1}, 61, 4}},
+         {61, {61, 0, 1, 1, 1, 6}, 61, 4}},
     };
     int n = 0;
     for (const Case& c : cases) {

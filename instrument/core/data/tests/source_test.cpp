@@ -46,13 +46,13 @@ TEST(StoredSession, RecordedSessionLoadsAtEveryLevel) {
         int level;
     };
     const Case cases[] = {
-        {59, 0, {59, 1, 1, 1, 1, 1}, 1},
-        {61, 0, {61, 2, 1, 1, 1, 1}, 2},
-        {61, 1, {0, 2, 1, 1, 1, 1}, 2},
-        {61, 2, {0, 0, 1, 1, 1, 1}, 2},
-        {1801, 0, {1801, 31, 3, 1, 1, 1}, 3},
-        {1801, 3, {0, 0, 0, 1, 1, 1}, 3},
-        {1801, 7, {0, 0, 0, 0, 1, 1}, 7},
+        {59, 0, {59, 1, 1, 1, 1, 6}, 1},
+        {61, 0, {61, 2, 1, 1, 1, 6}, 2},
+        {61, 1, {0, 2, 1, 1, 1, 6}, 2},
+        {61, 2, {0, 0, 1, 1, 1, 6}, 2},
+        {1801, 0, {1801, 31, 3, 1, 1, 6}, 3},
+        {1801, 3, {0, 0, 0, 1, 1, 6}, 3},
+        {1801, 7, {0, 0, 0, 0, 1, 6}, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s from level " << c.startLevel);
@@ -101,30 +101,33 @@ TEST(StoredSession, DamagedFilesGiveNoDataAtThatLevelAndCreateNothing) {
         int level;
     };
     const Case cases[] = {
-        {"sec missing", [](const Folder& f) { std::filesystem::remove(f.LevelFile(0, 0)); }, 61, {0, 2, 1, 1, 1, 1}, 2},
-        {"min empty", [](const Folder& f) { f.Write("A_MIN.dat", {}); }, 61, {61, 0, 1, 1, 1, 1}, 1},
+        {"sec missing", [](const Folder& f) { std::filesystem::remove(f.LevelFile(0, 0)); }, 61, {0, 2, 1, 1, 1, 6}, 2},
+        {"min empty", [](const Folder& f) { f.Write("A_MIN.dat", {}); }, 61, {61, 0, 1, 1, 1, 6}, 1},
         {"all but full missing",
          [](const Folder& f) {
              for (int lv = 0; lv < 5; ++lv)
                  std::filesystem::remove(f.LevelFile(0, lv));
          },
-         61, {0, 0, 0, 0, 0, 1}, 0},
+         61, {0, 0, 0, 0, 0, 6}, 0},
         // The kept second file proves the session's length.
         {"sec cut inside a record",
          [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 0), 10 * 28 + 5); }, 10,
-         {10, 1, 1, 1, 1, 1}, 1},
+         {10, 1, 1, 1, 1, 6}, 1},
         {"sec longer than the session",
          [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 0), 200 * 28); }, 61,
-         {61, 2, 1, 1, 1, 1}, 2},
+         {61, 2, 1, 1, 1, 6}, 2},
         {"session claims more seconds",
          [](const Folder& f) {
              fixture::Bytes full = f.Read("A_FULL.dat");
              fixture::Put32(full, 4, 0xFFFFFFF0u);
              f.Write("A_FULL.dat", full);
          },
-         61, {61, 2, 1, 1, 1, 1}, 2},
+         61, {61, 2, 1, 1, 1, 6}, 2},
         {"session file cut", [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 5), 299); }, 0,
          {0, 0, 0, 0, 0, 0}, 0},
+        // Only the whole-session record: the in-service periods are not there.
+        {"session file of one record",
+         [](const Folder& f) { std::filesystem::resize_file(f.LevelFile(0, 5), 300); }, 61, {61, 2, 1, 1, 1, 1}, 2},
         {"session file missing", [](const Folder& f) { std::filesystem::remove(f.LevelFile(0, 5)); }, 0,
          {0, 0, 0, 0, 0, 0}, 0},
         {"session ended before its first second",
@@ -134,7 +137,7 @@ TEST(StoredSession, DamagedFilesGiveNoDataAtThatLevelAndCreateNothing) {
              for (int lv = 0; lv < 5; ++lv)
                  f.Write(fixture::Narrow(CArchiveFiles::GetFileName(0, lv)), {});
          },
-         0, {0, 0, 0, 0, 0, 1}, 0},
+         0, {0, 0, 0, 0, 0, 6}, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
