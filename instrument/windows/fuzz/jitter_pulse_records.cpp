@@ -25,7 +25,7 @@ void Jitter(const std::uint8_t* data, std::size_t size) {
     std::memcpy(y.data(), image.data() + offsetof(tagJitterResult, dValues), y.size() * sizeof(double));
     std::vector<int> index(std::size_t(shot.points));
     for (int length : {1, 2, 97, 211}) {
-        std::vector<double> d(std::size_t(length));
+        std::vector<double> d(static_cast<std::size_t>(length));
         double start = 0, step = 0;
         q5jitter::PrepareSpectr(x.data(), y.data(), shot.points, length, index.data(), d.data(), start, step);
         for (double v : d)
