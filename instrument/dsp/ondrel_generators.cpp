@@ -1,6 +1,7 @@
 // Generator settings for the measuring module, the module-side waveform
 // generators and the small auxiliary exports.
 #include "ondrel_internal.h"
+#include "PhaseJitterCorrection.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,10 +16,6 @@ struct GeneratorState {
     int bits = 0, fullScale = 0;
 };
 GeneratorState g;
-
-// Phase-jitter amplitude correction against frequency in kHz.
-double kPjFreq[13] = {0, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-double kPjFactor[13] = {1.0, 1.0, 0.962, 0.909, 0.82, 0.82, 0.862, 0.943, 1.037, 1.172, 1.324, 1.516, 1.732};
 
 // Table length N holding whole periods at clock c nearest to f.
 int BestTable(int limit, double& f, double c, double& increment) {
@@ -203,7 +200,7 @@ ONDREL_API short E1PJG(double* amplitudeUi, double* freqKHz, short* rateExponent
     const double h = clock * 0.058 / (f * 6.283185307);
     const double halfAmp = std::min(a * 0.5, h);
     *amplitudeUi = 2 * halfAmp;
-    const double k = noline01(f, 13, kPjFreq, kPjFactor);
+    const double k = PhaseJitterFactor(f);
     *amplitudeReference = static_cast<short>(TruncInt(2048.0 + 0.5));
     *codeLimit = static_cast<short>(TruncInt(4096.0 + 0.5 - 1.0));
     *amplitudeCode = Code16(k * halfAmp * 2048 * 0.5);

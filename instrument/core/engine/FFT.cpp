@@ -4,6 +4,9 @@
 #include "CanalData.h"
 #include "E1Data.h"
 
+#include "../../dsp/PhaseJitterCorrection.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -142,6 +145,24 @@ short CFFT::__E1PlsG(double* amplitude, double* freq, double* width, std::uint32
 short CFFT::__E1G(short kind, double* level, double* freq, std::uint32_t* phaseWord, short* code,
                   short* fullScale, short* tableLength) {
     return s_E1G(kind, level, freq, phaseWord, code, fullScale, tableLength);
+}
+
+bool CFFT::CommandedJitter(const tagDistortionStructOut& out, std::uint32_t& ampHundredths, std::uint32_t& freqHz) {
+    ampHundredths = freqHz = 0;
+    if (out.sJitterON == 0)
+        return false;
+    // The phase word steps 2^32 per period at the generator clock of 2048 kHz
+    // halved rate-exponent times.
+    const int exponent = std::clamp<int>(out.sJitter[0], 0, 30);
+    const double clockKHz = 2048.0 / double(1u << exponent);
+    const double fKHz = double(out.dwJitterWord) / 4294967296.0 * clockKHz;
+    freqHz = static_cast<std::uint32_t>(fKHz * 1000.0 + 0.5);
+    // The code is the truncated half amplitude x 1024 x the correction: its
+    // middle gives the amplitude back within a fraction of a hundredth.
+    const double code = std::max<double>(out.sJitter[1], 0);
+    const double ui = (code + 0.5) / (512.0 * ondrel::PhaseJitterFactor(fKHz));
+    ampHundredths = static_cast<std::uint32_t>(ui * 100.0 + 0.5);
+    return true;
 }
 
 void CFFT::DistortionInnToOut0(tagDistortionStructInn* inn, tagDistortionStructOut* out,

@@ -42,6 +42,11 @@ public:
     // values the generators can really produce back into the inputs.
     void DistortionInnToOut0(tagDistortionStructInn* inn, tagDistortionStructOut* out, unsigned short dacRate,
                              double voltsPerCode);
+    // The jitter amplitude (hundredths of UI) and frequency (Hz) that a
+    // generator record commands, read back from its generator words: the
+    // inverse of the phase-jitter set-up above. False with the jitter off.
+    static bool CommandedJitter(const tagDistortionStructOut& out, std::uint32_t& ampHundredths,
+                                std::uint32_t& freqHz);
 
 protected:
     void LoadFFTLib();

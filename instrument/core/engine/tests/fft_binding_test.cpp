@@ -130,6 +130,40 @@ TEST(FFTBinding, NoPhaseJitterWithTheSwitchOffOrSelectorTwo) {
     }
 }
 
+// The commanded amplitude and frequency read back from the generator words
+// are the ones the set-up wrote back, over the jitter lists' range: from
+// 16 Hz to 100 kHz, from 0.10 UI to the generator's ceiling.
+TEST(FFTBinding, CommandedJitterInvertsTheSetUp) {
+    CFFT fft;
+    ASSERT_TRUE(fft.IsLoadedFFT());
+    const std::uint32_t freqs[] = {10, 16, 20, 40, 100, 400, 1000, 2400, 10000, 18000, 20000, 47000, 100000};
+    const std::uint32_t amps[] = {0, 1, 10, 11, 37, 150, 999, 1000, 2000, 6400};
+    int checked = 0;
+    for (std::uint32_t freq : freqs) {
+        for (std::uint32_t amp : amps) {
+            tagDistortionStructInn inn = JitterRequest(amp, freq);
+            tagDistortionStructOut out{};
+            fft.DistortionInnToOut0(&inn, &out, 0, 0.001168);
+            std::uint32_t a = 99999, f = 99999;
+            ASSERT_TRUE(CFFT::CommandedJitter(out, a, f));
+            EXPECT_EQ(f, inn.uJitterFreq) << freq;
+            // At the generator's ceiling the amplitude is not a whole
+            // hundredth; elsewhere it comes back exactly.
+            if (inn.uJitterAmp == amp) {
+                EXPECT_EQ(a, amp) << freq << " Hz";
+                ++checked;
+            } else {
+                EXPECT_LE(a > inn.uJitterAmp ? a - inn.uJitterAmp : inn.uJitterAmp - a, 1u) << freq << " " << amp;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+    tagDistortionStructOut off{};
+    std::uint32_t a = 1, f = 1;
+    EXPECT_FALSE(CFFT::CommandedJitter(off, a, f));
+    EXPECT_EQ(a + f, 0u);
+}
+
 TEST(FFTBinding, SignalKindsFillTheirGeneratorWords) {
     CFFT fft;
     ASSERT_TRUE(fft.IsLoadedFFT());
