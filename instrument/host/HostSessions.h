@@ -8,6 +8,8 @@
 // Kept in a header, as HostProgram.h, so that the tests run the same code.
 #pragma once
 
+#include "CL.h"
+#include "DataD.h"
 #include "E1Data.h"
 #include "Globals.h"
 #include "MainSource.h"
@@ -101,6 +103,7 @@ public:
             }
         }
         m_s.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4);
+        LoadStart(folder);
         m_Seconds = seconds;
         return seconds > 0 || code >= 245;
     }
@@ -174,6 +177,18 @@ private:
         m_g.m_Mode = mode;
         m_bLoaded = true;
         m_Ports = ports;
+    }
+    // The session's start ("SysTime.ini") for the windows' time lines; a
+    // missing or short file gives none.
+    void LoadStart(const CString& folder) {
+        if (!m_g.m_pStoredStart)
+            return;
+        CString path;
+        CDataD::GetSysTimeFileName0(folder, path);
+        SYSTEMTIME start{};
+        if (!CL::ReadIniFileFullFN(path, &start, sizeof start, false))
+            start = SYSTEMTIME{};
+        *m_g.m_pStoredStart = start;
     }
     // The stored session's cable snapshots, for the cable spectrum window;
     // the first record is the one shown.
