@@ -178,11 +178,17 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
         ::RedrawWindow(m_main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         t->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         q5test::ExpectScreenAsReference(m_roots.Root(), "tables_stored_640.bmp", "tables_stored_640.png");
-        ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
     });
-    const q5host::HostResult reopened = Run(4, recorded.folder, 3600 * 1000, [&](int second, CBDialog*) {
+    // The run's own recording goes on meanwhile: its seconds do not move the stored session's.
+    std::u16string storedLater;
+    const q5host::HostResult reopened = Run(4, recorded.folder, 3600 * 1000, [&](int second, CBDialog* open) {
         if (second == 0)
             ::PostMessage(m_main, WM_COMMAND, ID_TABLES_WND, 0);
+        auto* t = dynamic_cast<CTables*>(open);
+        if (second == 2 && t) {
+            storedLater = std::u16string(t->TimeText().GetString());
+            t->PostMessage(WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        }
     });
     q5::ui::SetModalHook(nullptr);
     ASSERT_TRUE(reopened.ok) << q5host::Utf8(reopened.error);
@@ -193,6 +199,7 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
     ASSERT_TRUE(stored.tables.count(7)) << "no norms table";
     EXPECT_EQ(U8(live.time), U8(stored.time));
     EXPECT_EQ(U8(stored.time), "Сеанс 01/01/26 00:00:00    02:10");
+    EXPECT_EQ(U8(storedLater), U8(stored.time));
     for (const auto& [table, cells] : stored.tables) {
         ASSERT_TRUE(live.tables.count(table)) << "table " << table << " only stored";
         const TableCells& l = live.tables.at(table);

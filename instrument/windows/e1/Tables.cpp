@@ -518,6 +518,10 @@ LRESULT CTables::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 void CTables::OnNewData(UINT second) {
     if (m_bBusy || !m_cmbTables.m_hWnd)
         return;
+    // A stored session keeps its own last second: the seconds of a recording
+    // running meanwhile are not its seconds.
+    if (!Live())
+        return;
     CBDialog::OnNewData(second);
     m_Limits = tables::GetLimits92(m_Norms);
     SetCursorStateTable();
