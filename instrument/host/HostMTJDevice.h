@@ -1,0 +1,103 @@
+// A device under test for the MTJ run: the answer of the virtual measuring
+// module (q5::ftdi::VirtualModule's block source) on the instrument side.
+// It answers every exchange with the imitation's frames, without the
+// imitation's loss-of-signal pattern, reads the jitter amplitude and
+// frequency commanded in the outgoing blocks' initialisation parts, and
+// gives the port under test errored seconds while the amplitude is above
+// its threshold at that frequency. Loss of signal on that port on demand.
+//
+// The block source runs on the acquisition thread's side: the state is
+// guarded.
+#pragma once
+
+#include "ExchangeBlock.h"
+#include "FFT.h"
+#include "FTDIImitation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace q5host {
+
+class CMTJDevice {
+public:
+    struct Threshold {
+        std::uint32_t freqHz;         // the frequency it holds at (the nearest one counts)
+        std::uint32_t ampHundredths;  // the highest amplitude passed without errors
+    };
+
+    // setup: the ports' set-ups the frames are built from (both ports on).
+    CMTJDevice(int port, std::vector<Threshold> thresholds, const tagExchangeSetup& setup)
+        : m_port(port & 1), m_thresholds(std::move(thresholds)), m_setup(setup) {}
+
+    void SetLoss(bool loss) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_loss = loss;
+    }
+    // The last commanded amplitude (hundredths of UI) and frequency (Hz),
+    // 0 while no jitter is commanded.
+    std::uint32_t Amplitude() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_amp;
+    }
+    std::uint32_t Frequency() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_freq;
+    }
+    // The errored frames given so far.
+    unsigned ErroredFrames() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_errored;
+    }
+
+    // The amplitude the port passes at a frequency.
+    std::uint32_t ThresholdAt(std::uint32_t freqHz) const {
+        std::uint32_t best = 0, distance = UINT32_MAX;
+        for (const Threshold& t : m_thresholds) {
+            const std::uint32_t d = t.freqHz > freqHz ? t.freqHz - freqHz : freqHz - t.freqHz;
+            if (d < distance) {
+                distance = d;
+                best = t.ampHundredths;
+            }
+        }
+        return best;
+    }
+
+    void Answer(const std::uint8_t* outgoing, std::uint32_t exchange, std::uint8_t* incoming) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto& out = *reinterpret_cast<const tagExchangeOut*>(outgoing);
+        // An initialisation part carries the generator record.
+        if (out.usPayload == EXCHANGE_INIT_BYTES && (out.uFlags & EXCHANGE_FLAG_AUDIO) == 0) {
+            m_setup.dist = out.init.dist;
+            if (!CFFT::CommandedJitter(out.init.dist, m_amp, m_freq))
+                m_amp = m_freq = 0;
+        }
+        CFTDIImitation::FillModuleBlock(exchange, m_setup, incoming);
+        auto* in = reinterpret_cast<tagExchangeIn*>(incoming);
+        for (tagErrorsFrame& f : in->frame) {
+            f.usDefects1 = f.usDefects2 = 0;
+            f.uBitErrors = 0;
+        }
+        tagErrorsFrame& f = in->frame[m_port];
+        if (m_loss) {
+            f.usDefects1 = E1_DEF_LOS;
+        } else if (m_amp != 0 && m_amp > ThresholdAt(m_freq)) {
+            f.uBitErrors = 1000;
+            ++m_errored;
+        }
+    }
+
+private:
+    const int m_port;
+    const std::vector<Threshold> m_thresholds;
+    mutable std::mutex m_lock;
+    tagExchangeSetup m_setup;
+    std::uint32_t m_amp = 0, m_freq = 0;
+    unsigned m_errored = 0;
+    bool m_loss = false;
+};
+
+} // namespace q5host
