@@ -1,15 +1,184 @@
-// The device under test of the MTJ run: the virtual measuring module's
-// answers on the instrument side, which read the jitter each outgoing block
-// commands and give the port under test errored seconds above a threshold.
+// The MTJ run end to end against a device under test (and the device on its
+// own): the acquisition thread opened live in registration kind 4 on the
+// virtual measuring module, driven tick by tick on the test thread with the manual clock; the module's
+// answers come from the device under test, which reads the jitter each
+// outgoing block commands. The search finds each port's threshold within
+// one generator step, and a loss of signal ends the run with one report.
+#include "JitterRunFixture.h"
+
 #include "../HostMTJDevice.h"
+#include "../HostProgram.h"
+
+#include "../../core/engine/tests/OpenRecordFixture.h"
+
+#include "DataD.h"
+#include "ErrorsTank.h"
+#include "FTDIThread.h"
+
+#include <platform/ftdi_virtual.h>
+#include <platform/paths.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The thread object driven without its own thread: ending is only recorded.
+class TestThread : public CFTDIThread {
+protected:
+    void EndThread(UINT) override {}
+};
+
+class HostMTJDevice : public q5test::JitterRunHost {
+protected:
+    HostMTJDevice() : JitterRunHost(u"S8") {}
+
+    void SetUp() override {
+        JitterRunHost::SetUp();
+        if (HasFatalFailure())
+            return;
+        WriteFile(CDataD::thDSP_FILENAME(0), std::string(200, '\x11'));
+        WriteFile(CDataD::thFPGA_FILENAME(), std::string(300, '\x22'));
+        WriteFile(CDataD::thDEF_INI_FILENAME(0), "SoundReleaseOff = Yes\r\n");
+        // Both ports on, in the central set-up as in the opening record.
+        source.m_CanalData[0].usON = source.m_CanalData[1].usON = 1;
+        open = q5test::NewOpenRecord(4);
+        std::fill(std::begin(open->uMess), std::end(open->uMess), 0u);
+        // Port A measured: the frequency list 0's last points, full search,
+        // one errored second allowed, 10-second steps.
+        unsigned freqs[39], amps[39];
+        const unsigned n = CMTJ::ArrayFreq(0, freqs);
+        CMTJ::ArrayUI(0, amps, false);
+        first = n - 3;
+        setup = tagJTSetup{0, std::int32_t(first), 0, 1, 10, 0, 0};
+        for (unsigned i = first; i < n; ++i)
+            points.push_back({freqs[i], amps[i]});
+    }
+    void TearDown() override {
+        if (acquisition) {
+            acquisition->ExitInstance();
+            acquisition.reset();
+        }
+        DrainScreen();
+        q5::ftdi::SetBackend(nullptr);
+        JitterRunHost::TearDown();
+    }
+
+    void WriteFile(const CString& windowsPath, const std::string& bytes) {
+        const std::string path = q5::MapPath(static_cast<LPCTSTR>(windowsPath));
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    // The module answers with the device under test; the acquisition thread
+    // is a thread object of the test whose queue is the test thread's own.
+    void OpenLive(const std::vector<q5host::CMTJDevice::Threshold>& thresholds) {
+        tagExchangeSetup frames{};
+        frames.cd[0] = open->cd[0];
+        frames.cd[1] = open->cd[1];
+        frames.iReg = 4;
+        dut = std::make_shared<q5host::CMTJDevice>(0, thresholds, frames);
+        module = std::make_shared<q5::ftdi::VirtualModule>();
+        module->SetBlockSource([d = dut](const std::uint8_t* out, std::uint32_t e, std::uint8_t* in) {
+            d->Answer(out, e, in);
+        });
+        q5::ftdi::SetBackend(module);
+        acquisition = std::make_unique<TestThread>();
+        acquisition->m_nThreadID = ::GetCurrentThreadId();
+        q5test::RouteOpenTo(acquisition.get());
+        ASSERT_TRUE(g->OpenFTDIThread(open.get()));
+        ASSERT_TRUE(open->bOk);
+        acquisition->InitInstance();
+        g->m_FTDIOpen = 1;
+        dataThread.m_nThreadID = ::GetCurrentThreadId();
+        Deliver(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(&dataThread));
+        Serve();
+    }
+
+    void Deliver(UINT message, WPARAM w, LPARAM l) {
+        MSG msg{};
+        msg.message = message;
+        msg.wParam = w;
+        msg.lParam = l;
+        acquisition->PreTranslateMessage(&msg);
+    }
+
+    // The test thread's queue: commands go to the acquisition thread, each
+    // second's frames into the errors tanks, then the new second to the
+    // main screen (which evaluates the MTJ run, and may command again).
+    void Serve() {
+        MSG msg;
+        while (::PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_DATATHREAD_FRAME) {
+                tagErrorsFrame f[2];
+                std::memcpy(f, reinterpret_cast<const void*>(msg.lParam), sizeof f);
+                for (int c = 0; c < 2; ++c)
+                    g->m_pErrorsTank[c]->AddErrorsFrame(&f[c]);
+                screen->SendMessage(WM_DATATHREAD_SECOND, 0, 0);
+            } else {
+                acquisition->PreTranslateMessage(&msg);
+            }
+        }
+    }
+    // One exchange 100 ms on.
+    void Tick() {
+        clock.Advance(100);
+        const UINT_PTR id = acquisition->GetTimerId() ? acquisition->GetTimerId() : CFTDIThread::kTimerId;
+        Deliver(WM_TIMER, id, 0);
+        Serve();
+    }
+    // Ticks while the run is polled, at most limit.
+    int RunWhilePolling(int limit) {
+        int n = 0;
+        while (screen->MTJ()->Polling() && n < limit) {
+            Tick();
+            ++n;
+        }
+        return n;
+    }
+
+    // The message boxes and log lines asked of the main screen (a bounded
+    // number of each): the boxes' texts kept, the texts freed.
+    std::vector<std::u16string> DrainScreen() {
+        std::vector<std::u16string> texts;
+        MSG m;
+        for (UINT message : {UINT(WM_MESSAGE_BOX), UINT(WM_LOG_LINE)}) {
+            for (int i = 0; i < 256 && screen && ::PeekMessage(&m, screen->m_hWnd, message, message, PM_REMOVE); ++i) {
+                auto* text = reinterpret_cast<char16_t*>(m.lParam);
+                if (text && message == WM_MESSAGE_BOX)
+                    texts.emplace_back(text);
+                delete[] text;
+            }
+        }
+        return texts;
+    }
+
+    std::vector<tagDATA_MTJ> RecordFile() {
+        std::ifstream in(q5::MapPath(static_cast<LPCTSTR>(mtj::FileName(folder, 0))), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<tagDATA_MTJ> records;
+        for (std::size_t at = mtj::kHeaderBytes; at + mtj::kRecordBytes <= bytes.size(); at += mtj::kRecordBytes) {
+            tagDATA_MTJ r;
+            std::memcpy(&r, bytes.data() + at, sizeof r);
+            records.push_back(r);
+        }
+        return records;
+    }
+
+    std::unique_ptr<tagOpenFTDIStruct> open;
+    std::shared_ptr<q5host::CMTJDevice> dut;
+    std::shared_ptr<q5::ftdi::VirtualModule> module;
+    std::unique_ptr<TestThread> acquisition;
+    CWinThread dataThread;
+    unsigned first = 0;
+    std::vector<q5host::CMTJDevice::Threshold> points;  // frequency and start amplitude
+};
 
 // The device under test on its own: outgoing blocks with the generator
 // record of a commanded jitter, as the acquisition thread builds them.
@@ -64,6 +233,61 @@ TEST(MTJDevice, ErroredSecondsWhileTheCommandedAmplitudeIsAboveItsThreshold) {
     dut.Answer(out->bytes, ++exchange, in->bytes);
     EXPECT_EQ(in->in.frame[0].usDefects1, E1_DEF_LOS);
     EXPECT_EQ(in->in.frame[1].usDefects1, 0);
+}
+
+// Thresholds at a fraction of each start amplitude, one of them at the start
+// itself: every point's result is the threshold within one generator step,
+// from below, and the file holds them.
+TEST_F(HostMTJDevice, SearchFindsEachThresholdWithinOneGeneratorStep) {
+    std::vector<q5host::CMTJDevice::Threshold> thresholds;
+    const unsigned percent[] = {37, 71, 100};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        thresholds.push_back({points[i].freqHz, std::max(11u, points[i].ampHundredths * percent[i] / 100)});
+    OpenLive(thresholds);
+    q5host::CHostMTJ& mtj = *screen->MTJ();
+    mtj.Start(0);
+    ASSERT_TRUE(mtj.Run().Running());
+    EXPECT_LT(RunWhilePolling(20000), 20000);
+    EXPECT_FALSE(mtj.Polling());
+    EXPECT_FALSE(mtj.Run().Running());
+    EXPECT_GT(dut->ErroredFrames(), 0u);
+    EXPECT_EQ(DrainScreen(), std::vector<std::u16string>{});
+
+    const std::vector<tagDATA_MTJ> records = RecordFile();
+    ASSERT_EQ(records.size(), points.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const tagDATA_MTJ& r = records[i];
+        const std::uint32_t t = thresholds[i].ampHundredths;
+        const std::uint32_t step = std::max(t / 100, 1u);
+        EXPECT_EQ(r.uFreq, points[i].freqHz);
+        EXPECT_EQ(r.uStart, points[i].ampHundredths);
+        EXPECT_LE(r.uMTJ, t) << "point " << i;
+        EXPECT_GE(r.uMTJ + step, t) << "point " << i;
+        EXPECT_LE(r.sES, 1) << "point " << i;
+    }
+}
+
+// A loss of signal on the port under test, asked of the device mid-run: the
+// user is told once and the run is stopped with the file cut.
+TEST_F(HostMTJDevice, LossOfSignalEndsTheLiveRunWithOneReport) {
+    OpenLive({{points[0].freqHz, 1}, {points[2].freqHz, 1}});
+    q5host::CHostMTJ& mtj = *screen->MTJ();
+    mtj.Start(0);
+    ASSERT_TRUE(mtj.Run().Running());
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    ASSERT_TRUE(mtj.Polling());
+    EXPECT_GT(dut->Amplitude(), 0u);
+    dut->SetLoss(true);
+    const int ticks = RunWhilePolling(200);
+    EXPECT_LT(ticks, 200);
+    EXPECT_TRUE(mtj.LossSeen());
+    EXPECT_FALSE(mtj.Run().Running());
+    for (int i = 0; i < 50; ++i)
+        Tick();
+    EXPECT_EQ(DrainScreen(), std::vector<std::u16string>{u"Сеанс прерван (LOS)"});
+    // Stopped: the jitter is off again in the module.
+    EXPECT_EQ(dut->Amplitude(), 0u);
 }
 
 } // namespace
