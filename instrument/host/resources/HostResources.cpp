@@ -6,7 +6,7 @@
 #include "NormsInfoResources.h"
 #include "ProcessResources.h"
 #include "VoiceCableResources.h"
-#include "CableSpectrumResources.h"
+#include "SpAViewResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
 #include "JitterPulseResources.h"
@@ -286,7 +286,7 @@ bool RegisterHostResources() {
     RegisterMTJResources();
     RegisterAnalogSetupResources();
     RegisterReflResources();
-    RegisterCableSpectrumResources();
+    RegisterSpAViewResources();
     RegisterCableProcAResources();
     return ok;
 }

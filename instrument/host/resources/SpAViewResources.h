@@ -6,6 +6,6 @@ namespace q5host {
 
 constexpr unsigned kCableSpectrTemplate = 2140;  // "Спектр": result 1427, date 1179, records 1543
 
-void RegisterCableSpectrumResources();
+void RegisterSpAViewResources();
 
 } // namespace q5host

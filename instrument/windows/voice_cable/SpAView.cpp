@@ -1,4 +1,4 @@
-#include "CableSpectrumView.h"
+#include "SpAView.h"
 
 #include "AfpCommon.h"
 #include "CL.h"

@@ -1,7 +1,7 @@
 // The cable spectrum window: its arithmetic as tables of cases, then the
 // window live on the cable analysis of the imitation's inputs and on stored
 // snapshots kept as the instrument keeps them (stop frame, then photo).
-#include "CableSpectrumView.h"
+#include "SpAView.h"
 
 #include "Address.h"
 #include "CL.h"

@@ -4,8 +4,8 @@
 // the photo keeps, and shows a stored cable session.
 #include "../HostWindowedRun.h"
 
-#include "CableSpectrumResources.h"
-#include "CableSpectrumView.h"
+#include "SpAViewResources.h"
+#include "SpAView.h"
 #include "SpAnalog.h"
 
 #include <platform/screen.h>

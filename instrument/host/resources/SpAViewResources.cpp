@@ -1,10 +1,10 @@
-#include "CableSpectrumResources.h"
+#include "SpAViewResources.h"
 
 #include <platform/ui.h>
 
 namespace q5host {
 
-void RegisterCableSpectrumResources() {
+void RegisterSpAViewResources() {
     q5::ui::DialogTemplate t;
     t.id = kCableSpectrTemplate;
     t.caption = u"Спектр";
