@@ -36,6 +36,8 @@
 #include "HostCable.h"
 #include "HostCommands.h"
 #include "HostIdentity.h"
+#include "HostMTJ.h"
+#include "HostMTJDevice.h"
 #include "HostShots.h"
 #include "HostVoice.h"
 #include "HostSessions.h"
@@ -47,6 +49,7 @@
 
 #include <platform/clock_driver.h>
 #include <platform/codepage.h>
+#include <platform/ftdi_virtual.h>
 #include <platform/kernel.h>
 #include <platform/paths.h>
 #include <platform/ui.h>
@@ -70,6 +73,8 @@ namespace q5host {
 
 // Registration kind of an imitated session.
 constexpr BYTE kRegImitation = 11;
+// Registration kind of an MTJ session.
+constexpr BYTE kRegMTJ = 4;
 // The instrument's storage card.
 constexpr const char16_t* kCard = u"\\SD_CARD";
 // Host timer: the watchdog of a recording that stopped delivering seconds.
@@ -80,6 +85,8 @@ constexpr DWORD kNoDataLimitMs = 20000;
 constexpr DWORD kDataThreadEndMs = 10000;
 // A voice-channel session that has not kept its results by then fails.
 constexpr int kVoiceMaxSeconds = 300;
+// An MTJ session without --seconds ends with its run, or after a day.
+constexpr int kMTJMaxSeconds = 86400;
 
 struct HostOptions {
     int seconds = 70;  // session seconds to record (70 gives a whole minute record)
@@ -89,6 +96,10 @@ struct HostOptions {
     bool log = false;  // binary event log on for this run, windows log entry and exit
     int cable = 0;     // cable registration kind 6..8 to record instead of the E1 session (0: none)
     bool voice = false; // record a voice-channel session instead (HostVoice.h)
+    // An MTJ registration on port 0 (A) or 1 (B) instead, measured against
+    // the device under test on the virtual measuring module; its main screen
+    // drives the run (-1: none).
+    int mtjPort = -1;
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
     // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
@@ -149,6 +160,11 @@ struct HostResult {
     // A voice-channel session: its device, snapshots and P.862 results.
     bool voiceRun = false;
     VoiceCounts voice;
+    // An MTJ session: the port, the points of its file and what the device
+    // under test passes.
+    int mtjPort = -1;
+    std::vector<tagDATA_MTJ> mtjPoints;
+    std::vector<CMTJDevice::Threshold> mtjThresholds;
 };
 
 // Positions of the G.821 counters in a day or session record.
@@ -258,6 +274,7 @@ inline UINT WindowCommandOf(const std::string& name) {
 
 // Parses the command line; false with a message for a bad one.
 inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& message) {
+    bool secondsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         bool missing = false;
@@ -286,6 +303,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
                 return false;
             }
             out.seconds = int(n);
+            secondsGiven = true;
         } else if (value("--clock", v)) {
             if (v == "fast")
                 out.fast = true;
@@ -315,6 +333,13 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             out.session = CString(q5::FromUtf8(v).c_str());
         } else if (a == "--voice") {
             out.voice = true;
+        } else if (value("--mtj", v)) {
+            if (v != "A" && v != "B") {
+                message = "--mtj takes A or B";
+                return false;
+            }
+            out.mtjPort = v == "A" ? 0 : 1;
+            out.windows = true; // the main screen drives the run
         } else if (a == "--quiet") {
             out.quiet = true;
         } else if (a == "--calibration-report") {
@@ -329,11 +354,18 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             return false;
         }
     }
+    if (out.mtjPort >= 0 && (out.cable || out.voice)) {
+        message = "--mtj records an E1 session: it cannot go with --cable or --voice";
+        return false;
+    }
+    // An MTJ run records until its search ends, a day at most.
+    if (out.mtjPort >= 0 && !secondsGiven)
+        out.seconds = kMTJMaxSeconds;
     return true;
 }
 
 inline const char* HostUsage() {
-    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice]\n"
+    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice] [--mtj A|B]\n"
            "                 [--quiet] [--calibration-report] [--log]\n"
            "                 [--windows [--open NAME]] [--session FOLDER]\n"
            "Records an imitation session of N session seconds (default 70) onto the\n"
@@ -351,6 +383,15 @@ inline const char* HostUsage() {
            "                received channel plays on the device Q5_AUDIO chooses (with\n"
            "                --clock fast the null device instead of ALSA); --seconds is\n"
            "                ignored\n"
+           "  --mtj A|B     run an MTJ measurement (registration kind 4) on port A or B\n"
+           "                instead, against an imitated device under test on a virtual\n"
+           "                measuring module that passes half of each frequency's start\n"
+           "                amplitude; the set-up is INI_MTJ\\JTSetup.ini of the instrument\n"
+           "                folder (without it: list 0 from its first frequency, full\n"
+           "                search, 10-second steps); with the main screen (--open mtj\n"
+           "                shows the run); it ends with the search (or after --seconds)\n"
+           "                and prints each frequency's result; missing firmware files of\n"
+           "                the virtual module are written first\n"
            "  --calibration-report  also write the imitated module's calibration report\n"
            "  --windows     show the main screen while recording (headless unless\n"
            "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
@@ -452,6 +493,12 @@ private:
             m_pVoice = std::make_unique<CHostVoice>(g, *m_pStopFrame, *m_pSource);
             m_Result.voiceRun = true;
         }
+        if (Mtj()) {
+            m_Result.mtjPort = m_Options.mtjPort;
+            if (!CL::ReadIniFile(CString(CDataD::thINI_FOLDERS(kRegMTJ)) + u"JTSetup.ini", &m_JTSetup,
+                                 sizeof m_JTSetup))
+                m_JTSetup = tagJTSetup{0, 0, 0, 0, 10, 0, 0};
+        }
 
         CLF::LoadIniData();
         if (m_Options.log) {
@@ -526,6 +573,9 @@ private:
         } else if (m_pVoice) {
             if (!m_pVoice->Prepare(m_Options.fast))
                 return Fail(u"the references of the P.862 test could not be written into the instrument folder");
+        } else if (Mtj()) {
+            if (!WriteMissingFirmware())
+                return Fail(u"the virtual module's firmware files could not be written into the instrument folder");
         } else if (!m_pShots->PrepareE1()) {
             return Fail(u"the imitation's jitter and pulse inputs could not be written into the instrument folder");
         }
@@ -589,7 +639,7 @@ private:
         }
 
         tagOpenFTDIStruct open{};
-        open.iReg = kRegImitation;
+        open.iReg = Mtj() ? kRegMTJ : kRegImitation;
         open.usADCRate = g.m_ADCRate;
         open.tcd = m_pSource->m_TwoCanalData;
         open.cd[0] = m_pSource->m_CanalData[0];
@@ -609,6 +659,8 @@ private:
                                         WM_FTDI_MONITOR_FRAME, WM_FTDI_CYCLE_DATA};
         static_assert(sizeof wanted <= sizeof open.uMess);
         std::memcpy(open.uMess, wanted, sizeof wanted);
+        if (Mtj())
+            AttachDeviceUnderTest(open);
         if (!g.OpenFTDIThread(&open) || !open.bOk)
             return Fail(u"the acquisition thread could not be opened");
         g.m_FTDIOpen = 1;
@@ -618,6 +670,9 @@ private:
             return Fail(u"the data thread could not be attached");
         else if (m_pVoice)
             m_pVoice->AfterOpen();
+        else if (Mtj())
+            // Before the first window opens: the MTJ window takes the run's points as it opens.
+            ::SendMessage(m_hMain, WM_HOST_START_MTJ, WPARAM(m_Options.mtjPort), 0);
         else
             m_pShots->AfterOpenE1();
         g.m_Recording = 2;
@@ -643,12 +698,14 @@ private:
         if (!m_Options.log || m_bRunLogged == start || !m_pGlobals)
             return;
         m_bRunLogged = start;
-        const short first = m_Options.cable ? short(1046 + 2 * (m_Options.cable - 6)) : short(1008);
+        const short first = m_Options.cable ? short(1046 + 2 * (m_Options.cable - 6))
+                            : Mtj()         ? short(1044)
+                                            : short(1008);
         if (start)
             CLF::LFMessage1(nullptr, first, LF_NO_SOURCE, 2, m_pGlobals->m_ProductVersion,
                             m_pGlobals->m_FileVersion);
         else
-            CLF::LFMessage1(nullptr, short(m_Options.cable ? first + 1 : 1011), LF_NO_SOURCE, 4,
+            CLF::LFMessage1(nullptr, short(m_Options.cable || Mtj() ? first + 1 : 1011), LF_NO_SOURCE, 4,
                             m_Result.secondsStored, 0, 0, 0);
     }
 
@@ -682,12 +739,58 @@ private:
     bool Done() const {
         if (m_pVoice)
             return m_pVoice->Done();
+        if (m_bMTJOver)
+            return true;
         return m_Result.secondsStored >= m_Options.seconds &&
                (m_pCable || m_Result.framesToTank >= m_Options.seconds);
     }
 
-    // Registration kind of the session: the cable kind, or the imitation's.
-    BYTE SessionKind() const { return m_Options.cable ? BYTE(m_Options.cable) : kRegImitation; }
+    // Registration kind of the session: the cable kind, MTJ, or the imitation's.
+    BYTE SessionKind() const {
+        return m_Options.cable ? BYTE(m_Options.cable) : Mtj() ? kRegMTJ : kRegImitation;
+    }
+    bool Mtj() const { return m_Options.mtjPort >= 0 && !m_Options.cable && !m_Options.voice; }
+
+    // The firmware files the virtual module is loaded with: placeholders
+    // where the instrument folder has none (the module takes any image).
+    bool WriteMissingFirmware() {
+        m_Result.inputsFolder = CAddress::KORVANE_FOLDER();
+        const std::vector<BYTE> image(512, 0xFF);
+        for (const CString& path : {CDataD::thDSP_FILENAME(0), CDataD::thFPGA_FILENAME()}) {
+            if (::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+                continue;
+            const int slash = path.ReverseFind(u'\\');
+            if (!CL::MyCreateDirectory(path.Left(slash + 1)) ||
+                !CL::SaveIniFileFullFN(path, image.data(), UINT(image.size())))
+                return false;
+            ++m_Result.inputsWritten;
+        }
+        return true;
+    }
+
+    // The MTJ run's module: the virtual measuring module, answered by a
+    // device under test that passes half of each start amplitude of the
+    // set-up's frequency list, and builds its frames from the session's
+    // set-up.
+    void AttachDeviceUnderTest(const tagOpenFTDIStruct& open) {
+        const tagJTSetup setup = MendJTSetup(m_JTSetup);
+        unsigned freqs[jtlists::kMaxPoints], amps[jtlists::kMaxPoints];
+        const unsigned n = CMTJ::ArrayFreq(unsigned(setup.iArray), freqs);
+        CMTJ::ArrayUI(unsigned(setup.iArray), amps, setup.iSpeed > 1);
+        m_Result.mtjThresholds.clear();
+        for (unsigned i = 0; i < n; ++i)
+            m_Result.mtjThresholds.push_back({freqs[i], std::max(amps[i] / 2, mtj::kLowBound)});
+        tagExchangeSetup frames{};
+        frames.cd[0] = open.cd[0];
+        frames.cd[1] = open.cd[1];
+        frames.iReg = kRegMTJ;
+        auto device = std::make_shared<CMTJDevice>(m_Options.mtjPort, m_Result.mtjThresholds, frames);
+        m_pModule = std::make_shared<q5::ftdi::VirtualModule>();
+        m_pModule->SetBlockSource([device](const std::uint8_t* out, std::uint32_t e, std::uint8_t* in) {
+            device->Answer(out, e, in);
+        });
+        q5::ftdi::SetBackend(m_pModule);
+    }
 
     // ---- While recording: the main window's messages ----------------------
     LRESULT HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -696,6 +799,13 @@ private:
         switch (message) {
         case WM_HOST_START_RECORDING:
             m_bStartAsked = true;
+            return 0;
+        case WM_MTJ_FINISHED:
+            // The main screen's MTJ run ended (all points, or the loss of signal).
+            if (Mtj()) {
+                m_bMTJOver = true;
+                Stop();
+            }
             return 0;
         case WM_DATATHREAD_SECOND:
             m_Result.secondsStored = int(wParam) + 1;
@@ -832,9 +942,15 @@ private:
         m_bStarted = false;
         m_bClosing = true;
         CGlobals& g = *m_pGlobals;
+        // The main screen ends its runs while the acquisition thread still takes commands.
+        ::SendMessage(m_hMain, WM_HOST_RECORDING_ENDS, 0, 0);
         if (g.m_FTDIOpen || CommonFTDI::IsOpen())
             g.CloseFTDI_Thread();
         g.m_FTDIOpen = 0;
+        if (m_pModule) {
+            q5::ftdi::SetBackend(nullptr);
+            m_pModule.reset();
+        }
         // Frames still queued point into the ended thread's data: dropped.
         if (m_pDataThread) {
             CheckRecorder();
@@ -859,6 +975,8 @@ private:
         }
         for (int port = 0; port < 2; ++port)
             m_Result.tank[port] = *g.m_pErrorsTank[port]->GetStampMax();
+        if (Mtj() && !m_Result.folder.IsEmpty())
+            m_Result.mtjPoints = StoredMTJPoints(m_Result.folder, m_Options.mtjPort);
         if (m_pShots) {
             m_Result.shots = m_pShots->Counts();
             m_pShots.reset();
@@ -937,6 +1055,8 @@ private:
     bool m_bClosing = false;
     bool m_bDataThreadExited = false;
     bool m_bRunLogged = false; // the recording's start is in the event log
+    bool m_bMTJOver = false;   // the MTJ run of an MTJ session ended
+    std::shared_ptr<q5::ftdi::VirtualModule> m_pModule; // the MTJ session's module
     DWORD m_LastProgress = 0;
 
     // Records the host owns and hands to the central state.

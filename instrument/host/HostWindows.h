@@ -556,6 +556,9 @@ public:
                     Say(u"измерение MTJ завершено");
                 PassToJTFWindow();
                 RepaintStatus();
+                // The host ends an MTJ registration with its run.
+                if (m_pHost)
+                    m_pHost->HandleWindowMessage(m_hWnd, message, w, l);
                 return 0;
             }
             // The last JTF point of a recording is done: the run has stopped and
@@ -563,6 +566,15 @@ public:
             Say(u"измерение JTF завершено");
             PassToJTFWindow();
             RepaintStatus();
+            return 0;
+        case WM_HOST_START_MTJ:
+            if (m_pMTJ)
+                m_pMTJ->Start(int(w));
+            return 0;
+        case WM_HOST_RECORDING_ENDS:
+            // The registration's end stops a run still searching.
+            if (m_pMTJ)
+                m_pMTJ->End();
             return 0;
         case kFreeAdcCopy:
             // Posted right behind the block's WM_ADC_SAMPLES: the window has handled it.

@@ -1,7 +1,9 @@
 // zentor-q5: stand-in of the instrument's main program. Records one imitation
 // session onto the instrument's storage card and prints where it went and
 // each port's totals; with --cable a cable-analysis session and its summary,
-// with --voice a voice-channel session, its snapshots and P.862 results.
+// with --voice a voice-channel session, its snapshots and P.862 results;
+// with --mtj an MTJ session against an imitated device under test and its
+// results.
 #include "HostProgram.h"
 #include "HostWindowedRun.h"
 
@@ -20,7 +22,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zentor-q5: %s\n%s", message.c_str(), q5host::HostUsage());
         return 2;
     }
-    if (!options.quiet && options.voice && !options.cable)
+    if (!options.quiet && options.mtjPort >= 0)
+        std::printf("Running an MTJ measurement on port %c against an imitated device under test (%s clock)...\n",
+                    options.mtjPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
+    else if (!options.quiet && options.voice && !options.cable)
         std::printf("Recording an imitation voice-channel session (%s clock)...\n",
                     options.fast ? "fast" : "real-time");
     else if (!options.quiet)
@@ -35,7 +40,9 @@ int main(int argc, char** argv) {
         std::printf("Received channel plays on: %s\n", result.voice.device.c_str());
     }
     if (result.inputsWritten > 0 && !options.quiet)
-        std::printf("Wrote %d missing imitation input files into %s\n", result.inputsWritten,
+        std::printf(result.mtjPort >= 0 ? "Wrote %d missing firmware files of the virtual module into %s\n"
+                                        : "Wrote %d missing imitation input files into %s\n",
+                    result.inputsWritten,
                     q5::MapPath(std::u16string_view(result.inputsFolder)).c_str());
     if (!result.ok) {
         std::fprintf(stderr, "zentor-q5: %s\n", q5host::Utf8(result.error).c_str());
@@ -65,6 +72,22 @@ int main(int argc, char** argv) {
         std::printf("Snapshots kept: %d\n", result.shots.cableSnapshots);
         std::printf("%s: minimum %.2f dB%s, maximum %.2f dB%s\n", c.kind == 8 ? "Attenuation" : "Level", c.min,
                     c.kind == 8 ? "" : "m", c.max, c.kind == 8 ? "" : "m");
+        return 0;
+    }
+    if (result.mtjPort >= 0) {
+        const char port = result.mtjPort == 0 ? 'A' : 'B';
+        std::printf("MTJ on port %c: %zu frequencies measured (%cMTJ.dat)\n", port, result.mtjPoints.size(), port);
+        for (const tagDATA_MTJ& p : result.mtjPoints) {
+            std::uint32_t passes = 0;
+            for (const q5host::CMTJDevice::Threshold& t : result.mtjThresholds)
+                if (t.freqHz == p.uFreq)
+                    passes = t.ampHundredths;
+            std::printf("%8u Hz: %6.2f UI tolerated (start %6.2f UI; the device passes %6.2f UI)", unsigned(p.uFreq),
+                        p.uMTJ / 100.0, p.uStart / 100.0, passes / 100.0);
+            if (p.sES != mtj::kNotEvaluated)
+                std::printf(", %d errored seconds", int(p.sES));
+            std::printf("\n");
+        }
         return 0;
     }
     if (result.voiceRun) {

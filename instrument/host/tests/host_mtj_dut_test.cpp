@@ -8,15 +8,20 @@
 
 #include "../HostMTJDevice.h"
 #include "../HostProgram.h"
+#include "../HostWindowedRun.h"
 
 #include "../../core/engine/tests/OpenRecordFixture.h"
 
+#include "MTJDlg.h"
+
+#include "CL.h"
 #include "DataD.h"
 #include "ErrorsTank.h"
 #include "FTDIThread.h"
 
 #include <platform/ftdi_virtual.h>
 #include <platform/paths.h>
+#include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -159,18 +164,6 @@ protected:
         return texts;
     }
 
-    std::vector<tagDATA_MTJ> RecordFile() {
-        std::ifstream in(q5::MapPath(static_cast<LPCTSTR>(mtj::FileName(folder, 0))), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<tagDATA_MTJ> records;
-        for (std::size_t at = mtj::kHeaderBytes; at + mtj::kRecordBytes <= bytes.size(); at += mtj::kRecordBytes) {
-            tagDATA_MTJ r;
-            std::memcpy(&r, bytes.data() + at, sizeof r);
-            records.push_back(r);
-        }
-        return records;
-    }
-
     std::unique_ptr<tagOpenFTDIStruct> open;
     std::shared_ptr<q5host::CMTJDevice> dut;
     std::shared_ptr<q5::ftdi::VirtualModule> module;
@@ -253,7 +246,7 @@ TEST_F(HostMTJDevice, SearchFindsEachThresholdWithinOneGeneratorStep) {
     EXPECT_GT(dut->ErroredFrames(), 0u);
     EXPECT_EQ(DrainScreen(), std::vector<std::u16string>{});
 
-    const std::vector<tagDATA_MTJ> records = RecordFile();
+    const std::vector<tagDATA_MTJ> records = q5host::StoredMTJPoints(folder, 0);
     ASSERT_EQ(records.size(), points.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const tagDATA_MTJ& r = records[i];
@@ -288,6 +281,99 @@ TEST_F(HostMTJDevice, LossOfSignalEndsTheLiveRunWithOneReport) {
     EXPECT_EQ(DrainScreen(), std::vector<std::u16string>{u"Сеанс прерван (LOS)"});
     // Stopped: the jitter is off again in the module.
     EXPECT_EQ(dut->Amplitude(), 0u);
+}
+
+TEST(HostMTJOption, CommandLine) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        int port, seconds;
+    } cases[] = {
+        {{"--mtj", "A"}, true, 0, q5host::kMTJMaxSeconds},
+        {{"--mtj=B", "--seconds", "600", "--open", "mtj"}, true, 1, 600},
+        {{"--mtj", "C"}, false, -1, 70},
+        {{"--mtj"}, false, -1, 70},
+        {{"--mtj", "A", "--cable", "A_N"}, false, -1, 70},
+        {{"--voice", "--mtj", "B"}, false, -1, 70},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("zentor-q5")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        q5host::HostOptions o;
+        std::string message;
+        const bool ok = q5host::ParseHostOptions(int(argv.size()), argv.data(), o, message);
+        EXPECT_EQ(ok, c.ok) << c.args.size() << " " << message;
+        if (!ok || !c.ok)
+            continue;
+        EXPECT_EQ(o.mtjPort, c.port);
+        EXPECT_EQ(o.seconds, c.seconds);
+        EXPECT_TRUE(o.windows) << "the main screen drives the run";
+    }
+}
+
+// The stand-in's MTJ option: the registration runs on the virtual module with
+// the device under test and its main screen, over the set-up file's last
+// three frequencies, and ends with the search; each point stays at or under
+// what the device passes.
+TEST(HostMTJOption, RunEndsWithTheSearchUnderTheDevicesThresholds) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::SetScreenSize(640, 480);
+    unsigned freqs[jtlists::kMaxPoints];
+    const unsigned n = CMTJ::ArrayFreq(0, freqs);
+    const tagJTSetup setup{0, std::int32_t(n - 3), 0, 0, 10, 0, 0};
+    ASSERT_TRUE(CL::MyCreateDirectory(CAddress::KORVANE_FOLDER() + u"\\INI_MTJ\\"));
+    ASSERT_TRUE(CL::SaveIniFile(CString(CDataD::thINI_FOLDERS(q5host::kRegMTJ)) + u"JTSetup.ini", &setup,
+                                sizeof setup));
+    q5host::CHostFonts fonts;
+    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    q5host::HostOptions options = q5host::SteppedOptions(q5host::kMTJMaxSeconds);
+    options.mtjPort = 1;
+    // The MTJ window opens first, as --open mtj opens it, and follows the run.
+    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
+        fonts.Install(g);
+        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
+        const HWND main = screen->CreateScreen();
+        ::PostMessage(main, WM_COMMAND, q5host::CHostMainScreen::kMTJWindow, 0);
+        return main;
+    };
+    UINT shown = 0;
+    std::u16string params;
+    options.onSecond = [&](int) {
+        if (auto* w = dynamic_cast<CMTJDlg*>(screen ? screen->OpenWindow() : nullptr)) {
+            shown = std::max(shown, w->ShownPoints());
+            params = std::u16string(w->ParamText().GetString());
+        }
+    };
+    q5::test::MessageBoxRecorder boxes;
+    q5host::CHostProgram host(options);
+    const q5host::HostResult r = host.Run();
+    screen.reset();
+    ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+    EXPECT_GE(shown, 2u) << "the window shows the points live";
+    EXPECT_EQ(q5::ToUtf8(params), "Макс.ES=0 Интервал,с=10");
+    EXPECT_EQ(r.inputsWritten, 2) << "the virtual module's firmware files";
+    EXPECT_LT(r.secondsStored, 3000) << "the run ends the recording";
+    BYTE kind = 0;
+    ASSERT_TRUE(CL::GetRegFromTwoCanalData(r.folder + u"TwoCanalSetup.ini", kind));
+    EXPECT_EQ(kind, q5host::kRegMTJ);
+    EXPECT_EQ(r.mtjPort, 1);
+    ASSERT_EQ(r.mtjPoints.size(), 3u);
+    EXPECT_TRUE(q5host::StoredMTJPoints(r.folder, 0).empty()) << "port A was not measured";
+    for (std::size_t i = 0; i < r.mtjPoints.size(); ++i) {
+        const tagDATA_MTJ& p = r.mtjPoints[i];
+        EXPECT_EQ(p.uFreq, freqs[n - 3 + i]);
+        std::uint32_t passes = 0;
+        for (const q5host::CMTJDevice::Threshold& t : r.mtjThresholds)
+            if (t.freqHz == p.uFreq)
+                passes = t.ampHundredths;
+        EXPECT_GT(passes, 0u) << "point " << i;
+        EXPECT_LE(p.uMTJ, passes) << "point " << i;
+        EXPECT_GE(p.uMTJ, mtj::kLowBound) << "point " << i;
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 } // namespace

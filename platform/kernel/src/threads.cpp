@@ -55,8 +55,10 @@ void ThreadMain(std::shared_ptr<ThreadObject> obj, std::shared_ptr<ThreadState> 
     AdoptThreadState(std::move(state));
     {
         Lock lock = LockState();
+        // A wait of the layer: a suspended thread counts as blocked, so the
+        // stepped clock moves on while its creator sleeps before resuming it.
         while (obj->suspendCount > 0)
-            q5::ObjectStateChanged().wait(lock);
+            WaitLocked(lock, kNoDeadline);
         obj->started = true;
     }
     DWORD code = 0;
@@ -226,8 +228,11 @@ DWORD ResumeThread(HANDLE hThread) {
         return DWORD(-1);
     }
     const DWORD previous = obj->suspendCount;
-    if (obj->suspendCount > 0 && --obj->suspendCount == 0)
+    if (obj->suspendCount > 0 && --obj->suspendCount == 0) {
+        if (auto state = FindThreadLocked(obj->id))
+            WakeThreadLocked(*state);
         q5::NotifyObjectStateChanged();
+    }
     return previous;
 }
 
