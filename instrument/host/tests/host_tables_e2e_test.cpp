@@ -62,7 +62,7 @@ void WriteBitErrorStrobes() {
     std::ofstream(tests / "Test00.dat", std::ios::binary) << "EPRBS_A=1;300;20;105\r\nEPRBS_B=1;300;12;110\r\n";
 }
 
-// The count a cell of the BER table starts with ("  50      38.4615%"); -1 when none.
+// The count a cell of the BER table starts with ("50   38.4615%"); -1 when none.
 long long LeadingCount(const std::u16string& cell) {
     std::size_t i = cell.find_first_not_of(u' ');
     if (i == std::u16string::npos || cell[i] < u'0' || cell[i] > u'9')
