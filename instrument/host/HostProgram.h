@@ -544,6 +544,12 @@ private:
             std::memset(&cd, 0, sizeof cd);
             cd.usON = 1;
             cd.usCycleStr = 2;
+            // The imitation measures bit errors, so an E1 session carries the
+            // payload test that measures them: 2^15-1 in time slots 1..31.
+            if (!m_pCable && !m_pVoice) {
+                cd.usMPType = 3;
+                cd.uMPTrTS = cd.uMPRcTS = 0xFFFFFFFEu;
+            }
         }
         tagTwoCanalData& tcd = m_pSource->m_TwoCanalData;
         std::memset(&tcd, 0, sizeof tcd);

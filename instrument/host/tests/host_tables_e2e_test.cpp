@@ -2,12 +2,14 @@
 // the stepped clock with in-service norms on and the tables open live, fed
 // by the real data thread; the session is then reopened as --session opens
 // it. Every cell of every table offered, the norms table included, reads the
-// same live at the last second as stored. The stored tables are also compared
-// with their whole-screen reference picture (Q5_UPDATE_HOST_REFERENCES=1
-// rewrites it).
+// same live at the last second as stored, and the BER table's unavailable,
+// errored and severely errored seconds are the totals the program prints.
+// The stored tables are also compared with their whole-screen reference
+// picture (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
 #include "../HostWindowedRun.h"
 #include "ReferencePicture.h"
 
+#include "Address.h"
 #include "CL.h"
 #include "DataD.h"
 #include "Norms92.h"
@@ -16,11 +18,14 @@
 #include "TablesFigures.h"
 
 #include <platform/msgbox.h>
+#include <platform/paths.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +52,37 @@ struct Shown {
 };
 
 std::string U8(const std::u16string& s) { return q5::ToUtf8(s); }
+
+// Bit-error runs of the imitation in available time, after both loss-of-signal
+// runs (amplitude;period;width;start): A 105..124, B 110..121. The imitated
+// error count cycles over seven seconds, so some of them are severe.
+void WriteBitErrorStrobes() {
+    const std::filesystem::path tests = q5::MapPath(std::u16string_view(CAddress::KORVANE_FOLDER() + u"\\TESTS"));
+    std::filesystem::create_directories(tests);
+    std::ofstream(tests / "Test00.dat", std::ios::binary) << "EPRBS_A=1;300;20;105\r\nEPRBS_B=1;300;12;110\r\n";
+}
+
+// The count a cell of the BER table starts with ("50   38.4615%"); -1 when none.
+long long LeadingCount(const std::u16string& cell) {
+    std::size_t i = cell.find_first_not_of(u' ');
+    if (i == std::u16string::npos || cell[i] < u'0' || cell[i] > u'9')
+        return -1;
+    long long n = 0;
+    for (; i < cell.size() && cell[i] >= u'0' && cell[i] <= u'9'; ++i)
+        n = n * 10 + (cell[i] - u'0');
+    return n;
+}
+
+// The count of the BER table's row named `name` for a channel; -1 when the row is missing.
+long long BerCount(const TableCells& ber, int ch, const char16_t* name) {
+    const std::size_t columns = std::size_t(tables::ListColumns(3));
+    for (std::size_t i = 0; i + 1 < ber.cells[ch].size(); i += columns) {
+        CString row(ber.cells[ch][i].c_str());
+        if (row.Trim() == name)
+            return LeadingCount(ber.cells[ch][i + 1]);
+    }
+    return -1;
+}
 
 // Chooses each table of the box as the user does; `refill` gives the window
 // its figures after the choice (a live window fills on the next second).
@@ -140,6 +176,7 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
     ASSERT_TRUE(CL::SaveIniFile(CString(CDataD::thINI_FOLDERS(q5host::kRegImitation)) + u"Setup92.ini", &norms,
                                 sizeof norms));
     q5::test::MessageBoxRecorder boxes;
+    WriteBitErrorStrobes();
 
     // Live: the tables open at second 2 and are read at the last one.
     Shown live;
@@ -225,6 +262,25 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
                     << "channel " << ch << " cell " << i << ": " << U8(norms7.cells[ch][i]);
             }
         }
+    }
+
+    // The BER table is offered for both ports, and its unavailable, errored
+    // and severely errored seconds are what the program prints for the port.
+    ASSERT_TRUE(stored.tables.count(3)) << "no BER table";
+    const TableCells& ber = stored.tables.at(3);
+    for (int ch = 0; ch < 2; ++ch) {
+        ASSERT_TRUE(ber.shown[ch]) << "channel " << ch << ": " << U8(ber.label[ch]);
+        tagErrorsStampMax whole{};
+        ASSERT_TRUE(q5host::LoadSessionTotals(recorded.folder, ch, whole)) << "channel " << ch;
+        const q5host::PortTotals t = q5host::TotalsOf(whole, true);
+        EXPECT_EQ(t.seconds, std::uint32_t(kSeconds)) << "channel " << ch;
+        // The imitation's loss of signal and bit-error runs: none of the figures is zero.
+        EXPECT_GT(t.unavailable, 0u) << "channel " << ch;
+        EXPECT_GT(t.errored, t.severe) << "channel " << ch;
+        EXPECT_GT(t.severe, 0u) << "channel " << ch;
+        EXPECT_EQ(BerCount(ber, ch, u"US"), static_cast<long long>(t.unavailable)) << "channel " << ch;
+        EXPECT_EQ(BerCount(ber, ch, u"ES"), static_cast<long long>(t.errored)) << "channel " << ch;
+        EXPECT_EQ(BerCount(ber, ch, u"SES"), static_cast<long long>(t.severe)) << "channel " << ch;
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }
