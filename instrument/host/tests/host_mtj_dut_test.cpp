@@ -283,35 +283,6 @@ TEST_F(HostMTJDevice, LossOfSignalEndsTheLiveRunWithOneReport) {
     EXPECT_EQ(dut->Amplitude(), 0u);
 }
 
-TEST(HostMTJOption, CommandLine) {
-    struct Case {
-        std::vector<const char*> args;
-        bool ok;
-        int port, seconds;
-    } cases[] = {
-        {{"--mtj", "A"}, true, 0, q5host::kMTJMaxSeconds},
-        {{"--mtj=B", "--seconds", "600", "--open", "mtj"}, true, 1, 600},
-        {{"--mtj", "C"}, false, -1, 70},
-        {{"--mtj"}, false, -1, 70},
-        {{"--mtj", "A", "--cable", "A_N"}, false, -1, 70},
-        {{"--voice", "--mtj", "B"}, false, -1, 70},
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("zentor-q5")};
-        for (const char* a : c.args)
-            argv.push_back(const_cast<char*>(a));
-        q5host::HostOptions o;
-        std::string message;
-        const bool ok = q5host::ParseHostOptions(int(argv.size()), argv.data(), o, message);
-        EXPECT_EQ(ok, c.ok) << c.args.size() << " " << message;
-        if (!ok || !c.ok)
-            continue;
-        EXPECT_EQ(o.mtjPort, c.port);
-        EXPECT_EQ(o.seconds, c.seconds);
-        EXPECT_TRUE(o.windows) << "the main screen drives the run";
-    }
-}
-
 // The stand-in's MTJ option: the registration runs on the virtual module with
 // the device under test and its main screen, over the set-up file's last
 // three frequencies, and ends with the search; each point stays at or under

@@ -215,8 +215,16 @@ TEST(HostOptions, CommandLine) {
         bool ok;
         int seconds;
         bool fast;
+        int mtjPort = -1;
     } cases[] = {
         {{}, true, 70, true},
+        // An MTJ session runs until its search ends (a day at most), with the main screen.
+        {{"--mtj", "A"}, true, q5host::kMTJMaxSeconds, true, 0},
+        {{"--mtj=B", "--seconds", "600", "--open", "mtj"}, true, 600, true, 1},
+        {{"--mtj", "C"}, false, 70, true},
+        {{"--mtj"}, false, 70, true},
+        {{"--mtj", "A", "--cable", "A_N"}, false, 70, true},
+        {{"--voice", "--mtj", "B"}, false, 70, true},
         {{"--seconds", "86400"}, true, 86400, true},
         {{"--seconds=5", "--clock=real"}, true, 5, false},
         {{"--clock", "fast", "--quiet"}, true, 70, true},
@@ -239,6 +247,8 @@ TEST(HostOptions, CommandLine) {
         if (ok) {
             EXPECT_EQ(o.seconds, c.seconds) << name;
             EXPECT_EQ(o.fast, c.fast) << name;
+            EXPECT_EQ(o.mtjPort, c.mtjPort) << name;
+            EXPECT_EQ(o.windows, c.mtjPort >= 0) << name;
         }
     }
 }
