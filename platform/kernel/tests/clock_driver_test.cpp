@@ -135,4 +135,26 @@ TEST(ClockDriver, QueryCountsOnlyThreadsBlockedInLayerWaits) {
     q5::SetClock(nullptr);
 }
 
+DWORD SetFlag(LPVOID param) {
+    static_cast<std::atomic<bool>*>(param)->store(true);
+    return 0;
+}
+
+// A thread created suspended is blocked until it is resumed: its creator's
+// sleep before resuming it moves the clock (the engine opens its module so).
+TEST(ClockDriver, AThreadCreatedSuspendedDoesNotHoldTheClock) {
+    std::atomic<bool> ran{false};
+    q5::ClockDriver driver(q5::ManualClock::kDefaultUtcMs);
+    const std::uint64_t start = driver.Clock().TickMs();
+    HANDLE thread = CreateThread(nullptr, 0, &SetFlag, &ran, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    Sleep(200);
+    EXPECT_GE(driver.Clock().TickMs() - start, 200u);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ran);
+    CloseHandle(thread);
+}
+
 } // namespace
