@@ -19,7 +19,7 @@
 // interval kind are kept for the analysis window when it closes.
 #include "../HostWindowedRun.h"
 #include "JitterRunFixture.h"
-#include "ScreenReference.h"
+#include "ReferencePicture.h"
 
 #include "Address.h"
 #include "CL.h"
@@ -407,7 +407,7 @@ protected:
     void Picture(CWnd& w, const std::string& name) {
         w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         q5test::Pump();
-        q5test::CompareScreenWithReference(name, roots.Root());
+        q5test::ExpectScreenAsReference(roots.Root(), name + ".bmp", name + ".png");
     }
 
     CStopFrame stopFrame;
@@ -552,7 +552,7 @@ TEST_F(Issue17Windows, JTFRunWritesItsFileShownLiveAndStored) {
     ASSERT_EQ(liveGains.size(), 2u);
     EXPECT_NE(liveGains[0], CString(u"?"));
     const std::vector<std::uint8_t> file =
-        q5test::ReadFileBytes(q5::MapPath(std::u16string_view(jtf::FileName(folder, 0))));
+        q5test::ReadAllBytes(q5::MapPath(std::u16string_view(jtf::FileName(folder, 0))));
     ASSERT_EQ(file.size(), std::size_t(jtf::kHeaderBytes + 2 * jtf::kRecordBytes));
     std::uint32_t header[4];
     std::memcpy(header, file.data(), sizeof header);

@@ -12,6 +12,7 @@
 #include "MainSource.h"
 #include "TestABCD.h"
 #include "ViewCycle.h"
+#include "ReferencePicture.h"
 
 #include <platform/menu.h>
 #include <platform/raster.h>
@@ -96,28 +97,10 @@ protected:
     void Press(HWND dialog, int id) {
         ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
     }
-    // The screen as BMP, compared with its reference over the window area.
+    // The screen redrawn and compared with its reference above the status strip.
     void CompareScreen(HWND window, const std::string& name) {
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const std::string shot = roots.Root() + "/" + name + ".bmp";
-        const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/" + name + ".bmp";
-        ASSERT_TRUE(q5::ui::SaveScreenBmp(shot));
-        if (const char* folder = std::getenv("Q5_E1_SCREENS"))
-            q5::ui::SaveScreenPng(std::string(folder) + "/" + name + ".png");
-        const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
-        if (update && std::string(update) == "1") {
-            q5::ui::SaveScreenBmp(reference);
-            return;
-        }
-        q5::Raster got, want;
-        ASSERT_TRUE(q5::ReadBmpFile(shot, got));
-        ASSERT_TRUE(q5::ReadBmpFile(reference, want)) << reference;
-        ASSERT_EQ(got.Width(), want.Width()) << name;
-        ASSERT_EQ(got.Height(), want.Height()) << name;
-        int differing = 0;
-        for (int y = 0; y < got.Height() - q5host::kStatusStripHeight; ++y)
-            differing += std::memcmp(got.Row(y), want.Row(y), std::size_t(got.Width()) * 4) != 0;
-        EXPECT_EQ(differing, 0) << name << ": rows differ from the reference";
+        q5test::ExpectScreenAsReferenceAbove(roots.Root(), name + ".bmp", name + ".png", q5host::kStatusStripHeight);
     }
 
     q5::test::TempRoots roots;

@@ -21,6 +21,7 @@
 #include "MainSource.h"
 #include "SpectrC.h"
 #include "ObjectStore.h"
+#include "ReferencePicture.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
@@ -44,28 +45,10 @@ struct HostRecorder : q5::WindowHandler {
     LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProc(h, m, w, l); }
 };
 
-// The screen as BMP, compared with its reference above the status strip.
+// The screen redrawn and compared with its reference above the status strip.
 void CompareScreen(q5::test::TempRoots& roots, HWND window, const std::string& name) {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    const std::string shot = roots.Root() + "/" + name + ".bmp";
-    const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/" + name + ".bmp";
-    ASSERT_TRUE(q5::ui::SaveScreenBmp(shot));
-    if (const char* folder = std::getenv("Q5_E1_SCREENS"))
-        q5::ui::SaveScreenPng(std::string(folder) + "/" + name + ".png");
-    const char* update = std::getenv("Q5_UPDATE_HOST_REFERENCES");
-    if (update && std::string(update) == "1") {
-        q5::ui::SaveScreenBmp(reference);
-        return;
-    }
-    q5::Raster got, want;
-    ASSERT_TRUE(q5::ReadBmpFile(shot, got));
-    ASSERT_TRUE(q5::ReadBmpFile(reference, want)) << reference;
-    ASSERT_EQ(got.Width(), want.Width()) << name;
-    ASSERT_EQ(got.Height(), want.Height()) << name;
-    int differing = 0;
-    for (int y = 0; y < got.Height() - q5host::kStatusStripHeight; ++y)
-        differing += std::memcmp(got.Row(y), want.Row(y), std::size_t(got.Width()) * 4) != 0;
-    EXPECT_EQ(differing, 0) << name << ": rows differ from the reference";
+    q5test::ExpectScreenAsReferenceAbove(roots.Root(), name + ".bmp", name + ".png", q5host::kStatusStripHeight);
 }
 
 // One second of the 38-tone signal through the channel y[n] = x[n] + 0.2 x[n - 1].
