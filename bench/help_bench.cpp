@@ -2,6 +2,7 @@
 // bare libjpeg decode of the same files in the same run; the program's first
 // page, and a scroll step against a memmove of the scrolled area.
 #include "HelpResources.h"
+#include "HelpTesting.h"
 #include "HelpUtil.h"
 #include "JpegEncode.h"
 #include "LumetraDlg.h"
@@ -197,15 +198,7 @@ struct HelpSetFixture {
     // Runs the help window on the topic; inside runs once its first page is drawn.
     static void Run(const CString& topic, const std::function<void(CLumetraDlg&)>& inside) {
         CLumetraDlg dlg(u"C:\\Apps", topic, &ReadKey);
-        q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
-            if (id != 102)
-                return;
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
-            inside(dlg);
-            EndDialog(hwnd, IDCANCEL);
-        });
-        dlg.DoModal();
-        q5::ui::SetModalHook(nullptr);
+        RunHelpWindow(dlg, inside);
     }
     q5::test::TempRoots roots;
 };

@@ -1,5 +1,6 @@
 // The help window on the headless screen, over the pieces it is built from.
 #include "HelpResources.h"
+#include "HelpTesting.h"
 #include "HelpUtil.h"
 #include "LumetraDlg.h"
 
@@ -46,14 +47,7 @@ protected:
     // Runs the window modally; inside runs while it is up.
     void Run(const CString& commandLine, const std::function<void(CLumetraDlg&)>& inside) {
         CLumetraDlg dlg(u"C:\\Apps", commandLine, &ReadKey);
-        q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
-            if (id != 102)
-                return;
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
-            inside(dlg);
-            EndDialog(hwnd, IDCANCEL);
-        });
-        dlg.DoModal();
+        RunHelpWindow(dlg, inside);
     }
     q5::test::TempRoots m_roots;
 };
