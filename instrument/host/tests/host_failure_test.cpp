@@ -373,18 +373,20 @@ TEST(HostSessionFolders, TwoRecordersAtOnceOnOneCardKeepTheirOwnFolders) {
     roots.CreateCard();
     // The imitation's inputs first, so that the two do not both write them.
     ASSERT_EQ(RunHost(roots, {"--seconds", "1"}).code, 0);
+    // On the real clock, so that the two start in one second (the fast
+    // clocks of two programs part at once).
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
-        const pid_t a = Start(roots, {"--seconds", "120"}, 0, "a");
-        const pid_t b = Start(roots, {"--seconds", "120"}, 0, "b");
+        const pid_t a = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "a");
+        const pid_t b = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "b");
         const Outcome ra = Finish(roots, a, "a"), rb = Finish(roots, b, "b");
         ASSERT_EQ(ra.code, 0) << ra.err;
         ASSERT_EQ(rb.code, 0) << rb.err;
         const std::string fa = PrintedFolder(ra), fb = PrintedFolder(rb);
         ASSERT_FALSE(fa.empty());
         EXPECT_NE(fa, fb);
-        EXPECT_EQ(ExpectConsistent(fa), 120u);
-        EXPECT_EQ(ExpectConsistent(fb), 120u);
+        EXPECT_EQ(ExpectConsistent(fa), 3u);
+        EXPECT_EQ(ExpectConsistent(fb), 3u);
     }
 }
 
@@ -411,7 +413,11 @@ TEST(HostSessionFolders, AnArchivedSessionAtTheStartSecondIsLeftUntouched) {
     q5host::CHostProgram host(q5host::SteppedOptions(3));
     const q5host::HostResult r = host.Run();
     ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
-    EXPECT_NE(r.folder, first);
+    // It started in the same second of the fast clock and took the next one.
+    SYSTEMTIME a{}, b{};
+    ASSERT_TRUE(CL::PMReadSystemTimeFromPath(&first, a));
+    ASSERT_TRUE(CL::PMReadSystemTimeFromPath(&r.folder, b));
+    EXPECT_EQ((b.wHour * 60 + b.wMinute) * 60 + b.wSecond, (a.wHour * 60 + a.wMinute) * 60 + a.wSecond + 1);
     ExpectStartOfName(r.folder);
     EXPECT_TRUE(FilesOf(archived) == before);
     EXPECT_EQ(fs::status(archived).permissions(), folderBefore);
