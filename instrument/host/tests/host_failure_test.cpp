@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <filesystem>
@@ -367,27 +368,39 @@ TEST(HostSessionFolders, BackToBackRecordingsKeepTheirOwnFolders) {
 }
 
 // Two recorders started together on one card: each records into a folder
-// of its own, and each session loads whole.
+// of its own, and each session loads whole. The folders of the coming
+// seconds exist (empty), so that both reach for the same first free name;
+// they stay empty.
 TEST(HostSessionFolders, TwoRecordersAtOnceOnOneCardKeepTheirOwnFolders) {
     q5::test::TempRoots roots;
-    roots.CreateCard();
+    const std::string card = roots.CreateCard();
     // The imitation's inputs first, so that the two do not both write them.
     ASSERT_EQ(RunHost(roots, {"--seconds", "1"}).code, 0);
-    // On the real clock, so that the two start in one second (the fast
-    // clocks of two programs part at once).
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        const pid_t a = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "a");
-        const pid_t b = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "b");
-        const Outcome ra = Finish(roots, a, "a"), rb = Finish(roots, b, "b");
-        ASSERT_EQ(ra.code, 0) << ra.err;
-        ASSERT_EQ(rb.code, 0) << rb.err;
-        const std::string fa = PrintedFolder(ra), fb = PrintedFolder(rb);
-        ASSERT_FALSE(fa.empty());
-        EXPECT_NE(fa, fb);
-        EXPECT_EQ(ExpectConsistent(fa), 3u);
-        EXPECT_EQ(ExpectConsistent(fb), 3u);
+    std::vector<std::string> taken;
+    const std::time_t now = std::time(nullptr);
+    for (int k = 0; k < 40; ++k) {
+        const std::time_t t = now + k;
+        std::tm local{};
+        ::localtime_r(&t, &local);
+        char name[40];
+        std::strftime(name, sizeof name, "%Y_%m/%Y_%m_%d/%H_%M_%S", &local);
+        const std::string folder = card + "/Korvane/E1/DATA/" + name;
+        if (fs::create_directories(folder))
+            taken.push_back(folder);
     }
+    // On the real clock: both programs' seconds are the wall clock's.
+    const pid_t a = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "a");
+    const pid_t b = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "b");
+    const Outcome ra = Finish(roots, a, "a"), rb = Finish(roots, b, "b");
+    ASSERT_EQ(ra.code, 0) << ra.err;
+    ASSERT_EQ(rb.code, 0) << rb.err;
+    const std::string fa = PrintedFolder(ra), fb = PrintedFolder(rb);
+    ASSERT_FALSE(fa.empty());
+    EXPECT_NE(fa, fb);
+    EXPECT_EQ(ExpectConsistent(fa), 3u);
+    EXPECT_EQ(ExpectConsistent(fb), 3u);
+    for (const std::string& folder : taken)
+        EXPECT_TRUE(fs::is_empty(folder)) << folder;
 }
 
 // An archived, write-protected session at the start second's name: the
