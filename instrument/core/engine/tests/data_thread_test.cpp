@@ -585,8 +585,8 @@ TEST_F(DataThreadTest, TakesTheNextFreeFolderNameAndLeavesExistingSessionsUntouc
             own.pop_back();
         for (const auto& [path, entry] : after) {
             const bool inOwn = !own.empty() && (path + "/").starts_with(own + "/");
-            const bool monthOrDay = fs::is_directory(path) &&
-                                    std::distance(fs::relative(path, data).begin(), fs::relative(path, data).end()) <= 2;
+            const fs::path below = fs::relative(path, data);
+            const bool monthOrDay = fs::is_directory(path) && std::distance(below.begin(), below.end()) <= 2;
             EXPECT_TRUE(inOwn || monthOrDay) << path << " was added";
         }
         EXPECT_EQ(after.count(own), fails ? 0u : 1u);
