@@ -20,14 +20,14 @@
 //      Afterwards GetSavingFolderName() is the session folder, or empty when
 //      the card was missing or full (event 1015 logged, message box posted)
 //      or no free folder name was left (message box posted).
+//   5. Name the thread to the acquisition thread (WM_FTDI_SET_DATATHREAD), so
+//      that WM_DATATHREAD_FRAME arrives once a second.
 // The session folder: named by the start second, and made by this thread
 // (a folder that exists, another session's or another recorder's, is never
 // written into nor removed): when the start second's name is taken, the
 // next second's is tried, up to DT_SESSION_NAMES names; the start time
 // written as "SysTime.ini" is that of the name taken. Only the folder the
 // thread made is removed when the start fails.
-//   5. Name the thread to the acquisition thread (WM_FTDI_SET_DATATHREAD), so
-//      that WM_DATATHREAD_FRAME arrives once a second.
 // Growing files: every file a data thread writes through a mapping is
 // mapped, and grown, only through CBaseDataThread::MapFileForWrite (the level
 // files through GrowLevelFile, which calls it). The layer's CreateFileMapping
