@@ -58,9 +58,10 @@ TEST(OndrelExports, EveryNameIsFoundAndLoadingTwiceSharesState) {
 TEST(OndrelExports, TablesOfSharedHeadersAreNotExported) {
     HMODULE lib = LoadLibraryW(u"Ondrel.dll");
     ASSERT_NE(lib, nullptr);
-    for (const char* name : {"_ZZN5q5fft13ReversalSwapsEiE5swaps", "_ZZN5q5fft13ReversalSwapsEiE4once",
-                             "_ZZN5q5fft8HaveAvx2EvE4have", "kPeakRatio", "_ZN6ondrel18kPhaseJitterFactorE",
-                             "_ZN6ondrel19kPhaseJitterFreqKHzE"})
+    for (const char* name :
+         {"_ZZN5q5fft15ReversalSwapsOfILi10EEERKSt6vectorIjSaIjEEvE5swaps", // the 1,024-point list
+          "_ZZN5q5fft8HaveAvx2EvE4have", "kPeakRatio", "_ZN6ondrel18kPhaseJitterFactorE",
+          "_ZN6ondrel19kPhaseJitterFreqKHzE"})
         EXPECT_EQ(GetProcAddress(lib, name), nullptr) << name;
     EXPECT_TRUE(FreeLibrary(lib));
 }

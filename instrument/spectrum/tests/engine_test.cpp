@@ -327,7 +327,8 @@ TEST(SpectrEngine, FullScaleBlocksStayFinite) {
 // own: exported, one library's copy would serve both, and unloading the DSP
 // library would free the transform's reversal lists under this one.
 TEST(SpectrEngine, TablesOfSharedHeadersAreNotExported) {
-    for (const char* name : {"_ZZN5q5fft13ReversalSwapsEiE5swaps", "_ZZN5q5fft13ReversalSwapsEiE4once",
-                             "_ZZN5q5fft8HaveAvx2EvE4have", "kPeakRatio"})
+    for (const char* name :
+         {"_ZZN5q5fft15ReversalSwapsOfILi10EEERKSt6vectorIjSaIjEEvE5swaps", // the 1,024-point list
+          "_ZZN5q5fft8HaveAvx2EvE4have", "kPeakRatio"})
         EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
