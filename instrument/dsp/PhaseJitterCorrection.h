@@ -3,6 +3,8 @@
 // generator set-up and by the instrument's reading of a commanded record.
 #pragma once
 
+// Hidden: each library that compiles it keeps its own table.
+#pragma GCC visibility push(hidden)
 namespace ondrel {
 
 inline constexpr int kPhaseJitterPoints = 13;
@@ -28,3 +30,4 @@ inline double PhaseJitterFactor(double fKHz) {
 }
 
 } // namespace ondrel
+#pragma GCC visibility pop

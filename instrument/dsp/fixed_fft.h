@@ -3,6 +3,11 @@
 // twiddles of a pass come from the recurrence w += (w * wp) >> 26, and each
 // butterfly is t = (w * upper) >> 26, upper = lower - t, lower = lower + t.
 // The vector pass gives the same bits as the scalar one.
+//
+// Hidden: each shared library that compiles this keeps its own tables.
+// Exported, an inline function's statics are bound to one library's copy for
+// all, and unloading the DSP library, whose inlined set-up registered their
+// destructor, freed the lists that the others still walk.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@
 #include <immintrin.h>
 #endif
 
+#pragma GCC visibility push(hidden)
 namespace q5fft {
 
 inline std::int32_t Wrap(std::int64_t v) {
@@ -27,22 +33,34 @@ inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-// The pairs (i, j), i < j, that bit reversal of 2^bits points exchanges;
-// made once per size.
+// The pairs (i, j), i < j, that bit reversal of 2^bits points exchanges.
+inline std::vector<std::uint32_t> MakeReversalSwaps(int bits) {
+    std::vector<std::uint32_t> swaps;
+    const int n = 1 << bits;
+    for (int i = 0; i < n; ++i) {
+        int j = 0;
+        for (int b = 0; b < bits; ++b)
+            j |= ((i >> b) & 1) << (bits - 1 - b);
+        if (j > i) swaps.push_back(static_cast<std::uint32_t>(i) | (static_cast<std::uint32_t>(j) << 16));
+    }
+    return swaps;
+}
+
+// Made once per size on first use. A function-local static of its own per
+// size, not std::call_once with a lambda: call_once's helpers are std
+// templates that stay exported, so a lambda's body, which names the tables,
+// would run from whichever library bound it first.
+template <int Bits> const std::vector<std::uint32_t>& ReversalSwapsOf() {
+    static const std::vector<std::uint32_t> swaps = MakeReversalSwaps(Bits);
+    return swaps;
+}
+template <int... Bits>
+const std::vector<std::uint32_t>& ReversalSwapsAt(int bits, std::integer_sequence<int, Bits...>) {
+    static constexpr const std::vector<std::uint32_t>& (*kBySize[])() = {&ReversalSwapsOf<Bits>...};
+    return kBySize[bits]();
+}
 inline const std::vector<std::uint32_t>& ReversalSwaps(int bits) {
-    static std::once_flag once[17];
-    static std::vector<std::uint32_t> swaps[17];
-    std::call_once(once[bits], [bits] {
-        const int n = 1 << bits;
-        for (int i = 0; i < n; ++i) {
-            int j = 0;
-            for (int b = 0; b < bits; ++b)
-                j |= ((i >> b) & 1) << (bits - 1 - b);
-            if (j > i)
-                swaps[bits].push_back(static_cast<std::uint32_t>(i) | (static_cast<std::uint32_t>(j) << 16));
-        }
-    });
-    return swaps[bits];
+    return ReversalSwapsAt(bits, std::make_integer_sequence<int, 17>{});
 }
 
 // Bit-reversal reordering of n pairs (re, im), n a power of two up to 65536.
@@ -83,14 +101,16 @@ public:
     // The twiddles of pass k (2^k of them); null beyond the tables.
     const std::int32_t* Get(int k) {
         if (k < 0 || k >= m_passes || k >= kMaxPasses) return nullptr;
-        std::call_once(m_once[k], [this, k] {
-            m_tables[k].reset(new std::int32_t[2 << k]);
-            MakeTwiddles(m_tables[k].get(), 1 << k, m_wpr[k], m_wpi[k]);
-        });
+        std::call_once(m_once[k], &TwiddleCache::Make, this, k); // no lambda: see ReversalSwapsOf
         return m_tables[k].get();
     }
 
 private:
+    void Make(int k) {
+        m_tables[k].reset(new std::int32_t[2 << k]);
+        MakeTwiddles(m_tables[k].get(), 1 << k, m_wpr[k], m_wpi[k]);
+    }
+
     static constexpr int kMaxPasses = 17;
     const std::int32_t* m_wpr;
     const std::int32_t* m_wpi;
@@ -108,25 +128,27 @@ public:
         : m_wpr(wpr), m_wpi(wpi), m_sizes(sizes) {}
     const std::int32_t* Get(int k) {
         if (k < 2 || k >= m_sizes || k >= kMaxSizes) return nullptr;
-        std::call_once(m_once[k], [this, k] {
-            const int count = (1 << k) / 2 - 1;
-            m_tables[k].reset(new std::int32_t[2 * count]);
-            std::int32_t wr = Add(1 << 26, m_wpr[k]), wi = m_wpi[k];
-            for (int i = 0; i < count; ++i) {
-                m_tables[k][2 * i] = wr;
-                m_tables[k][2 * i + 1] = wi;
-                const std::int64_t dr =
-                    static_cast<std::int64_t>(wr) * m_wpr[k] - static_cast<std::int64_t>(wi) * m_wpi[k];
-                const std::int64_t di =
-                    static_cast<std::int64_t>(wr) * m_wpi[k] + static_cast<std::int64_t>(wi) * m_wpr[k];
-                wr = Add(wr, Wrap(dr >> 26));
-                wi = Add(wi, Wrap(di >> 26));
-            }
-        });
+        std::call_once(m_once[k], &SplitTwiddleCache::Make, this, k); // no lambda: see ReversalSwapsOf
         return m_tables[k].get();
     }
 
 private:
+    void Make(int k) {
+        const int count = (1 << k) / 2 - 1;
+        m_tables[k].reset(new std::int32_t[2 * count]);
+        std::int32_t wr = Add(1 << 26, m_wpr[k]), wi = m_wpi[k];
+        for (int i = 0; i < count; ++i) {
+            m_tables[k][2 * i] = wr;
+            m_tables[k][2 * i + 1] = wi;
+            const std::int64_t dr =
+                static_cast<std::int64_t>(wr) * m_wpr[k] - static_cast<std::int64_t>(wi) * m_wpi[k];
+            const std::int64_t di =
+                static_cast<std::int64_t>(wr) * m_wpi[k] + static_cast<std::int64_t>(wi) * m_wpr[k];
+            wr = Add(wr, Wrap(dr >> 26));
+            wi = Add(wi, Wrap(di >> 26));
+        }
+    }
+
     static constexpr int kMaxSizes = 17;
     const std::int32_t* m_wpr;
     const std::int32_t* m_wpi;
@@ -234,3 +256,4 @@ inline void Pass(std::int32_t* d, int n, int half, const std::int32_t* tw) {
 }
 
 } // namespace q5fft
+#pragma GCC visibility pop

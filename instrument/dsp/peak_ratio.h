@@ -3,6 +3,9 @@
 // locate tones with it.
 #pragma once
 
+// Hidden: each library that compiles it keeps its own table.
+#pragma GCC visibility push(hidden)
+
 constexpr int kPeakTableSize = 65;
 inline constexpr double kPeakRatio[kPeakTableSize] = {
     0.25018317, 0.25610098, 0.26213536, 0.26828861, 0.27456275, 0.28096044, 0.28748369, 0.29413515,
@@ -15,3 +18,4 @@ inline constexpr double kPeakRatio[kPeakTableSize] = {
     0.84647125, 0.86430967, 0.88251668, 0.90110147, 0.92007214, 0.93943799, 0.95920819, 0.97939241,
     1.0,
 };
+#pragma GCC visibility pop

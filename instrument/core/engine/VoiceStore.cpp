@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kShortSize = int(sizeof(tagP862_SHORTRESULT));
-constexpr const char16_t* kWriteMapping = u"SpectrSgnMapping_12";
+[[maybe_unused]] constexpr const char16_t* kWriteMapping = u"SpectrSgnMapping_12";
 constexpr const char16_t* kReadMapping = u"SpectrSgnMapping_13";
 
 CString WithBackslash(LPCTSTR folder) {

@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr int kMemPulseText = 35009;
+[[maybe_unused]] constexpr int kMemPulseText = 35009;
 constexpr int kMaskNameMax = q5shots::MASK_NAME_MAX;
-constexpr std::size_t kPulseTextBytes = 16384;
+[[maybe_unused]] constexpr std::size_t kPulseTextBytes = 16384;
 
 std::u16string GaugePath(const CString& folder, const CString& name) {
     const CString path = folder + _T("\\") + name + _T(".txt");

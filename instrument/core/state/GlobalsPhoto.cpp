@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t kRefAt = 32;
 constexpr std::size_t kRefBytes = 12;
-constexpr BYTE kBatterySource = 35;
+[[maybe_unused]] constexpr BYTE kBatterySource = 35;
 
 template <class T> T At(const void* p, std::size_t offset) {
     T v{};

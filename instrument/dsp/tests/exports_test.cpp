@@ -50,3 +50,18 @@ TEST(OndrelExports, EveryNameIsFoundAndLoadingTwiceSharesState) {
     EXPECT_TRUE(FreeLibrary(second));
     EXPECT_TRUE(FreeLibrary(first));
 }
+
+// The tables of the headers that the spectrum library and the core compile
+// too are the library's own: exported, the copy of whichever library was
+// loaded first would serve all of them, and unloading this one would free the
+// transform's reversal lists under the others.
+TEST(OndrelExports, TablesOfSharedHeadersAreNotExported) {
+    HMODULE lib = LoadLibraryW(u"Ondrel.dll");
+    ASSERT_NE(lib, nullptr);
+    for (const char* name :
+         {"_ZZN5q5fft15ReversalSwapsOfILi10EEERKSt6vectorIjSaIjEEvE5swaps", // the 1,024-point list
+          "_ZZN5q5fft8HaveAvx2EvE4have", "kPeakRatio", "_ZN6ondrel18kPhaseJitterFactorE",
+          "_ZN6ondrel19kPhaseJitterFreqKHzE"})
+        EXPECT_EQ(GetProcAddress(lib, name), nullptr) << name;
+    EXPECT_TRUE(FreeLibrary(lib));
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <complex>
 #include <random>
@@ -319,4 +321,14 @@ TEST(SpectrEngine, FullScaleBlocksStayFinite) {
         EXPECT_GE(code, 1);
         EXPECT_LE(code, 5);
     }
+}
+
+// The tables of the headers shared with the DSP library are this library's
+// own: exported, one library's copy would serve both, and unloading the DSP
+// library would free the transform's reversal lists under this one.
+TEST(SpectrEngine, TablesOfSharedHeadersAreNotExported) {
+    for (const char* name :
+         {"_ZZN5q5fft15ReversalSwapsOfILi10EEERKSt6vectorIjSaIjEEvE5swaps", // the 1,024-point list
+          "_ZZN5q5fft8HaveAvx2EvE4have", "kPeakRatio"})
+        EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }

@@ -95,7 +95,7 @@ private:
     BYTE m_bPresent = 0;
     tagDistortionStructInn m_Win{};
     tagDistortionStructInn m_Work{};
-    tagDistortionStructOut m_Out{};
+    [[maybe_unused]] tagDistortionStructOut m_Out{};
     BYTE m_bJitterOn = 0;
     BYTE m_bCapable[2]{};
     BYTE m_bSavedSource[2]{};

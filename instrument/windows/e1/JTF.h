@@ -123,14 +123,14 @@ private:
     tagDATA_JTF* Stored() const { return m_bOldStored ? const_cast<tagDATA_JTF*>(m_OldRecords) : m_pStored; }
 
     int m_nSecSt = 0;
-    int m_nAddition = jtf::kDefaultAddition;
-    int m_nCount = 0;
-    double m_dSum = 0;
+    [[maybe_unused]] int m_nAddition = jtf::kDefaultAddition;
+    [[maybe_unused]] int m_nCount = 0;
+    [[maybe_unused]] double m_dSum = 0;
     unsigned m_uFirst = 0;
     unsigned m_uFreq[jtlists::kMaxPoints]{};
-    unsigned m_uUI[jtlists::kMaxPoints]{};
-    DWORD m_dwDeadline = 0;
-    tagDistortionStructInn m_SavedDist{};
+    [[maybe_unused]] unsigned m_uUI[jtlists::kMaxPoints]{};
+    [[maybe_unused]] DWORD m_dwDeadline = 0;
+    [[maybe_unused]] tagDistortionStructInn m_SavedDist{};
     unsigned m_uFreqCount = 0;
     tagDATA_JTF* m_pLive = nullptr;
     tagDATA_JTF* m_pStored = nullptr;
@@ -138,7 +138,7 @@ private:
     int m_nCanal = 0;
     int m_nCanalSt = 0;
     int m_nCurrent = -1;
-    unsigned m_uMode = 0;
+    [[maybe_unused]] unsigned m_uMode = 0;
     // An older-layout file, read whole (it is at most 12 + 39 x 16 bytes).
     tagDATA_JTF m_OldRecords[jtlists::kMaxPoints]{};
     bool m_bOldStored = false;

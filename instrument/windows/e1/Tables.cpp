@@ -16,7 +16,7 @@ namespace {
 
 constexpr short kEventEnter = 1056;
 constexpr short kEventExit = 1057;
-constexpr int kWindowCode = 3;
+[[maybe_unused]] constexpr int kWindowCode = 3;
 constexpr int kLabelWidth = 300;
 
 } // namespace

@@ -19,7 +19,7 @@ const CBitTestWnd::Kind kSiSaKind{bittest::kSiSaCells,
 constexpr int kRows = 7;
 // The parts the acquisition thread reports: the signalling part, and the
 // Si/Sa part besides while this window is open.
-constexpr UINT kWatchSignalling = 1, kWatchBoth = 3;
+[[maybe_unused]] constexpr UINT kWatchSignalling = 1, kWatchBoth = 3;
 } // namespace
 
 IMPLEMENT_DYNAMIC(CTestSISA, CBitTestWnd)

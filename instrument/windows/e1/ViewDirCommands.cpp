@@ -33,7 +33,7 @@ bool RemoveIfEmpty(const CString& folder) {
 
 // True when every session of the kinds in the mask below the source has its
 // set-up file, the mark of a complete copy, at the target.
-bool SetupsArrived(const CString& source, const CString& target, DWORD mask, int depth) {
+[[maybe_unused]] bool SetupsArrived(const CString& source, const CString& target, DWORD mask, int depth) {
     const CString s = WithBackslash(source), d = WithBackslash(target);
     BYTE kind = 255;
     if (CL::GetRegFromTwoCanalData(s + kSetupName, kind)) {
