@@ -332,6 +332,95 @@ void CE1FandS::E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour
     d.uSlipPlus += s.uSlipPlus;
 }
 
+namespace {
+
+// Extremes and slips of a wider record into a day or session record.
+template <class Src>
+void AddWideExtremes(const Src& s, tagErrorsStampMax& x)
+{
+    x.sFreqMin = Lo<std::int16_t>(x.sFreqMin, s.sFreqMin);
+    x.sFreqMax = Hi<std::int16_t>(x.sFreqMax, s.sFreqMax);
+    x.usLevelMin = Lo<std::uint16_t>(x.usLevelMin, s.usLevelMin);
+    x.usLevelMax = Hi<std::uint16_t>(x.usLevelMax, s.usLevelMax);
+    for (int i = 0; i < 3; ++i) {
+        x.usJitMin[i] = Lo<std::uint16_t>(x.usJitMin[i], s.usJitMin[i]);
+        x.usJitMax[i] = Hi<std::uint16_t>(x.usJitMax[i], s.usJitMax[i]);
+    }
+    x.uSlipMinus += s.uSlipMinus;
+    x.uSlipPlus += s.uSlipPlus;
+}
+
+// A delay minimum and maximum into a day record's word pair (low word the
+// minimum, high word the maximum); a minimum of E1_NO_DELAY is no value.
+void AddDelayPair(std::uint64_t& pair, std::uint32_t min, std::uint32_t max)
+{
+    if (min >= E1_NO_DELAY)
+        return;
+    const std::uint32_t lo = Lo<std::uint32_t>(static_cast<std::uint32_t>(pair), min);
+    const std::uint32_t hi = Hi<std::uint32_t>(static_cast<std::uint32_t>(pair >> 32), max);
+    pair = std::uint64_t{hi} << 32 | lo;
+}
+
+} // namespace
+
+void CE1FandS::E1AddHourToMax(const tagErrorsStampHour* hour, tagErrorsStampMax* max, bool normal)
+{
+    if (!hour || !max)
+        return;
+    const tagErrorsStampHour& h = *hour;
+    tagErrorsStampMax& x = *max;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        x.uCnt[i] += h.usCnt[i];
+    if (normal) {
+        for (int i = 0; i < 4; ++i)
+            x.uBBE[i] += h.uBBE[i];
+        x.uMFAS += h.uMFAS;
+        x.uCRC4 += h.uCRC4;
+        x.uEBit += h.uEBit;
+        x.u64FAS += h.uFAS;
+        const std::uint32_t H = h.uHigh;
+        x.u64Bits += std::uint64_t{(H >> 16) & 0xFF} << 32 | h.uBits;
+        x.u64BitErrors += std::uint64_t{(H >> 8) & 0xFF} << 32 | h.uBitErrors;
+        x.u64CodeErrors += std::uint64_t{H & 0xFF} << 32 | h.uCodeErrors;
+    } else {
+        std::uint64_t ui = x.u64BitErrors, us = x.u64CodeErrors;
+        AddDelayPair(ui, h.uHigh, h.uBits);
+        AddDelayPair(us, h.uBitErrors, h.uCodeErrors);
+        x.u64BitErrors = ui;
+        x.u64CodeErrors = us;
+    }
+    AddWideExtremes(h, x);
+}
+
+void CE1FandS::E1AddMaxToMax(const tagErrorsStampMax* src, tagErrorsStampMax* dst, bool normal)
+{
+    if (!src || !dst)
+        return;
+    const tagErrorsStampMax& s = *src;
+    tagErrorsStampMax& x = *dst;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        x.uCnt[i] += s.uCnt[i];
+    if (normal) {
+        for (int i = 0; i < 4; ++i)
+            x.uBBE[i] += s.uBBE[i];
+        x.uMFAS += s.uMFAS;
+        x.uCRC4 += s.uCRC4;
+        x.uEBit += s.uEBit;
+        x.u64FAS += s.u64FAS;
+        x.u64Bits += s.u64Bits;
+        x.u64BitErrors += s.u64BitErrors;
+        x.u64CodeErrors += s.u64CodeErrors;
+    } else {
+        const std::uint64_t sui = s.u64BitErrors, sus = s.u64CodeErrors;
+        std::uint64_t ui = x.u64BitErrors, us = x.u64CodeErrors;
+        AddDelayPair(ui, static_cast<std::uint32_t>(sui), static_cast<std::uint32_t>(sui >> 32));
+        AddDelayPair(us, static_cast<std::uint32_t>(sus), static_cast<std::uint32_t>(sus >> 32));
+        x.u64BitErrors = ui;
+        x.u64CodeErrors = us;
+    }
+    AddWideExtremes(s, x);
+}
+
 void CE1FandS::NullMntData(tagErrorsStampMnt* mnt, bool normal)
 {
     if (!mnt)
