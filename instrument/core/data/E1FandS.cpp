@@ -47,17 +47,20 @@ void AddCounters(const tagErrorsStampMnt& m, void* counters, bool normal)
     std::memcpy(out, counters, sizeof(out));
     for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
         out[i] = static_cast<Counter>(out[i] + src[i]);
-    if (normal) {
-        out[E1C_RAI + 1] = out[E1C_RAI + 2];
-        out[E1C_RAI + 4] = out[E1C_RAI + 5];
-    }
     std::memcpy(counters, out, sizeof(out));
+    if (normal) {
+        // The duplicates are set in the record after the whole array: a
+        // narrow store into the array would stall the wide copy that follows.
+        auto* c = static_cast<std::uint8_t*>(counters);
+        std::memcpy(c + (E1C_RAI + 1) * sizeof(Counter), &out[E1C_RAI + 2], sizeof(Counter));
+        std::memcpy(c + (E1C_RAI + 4) * sizeof(Counter), &out[E1C_RAI + 5], sizeof(Counter));
+    }
 }
 
 template <class Rec>
 void NullCommon(Rec* r)
 {
-    std::memset(r, 0, sizeof(*r));
+    E1ClearRecord(*r);
     r->sFreqMin = 0x7FFF;
     r->sFreqMax = -0x8000;
     r->usLevelMin = 0xFFFF;
@@ -71,7 +74,9 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
 {
     if (!frame || !mnt)
         return;
-    const tagErrorsFrame& f = *frame;
+    // A copy: the counters are bytes, which may alias the frame, and every
+    // field would be read again after each counter written.
+    const tagErrorsFrame f = *frame;
     std::uint8_t* c = mnt->bCnt;
     const unsigned d = E1FrameDefects(f);
 
