@@ -433,6 +433,8 @@ UINT CMainSource::OfferProvenSessionRecords(const CString& folder, int port, int
     const UINT per = E1_LEVEL_SECONDS[level];
     if (level == finest)
         SumRecords(level, view, m_uSavedCount[port][level], normal, whole);
+    // A coarse level's last record may hold less than its period.
+    seconds = std::min<UINT>(seconds, whole.uCnt[0]);
 
     const UINT records = m_uSavedCount[port][E1_LEVEL_FULL];
     std::vector<BYTE> own(m_pSaved[port][E1_LEVEL_FULL], m_pSaved[port][E1_LEVEL_FULL] + records * FULL_RECORD);

@@ -125,6 +125,15 @@ TEST(SessionRecord, OfferedTotalsAreWhatTheFilesProve) {
              SetHeader(f, 0xFFFFFFFFu);
          },
          kSeconds, false},
+        // The day file alone: its record is the session's; the 15 and 60
+        // minutes it cannot cut are the file's own records, which agree.
+        {"days alone, header 0xFFFFFFFF",
+         [](const Folder& f) {
+             for (int lv = 0; lv < 4; ++lv)
+                 fs::remove(f.LevelFile(0, lv));
+             SetHeader(f, 0xFFFFFFFFu);
+         },
+         kSeconds, true},
         // Without the minute file: the seconds alone are summed.
         {"no minute file, flipped header",
          [](const Folder& f) {
@@ -150,8 +159,10 @@ TEST(SessionRecord, OfferedTotalsAreWhatTheFilesProve) {
         ExpectTotals(full, Expected(c.seconds));
         // Records 1..5 hold the first 7 days, 24 hours, 120, 60, 15 minutes.
         const std::uint32_t periods[6] = {c.seconds, 604800, 86400, 7200, 3600, 900};
-        for (int r = 1; r < 6; ++r)
+        for (int r = 1; r < 6; ++r) {
+            SCOPED_TRACE(r);
             ExpectTotals(full + 300 * r, Expected(std::min(periods[r], c.seconds)));
+        }
         if (c.recorded) {
             EXPECT_EQ(0, std::memcmp(full, written.data(), written.size()));
         }
