@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 
 // Statistics levels, the same in every interface.
 enum E1Level : int {
@@ -185,6 +187,39 @@ constexpr std::uint32_t E1_FULL_DURATIONS_MIN[5] = {15, 60, 120, 1440, 10080};
 // The delay value "no value" and the jitter record's port before a measurement.
 constexpr std::uint32_t E1_NO_DELAY = 0x7FFFFFFF;
 constexpr std::uint16_t E1_JITTER_NO_PORT = 0x00FF;
+
+// Copy and clear of a record by 16-byte moves. An assignment or memset of a
+// hundred bytes or more compiles to a string instruction whose start costs
+// more than the work and whose stores cannot feed the loads that follow at
+// once; the data thread copies, clears and then reads records every second.
+namespace e1rec {
+template <std::size_t N, std::size_t... I>
+void CopyChunks(std::uint8_t* to, const std::uint8_t* from, std::index_sequence<I...>)
+{
+    (std::memcpy(to + I * 16, from + I * 16, 16), ...);
+    if constexpr (N % 16 != 0)
+        std::memcpy(to + N / 16 * 16, from + N / 16 * 16, N % 16);
+}
+template <std::size_t N, std::size_t... I>
+void ZeroChunks(std::uint8_t* to, std::index_sequence<I...>)
+{
+    (std::memset(to + I * 16, 0, 16), ...);
+    if constexpr (N % 16 != 0)
+        std::memset(to + N / 16 * 16, 0, N % 16);
+}
+} // namespace e1rec
+
+template <class Rec>
+inline void E1CopyRecord(Rec& to, const Rec& from)
+{
+    e1rec::CopyChunks<sizeof(Rec)>(reinterpret_cast<std::uint8_t*>(&to), reinterpret_cast<const std::uint8_t*>(&from),
+                                   std::make_index_sequence<sizeof(Rec) / 16>{});
+}
+template <class Rec>
+inline void E1ClearRecord(Rec& r)
+{
+    e1rec::ZeroChunks<sizeof(Rec)>(reinterpret_cast<std::uint8_t*>(&r), std::make_index_sequence<sizeof(Rec) / 16>{});
+}
 
 class CArchiveFiles {
 public:

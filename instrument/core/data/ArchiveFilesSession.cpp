@@ -257,7 +257,7 @@ void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::
     Rec* y = Record<Rec>(port, level, due ? idx - 1 : idx);
     if (!y)
         return;
-    *y = running;
+    E1CopyRecord(*y, running);
     add(&W, y, m_bNormal);
     if (minuteDue && !due && V)
         add(V, y, m_bNormal);
@@ -348,7 +348,8 @@ void CE1SessionStats::AddCanalMntData()
 
         // Session, last: record 0, and the records whose duration has not passed.
         if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
-            tagErrorsStampMax X = p.session;
+            tagErrorsStampMax X;
+            E1CopyRecord(X, p.session);
             CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
             if (pV)
                 CE1FandS::E1AddMntToMax(pV, &X, m_bNormal);
@@ -366,7 +367,7 @@ void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsS
     std::memcpy(reinterpret_cast<std::uint8_t*>(&to) + offsetof(tagErrorsStampMax, uCnt),
                 reinterpret_cast<const std::uint8_t*>(&from) + offsetof(tagErrorsStampMax, uCnt), sizeof(std::uint32_t));
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(&to, &from, sizeof(to));
+    E1CopyRecord(to, from);
 }
 
 void CE1SessionStats::SaveSecData()

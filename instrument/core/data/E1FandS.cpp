@@ -17,20 +17,37 @@ T Hi(T a, T b)
     return b > a ? b : a;
 }
 
-// Frequency, level, jitter and slips: the same for every target record.
+// Frequency, level and jitter extremes of any record into another.
+template <class Src, class Dst>
+void AddMinMax(const Src& s, Dst& r)
+{
+    r.sFreqMin = Lo<std::int16_t>(r.sFreqMin, s.sFreqMin);
+    r.sFreqMax = Hi<std::int16_t>(r.sFreqMax, s.sFreqMax);
+    r.usLevelMin = Lo<std::uint16_t>(r.usLevelMin, s.usLevelMin);
+    r.usLevelMax = Hi<std::uint16_t>(r.usLevelMax, s.usLevelMax);
+    for (int i = 0; i < 3; ++i) {
+        r.usJitMin[i] = Lo<std::uint16_t>(r.usJitMin[i], s.usJitMin[i]);
+        r.usJitMax[i] = Hi<std::uint16_t>(r.usJitMax[i], s.usJitMax[i]);
+    }
+}
+
+// Extremes and slips of a minute: the same for every target record.
 template <class Rec>
 void AddExtremes(const tagErrorsStampMnt& m, Rec& r)
 {
-    r.sFreqMin = Lo<std::int16_t>(r.sFreqMin, m.sFreqMin);
-    r.sFreqMax = Hi<std::int16_t>(r.sFreqMax, m.sFreqMax);
-    r.usLevelMin = Lo<std::uint16_t>(r.usLevelMin, m.usLevelMin);
-    r.usLevelMax = Hi<std::uint16_t>(r.usLevelMax, m.usLevelMax);
-    for (int i = 0; i < 3; ++i) {
-        r.usJitMin[i] = Lo<std::uint16_t>(r.usJitMin[i], m.usJitMin[i]);
-        r.usJitMax[i] = Hi<std::uint16_t>(r.usJitMax[i], m.usJitMax[i]);
-    }
+    AddMinMax(m, r);
     r.uSlipMinus += m.usSlipMinus;
     r.uSlipPlus += m.usSlipPlus;
+}
+
+// Extremes and slips of a 15-minute, hour or day record into a wider or
+// equal one.
+template <class Src, class Dst>
+void AddWideExtremes(const Src& s, Dst& x)
+{
+    AddMinMax(s, x);
+    x.uSlipMinus += s.uSlipMinus;
+    x.uSlipPlus += s.uSlipPlus;
 }
 
 // Minute counters into a wider record; the duplicated RAI counters stay
@@ -47,17 +64,20 @@ void AddCounters(const tagErrorsStampMnt& m, void* counters, bool normal)
     std::memcpy(out, counters, sizeof(out));
     for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
         out[i] = static_cast<Counter>(out[i] + src[i]);
-    if (normal) {
-        out[E1C_RAI + 1] = out[E1C_RAI + 2];
-        out[E1C_RAI + 4] = out[E1C_RAI + 5];
-    }
     std::memcpy(counters, out, sizeof(out));
+    if (normal) {
+        // The duplicates are set in the record after the whole array: a
+        // narrow store into the array would stall the wide copy that follows.
+        auto* c = static_cast<std::uint8_t*>(counters);
+        std::memcpy(c + (E1C_RAI + 1) * sizeof(Counter), &out[E1C_RAI + 2], sizeof(Counter));
+        std::memcpy(c + (E1C_RAI + 4) * sizeof(Counter), &out[E1C_RAI + 5], sizeof(Counter));
+    }
 }
 
 template <class Rec>
 void NullCommon(Rec* r)
 {
-    std::memset(r, 0, sizeof(*r));
+    E1ClearRecord(*r);
     r->sFreqMin = 0x7FFF;
     r->sFreqMax = -0x8000;
     r->usLevelMin = 0xFFFF;
@@ -71,7 +91,9 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
 {
     if (!frame || !mnt)
         return;
-    const tagErrorsFrame& f = *frame;
+    // A copy: the counters are bytes, which may alias the frame, and every
+    // field would be read again after each counter written.
+    const tagErrorsFrame f = *frame;
     std::uint8_t* c = mnt->bCnt;
     const unsigned d = E1FrameDefects(f);
 
@@ -320,16 +342,94 @@ void CE1FandS::E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour
             d.uCodeErrors = Hi<std::uint32_t>(d.uCodeErrors, s.uCodeErrors);
         }
     }
-    d.sFreqMin = Lo<std::int16_t>(d.sFreqMin, s.sFreqMin);
-    d.sFreqMax = Hi<std::int16_t>(d.sFreqMax, s.sFreqMax);
-    d.usLevelMin = Lo<std::uint16_t>(d.usLevelMin, s.usLevelMin);
-    d.usLevelMax = Hi<std::uint16_t>(d.usLevelMax, s.usLevelMax);
-    for (int i = 0; i < 3; ++i) {
-        d.usJitMin[i] = Lo<std::uint16_t>(d.usJitMin[i], s.usJitMin[i]);
-        d.usJitMax[i] = Hi<std::uint16_t>(d.usJitMax[i], s.usJitMax[i]);
+    AddWideExtremes(s, d);
+}
+
+namespace {
+
+// A delay minimum and maximum into a day record's word pair (low word the
+// minimum, high word the maximum); a minimum of E1_NO_DELAY is no value.
+void AddDelayPair(std::uint64_t& pair, std::uint32_t min, std::uint32_t max)
+{
+    if (min >= E1_NO_DELAY)
+        return;
+    const std::uint32_t lo = Lo<std::uint32_t>(static_cast<std::uint32_t>(pair), min);
+    const std::uint32_t hi = Hi<std::uint32_t>(static_cast<std::uint32_t>(pair >> 32), max);
+    pair = std::uint64_t{hi} << 32 | lo;
+}
+
+// What a 15-minute, hour or day record adds into a day or session record,
+// in the day record's widths.
+struct WideSums {
+    std::uint32_t cnt[E1_STAMP_COUNTERS];
+    std::uint64_t fas, bits, bitErrors, codeErrors;
+    std::uint32_t delay[4];  // UI minimum, maximum, microsecond minimum, maximum
+};
+
+template <class Src>
+void AddWide(const Src& s, const WideSums& w, tagErrorsStampMax& x, bool normal)
+{
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        x.uCnt[i] += w.cnt[i];
+    if (normal) {
+        for (int i = 0; i < 4; ++i)
+            x.uBBE[i] += s.uBBE[i];
+        x.uMFAS += s.uMFAS;
+        x.uCRC4 += s.uCRC4;
+        x.uEBit += s.uEBit;
+        x.u64FAS += w.fas;
+        x.u64Bits += w.bits;
+        x.u64BitErrors += w.bitErrors;
+        x.u64CodeErrors += w.codeErrors;
+    } else {
+        std::uint64_t ui = x.u64BitErrors, us = x.u64CodeErrors;
+        AddDelayPair(ui, w.delay[0], w.delay[1]);
+        AddDelayPair(us, w.delay[2], w.delay[3]);
+        x.u64BitErrors = ui;
+        x.u64CodeErrors = us;
     }
-    d.uSlipMinus += s.uSlipMinus;
-    d.uSlipPlus += s.uSlipPlus;
+    AddWideExtremes(s, x);
+}
+
+} // namespace
+
+void CE1FandS::E1AddHourToMax(const tagErrorsStampHour* hour, tagErrorsStampMax* max, bool normal)
+{
+    if (!hour || !max)
+        return;
+    const tagErrorsStampHour& h = *hour;
+    WideSums w;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        w.cnt[i] = h.usCnt[i];
+    const std::uint32_t H = h.uHigh;
+    w.fas = h.uFAS;
+    w.bits = std::uint64_t{(H >> 16) & 0xFF} << 32 | h.uBits;
+    w.bitErrors = std::uint64_t{(H >> 8) & 0xFF} << 32 | h.uBitErrors;
+    w.codeErrors = std::uint64_t{H & 0xFF} << 32 | h.uCodeErrors;
+    w.delay[0] = h.uHigh;
+    w.delay[1] = h.uBits;
+    w.delay[2] = h.uBitErrors;
+    w.delay[3] = h.uCodeErrors;
+    AddWide(h, w, *max, normal);
+}
+
+void CE1FandS::E1AddMaxToMax(const tagErrorsStampMax* src, tagErrorsStampMax* dst, bool normal)
+{
+    if (!src || !dst)
+        return;
+    const tagErrorsStampMax& s = *src;
+    WideSums w;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        w.cnt[i] = s.uCnt[i];
+    w.fas = s.u64FAS;
+    w.bits = s.u64Bits;
+    w.bitErrors = s.u64BitErrors;
+    w.codeErrors = s.u64CodeErrors;
+    w.delay[0] = static_cast<std::uint32_t>(w.bitErrors);
+    w.delay[1] = static_cast<std::uint32_t>(w.bitErrors >> 32);
+    w.delay[2] = static_cast<std::uint32_t>(w.codeErrors);
+    w.delay[3] = static_cast<std::uint32_t>(w.codeErrors >> 32);
+    AddWide(s, w, *dst, normal);
 }
 
 void CE1FandS::NullMntData(tagErrorsStampMnt* mnt, bool normal)

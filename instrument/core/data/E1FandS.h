@@ -18,6 +18,9 @@ public:
     static void E1AddMntToHour(const tagErrorsStampMnt* mnt, tagErrorsStampHour* hour, bool normal);
     static void E1AddMntToMax(const tagErrorsStampMnt* mnt, tagErrorsStampMax* max, bool normal);
     static void E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour* dst, bool normal);
+    // A 15-minute or hour record, or a day record, into a day or session record.
+    static void E1AddHourToMax(const tagErrorsStampHour* hour, tagErrorsStampMax* max, bool normal);
+    static void E1AddMaxToMax(const tagErrorsStampMax* src, tagErrorsStampMax* dst, bool normal);
     // Adds a, b, c into three 40-bit sums whose low words are A, B, C and
     // whose high bytes sit in bits 16..23, 8..15 and 0..7 of H.
     static void E1AddThreeUINT(const std::uint32_t& a, const std::uint32_t& b, const std::uint32_t& c,

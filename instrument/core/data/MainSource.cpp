@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "DataD.h"
 #include "E1Data.h"
+#include "E1FandS.h"
 #include "LF.h"
 #include "MemoFileMap.h"
 
@@ -320,6 +321,7 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
     // record alone never offers a second that no file holds.
     std::uint64_t seconds = header;
     bool finest = true;
+    int finestLevel = -1;
     const int first = startLevel >= 0 && startLevel <= 3 ? startLevel : E1_LEVEL_DAY;
     for (int lv = first; lv <= E1_LEVEL_DAY; ++lv) {
         const std::uint64_t per = E1_LEVEL_SECONDS[lv];
@@ -331,6 +333,7 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
         if (finest) {
             // A kept file that proves fewer records than the record claims.
             finest = false;
+            finestLevel = lv;
             const std::uint64_t held = std::uint64_t(count) * per;
             if (held < seconds) {
                 CString why;
@@ -355,8 +358,108 @@ UINT CMainSource::LoadSavedFile(const CString& folder, int port, int startLevel,
         if (count > 1)
             level = std::min(lv + 1, int(E1_LEVEL_DAY));
     }
+    if (seconds < header && finestLevel >= 0) {
+        // The session record is disproved: it is offered as the proven
+        // records sum it, and counts no more than they hold.
+        seconds = std::min<std::uint64_t>(seconds, OfferProvenSessionRecords(folder, port, finestLevel, UINT(seconds)));
+        if (seconds == 0) {
+            UnloadSavedFile(port);
+            ZeroRecCounts(port);
+            return 0;
+        }
+    }
     m_uSavedSeconds[port] = UINT(seconds);
     return UINT(seconds);
+}
+
+namespace {
+// The first n records of a level's view summed into a session record; second
+// records are summed by their minutes, as the recording sums them.
+void SumRecords(int level, const BYTE* view, std::uint64_t n, bool normal, tagErrorsStampMax& x) {
+    CE1FandS::NullMaxData(&x, normal);
+    const std::size_t size = E1_REC_SIZE[level];
+    tagErrorsStampMnt m;
+    CE1FandS::NullMntData(&m, normal);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const BYTE* rec = view + i * size;
+        switch (level) {
+        case E1_LEVEL_SEC: {
+            tagSecRecord packed;
+            std::memcpy(&packed, rec, sizeof packed);
+            const tagErrorsFrame frame = CArchiveFiles::UnpackSecond(packed, !normal);
+            CE1FandS::E1AddSecToMnt(&frame, &m, normal);
+            if (i % 60 == 59 || i + 1 == n) {
+                CE1FandS::E1AddMntToMax(&m, &x, normal);
+                CE1FandS::NullMntData(&m, normal);
+            }
+            break;
+        }
+        case E1_LEVEL_MIN:
+            std::memcpy(&m, rec, sizeof m);
+            CE1FandS::E1AddMntToMax(&m, &x, normal);
+            break;
+        case E1_LEVEL_MIN15:
+        case E1_LEVEL_HOUR: {
+            tagErrorsStampHour h;
+            std::memcpy(&h, rec, sizeof h);
+            CE1FandS::E1AddHourToMax(&h, &x, normal);
+            break;
+        }
+        default: {
+            tagErrorsStampMax d;
+            std::memcpy(&d, rec, sizeof d);
+            CE1FandS::E1AddMaxToMax(&d, &x, normal);
+            break;
+        }
+        }
+    }
+}
+} // namespace
+
+UINT CMainSource::OfferProvenSessionRecords(const CString& folder, int port, int finest, UINT seconds) {
+    BYTE kind = 255;
+    const bool normal = !(CL::GetRegFromTwoCanalData(folder + _T("TwoCanalSetup.ini"), kind) && kind == 1);
+    // The minutes keep what second records lose (jitter, error counts above
+    // their bits): they are summed when they hold exactly the proven seconds.
+    int level = finest;
+    tagErrorsStampMax whole;
+    if (finest == E1_LEVEL_SEC && m_pSaved[port][E1_LEVEL_MIN] &&
+        m_uSavedCount[port][E1_LEVEL_MIN] == (std::uint64_t{seconds} + 59) / 60) {
+        SumRecords(E1_LEVEL_MIN, m_pSaved[port][E1_LEVEL_MIN], m_uSavedCount[port][E1_LEVEL_MIN], normal, whole);
+        if (whole.uCnt[0] == seconds)
+            level = E1_LEVEL_MIN;
+    }
+    const BYTE* view = m_pSaved[port][level];
+    const UINT per = E1_LEVEL_SECONDS[level];
+    if (level == finest)
+        SumRecords(level, view, m_uSavedCount[port][level], normal, whole);
+    // A coarse level's last record may hold less than its period.
+    seconds = std::min<UINT>(seconds, whole.uCnt[0]);
+
+    const UINT records = m_uSavedCount[port][E1_LEVEL_FULL];
+    std::vector<BYTE> own(m_pSaved[port][E1_LEVEL_FULL], m_pSaved[port][E1_LEVEL_FULL] + records * FULL_RECORD);
+    for (UINT r = 0; r < records; ++r) {
+        BYTE* out = own.data() + r * FULL_RECORD;
+        tagErrorsStampMax rec = whole;
+        // Records 1..5 hold the first 7 days, 24 hours, 120, 60 and 15 minutes.
+        const std::uint64_t period = r == 0 ? seconds : std::uint64_t{E1_FULL_DURATIONS_MIN[E1_FULL_RECORDS - 1 - r]} * 60;
+        if (period < seconds) {
+            if (period % per == 0) {
+                SumRecords(level, view, period / per, normal, rec);
+            } else {
+                // A period the level cannot cut: the file's record where it
+                // holds exactly the period, else nothing.
+                std::memcpy(&rec, out, sizeof rec);
+                if (rec.uCnt[0] != period || !SessionRecordPlausible(out))
+                    CE1FandS::NullMaxData(&rec, normal);
+            }
+        }
+        std::memcpy(out, &rec, sizeof rec);
+    }
+    Unmap(m_pSaved[port][E1_LEVEL_FULL]);
+    m_ProvenFull[port] = std::move(own);
+    m_pSaved[port][E1_LEVEL_FULL] = m_ProvenFull[port].data();
+    return whole.uCnt[0];
 }
 
 bool CMainSource::SessionRecordPlausible(const BYTE* record) {
@@ -465,41 +568,54 @@ UINT CMainSource::LoadMultyFiles(const CStringArray& folders, int port) {
         return 0;
     UnloadSavedFile(port);
     ZeroRecCounts(port);
-    const INT_PTR n = folders.GetSize();
-    if (n <= 0)
+    m_uSavedSeconds[port] = 0;
+    // Each session is loaded as one session alone: its session record as far
+    // as its files prove it; a session that would be refused is left out.
+    std::vector<BYTE> records;
+    std::uint64_t total = 0;
+    for (INT_PTR i = 0; i < folders.GetSize(); ++i) {
+        CString folder = folders[i];
+        if (folder.IsEmpty() || folder[folder.GetLength() - 1] != _T('\\'))
+            folder += _T('\\');
+        int level = 0;
+        const UINT seconds = LoadSavedFile(folder, port, 0, level);
+        const BYTE* full = m_pSaved[port][E1_LEVEL_FULL];
+        if (seconds > 0 && full) {
+            records.insert(records.end(), full, full + FULL_RECORD);
+            total += seconds;
+        }
+        UnloadSavedFile(port);
+        ZeroRecCounts(port);
+    }
+    m_uSavedSeconds[port] = 0;
+    const std::size_t n = records.size() / FULL_RECORD;
+    if (n == 0)
         return 0;
     CString name;
     CDataD::GetViewMappingNameST(port, E1_LEVEL_FULL, name);
     BYTE* view = static_cast<BYTE*>(
-        CL::GetFileMappingForWrite(nullptr, DWORD(n * FULL_RECORD), name, MS_MEM_BASE + 5, nullptr));
+        CL::GetFileMappingForWrite(nullptr, DWORD(records.size()), name, MS_MEM_BASE + 5, nullptr));
     if (!view)
         return 0;
-    std::memset(view, 0, std::size_t(n) * FULL_RECORD);
+    std::memcpy(view, records.data(), records.size());
     m_pSaved[port][E1_LEVEL_FULL] = view;
     m_uSavedCount[port][E1_LEVEL_FULL] = UINT(n);
-    UINT total = 0;
-    for (INT_PTR i = 0; i < n; ++i) {
-        CString folder = folders[i];
-        if (folder.IsEmpty() || folder[folder.GetLength() - 1] != _T('\\'))
-            folder += _T('\\');
-        CString path;
-        CDataD::GetSavingFileName(&folder, port, E1_LEVEL_FULL, path);
-        // Open failures raise CFileException for the caller; a short file
-        // leaves the rest of its record zero.
-        CFile file(path, CFile::modeRead | CFile::shareDenyNone);
-        BYTE* rec = view + std::size_t(i) * FULL_RECORD;
-        file.Read(rec, FULL_RECORD);
-        total += ReadU32(rec + 4);
-    }
-    return total;
+    const UINT seconds = UINT(std::min<std::uint64_t>(total, 0xFFFFFFFFu));
+    m_uSavedSeconds[port] = seconds;
+    return seconds;
 }
 
 void CMainSource::UnloadSavedFile(int port) {
     if (port != 0 && port != 1)
         return;
-    for (BYTE*& view : m_pSaved[port])
-        if (view && Unmap(view))
+    for (BYTE*& view : m_pSaved[port]) {
+        if (view && view == m_ProvenFull[port].data()) {
             view = nullptr;
+            std::vector<BYTE>().swap(m_ProvenFull[port]);
+        } else if (view && Unmap(view)) {
+            view = nullptr;
+        }
+    }
 }
 
 void CMainSource::UnloadSavedFileJ() {

@@ -12,6 +12,8 @@
 #include <platform/base.h>
 #include <platform/kernel.h>
 
+#include <vector>
+
 struct tagE1GistoStruct;
 
 // Number of statistics levels (second .. whole session) and of analogue levels.
@@ -79,8 +81,10 @@ public:
     void LoadSavedFileJ(const CString& folder, int skip);
     // The longer session length of the loaded ports (0: none loaded).
     UINT GetSavedSeconds() const;
-    // Archive view: the whole-session records of several sessions. A folder
-    // whose session file cannot be opened raises CFileException* for the caller.
+    // Archive view: the whole-session records of several sessions, each
+    // session loaded as LoadSavedFile loads it alone; a session it refuses
+    // (missing, unreadable, lying) is left out. Returns the sum of the
+    // sessions' lengths (at most 0xFFFFFFFF).
     UINT LoadMultyFiles(const CStringArray& folders, int port);
     void UnloadSavedFile(int port);
     void UnloadSavedFileJ();
@@ -254,6 +258,10 @@ private:
     // session's own (numbered as their index, in order).
     static UINT ProvenRecords(int level, const BYTE* view, UINT count);
     void NoteLoadDisagreement(const CString& folder, int port, const CString& why) const;
+    // In place of a session file whose length the files disprove: session
+    // records summed from the proven records of the finest level kept.
+    // Returns the seconds they count.
+    UINT OfferProvenSessionRecords(const CString& folder, int port, int finest, UINT seconds);
     // How many bytes of a set-up history file the loaded session can need.
     std::uint64_t HistoryBytesCap(UINT recordSize) const;
 
@@ -272,6 +280,7 @@ private:
     void AnalogMinMax(int second, int kind, float* min, float* max);
     BYTE* m_pFullStop[2] = {};
     BYTE* m_pSaved[2][MS_LEVELS] = {};
+    std::vector<BYTE> m_ProvenFull[2];  // rebuilt session records (the stored _FULL view then)
     BYTE* m_pSavedJ = nullptr;
     UINT m_uSavedJCount = 0;
     BYTE* m_pLive[2][MS_LEVELS] = {};

@@ -222,18 +222,11 @@ TEST(StoredSession, MultipleSessionsGiveTheirSessionRecords) {
     EXPECT_EQ(src.ms.GetSecFromFull(1, 2), 0u);
     EXPECT_EQ(src.ms.GetCursorMax(0, 5), 1);
 
-    // A folder without the file is the caller's to handle.
-    folders.Add(CString(u"\\SD_CARD\\nowhere\\"));
-    EXPECT_THROW(
-        {
-            try {
-                src.ms.LoadMultyFiles(folders, 1);
-            } catch (CFileException* e) {
-                e->Delete();
-                throw 1;
-            }
-        },
-        int);
+    // A folder without the file is a session the loader refuses: left out.
+    folders.InsertAt(1, CString(u"\\SD_CARD\\nowhere\\"));
+    EXPECT_EQ(src.ms.LoadMultyFiles(folders, 1), 5100u);
+    EXPECT_EQ(src.ms.GetFullViewRecords(1), 2u);
+    EXPECT_EQ(src.ms.GetSecFromFull(1, 1), 5000u);
 }
 
 TEST(Cursor, RecordOfASecondPerLevel) {
