@@ -256,9 +256,11 @@ BENCHMARK(BM_EmptyLayerDialogOpenClose)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // ---- archive folder tree --------------------------------------------------------------
-// One level of 500 session folders listed by the tree with warm folder
-// statistics (every folder's cache written before), beside the kernel's
-// bare FindFirstFile/FindNextFile walk of the same level.
+// One level of 500, 1,000 and 5,000 session folders listed by the tree with
+// warm folder statistics (every folder's cache written before), beside the
+// kernel's bare FindFirstFile/FindNextFile walk of the same level and the
+// plain recursive walk of the same tree with std::filesystem. Target: 1,000
+// sessions under 100 ms and within 5 times the plain walk.
 #include "DataD.h"
 #include "DirTreeCtrl.h"
 
@@ -269,12 +271,10 @@ BENCHMARK(BM_EmptyLayerDialogOpenClose)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-constexpr int kTreeSessions = 500;
-
 struct TreeStage {
-    TreeStage() {
-        const std::string day = roots.Instrument() + "/Korvane/E1/DATA/2026_12_14/";
-        for (int i = 0; i < kTreeSessions; ++i) {
+    explicit TreeStage(int sessions) {
+        day = roots.Instrument() + "/Korvane/E1/DATA/2026_12_14/";
+        for (int i = 0; i < sessions; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%02d_%02d_%02d", i / 60 % 24, i % 60, i % 7);
             const std::string dir = day + name + "/";
@@ -299,23 +299,24 @@ struct TreeStage {
         DestroyWindow(top);
     }
     q5::test::TempRoots roots;
+    std::string day;
     HWND top = nullptr;
     CWnd parent;
     CDirTreeCtrl tree{0, u""};
 };
 
-void BM_DirTreeList500Sessions(benchmark::State& state) {
-    TreeStage stage;
+void BM_DirTreeListSessions(benchmark::State& state) {
+    TreeStage stage(int(state.range(0)));
     for (auto _ : state) {
         stage.tree.DisplayTree(u"\\Korvane\\E1\\DATA\\2026_12_14\\", 0, CString());
         benchmark::DoNotOptimize(stage.tree.GetCount());
     }
     state.counters["items"] = double(stage.tree.GetCount());
 }
-BENCHMARK(BM_DirTreeList500Sessions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirTreeListSessions)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_FindFileWalk500Sessions(benchmark::State& state) {
-    TreeStage stage;
+void BM_FindFileWalkSessions(benchmark::State& state) {
+    TreeStage stage(int(state.range(0)));
     for (auto _ : state) {
         int n = 0;
         WIN32_FIND_DATAW fd{};
@@ -329,7 +330,21 @@ void BM_FindFileWalk500Sessions(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_FindFileWalk500Sessions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFileWalkSessions)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Every folder and file of the same tree, the plain way.
+void BM_PlainWalkSessions(benchmark::State& state) {
+    TreeStage stage(int(state.range(0)));
+    for (auto _ : state) {
+        int n = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(stage.day)) {
+            benchmark::DoNotOptimize(entry);
+            ++n;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PlainWalkSessions)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

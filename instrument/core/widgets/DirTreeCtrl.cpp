@@ -132,11 +132,14 @@ CString CDirTreeCtrl::GetSubPath(const CString& path) const {
 
 // ---- listing ----------------------------------------------------------------------
 
-HTREEITEM CDirTreeCtrl::AddItem(HTREEITEM parent, const CString& text, const CString& path, bool folder) {
+HTREEITEM CDirTreeCtrl::AddItem(HTREEITEM parent, const CString& text, const CString& path, bool folder,
+                                DWORD listed) {
     int icon = folder ? kRemoteFolderIcon : SHELL_ICON_FILE;
     if (m_nMode == 0) {
+        // Attributes the listing gave need no second look at the folder.
         SHFILEINFO info{};
-        if (!SHGetFileInfo(path, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        const UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (listed ? SHGFI_USEFILEATTRIBUTES : 0);
+        if (!SHGetFileInfo(path, listed, &info, sizeof info, flags))
             return nullptr;
         icon = info.iIcon;
     }
@@ -146,6 +149,22 @@ HTREEITEM CDirTreeCtrl::AddItem(HTREEITEM parent, const CString& text, const CSt
 
 bool CDirTreeCtrl::FindSubDir(const CString& folder) {
     bool found = false;
+    if (m_pFinder == &m_finder && !m_bShowFiles) {
+        // Only folders count: the listing may leave out what it knows to be
+        // files without looking at each.
+        WIN32_FIND_DATAW fd{};
+        HANDLE h = ::FindFirstFileExW(WithSeparator(folder) + u"*.*", FindExInfoBasic, &fd,
+                                      FindExSearchLimitToDirectories, nullptr, 0);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        do {
+            const WCHAR* n = fd.cFileName;
+            const bool dots = n[0] == u'.' && (n[1] == 0 || (n[1] == u'.' && n[2] == 0));
+            found = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !dots;
+        } while (!found && ::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        return found;
+    }
     BOOL more = m_pFinder->FindFile(WithSeparator(folder) + u"*.*");
     while (more && !found) {
         more = m_pFinder->FindNextFile();
@@ -160,6 +179,9 @@ bool CDirTreeCtrl::FindSubDir(const CString& folder) {
 bool CDirTreeCtrl::DisplayPath(HTREEITEM item, const CString& folder) {
     const CString base = WithSeparator(folder);
     CSortStringArray lines, files;
+    // Folders the own finder listed as storage cards (their own icon).
+    const bool ownListing = m_pFinder == &m_finder;
+    std::vector<CString> cards;
     int totalCount = 0;
     DWORD totalSize = 0;
     HWND parent = ::GetParent(m_hWnd);
@@ -194,6 +216,8 @@ bool CDirTreeCtrl::DisplayPath(HTREEITEM item, const CString& folder) {
             CString line;
             line.Format(u"%s\n%d^%d%c", LPCTSTR(path), int(size), count, marker);
             lines.Add(line);
+            if (ownListing && m_pFinder->MatchesMask(FILE_ATTRIBUTE_TEMPORARY))
+                cards.push_back(path);
             totalCount += count;
             totalSize += size;
             if (parent)
@@ -219,7 +243,11 @@ bool CDirTreeCtrl::DisplayPath(HTREEITEM item, const CString& folder) {
         const CString path = line.Left(feed);
         const TCHAR marker = line[line.GetLength() - 1];
         const bool openable = m_nMode == 0 ? FindSubDir(path) : marker == u'n';
-        HTREEITEM child = AddItem(item, GetSubPath(path), path, true);
+        DWORD listed = 0;
+        if (ownListing)
+            listed = FILE_ATTRIBUTE_DIRECTORY |
+                     (std::find(cards.begin(), cards.end(), path) != cards.end() ? FILE_ATTRIBUTE_TEMPORARY : 0);
+        HTREEITEM child = AddItem(item, GetSubPath(path), path, true, listed);
         if (!child)
             continue;
         ++added;

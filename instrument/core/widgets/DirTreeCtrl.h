@@ -81,7 +81,8 @@ protected:
     bool DisplayPath(HTREEITEM item, const CString& folder);
     void DisplayDrives(const CString& roots);
     bool FindSubDir(const CString& folder);
-    HTREEITEM AddItem(HTREEITEM parent, const CString& text, const CString& path, bool folder);
+    // listed: the folder's attributes from the own listing, 0 to read them.
+    HTREEITEM AddItem(HTREEITEM parent, const CString& text, const CString& path, bool folder, DWORD listed = 0);
     void SetData(HTREEITEM item, const CString& text);
     void FreeData(HTREEITEM item);
     void DeleteChildren(HTREEITEM item);

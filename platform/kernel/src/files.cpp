@@ -233,6 +233,11 @@ void SetPathError(const std::string& path, int err) {
 }
 
 DWORD AttributesOf(const std::string& path, const struct stat& st) {
+    struct stat link;
+    return AttributesOf(path, st, ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+}
+
+DWORD AttributesOf(const std::string& path, const struct stat& st, bool isLink) {
     DWORD stored = StoredAttributes(path);
     DWORD a = stored & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (S_ISDIR(st.st_mode)) {
@@ -247,8 +252,7 @@ DWORD AttributesOf(const std::string& path, const struct stat& st) {
         a |= FILE_ATTRIBUTE_HIDDEN;
     if (IsReadOnly(st))
         a |= FILE_ATTRIBUTE_READONLY;
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    if (isLink)
         a |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (a == 0)
         a = FILE_ATTRIBUTE_NORMAL;
@@ -715,11 +719,15 @@ bool HasWildcard(std::u16string_view s) { return s.find_first_of(u"*?") != std::
 
 bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DATAW* data) {
     std::string path = dir.empty() || dir == "." ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+    // The entry itself first: only a link needs the second look at its target.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (isLink && ::stat(path.c_str(), &st) != 0)
         return false;
     std::memset(data, 0, sizeof(*data));
-    data->dwFileAttributes = AttributesOf(path, st);
+    data->dwFileAttributes = AttributesOf(path, st, isLink);
     data->ftCreationTime = FromTimespec(st.st_mtim);
     data->ftLastAccessTime = FromTimespec(st.st_atim);
     data->ftLastWriteTime = FromTimespec(st.st_mtim);
@@ -735,6 +743,17 @@ bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DA
 } // namespace
 
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    return FindFirstFileExW(lpFileName, FindExInfoStandard, lpFindFileData, FindExSearchNameMatch, nullptr, 0);
+}
+
+HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID findData,
+                        FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD) {
+    if (fInfoLevelId >= FindExInfoMaxInfoLevel || fSearchOp > FindExSearchLimitToDirectories || lpSearchFilter) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* lpFindFileData = static_cast<LPWIN32_FIND_DATAW>(findData);
+    const bool foldersOnly = fSearchOp == FindExSearchLimitToDirectories;
     std::u16string pattern(lpFileName ? lpFileName : u"");
     auto sep = pattern.find_last_of(u"\\/");
     std::u16string folder = sep == std::u16string::npos ? u"" : pattern.substr(0, sep + 1);
@@ -747,42 +766,54 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    std::string dir = folder.empty() ? "." : MapPath(folder);
-    if (!IsFolder(dir)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
+    const bool named = !HasWildcard(mask);
+    std::string dir, path;
+    if (named && !folder.empty() && mask != u"." && mask != u"..") {
+        // One name: its folder is what the folder maps to, so one mapping serves.
+        path = MapPath(folder + mask);
+        dir = Parent(path);
+    } else {
+        dir = folder.empty() ? "." : MapPath(folder);
+        if (named)
+            path = MapPath(folder + mask);
     }
     auto find = std::make_shared<FindObject>();
     find->dir = dir;
-    if (!HasWildcard(mask)) {
-        std::string path = MapPath(folder + mask);
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0)
-            find->names.push_back(BaseName(path));
+    // Whether dir is a folder is asked only when nothing was found: an entry
+    // found in it, or its listing opened, proves it one.
+    bool listed = false;
+    if (named) {
+        // A missing entry is skipped below like one that vanished.
+        find->names.push_back(BaseName(path));
     } else if (DIR* d = ::opendir(dir.c_str())) {
+        listed = true;
+        // Names in the order of their case-folded forms, each folded once.
+        std::vector<std::pair<std::u16string, std::string>> sorted;
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
             if (name == "." || name == "..")
                 continue;
-            if (paths::MatchWildcard(mask, FromUtf8(name)))
-                find->names.push_back(name);
+            if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+                continue;
+            std::u16string wide = FromUtf8(name);
+            if (!paths::MatchWildcard(mask, wide))
+                continue;
+            for (auto& c : wide)
+                c = paths::FoldCase(c);
+            sorted.emplace_back(std::move(wide), std::move(name));
         }
         ::closedir(d);
-        std::sort(find->names.begin(), find->names.end(), [](const std::string& a, const std::string& b) {
-            std::u16string wa = FromUtf8(a), wb = FromUtf8(b);
-            for (auto& c : wa)
-                c = paths::FoldCase(c);
-            for (auto& c : wb)
-                c = paths::FoldCase(c);
-            return wa < wb;
-        });
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        find->names.reserve(sorted.size());
+        for (auto& entry : sorted)
+            find->names.push_back(std::move(entry.second));
     }
     // Entries that vanish between listing and reading are skipped.
     while (find->next < find->names.size()) {
         if (FillFindData(dir, find->names[find->next++], lpFindFileData))
             return HandleTable::Add(find);
     }
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(listed || IsFolder(dir) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
 }
 

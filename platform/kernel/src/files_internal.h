@@ -35,5 +35,7 @@ std::shared_ptr<FileObject> GetFile(HANDLE h);
 void SetPathError(const std::string& path, int err);
 // The attributes of an existing Linux path (st from stat()).
 DWORD AttributesOf(const std::string& path, const struct stat& st);
+// The same when the caller already knows whether path is a symbolic link.
+DWORD AttributesOf(const std::string& path, const struct stat& st, bool isLink);
 
 } // namespace q5

@@ -96,6 +96,14 @@ Roots GetRoots() {
     return g_roots;
 }
 
+// One root under the lock, without copying the others.
+template <typename F>
+auto WithRoots(F f) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    LoadLocked();
+    return f(static_cast<const Roots&>(g_roots));
+}
+
 void MakeFolders(const std::string& path, mode_t mode) {
     std::string partial;
     std::size_t pos = 0;
@@ -147,19 +155,23 @@ void ReloadRoots() {
     LoadLocked();
 }
 
-std::string InstrumentRoot() { return GetRoots().instrument; }
+std::string InstrumentRoot() {
+    return WithRoots([](const Roots& r) { return r.instrument; });
+}
 
 std::string DriveRoot(char16_t letter) {
     char16_t up = (letter >= u'a' && letter <= u'z') ? char16_t(letter - 32) : letter;
     if (up < u'A' || up > u'Z')
         return {};
-    return GetRoots().drives[up - u'A'];
+    return WithRoots([up](const Roots& r) { return r.drives[up - u'A']; });
 }
 
-std::string RegistryRoot() { return GetRoots().registry; }
+std::string RegistryRoot() {
+    return WithRoots([](const Roots& r) { return r.registry; });
+}
 
 std::string RuntimeDir() {
-    std::string dir = GetRoots().runtime;
+    std::string dir = WithRoots([](const Roots& r) { return r.runtime; });
     MakeFolders(dir, 0700);
     return dir;
 }
@@ -169,14 +181,11 @@ std::string MapPath(LPCWSTR path) { return MapPath(std::u16string_view(path ? pa
 std::string MapPath(std::u16string_view path) {
     std::string root;
     std::size_t pos = 0;
-    if (path.size() >= 2 && path[1] == u':' && !DriveRoot(path[0]).empty()) {
-        root = DriveRoot(path[0]);
+    if (path.size() >= 2 && path[1] == u':' && !(root = DriveRoot(path[0])).empty()) {
         pos = 2;
     } else if (!path.empty() && IsSep(path[0])) {
         root = InstrumentRoot();
     }
-    if (!root.empty() && !Exists(root))
-        MakeFolders(root, 0755);
 
     // Split into components, resolving "." and ".." without leaving the root.
     std::vector<std::u16string> parts;
@@ -200,11 +209,32 @@ std::string MapPath(std::u16string_view path) {
         pos = end + 1;
     }
 
-    std::string result = root;
+    // Most paths exist with their exact case: then every prefix does too and
+    // each component is taken as it stands, so one lstat answers for all.
+    // Otherwise the parent is tried the same way (a file about to be made),
+    // and only the rest is looked up component by component.
+    std::vector<std::string> exact(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        exact[i] = ToUtf8(parts[i]);
+    auto joined = [&](std::size_t count) {
+        std::string p = root;
+        for (std::size_t i = 0; i < count; ++i)
+            p = Join(p, exact[i]);
+        return p;
+    };
+    const std::size_t checked = parts.size() > fixedParts ? parts.size() - fixedParts : 0;
+    if (checked > 0 && Exists(joined(parts.size())))
+        return joined(parts.size());
+    if (!root.empty() && !Exists(root))
+        MakeFolders(root, 0755);
+    std::size_t start = 0; // components known to exist with their exact case
+    if (checked > 1 && Exists(joined(parts.size() - 1)))
+        start = parts.size() - 1;
+
+    std::string result = joined(start);
     bool missing = false; // once a component is missing, the rest cannot exist
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string exact = ToUtf8(parts[i]);
-        std::string candidate = Join(result, exact);
+    for (std::size_t i = start; i < parts.size(); ++i) {
+        std::string candidate = Join(result, exact[i]);
         if (!missing && i >= fixedParts && !Exists(candidate)) {
             std::string found;
             if (FindNoCase(result, parts[i], found))
@@ -255,19 +285,20 @@ std::u16string UnmapPath(const std::string& linuxPath) {
 }
 
 bool IsStorageCard(const std::string& linuxPath) {
-    Roots r = GetRoots();
     std::string p = StripSlash(linuxPath);
-    if (p.size() <= r.instrument.size() + 1 || p.compare(0, r.instrument.size(), r.instrument) != 0 ||
-        p[r.instrument.size()] != '/')
+    return WithRoots([&p](const Roots& r) {
+        if (p.size() <= r.instrument.size() + 1 || p.compare(0, r.instrument.size(), r.instrument) != 0 ||
+            p[r.instrument.size()] != '/')
+            return false;
+        std::string name = p.substr(r.instrument.size() + 1);
+        if (name.find('/') != std::string::npos)
+            return false;
+        std::u16string wide = FromUtf8(name);
+        for (const auto& card : r.cards)
+            if (paths::EqualNoCase(card, wide))
+                return true;
         return false;
-    std::string name = p.substr(r.instrument.size() + 1);
-    if (name.find('/') != std::string::npos)
-        return false;
-    std::u16string wide = FromUtf8(name);
-    for (const auto& card : r.cards)
-        if (paths::EqualNoCase(card, wide))
-            return true;
-    return false;
+    });
 }
 
 namespace paths {

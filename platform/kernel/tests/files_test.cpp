@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -315,6 +316,59 @@ TEST_F(Files, FindListsMatchesWithoutDotsInOrder) {
     EXPECT_EQ(fd.nFileSizeLow, 5u);
     EXPECT_EQ(fd.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE));
     FindClose(h);
+}
+
+// Links are listed with their target's attributes and the link mark; a
+// dangling one is left out. Limited to folders, the search still gives every
+// folder (links to folders too) with the same attributes.
+TEST_F(Files, FindSeesLinksAndLimitsToFoldersOnRequest) {
+    WriteText(I + "/links/a.txt", "abc");
+    fs::create_directories(I + "/links/Dir");
+    fs::create_directory_symlink(I + "/links/Dir", I + "/links/ToDir");
+    fs::create_symlink(I + "/links/a.txt", I + "/links/ToFile");
+    fs::create_symlink(I + "/links/nowhere", I + "/links/Gone");
+    using Found = std::vector<std::pair<std::u16string, DWORD>>;
+    auto list = [](const char16_t* pattern, FINDEX_SEARCH_OPS op) {
+        Found found;
+        WIN32_FIND_DATAW fd{};
+        HANDLE h = FindFirstFileEx(pattern, FindExInfoBasic, &fd, op, nullptr, 0);
+        if (h == INVALID_HANDLE_VALUE)
+            return found;
+        do
+            found.push_back({fd.cFileName, fd.dwFileAttributes});
+        while (FindNextFile(h, &fd));
+        FindClose(h);
+        return found;
+    };
+    const DWORD dir = FILE_ATTRIBUTE_DIRECTORY, file = FILE_ATTRIBUTE_ARCHIVE, link = FILE_ATTRIBUTE_REPARSE_POINT;
+    const Found all{{u"a.txt", file}, {u"Dir", dir}, {u"ToDir", dir | link}, {u"ToFile", file | link}};
+    EXPECT_EQ(list(u"\\links\\*", FindExSearchNameMatch), all);
+    Found folders;
+    for (const auto& f : list(u"\\LINKS\\*.*", FindExSearchLimitToDirectories)) {
+        EXPECT_NE(std::find(all.begin(), all.end(), f), all.end()) << q5::ToUtf8(f.first);
+        if (f.second & FILE_ATTRIBUTE_DIRECTORY)
+            folders.push_back(f);
+    }
+    EXPECT_EQ(folders, (Found{{u"Dir", dir}, {u"ToDir", dir | link}}));
+    EXPECT_EQ(list(u"\\links\\todir", FindExSearchNameMatch), (Found{{u"ToDir", dir | link}}));
+
+    WIN32_FIND_DATAW fd{};
+    EXPECT_EQ(FindFirstFile(u"\\links\\Gone", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFile(u"\\links\\missing.txt", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFile(u"\\nodir\\a.txt", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(FindFirstFile(u"\\links\\a.txt\\x", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(list(u"\\LINKS\\DIR\\..\\A.TXT", FindExSearchNameMatch), (Found{{u"a.txt", file}}));
+    int filter = 0;
+    EXPECT_EQ(FindFirstFileEx(u"\\links\\*", FindExInfoStandard, &fd, FindExSearchNameMatch, &filter, 0),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(FindFirstFileEx(u"\\links\\*", FindExInfoStandard, &fd, FindExSearchLimitToDevices, nullptr, 0),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(Files, DrivesAndTheCurrentFolder) {

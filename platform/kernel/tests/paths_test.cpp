@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,6 +32,39 @@ TEST(Paths, MapsRootsDrivesAndExistingComponentsOfAnyCase) {
         {u"C:\\", roots.Drive('C')},
         {u"d:\\q5archive\\A.txt", roots.Drive('D') + "/Q5Archive/A.txt"},
         {u"D:/Q5ARCHIVE", roots.Drive('D') + "/Q5Archive"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(q5::MapPath(c.windows), c.linux) << q5::ToUtf8(c.windows);
+}
+
+// Where the whole path does not exist as written, each component is still
+// found on its own: a case-variant folder behind an exact one, a file that
+// stands where a folder of another case is, a link kept by its name.
+TEST(Paths, ComponentsOfAnyCaseBehindOthersThatExistExactly) {
+    q5::test::TempRoots roots;
+    const std::string I = roots.Instrument();
+    fs::create_directories(I + "/archive/sub");
+    fs::create_directories(I + "/report");
+    std::ofstream(I + "/report/y.txt") << "y";
+    std::ofstream(I + "/Report") << "a file";
+    fs::create_directories(I + "/target");
+    std::ofstream(I + "/target/File.txt") << "f";
+    fs::create_directory_symlink(I + "/target", I + "/link");
+    fs::create_symlink(I + "/nowhere", I + "/dangling");
+    struct Case {
+        const char16_t* windows;
+        std::string linux;
+    } cases[] = {
+        {u"\\Archive\\Sub\\f.txt", I + "/archive/sub/f.txt"},
+        {u"\\archive\\SUB", I + "/archive/sub"},
+        {u"\\archive\\sub\\New\\Deeper\\f.dat", I + "/archive/sub/New/Deeper/f.dat"},
+        {u"\\report\\Y.TXT", I + "/report/y.txt"},
+        {u"\\Report", I + "/Report"},
+        {u"\\Report\\y.txt", I + "/Report/y.txt"},
+        {u"\\link\\file.TXT", I + "/link/File.txt"},
+        {u"\\LINK\\File.txt", I + "/link/File.txt"},
+        {u"\\dangling", I + "/dangling"},
+        {u"\\DANGLING\\x", I + "/dangling/x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(q5::MapPath(c.windows), c.linux) << q5::ToUtf8(c.windows);

@@ -11,6 +11,7 @@
 #include <platform/testing.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -399,6 +400,58 @@ TEST_F(DirTreeTest, BadInputNamesLongPathsDeepTreesExclusionsAndFiles) {
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[3], CString(u"a.dat"));
     EXPECT_EQ(all[4], CString(u"b.txt"));
+}
+
+// The opening mark shows where a folder holds a subfolder (a link to one,
+// a hidden one), never for files or links to files alone; with files shown,
+// every folder with a visible file has one. Storage cards listed under their
+// parent get the card's icon, other folders the folder's.
+TEST_F(DirTreeTest, OpeningMarksFollowWhatEachFolderHolds) {
+    struct Case {
+        const char* session;
+        std::function<void(const std::string&)> add;
+        bool mark;
+    } cases[] = {
+        {"10_00_00", [](const std::string&) {}, false},
+        {"11_00_00", [this](const std::string& d) { Session("Extra", 3, 100, d); }, true},
+        {"12_00_00", [this](const std::string& d) { fs::create_directory_symlink(data + "Away", d + "ToFolder"); },
+         true},
+        {"13_00_00", [](const std::string& d) { fs::create_symlink(d + "A_SEC.dat", d + "ToFile"); }, false},
+        {"14_00_00", [](const std::string& d) { fs::create_symlink(d + "nowhere", d + "Gone"); }, false},
+        {"15_00_00", [](const std::string& d) { fs::create_directories(d + ".hidden"); }, true},
+    };
+    fs::create_directories(data + "Away");
+    for (const Case& c : cases) {
+        Session(std::string("2026_12/") + c.session, 3, 100);
+        c.add(data + "2026_12/" + c.session + "/");
+    }
+    CDirTreeCtrl& t = Make();
+    t.SetViewReg(0xFFFFFFFF, 80);
+    for (int showFiles : {0, 1}) {
+        SCOPED_TRACE(showFiles);
+        ASSERT_TRUE(t.DisplayTree(u"\\Korvane\\E1\\DATA\\2026_12\\", showFiles, CString()));
+        HTREEITEM top = t.GetRootItem();
+        for (const Case& c : cases) {
+            HTREEITEM item = Child(top, CString(std::u16string(c.session, c.session + 8).c_str()));
+            ASSERT_NE(item, nullptr) << c.session;
+            EXPECT_EQ(IsPlaceholder(t.GetChildItem(item)), c.mark || showFiles) << c.session;
+            int image = -1, selected = -1;
+            t.GetItemImage(item, image, selected);
+            EXPECT_EQ(image, SHELL_ICON_FOLDER) << c.session;
+        }
+    }
+
+    roots.CreateCard("SD_CARD");
+    Session("SD_CARD/Korvane/12_00_00", 3, 100, roots.Instrument() + "/");
+    ASSERT_TRUE(t.DisplayTree(u"\\", 0, CString()));
+    HTREEITEM top = t.GetRootItem();
+    EXPECT_EQ(Children(top), (std::vector<CString>{u"Korvane", u"SD_CARD"}));
+    for (const auto& [name, icon] : {std::pair{u"Korvane", SHELL_ICON_FOLDER}, std::pair{u"SD_CARD", SHELL_ICON_CARD}}) {
+        int image = -1, selected = -1;
+        t.GetItemImage(Child(top, name), image, selected);
+        EXPECT_EQ(image, icon) << q5::ToUtf8(name);
+        EXPECT_TRUE(IsPlaceholder(t.GetChildItem(Child(top, name))));
+    }
 }
 
 TEST_F(DirTreeTest, RemoteModesSeparatorsAndMarkers) {

@@ -135,6 +135,16 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+// FindFirstFileW with a search operation. FindExSearchLimitToDirectories is
+// advisory, as on Windows: entries the listing already knows to be no folder
+// are left out, others come with their attributes; the caller still checks
+// FILE_ATTRIBUTE_DIRECTORY. The basic level and the flags change nothing.
+enum FINDEX_INFO_LEVELS { FindExInfoStandard, FindExInfoBasic, FindExInfoMaxInfoLevel };
+enum FINDEX_SEARCH_OPS { FindExSearchNameMatch, FindExSearchLimitToDirectories, FindExSearchLimitToDevices };
+constexpr DWORD FIND_FIRST_EX_CASE_SENSITIVE = 0x00000001;
+constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x00000002;
+HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                        FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags);
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
@@ -178,6 +188,7 @@ UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 #define GetFileAttributesEx GetFileAttributesExW
 #define SetFileAttributes SetFileAttributesW
 #define FindFirstFile FindFirstFileW
+#define FindFirstFileEx FindFirstFileExW
 #define FindNextFile FindNextFileW
 #define GetDiskFreeSpaceEx GetDiskFreeSpaceExW
 
