@@ -32,8 +32,10 @@ constexpr int kMemMonitor = 58008;
 constexpr int kMemCollector = 58009;
 constexpr int kMemPulse = 58101;
 
-constexpr DWORD kLivePeriod = 1000;
-constexpr DWORD kImitationPeriod = 930;
+// Milliseconds per ten ticks, live and in imitation: the imitation counts a
+// second every ten ticks, so one session second is one second of the clock
+// (shorter imitation ticks made the seconds run fast).
+constexpr DWORD kPeriod = 1000;
 constexpr DWORD kGapLogMs = 1000;
 constexpr int kPowerWindow = 30;
 constexpr WPARAM kPowerMissing = 1038;
@@ -230,7 +232,7 @@ void CFTDIThread::Discard() {
 BOOL CFTDIThread::InitInstance() {
     if (m_bDiscarded)
         return FALSE;
-    m_uPeriod = IsImitation() ? kImitationPeriod : kLivePeriod;
+    m_uPeriod = kPeriod;
     m_bStopping = false;
     m_uTimerId = ::SetTimer(nullptr, kTimerId, m_uPeriod / 10, nullptr);
     m_uLastTick = kNoTick;

@@ -887,7 +887,7 @@ TEST_F(AcqThread, ImitationRecordsTheDefaultPattern) {
     ASSERT_TRUE(Open(11));
     ASSERT_TRUE(thread->IsImitation());
     ASSERT_NE(thread->GetImitation(), nullptr);
-    EXPECT_EQ(thread->GetPeriod(), 930u);
+    EXPECT_EQ(thread->GetPeriod(), 1000u);
     EXPECT_EQ(module->Exchanges(), 0u);
     Send(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(&dataThread));
     Tick(52 * 10 + 2);
@@ -936,11 +936,11 @@ TEST_F(AcqThread, ImitationCorrectsItsPeriodWhileASoundChannelIsSelected) {
     std::uint64_t t = clock.TickMs();
     for (int i = 0; i < 20; ++i)
         TickAt(t += 93);
-    EXPECT_EQ(thread->GetPeriod(), 950u);
+    EXPECT_EQ(thread->GetPeriod(), 1020u);
     // Ticks at 103 ms: 1030 ms per ten, over 1020, so it shrinks again.
     for (int i = 0; i < 10; ++i)
         TickAt(t += 103);
-    EXPECT_EQ(thread->GetPeriod(), 930u);
+    EXPECT_EQ(thread->GetPeriod(), 1000u);
 }
 
 } // namespace
