@@ -63,10 +63,6 @@ template <class T> void WriteAt(void* p, std::size_t offset, T value) {
     std::memcpy(static_cast<BYTE*>(p) + offset, &value, sizeof value);
 }
 
-void PostAll(UINT message, WPARAM wParam, LPARAM lParam = 0, DWORD size = 0) {
-    CommonFTDI::PostToAllParents(message, wParam, lParam, size, CommonFTDI::AllWindows());
-}
-
 } // namespace
 
 IMPLEMENT_DYNCREATE(CFTDIThread, CWinThread)
@@ -227,6 +223,29 @@ void CFTDIThread::Discard() {
     ResumeThread();
 }
 
+// ---- Posting to the windows -------------------------------------------------------------
+
+// The owner window reads what the thread posts in the thread's own buffers,
+// and gets its pause for it: the buffers stay as they are for that long
+// after the post. Instead of sleeping at once, the thread goes on with its
+// tick and waits, where the pause has not passed yet, only before it
+// rewrites them (the next exchange, the end), normally a tick later.
+void CFTDIThread::PostAll(UINT message, WPARAM wParam, LPARAM lParam, DWORD size) {
+    if (CommonFTDI::PostLeavingThePause(message, wParam, lParam, size, CommonFTDI::AllWindows())) {
+        m_uOwnerReadsUntil = ::GetTickCount64() + CommonFTDI::kOwnerPauseMs;
+        m_bOwnerReads = true;
+    }
+}
+
+void CFTDIThread::LetOwnerRead() {
+    if (!m_bOwnerReads)
+        return;
+    m_bOwnerReads = false;
+    const ULONGLONG now = ::GetTickCount64();
+    if (now < m_uOwnerReadsUntil)
+        ::Sleep(DWORD(m_uOwnerReadsUntil - now));
+}
+
 // ---- Thread life ------------------------------------------------------------------------
 
 BOOL CFTDIThread::InitInstance() {
@@ -247,6 +266,7 @@ void CFTDIThread::EndThread(UINT code) {
 }
 
 int CFTDIThread::ExitInstance() {
+    LetOwnerRead();
     if (m_uTimerId) {
         ::KillTimer(nullptr, m_uTimerId);
         m_uTimerId = 0;
@@ -388,6 +408,7 @@ void CFTDIThread::CorrectPeriod() {
 }
 
 void CFTDIThread::Exchange() {
+    LetOwnerRead();
     if (IsImitation()) {
         ImitBuild();
     } else {

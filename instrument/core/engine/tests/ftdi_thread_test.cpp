@@ -915,6 +915,24 @@ TEST_F(AcqThread, ImitationRecordsTheDefaultPattern) {
     EXPECT_EQ(U16(power.back().data, 0), 1u);
 }
 
+// The owner reads the posted results in the thread's own buffers and has its
+// pause for it, but the tick does not wait: the thread pauses only when its
+// next exchange, which rewrites them, would come sooner.
+TEST_F(AcqThread, OwnersPauseComesBeforeTheNextExchangeNotWithinTheTick) {
+    ASSERT_TRUE(Open(11));
+    Tick(3);
+    posted.clear();
+    const std::uint64_t t = clock.TickMs() + 100;
+    TickAt(t);
+    EXPECT_FALSE(Of(WM_FTDI_MONITOR_FRAME).empty());
+    EXPECT_FALSE(Of(WM_FTDI_POWER_FRAME).empty());
+    EXPECT_EQ(clock.TickMs(), t);
+    posted.clear();
+    TickAt(t + 4);
+    EXPECT_EQ(clock.TickMs(), t + CommonFTDI::kOwnerPauseMs);
+    EXPECT_FALSE(Of(WM_FTDI_POWER_FRAME).empty());
+}
+
 TEST_F(AcqThread, ImitationCommandsReachTheImitation) {
     ASSERT_TRUE(Open(11));
     Tick(12);
