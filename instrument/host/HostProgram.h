@@ -680,8 +680,9 @@ private:
                                         WM_FTDI_STOPPED, WM_FTDI_POWER_FRAME, WM_FATAL_ERROR,
                                         WM_DATATHREAD_FRAME, WM_LOG_LINE,     WM_MESSAGE_BOX,
                                         WM_FTDI_PULSE_DATA,  WM_FTDI_JITTER_SHOT, WM_FTDI_SOUND_BLOCK,
-                                        WM_FTDI_P862_SPECTRUM, WM_FTDI_P862_PROGRESS,
-                                        WM_FTDI_MONITOR_FRAME, WM_FTDI_CYCLE_DATA};
+                                        WM_FTDI_P862_SPECTRUM, WM_FTDI_P862_PROGRESS};
+        // The monitor frames and captures are asked for by the main screen
+        // while a window that shows them runs.
         static_assert(sizeof wanted <= sizeof open.uMess);
         std::memcpy(open.uMess, wanted, sizeof wanted);
         if (Mtj())

@@ -140,6 +140,7 @@ struct HostWindowEntry {
     std::function<CBDialog*(CGlobals*)> window;        // a measurement window
     std::function<void(CGlobals*, CWnd*)> dialog;      // or a plain dialog
     bool listed = true;                                // shown on the main screen
+    bool frames = false;                               // shows monitor frames and captures
 };
 
 // Runs a plain dialog: build, hand it the central state, modal run, delete.
@@ -337,6 +338,8 @@ public:
                                MeasurementWindow<CSpectrView>(kVoiceSpectrTemplate), {}, false});
         m_Table.push_back({kVoiceResponse, u"Каналы ТЧ: АЧХ", voice, MeasurementWindow<CAFP>(kVoiceAfpTemplate),
                            {}, false});
+        for (UINT command : {UINT(ID_TEST_ABCD_WND), UINT(ID_TEST_SISA_WND), UINT(ID_VIEW_CYCLE_WND)})
+            Row(command, nullptr).frames = true;
     }
     ~CHostMainScreen() override {
         if (m_hWnd)
@@ -804,11 +807,16 @@ private:
         const HostWindowEntry* row = Find(command);
         if (!row || !row->window)
             return;
+        const bool frames = row->frames;
         m_pOpen = row->window(m_pGlobals);
         m_OpenCommand = command;
         if (!m_pOpen)
             return;
+        if (frames)
+            WantFrames(true);
         m_pOpen->DoModal();
+        if (frames)
+            WantFrames(false);
         if (m_pOpen->IsKindOf(RUNTIME_CLASS(CProcA)))
             m_CablePlace.Keep(*static_cast<CProcA*>(m_pOpen));
         const BYTE result = m_pOpen->m_bResultCode;
@@ -823,6 +831,21 @@ private:
         if (m_InfoPending && result != 255)
             OpenInfoWindow(m_InfoCursor, m_InfoKind);
         m_InfoPending = false;
+    }
+
+    // The module's monitor frames (ten a second) and captures (four a second)
+    // come only while a window that shows them runs, instead of fourteen
+    // posts a second that no one looks at. Both come for each such window,
+    // so that a pause taken in one holds what the others show. The newest
+    // copies, kept for the next pause, go with them.
+    void WantFrames(bool on) {
+        const std::uint32_t frames[2] = {WM_FTDI_MONITOR_FRAME, WM_FTDI_CYCLE_DATA};
+        CommonFTDI::UpdateFromFTDIMessageListM(on ? 2 : -2, frames);
+        if (on)
+            return;
+        m_LastMonitor.clear();
+        for (std::vector<BYTE>& capture : m_LastCapture)
+            capture.clear();
     }
 
     void TakePending() {

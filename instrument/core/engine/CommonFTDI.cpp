@@ -25,7 +25,6 @@ constexpr std::array<std::uint32_t, CommonFTDI::kMessCount> kSubscription = {
 
 constexpr int kMemParentRecord = 12003;
 constexpr DWORD kCloseWaitMs = 5000;
-constexpr DWORD kOwnerPauseMs = 10;
 constexpr std::size_t kRecordHead = offsetof(tagFTDIParentRecord, bData);
 constexpr std::uint32_t kCopyDataOffset = offsetof(tagFTDIParentRecord, uMessage);
 
@@ -242,8 +241,16 @@ void CommonFTDI::_SetWriteJitterData_() {
 // ---- Posting results ------------------------------------------------------------
 
 void CommonFTDI::PostToAllParents(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target) {
+    Post(message, wParam, lParam, size, target, true);
+}
+
+bool CommonFTDI::PostLeavingThePause(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target) {
+    return Post(message, wParam, lParam, size, target, false);
+}
+
+bool CommonFTDI::Post(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target, bool pause) {
     if (FreePhysicalMemory() < kLowMemoryBytes)
-        return;
+        return false;
     Registry& r = Reg();
     HWND owner = nullptr;
     bool toOwner = false;
@@ -258,7 +265,8 @@ void CommonFTDI::PostToAllParents(UINT message, WPARAM wParam, LPARAM lParam, DW
     }
     if (toOwner) {
         ::PostMessage(owner, message, wParam, lParam);
-        ::Sleep(kOwnerPauseMs);
+        if (pause)
+            ::Sleep(kOwnerPauseMs);
     }
     if (toParents) {
         tagFTDIParentRecord* record = MakeParentRecord(message, wParam, lParam, size);
@@ -266,6 +274,7 @@ void CommonFTDI::PostToAllParents(UINT message, WPARAM wParam, LPARAM lParam, DW
                            reinterpret_cast<LPARAM>(record)))
             FreeParentRecord(record);
     }
+    return toOwner;
 }
 
 void CommonFTDI::PostToOneParent(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {

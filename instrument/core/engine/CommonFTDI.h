@@ -91,7 +91,15 @@ public:
     static BOOL PostToFTDIThread(UINT message, WPARAM wParam, LPARAM lParam);
     // Posts a result to the owner window (when it wants it) and, when parents
     // are registered, a forwarded record with size bytes copied from lParam.
+    // After a post to the owner, which reads the poster's own data, it pauses
+    // kOwnerPauseMs so that the owner reads them before they change.
     static void PostToAllParents(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target);
+    static constexpr DWORD kOwnerPauseMs = 10;
+    // PostToAllParents leaving the pause to the poster, which keeps the
+    // posted data unchanged for kOwnerPauseMs after the post by other means
+    // than sleeping at once (the acquisition thread: its next change is a
+    // tick away). True when the owner got the post.
+    static bool PostLeavingThePause(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target);
     // A null target means the owner window alone.
     static void PostToOneParent(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
     // The owner's handling of WM_FTDI_PARENT_RECORD: WM_COPYDATA to parents.
@@ -154,4 +162,8 @@ public:
 protected:
     static BOOL OpenThreadM(tagOpenFTDIStruct& open);
     static int AddOne(HWND window);
+
+private:
+    // Both posts of a result; true when the owner got it.
+    static bool Post(UINT message, WPARAM wParam, LPARAM lParam, DWORD size, HWND target, bool pause);
 };

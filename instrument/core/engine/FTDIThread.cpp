@@ -32,8 +32,10 @@ constexpr int kMemMonitor = 58008;
 constexpr int kMemCollector = 58009;
 constexpr int kMemPulse = 58101;
 
-constexpr DWORD kLivePeriod = 1000;
-constexpr DWORD kImitationPeriod = 930;
+// Milliseconds per ten ticks, live and in imitation: the imitation counts a
+// second every ten ticks, so one session second is one second of the clock
+// (shorter imitation ticks made the seconds run fast).
+constexpr DWORD kPeriod = 1000;
 constexpr DWORD kGapLogMs = 1000;
 constexpr int kPowerWindow = 30;
 constexpr WPARAM kPowerMissing = 1038;
@@ -59,10 +61,6 @@ template <class T> T ReadAt(const void* p, std::size_t offset) {
 
 template <class T> void WriteAt(void* p, std::size_t offset, T value) {
     std::memcpy(static_cast<BYTE*>(p) + offset, &value, sizeof value);
-}
-
-void PostAll(UINT message, WPARAM wParam, LPARAM lParam = 0, DWORD size = 0) {
-    CommonFTDI::PostToAllParents(message, wParam, lParam, size, CommonFTDI::AllWindows());
 }
 
 } // namespace
@@ -225,12 +223,35 @@ void CFTDIThread::Discard() {
     ResumeThread();
 }
 
+// ---- Posting to the windows -------------------------------------------------------------
+
+// The owner window reads what the thread posts in the thread's own buffers,
+// and gets its pause for it: the buffers stay as they are for that long
+// after the post. Instead of sleeping at once, the thread goes on with its
+// tick and waits, where the pause has not passed yet, only before it
+// rewrites them (the next exchange, the end), normally a tick later.
+void CFTDIThread::PostAll(UINT message, WPARAM wParam, LPARAM lParam, DWORD size) {
+    if (CommonFTDI::PostLeavingThePause(message, wParam, lParam, size, CommonFTDI::AllWindows())) {
+        m_uOwnerReadsUntil = ::GetTickCount64() + CommonFTDI::kOwnerPauseMs;
+        m_bOwnerReads = true;
+    }
+}
+
+void CFTDIThread::LetOwnerRead() {
+    if (!m_bOwnerReads)
+        return;
+    m_bOwnerReads = false;
+    const ULONGLONG now = ::GetTickCount64();
+    if (now < m_uOwnerReadsUntil)
+        ::Sleep(DWORD(m_uOwnerReadsUntil - now));
+}
+
 // ---- Thread life ------------------------------------------------------------------------
 
 BOOL CFTDIThread::InitInstance() {
     if (m_bDiscarded)
         return FALSE;
-    m_uPeriod = IsImitation() ? kImitationPeriod : kLivePeriod;
+    m_uPeriod = kPeriod;
     m_bStopping = false;
     m_uTimerId = ::SetTimer(nullptr, kTimerId, m_uPeriod / 10, nullptr);
     m_uLastTick = kNoTick;
@@ -245,6 +266,7 @@ void CFTDIThread::EndThread(UINT code) {
 }
 
 int CFTDIThread::ExitInstance() {
+    LetOwnerRead();
     if (m_uTimerId) {
         ::KillTimer(nullptr, m_uTimerId);
         m_uTimerId = 0;
@@ -386,6 +408,7 @@ void CFTDIThread::CorrectPeriod() {
 }
 
 void CFTDIThread::Exchange() {
+    LetOwnerRead();
     if (IsImitation()) {
         ImitBuild();
     } else {

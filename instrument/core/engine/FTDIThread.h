@@ -111,6 +111,10 @@ private:
     void JitterChunk();
     void Payload();
     void CorrectPeriod();
+    // Posts a result to the windows, the owner's pause left to LetOwnerRead.
+    void PostAll(UINT message, WPARAM wParam, LPARAM lParam = 0, DWORD size = 0);
+    // Before posted buffers change: waits for what is left of the owner's pause.
+    void LetOwnerRead();
     bool PauseOver() const;
     bool InUse(int channel) const { return m_Setup.cd[channel].usON != 0; }
     bool IsCableKind() const { return m_Setup.iReg >= 6 && m_Setup.iReg <= 10; }
@@ -204,7 +208,9 @@ private:
     DWORD m_uPeriod = 1000;
     DWORD m_uLastTick = kNoTick;
 
-    // Results kept for the windows.
+    // Results kept for the windows; the owner may read them until then.
+    ULONGLONG m_uOwnerReadsUntil = 0;
+    bool m_bOwnerReads = false;
     tagPowerFrame m_LastPower{};
     bool m_bPowerReported = false;
     BYTE m_bData80[80] = {};

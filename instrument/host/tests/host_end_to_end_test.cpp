@@ -9,6 +9,7 @@
 #include "../HostWindowedRun.h"
 
 #include "ArchiveFiles.h"
+#include "CommonFTDI.h"
 #include "MainSource.h"
 #include "TestABCD.h"
 #include "ViewCycle.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +138,15 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
         ::PostMessage(window, WM_COMMAND, ID_MENU_BUTTON, 0);
     };
     bool frameViewOffered = false;
+    // Whether the main screen asks for the monitor frames and the captures
+    // now: without a window that shows them, in the CAS test, back at the main screen.
+    const auto framesWanted = [] {
+        std::uint32_t list[CommonFTDI::kMessCount] = {};
+        CommonFTDI::GetWantedList(-1, list);
+        const auto holds = [&](UINT m) { return std::find(std::begin(list), std::end(list), m) != std::end(list); };
+        return std::vector<bool>{holds(WM_FTDI_MONITOR_FRAME), holds(WM_FTDI_CYCLE_DATA)};
+    };
+    std::vector<std::vector<bool>> wanted;
     long liveRows = 0, heldRows = 0;
     std::vector<BYTE> held; // a copy: letting the pause go clears the stop frame
     int probe = 0;
@@ -167,12 +178,16 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
         {"3. the recording starts", [&] { return !Up(q5host::kSendErrorsTemplate) && !screen->OpenWindow(); },
          [&] { ::PostMessage(screen->m_hWnd, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0); }},
         {"4. the CAS test", [&] { return g->m_Recording == 2 && g->m_LiveSec >= 3; },
-         [&] { ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_TEST_ABCD_WND, 0); }},
+         [&] {
+             wanted.push_back(framesWanted());
+             ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_TEST_ABCD_WND, 0);
+         }},
         {"3./4. the defect button, and 1010 to all of A", [&] { return Up(q5host::kTestABCDTemplate) != nullptr; },
          [&] {
              const HWND d = Up(q5host::kTestABCDTemplate);
              cas = dynamic_cast<CTestABCD*>(screen->OpenWindow());
              ASSERT_NE(cas, nullptr);
+             wanted.push_back(framesWanted());
              pressSecond = g->m_LiveSec;
              ::SendMessage(d, WM_COMMAND, ID_HAND_DEFECT, 0);
              ASSERT_NE(cas->ToAllGrid(0), nullptr);
@@ -271,6 +286,7 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
         {"the recording stops", [&] { return !Up(q5host::kViewCycleTemplate) && !screen->OpenWindow(); },
          [&] {
              recordingWhenClosed = g->m_Recording == 2;
+             wanted.push_back(framesWanted());
              ::PostMessage(screen->m_hWnd, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
          }},
     };
@@ -294,6 +310,7 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
     EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
     EXPECT_LT(result.secondsStored, 400) << "the main screen stopped the recording";
     EXPECT_TRUE(recordingWhenClosed);
+    EXPECT_EQ(wanted, (std::vector<std::vector<bool>>{{false, false}, {true, true}, {false, false}}));
     EXPECT_EQ(changeMarks, 1) << "the change of A's cells is marked once";
     EXPECT_TRUE(sisaOffered);
     EXPECT_TRUE(frameViewOffered);

@@ -31,6 +31,15 @@ bool Matches(HWND msgHwnd, UINT message, HWND filter, UINT lo, UINT hi) {
     return message >= lo && message <= hi;
 }
 
+// A timer keeps its own beat, as on Windows: the next message is due one
+// period after the last due time, not after the moment the message was taken,
+// so late takers do not slow it down. Periods missed entirely are skipped
+// (one message, never a burst).
+std::uint64_t NextDue(std::uint64_t due, UINT elapse, std::uint64_t now) {
+    const std::uint64_t period = std::max<UINT>(elapse, 1);
+    return due + period * ((now - due) / period + 1);
+}
+
 // Finds the next message of the calling thread in Windows order; lock held.
 bool TakeLocked(Lock& lock, ThreadState& self, HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
 again:
@@ -69,7 +78,7 @@ again:
             *out = MSG{t.hwnd, WM_TIMER, WPARAM(t.id), LPARAM(reinterpret_cast<std::intptr_t>(t.proc)), DWORD(now),
                        {0, 0}};
             if (remove)
-                t.due = now + std::max<UINT>(t.elapse, 1);
+                t.due = NextDue(t.due, t.elapse, now);
             return true;
         }
     }

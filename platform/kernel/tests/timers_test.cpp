@@ -53,6 +53,26 @@ TEST(Timers, ThreadTimerFollowsTheManualClock) {
     EXPECT_FALSE(TakeTimer(id));
 }
 
+// A taker that comes late (the clock moves in steps that do not divide the
+// period) still gets one message per period on average: over an hour of the
+// clock a 100 ms timer gives 36,000 messages, not one per period plus the
+// lateness. A taker later than a whole period gets one message, no burst.
+TEST(Timers, LateTakersDoNotSlowATimerDown) {
+    q5::ScopedManualClock clock;
+    Drain();
+    const UINT_PTR id = SetTimer(nullptr, 0x7003, 100, nullptr);
+    int messages = 0;
+    for (int ms = 0; ms < 3600 * 1000; ms += 70) {
+        clock.Advance(70);
+        messages += TakeTimer(id) ? 1 : 0;
+    }
+    EXPECT_NEAR(messages, 36000, 1);
+    clock.Advance(1000);
+    EXPECT_TRUE(TakeTimer(id));
+    EXPECT_FALSE(TakeTimer(id));
+    KillTimer(nullptr, id);
+}
+
 TEST(Timers, GetMessageWakesWhenTheClockMakesATimerDue) {
     q5::ScopedManualClock clock;
     struct Shared {

@@ -4,12 +4,15 @@
 #include "OpenRecordFixture.h"
 
 #include "CommonFTDI.h"
+#include "DataD.h"
 #include "EngineMessages.h"
 #include "LF.h"
 
 #include <platform/clock.h>
+#include <platform/clock_driver.h>
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
+#include <platform/paths.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -122,6 +127,54 @@ TEST(AcqThreadRun, ImitationRunsOnItsOwnThreadUntilClosed) {
     ASSERT_FALSE(state.empty());
     EXPECT_EQ(state.back().wParam, 0u);
 
+    CommonFTDI::ResetRegistry();
+    q5::SetMainWindow(nullptr);
+    DestroyWindow(main);
+    CLF::ResetLogState();
+}
+
+// One session second is one second of the program's clock: an hour of the
+// clock, moved from deadline to deadline as the fast recording moves it,
+// holds 3,600 imitated seconds (the acquisition thread starts with a pause).
+TEST(AcqThreadRun, ImitationSecondsKeepTheClockOverAnHour) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::ReloadRoots();
+    CLF::ResetLogState();
+    // The sound thread is not used on the instrument under test.
+    const std::filesystem::path ini = q5::MapPath(static_cast<LPCTSTR>(CDataD::thDEF_INI_FILENAME(0)));
+    std::filesystem::create_directories(ini.parent_path());
+    std::ofstream(ini) << "SoundReleaseOff = Yes\r\n";
+    q5::test::MessageBoxRecorder recorder;
+    q5::ClockDriver driver(q5::ManualClock::kDefaultUtcMs);
+    HWND main = q5::CreateWindowHandle(&DefWindowProc);
+    q5::SetMainWindow(main);
+    CommonFTDI::ResetRegistry();
+    CommonFTDI::SetThreadOps(CommonFTDI::DefaultThreadOps());
+
+    constexpr std::uint32_t kHourMs = 3600 * 1000;
+    auto open = q5test::NewOpenRecord(11);
+    ASSERT_TRUE(CommonFTDI::_OpenThreadM(open.get()));
+    const ULONGLONG start = GetTickCount64();
+    const UINT_PTR hour = SetTimer(nullptr, 0, kHourMs, nullptr);
+    std::int64_t second = -1;
+    const auto take = [&](const MSG& msg) {
+        if (msg.message == WM_DATATHREAD_FRAME)
+            second = std::int64_t(msg.wParam);
+        if (msg.message == WM_LOG_LINE || msg.message == WM_MESSAGE_BOX)
+            delete[] reinterpret_cast<char16_t*>(msg.lParam);
+    };
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.wParam == hour))
+        take(msg);
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    KillTimer(nullptr, hour);
+    CommonFTDI::_CloseThreadM();
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        take(msg);
+
+    EXPECT_EQ(elapsed, kHourMs);
+    EXPECT_NEAR(double(second), 3600.0, 2.0);
     CommonFTDI::ResetRegistry();
     q5::SetMainWindow(nullptr);
     DestroyWindow(main);

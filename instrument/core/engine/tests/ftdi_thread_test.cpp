@@ -887,7 +887,7 @@ TEST_F(AcqThread, ImitationRecordsTheDefaultPattern) {
     ASSERT_TRUE(Open(11));
     ASSERT_TRUE(thread->IsImitation());
     ASSERT_NE(thread->GetImitation(), nullptr);
-    EXPECT_EQ(thread->GetPeriod(), 930u);
+    EXPECT_EQ(thread->GetPeriod(), 1000u);
     EXPECT_EQ(module->Exchanges(), 0u);
     Send(WM_FTDI_SET_DATATHREAD, 1, reinterpret_cast<LPARAM>(&dataThread));
     Tick(52 * 10 + 2);
@@ -915,6 +915,24 @@ TEST_F(AcqThread, ImitationRecordsTheDefaultPattern) {
     EXPECT_EQ(U16(power.back().data, 0), 1u);
 }
 
+// The owner reads the posted results in the thread's own buffers and has its
+// pause for it, but the tick does not wait: the thread pauses only when its
+// next exchange, which rewrites them, would come sooner.
+TEST_F(AcqThread, OwnersPauseComesBeforeTheNextExchangeNotWithinTheTick) {
+    ASSERT_TRUE(Open(11));
+    Tick(3);
+    posted.clear();
+    const std::uint64_t t = clock.TickMs() + 100;
+    TickAt(t);
+    EXPECT_FALSE(Of(WM_FTDI_MONITOR_FRAME).empty());
+    EXPECT_FALSE(Of(WM_FTDI_POWER_FRAME).empty());
+    EXPECT_EQ(clock.TickMs(), t);
+    posted.clear();
+    TickAt(t + 4);
+    EXPECT_EQ(clock.TickMs(), t + CommonFTDI::kOwnerPauseMs);
+    EXPECT_FALSE(Of(WM_FTDI_POWER_FRAME).empty());
+}
+
 TEST_F(AcqThread, ImitationCommandsReachTheImitation) {
     ASSERT_TRUE(Open(11));
     Tick(12);
@@ -936,11 +954,11 @@ TEST_F(AcqThread, ImitationCorrectsItsPeriodWhileASoundChannelIsSelected) {
     std::uint64_t t = clock.TickMs();
     for (int i = 0; i < 20; ++i)
         TickAt(t += 93);
-    EXPECT_EQ(thread->GetPeriod(), 950u);
+    EXPECT_EQ(thread->GetPeriod(), 1020u);
     // Ticks at 103 ms: 1030 ms per ten, over 1020, so it shrinks again.
     for (int i = 0; i < 10; ++i)
         TickAt(t += 103);
-    EXPECT_EQ(thread->GetPeriod(), 930u);
+    EXPECT_EQ(thread->GetPeriod(), 1000u);
 }
 
 } // namespace
