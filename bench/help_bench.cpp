@@ -1,6 +1,11 @@
 // The help viewer: showing a part and decoding its pictures, each against a
-// bare libjpeg decode of the same files in the same run.
+// bare libjpeg decode of the same files in the same run; the program's first
+// page, and a scroll step against a memmove of the scrolled area.
+#include "HelpResources.h"
+#include "HelpTesting.h"
+#include "HelpUtil.h"
 #include "JpegEncode.h"
+#include "LumetraDlg.h"
 #include "PageLayout.h"
 #include "PictureFile.h"
 
@@ -10,11 +15,16 @@
 #include <platform/msgbox.h>
 #include <platform/raster.h>
 #include <platform/testing.h>
+#include <platform/ui.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,5 +175,102 @@ void BM_BareLibjpegDecode_10x400x300(benchmark::State& state) {
             BareDecode(q5::MapPath(u"C:\\Lumetra\\Image") + "/p" + std::to_string(i) + ".jpg");
 }
 BENCHMARK(BM_BareLibjpegDecode_10x400x300)->Unit(benchmark::kMillisecond);
+
+// The shipped help set installed under C:\Apps, with one long page of 150
+// paragraphs (as much as a part holds) to scroll through.
+struct HelpSetFixture {
+    HelpSetFixture() {
+        q5::SetScreenSize(1280, 1024);
+        RegisterHelpResources(Q5_BIN_DIR);
+        const std::string target = q5::MapPath(u"C:\\Apps") + "/Lumetra";
+        std::filesystem::create_directories(target);
+        std::filesystem::copy(Q5_HELP_CONTENT_DIR, target, std::filesystem::copy_options::recursive);
+        std::ofstream(target + "/Index.txt", std::ios::app) << "Part37=Long\r\n";
+        std::ofstream part(target + "/Text/Long.txt", std::ios::binary);
+        for (int i = 0; i < 150; ++i)
+            part << "<\\P1 />Paragraph " << i << " of the long page, long enough to wrap once or twice.\r\n";
+    }
+    static CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
+        CString value;
+        ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+        return value;
+    }
+    // Runs the help window on the topic; inside runs once its first page is drawn.
+    static void Run(const CString& topic, const std::function<void(CLumetraDlg&)>& inside) {
+        CLumetraDlg dlg(u"C:\\Apps", topic, &ReadKey);
+        RunHelpWindow(dlg, inside);
+    }
+    q5::test::TempRoots roots;
+};
+
+HelpSetFixture& HelpSet() {
+    static HelpSetFixture fixture;
+    return fixture;
+}
+
+// From the window's construction (the index read) to its first page drawn:
+// the start topic, as the program shows it without a command line.
+void BM_HelpFirstPage(benchmark::State& state) {
+    HelpSet();
+    q5::test::MessageBoxRecorder quiet;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        HelpSetFixture::Run(u"", [&](CLumetraDlg&) {
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        });
+    }
+}
+BENCHMARK(BM_HelpFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One line down (or up at the end) on the long page: the contents move, the
+// text windows follow, the bars are set. Repainting is not counted.
+void BM_HelpScrollStep(benchmark::State& state) {
+    HelpSet();
+    q5::test::MessageBoxRecorder quiet;
+    HelpSetFixture::Run(u"Long", [&](CLumetraDlg& dlg) {
+        CScrollWnd& scroll = dlg.m_wndScroll;
+        CRect client;
+        scroll.GetClientRect(&client);
+        int direction = 1;
+        for (auto _ : state) {
+            if (!scroll.OnScrollBy(CSize(0, direction * scroll.m_lineDev.cy), TRUE)) {
+                direction = -direction;
+                scroll.OnScrollBy(CSize(0, direction * scroll.m_lineDev.cy), TRUE);
+            }
+        }
+        state.counters["width"] = client.Width();
+        state.counters["height"] = client.Height();
+        state.counters["line"] = scroll.m_lineDev.cy;
+    });
+}
+BENCHMARK(BM_HelpScrollStep)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same area moved by one line with memmove, row by row on a
+// screen-wide raster.
+void BM_MemmoveScrolledArea(benchmark::State& state) {
+    int width = 0, height = 0, line = 0;
+    HelpSet();
+    q5::test::MessageBoxRecorder quiet;
+    HelpSetFixture::Run(u"Long", [&](CLumetraDlg& dlg) {
+        CRect client;
+        dlg.m_wndScroll.GetClientRect(&client);
+        width = client.Width();
+        height = client.Height();
+        line = dlg.m_wndScroll.m_lineDev.cy;
+    });
+    q5::Raster screen(1280, 1024, 0x123456);
+    int direction = 1;
+    for (auto _ : state) {
+        for (int i = 0; i < height - line; ++i) {
+            const int y = direction > 0 ? i : height - 1 - i;
+            std::memmove(screen.Row(y), screen.Row(y + direction * line), size_t(width) * 4);
+        }
+        direction = -direction;
+        benchmark::ClobberMemory();
+    }
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+}
+BENCHMARK(BM_MemmoveScrolledArea)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 // Tobrix: loading a large event log until the first page is painted, and
 // one follow tick that picks up 10 appended records on a 10,000- and a
-// 100,000-record log (the tick's cost must follow what was appended).
+// 100,000-record log (the tick's cost must follow what was appended); a log
+// of 3 and 5 GiB (sparse), read only to the viewer's bound, with the
+// process's peak memory.
 #include "CL.h"
 #include "LF.h"
 #include "LOGDlg.h"
@@ -12,6 +14,8 @@
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
 #include <platform/testing.h>
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +102,24 @@ void BM_TobrixFollowTick(benchmark::State& state) {
         v.dlg.Table().UpdateWindow();
     }
 }
+void BM_TobrixHugeLog(benchmark::State& state) {
+    Viewer v(2);
+    const std::string log = q5::MapPath(std::u16string_view(CLogStatusList::LogPath()));
+    const std::string dat = q5::MapPath(std::u16string_view(CLogStatusList::WordsPath()));
+    std::filesystem::resize_file(log, std::uintmax_t(state.range(0)) << 30);
+    std::filesystem::resize_file(dat, std::uintmax_t(state.range(0)) << 30);
+    q5::test::MessageBoxRecorder boxes;
+    for (auto _ : state) {
+        v.dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CLOGDlg::IDC_INCLUDE, BN_CLICKED), 0);
+        v.dlg.Table().UpdateWindow();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["rows"] = double(v.dlg.List()->GetCount());
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_TobrixHugeLog)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_TobrixFollowTick)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

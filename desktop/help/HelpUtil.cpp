@@ -26,12 +26,16 @@ constexpr ULONGLONG kMaxKeyValueFile = 1 << 20;
 
 } // namespace
 
-DWORD FileExists(const CString& strPath) {
+ULONGLONG FileSize(const CString& strPath) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (strPath.IsEmpty() || !::GetFileAttributesEx(strPath, GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;
-    return data.nFileSizeLow;
+    return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+DWORD FileExists(const CString& strPath) {
+    return DWORD(FileSize(strPath));
 }
 
 bool FolderExists(const CString& strPath) {

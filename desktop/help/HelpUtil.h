@@ -15,6 +15,8 @@ constexpr UINT WM_FATAL_ERROR = 1078;
 // The file's size (low 32 bits); 0 for a folder, for nothing and for an
 // empty file.
 DWORD FileExists(const CString& strPath);
+// The same with all 64 bits of the size.
+ULONGLONG FileSize(const CString& strPath);
 // True when the path, with one trailing backslash cut, is a folder.
 bool FolderExists(const CString& strPath);
 // The folders MyCreateDirectory walks through, in order: every prefix up to

@@ -54,7 +54,9 @@ void CScrollWnd::ScrollToDevicePosition(CPoint pt) {
     const CPoint old = GetDeviceScrollPosition();
     SetScrollPos(SB_HORZ, pt.x);
     SetScrollPos(SB_VERT, pt.y);
-    ScrollWindow(old.x - pt.x, old.y - pt.y);
+    // A scroll by nothing would only cost.
+    if (old.x != pt.x || old.y != pt.y)
+        ScrollWindow(old.x - pt.x, old.y - pt.y);
 }
 
 bool CScrollWnd::HasBar(int nBar) const {

@@ -5,7 +5,9 @@
 #include <platform/cfile.h>
 #include <platform/codepage.h>
 #include <platform/kernel.h>
+#include <platform/msgbox.h>
 
+#include <algorithm>
 #include <cstring>
 
 char EntryKind(const char* pszTag) {
@@ -31,6 +33,12 @@ int FindPartName(const CStringArray& parts, const CString& name) {
     return -1;
 }
 
+void PartTooLargeMessage(ULONGLONG nSize, const CString& strContext) {
+    CString msg;
+    msg.Format(u"Слишком большой файл (%llu>%d) ", static_cast<unsigned long long>(nSize), MAX_PART_BYTES);
+    AfxMessageBox(msg + strContext, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CPartDocument::SetPartNames(const CStringArray* pParts) {
     m_pParts = pParts;
 }
@@ -38,6 +46,7 @@ void CPartDocument::SetPartNames(const CStringArray* pParts) {
 void CPartDocument::Clear() {
     m_pPartText.clear();
     m_bHasText = false;
+    m_bEnded = false;
     m_nEntries = 0;
     for (int i = 0; i < MAX_PART_ENTRIES; ++i) {
         m_apszTag[i] = nullptr;
@@ -51,7 +60,7 @@ bool CPartDocument::LoadPart(const CString& strFolder, int i) {
     if (!m_pParts || i < 0 || i >= m_pParts->GetSize())
         return false;
     const CString path = strFolder + u"Text\\" + (*m_pParts)[i] + u".txt";
-    if (FileExists(path) == 0 || GetFileLength(path) == INVALID_FILE_SIZE)
+    if (FileSize(path) == 0 || GetFileLength(path) == INVALID_FILE_SIZE)
         return false;
     CFile file;
     CFileException error;
@@ -68,11 +77,20 @@ bool CPartDocument::LoadPart(const CString& strFolder, int i) {
             m_onPartChanged(i);
         m_pPartTime[size_t(i)] = mtime;
     }
-    std::string text(size_t(size), '\0');
-    const UINT got = file.Read(text.data(), UINT(size));
+    // A file on the card may be of any length: no more than a part holds is read.
+    std::string text(size_t(std::min<ULONGLONG>(size, MAX_PART_BYTES)), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const UINT n = file.Read(text.data() + got, UINT(text.size() - got));
+        if (n == 0)
+            break;
+        got += n;
+    }
     file.Close();
     text.resize(got);
     ParseText(std::move(text));
+    if (size > ULONGLONG(MAX_PART_BYTES) && !m_bEnded)
+        PartTooLargeMessage(size, path);
     return true;
 }
 
@@ -81,6 +99,8 @@ void CPartDocument::ParseText(std::string text) {
     m_pPartText.assign(text.begin(), text.end());
     m_pPartText.push_back('\0');
     m_bHasText = true;
+    // A zero byte ends the reading as the end entry does.
+    m_bEnded = std::memchr(m_pPartText.data(), 0, m_pPartText.size() - 1) != nullptr;
     char* p = m_pPartText.data();
     int n = 0;
     int k = 0;
@@ -90,8 +110,10 @@ void CPartDocument::ParseText(std::string text) {
             break;
         *open = '\0';
         char* tag = open + 2;
-        if (*tag == 'E')
+        if (*tag == 'E') {
+            m_bEnded = true;
             break;
+        }
         m_apszTag[n] = tag;
         m_anLink[n] = -1;
         char* close = std::strstr(tag, "/>");

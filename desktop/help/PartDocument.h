@@ -9,6 +9,12 @@
 #include <vector>
 
 constexpr int MAX_PART_ENTRIES = 160;
+// The most a help part holds: what the part editor reads and writes. The
+// viewer reads no more of a longer file.
+constexpr int MAX_PART_BYTES = 16384;
+
+// "Слишком большой файл (size>16384) " and the context, when given.
+void PartTooLargeMessage(ULONGLONG nSize, const CString& strContext = CString());
 
 // Upper-cased entry kind of a tag text ("" gives 0).
 char EntryKind(const char* pszTag);
@@ -29,13 +35,17 @@ public:
     // Called when a part file's modification time changed since it was last read.
     std::function<void(int)> m_onPartChanged;
 
-    // Reads folder + "Text\" + name + ".txt" of part i (folder ends with "\").
+    // Reads folder + "Text\" + name + ".txt" of part i (folder ends with "\"):
+    // at most MAX_PART_BYTES of it, with a message when the bound cut off
+    // what the part would have shown.
     bool LoadPart(const CString& strFolder, int i);
     // Cuts a part held in memory into entries (LoadPart's second half).
     void ParseText(std::string text);
     void Clear();
 
     bool HasText() const { return m_bHasText; }
+    // Bytes of the part file held (the text and its terminating zero).
+    size_t TextBytes() const { return m_pPartText.size(); }
     // The kind letter of entry i, upper-cased.
     char Kind(int i) const { return EntryKind(m_apszTag[i]); }
     // The link of the k-th L or P entry.
@@ -50,5 +60,6 @@ public:
 private:
     std::vector<char> m_pPartText;
     bool m_bHasText = false;
+    bool m_bEnded = false; // the cutting stopped at an end entry or a zero byte
     const CStringArray* m_pParts = nullptr;
 };

@@ -13,12 +13,6 @@ namespace {
 
 void Message(const CString& text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
 
-void TooLarge(size_t nSize) {
-    CString msg;
-    msg.Format(u"Слишком большой файл (%d>%d) ", int(nSize), MAX_PART_BYTES);
-    Message(msg);
-}
-
 size_t FindTag(const std::string& text, size_t from) {
     return from >= text.size() ? std::string::npos : text.find("<\\", from);
 }
@@ -106,11 +100,12 @@ void ScanEntries(const std::string& text, int nMaxEntries, CEntryScan& scan) {
 bool CPartText::Read(const CString& strPath) {
     m_text.clear();
     m_scan = CEntryScan{};
-    const DWORD size = FileExists(strPath);
+    // All 64 bits: a file of 4 GiB and a few bytes must not pass for a few bytes.
+    const ULONGLONG size = FileSize(strPath);
     if (size == 0 || GetFileLength(strPath) == INVALID_FILE_SIZE)
         return false;
-    if (size > DWORD(MAX_PART_BYTES)) {
-        TooLarge(size);
+    if (size > ULONGLONG(MAX_PART_BYTES)) {
+        PartTooLargeMessage(size);
         return false;
     }
     CFile file;
@@ -119,7 +114,7 @@ bool CPartText::Read(const CString& strPath) {
         ExceptionMessage(error, u" ReadPartFile");
         return false;
     }
-    std::string text(size, '\0');
+    std::string text(size_t(size), '\0');
     text.resize(file.Read(text.data(), UINT(text.size())));
     m_text = std::move(text);
     return true;
@@ -174,7 +169,7 @@ std::string CPartText::BlockText(int i) const {
 
 bool CPartText::Replace(std::string text) {
     if (text.size() > size_t(MAX_PART_BYTES)) {
-        TooLarge(text.size());
+        PartTooLargeMessage(text.size());
         return false;
     }
     m_text = std::move(text);
@@ -288,7 +283,7 @@ int CPartText::DistributePictures(const CString& strImageFolder, const CString& 
     if (changed == 0)
         return 0;
     if (text.size() > size_t(MAX_PART_BYTES)) {
-        TooLarge(text.size());
+        PartTooLargeMessage(text.size());
         return -1;
     }
     m_text = std::move(text);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "PartBlock.h"
+#include "PartDocument.h"
 
 #include <platform/base.h>
 
 #include <string>
 #include <vector>
 
-constexpr int MAX_PART_BYTES = 16384;
 constexpr int MAX_BLOCK_ENTRIES = 16;
 
 // Entries and blocks found in a text. A block is one entry, or the A entries

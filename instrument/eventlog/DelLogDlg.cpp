@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "LF.h"
+#include "LogFileIo.h"
 #include "LogStatusList.h"
 
 #include <platform/kernel.h>
@@ -38,29 +39,28 @@ struct Held {
         h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return h != INVALID_HANDLE_VALUE;
     }
-    // The whole file; false when fewer bytes arrive than its length.
-    bool ReadAll(std::vector<BYTE>& out) const {
-        DWORD high = 0;
-        const DWORD size = GetFileSize(h, &high);
-        if (size == INVALID_FILE_SIZE || high != 0)
-            return false;
-        out.resize(size);
-        DWORD got = 0;
-        if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-            return false;
-        return size == 0 || (ReadFile(h, out.data(), size, &got, nullptr) && got == size);
+    // The first bytes.size() bytes; false when fewer arrive.
+    bool Read(std::vector<BYTE>& bytes) const {
+        return bytes.empty() || tobrix::ReadAt(h, 0, bytes.data(), DWORD(bytes.size())) == bytes.size();
     }
-    // Writes the bytes from the start and cuts the file after them.
-    bool Rewrite(const std::vector<BYTE>& bytes) const {
+    // Writes the bytes from the start; cut after them, the file ends there.
+    bool Rewrite(const std::vector<BYTE>& bytes, bool cut) const {
         if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
             return false;
         DWORD written = 0;
         const DWORD size = static_cast<DWORD>(bytes.size());
         if (size != 0 && (!Write(h, bytes.data(), size, &written) || written != size))
             return false;
-        return SetEndOfFile(h) != FALSE;
+        return !cut || SetEndOfFile(h) != FALSE;
     }
 };
+
+void TooLong() {
+    CString text;
+    text.Format(u"Журнал длиннее %d записей: удаление невозможно, файлы не изменены",
+                int(CLogStatusList::kMaxRecords));
+    MessageBoxW(nullptr, text, u"Tobrix", MB_OK | MB_ICONERROR);
+}
 
 } // namespace
 
@@ -101,48 +101,67 @@ bool CDelLogDlg::DeleteRange(int from, int to) {
         AfxMessageBox(CString(u"Couldn't open  file ") + datPath);
         return false;
     }
-    std::vector<BYTE> oldLog, oldDat;
-    if (!log.ReadAll(oldLog) || !dat.ReadAll(oldDat)) {
+    // Only whole records are read, and only the words they refer to, both
+    // within the viewer's bound; a longer log is left as it is.
+    constexpr std::size_t kRecord = sizeof(tagLF_StructMessage);
+    constexpr std::size_t kWord = sizeof(std::int32_t);
+    const std::int64_t logLength = tobrix::FileLength(log.h);
+    const std::int64_t datLength = tobrix::FileLength(dat.h);
+    const std::int64_t records = std::max<std::int64_t>(logLength, 0) / std::int64_t(kRecord);
+    if (records > CLogStatusList::kMaxRecords) {
+        TooLong();
+        return false;
+    }
+    std::vector<BYTE> oldLog(std::size_t(records) * kRecord);
+    if (logLength < 0 || datLength < 0 || !log.Read(oldLog)) {
+        AfxMessageBox(u"Error reading data File");
+        return false;
+    }
+    std::int64_t referred = 0;
+    for (std::size_t i = 0; i < oldLog.size(); i += kRecord)
+        referred += oldLog[i];
+    if (referred > CLogStatusList::kMaxWords) {
+        TooLong();
+        return false;
+    }
+    const std::size_t words = std::size_t(std::min(referred, datLength / std::int64_t(kWord)));
+    std::vector<BYTE> oldDat(words * kWord);
+    if (!dat.Read(oldDat)) {
         AfxMessageBox(u"Error reading data File");
         return false;
     }
 
-    // The kept records with their words; bytes past the last whole record
-    // or word stay at the end of their file as they were.
-    constexpr std::size_t kRecord = sizeof(tagLF_StructMessage);
-    const std::size_t records = oldLog.size() / kRecord;
-    const std::size_t words = oldDat.size() / sizeof(std::int32_t);
+    // The kept records with their words. Bytes past the last whole record
+    // and words no record refers to are not kept: a record appended after
+    // them would be read shifted.
     std::vector<BYTE> newLog, newDat;
     newLog.reserve(oldLog.size());
     newDat.reserve(oldDat.size());
     std::size_t word = 0;
-    bool dropped = false;
-    for (std::size_t i = 0; i < records; ++i) {
+    for (std::size_t at = 0; at < oldLog.size(); at += kRecord) {
         tagLF_StructMessage r;
-        std::memcpy(&r, oldLog.data() + i * kRecord, kRecord);
+        std::memcpy(&r, oldLog.data() + at, kRecord);
         const std::size_t begin = std::min(word, words);
         word += r.bCount;
         const std::size_t end = std::min(word, words);
-        if (r.iTime >= from && r.iTime < to) {
-            dropped = true;
+        if (r.iTime >= from && r.iTime < to)
             continue;
-        }
-        newLog.insert(newLog.end(), oldLog.begin() + std::ptrdiff_t(i * kRecord),
-                      oldLog.begin() + std::ptrdiff_t((i + 1) * kRecord));
-        newDat.insert(newDat.end(), oldDat.begin() + std::ptrdiff_t(begin * 4), oldDat.begin() + std::ptrdiff_t(end * 4));
+        newLog.insert(newLog.end(), oldLog.begin() + std::ptrdiff_t(at), oldLog.begin() + std::ptrdiff_t(at + kRecord));
+        newDat.insert(newDat.end(), oldDat.begin() + std::ptrdiff_t(begin * kWord),
+                      oldDat.begin() + std::ptrdiff_t(end * kWord));
     }
-    newLog.insert(newLog.end(), oldLog.begin() + std::ptrdiff_t(records * kRecord), oldLog.end());
-    newDat.insert(newDat.end(), oldDat.begin() + std::ptrdiff_t(std::min(word, words) * 4), oldDat.end());
 
-    if (dropped) {
-        if (!log.Rewrite(newLog)) {
-            log.Rewrite(oldLog);
+    // A failed write puts the bytes read back; what lay past them was not
+    // touched unless the cut after a complete write succeeded.
+    if (std::int64_t(newLog.size()) != logLength || std::int64_t(newDat.size()) != datLength) {
+        if (!log.Rewrite(newLog, true)) {
+            log.Rewrite(oldLog, false);
             AfxMessageBox(CString(u"Couldn't create  file ") + logPath);
             return false;
         }
-        if (!dat.Rewrite(newDat)) {
-            dat.Rewrite(oldDat);
-            log.Rewrite(oldLog);
+        if (!dat.Rewrite(newDat, true)) {
+            dat.Rewrite(oldDat, false);
+            log.Rewrite(oldLog, false);
             AfxMessageBox(CString(u"Couldn't create  file ") + datPath);
             return false;
         }

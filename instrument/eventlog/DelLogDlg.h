@@ -1,7 +1,9 @@
 // CDelLogDlg: the dialog "Delete" that removes for good every event-log
 // record dated from one day up to, not including, another day, from
 // "error.log" and "error.dat", and keeps the other records with their words.
-// Both files are held exclusively from the first read to the last write, so
+// The files are written back as whole records and the words they refer to.
+// A log longer than the viewer reads, or one that cannot be read whole, is
+// left as it is. Both files are held exclusively from the first read to the last write, so
 // no program can append in between; a failed write puts the original bytes
 // back, and "OK" comes only when both files were rewritten completely.
 #pragma once

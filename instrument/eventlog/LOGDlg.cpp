@@ -130,6 +130,16 @@ void CLOGDlg::RedrawTable() {
     m_Scroll.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+void CLOGDlg::ReportCut() {
+    if (!m_pList->Cut() || m_bCutReported)
+        return;
+    m_bCutReported = true;
+    CString text;
+    text.Format(u"Журнал длиннее, чем может показать программа: показаны первые %d записей",
+                int(CLogStatusList::kMaxRecords));
+    ::MessageBox(m_hWnd, text, u"VIEW", MB_OK | MB_ICONINFORMATION);
+}
+
 void CLOGDlg::ApplyFilter(bool include) {
     m_bInclude = include ? 1 : 0;
     m_Table.ClearWindow();
@@ -142,6 +152,7 @@ void CLOGDlg::ApplyFilter(bool include) {
     m_bReload = true;
     if (!m_bAuto) {
         m_pList->Load(m_nBase, m_nSource, m_bInclude != 0, false);
+        m_bCutReported = false;
         const int rows = int(m_pList->GetCount());
         if (rows > 0) {
             const int visible = m_Table.GetRowCount();
@@ -152,6 +163,7 @@ void CLOGDlg::ApplyFilter(bool include) {
         } else {
             ::MessageBox(m_hWnd, u"Данные отсутствуют", u"VIEW", MB_OK | MB_ICONINFORMATION);
         }
+        ReportCut();
     }
     CString label = u"Показать все";
     if (m_nBase >= 0)
@@ -193,8 +205,10 @@ void CLOGDlg::OnFollowTick() {
     if (m_bReload || changed) {
         const bool reload = m_bReload;
         m_bReload = false;
-        if (reload)
+        if (reload) {
             m_Table.ClearWindow();
+            m_bCutReported = false;
+        }
         m_pList->Load(m_nBase, m_nSource, m_bInclude != 0, !reload);
         const int rows = int(m_pList->GetCount());
         const int visible = m_Table.GetRowCount();
@@ -203,6 +217,7 @@ void CLOGDlg::OnFollowTick() {
         m_Track.SetPos(last);
         m_Table.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
         RedrawTable();
+        ReportCut();
     }
     m_bInTick = false;
 }

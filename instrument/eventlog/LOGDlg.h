@@ -59,6 +59,8 @@ private:
     void TrackToTable();
     void TableToTrack();
     void RedrawTable();
+    // Tells once per reading that the log is longer than the list reads.
+    void ReportCut();
 
     CFont m_Font;
     CScrollBase m_Scroll;
@@ -82,6 +84,7 @@ private:
     UINT_PTR m_nTimer = 0;
     bool m_bReload = false;
     bool m_bInTick = false;
+    bool m_bCutReported = false;
     HICON m_hIcon = nullptr;
     HICON m_hIconSmall = nullptr;
 };

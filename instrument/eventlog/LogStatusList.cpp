@@ -2,6 +2,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "LogFileIo.h"
 
 #include <platform/msgbox.h>
 
@@ -13,6 +14,8 @@ namespace {
 constexpr int kMaxShownWords = 5;
 constexpr short kTimeOnlyMessage = 902;
 constexpr int kCategoryWidth = 1022;
+// Records read at a time.
+constexpr std::int64_t kChunkRecords = 4096;
 
 bool FileExists(const CString& path) {
     const DWORD a = GetFileAttributesW(path);
@@ -27,22 +30,10 @@ HANDLE OpenShared(const CString& path) {
     return h;
 }
 
-DWORD SizeOf(HANDLE h) {
-    DWORD high = 0;
-    const DWORD low = GetFileSize(h, &high);
-    if (low == INVALID_FILE_SIZE || high != 0)
-        return low == INVALID_FILE_SIZE ? 0 : std::numeric_limits<DWORD>::max();
-    return low;
-}
-
-// Reads up to size bytes at offset; the bytes that arrived.
-DWORD ReadAt(HANDLE h, DWORD offset, void* data, DWORD size) {
-    if (size == 0 || SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return 0;
-    DWORD got = 0;
-    if (!ReadFile(h, data, size, &got, nullptr))
-        return 0;
-    return got;
+// Whole records of the log, at most the bound.
+std::int64_t RecordsOf(HANDLE h) {
+    const std::int64_t length = std::max<std::int64_t>(tobrix::FileLength(h), 0);
+    return std::min<std::int64_t>(length / std::int64_t(sizeof(tagLF_StructMessage)), CLogStatusList::kMaxRecords);
 }
 
 void CloseIf(HANDLE& h) {
@@ -73,7 +64,7 @@ int CLogStatusList::Open() {
         CloseIf(m_hLog);
         return 0;
     }
-    return static_cast<int>(std::min<DWORD>(SizeOf(m_hLog) / sizeof(tagLF_StructMessage), INT32_MAX));
+    return static_cast<int>(RecordsOf(m_hLog));
 }
 
 void CLogStatusList::Close() {
@@ -84,18 +75,15 @@ void CLogStatusList::Close() {
 int CLogStatusList::CurrentRecordCount() {
     if (!FilesPresent())
         return 0;
-    DWORD length = 0;
-    if (IsOpen()) {
-        length = SizeOf(m_hLog);
-    } else {
-        const HANDLE h = CreateFileW(LogPath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return 0;
-        length = SizeOf(h);
-        CloseHandle(h);
-    }
-    return static_cast<int>(std::min<DWORD>(length / sizeof(tagLF_StructMessage), INT32_MAX));
+    if (IsOpen())
+        return static_cast<int>(RecordsOf(m_hLog));
+    const HANDLE h = CreateFileW(LogPath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    const std::int64_t records = RecordsOf(h);
+    CloseHandle(h);
+    return static_cast<int>(records);
 }
 
 bool CLogStatusList::Passes(const tagLF_StructMessage& record, int base, int source, bool include) {
@@ -114,40 +102,57 @@ void CLogStatusList::Load(int base, int source, bool include, bool incremental) 
             return;
         incremental = false;
     }
-    const DWORD recordCount = std::min<DWORD>(SizeOf(m_hLog) / sizeof(tagLF_StructMessage), INT32_MAX);
-    const DWORD wordsLength = SizeOf(m_hDat) / sizeof(std::int32_t) * sizeof(std::int32_t);
+    const std::int64_t whole = std::max<std::int64_t>(tobrix::FileLength(m_hLog), 0) / sizeof(tagLF_StructMessage);
+    const std::int64_t recordCount = std::min(whole, kMaxRecords);
+    const std::int64_t datWords = std::max<std::int64_t>(tobrix::FileLength(m_hDat), 0) / sizeof(std::int32_t);
     // A log cut since the last load (a deletion) is read again from the start.
-    if (incremental && (m_nRecords < 0 || recordCount < DWORD(m_nRecords) || wordsLength < m_dwWordsLength))
+    if (incremental && (m_nRecords < 0 || recordCount < m_nRecords || datWords < std::int64_t(m_Words.size())))
         incremental = false;
-    DWORD firstRecord = incremental ? DWORD(m_nRecords) : 0;
-    DWORD firstWordByte = incremental ? m_dwWordsLength : 0;
     if (!incremental) {
         CObjectStore::Clear();
         m_Words.clear();
         m_llNextWord = 0;
+        m_nRecords = 0;
     }
 
-    // The new words, then the new records. Words that the writer has not
-    // appended yet arrive with a later load; until then the row shows
-    // without them.
-    m_Words.resize(wordsLength / sizeof(std::int32_t));
-    const DWORD wordsRead =
-        ReadAt(m_hDat, firstWordByte, m_Words.data() + firstWordByte / sizeof(std::int32_t), wordsLength - firstWordByte);
-    m_Words.resize((firstWordByte + wordsRead) / sizeof(std::int32_t));
-    m_dwWordsLength = static_cast<DWORD>(m_Words.size() * sizeof(std::int32_t));
-
-    std::vector<tagLF_StructMessage> records(recordCount - firstRecord);
-    const DWORD bytes = ReadAt(m_hLog, firstRecord * DWORD(sizeof(tagLF_StructMessage)), records.data(),
-                               DWORD(records.size() * sizeof(tagLF_StructMessage)));
-    records.resize(bytes / sizeof(tagLF_StructMessage));
-    for (const tagLF_StructMessage& r : records) {
-        if (Passes(r, base, source, include)) {
-            tagLogItem item{r, static_cast<INT>(std::min<std::int64_t>(m_llNextWord, INT32_MAX))};
-            Add(&item);
+    // The new records a chunk at a time; the store grows by doubling, never
+    // beyond the bound.
+    std::int64_t next = m_nRecords;
+    std::vector<tagLF_StructMessage> chunk;
+    while (next < recordCount) {
+        chunk.resize(std::size_t(std::min(kChunkRecords, recordCount - next)));
+        const DWORD bytes = tobrix::ReadAt(m_hLog, next * std::int64_t(sizeof(tagLF_StructMessage)), chunk.data(),
+                                           DWORD(chunk.size() * sizeof(tagLF_StructMessage)));
+        const std::size_t got = bytes / sizeof(tagLF_StructMessage);
+        if (GetCapacity() < GetCount() + long(got))
+            SetCapacity(long(std::min<std::int64_t>(std::max<std::int64_t>(2 * GetCapacity(), GetCount() + got),
+                                                    kMaxRecords)));
+        for (std::size_t i = 0; i < got; ++i) {
+            const tagLF_StructMessage& r = chunk[i];
+            if (Passes(r, base, source, include)) {
+                tagLogItem item{r, static_cast<INT>(std::min<std::int64_t>(m_llNextWord, INT32_MAX))};
+                Add(&item);
+            }
+            m_llNextWord += r.bCount;
         }
-        m_llNextWord += r.bCount;
+        next += std::int64_t(got);
+        if (got < chunk.size())
+            break;
     }
-    m_nRecords = static_cast<int>(firstRecord + records.size());
+    m_nRecords = static_cast<int>(next);
+    m_bCut = whole > next && next == kMaxRecords;
+
+    // The words of the records read, as far as "error.dat" holds them and
+    // the bound allows. Words that the writer has not appended yet arrive
+    // with a later load; until then the row shows without them.
+    const std::int64_t wanted = std::min({m_llNextWord, datWords, kMaxWords});
+    const std::int64_t have = std::int64_t(m_Words.size());
+    if (wanted > have) {
+        m_Words.resize(std::size_t(wanted));
+        const DWORD bytes = tobrix::ReadAt(m_hDat, have * std::int64_t(sizeof(std::int32_t)), m_Words.data() + have,
+                                           DWORD((wanted - have) * std::int64_t(sizeof(std::int32_t))));
+        m_Words.resize(std::size_t(have) + bytes / sizeof(std::int32_t));
+    }
     if (openedHere)
         Close();
 }

@@ -238,8 +238,10 @@ inline std::string RootsProblem() {
 }
 
 // What is wrong with the storage card, in its own words: a root that is no
-// folder, a missing card, a read-only card, or a full one.
-inline std::string StorageProblem(const char16_t* card) {
+// folder, a missing card, a folder that Q5_CARDS does not name as a card, a
+// read-only card, or one with less free space than kbNeeded (empty: none of
+// these).
+inline std::string StorageProblem(const char16_t* card, int kbNeeded) {
     const std::string root = q5::InstrumentRoot();
     struct stat st;
     if (::stat(root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
@@ -249,10 +251,20 @@ inline std::string StorageProblem(const char16_t* card) {
         return "the storage card is missing: " + path + ": " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode))
         return "the storage card " + path + " is not a folder";
+    if (!q5::IsStorageCard(path)) {
+        const char* cards = std::getenv("Q5_CARDS");
+        return "the folder " + path + " is no storage card: Q5_CARDS names " +
+               (cards && *cards ? "only \"" + std::string(cards) + "\"" : std::string("no card"));
+    }
     struct statvfs vfs;
     if (::access(path.c_str(), W_OK) != 0 || (::statvfs(path.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)))
         return "the storage card " + path + " is read-only";
-    return "the storage card " + path + " is full";
+    const CString name(card);
+    int freeKB = 0;
+    if (CL::GetFreeSpaceOnDrive(&name, freeKB) && freeKB <= kbNeeded)
+        return "the storage card " + path + " is full: " + std::to_string(freeKB) + " KB free, more than " +
+               std::to_string(kbNeeded) + " KB needed";
+    return {};
 }
 
 // The windows and dialogs the windowed run can open first, by name: their
@@ -566,9 +578,11 @@ private:
     // ---- Per recording ---------------------------------------------------
     void Record() {
         CGlobals& g = *m_pGlobals;
-        // A missing or full card: the user has been told, nothing starts.
-        if (g.CheckStorageMemory())
-            return Fail(q5::FromUtf8(StorageProblem(kCard)).c_str());
+        // A missing, unusable, read-only or full card: nothing starts (the
+        // library tells the user of a missing or full one).
+        const std::string problem = StorageProblem(kCard, g.StorageNeededKB());
+        if (g.CheckStorageMemory() || !problem.empty())
+            return Fail(q5::FromUtf8(problem.empty() ? "the storage card cannot be used" : problem).c_str());
         if (m_pCable) {
             // The imitation's cable inputs, made here when the folder lacks them.
             const CString folder = CAddress::KORVANE_FOLDER();
@@ -625,10 +639,15 @@ private:
         thread->InitSaving(mask, &toSave, tv, true);
         m_Result.folder = thread->GetSavingFolderName();
         if (m_Result.folder.IsEmpty()) {
-            const std::u16string why = u"no session folder: " + q5::FromUtf8(StorageProblem(kCard)) + u": " +
-                                       std::u16string(ErrorText(thread->StorageError()).GetString());
-            return Fail(why.c_str());
+            // Refused at the start: nothing was recorded, so no storage failure during the recording.
+            m_pRecorder = nullptr;
+            return Fail(StartRefusal(thread->StorageError()).c_str());
         }
+        // The session starts at its folder's name: a later second's when the
+        // start second's folder was taken.
+        tagTIME_VERS stored{};
+        if (CL::ReadIniFileFullFN(m_Result.folder + u"SysTime.ini", &stored, sizeof stored))
+            m_LiveStart = stored.st;
         g.m_LiveFolder = m_Result.folder;
         g.m_LiveSec = 0;
         if (m_pCable)
@@ -713,6 +732,23 @@ private:
         else
             CLF::LFMessage1(nullptr, short(m_Options.cable || Mtj() ? first + 1 : 1011), LF_NO_SOURCE, 4,
                             m_Result.secondsStored, 0, 0, 0);
+    }
+
+    // Why the data thread made no session folder, from the layer's error.
+    std::u16string StartRefusal(DWORD error) const {
+        CString sub;
+        CL::SysTimeToPath(m_LiveStart, sub);
+        const CString path = CString(kCard) + CAddress::COMMON_SAVING_FOLDER() + sub;
+        const std::string folder = q5::MapPath(std::u16string_view(path.GetString()));
+        if (error == ERROR_ALREADY_EXISTS)
+            return u"no session folder: the folders of the start second, " + q5::FromUtf8(folder) + u", and of the " +
+                   q5::FromUtf8(std::to_string(DT_SESSION_NAMES - 1)) + u" seconds after it exist already";
+        std::string why = StorageProblem(kCard, 0);
+        if (why.empty())
+            why = "the session folder " + folder + " could not be made";
+        if (error != 0)
+            why += ": " + Utf8(ErrorText(error));
+        return u"no session folder: " + q5::FromUtf8(why);
     }
 
     void Fail(const char16_t* why) {

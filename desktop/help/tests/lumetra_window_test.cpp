@@ -1,5 +1,6 @@
 // The help window on the headless screen, over the pieces it is built from.
 #include "HelpResources.h"
+#include "HelpTesting.h"
 #include "HelpUtil.h"
 #include "LumetraDlg.h"
 
@@ -8,6 +9,7 @@
 #include <platform/codepage.h>
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 #include <platform/ui.h>
 
@@ -45,14 +47,7 @@ protected:
     // Runs the window modally; inside runs while it is up.
     void Run(const CString& commandLine, const std::function<void(CLumetraDlg&)>& inside) {
         CLumetraDlg dlg(u"C:\\Apps", commandLine, &ReadKey);
-        q5::ui::SetModalHook([&](HWND hwnd, UINT id) {
-            if (id != 102)
-                return;
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
-            inside(dlg);
-            EndDialog(hwnd, IDCANCEL);
-        });
-        dlg.DoModal();
+        RunHelpWindow(dlg, inside);
     }
     q5::test::TempRoots m_roots;
 };
@@ -131,6 +126,57 @@ TEST_F(HelpWindow, AResizeReBreaksTheTextAndAMaximizeDoesNot) {
         EXPECT_EQ(textWidth(), narrow) << "laid out again at the restored size";
         dlg.MoveWindow(0, 0, 900, 600);
         EXPECT_GT(textWidth(), narrow);
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Setting the bars again where nothing moves leaves the page as drawn; a
+// scroll step moves the drawn page with its text windows and paints only
+// what it uncovered, and the screen is then what a whole repaint gives.
+TEST_F(HelpWindow, AScrollByNothingRedrawsNothingAndAStepShowsWhatARepaintShows) {
+    InstallSet();
+    const std::string set = q5::MapPath(u"C:\\Apps") + "/Lumetra";
+    std::ofstream(set + "/Index.txt", std::ios::app) << "Part37=Long\r\n";
+    std::ofstream part(set + "/Text/Long.txt", std::ios::binary);
+    for (int i = 0; i < 80; ++i)
+        part << "<\\P1 />Paragraph " << i << " of the long page.\r\n";
+    part.close();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"Long", [&](CLumetraDlg& dlg) {
+        CScrollWnd& scroll = dlg.m_wndScroll;
+        ASSERT_GT(scroll.GetScrollLimit(SB_VERT), 2 * scroll.m_lineDev.cy);
+        // The windows waiting for paint that lie outside the strip (in the
+        // scroll window's client coordinates); all of them without one.
+        auto invalid = [&](const CRect* strip) {
+            int n = !strip && ::GetUpdateRect(scroll.m_hWnd, nullptr, FALSE) ? 1 : 0;
+            for (HWND c = ::GetWindow(scroll.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                CRect r;
+                ::GetWindowRect(c, &r);
+                scroll.ScreenToClient(&r);
+                CRect meet;
+                if (::GetUpdateRect(c, nullptr, FALSE) && !(strip && meet.IntersectRect(&r, strip)))
+                    ++n;
+            }
+            return n;
+        };
+        ASSERT_EQ(invalid(nullptr), 0);
+        scroll.SetScrollSizes(scroll.m_totalLog.cx, scroll.m_totalLog.cy);
+        scroll.ScrollToDevicePosition(scroll.GetDeviceScrollPosition());
+        EXPECT_EQ(invalid(nullptr), 0);
+        CRect client;
+        scroll.GetClientRect(&client);
+        const int line = scroll.m_lineDev.cy;
+
+        for (int step : {1, 1, -1}) {
+            ASSERT_TRUE(scroll.OnScrollBy(CSize(0, step * line), TRUE));
+            const CRect strip = step > 0 ? CRect(0, client.bottom - line, client.right, client.bottom)
+                                         : CRect(0, 0, client.right, line);
+            EXPECT_EQ(invalid(&strip), 0) << step;
+            RedrawWindow(scroll.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            const q5::Raster stepped = *q5::ui::GetScreen();
+            RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+            EXPECT_TRUE(stepped == *q5::ui::GetScreen()) << step;
+        }
     });
     EXPECT_EQ(boxes.Count(), 0u);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -143,6 +145,60 @@ TEST_F(PartFiles, LoadsAPartAndResetsItsStateWhenTheFileChanges) {
     EXPECT_FALSE(doc.LoadPart(u"C:\\Lumetra\\", 7)); // no such part
     EXPECT_EQ(doc.m_nEntries, 0);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A part file on the card may be of any length: the viewer reads at most
+// the 16,384 bytes a part holds, sparse gigabytes included, and says so when
+// the cut-off rest would have been read.
+TEST_F(PartFiles, ReadsAtMostWhatAPartHoldsAndSaysSo) {
+    constexpr unsigned long long GiB = 1ull << 30;
+    constexpr size_t kEntry = 109; // "<\\P1 />", 100 letters, CR LF
+    std::string paragraphs;        // 151 entries: more than a part holds
+    for (int i = 0; paragraphs.size() <= 16384; ++i)
+        paragraphs += "<\\P1 />" + std::string(100, char('a' + i % 26)) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        unsigned long long size; // the rest is a hole: zero bytes
+        const char16_t* message; // null: none
+    };
+    const Case cases[] = {
+        {"one byte over", paragraphs.substr(0, 16385), 16385,
+         u"Слишком большой файл (16385>16384) C:\\Lumetra\\Text\\Intro.txt"},
+        {"5 GiB", paragraphs, 5 * GiB,
+         u"Слишком большой файл (5368709120>16384) C:\\Lumetra\\Text\\Intro.txt"},
+        {"4 GiB and 7 bytes", paragraphs, 4 * GiB + 7,
+         u"Слишком большой файл (4294967303>16384) C:\\Lumetra\\Text\\Intro.txt"},
+        {"ended within the bound", "<\\P1 />short<\\E/>" + paragraphs, 3 * GiB, nullptr},
+        {"zero bytes within the bound", "<\\P1 />short", 3 * GiB, nullptr},
+        {"exactly a part", paragraphs.substr(0, 16384), 16384, nullptr},
+    };
+    CStringArray parts;
+    Names(parts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Intro.txt", c.head.substr(0, std::min<size_t>(c.head.size(), c.size)));
+        std::filesystem::resize_file(q5::MapPath(u"C:\\Lumetra\\Text") + "/Intro.txt", c.size);
+        q5::test::MessageBoxRecorder boxes;
+        CPartDocument doc;
+        doc.SetPartNames(&parts);
+        ASSERT_TRUE(doc.LoadPart(u"C:\\Lumetra\\", 0));
+        EXPECT_LE(doc.TextBytes(), 16385u);
+        const std::string read = c.head.substr(0, std::min<size_t>({c.head.size(), c.size, 16384}));
+        ASSERT_GT(doc.m_nEntries, 0);
+        EXPECT_EQ(doc.m_apszText[0], read.substr(7, std::strlen(doc.m_apszText[0])));
+        if (c.message) {
+            // The entries are those of the first 16,384 bytes; the last one's
+            // text ends with them.
+            const size_t whole = 16384 / kEntry;
+            EXPECT_EQ(doc.m_nEntries, int(whole) + 1);
+            EXPECT_EQ(std::string(doc.m_apszText[whole]), read.substr(whole * kEntry + 7));
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Texts()[0], std::u16string(c.message));
+        } else {
+            EXPECT_EQ(boxes.Count(), 0u);
+        }
+    }
 }
 
 } // namespace

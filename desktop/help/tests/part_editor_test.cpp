@@ -185,6 +185,21 @@ TEST(PartText, ReadsUpTo16384BytesAndRefusesOverruns) {
     EXPECT_EQ(boxes.Texts()[1], u"Слишком большой файл (16385>16384) ");
 }
 
+// Its size counts in full: past 4 GiB the low 32 bits alone would pass the
+// bound and the editor would save the few bytes it read over the part.
+TEST(PartText, RefusesAFileOfFourGibibytesAndAFewBytes) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    const fs::path huge = fs::path(roots.Drive('C')) / "huge.txt";
+    WriteAll(huge, "<\\P1 />x");
+    fs::resize_file(huge, (4ull << 30) + 8);
+    CPartText part;
+    EXPECT_FALSE(part.Read(u"C:\\huge.txt"));
+    EXPECT_TRUE(part.Text().empty());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Слишком большой файл (4294967304>16384) ");
+}
+
 TEST(PartText, SavesThroughATemporaryFile) {
     q5::test::TempRoots roots;
     q5::test::MessageBoxRecorder boxes;

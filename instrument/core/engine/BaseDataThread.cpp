@@ -16,6 +16,31 @@ namespace {
 constexpr short kMsgStorage = 1015;
 constexpr LPCTSTR kStorageText = _T("SD_Card отсутствует или мало памяти. Сохранение невозможно.");
 constexpr std::uint32_t kSaveInterval[DT_LEVELS] = {1, 60, 900, 3600, 0};
+constexpr LPCTSTR kNoFreeNameText = _T("Папки сеанса с %s по %s уже существуют. Сохранение невозможно.");
+
+// The same time one second later, across minutes, days, months and years.
+bool NextSecond(SYSTEMTIME& st)
+{
+    FILETIME ft;
+    if (!::SystemTimeToFileTime(&st, &ft))
+        return false;
+    ULARGE_INTEGER t;
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    t.QuadPart += 10000000ull;  // 100 ns units
+    ft.dwLowDateTime = t.LowPart;
+    ft.dwHighDateTime = t.HighPart;
+    return ::FileTimeToSystemTime(&ft, &st) != FALSE;
+}
+
+// The day and session folders of a time, as "2026_12_14\09_05_07".
+CString SessionName(const SYSTEMTIME& st)
+{
+    CString sub;
+    CL::SysTimeToPath(st, sub);
+    const int day = sub.Find(u'\\') + 1;
+    return sub.Mid(day, sub.GetLength() - 1 - day);
+}
 
 } // namespace
 
@@ -112,15 +137,29 @@ void CBaseDataThread::InitSaving(unsigned portMask, const tagToSaveData* toSave,
     // A root without its terminator ends at the record's end.
     m_ToSave.szRoot[std::size(m_ToSave.szRoot) - 1] = 0;
 
-    CString sub;
-    CL::SysTimeToPath(timeVers.st, sub);
-    SetFolder(CString(m_ToSave.szRoot) + CAddress::COMMON_SAVING_FOLDER() + sub);
-    const CString folder = GetSavingFolderName();
+    // The start written is that of the folder's name, which may be a later second.
+    tagTIME_VERS start = timeVers;
+    const CString base = CString(m_ToSave.szRoot) + CAddress::COMMON_SAVING_FOLDER();
+    CString folder;
+    const DWORD made = MakeSessionFolder(base, start.st, folder);
+    if (made != 0) {
+        // No card, one that takes no folder, or no free name: nothing is made.
+        m_dwStorageError = made;
+        if (made == ERROR_ALREADY_EXISTS)
+            m_strRefusal.Format(kNoFreeNameText, SessionName(timeVers.st).GetString(),
+                                SessionName(start.st).GetString());
+        CheckMemStorage(nullptr, false);
+        return;
+    }
+    m_bOwnFolder = true;
+    SetFolder(folder);
 
     CString path;
     CDataD::GetSysTimeFileName0(folder, path);
-    if (!CL::SaveIniFileFullFN(path, &timeVers, sizeof(timeVers))) {
-        // No card, or one that takes no file: nothing of the session is kept.
+    if (!CL::SaveIniFileFullFN(path, &start, sizeof(start))) {
+        // A card that takes no file: nothing of the session is kept.
+        if (m_dwStorageError.load() == 0)
+            m_dwStorageError = ::GetLastError();
         CheckMemStorage(nullptr, true);
         return;
     }
@@ -193,12 +232,49 @@ bool CBaseDataThread::CheckMemStorage(void* view, bool removeFolder)
     m_bStorageFailed = true;
     EndOfSaveFiles();
     const CString folder = GetSavingFolderName();
-    if (removeFolder && !folder.IsEmpty())
+    // Only the folder this thread made: never another session's.
+    if (removeFolder && m_bOwnFolder && !folder.IsEmpty())
         CL::RemoveDir(folder);
+    m_bOwnFolder = false;
     SetFolder(CString());
+    if (!m_strRefusal.IsEmpty()) {
+        CDataD::PMMessBox(m_strRefusal, MB_ICONERROR);
+        return false;
+    }
     CLF::LFMessage(nullptr, kMsgStorage, DT_LOG_SOURCE, 0, nullptr);
     CDataD::PMMessBox(kStorageText, MB_ICONERROR);
     return false;
+}
+
+DWORD CBaseDataThread::MakeSessionFolder(const CString& base, SYSTEMTIME& start, CString& folder)
+{
+    SYSTEMTIME st = start;
+    for (int name = 0; name < DT_SESSION_NAMES; ++name) {
+        // A later name must still read back as a session's start.
+        SYSTEMTIME next = st, read{};
+        CString sub;
+        if (name > 0 && !NextSecond(next))
+            break;
+        CL::SysTimeToPath(next, sub);
+        if (name > 0 && !CL::PMReadSystemTimeFromPath(&sub, read))
+            break;
+        st = next;
+        const CString path = base + sub;
+        const CString own = path.Left(path.GetLength() - 1);
+        // The month and day folders are shared; the session's own folder is
+        // made here or not at all, so that no two recordings share it.
+        CL::MyCreateDirectory(own);
+        if (::CreateDirectoryW(own, nullptr)) {
+            start = st;
+            folder = path;
+            return 0;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return error ? error : DWORD(ERROR_PATH_NOT_FOUND);
+    }
+    start = st;  // the last name tried
+    return ERROR_ALREADY_EXISTS;
 }
 
 void CBaseDataThread::EndOfSaveFiles()

@@ -18,9 +18,16 @@
 //      toSave.szRoot: the storage card's root, e.g. u"\\SD_CARD";
 //      timeVers: session start and versions, written as "SysTime.ini".
 //      Afterwards GetSavingFolderName() is the session folder, or empty when
-//      the card was missing or full (event 1015 logged, message box posted).
+//      the card was missing or full (event 1015 logged, message box posted)
+//      or no free folder name was left (message box posted).
 //   5. Name the thread to the acquisition thread (WM_FTDI_SET_DATATHREAD), so
 //      that WM_DATATHREAD_FRAME arrives once a second.
+// The session folder: named by the start second, and made by this thread
+// (a folder that exists, another session's or another recorder's, is never
+// written into nor removed): when the start second's name is taken, the
+// next second's is tried, up to DT_SESSION_NAMES names; the start time
+// written as "SysTime.ini" is that of the name taken. Only the folder the
+// thread made is removed when the start fails.
 // Growing files: every file a data thread writes through a mapping is
 // mapped, and grown, only through CBaseDataThread::MapFileForWrite (the level
 // files through GrowLevelFile, which calls it). The layer's CreateFileMapping
@@ -70,6 +77,8 @@ constexpr BYTE DT_LOG_SOURCE = 14;
 constexpr UINT DT_EXIT_CODE = 7;
 // Pause after the exit notice, in milliseconds.
 constexpr DWORD DT_EXIT_PAUSE_MS = 200;
+// Names a session folder may take: its start second and the seconds after it.
+constexpr int DT_SESSION_NAMES = 60;
 
 class CBaseDataThread : public CWinThread {
     DECLARE_DYNCREATE(CBaseDataThread)
@@ -109,7 +118,7 @@ protected:
     // The statistics file of a port and level 0..5 in the session folder.
     void GetDataFileName(int port, int level, CString& out) const;
     // True when the view exists; otherwise saving ends (event 1015, message
-    // box, the folder removed when asked) and false.
+    // box, the folder removed when asked and made by this thread) and false.
     virtual bool CheckMemStorage(void* view, bool removeFolder);
     virtual void EndOfSaveFiles();
     virtual void EndOfSecFileS();
@@ -151,6 +160,10 @@ protected:
     // The main window, or null when there is none.
     HWND MainWindowHandle();
     void SetFolder(const CString& folder);
+    // Makes the session folder below base for the start time, or under the
+    // next free second's name (start then holds its time). 0, or the
+    // layer's error (ERROR_ALREADY_EXISTS: every name was taken).
+    static DWORD MakeSessionFolder(const CString& base, SYSTEMTIME& start, CString& folder);
 
     CMainSource* m_pSource = nullptr;
     std::atomic<int> m_iCurrentSec{0};
@@ -171,6 +184,8 @@ protected:
     std::uint32_t m_uRecSize[DT_LEVELS];
     std::uint32_t m_uInterval[DT_LEVELS];
     BYTE* m_pView[2][DT_LEVELS];
+    bool m_bOwnFolder = false;  // the folder was made by this thread
+    CString m_strRefusal;       // why saving was refused, when not the card
 
     DECLARE_MESSAGE_MAP()
 };

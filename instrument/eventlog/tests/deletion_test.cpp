@@ -12,6 +12,11 @@ using namespace tobrix_test;
 
 namespace {
 
+std::vector<BYTE> operator+(std::vector<BYTE> a, const std::vector<BYTE>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class Deletion : public LogFiles {
 protected:
     void SetUp() override {
@@ -24,7 +29,18 @@ protected:
         m_log = ReadBytes(LogPath());
         m_dat = ReadBytes(DatPath());
     }
-    void TearDown() override { CDelLogDlg::SetWriter(nullptr); }
+    void TearDown() override {
+        CDelLogDlg::SetWriter(nullptr);
+        tobrix::SetReader(nullptr);
+    }
+    static void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // Bytes from..to of a file read at set-up.
+    static std::vector<BYTE> Part(const std::vector<BYTE>& bytes, std::size_t from, std::size_t to) {
+        return {bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(to)};
+    }
     void ExpectUnchanged() {
         EXPECT_EQ(ReadBytes(LogPath()), m_log);
         EXPECT_EQ(ReadBytes(DatPath()), m_dat);
@@ -91,6 +107,85 @@ TEST_F(Deletion, FailuresLeaveBothFilesAsTheyWereWithoutOk) {
         EXPECT_EQ(boxes.Texts()[0], std::u16string(c.message));
         ExpectUnchanged();
     }
+}
+
+// A torn record at the end of "error.log" and words that no record refers
+// to at the end of "error.dat" are not written back, also when nothing is
+// deleted, so that a record appended afterwards reads its own words.
+TEST_F(Deletion, WritesBackOnlyWholeRecordsAndTheirWords) {
+    const std::vector<BYTE> torn = {0x01, 0x00, 0xEA, 0x03}, spare = {9, 0, 0, 0, 8, 0, 0, 0, 7, 0};
+    struct Case {
+        int to;
+        std::vector<BYTE> log, dat;
+    } cases[] = {
+        // Records 2 and 3 (words 2..4) go.
+        {Packed(2026, 5, 6), Part(m_log, 0, 8) + Part(m_log, 24, 40), Part(m_dat, 0, 4) + Part(m_dat, 16, 28)},
+        {Packed(2026, 5, 5), m_log, m_dat},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(LogPath(), m_log + torn);
+        WriteBytes(DatPath(), m_dat + spare);
+        q5::test::MessageBoxRecorder boxes;
+        ASSERT_TRUE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), c.to));
+        EXPECT_TRUE(HasOk(boxes));
+        EXPECT_EQ(ReadBytes(LogPath()), c.log);
+        EXPECT_EQ(ReadBytes(DatPath()), c.dat);
+        Append({{1002, {77}, Packed(2026, 5, 8)}});
+        CLogStatusList list;
+        list.Load(-1, -1, true, false);
+        const auto rows = Rows(list);
+        ASSERT_EQ(rows.size(), c.log.size() / 8 + 1);
+        EXPECT_EQ(rows.back(), CString(u"08/05/26 00:00:00 FRAME_DATA_OK lParam= 77"));
+    }
+}
+
+// Fewer bytes than asked from either file: nothing is written.
+TEST_F(Deletion, ReadFailureChangesNothing) {
+    for (int failing : {1, 2}) { // the read of "error.log", of "error.dat"
+        int reads = 0;
+        tobrix::SetReader([&](HANDLE h, void* data, DWORD size, DWORD* got) -> BOOL {
+            return ReadFile(h, data, ++reads == failing ? size / 2 : size, got, nullptr);
+        });
+        q5::test::MessageBoxRecorder boxes;
+        EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+        EXPECT_EQ(reads, failing);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], u"Error reading data File");
+        ExpectUnchanged();
+    }
+}
+
+// A log longer than the viewer reads, or records that refer to more words
+// than the writer gives that many, are left as they are, and the long log
+// is not read at all.
+TEST_F(Deletion, LogBeyondTheBoundIsLeftAsItIs) {
+    const std::u16string told = u"Журнал длиннее 1048576 записей: удаление невозможно, файлы не изменены";
+    {
+        std::filesystem::resize_file(LogPath(), std::uintmax_t(5 * kGiB));
+        ReadCounter reads;
+        q5::test::MessageBoxRecorder boxes;
+        EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], told);
+        EXPECT_EQ(boxes.Boxes()[0].caption, u"Tobrix");
+        EXPECT_EQ(reads.Bytes(), 0);
+        EXPECT_EQ(std::filesystem::file_size(LogPath()), std::uintmax_t(5 * kGiB));
+        EXPECT_EQ(ReadBytes(DatPath()), m_dat);
+    }
+    const std::size_t records = std::size_t(CLogStatusList::kMaxWords / 255 + 1);
+    std::vector<BYTE> log;
+    for (std::size_t i = 0; i < records; ++i) {
+        const tagLF_StructMessage m{255, LF_NO_SOURCE, 1002, Packed(2026, 5, 5)};
+        const auto* p = reinterpret_cast<const BYTE*>(&m);
+        log.insert(log.end(), p, p + sizeof m);
+    }
+    WriteBytes(LogPath(), log);
+    q5::test::MessageBoxRecorder boxes;
+    EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], told);
+    EXPECT_EQ(ReadBytes(LogPath()), log);
+    EXPECT_EQ(ReadBytes(DatPath()), m_dat);
 }
 
 TEST_F(Deletion, FilesHeldByAReaderCannotBeOpened) {

@@ -4,6 +4,7 @@
 
 #include "CL.h"
 #include "LF.h"
+#include "LogFileIo.h"
 #include "LogStatusList.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,27 @@ inline std::vector<BYTE> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+constexpr std::int64_t kGiB = std::int64_t(1) << 30;
+
+// Counts the bytes the viewer and the deletion read while it lives.
+class ReadCounter {
+public:
+    ReadCounter() {
+        tobrix::SetReader([this](HANDLE h, void* data, DWORD size, DWORD* got) {
+            const BOOL ok = ReadFile(h, data, size, got, nullptr);
+            m_bytes += *got;
+            return ok;
+        });
+    }
+    ~ReadCounter() { tobrix::SetReader(nullptr); }
+    ReadCounter(const ReadCounter&) = delete;
+    ReadCounter& operator=(const ReadCounter&) = delete;
+    std::int64_t Bytes() const { return m_bytes; }
+
+private:
+    std::int64_t m_bytes = 0;
+};
 
 class LogFiles : public ::testing::Test {
 protected:

@@ -124,6 +124,41 @@ TEST_F(LogReader, ShrunkOrMissingLogIsReadAgain) {
     EXPECT_EQ(fresh.GetCount(), 0);
 }
 
+// A log on the card far longer than any instrument writes (sparse, so it
+// costs no disk) is read to the bound, a chunk at a time, with the words of
+// the records read and nothing more; following it then reads nothing.
+TEST_F(LogReader, HugeLogIsReadOnlyToTheBound) {
+    Append({{1002, {5}}, {1003, {6, 7}}});
+    const std::int64_t bound = CLogStatusList::kMaxRecords;
+    std::filesystem::resize_file(DatPath(), 3 * kGiB);
+    struct Case {
+        std::int64_t logLength;
+        bool cut;
+    } cases[] = {{bound * 8 + 7, false}, {bound * 8 + 8, true}, {5 * kGiB + 3, true}};
+    for (const Case& c : cases) {
+        std::filesystem::resize_file(LogPath(), std::uintmax_t(c.logLength));
+        ReadCounter reads;
+        CLogStatusList list;
+        list.Load(-1, -1, true, false);
+        EXPECT_EQ(list.GetCount(), bound) << c.logLength;
+        EXPECT_EQ(list.LoadedRecordCount(), bound);
+        EXPECT_EQ(list.CurrentRecordCount(), bound);
+        EXPECT_EQ(list.Cut(), c.cut);
+        EXPECT_LE(list.GetCapacity(), bound);
+        EXPECT_EQ(list.Words().size(), 3u);
+        EXPECT_EQ(reads.Bytes(), bound * 8 + 3 * 4);
+        CString first, second;
+        list.GetText(0, first);
+        list.GetText(1, second);
+        EXPECT_EQ(first, CString(u"05/05/26 12:00:00 ") + kFrameData + u"5");
+        EXPECT_NE(second.Find(u"iTimerCounter = 6, iPrev=7"), -1);
+        ASSERT_EQ(list.Open(), bound);
+        list.Load(-1, -1, true, true);
+        EXPECT_EQ(list.GetCount(), bound);
+        EXPECT_EQ(reads.Bytes(), bound * 8 + 3 * 4);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -147,6 +147,27 @@ TEST_F(Viewer, RemovedFilesEndFollowing) {
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
+// A log longer than the list reads: the first records are shown and the
+// user is told so once for each reading, not at every tick.
+TEST_F(Viewer, HugeLogIsShownToTheBoundWithItsMessage) {
+    Append({{1002, {1}}});
+    std::filesystem::resize_file(LogPath(), std::uintmax_t(5 * kGiB));
+    q5::test::MessageBoxRecorder boxes;
+    Click(CLOGDlg::IDC_INCLUDE);
+    EXPECT_EQ(m_dlg.List()->GetCount(), CLogStatusList::kMaxRecords);
+    EXPECT_EQ(Row(0), CString(u"05/05/26 12:00:00 FRAME_DATA_OK lParam= 1"));
+    const std::u16string told = u"Журнал длиннее, чем может показать программа: показаны первые 1048576 записей";
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], told);
+    EXPECT_EQ(boxes.Boxes()[0].caption, u"VIEW");
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    Tick();
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], told);
+    EXPECT_TRUE(m_dlg.Following());
+}
+
 TEST_F(Viewer, FollowingHoldsTheFilesAgainstDeletion) {
     Append({{1002, {1}, Packed(2026, 5, 5)}});
     Click(CLOGDlg::IDC_FOLLOW);

@@ -21,14 +21,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -47,12 +50,17 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An unprivileged user for the program, where the test runs as root (who
+// writes into read-only folders).
+constexpr uid_t kUnprivileged = 65534;
+
 // Starts zentor-q5 with the arguments, standard output and error to files in
-// the temporary root; fileLimit: RLIMIT_FSIZE in bytes (0: none), with
-// SIGXFSZ ignored (as a full card) unless the program is left to its own
-// handling of it (as under ulimit -f).
+// the temporary root (named after tag); fileLimit: RLIMIT_FSIZE in bytes (0:
+// none), with SIGXFSZ ignored (as a full card) unless the program is left to
+// its own handling of it (as under ulimit -f); unprivileged: as a user who
+// cannot write into read-only folders.
 pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
-            bool ignoreSigxfsz = true) {
+            const std::string& tag = "", bool unprivileged = false, bool ignoreSigxfsz = true) {
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
     std::vector<std::string> all = {program, "--quiet"};
     all.insert(all.end(), args.begin(), args.end());
@@ -60,7 +68,8 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string out = roots.Root() + "/out.txt", err = roots.Root() + "/err.txt";
+    const std::string out = roots.Root() + "/out" + tag + ".txt", err = roots.Root() + "/err" + tag + ".txt";
+    const bool drop = unprivileged && ::geteuid() == 0;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only calls that are safe after fork, then exec.
@@ -73,25 +82,46 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
             rlimit lim{fileLimit, fileLimit};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
+        if (drop && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
+            ::_exit(126);
         ::execve(program.c_str(), argv.data(), environ);
         ::_exit(127);
     }
     return pid;
 }
 
-Outcome Finish(const q5::test::TempRoots& roots, pid_t pid) {
+Outcome Finish(const q5::test::TempRoots& roots, pid_t pid, const std::string& tag = "") {
     Outcome r;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    r.out = ReadAll(roots.Root() + "/out.txt");
-    r.err = ReadAll(roots.Root() + "/err.txt");
+    r.out = ReadAll(roots.Root() + "/out" + tag + ".txt");
+    r.err = ReadAll(roots.Root() + "/err" + tag + ".txt");
     return r;
 }
 
 Outcome RunHost(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
-               bool ignoreSigxfsz = true) {
-    return Finish(roots, Start(roots, args, fileLimit, ignoreSigxfsz));
+                bool unprivileged = false, bool ignoreSigxfsz = true) {
+    return Finish(roots, Start(roots, args, fileLimit, "", unprivileged, ignoreSigxfsz));
+}
+
+// The Linux folder a run printed as its session folder (empty: none).
+std::string PrintedFolder(const Outcome& r) {
+    const std::string key = "           at: ";
+    const std::size_t at = r.out.find(key);
+    if (at == std::string::npos)
+        return {};
+    return r.out.substr(at + key.size(), r.out.find('\n', at) - at - key.size());
+}
+
+// Opens the temporary roots to the unprivileged user (a test as root only).
+void OpenToEveryone(const q5::test::TempRoots& roots) {
+    if (::geteuid() != 0)
+        return;
+    const auto all = fs::perms::all;
+    fs::permissions(roots.Root(), all);
+    for (const auto& e : fs::recursive_directory_iterator(roots.Root()))
+        fs::permissions(e.path(), all);
 }
 
 // The session folders under the card, oldest first.
@@ -179,7 +209,7 @@ TEST(HostFailure, AFullCardEndsTheRecordingWithItsCause) {
         SCOPED_TRACE(sigxfszIgnoredByTheCaller ? "full card" : "file-size limit");
         q5::test::TempRoots roots;
         const std::string card = roots.CreateCard();
-        const Outcome r = RunHost(roots, {"--seconds", "86400"}, 100 * 1024, sigxfszIgnoredByTheCaller);
+        const Outcome r = RunHost(roots, {"--seconds", "86400"}, 100 * 1024, false, sigxfszIgnoredByTheCaller);
         EXPECT_EQ(r.code, 3) << r.err;
         EXPECT_NE(r.err.find("storage failed: There is not enough space on the disk."), std::string::npos) << r.err;
         // The card's own message, as UTF-8.
@@ -310,6 +340,7 @@ TEST(HostFailure, MessagesNameTheCause) {
         std::vector<std::string> args;
         int code;
         const char* says;
+        bool unprivileged = false; // as a user who cannot write into read-only folders
     };
     const Case cases[] = {
         {"option without its value", [](const q5::test::TempRoots&) {}, {"--seconds"}, 2, "--seconds needs a value"},
@@ -332,6 +363,26 @@ TEST(HostFailure, MessagesNameTheCause) {
              std::ofstream(r.Registry()) << "x";
          },
          {}, 1, "the registry folder (Q5_REGISTRY_ROOT)"},
+        {"Q5_CARDS names no usable card",
+         [](const q5::test::TempRoots&) { ::setenv("Q5_CARDS", "USB_DISK", 1); },
+         {}, 1, "is no storage card: Q5_CARDS names only \"USB_DISK\""},
+        {"Q5_CARDS names no card at all",
+         [](const q5::test::TempRoots&) { ::setenv("Q5_CARDS", "", 1); },
+         {}, 1, "is no storage card: Q5_CARDS names no card"},
+        {"a fresh read-only card",
+         [](const q5::test::TempRoots& r) {
+             OpenToEveryone(r);
+             fs::permissions(r.Instrument() + "/SD_CARD", fs::perms::owner_read | fs::perms::owner_exec |
+                                                              fs::perms::group_read | fs::perms::group_exec |
+                                                              fs::perms::others_read | fs::perms::others_exec);
+         },
+         {}, 1, "/SD_CARD is read-only", true},
+        {"no session folder can be made on the card",
+         [](const q5::test::TempRoots& r) {
+             fs::create_directories(r.Instrument() + "/SD_CARD/Korvane/E1");
+             std::ofstream(r.Instrument() + "/SD_CARD/Korvane/E1/DATA") << "a file where the folder belongs";
+         },
+         {}, 1, "/SD_CARD/Korvane/E1/DATA/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,8 +390,132 @@ TEST(HostFailure, MessagesNameTheCause) {
         if (std::string(c.name) != "instrument root a file")
             roots.CreateCard();
         c.spoil(roots);
-        const Outcome r = RunHost(roots, c.args);
+        const Outcome r = RunHost(roots, c.args, 0, c.unprivileged);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // A refusal names its cause, never the want of one.
+        EXPECT_EQ(r.err.find("no error code was given"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(" is full"), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+// Every file below a folder with its content.
+std::map<std::string, std::string> FilesOf(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[e.path().string()] = ReadAll(e.path().string());
+    return files;
+}
+
+// The session's start as written matches its folder's name.
+void ExpectStartOfName(const CString& folder) {
+    tagTIME_VERS written{};
+    SYSTEMTIME named{};
+    ASSERT_TRUE(CL::ReadIniFileFullFN(folder + u"SysTime.ini", &written, sizeof written));
+    ASSERT_TRUE(CL::PMReadSystemTimeFromPath(&folder, named));
+    EXPECT_EQ(std::tie(written.st.wYear, written.st.wMonth, written.st.wDay, written.st.wHour, written.st.wMinute,
+                       written.st.wSecond),
+              std::tie(named.wYear, named.wMonth, named.wDay, named.wHour, named.wMinute, named.wSecond));
+}
+
+} // namespace
+
+// Short recordings back to back, each starting in the same second of the
+// fast clock: each takes a folder of its own, and no later one changes an
+// earlier one's files.
+TEST(HostSessionFolders, BackToBackRecordingsKeepTheirOwnFolders) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    std::map<std::string, std::map<std::string, std::string>> kept;
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        q5host::CHostProgram host(q5host::SteppedOptions(2));
+        const q5host::HostResult r = host.Run();
+        ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+        const std::string folder = q5::MapPath(std::u16string_view(r.folder.GetString()));
+        EXPECT_FALSE(kept.count(folder)) << folder << " was taken again";
+        ExpectStartOfName(r.folder);
+        kept[folder] = FilesOf(folder);
+    }
+    EXPECT_EQ(kept.size(), 10u);
+    for (const auto& [folder, files] : kept) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(ExpectConsistent(folder), 2u);
+        EXPECT_TRUE(FilesOf(folder) == files);
+    }
+}
+
+// Two recorders started together on one card: each records into a folder
+// of its own, and each session loads whole. The folders of the coming
+// seconds exist (empty), so that both reach for the same first free name;
+// they stay empty.
+TEST(HostSessionFolders, TwoRecordersAtOnceOnOneCardKeepTheirOwnFolders) {
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    // The imitation's inputs first, so that the two do not both write them.
+    ASSERT_EQ(RunHost(roots, {"--seconds", "1"}).code, 0);
+    std::vector<std::string> taken;
+    const std::time_t now = std::time(nullptr);
+    for (int k = 0; k < 40; ++k) {
+        const std::time_t t = now + k;
+        std::tm local{};
+        ::localtime_r(&t, &local);
+        char name[40];
+        std::strftime(name, sizeof name, "%Y_%m/%Y_%m_%d/%H_%M_%S", &local);
+        const std::string folder = card + "/Korvane/E1/DATA/" + name;
+        if (fs::create_directories(folder))
+            taken.push_back(folder);
+    }
+    // On the real clock: both programs' seconds are the wall clock's.
+    const pid_t a = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "a");
+    const pid_t b = Start(roots, {"--clock", "real", "--seconds", "3"}, 0, "b");
+    const Outcome ra = Finish(roots, a, "a"), rb = Finish(roots, b, "b");
+    ASSERT_EQ(ra.code, 0) << ra.err;
+    ASSERT_EQ(rb.code, 0) << rb.err;
+    const std::string fa = PrintedFolder(ra), fb = PrintedFolder(rb);
+    ASSERT_FALSE(fa.empty());
+    EXPECT_NE(fa, fb);
+    EXPECT_EQ(ExpectConsistent(fa), 3u);
+    EXPECT_EQ(ExpectConsistent(fb), 3u);
+    for (const std::string& folder : taken)
+        EXPECT_TRUE(fs::is_empty(folder)) << folder;
+}
+
+// An archived, write-protected session at the start second's name: the
+// recording takes another name and leaves it byte for byte.
+TEST(HostSessionFolders, AnArchivedSessionAtTheStartSecondIsLeftUntouched) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    // Where a recording of the fast clock's start second goes, made by one.
+    CString first;
+    {
+        q5host::CHostProgram host(q5host::SteppedOptions(3));
+        const q5host::HostResult r = host.Run();
+        ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+        first = r.folder;
+    }
+    const std::string archived = q5::MapPath(std::u16string_view(first.GetString()));
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const auto& e : fs::directory_iterator(archived))
+        fs::permissions(e.path(), readOnly);
+    fs::permissions(archived, readOnly | fs::perms::owner_exec);
+    const auto before = FilesOf(archived);
+    const fs::perms folderBefore = fs::status(archived).permissions();
+    q5host::CHostProgram host(q5host::SteppedOptions(3));
+    const q5host::HostResult r = host.Run();
+    ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+    // It started in the same second of the fast clock and took the next one.
+    SYSTEMTIME a{}, b{};
+    ASSERT_TRUE(CL::PMReadSystemTimeFromPath(&first, a));
+    ASSERT_TRUE(CL::PMReadSystemTimeFromPath(&r.folder, b));
+    EXPECT_EQ((b.wHour * 60 + b.wMinute) * 60 + b.wSecond, (a.wHour * 60 + a.wMinute) * 60 + a.wSecond + 1);
+    ExpectStartOfName(r.folder);
+    EXPECT_TRUE(FilesOf(archived) == before);
+    EXPECT_EQ(fs::status(archived).permissions(), folderBefore);
+    for (const auto& e : fs::directory_iterator(archived))
+        EXPECT_EQ(e.status().permissions(), readOnly) << e.path();
+    EXPECT_EQ(ExpectConsistent(archived), 3u);
 }

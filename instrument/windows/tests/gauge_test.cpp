@@ -11,6 +11,7 @@
 
 #include <platform/codepage.h>
 #include <platform/paths.h>
+#include <platform/screen.h>
 
 #include <cstdio>
 #include <cstring>
@@ -511,4 +512,37 @@ TEST_F(GaugeTest, ACellIsEditedThroughItsEntryAndKeypad) {
               " 100 -1.000\r\n 100 -2.000\r\n 100 -2.000\r\n3800 -1.000\r\n");
     Choose(0, 0);
     EXPECT_EQ(d.m_pEntry[0], nullptr) << "another mask drops the entry";
+}
+
+TEST_F(GaugeTest, KeysTypedAfterACellClickEditTheCellAndNeverRenameTheMask) {
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n2000 -1.500\r\n3800 -1.000\r\n");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    auto& d = Open();
+    CPMListCtrl& list = *d.m_pList[0];
+
+    // The user was in the name combo, then clicks the level cell of the second point.
+    d.m_Combo[0].SetFocus();
+    Track();
+    ClickCell(list, 1, 1);
+    Track();
+    ASSERT_NE(d.m_pEntry[0], nullptr);
+    EXPECT_EQ(::GetParent(::GetFocus()), d.m_pEntry[0]->m_hWnd) << "the focus follows the cell entry";
+
+    // The whole part "1" of -1.500 becomes "0".
+    q5::ui::InjectKey(VK_END, true);
+    q5::ui::InjectKey(VK_END, false);
+    q5::ui::InjectChars(u"\b0");
+    Track();
+    EXPECT_EQ(Item(0, 1), CString(u"m"));
+    Ok();
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Folder(0)))
+        if (e.path().extension() == ".txt")
+            names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"m.txt"}) << "no mask file was renamed";
+    const auto saved = ReadAll(Folder(0) / "m.txt");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), " 100 -1.000\r\n2000 -0.500\r\n3800 -1.000\r\n")
+        << "the typed digit reached the cell";
 }

@@ -513,6 +513,11 @@ void CGauge::ResetEditFloat(int side) {
             m_pEntry[side]->SetData(int(std::clamp(scaled, -2147483647.0, 2147483647.0)));
         }
     }
+    // Keys typed now belong to the cell: left on the name combo they would
+    // rename the mask when it loses the focus.
+    if (m_pEntry[side] && m_pEntry[side]->m_hWnd)
+        if (CWnd* whole = m_pEntry[side]->GetDlgItem(int(CEditFloat::kWholeEdit)))
+            whole->SetFocus();
 }
 
 void CGauge::ChangeEFData(int side) {

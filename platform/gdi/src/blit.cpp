@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using q5::DeviceContext;
 using q5::Raster;
@@ -94,9 +95,56 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
     }
     if (ws == 0 || hsrc == 0) return TRUE;
 
-    // Reading from the raster being written: take a copy first.
     std::shared_ptr<Raster> source = src ? src->raster : nullptr;
-    if (source && source == dst->raster) source = std::make_shared<Raster>(*source);
+    const bool sameRaster = source && source == dst->raster;
+
+    const bool plainCopy = !keyed && rop == SRCCOPY && !flipX && !flipY && ws == w && hsrc == h &&
+                           source->IsMonochrome() == dst->raster->IsMonochrome();
+    if (plainCopy) {
+        // Row moves: double-buffered painting and scrolling. On one raster the
+        // rows run away from the direction of the move and the spans of a row
+        // too, so that no pixel is written before it has been read.
+        std::vector<RECT> clip = dst->Clip().rects;
+        if (clip.empty()) return TRUE;
+        int top = clip[0].top, bottom = clip[0].bottom;
+        for (const RECT& c : clip) {
+            top = std::min(top, int(c.top));
+            bottom = std::max(bottom, int(c.bottom));
+        }
+        const int y0 = std::max({DY, DY - SY, top}), y1 = std::min({DY + h, DY - SY + source->Height(), bottom});
+        const int xlo = std::max(DX, DX - SX), xhi = std::min(DX + w, DX - SX + source->Width());
+        if (y0 >= y1 || xlo >= xhi) return TRUE;
+        const bool rightward = DX > SX, downward = DY > SY;
+        if (sameRaster && clip.size() > 1)
+            std::sort(clip.begin(), clip.end(), [&](const RECT& a, const RECT& b) {
+                return rightward ? a.left > b.left : a.left < b.left;
+            });
+        for (int i = 0; i < y1 - y0; ++i) {
+            const int yy = downward ? y1 - 1 - i : y0 + i;
+            std::uint32_t* to = dst->raster->Row(yy);
+            const std::uint32_t* from = source->Row(yy - DY + SY);
+            for (const RECT& c : clip) {
+                if (yy < c.top || yy >= c.bottom) continue;
+                const int x0 = std::max(xlo, int(c.left)), x1 = std::min(xhi, int(c.right));
+                if (x0 < x1) std::memmove(to + x0, from + (x0 - DX + SX), std::size_t(x1 - x0) * 4);
+            }
+        }
+        return TRUE;
+    }
+
+    // Reading from the raster being written: a copy of the source area first
+    // (only of it: a scroll moves a window, not the screen).
+    if (sameRaster) {
+        const int left = std::max(SX, 0), top = std::max(SY, 0);
+        const int right = std::min(SX + ws, source->Width()), bottom = std::min(SY + hsrc, source->Height());
+        auto area = std::make_shared<Raster>(std::max(right - left, 0), std::max(bottom - top, 0));
+        area->SetMonochrome(source->IsMonochrome());
+        for (int yy = top; yy < bottom; ++yy)
+            std::memcpy(area->Row(yy - top), source->Row(yy) + left, std::size_t(right - left) * 4);
+        source = std::move(area);
+        SX -= left;
+        SY -= top;
+    }
 
     auto sxOf = [&](int i) {
         const int k = flipX ? w - 1 - i : i;
@@ -106,23 +154,6 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
         const int k = flipY ? h - 1 - j : j;
         return SY + int((std::int64_t(k) * hsrc) / h);
     };
-
-    const bool plainCopy = !keyed && rop == SRCCOPY && !flipX && !flipY && ws == w && hsrc == h &&
-                           source->IsMonochrome() == dst->raster->IsMonochrome();
-    if (plainCopy) {
-        // Row copies: the common case of double-buffered painting.
-        for (const RECT& c : dst->Clip().rects) {
-            int x0 = std::max(DX, int(c.left)), x1 = std::min(DX + w, int(c.right));
-            x0 = std::max(x0, DX - SX);
-            x1 = std::min(x1, DX - SX + source->Width());
-            if (x0 >= x1) continue;
-            const int y0 = std::max({DY, int(c.top), DY - SY}), y1 = std::min({DY + h, int(c.bottom), DY - SY + source->Height()});
-            for (int yy = y0; yy < y1; ++yy)
-                std::memcpy(dst->raster->Row(yy) + x0, source->Row(yy - DY + SY) + (x0 - DX + SX),
-                            std::size_t(x1 - x0) * 4);
-        }
-        return TRUE;
-    }
 
     const bool usesPattern = UsesPattern(rop);
     const std::uint32_t keyPixel = q5::PixelFromColor(key);

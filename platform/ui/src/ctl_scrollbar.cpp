@@ -408,7 +408,7 @@ int SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
     if (frameChanged)
         FrameChanged(h);
     else if (redraw)
-        DrawFrame(h);
+        DrawFrame(h, true);  // only the bars changed
     return pos;
 }
 

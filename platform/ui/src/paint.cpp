@@ -32,6 +32,10 @@ void AddUpdate(Window& w, const RECT& clientRect, bool erase) {
     for (HWND h : w.children) {
         Window* cw = Find(h);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        // The child's window rectangle is in this client area's coordinates.
+        if (std::max(r.left, cw->rect.left) >= std::min(r.right, cw->rect.right) ||
+            std::max(r.top, cw->rect.top) >= std::min(r.bottom, cw->rect.bottom))
+            continue;
         const RECT ccs = ClientRectScreen(*cw);
         AddUpdate(*cw, Offset(r, cs.left - ccs.left, cs.top - ccs.top), erase);
     }
@@ -77,7 +81,7 @@ HDC WindowDC(const Window& w, bool client, const Region* limit) {
 
 // Draws the frame: border, caption with the title and its buttons, the menu
 // bar and the scroll bars.
-void DrawFrame(HWND h) {
+void DrawFrame(HWND h, bool barsOnly) {
     HDC dc;
     RECT wr, cr;
     DWORD style, exStyle;
@@ -87,8 +91,9 @@ void DrawFrame(HWND h) {
         if (!w || !Visible(*w)) return;
         wr = ScreenRect(*w);
         cr = ClientRectScreen(*w);
-        style = w->style;
-        exStyle = w->exStyle;
+        // Only the bars: no border, edge or caption (and no menu bar below).
+        style = barsOnly ? w->style & ~(WS_BORDER | WS_DLGFRAME | WS_THICKFRAME) : w->style;
+        exStyle = barsOnly ? w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE) : w->exStyle;
         Region frame;
         frame.Set(RECT{0, 0, wr.right - wr.left, wr.bottom - wr.top});
         frame.Subtract(Offset(cr, -wr.left, -wr.top));
@@ -153,7 +158,7 @@ void DrawFrame(HWND h) {
         hs = w->hbar;
         enabled = !(w->style & WS_DISABLED);
     }
-    if (menuBar.right > menuBar.left) DrawMenuBarItems(h, dc, menuBar);
+    if (!barsOnly && menuBar.right > menuBar.left) DrawMenuBarItems(h, dc, menuBar);
     if (vbar.right > vbar.left) DrawScrollBar(dc, vbar, true, vs, enabled);
     if (hbar.right > hbar.left) DrawScrollBar(dc, hbar, false, hs, enabled);
     if (vbar.right > vbar.left && hbar.right > hbar.left) {
@@ -305,6 +310,11 @@ int ScrollWindowEx(HWND h, int dx, int dy, const RECT* scroll, const RECT* clip,
         if (!w) return ERROR_REGION;
         area = scroll ? *scroll : ClientRect(*w);
     }
+    // A scroll by nothing moves, uncovers and draws nothing.
+    if (dx == 0 && dy == 0) {
+        if (updateRect) *updateRect = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
     if (clip) {
         area.left = std::max(area.left, clip->left);
         area.top = std::max(area.top, clip->top);
@@ -315,26 +325,45 @@ int ScrollWindowEx(HWND h, int dx, int dy, const RECT* scroll, const RECT* clip,
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     BitBlt(dc, area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top, dc, area.left, area.top, SRCCOPY);
     ReleaseDC(h, dc);
-    // What the move uncovered needs painting.
+    if (flags & SW_SCROLLCHILDREN) {
+        std::vector<HWND> children;
+        bool placed = false;
+        std::vector<std::pair<HWND, POINT>> told;
+        {
+            Guard g(Lock());
+            if (Window* w = Find(h)) {
+                children = w->children;
+                // When the whole client area moved and the children were drawn
+                // in it, their pixels moved with it: they only change place,
+                // and nothing needs painting but what the move uncovered. Those
+                // that lay in the area hear WM_MOVE.
+                placed = !scroll && !clip && !(w->style & WS_CLIPCHILDREN);
+                for (HWND c : children) {
+                    Window* cw = placed ? Find(c) : nullptr;
+                    if (!cw) continue;
+                    const RECT was = cw->rect;
+                    cw->rect = Offset(was, dx, dy);
+                    if (std::max(was.left, area.left) < std::min(was.right, area.right) &&
+                        std::max(was.top, area.top) < std::min(was.bottom, area.bottom))
+                        told.emplace_back(c, POINT{cw->rect.left, cw->rect.top});
+                }
+            }
+        }
+        for (const auto& [c, p] : told) SendMessage(c, WM_MOVE, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+        for (std::size_t i = 0; i < children.size() && !placed; ++i) {
+            RECT r{};
+            GetWindowRect(children[i], &r);
+            POINT p{r.left, r.top};
+            ScreenToClient(h, &p);
+            SetWindowPos(children[i], nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    // What the move uncovered needs painting, children that came into it included.
     q5::Region exposed;
     exposed.Set(area);
     exposed.Subtract(RECT{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy});
     for (const RECT& r : exposed.rects) InvalidateRect(h, &r, flags & SW_ERASE);
     if (updateRect) *updateRect = exposed.Bounds();
-    if (flags & SW_SCROLLCHILDREN) {
-        std::vector<HWND> children;
-        {
-            Guard g(Lock());
-            if (Window* w = Find(h)) children = w->children;
-        }
-        for (HWND c : children) {
-            RECT r{};
-            GetWindowRect(c, &r);
-            POINT p{r.left, r.top};
-            ScreenToClient(h, &p);
-            SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    }
     return exposed.IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
 

@@ -79,7 +79,7 @@ std::shared_ptr<Raster> ScreenRaster();
 void InvalidateScreen(const RECT& screenRect);
 
 // Paints a window's frame (border, caption, menu bar, scroll bars).
-void DrawFrame(HWND hwnd);
+void DrawFrame(HWND hwnd, bool barsOnly = false);
 
 // Non-client layout, in window coordinates (callers hold the lock): the
 // caption's OK (WS_EX_CAPTIONOKBTN) and help (WS_EX_CONTEXTHELP) buttons

@@ -101,6 +101,48 @@ TEST_F(ScrollBars, WindowBarsComeAndGoWithTheRangeAndClampThePosition) {
     EXPECT_EQ(hi, 100);  // the default range of a window's bar
 }
 
+// A window scrolled by nothing moves, uncovers and invalidates nothing, its
+// children included; a real scroll moves its contents with its children and
+// invalidates only the strip it uncovered, with the child that came into it.
+TEST_F(ScrollBars, WindowScrolledByNothingInvalidatesNothing) {
+    HWND child = Make(u"STATIC", u"x", 0, 20, 30, 60, 20, 7);
+    HWND below = Make(u"STATIC", u"y", 0, 20, 299, 60, 20, 8);  // one row of it shows
+    RedrawWindow(m_parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    HDC dc = GetDC(m_parent);
+    SetPixel(dc, 200, 103, RGB(255, 0, 0));
+    ReleaseDC(m_parent, dc);
+    ASSERT_FALSE(GetUpdateRect(m_parent, nullptr, FALSE));
+    ASSERT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+
+    RECT uncovered{1, 1, 1, 1};
+    EXPECT_EQ(ScrollWindowEx(m_parent, 0, 0, nullptr, nullptr, nullptr, &uncovered,
+                             SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN),
+              NULLREGION);
+    EXPECT_TRUE(IsRectEmpty(&uncovered));
+    EXPECT_TRUE(ScrollWindow(m_parent, 0, 0, nullptr, nullptr));
+    EXPECT_FALSE(GetUpdateRect(m_parent, nullptr, FALSE));
+    EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+
+    ASSERT_FALSE(GetUpdateRect(below, nullptr, FALSE));
+
+    EXPECT_EQ(ScrollWindowEx(m_parent, 0, -3, nullptr, nullptr, nullptr, &uncovered,
+                             SW_INVALIDATE | SW_SCROLLCHILDREN),
+              SIMPLEREGION);
+    const RECT strip{0, 297, 400, 300};
+    EXPECT_TRUE(EqualRect(&uncovered, &strip));
+    dc = GetDC(m_parent);
+    EXPECT_EQ(GetPixel(dc, 200, 100), RGB(255, 0, 0));
+    ReleaseDC(m_parent, dc);
+    RECT r{};
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.top, 27);
+    EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(below, &update, FALSE));
+    const RECT cameIn{0, 1, 60, 4};  // rows 297 to 299 of the parent
+    EXPECT_TRUE(EqualRect(&update, &cameIn));
+}
+
 TEST_F(ScrollBars, FrameHitTestsAndCaptionButtons) {
     HWND w = MakeTop(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_VSCROLL, WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP, 100, 100,
                      200, 150);

@@ -17,14 +17,19 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -452,7 +457,11 @@ TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
 {
     const std::function<void()> spoil[] = {
         [&] { std::ofstream(fs::path(m_card) / "Korvane") << "a file where the folder belongs"; },
-        [&] { fs::create_directories(Folder() / "A_SEC.dat"); },  // no file can take this name
+        [&] {  // the card takes no claim for a day file
+            q5::SetSpaceClaimHook([](const std::string& path, unsigned long long, unsigned long long) -> DWORD {
+                return path.ends_with("/B_DAY.dat") ? ERROR_DISK_FULL : 0;
+            });
+        },
     };
     for (std::size_t i = 0; i < std::size(spoil); ++i) {
         SCOPED_TRACE(i);
@@ -461,6 +470,7 @@ TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
         m_posted = 0;
         spoil[i]();
         Start(Case{});
+        q5::SetSpaceClaimHook({});
         EXPECT_TRUE(m_folder.IsEmpty());
         EXPECT_TRUE(m_thread->GetSavingFolderName().IsEmpty());
         Run(3);
@@ -477,6 +487,180 @@ TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
         EXPECT_EQ(m_source.GetLiveView(0, E1_LEVEL_SEC), nullptr);
         EXPECT_EQ(m_source.GetLiveViewJ(), nullptr);
         fs::remove_all(fs::path(m_card) / "Korvane");
+    }
+}
+
+// Every file and folder below a folder: its path, permissions and content.
+std::map<std::string, std::pair<fs::perms, Bytes>> Snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::pair<fs::perms, Bytes>> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        all[e.path().string()] = {e.status().permissions(), e.is_regular_file() ? ReadFile(e.path()) : Bytes{}};
+    return all;
+}
+
+// The folder of a session that starts k seconds after st, within st's day.
+fs::path SessionPath(const fs::path& data, const SYSTEMTIME& st, int k)
+{
+    const int t = st.wHour * 3600 + st.wMinute * 60 + st.wSecond + k;
+    char name[64];
+    std::snprintf(name, sizeof name, "%04u_%02u/%04u_%02u_%02u/%02d_%02d_%02d", st.wYear, st.wMonth, st.wYear,
+                  st.wMonth, st.wDay, t / 3600, t / 60 % 60, t % 60);
+    return data / name;
+}
+
+// An archived session, write-protected as the archive keeps it.
+void MakeArchivedSession(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    for (const char* name : {"SysTime.ini", "A_SEC.dat", "A_FULL.dat"}) {
+        std::ofstream(folder / name, std::ios::binary) << "archived " << name;
+        fs::permissions(folder / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+// A session folder belongs to one recording: a start second whose folder
+// exists (an archived session, or an earlier recording of the same second)
+// takes the next free second's name, within the day or across the year's
+// end; the start written is that of the name; the existing folders stay as
+// they were, also when the start then fails and removes its own folder.
+TEST_F(DataThreadTest, TakesTheNextFreeFolderNameAndLeavesExistingSessionsUntouched)
+{
+    struct Row {
+        const char* name;
+        SYSTEMTIME start;
+        int taken;              // folders of the start second and the ones after it that exist
+        const char* folder;     // the name taken below the archive root (empty: the start fails)
+    };
+    const Row rows[] = {
+        {"start second taken", {2026, 12, 1, 14, 9, 5, 7, 0}, 1, "2026_12\\2026_12_14\\09_05_08"},
+        {"three seconds taken across a minute", {2026, 12, 1, 14, 9, 5, 58, 0}, 3, "2026_12\\2026_12_14\\09_06_01"},
+        {"across the year's end", {2026, 12, 4, 31, 23, 59, 59, 0}, 1, "2027_01\\2027_01_01\\00_00_00"},
+        {"the start fails after its folder was made", {2026, 12, 1, 14, 9, 5, 7, 0}, 1, ""},
+    };
+    const fs::path data = fs::path(m_card) / "Korvane/E1/DATA";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_log = MainWindowLog{};
+        m_posted = 0;
+        m_archive = CE1MemoryArchive();
+        fs::create_directories(data);
+        m_time.st = row.start;
+        for (int k = 0; k < row.taken; ++k)
+            MakeArchivedSession(SessionPath(data, row.start, k));
+        const auto before = Snapshot(data);
+        const bool fails = *row.folder == 0;
+        if (fails)
+            q5::SetSpaceClaimHook([](const std::string& path, unsigned long long, unsigned long long) -> DWORD {
+                return path.ends_with("/A_MIN.dat") ? ERROR_DISK_FULL : 0;
+            });
+        Start(Case{});
+        q5::SetSpaceClaimHook({});
+        if (fails) {
+            EXPECT_TRUE(m_folder.IsEmpty());
+            EXPECT_TRUE(m_thread->StorageFailed());
+        } else {
+            EXPECT_EQ(Narrow(std::u16string(m_folder)), "\\SD_CARD\\Korvane\\E1\\DATA\\" + std::string(row.folder) + "\\");
+            // The start written is the name's.
+            tagTIME_VERS written{};
+            ASSERT_TRUE(CL::ReadIniFileFullFN(m_folder + u"SysTime.ini", &written, sizeof written));
+            SYSTEMTIME named{};
+            ASSERT_TRUE(CL::PMReadSystemTimeFromPath(&m_folder, named));
+            EXPECT_EQ(std::tie(written.st.wYear, written.st.wMonth, written.st.wDay, written.st.wHour,
+                               written.st.wMinute, written.st.wSecond),
+                      std::tie(named.wYear, named.wMonth, named.wDay, named.wHour, named.wMinute, named.wSecond));
+            EXPECT_EQ(written.iProductVers, m_time.iProductVers);
+        }
+        Run(5);
+        EXPECT_EQ(End(), DT_EXIT_CODE);
+        // Nothing of the existing sessions changed, and only the new folder was added.
+        auto after = Snapshot(data);
+        for (const auto& [path, entry] : before) {
+            ASSERT_TRUE(after.count(path)) << path << " is gone";
+            EXPECT_TRUE(after[path] == entry) << path << " changed";
+            after.erase(path);
+        }
+        std::string own = m_folder.IsEmpty() ? std::string() : q5::MapPath(std::u16string_view(m_folder.GetString()));
+        while (own.ends_with('/'))
+            own.pop_back();
+        for (const auto& [path, entry] : after) {
+            const bool inOwn = !own.empty() && (path + "/").starts_with(own + "/");
+            const fs::path below = fs::relative(path, data);
+            const bool monthOrDay = fs::is_directory(path) && std::distance(below.begin(), below.end()) <= 2;
+            EXPECT_TRUE(inOwn || monthOrDay) << path << " was added";
+        }
+        EXPECT_EQ(after.count(own), fails ? 0u : 1u);
+        fs::remove_all(data);
+    }
+}
+
+// The start second's folder and those of the minute after it exist: the
+// recording is refused with a message that names them; nothing is made or
+// removed, and the card's event is not logged (the card is not at fault).
+TEST_F(DataThreadTest, RefusesTheSessionWhenEveryFolderNameIsTaken)
+{
+    const fs::path data = fs::path(m_card) / "Korvane/E1/DATA";
+    for (int k = 0; k < DT_SESSION_NAMES; ++k)
+        fs::create_directories(SessionPath(data, m_time.st, k));
+    const auto before = Snapshot(data);
+    Start(Case{});
+    EXPECT_TRUE(m_folder.IsEmpty());
+    EXPECT_TRUE(m_thread->StorageFailed());
+    EXPECT_EQ(m_thread->StorageError(), DWORD(ERROR_ALREADY_EXISTS));
+    Run(3);
+    EXPECT_EQ(End(), DT_EXIT_CODE);
+    EXPECT_TRUE(g_log.seconds.empty());
+    EXPECT_TRUE(Snapshot(data) == before);
+    ASSERT_EQ(g_log.boxes.size(), 1u);
+    EXPECT_EQ(g_log.boxes[0].first,
+              u"Папки сеанса с 2026_12_14\\09_05_07 по 2026_12_14\\09_06_06 уже существуют. Сохранение невозможно.");
+    EXPECT_FALSE(Contains(g_log.lines, kStorageText));
+}
+
+// Two recorders that start in the same second on one card each make a
+// folder of their own.
+TEST_F(DataThreadTest, TwoRecordersStartingTogetherTakeTwoFolders)
+{
+    const fs::path data = fs::path(m_card) / "Korvane/E1/DATA";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        g_log = MainWindowLog{};
+        CMainSource sources[2];
+        CDataThread* threads[2] = {};
+        HANDLE handles[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = static_cast<CDataThread*>(AfxBeginThread(RUNTIME_CLASS(CDataThread)));
+            ASSERT_NE(threads[i], nullptr);
+            handles[i] = ::OpenThread(SYNCHRONIZE, FALSE, threads[i]->m_nThreadID);
+            threads[i]->SetDataSource(&sources[i]);
+            threads[i]->InitData(0);
+        }
+        std::atomic<int> ready{0};
+        auto start = [&](int i) {
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            threads[i]->InitSaving(3, &m_save, m_time, true);
+        };
+        std::thread first(start, 0), second(start, 1);
+        first.join();
+        second.join();
+        const CString folders[2] = {threads[0]->GetSavingFolderName(), threads[1]->GetSavingFolderName()};
+        EXPECT_FALSE(folders[0].IsEmpty());
+        EXPECT_FALSE(folders[1].IsEmpty());
+        EXPECT_NE(folders[0], folders[1]);
+        for (int i = 0; i < 2; ++i)
+            ::PostThreadMessage(threads[i]->m_nThreadID, WM_DATATHREAD_DESTROY, 0, 0);
+        PumpUntil([&] { return g_log.exits >= 2; });
+        m_clock.WaitForWaiters(2);
+        m_clock.Advance(DT_EXIT_PAUSE_MS);
+        for (HANDLE h : handles) {
+            ::WaitForSingleObject(h, INFINITE);
+            ::CloseHandle(h);
+        }
+        EXPECT_TRUE(g_log.boxes.empty());
+        fs::remove_all(data);
     }
 }
 
