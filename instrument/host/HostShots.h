@@ -192,8 +192,8 @@ private:
 
     // Whether the session's file can grow by one record: the card's free
     // space and the largest file the system lets this program write. A
-    // shot that does not fit is not kept (the record files treat a failed
-    // growth as fatal).
+    // shot that does not fit is not kept and the recording goes on; a growth
+    // the card refuses all the same ends the recording as a storage failure.
     bool Room(LPCTSTR name, std::size_t more) const {
         const std::string path = q5::MapPath(std::u16string_view(LPCTSTR(m_G.m_LiveFolder + name)));
         struct stat st {};

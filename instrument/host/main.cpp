@@ -9,9 +9,14 @@
 
 #include <platform/paths.h>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) must not kill the recorder: the write
+    // past it fails with its error instead and ends the recording as a full
+    // card does, with the files cut to what they hold.
+    std::signal(SIGXFSZ, SIG_IGN);
     q5host::HostOptions options;
     std::string message;
     if (!q5host::ParseHostOptions(argc, argv, options, message)) {

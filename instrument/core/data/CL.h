@@ -81,6 +81,8 @@ public:
 
     // ---- File mappings --------------------------------------------------
     // Passing this as the memory-check number turns the fatal check off.
+    // The check is for memory only: a file the card cannot make or hold
+    // gives null with the layer's error (GetLastError) whatever the number.
     static constexpr int NO_MEM_CHECK = 0x7FFFFFFF;
     // Read-only / read-write view of a named mapping of the file (null file:
     // memory without a file), at least minSize bytes; null on failure.

@@ -176,11 +176,9 @@ void* MapFile(const CString* file, DWORD minSize, LPCTSTR name, int checkNumber,
         DWORD access = write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
         DWORD share = write ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : FILE_SHARE_READ;
         hFile = ::CreateFileW(*file, access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (hFile == INVALID_HANDLE_VALUE) {
-            if (checkNumber != CL::NO_MEM_CHECK)
-                CL::_CHECK_MEM(nullptr, checkNumber);
+        // A file that cannot be made or opened is a storage failure, not a memory one.
+        if (hFile == INVALID_HANDLE_VALUE)
             return nullptr;
-        }
         length = ::GetFileSize(hFile, nullptr);
         if (length == INVALID_FILE_SIZE)
             length = 0;
@@ -200,10 +198,16 @@ void* MapFile(const CString* file, DWORD minSize, LPCTSTR name, int checkNumber,
             }
         }
     }
+    // Only memory that ran out is fatal; a card that refuses the file's
+    // blocks (full, out of inodes, a size limit, failing) leaves the view
+    // null with the layer's error, for the caller's storage failure.
+    const DWORD error = view ? 0 : ::GetLastError();
     if (hFile != INVALID_HANDLE_VALUE)
         ::CloseHandle(hFile);
-    if (!view && checkNumber != CL::NO_MEM_CHECK)
+    if (!view && checkNumber != CL::NO_MEM_CHECK && (!file || error == ERROR_NOT_ENOUGH_MEMORY))
         CL::_CHECK_MEM(nullptr, checkNumber);
+    if (!view)
+        ::SetLastError(error);
     return view;
 }
 

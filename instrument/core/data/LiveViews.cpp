@@ -6,6 +6,7 @@
 #include "CL.h"
 #include "DataD.h"
 #include "MemoFileMap.h"
+#include "StorageFault.h"
 
 #include <algorithm>
 #include <climits>
@@ -153,8 +154,11 @@ bool CMainSource::AppendHistory(const CString& path, LPCTSTR mappingName, void*&
     if (need > 0xFFFFFFFFull)
         return false;
     view = CL::GetFileMappingForWrite(&path, DWORD(need), mappingName, checkNumber, nullptr);
-    if (!view)
+    if (!view) {
+        // The card refused the history file: a storage failure of the recording.
+        CStorageFault::Report(::GetLastError());
         return false;
+    }
     std::memcpy(static_cast<BYTE*>(view) + std::size_t(count) * size, record, size);
     ++count;
     return true;

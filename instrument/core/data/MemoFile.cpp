@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "MemoFileMap.h"
+#include "StorageFault.h"
 
 #include <atomic>
 #include <cstring>
@@ -42,6 +43,7 @@ CMemoFile& CMemoFile::operator=(const CMemoFile& other) {
     m_strPathSt = other.m_strPathSt;
     m_strPathDn = other.m_strPathDn;
     m_dwLengthSt = other.m_dwLengthSt;
+    m_dwErrorDn = other.m_dwErrorDn;
     m_bOwnsSt = false;
     m_bOwnsDn = false;
     return *this;
@@ -126,9 +128,16 @@ int CMemoFile::GetMappingForWriteDn(int count) {
     m_pViewDn = static_cast<BYTE*>(
         CL::GetFileMappingForWrite(&m_strPathDn, DWORD(size), name, MEMO_MEM_BASE + 1, nullptr));
     m_bOwnsDn = true;
-    if (m_pViewDn && count == 0 && m_iHeaderWords > 0)
+    if (!m_pViewDn) {
+        // The card refused the file or its growth: a storage failure of the
+        // recording, never the end of the program.
+        m_dwErrorDn = ::GetLastError();
+        CStorageFault::Report(m_dwErrorDn);
+        return 0;
+    }
+    if (count == 0 && m_iHeaderWords > 0)
         std::memset(m_pViewDn, 0, 4u * std::size_t(m_iHeaderWords));
-    return m_pViewDn != nullptr;
+    return 1;
 }
 
 int CMemoFile::OpenDynamic(const CString& path) {
@@ -156,21 +165,32 @@ int CMemoFile::OpenDynamic(const CString& path) {
         // Anything else in the file is not a readable record file: start it anew.
         CL::RemoveWithoutSaving(&path);
     }
-    if (!GetMappingForWriteDn(keep))
+    m_dwErrorDn = 0;
+    if (!GetMappingForWriteDn(keep)) {
+        // A file made here that could not take its header is not left empty.
+        if (keep == 0 && CL::FileExists(path) == 0)
+            ::DeleteFile(path);
         return 0;
+    }
     m_iCountDn = keep;
     return 1;
 }
 
 int CMemoFile::AddDynamicRecord(const void* record, int prefixLength, const void* prefix) {
-    if (m_iRecSizeDn <= 0 || m_strPathDn.IsEmpty())
+    // After a storage failure the file keeps the records it holds.
+    if (m_iRecSizeDn <= 0 || m_strPathDn.IsEmpty() || m_dwErrorDn != 0)
         return 0;
     const int count = m_iCountDn + 1;
     if (m_pViewDn && UnmapReportingFailure(m_pViewDn))
         m_pViewDn = nullptr;
     m_pViewDn = nullptr;
-    if (!GetMappingForWriteDn(count))
+    if (!GetMappingForWriteDn(count)) {
+        // The records already written stay in view, at the file's old length.
+        const DWORD error = m_dwErrorDn;
+        if (m_iCountDn > 0 && GetMappingForWriteDn(m_iCountDn))
+            m_dwErrorDn = error;
         return 0;
+    }
     m_iCountDn = count;
     if (m_iHeaderWords > 0)
         WriteWord(m_pViewDn, 0, std::uint32_t(count));

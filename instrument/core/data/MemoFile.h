@@ -31,11 +31,18 @@ public:
     // Opens the file of the session being recorded. An existing file whose
     // header and length agree keeps its records and is appended to; any
     // other file starts anew, so the file stays readable by OpenStatic.
+    // A file the card refuses to make or grow is reported to the recording
+    // (CStorageFault) with the layer's error, kept for GetDynamicError; the
+    // call fails and the program goes on.
     int OpenDynamic(const CString& path);
     int GetMappingForWriteDn(int count);
     // Appends a record: prefixLength bytes of prefix, then the first
     // (record size - prefixLength) bytes of record. 1 on success, 0 on failure.
+    // After a refused growth no record is added until the next OpenDynamic;
+    // the file and the view keep the records written before.
     int AddDynamicRecord(const void* record, int prefixLength = 0, const void* prefix = nullptr);
+    // The layer's error of the last refused claim or creation (0: none).
+    DWORD GetDynamicError() const { return m_dwErrorDn; }
 
     BYTE* GetRecordPtr(int index, int subIndex = 0);
     int GetRecordsCount() const;
@@ -72,6 +79,7 @@ protected:
 private:
     bool StaticRecordInFile(int index) const;
     DWORD m_dwLengthSt = 0;      // mapped length of the static file
+    DWORD m_dwErrorDn = 0;       // the card refused the dynamic file
     bool m_bOwnsSt = true;       // false while the view is a copy's
     bool m_bOwnsDn = true;
 };

@@ -5,6 +5,7 @@
 #include "DataD.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "StorageFault.h"
 
 #include <platform/ui.h>
 
@@ -62,7 +63,10 @@ CBaseDataThread::CBaseDataThread()
     }
 }
 
-CBaseDataThread::~CBaseDataThread() = default;
+CBaseDataThread::~CBaseDataThread()
+{
+    CStorageFault::StopListening(this);
+}
 
 void CBaseDataThread::SetDataSource(CMainSource* source)
 {
@@ -86,8 +90,29 @@ void CBaseDataThread::InitData(unsigned char usage)
 
 void CBaseDataThread::SetFolder(const CString& folder)
 {
-    std::lock_guard<std::mutex> lock(m_folderLock);
-    m_strFolder = folder;
+    {
+        std::lock_guard<std::mutex> lock(m_folderLock);
+        m_strFolder = folder;
+    }
+    // While the thread has a session folder, the other writers' storage
+    // failures come to it as its own.
+    if (folder.IsEmpty()) {
+        CStorageFault::StopListening(this);
+    } else {
+        const DWORD thread = m_nThreadID;
+        CStorageFault::Listen(this, [thread](DWORD error) {
+            ::PostThreadMessage(thread, WM_DATATHREAD_STORAGE, WPARAM(error), 0);
+        });
+    }
+}
+
+void CBaseDataThread::OnStorageReport(DWORD error)
+{
+    if (m_bStorageFailed.load() || GetSavingFolderName().IsEmpty())
+        return;
+    if (m_dwStorageError.load() == 0)
+        m_dwStorageError = error;
+    CheckMemStorage(nullptr, false);
 }
 
 CString CBaseDataThread::GetSavingFolderName() const
@@ -352,6 +377,7 @@ BOOL CBaseDataThread::InitInstance()
 
 int CBaseDataThread::ExitInstance()
 {
+    CStorageFault::StopListening(this);
     EndOfSaveFiles();
     if (HWND main = MainWindowHandle())
         ::PostMessage(main, WM_DATATHREAD_EXIT, 0, 0);
@@ -361,6 +387,10 @@ int CBaseDataThread::ExitInstance()
 
 BOOL CBaseDataThread::PreTranslateMessage(MSG* pMsg)
 {
+    if (pMsg->message == WM_DATATHREAD_STORAGE) {
+        OnStorageReport(DWORD(pMsg->wParam));
+        return TRUE;
+    }
     if (pMsg->message == WM_DATATHREAD_DESTROY) {
         try {
             ExitInstance();

@@ -34,7 +34,11 @@
 // claims the file's blocks on the card before the view exists, so a full or
 // failing card is a null view there, which CheckMemStorage turns into the
 // storage failure: event 1015, the card message, the files cut to what they
-// hold, saving ended. A failed thread handles and posts no further second;
+// hold, saving ended. The other writers of the session (the shot files, the
+// voice-channel and cable stores, the set-up histories) report a card that
+// refuses them through CStorageFault: while the thread has a session folder
+// their report comes as WM_DATATHREAD_STORAGE and ends saving the same way.
+// A failed thread handles and posts no further second;
 // StorageFailed() and StorageError() tell the main program why it stopped.
 // Ending: post WM_DATATHREAD_DESTROY to the thread (m_nThreadID). The files
 // are ended and cut, WM_DATATHREAD_EXIT is posted to the main window, the
@@ -150,6 +154,9 @@ protected:
     BYTE* MapFileForWrite(const CString& path, std::uint32_t length, const CString& mappingName);
     // Unmaps a view; a failure is shown with "UnmapView". True when unmapped.
     static bool UnmapView(void* view);
+    // Another writer's storage failure (WM_DATATHREAD_STORAGE): saving ends
+    // with its error unless it has ended already.
+    void OnStorageReport(DWORD error);
     // The main window, or null when there is none.
     HWND MainWindowHandle();
     void SetFolder(const CString& folder);

@@ -95,6 +95,11 @@
 #ifndef WM_DATATHREAD_MEASURES
 #define WM_DATATHREAD_MEASURES (WM_USER + 47)
 #endif
+// To the data thread: another writer of the session found the card refusing
+// it (wParam: the layer's error, 0 when none was given).
+#ifndef WM_DATATHREAD_STORAGE
+#define WM_DATATHREAD_STORAGE (WM_USER + 35)
+#endif
 #ifndef WM_FTDI_DISTORTION
 #define WM_FTDI_DISTORTION (WM_USER + 48)
 #endif

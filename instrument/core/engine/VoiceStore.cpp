@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "SpectrC.h"
+#include "StorageFault.h"
 
 #include <platform/codepage.h>
 
@@ -113,25 +114,37 @@ void CSpectrSgn::SignalStrParam(short kind, tegE1VFCResult result, CString& out)
 #ifndef Q5_DESKTOP
 // ---- Writing side (instrument only) -------------------------------------------
 
-void CSpectrSgn::GetMappingForWrite862Storage(int count) {
+bool CSpectrSgn::GetMappingForWrite862Storage(int count) {
     const int kept = m_i862WriteCount;
     UnmapView862Storage();
     const CString path = m_Folder + _T("P862.dat");
-    const DWORD size = DWORD(4 + kShortSize * count);
-    DWORD fileSize = 0;
-    m_p862Write = static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, size, kWriteMapping, CL::NO_MEM_CHECK, &fileSize));
-    if (m_p862Write) {
-        m_dw862WriteSize = std::max(size, fileSize);
-        m_i862WriteCount = kept;
-    }
+    auto map = [&](int records) {
+        const DWORD size = DWORD(4 + kShortSize * records);
+        DWORD fileSize = 0;
+        m_p862Write =
+            static_cast<BYTE*>(CL::GetFileMappingForWrite(&path, size, kWriteMapping, CL::NO_MEM_CHECK, &fileSize));
+        if (m_p862Write) {
+            m_dw862WriteSize = std::max(size, fileSize);
+            m_i862WriteCount = kept;
+        }
+        return m_p862Write != nullptr;
+    };
+    if (map(count))
+        return true;
+    // The card refused the growth: a storage failure of the recording; the
+    // results kept so far stay in view.
+    const DWORD error = ::GetLastError();
+    if (kept > 0)
+        map(kept);
+    CStorageFault::Report(error);
+    return false;
 }
 
 void CSpectrSgn::SaveSmallP862(const BYTE* shortResult) {
     if (!shortResult || m_Folder.IsEmpty())
         return;
     const std::int32_t count = m_i862WriteCount + 1;
-    GetMappingForWrite862Storage(count);
-    if (!m_p862Write)
+    if (!GetMappingForWrite862Storage(count))
         return; // the card refused: the result is not kept, the count stays
     std::memcpy(m_p862Write, &count, 4);
     BYTE* record = m_p862Write + 4 + kShortSize * (count - 1);

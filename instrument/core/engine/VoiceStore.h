@@ -97,7 +97,9 @@ public:
     const CString& GetFolder() const { return m_Folder; }
 
 protected:
-    void GetMappingForWrite862Storage(int count);
+    // Maps "P862.dat" for count results; false when the card refused it
+    // (reported as a storage failure, the kept results stay mapped).
+    bool GetMappingForWrite862Storage(int count);
     void UnmapView862Storage();
     void UnmapView862SavedST();
     int GetRecords862Storage() const { return m_i862WriteCount; }

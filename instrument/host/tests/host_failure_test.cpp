@@ -3,6 +3,10 @@
 // program runs as a child process of the test (its own roots, its own limits).
 #include "../HostProgram.h"
 
+#include <platform/files.h>
+#include <platform/mapping.h>
+#include <platform/mmsystem.h>
+#include <platform/msgbox.h>
 #include <platform/paths.h>
 #include <platform/testing.h>
 
@@ -52,10 +56,11 @@ constexpr uid_t kUnprivileged = 65534;
 
 // Starts zentor-q5 with the arguments, standard output and error to files in
 // the temporary root (named after tag); fileLimit: RLIMIT_FSIZE in bytes (0:
-// none), with SIGXFSZ ignored, as a full card; unprivileged: as a user who
+// none), with SIGXFSZ ignored (as a full card) unless the program is left to
+// its own handling of it (as under ulimit -f); unprivileged: as a user who
 // cannot write into read-only folders.
 pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
-            const std::string& tag = "", bool unprivileged = false) {
+            const std::string& tag = "", bool unprivileged = false, bool ignoreSigxfsz = true) {
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
     std::vector<std::string> all = {program, "--quiet"};
     all.insert(all.end(), args.begin(), args.end());
@@ -73,7 +78,7 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
         ::dup2(o, 1);
         ::dup2(e, 2);
         if (fileLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, ignoreSigxfsz ? SIG_IGN : SIG_DFL);
             rlimit lim{fileLimit, fileLimit};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
@@ -96,8 +101,8 @@ Outcome Finish(const q5::test::TempRoots& roots, pid_t pid, const std::string& t
 }
 
 Outcome RunHost(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
-                bool unprivileged = false) {
-    return Finish(roots, Start(roots, args, fileLimit, "", unprivileged));
+                bool unprivileged = false, bool ignoreSigxfsz = true) {
+    return Finish(roots, Start(roots, args, fileLimit, "", unprivileged, ignoreSigxfsz));
 }
 
 // The Linux folder a run printed as its session folder (empty: none).
@@ -172,29 +177,105 @@ UINT ExpectConsistent(const std::string& folder) {
     return seconds[0];
 }
 
+const std::u16string kCardMessage = u"SD_Card отсутствует или мало памяти. Сохранение невозможно.";
+
+// A recording of the in-process stand-in that the card ended: the cause
+// (never "Memory problem"), the card's message once, and one session that
+// loads with the seconds stored, its files cut to them. Gives the session.
+std::string ExpectEndedByTheCard(const q5host::HostResult& r, const q5::test::MessageBoxRecorder& boxes,
+                                 const std::string& card) {
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.storageFailed);
+    EXPECT_EQ(q5host::Utf8(r.error), "storage failed: There is not enough space on the disk.");
+    const std::vector<std::u16string> texts = boxes.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kCardMessage), 1);
+    const std::vector<std::string> sessions = Sessions(card);
+    EXPECT_EQ(sessions.size(), 1u);
+    if (sessions.empty())
+        return {};
+    EXPECT_EQ(ExpectConsistent(sessions[0]), UINT(r.secondsStored));
+    EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "A_SEC.dat"), std::uint64_t(r.secondsStored) * 28);
+    return sessions[0];
+}
+
 } // namespace
 
 // A card that fills up during the recording: the program ends the recording,
 // prints the cause and the seconds stored and asked, exits 3, and the session
-// loads with every second up to the failure.
+// loads with every second up to the failure. A file-size limit (ulimit -f)
+// ends it the same way, the program not dying of the signal it raises.
 TEST(HostFailure, AFullCardEndsTheRecordingWithItsCause) {
+    for (const bool sigxfszIgnoredByTheCaller : {true, false}) {
+        SCOPED_TRACE(sigxfszIgnoredByTheCaller ? "full card" : "file-size limit");
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        const Outcome r = RunHost(roots, {"--seconds", "86400"}, 100 * 1024, false, sigxfszIgnoredByTheCaller);
+        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_NE(r.err.find("storage failed: There is not enough space on the disk."), std::string::npos) << r.err;
+        // The card's own message, as UTF-8.
+        EXPECT_NE(r.err.find("SD_Card отсутствует или мало памяти. Сохранение невозможно."), std::string::npos) << r.err;
+        const std::vector<std::string> sessions = Sessions(card);
+        ASSERT_EQ(sessions.size(), 1u);
+        const UINT seconds = ExpectConsistent(sessions[0]);
+        EXPECT_GT(seconds, 1000u);
+        EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + " of 86400 (storage failed: "),
+                  std::string::npos)
+            << r.out;
+        // The files end at the seconds stored.
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "A_SEC.dat"), std::uint64_t(seconds) * 28);
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "J_SEC.dat"), std::uint64_t(seconds) * 8);
+    }
+}
+
+// A voice-channel recording on a card that fills up one second in: the
+// snapshot store cannot grow. The recording ends as on any full card, and the
+// snapshot file holds the whole records it had.
+TEST(HostFailure, AVoiceRecordingOnACardThatFillsUp) {
     q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
     const std::string card = roots.CreateCard();
-    const Outcome r = RunHost(roots, {"--seconds", "86400"}, 100 * 1024);
-    EXPECT_EQ(r.code, 3) << r.err;
-    EXPECT_NE(r.err.find("storage failed: There is not enough space on the disk."), std::string::npos) << r.err;
-    // The card's own message, as UTF-8.
-    EXPECT_NE(r.err.find("SD_Card отсутствует или мало памяти. Сохранение невозможно."), std::string::npos) << r.err;
-    const std::vector<std::string> sessions = Sessions(card);
-    ASSERT_EQ(sessions.size(), 1u);
-    const UINT seconds = ExpectConsistent(sessions[0]);
-    EXPECT_GT(seconds, 1000u);
-    EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + " of 86400 (storage failed: "),
-              std::string::npos)
-        << r.out;
-    // The files end at the seconds stored.
-    EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "A_SEC.dat"), std::uint64_t(seconds) * 28);
-    EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "J_SEC.dat"), std::uint64_t(seconds) * 8);
+    q5::SetWaveDeviceSetting("null");
+    q5host::HostOptions options = q5host::SteppedOptions(70);
+    options.voice = true;
+    options.onSecond = [card](int second) {
+        if (second != 1)
+            return;
+        q5::SetSpaceClaimHook([card](const std::string& path, unsigned long long from, unsigned long long to) -> DWORD {
+            return path.starts_with(card + "/") && to > from ? ERROR_DISK_FULL : 0;
+        });
+    };
+    q5host::CHostProgram host(options);
+    const q5host::HostResult r = host.Run();
+    q5::SetSpaceClaimHook({});
+    q5::ClearWaveDeviceSetting();
+    const std::string folder = ExpectEndedByTheCard(r, boxes, card);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_GE(r.secondsStored, 2);
+    const std::string snapshots = ReadAll(folder + "/SpectrSgn.dat");
+    ASSERT_GE(snapshots.size(), 4u);
+    std::uint32_t count = 0;
+    std::memcpy(&count, snapshots.data(), 4);
+    EXPECT_EQ(snapshots.size(), 4 + std::size_t(count) * sizeof(tagSpectrSgnStruct));
+}
+
+// An E1 recording on a card whose inodes run out as it starts: the session
+// folder and the data thread's files are made, the shot files cannot be.
+TEST(HostFailure, AnE1RecordingOnACardWithoutAFreeInode) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    const std::string card = roots.CreateCard();
+    q5::SetCreateHook([card](const std::string& path) -> DWORD {
+        return path.starts_with(card + "/") && fs::exists(fs::path(path).parent_path() / "J_SEC.dat") ? ERROR_DISK_FULL
+                                                                                                      : 0;
+    });
+    q5host::CHostProgram host(q5host::SteppedOptions(70));
+    const q5host::HostResult r = host.Run();
+    q5::SetCreateHook({});
+    const std::string folder = ExpectEndedByTheCard(r, boxes, card);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_FALSE(fs::exists(folder + "/PULSE.dat"));
+    EXPECT_FALSE(fs::exists(folder + "/JITTER.dat"));
+    EXPECT_LT(r.secondsStored, 70);
 }
 
 // Killed at many moments of a recording: every session left loads and counts

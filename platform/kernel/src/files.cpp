@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -129,6 +130,19 @@ struct timespec ToTimespec(const FILETIME& ft) {
 
 bool IsReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
 
+std::mutex g_createHookLock;
+CreateHook g_createHook;
+
+// The test hook's answer for making a new file or folder (0: go on).
+DWORD CreateRefused(const std::string& path) {
+    CreateHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_createHookLock);
+        hook = g_createHook;
+    }
+    return hook ? hook(path) : 0;
+}
+
 // Opens a mapped path with the Win32 rules; -1 with the last error set.
 HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     bool read = access & (GENERIC_READ | GENERIC_ALL | 0x0001);
@@ -157,6 +171,9 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
         }
     } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
         SetPathError(path, statError == ELOOP ? ELOOP : ENOENT);
+        return INVALID_HANDLE_VALUE;
+    } else if (DWORD refused = CreateRefused(path)) {
+        SetLastError(refused);
         return INVALID_HANDLE_VALUE;
     }
 
@@ -278,6 +295,11 @@ int FileDescriptor(HANDLE hFile) {
 std::string FilePath(HANDLE hFile) {
     auto f = GetFile(hFile);
     return f ? f->Path() : std::string();
+}
+
+void SetCreateHook(CreateHook hook) {
+    std::lock_guard<std::mutex> guard(g_createHookLock);
+    g_createHook = std::move(hook);
 }
 
 } // namespace q5
@@ -634,6 +656,13 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     std::string path = MapPath(lpPathName);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (DWORD refused = CreateRefused(path)) {
+            SetLastError(refused);
+            return FALSE;
+        }
+    }
     if (::mkdir(path.c_str(), 0777) != 0) {
         SetPathError(path, errno);
         return FALSE;

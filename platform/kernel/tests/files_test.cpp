@@ -121,6 +121,37 @@ TEST_F(Files, DispositionsCreateTruncateAndReportExistence) {
     }
 }
 
+// A hook of the layer refuses the making of new files and folders as a card
+// without a free inode does; what exists opens as before.
+TEST_F(Files, ARefusedCreationFailsWithTheHooksError) {
+    WriteText(I + "/old.bin", "old");
+    std::vector<std::string> asked;
+    q5::SetCreateHook([&](const std::string& path) -> DWORD {
+        asked.push_back(fs::path(path).filename().string());
+        return ERROR_DISK_FULL;
+    });
+    for (DWORD disposition : {DWORD(CREATE_NEW), DWORD(CREATE_ALWAYS), DWORD(OPEN_ALWAYS)}) {
+        SetLastError(0);
+        EXPECT_EQ(Open(u"\\new.bin", GENERIC_WRITE, 0, disposition), INVALID_HANDLE_VALUE) << disposition;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL)) << disposition;
+    }
+    EXPECT_FALSE(CreateDirectory(u"\\newdir", nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_FALSE(CopyFile(u"\\old.bin", u"\\copy.bin", FALSE));
+    HANDLE old = Open(u"\\old.bin", GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+    EXPECT_NE(old, INVALID_HANDLE_VALUE);
+    CloseHandle(old);
+    q5::SetCreateHook({});
+    EXPECT_EQ(asked, (std::vector<std::string>{"new.bin", "new.bin", "new.bin", "newdir", "copy.bin"}));
+    EXPECT_FALSE(fs::exists(I + "/new.bin"));
+    EXPECT_FALSE(fs::exists(I + "/newdir"));
+    EXPECT_FALSE(fs::exists(I + "/copy.bin"));
+    HANDLE made = Open(u"\\new.bin", GENERIC_WRITE, 0, CREATE_NEW);
+    EXPECT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    EXPECT_TRUE(CreateDirectory(u"\\newdir", nullptr));
+}
+
 TEST_F(Files, ReadWriteSeekAndCut) {
     HANDLE h = Open(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -1,9 +1,17 @@
 // Record files: the static side over stored files, the dynamic side that a
 // recording grows, and reopening a file for appending.
 #include "MemoFile.h"
+#include "StorageFault.h"
 #include "source_fixture.h"
 
+#include <platform/files.h>
+#include <platform/mapping.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
 
 using fixture::Bytes;
 using fixture::Folder;
@@ -166,4 +174,71 @@ TEST(MemoFile, ReopeningAFileThatIsNotSoundStartsItAnew) {
         EXPECT_EQ(viewer.GetRecordsCount(), 1);
         EXPECT_EQ(viewer.GetRecordPtr(0)[0], 7);
     }
+}
+
+// A card that refuses the file or its growth (full, out of inodes): the
+// call fails with the layer's error, the recording hears of it, the program
+// goes on, and the file holds exactly the records written before.
+TEST(MemoFile, ARefusedFileOrGrowthIsAStorageFailure) {
+    struct Case {
+        const char* name;
+        bool refuseCreate;   // no inode for a new file
+        int roomFor;         // records the card has room for (-1: not even the header)
+        int kept;            // records in the file afterwards (-1: no file)
+    };
+    const Case cases[] = {
+        {"full after two records", false, 2, 2},
+        {"full at the header", false, -1, -1},
+        {"no inode for the file", true, 0, -1},
+    };
+    constexpr int kSize = 12;
+    std::vector<DWORD> heard;
+    CStorageFault::Listen(&heard, [&heard](DWORD error) { heard.push_back(error); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        q5::test::TempRoots roots;
+        const Folder f = fixture::MakeFolder(roots, "refused");
+        q5::SetCreateHook([&c](const std::string& path) -> DWORD {
+            return c.refuseCreate && path.ends_with("/PULSE.dat") ? ERROR_DISK_FULL : 0;
+        });
+        const unsigned long long room = c.roomFor < 0 ? 0 : 4ull + std::uint64_t(c.roomFor) * kSize;
+        q5::SetSpaceClaimHook([room](const std::string& path, unsigned long long, unsigned long long to) -> DWORD {
+            return path.ends_with("/PULSE.dat") && to > room ? ERROR_DISK_FULL : 0;
+        });
+        BYTE mode = 1;
+        CMemoFile memo(kSize, 1);
+        memo.m_pMode = &mode;
+        const BYTE rec[kSize] = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+        const bool opened = c.roomFor >= 0 && !c.refuseCreate;
+        EXPECT_EQ(memo.OpenDynamic(f.ce + u"PULSE.dat"), opened ? 1 : 0);
+        int added = 0;
+        for (int i = 0; i < 4; ++i)
+            added += memo.AddDynamicRecord(rec);
+        EXPECT_EQ(added, std::max(c.kept, 0));
+        EXPECT_EQ(memo.GetDynamicError(), DWORD(ERROR_DISK_FULL));
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard[0], DWORD(ERROR_DISK_FULL));
+        // The records written stay in view; nothing is added once refused,
+        // even when the card has room again.
+        EXPECT_EQ(memo.GetRecordsCount(), std::max(c.kept, 0));
+        for (int i = 1; i <= c.kept; ++i)
+            ASSERT_NE(memo.GetRecordPtr(i), nullptr) << i;
+        q5::SetSpaceClaimHook({});
+        q5::SetCreateHook({});
+        EXPECT_EQ(memo.AddDynamicRecord(rec), 0);
+        memo.CloseDynamic();
+        if (c.kept < 0) {
+            EXPECT_FALSE(std::filesystem::exists(f.Path("PULSE.dat")));
+            continue;
+        }
+        Bytes expected(4 + std::size_t(c.kept) * kSize, 0);
+        fixture::Put32(expected, 0, std::uint32_t(c.kept));
+        for (int i = 0; i < c.kept; ++i)
+            std::copy(rec, rec + kSize, expected.begin() + 4 + i * kSize);
+        EXPECT_EQ(f.Read("PULSE.dat"), expected);
+    }
+    CStorageFault::StopListening(&heard);
+    // Nobody listens any more.
+    EXPECT_FALSE(CStorageFault::Report(ERROR_DISK_FULL));
 }

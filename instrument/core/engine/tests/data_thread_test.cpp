@@ -7,6 +7,7 @@
 #include "CL.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "StorageFault.h"
 
 #include <platform/clock.h>
 #include <platform/kernel.h>
@@ -759,6 +760,28 @@ TEST_F(DataThreadTest, ARefusedClaimEndsSavingAtItsSecond)
         EXPECT_EQ(g_log.seconds.size(), c.stored);
         ExpectEndedAt(m_source, m_folder, Folder(), m_archive, c.stored);
     }
+}
+
+// Another writer of the session (a shot file, the voice-channel store)
+// finds the card refusing it: the thread ends saving at that point as on its
+// own failure, with that writer's error, and listens no longer.
+TEST_F(DataThreadTest, AnotherWritersStorageFailureEndsSaving)
+{
+    EXPECT_FALSE(CStorageFault::Report(ERROR_DISK_FULL));  // no recording yet
+    Start(Case{});
+    Run(100);
+    EXPECT_TRUE(CStorageFault::Report(ERROR_DISK_FULL));
+    Run(130);
+    EXPECT_TRUE(m_thread->StorageFailed());
+    EXPECT_EQ(m_thread->StorageError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(m_thread->GetCurrentSec(), 100);
+    EXPECT_FALSE(CStorageFault::Report(ERROR_WRITE_PROTECT));
+    EXPECT_EQ(End(), DT_EXIT_CODE);
+    EXPECT_EQ(g_log.seconds.size(), 100u);
+    EXPECT_TRUE(Contains(g_log.lines, kStorageText));
+    ASSERT_EQ(g_log.boxes.size(), 1u);
+    EXPECT_EQ(g_log.boxes[0].first, kStorageText);
+    ExpectEndedAt(m_source, m_folder, Folder(), m_archive, 100);
 }
 
 } // namespace

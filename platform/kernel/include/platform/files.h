@@ -19,6 +19,7 @@
 #include <platform/wintypes.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #define GENERIC_READ 0x80000000u
@@ -200,4 +201,10 @@ long long UnixNsFromFileTime(const FILETIME& ft);
 int FileDescriptor(HANDLE hFile);
 // The Linux path a file handle was opened with ("" for an unknown handle).
 std::string FilePath(HANDLE hFile);
+// Test hook: called before a file or folder that does not exist is made
+// (CreateFile, CopyFile, CreateDirectory; Linux path); a non-zero result
+// fails the creation with that error, as a card without a free inode does.
+// An empty function removes the hook.
+using CreateHook = std::function<DWORD(const std::string& path)>;
+void SetCreateHook(CreateHook hook);
 } // namespace q5
