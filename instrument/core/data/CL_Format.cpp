@@ -88,7 +88,9 @@ void CL::SWprintf_d(TCHAR* buffer, double value, int width, int decimals) {
             std::uint64_t unit = 1;
             for (int i = 0; i < decimals; ++i)
                 unit *= 10;
-            text = n < 0 ? u"-" : u"";
+            text.clear();
+            if (n < 0)
+                text.push_back(u'-');
             text += DecimalOf(magnitude / unit);
             if (decimals > 0) {
                 std::u16string fraction = DecimalOf(magnitude % unit);
