@@ -258,6 +258,8 @@ TEST(HostFailure, EndSignalsStopTheRecordingAsItsStopDoes) {
         pid_t ended = 0;
         while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
+        if (ended == 0)
+            ::kill(pid, SIGKILL);
         Outcome r = Finish(roots, ended == 0 ? pid : 0);
         if (ended == pid)
             r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);

@@ -300,19 +300,23 @@ bool RunOneSentLocked(Lock& lock, ThreadState& self) {
     return true;
 }
 
+void QueueCallLocked(ThreadState& target, HWND hwnd, std::function<void()> call) {
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->message = WM_NULL;
+    sm->wParam = 0;
+    sm->lParam = 0;
+    sm->call = std::move(call);
+    target.sent.push_back(std::move(sm));
+    NotifyObjectStateChanged();
+}
+
 bool PostThreadCall(DWORD threadId, std::function<void()> call) {
     Lock lock = LockState();
     auto target = FindThreadLocked(threadId);
     if (!target)
         return false;
-    auto sm = std::make_shared<SentMessage>();
-    sm->hwnd = nullptr;
-    sm->message = WM_NULL;
-    sm->wParam = 0;
-    sm->lParam = 0;
-    sm->call = std::move(call);
-    target->sent.push_back(std::move(sm));
-    NotifyObjectStateChanged();
+    QueueCallLocked(*target, nullptr, std::move(call));
     return true;
 }
 

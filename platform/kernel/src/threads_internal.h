@@ -121,6 +121,9 @@ LRESULT CallWindow(const std::shared_ptr<WindowRecord>& rec, UINT message, WPARA
 // Runs the first message sent to the calling thread, releasing the lock
 // meanwhile; false when none was waiting.
 bool RunOneSentLocked(Lock& lock, ThreadState& self);
+// Queues a call for the thread, run with its sent messages (hwnd null: a
+// call for the thread itself).
+void QueueCallLocked(ThreadState& target, HWND hwnd, std::function<void()> call);
 // Carries a call to a thread that may have no window: run there, in order
 // with its sent messages, the next time it looks at its messages (GetMessage,
 // PeekMessage, a wait that takes sent messages). False when the thread is no
