@@ -8,6 +8,7 @@
 #include <platform/codepage.h>
 #include <platform/kernel.h>
 #include <platform/ui.h>
+#include <platform/signals_ui.h>
 
 #include <filesystem>
 
@@ -40,6 +41,7 @@ public:
 } // namespace
 
 int main() {
+    q5::ui::CloseOnEndSignals();
     q5::SetScreenSize(1280, 1024);
     RegisterHelpResources(LinuxProgramFolder());
     // Message boxes become windows only when a display shows them.

@@ -543,7 +543,7 @@ private:
     // false when the program ended first.
     bool WaitForStart() {
         MSG msg;
-        while (!m_bStartAsked && GetMessage(&msg, nullptr, 0, 0) > 0)
+        while (!m_bStartAsked && !m_bStop && GetMessage(&msg, nullptr, 0, 0) > 0)
             DispatchMessage(&msg);
         return m_bStartAsked;
     }
@@ -842,6 +842,11 @@ private:
         switch (message) {
         case WM_HOST_START_RECORDING:
             m_bStartAsked = true;
+            return 0;
+        case WM_CLOSE:
+            // The program's close without the main screen (an end signal):
+            // the recording ends as at its last second.
+            Stop();
             return 0;
         case WM_MTJ_FINISHED:
             // The main screen's MTJ run ended (all points, or the loss of signal).

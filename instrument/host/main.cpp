@@ -8,6 +8,7 @@
 #include "HostWindowedRun.h"
 
 #include <platform/paths.h>
+#include <platform/signals_ui.h>
 
 #include <csignal>
 #include <cstdio>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         std::printf("Recording an imitation %s session of %d s (%s clock)...\n",
                     options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
                     options.fast ? "fast" : "real-time");
+    // Ctrl-C, SIGTERM and SIGHUP end a recording as its stop does.
+    q5::ui::CloseOnEndSignals();
     q5host::CHostProgram host(options);
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
     if (result.voiceRun) {

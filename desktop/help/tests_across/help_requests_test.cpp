@@ -6,11 +6,14 @@
 #include <platform/codepage.h>
 #include <platform/ipc.h>
 #include <platform/kernel.h>
+#include <platform/paths.h>
+#include <platform/process.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +128,40 @@ TEST_F(HelpRequests, AQuotedTopicShowsTheFirstPart) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(LastShown(), "Lumetra: part 0 WinConfig");
     Close(viewer);
+}
+
+// The end signals close the viewer's modal main dialog as its own close
+// does: the same exit code as a WM_CLOSE, its window and its socket gone.
+TEST_F(HelpRequests, EndSignalsCloseTheViewerAsItsClose) {
+    const int kClose = 0; // WM_CLOSE, the reference
+    DWORD closeCode = 0;
+    for (int signal : {kClose, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        STARTUPINFO si{};
+        PROCESS_INFORMATION pi{};
+        std::u16string line = u"Lumetra.exe WinMain";
+        ASSERT_TRUE(CreateProcess(u"\\SD_CARD\\Korvane\\E1\\Lumetra.exe", line.data(), nullptr, nullptr, FALSE, 0,
+                                  nullptr, nullptr, &si, &pi));
+        HWND viewer = WaitForViewer();
+        ASSERT_NE(viewer, nullptr);
+        if (signal == kClose)
+            ::SendMessage(viewer, WM_CLOSE, 0, 0);
+        else
+            ::kill(pid_t(pi.dwProcessId), signal);
+        const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+        if (!ended)
+            TerminateProcess(pi.hProcess, 1);
+        ASSERT_TRUE(ended) << "the viewer did not end";
+        DWORD code = 1;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        if (signal == kClose)
+            closeCode = code;
+        EXPECT_EQ(code, closeCode);
+        EXPECT_EQ(::FindWindow(nullptr, kTitle), nullptr);
+        EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pi.dwProcessId) + ".sock"));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
 }
 
 } // namespace

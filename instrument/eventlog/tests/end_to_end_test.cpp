@@ -9,10 +9,12 @@
 #include "TobrixResources.h"
 
 #include <platform/msgbox.h>
+#include <platform/paths.h>
 #include <platform/process.h>
 #include <platform/screen.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,6 +151,45 @@ TEST_F(EndToEnd, ViewerFollowsTheRunningStandInAndDeletesOnlyAfterItEnded) {
     const std::vector<CString> kept = rows();
     ASSERT_EQ(kept.size(), before.size() - 2);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), before.begin() + 2));
+}
+
+// The end signals close the viewer's modal main dialog as its own close
+// does: the same exit code as a WM_CLOSE, its window and its socket gone.
+TEST_F(EndToEnd, EndSignalsCloseTheViewerAsItsClose) {
+    Append({{1002, {1}, Packed(2026, 5, 5, 9)}});
+    const int kClose = 0; // WM_CLOSE, the reference
+    DWORD closeCode = 0;
+    for (int signal : {kClose, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::u16string line = u"tobrix";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        HWND viewer = nullptr;
+        for (int i = 0; i < 1200 && !viewer && Running(pi.hProcess); ++i) {
+            WaitForSingleObject(pi.hProcess, 50);
+            viewer = ::FindWindow(nullptr, u"Tobrix");
+        }
+        ASSERT_NE(viewer, nullptr) << "the viewer never showed its window";
+        if (signal == kClose)
+            ::SendMessage(viewer, WM_CLOSE, 0, 0);
+        else
+            ::kill(pid_t(pi.dwProcessId), signal);
+        const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+        if (!ended)
+            TerminateProcess(pi.hProcess, 1);
+        ASSERT_TRUE(ended) << "the viewer did not end";
+        DWORD code = 1;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        if (signal == kClose)
+            closeCode = code;
+        EXPECT_EQ(code, closeCode);
+        EXPECT_EQ(::FindWindow(nullptr, u"Tobrix"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pi.dwProcessId) + ".sock"));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
 }
 
 } // namespace

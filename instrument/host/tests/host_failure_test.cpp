@@ -331,6 +331,69 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
     EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(last) + ".sock"));
 }
 
+// SIGTERM, SIGINT (Ctrl-C) and SIGHUP in the middle of a recording on the
+// real clock, with and without windows: the recording ends as its stop ends
+// it. The program exits 0 and prints the seconds and the totals, the files
+// are cut to their records, the session loads with those seconds, and the
+// program's socket is gone.
+TEST(HostFailure, EndSignalsStopTheRecordingAsItsStopDoes) {
+    struct Case {
+        int signal;
+        bool windows;
+    };
+    const Case cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false},
+                          {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.windows ? " with windows" : ""));
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        std::vector<std::string> args = {"--clock", "real", "--seconds", "100000"};
+        if (c.windows)
+            args.push_back("--windows");
+        const pid_t pid = Start(roots, args);
+        ASSERT_GT(pid, 0);
+        // Bounded wait (yielding) until the session record counts two seconds.
+        bool recording = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!recording && std::chrono::steady_clock::now() < until) {
+            const std::vector<std::string> now = Sessions(card);
+            std::uint32_t words[2] = {};
+            if (!now.empty()) {
+                std::ifstream in(now.back() + "/A_FULL.dat", std::ios::binary);
+                recording = in.read(reinterpret_cast<char*>(words), sizeof words) && words[1] >= 2;
+            }
+            std::this_thread::yield();
+        }
+        ::kill(pid, c.signal);
+        // Bounded: a program that goes on after the signal is killed and fails the case.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        if (ended == 0)
+            ::kill(pid, SIGKILL);
+        Outcome r = Finish(roots, ended == 0 ? pid : 0);
+        if (ended == pid)
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        else
+            ADD_FAILURE() << "the program went on after the signal";
+        ASSERT_TRUE(recording) << r.err;
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::vector<std::string> sessions = Sessions(card);
+        ASSERT_EQ(sessions.size(), 1u);
+        const UINT seconds = ExpectConsistent(sessions[0]);
+        EXPECT_GE(seconds, 2u);
+        EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Port A: errored seconds "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Port B: errored seconds "), std::string::npos) << r.out;
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "A_SEC.dat"), std::uint64_t(seconds) * 28);
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "B_SEC.dat"), std::uint64_t(seconds) * 28);
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "J_SEC.dat"), std::uint64_t(seconds) * 8);
+        EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pid) + ".sock"));
+    }
+}
+
 // Each kind of unusable storage or root says what it is; a bad command line
 // says what is missing.
 TEST(HostFailure, MessagesNameTheCause) {

@@ -614,14 +614,7 @@ BOOL PostWindowCall(HWND hWnd, std::function<void()> call) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    auto sm = std::make_shared<SentMessage>();
-    sm->hwnd = hWnd;
-    sm->message = WM_NULL;
-    sm->wParam = 0;
-    sm->lParam = 0;
-    sm->call = std::move(call);
-    target->sent.push_back(std::move(sm));
-    q5::NotifyObjectStateChanged();
+    QueueCallLocked(*target, hWnd, std::move(call));
     return TRUE;
 }
 

@@ -279,7 +279,7 @@ bool RunOneSentLocked(Lock& lock, ThreadState& self) {
     sm->taken = true;
     auto rec = FindWindowLocked(sm->hwnd);
     LRESULT result = 0;
-    if (rec) {
+    if (rec || (!sm->hwnd && sm->call)) {
         lock.unlock();
         try {
             if (sm->call)
@@ -297,6 +297,26 @@ bool RunOneSentLocked(Lock& lock, ThreadState& self) {
     sm->result = result;
     sm->done = true;
     NotifyObjectStateChanged();
+    return true;
+}
+
+void QueueCallLocked(ThreadState& target, HWND hwnd, std::function<void()> call) {
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->message = WM_NULL;
+    sm->wParam = 0;
+    sm->lParam = 0;
+    sm->call = std::move(call);
+    target.sent.push_back(std::move(sm));
+    NotifyObjectStateChanged();
+}
+
+bool PostThreadCall(DWORD threadId, std::function<void()> call) {
+    Lock lock = LockState();
+    auto target = FindThreadLocked(threadId);
+    if (!target)
+        return false;
+    QueueCallLocked(*target, nullptr, std::move(call));
     return true;
 }
 

@@ -33,8 +33,9 @@ struct SentMessage {
     LRESULT result = 0;
     bool taken = false; // the receiver began it
     bool done = false;
-    // A call carried to the window's thread (PostWindowCall): run there in
-    // place of the window procedure; nobody waits for it.
+    // A call carried to the window's thread (PostWindowCall), or to a thread
+    // without a window (PostThreadCall, hwnd null): run there in place of the
+    // window procedure; nobody waits for it.
     std::function<void()> call;
 };
 
@@ -120,6 +121,14 @@ LRESULT CallWindow(const std::shared_ptr<WindowRecord>& rec, UINT message, WPARA
 // Runs the first message sent to the calling thread, releasing the lock
 // meanwhile; false when none was waiting.
 bool RunOneSentLocked(Lock& lock, ThreadState& self);
+// Queues a call for the thread, run with its sent messages (hwnd null: a
+// call for the thread itself).
+void QueueCallLocked(ThreadState& target, HWND hwnd, std::function<void()> call);
+// Carries a call to a thread that may have no window: run there, in order
+// with its sent messages, the next time it looks at its messages (GetMessage,
+// PeekMessage, a wait that takes sent messages). False when the thread is no
+// thread of the layer. Takes the lock.
+bool PostThreadCall(DWORD threadId, std::function<void()> call);
 // Earliest due time of the thread's timers (kNoDeadline without timers).
 std::uint64_t NextTimerDueLocked(const ThreadState& ts);
 // QS_ bits of what the queue holds now.

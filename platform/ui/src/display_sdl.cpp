@@ -4,6 +4,7 @@
 #include "wm.h"
 
 #include <platform/screen.h>
+#include <platform/signals.h>
 
 #include <SDL.h>
 
@@ -120,6 +121,8 @@ void HandleEvent(const SDL_Event& e) {
         break;
     case SDL_TEXTINPUT: InjectChars(q5::FromUtf8(e.text.text)); break;
     case SDL_QUIT:
+        // The program's own close where it asked for one, as on an end signal.
+        if (q5::RequestClose()) break;
         if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
         break;
     default: break;
@@ -166,6 +169,8 @@ void Run(Display& d, SIZE size) {
     // No screen-saver inhibition: that goes through the session bus, which
     // a display for one program does not need.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The end signals are the layer's (<platform/signals.h>), never SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The video system keeps some allocations of the session bus and X
     // libraries for the life of the process; they are not ours to free, so
     // the display thread is left out of leak checking but for the input it
