@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: an optimised build (-O2 -g, the code
+# Sets up, builds and runs every test: an optimised build (-O2 -g1, the code
 # users run, with assertions kept) under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the threaded tests again under
 # ThreadSanitizer, optimised the same way. The ThreadSanitizer build uses
@@ -15,8 +15,10 @@ build() {  # build DIR SANITIZERS [TARGETS [CMAKE ARGUMENTS...]]
   local dir=$1 sanitizers=$2 targets=${3:-}
   shift $(( $# < 3 ? $# : 3 ))
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
     -DQ5_SANITIZE="$sanitizers" "$@" >/dev/null
+  # Line tables (-g1) are enough for the sanitizers' stack traces and keep
+  # the optimised compile affordable on a small machine.
   # shellcheck disable=SC2086 # TARGETS is a list
   cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
 }
