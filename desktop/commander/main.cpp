@@ -1,2 +1,2 @@
-// commander program.
+// The commander VN4.
 int main() { return 0; }
