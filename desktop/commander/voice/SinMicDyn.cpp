@@ -178,8 +178,11 @@ BOOL CSinMicDyn::OnInitDialog() {
         const CRect label = ClientRectOf(*this, smd::kFreqLabel[i]);
         CEditFloat::SetParamLT(this, &m_pFreq[i], POINT{label.left, label.bottom + 1}, 4, 0, smd::kFreqEntry[i],
                                entryFont, false, false, 0);
-        if (m_pFreq[i])
-            m_pFreq[i]->SetMinMaxP(300, 3400);
+        if (!m_pFreq[i] || !m_pFreq[i]->m_hWnd)
+            continue;
+        m_pFreq[i]->SetMinMaxP(300, 3400);
+        // Below its label, as the combos stand below theirs.
+        m_pFreq[i]->SetWindowPos(nullptr, label.left, label.bottom + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     LoadSetup();
@@ -327,9 +330,10 @@ void CSinMicDyn::CreateGrids() {
         for (int p = 0; p < 2; ++p) {
             const CRect role = ClientRectOf(*this, smd::kRole[p]);
             const CRect receive = ClientRectOf(*this, smd::kReceive[p]);
-            make(m_pTrGrid[p], m_TrStates[p], POINT{role.left - 22, role.bottom + 6}, 0x15, smd::kTrGrid + UINT(p),
+            // A grid's origin is the middle of its top edge.
+            make(m_pTrGrid[p], m_TrStates[p], POINT{role.left + 76, role.bottom + 6}, 0x15, smd::kTrGrid + UINT(p),
                  u"Cannot create WndTS", kMemBase + 2);
-            make(m_pRcGrid[p], m_RcStates[p], POINT{receive.left, receive.bottom + 4}, 0x30, smd::kRcGrid + UINT(p),
+            make(m_pRcGrid[p], m_RcStates[p], POINT{role.left + 76, receive.bottom + 4}, 0x30, smd::kRcGrid + UINT(p),
                  u"Cannot create WndTSR", kMemBase + 3);
         }
     } catch (CException* e) {

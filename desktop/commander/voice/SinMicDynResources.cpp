@@ -25,7 +25,7 @@ void RegisterTemplate() {
     t.caption = u"Каналы ТЧ";
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     t.cx = 420;
-    t.cy = 330;
+    t.cy = 300;
     const DWORD text = WS_VISIBLE;
     const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     const DWORD list = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
@@ -42,29 +42,29 @@ void RegisterTemplate() {
         add(u"STATIC", smd::kRole[p], p == 0 ? u"Type A" : u"Type B", x, 22, 60, 10, text);
         add(u"BUTTON", smd::kCasButton[p], u"CAS", x + 64, 20, 30, 13, button);
         add(u"STATIC", smd::kCasText[p], u"CAS     ", x + 100, 22, 80, 10, text);
-        add(u"STATIC", smd::kReceive[p], u"Прием", x - 14, 102, 40, 10, text);
+        add(u"STATIC", smd::kReceive[p], u"Прием", x - 16, 92, 40, 10, text);
     }
     // The signal row.
-    add(u"STATIC", smd::kSignalLabel, u"Сигнал", 6, 198, 50, 10, text);
-    add(u"COMBOBOX", smd::kSignal, u"", 6, 209, 60, 120, list);
-    add(u"STATIC", smd::kLevelLabel, u"Уровень,дБм0", 76, 198, 64, 10, text);
-    add(u"COMBOBOX", smd::kLevel, u"", 76, 209, 50, 160, list);
-    add(u"STATIC", smd::kFreqLabel[0], u"Частота,Гц", 146, 198, 60, 10, text);
-    add(u"STATIC", smd::kFreqLabel[1], u"Частота2,Гц", 246, 198, 60, 10, text);
+    add(u"STATIC", smd::kSignalLabel, u"Сигнал", 6, 176, 50, 10, text);
+    add(u"COMBOBOX", smd::kSignal, u"", 6, 187, 60, 120, list);
+    add(u"STATIC", smd::kLevelLabel, u"Уровень,дБм0", 76, 176, 64, 10, text);
+    add(u"COMBOBOX", smd::kLevel, u"", 76, 187, 50, 160, list);
+    add(u"STATIC", smd::kFreqLabel[0], u"Частота,Гц", 146, 176, 60, 10, text);
+    add(u"STATIC", smd::kFreqLabel[1], u"Частота2,Гц", 246, 176, 60, 10, text);
     // The P.862 row, in the same place.
-    add(u"STATIC", smd::kSampleLabel, u"Образец", 76, 198, 60, 10, text);
-    add(u"COMBOBOX", smd::kSample, u"", 76, 209, 80, 120, list);
-    add(u"STATIC", smd::kDtmfLabel, u"DTMF,дБм0", 166, 198, 60, 10, text);
-    add(u"COMBOBOX", smd::kDtmf, u"", 166, 209, 50, 160, list);
-    add(u"STATIC", smd::kPeakLabel, u"ПикУровень,дБм0", 236, 198, 80, 10, text);
-    add(u"COMBOBOX", smd::kPeak, u"", 236, 209, 50, 160, list);
+    add(u"STATIC", smd::kSampleLabel, u"Образец", 76, 176, 60, 10, text);
+    add(u"COMBOBOX", smd::kSample, u"", 76, 187, 80, 120, list);
+    add(u"STATIC", smd::kDtmfLabel, u"DTMF,дБм0", 166, 176, 60, 10, text);
+    add(u"COMBOBOX", smd::kDtmf, u"", 166, 187, 50, 160, list);
+    add(u"STATIC", smd::kPeakLabel, u"ПикУровень,дБм0", 236, 176, 80, 10, text);
+    add(u"COMBOBOX", smd::kPeak, u"", 236, 187, 50, 160, list);
     // The buttons.
-    add(u"BUTTON", smd::kSpectrum, u"Спектр", 6, 232, 50, 14, button);
-    add(u"BUTTON", smd::kResponse, u"АЧХ", 60, 232, 50, 14, button);
-    add(u"BUTTON", smd::kDiagrams, u"Диагр", 114, 232, 50, 14, button);
-    add(u"BUTTON", smd::kEstimates, u"Оценки", 168, 232, 50, 14, button);
-    add(u"BUTTON", smd::kStart, u"Старт", 222, 232, 50, 14, button);
-    add(u"BUTTON", smd::kMasks, u"Маски", 364, 232, 50, 14, button);
+    add(u"BUTTON", smd::kSpectrum, u"Спектр", 6, 210, 50, 14, button);
+    add(u"BUTTON", smd::kResponse, u"АЧХ", 60, 210, 50, 14, button);
+    add(u"BUTTON", smd::kDiagrams, u"Диагр", 114, 210, 50, 14, button);
+    add(u"BUTTON", smd::kEstimates, u"Оценки", 168, 210, 50, 14, button);
+    add(u"BUTTON", smd::kStart, u"Старт", 222, 210, 50, 14, button);
+    add(u"BUTTON", smd::kMasks, u"Маски", 364, 210, 50, 14, button);
     q5::ui::RegisterDialogTemplate(t);
 }
 
