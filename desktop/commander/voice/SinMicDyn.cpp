@@ -110,7 +110,7 @@ BOOL CSinMicDyn::DestroyWindow() {
 }
 
 void CSinMicDyn::PreSubclassWindow() {
-    ModifyStyle(0, DS_MODALFRAME);
+    ModifyStyle(0, WS_DLGFRAME);
     CBDialog::PreSubclassWindow();
 }
 

@@ -2,6 +2,8 @@
 
 #include "SinMicDynIds.h"
 
+#include "HostResources.h"
+
 #include <platform/controls.h>
 #include <platform/dialog.h>
 #include <platform/menu.h>
@@ -85,6 +87,8 @@ void RegisterMenu() {
 void RegisterSinMicDynResources() {
     RegisterTemplate();
     RegisterMenu();
+    // The CAS bits dialog that the "CAS" buttons open.
+    q5host::RegisterBitDialogTemplates();
 }
 
 } // namespace vn4

@@ -64,40 +64,6 @@ void RegisterEmptyPageTemplate() {
     q5::ui::RegisterDialogTemplate(empty);
 }
 
-// The CAS and Si/Sa bit dialogs: the anchors place the grids and check boxes
-// built at run time (15 rows of 17 pixels under the CAS anchors, 7 rows of
-// 19 under the Si/Sa anchor), so the templates leave room for them.
-void RegisterBitDialogTemplates() {
-    const DWORD popup = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    const DWORD label = WS_VISIBLE;
-    const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
-
-    q5::ui::DialogTemplate cas;
-    cas.id = kCasBitsTemplate;
-    cas.caption = u"Биты CAS";
-    cas.style = popup;
-    cas.cx = 142;
-    cas.cy = 174;
-    cas.items.push_back({u"STATIC", 1367, u"КИ", 4, 2, 20, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1305, u" A  B  C  D", 27, 2, 40, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1368, u"КИ", 75, 2, 20, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1307, u" A  B  C  D", 97, 2, 40, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1232, u"КИ16", 4, 160, 20, 9, label, 0});
-    cas.items.push_back({u"BUTTON", 1264, u"Всем", 70, 160, 26, 11, button, 0});
-    q5::ui::RegisterDialogTemplate(cas);
-
-    q5::ui::DialogTemplate sa;
-    sa.id = kSaBitsTemplate;
-    sa.caption = u"S-биты FAS/NFAS";
-    sa.style = popup;
-    sa.cx = 122;
-    sa.cy = 124;
-    sa.items.push_back({u"STATIC", 1246, u" 1  2  3  4  5  6  7  8", 37, 2, 78, 9, label, 0});
-    sa.items.push_back({u"BUTTON", 1386, u"Все 1", 37, 106, 34, 12, button, 0});
-    sa.items.push_back({u"BUTTON", 1388, u"Все 0", 80, 106, 34, 12, button, 0});
-    q5::ui::RegisterDialogTemplate(sa);
-}
-
 // The analysis settings dialog (199: the tab control over the client area)
 // and its diagrams page (198). The alarm check boxes are built in two rows
 // under the anchor 1680, so the page leaves room for them.
@@ -257,7 +223,41 @@ void RegisterProgramIcon() {
 
 } // namespace
 
-bool RegisterHostResources() {
+// The CAS and Si/Sa bit dialogs: the anchors place the grids and check boxes
+// built at run time (15 rows of 17 pixels under the CAS anchors, 7 rows of
+// 19 under the Si/Sa anchor), so the templates leave room for them.
+void RegisterBitDialogTemplates() {
+    const DWORD popup = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD label = WS_VISIBLE;
+    const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+
+    q5::ui::DialogTemplate cas;
+    cas.id = kCasBitsTemplate;
+    cas.caption = u"Биты CAS";
+    cas.style = popup;
+    cas.cx = 142;
+    cas.cy = 174;
+    cas.items.push_back({u"STATIC", 1367, u"КИ", 4, 2, 20, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1305, u" A  B  C  D", 27, 2, 40, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1368, u"КИ", 75, 2, 20, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1307, u" A  B  C  D", 97, 2, 40, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1232, u"КИ16", 4, 160, 20, 9, label, 0});
+    cas.items.push_back({u"BUTTON", 1264, u"Всем", 70, 160, 26, 11, button, 0});
+    q5::ui::RegisterDialogTemplate(cas);
+
+    q5::ui::DialogTemplate sa;
+    sa.id = kSaBitsTemplate;
+    sa.caption = u"S-биты FAS/NFAS";
+    sa.style = popup;
+    sa.cx = 122;
+    sa.cy = 124;
+    sa.items.push_back({u"STATIC", 1246, u" 1  2  3  4  5  6  7  8", 37, 2, 78, 9, label, 0});
+    sa.items.push_back({u"BUTTON", 1386, u"Все 1", 37, 106, 34, 12, button, 0});
+    sa.items.push_back({u"BUTTON", 1388, u"Все 0", 80, 106, 34, 12, button, 0});
+    q5::ui::RegisterDialogTemplate(sa);
+}
+
+bool RegisterHostBitmaps() {
     bool ok = true;
     for (std::size_t i = 0; i < kHostBitmapCount; ++i) {
         const EmbeddedBitmap& b = kHostBitmaps[i];
@@ -267,6 +267,11 @@ bool RegisterHostResources() {
         else
             ok = false;
     }
+    return ok;
+}
+
+bool RegisterHostResources() {
+    const bool ok = RegisterHostBitmaps();
     RegisterTemplates();
     RegisterSettingsTemplates();
     RegisterProgramIcon();

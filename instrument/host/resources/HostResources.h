@@ -10,6 +10,10 @@ namespace q5host {
 // Registers every bitmap and dialog template below with the layer. Returns
 // false when an embedded picture cannot be decoded (the others still count).
 bool RegisterHostResources();
+// Only the button pictures, and only the CAS and Si/Sa bit dialogs (247,
+// 248): the desktop programs share them with the instrument.
+bool RegisterHostBitmaps();
+void RegisterBitDialogTemplates();
 
 // The embedded BMP files: resource id and bytes.
 struct EmbeddedBitmap {

@@ -217,6 +217,8 @@ TEST(SinMicDynRules, P862LinesOnlyFromARecordWhoseResultHolds) {
         std::vector<BYTE> record;
     } bad[] = {
         {"parts past the record", P862Record(1850, 1800, 1800, 500)},
+        // 16010 bytes: inside the 16028 of the record, but 10 past the result's 16000.
+        {"parts past the result", P862Record(1850, 1617, 1616, 500)},
         {"a count beyond any record", P862Record(1850, 0x40000000, 0, 0)},
         {"a negative count", P862Record(1850, -4, 0, 0)},
         {"delay count above 1850", P862Record(1851, 0, 0, 0)},

@@ -11,6 +11,7 @@
 #include "VoiceSession.h"
 
 #include "EditFloat.h"
+#include "HostResources.h"
 #include "MultyCheck.h"
 #include "PM_pesq.h"
 
@@ -92,6 +93,7 @@ protected:
         windowsFolder = WindowsFolder(*roots, folder);
         q5::SetScreenSize(1280, 1024);
         vn4::RegisterSinMicDynResources();
+        q5host::RegisterHostBitmaps(); // the program registers them at its start
         main = q5::CreateWindowHandle(&mainHandler, u"VN4");
         q5::SetMainWindow(main);
     }
@@ -293,6 +295,30 @@ TEST_F(SinMicDynWindow, AnIndexFromAnotherSessionStartsAtTheFirstRecord) {
         },
         Close);
     EXPECT_TRUE(mainHandler.posted.empty());
+}
+
+TEST_F(SinMicDynWindow, RecordWithoutVoiceSetupHidesTheSetupAndResults) {
+    {
+        std::fstream f(linuxFolder / "SpectrSgn.dat", std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(f.good());
+        f.seekp(4 + offsetof(tagSpectrSgnStruct, usSetup)); // record 0's channel usage
+        f.put(char(0xFF));
+    }
+    LoadedSession s;
+    ASSERT_TRUE(s.Load(windowsFolder));
+    Run(
+        s, 0,
+        [&](CSinMicDyn& w, HWND h) {
+            EXPECT_EQ(w.Usage(), kSmdNoSetup);
+            for (UINT id : {smd::kSignal, smd::kLevel, smd::kSpectrum, smd::kDateTime, smd::kRecords,
+                            smd::kFirstResult, smd::kRole[0], smd::kCasText[0]})
+                EXPECT_FALSE(Visible(h, id)) << id;
+            EXPECT_FALSE(w.TrGrid(0) && w.TrGrid(0)->IsWindowVisible());
+            EXPECT_FALSE(w.RcGrid(0) && w.RcGrid(0)->IsWindowVisible());
+            // The session still holds P.862 results.
+            EXPECT_TRUE(Visible(h, smd::kEstimates));
+        },
+        Close);
 }
 
 TEST_F(SinMicDynWindow, DamagedP862RecordShowsNoLines) {
