@@ -10,6 +10,7 @@
 #include "SinMicDynResources.h"
 #include "VoiceSession.h"
 
+#include "DlgCasBits.h"
 #include "EditFloat.h"
 #include "HostResources.h"
 #include "MultyCheck.h"
@@ -113,8 +114,11 @@ protected:
         s.g->m_SelRecord = record;
         auto* dlg = new CSinMicDyn(nullptr, vn4::kSinMicDynTemplate, int(vn4::kSinMicDynMenu), 0, s.g.get());
         q5::ui::SetModalHook([&](HWND h, UINT id) {
-            if (id != vn4::kSinMicDynTemplate)
+            if (id != vn4::kSinMicDynTemplate) {
+                if (nested)
+                    nested(h, id);
                 return;
+            }
             check(*dlg, h);
             end(h);
         });
@@ -160,6 +164,8 @@ protected:
     HWND main = nullptr;
     BYTE result = 0;
     std::size_t postedWhileAlive = 0;
+    // A dialog that the window runs in its turn.
+    std::function<void(HWND, UINT)> nested;
 };
 
 TEST_F(SinMicDynWindow, SinRecordShowsItsSetupAndTheTestSignalLines) {
@@ -319,6 +325,46 @@ TEST_F(SinMicDynWindow, RecordWithoutVoiceSetupHidesTheSetupAndResults) {
             EXPECT_TRUE(Visible(h, smd::kEstimates));
         },
         Close);
+}
+
+TEST_F(SinMicDynWindow, Pcm30PortShowsItsCasBitsAndOpensTheCasDialogReadOnly) {
+    {
+        // Port A's set-up made PCM30 with CRC-4.
+        std::fstream f(linuxFolder / "ACanalSetup.ini", std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(f.good());
+        const std::uint16_t pcm30 = 4;
+        f.seekp(offsetof(tagCanalData, usCycleStr));
+        f.write(reinterpret_cast<const char*>(&pcm30), sizeof pcm30);
+    }
+    LoadedSession s;
+    ASSERT_TRUE(s.Load(windowsFolder));
+    HWND window = nullptr;
+    int casDialogs = 0;
+    nested = [&](HWND h, UINT id) {
+        if (id == CDlgABCD::IDD) {
+            ++casDialogs;
+            auto* cas = dynamic_cast<CDlgABCD*>(CWnd::FromHandlePermanent(h));
+            EXPECT_TRUE(cas && cas->m_bReadOnly == 1);
+            ::EndDialog(h, IDCANCEL);
+        }
+        PostMessage(window, WM_CLOSE, 0, 0);
+    };
+    Run(
+        s, 0,
+        [&](CSinMicDyn& w, HWND h) {
+            window = h;
+            EXPECT_TRUE(w.Setup().port[0].casShown);
+            EXPECT_FALSE(w.Setup().port[1].casShown);
+            // Time slot 1 of port A is tested; the record holds its ABCD bits 0000.
+            EXPECT_EQ(Text(h, smd::kCasText[0]), "CAS 0000");
+            EXPECT_TRUE(Visible(h, smd::kCasText[0]));
+            EXPECT_TRUE(Visible(h, smd::kCasButton[0]));
+            EXPECT_FALSE(Visible(h, smd::kCasButton[1]));
+            Shot(h, "voice_cas.png");
+        },
+        [](HWND h) { Press(h, smd::kCasButton[0]); });
+    EXPECT_EQ(casDialogs, 1);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(SinMicDynWindow, DamagedP862RecordShowsNoLines) {
