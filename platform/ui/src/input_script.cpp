@@ -29,7 +29,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -357,8 +356,9 @@ bool FindMenuPath(HMENU menu, const std::vector<Pattern>& texts, std::size_t lev
             continue;
         HMENU sub = GetSubMenu(menu, i);
         path.push_back(i);
+        // A command ends the path; a popup leads on.
         const bool last = search || level + 1 == texts.size();
-        if (wanted.Matches(MenuText(menu, i)) && (last ? !sub || !search : sub != nullptr)) {
+        if (wanted.Matches(MenuText(menu, i)) && (last ? sub == nullptr : sub != nullptr)) {
             if (last || FindMenuPath(sub, texts, level + 1, path))
                 return true;
         } else if (search && sub && FindMenuPath(sub, texts, level, path)) {
@@ -425,6 +425,20 @@ HWND DroppedListOf(HWND combo) {
 
 void CALLBACK WakeTimer(HWND, UINT, UINT_PTR, DWORD) {}
 
+std::string Where(const std::string& path, int line) {
+    return "Q5_INPUT_SCRIPT: " + path + ":" + std::to_string(line) + ": ";
+}
+
+void ReportTo(const InputScriptReport& report, const std::string& message) {
+    if (report) {
+        report(message);
+        return;
+    }
+    const std::string line = message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 // ---- message boxes -------------------------------------------------------------------
 
 class Script;
@@ -488,22 +502,13 @@ public:
     DWORD Thread() const { return m_thread; }
     bool Running() const { return m_running.load(); }
 
-    void Report(const std::string& message) const {
-        if (m_report) {
-            m_report(message);
-            return;
-        }
-        const std::string line = message + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-    }
-    std::string Where(int line) const { return "Q5_INPUT_SCRIPT: " + m_path + ":" + std::to_string(line) + ": "; }
+    void Report(const std::string& message) const { ReportTo(m_report, message); }
 
     // Any thread: the step of this line cannot be done; the script ends.
     void Fail(int line, const std::string& what) {
         if (!m_running.exchange(false))
             return;
-        Report(Where(line) + what + "; the rest of the script is skipped");
+        Report(Where(m_path, line) + what + "; the rest of the script is skipped");
         Ended();
     }
 
@@ -873,15 +878,6 @@ void RunScriptIdle() {
         script->Idle();
 }
 
-void Report(const InputScriptReport& report, const std::string& message) {
-    if (report) {
-        report(message);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-}
-
 [[maybe_unused]] const bool g_fromEnvironment = [] {
     if (const char* file = std::getenv("Q5_INPUT_SCRIPT"); file && *file)
         StartInputScript(file);
@@ -894,7 +890,7 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
     StopInputScript();
     std::ifstream in(linuxPath, std::ios::binary);
     if (!in) {
-        Report(report, "Q5_INPUT_SCRIPT: cannot read " + linuxPath + "; no script runs");
+        ReportTo(report, "Q5_INPUT_SCRIPT: cannot read " + linuxPath + "; no script runs");
         return false;
     }
     std::vector<Step> steps;
@@ -910,7 +906,7 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
         std::optional<Step> step;
         std::string error;
         if (!ParseLine(line, number, step, error)) {
-            Report(report, "Q5_INPUT_SCRIPT: " + linuxPath + ":" + std::to_string(number) + ": " + error +
+            ReportTo(report, Where(linuxPath, number) + error +
                                (firstBad ? "" : "; the script ends before this line"));
             if (!firstBad)
                 firstBad = number;

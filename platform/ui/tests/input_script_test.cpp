@@ -289,6 +289,7 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"menu \"Закрыть\"", 2, "the menu item \"Закрыть\" of \"Script Main\" is greyed", ""},
         {"menu \"Печать\"", 2, "the menu of \"Script Main\" has no command \"Печать\"", ""},
         {"menu \"Вид\" \"Открыть\"", 2, "has no command \"Вид\" > \"Открыть\"", ""},
+        {"menu \"Файл\" \"Печать\"", 2, "has no command \"Файл\" > \"Печать\"", ""},
         {"choose 1004 \"пять\"", 2, "control 1004 has no item \"пять\"", ""},
         {"choose 1006 \"Root\" \"Leaf\"", 2, "control 1006 has no item \"Root\" > \"Leaf\"", ""},
         {"choose 1005 \"a\" \"b\"", 2, "a path of texts is for tree items; control 1005 is a LISTBOX", ""},
