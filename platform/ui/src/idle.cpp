@@ -11,8 +11,7 @@ std::atomic<void (*)()> g_work[int(IdleWork::Count)] = {};
 
 void RunIdleWork() {
     for (auto& work : g_work)
-        if (void (*run)() = work.load())
-            run();
+        if (void (*run)() = work.load()) run();
 }
 
 } // namespace

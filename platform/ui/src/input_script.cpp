@@ -53,22 +53,24 @@ enum class Kind { Wait, Press, Check, Uncheck, Menu, Choose, Answer, Shot };
 struct Step {
     Kind kind = Kind::Wait;
     int line = 0;
-    int id = 0;                   // press, check, uncheck, choose
-    std::vector<Pattern> texts;   // wait: the caption; menu, choose: the path
+    int id = 0;                 // press, check, uncheck, choose
+    std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
     std::uint64_t waitMs = kDefaultWaitMs;
-    int answer = 0;               // answer
-    std::string file;             // shot
+    int answer = 0;   // answer
+    std::string file; // shot
 };
 
 // ---- reading ---------------------------------------------------------------------
 
 struct Token {
     bool quoted = false;
-    std::string utf8;  // the word, or the quoted text with escapes resolved
-    Pattern pattern;   // a quoted text
+    std::string utf8; // the word, or the quoted text with escapes resolved
+    Pattern pattern;  // a quoted text
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Bare words and "quoted texts" (\" \\ and \* inside; a final unescaped '*'
 // asks for the text's beginning); '#' outside quotes starts a comment.
@@ -79,8 +81,7 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
             ++i;
             continue;
         }
-        if (line[i] == '#')
-            break;
+        if (line[i] == '#') break;
         Token token;
         if (line[i] != '"') {
             const std::size_t start = i;
@@ -138,12 +139,10 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
 }
 
 std::optional<std::uint64_t> Number(const Token& t, std::uint64_t max) {
-    if (t.quoted || t.utf8.empty())
-        return std::nullopt;
+    if (t.quoted || t.utf8.empty()) return std::nullopt;
     const bool hex = t.utf8.size() > 2 && t.utf8[0] == '0' && (t.utf8[1] == 'x' || t.utf8[1] == 'X');
     const std::string digits = hex ? t.utf8.substr(2) : t.utf8;
-    if (digits.empty() || digits.size() > 12)
-        return std::nullopt;
+    if (digits.empty() || digits.size() > 12) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : digits) {
         int d;
@@ -157,8 +156,7 @@ std::optional<std::uint64_t> Number(const Token& t, std::uint64_t max) {
             return std::nullopt;
         value = value * (hex ? 16 : 10) + std::uint64_t(d);
     }
-    if (value > max)
-        return std::nullopt;
+    if (value > max) return std::nullopt;
     return value;
 }
 
@@ -166,14 +164,13 @@ struct AnswerWord {
     const char* word;
     int id;
 };
-constexpr AnswerWord kAnswers[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
-                                   {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
+constexpr AnswerWord kAnswers[] = {{"ok", IDOK},       {"cancel", IDCANCEL},     {"abort", IDABORT},
+                                   {"retry", IDRETRY}, {"ignore", IDIGNORE},     {"yes", IDYES},
                                    {"no", IDNO},       {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
 
 const char* AnswerName(int id) {
     for (const AnswerWord& a : kAnswers)
-        if (a.id == id)
-            return a.word;
+        if (a.id == id) return a.word;
     return "?";
 }
 
@@ -181,11 +178,9 @@ const char* AnswerName(int id) {
 // or comment line gives no step.
 bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std::string& error) {
     std::vector<Token> tokens;
-    if (!Tokenize(line, tokens, error))
-        return false;
+    if (!Tokenize(line, tokens, error)) return false;
     step.reset();
-    if (tokens.empty())
-        return true;
+    if (tokens.empty()) return true;
     if (tokens[0].quoted) {
         error = "a line starts with its step's name";
         return false;
@@ -233,31 +228,27 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
             error = name + " ID";
             return false;
         }
-        if (!id(tokens[1]))
-            return false;
+        if (!id(tokens[1])) return false;
     } else if (name == "menu") {
         s.kind = Kind::Menu;
         if (args < 1) {
             error = "menu \"TEXT\" ... (a command, or the path to it from the menu bar)";
             return false;
         }
-        if (!texts(1))
-            return false;
+        if (!texts(1)) return false;
     } else if (name == "choose") {
         s.kind = Kind::Choose;
         if (args < 2) {
             error = "choose ID \"TEXT\" ... (an item, or a tree item's path from its root)";
             return false;
         }
-        if (!id(tokens[1]) || !texts(2))
-            return false;
+        if (!id(tokens[1]) || !texts(2)) return false;
     } else if (name == "answer") {
         s.kind = Kind::Answer;
         const AnswerWord* found = nullptr;
         if (args == 1 && !tokens[1].quoted)
             for (const AnswerWord& a : kAnswers)
-                if (tokens[1].utf8 == a.word)
-                    found = &a;
+                if (tokens[1].utf8 == a.word) found = &a;
         if (!found) {
             error = "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue";
             return false;
@@ -287,14 +278,17 @@ std::string PathText(const std::vector<Pattern>& texts) {
     return out;
 }
 
-std::u16string TextOf(HWND h) { return q5::GetWindowTitle(h); }
-std::string Named(HWND h) { return "\"" + ToUtf8(TextOf(h)) + "\""; }
+std::u16string TextOf(HWND h) {
+    return q5::GetWindowTitle(h);
+}
+std::string Named(HWND h) {
+    return "\"" + ToUtf8(TextOf(h)) + "\"";
+}
 
 std::u16string ClassOf(HWND h) {
     std::u16string name = q5::GetWindowClassName(h);
     for (char16_t& c : name)
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
     return name;
 }
 
@@ -308,17 +302,14 @@ HWND TopLevelOf(HWND h) {
 HWND FindShownWindow(const Pattern& caption) {
     const std::vector<HWND> windows = q5::GetWindows(true);
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (!q5::IsRemoteWindow(*it) && IsWindowVisible(*it) && caption.Matches(TextOf(*it)))
-            return *it;
+        if (!q5::IsRemoteWindow(*it) && IsWindowVisible(*it) && caption.Matches(TextOf(*it))) return *it;
     return nullptr;
 }
 
 HWND FindControl(HWND root, int id) {
-    if (HWND direct = GetDlgItem(root, id))
-        return direct;
+    if (HWND direct = GetDlgItem(root, id)) return direct;
     for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (HWND found = FindControl(c, id))
-            return found;
+        if (HWND found = FindControl(c, id)) return found;
     return nullptr;
 }
 
@@ -326,11 +317,9 @@ HWND FindControl(HWND root, int id) {
 std::u16string Plain(std::u16string_view text) {
     std::u16string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\t')
-            break;
+        if (text[i] == u'\t') break;
         if (text[i] == u'&') {
-            if (i + 1 < text.size() && text[i + 1] == u'&')
-                out += u'&', ++i;
+            if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&', ++i;
             continue;
         }
         out += text[i];
@@ -352,15 +341,13 @@ bool FindMenuPath(HMENU menu, const std::vector<Pattern>& texts, std::size_t lev
     const bool search = texts.size() == 1;
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
-        if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR)
-            continue;
+        if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
         HMENU sub = GetSubMenu(menu, i);
         path.push_back(i);
         // A command ends the path; a popup leads on.
         const bool last = search || level + 1 == texts.size();
         if (wanted.Matches(MenuText(menu, i)) && (last ? sub == nullptr : sub != nullptr)) {
-            if (last || FindMenuPath(sub, texts, level + 1, path))
-                return true;
+            if (last || FindMenuPath(sub, texts, level + 1, path)) return true;
         } else if (search && sub && FindMenuPath(sub, texts, level, path)) {
             return true;
         }
@@ -381,7 +368,8 @@ std::u16string TreeText(HWND tree, HTREEITEM item) {
 }
 
 HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM item) {
-    return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
 }
 
 // From a first sibling: a path of texts level by level, or one text anywhere below.
@@ -389,8 +377,7 @@ HTREEITEM FindTreeItem(HWND tree, HTREEITEM first, const std::vector<Pattern>& t
     const bool search = texts.size() == 1;
     for (HTREEITEM item = first; item; item = TreeNext(tree, TVGN_NEXT, item)) {
         if (texts[level].Matches(TreeText(tree, item))) {
-            if (search || level + 1 == texts.size())
-                return item;
+            if (search || level + 1 == texts.size()) return item;
             if (HTREEITEM found = FindTreeItem(tree, TreeNext(tree, TVGN_CHILD, item), texts, level + 1))
                 return found;
         }
@@ -405,21 +392,18 @@ int FindListItem(HWND h, UINT countMsg, UINT lengthMsg, UINT textMsg, const Patt
     const int count = int(SendMessage(h, countMsg, 0, 0));
     for (int i = 0; i < count; ++i) {
         const LRESULT length = SendMessage(h, lengthMsg, WPARAM(i), 0);
-        if (length < 0)
-            continue;
+        if (length < 0) continue;
         std::u16string item(std::size_t(length) + 1, u'\0');
         SendMessage(h, textMsg, WPARAM(i), reinterpret_cast<LPARAM>(item.data()));
         item.resize(std::char_traits<char16_t>::length(item.c_str()));
-        if (text.Matches(item))
-            return i;
+        if (text.Matches(item)) return i;
     }
     return -1;
 }
 
 HWND DroppedListOf(HWND combo) {
     for (HWND h : q5::GetWindows(true))
-        if (GetWindow(h, GW_OWNER) == combo && ClassOf(h) == u"COMBOLBOX")
-            return h;
+        if (GetWindow(h, GW_OWNER) == combo && ClassOf(h) == u"COMBOLBOX") return h;
     return nullptr;
 }
 
@@ -469,8 +453,7 @@ public:
 private:
     int Answer(const MessageBoxRequest& box);
     void Uninstall() {
-        if (!m_installed)
-            return;
+        if (!m_installed) return;
         m_installed = false;
         SetMessageBoxHandler(std::move(m_previous));
         m_previous = nullptr;
@@ -495,8 +478,7 @@ public:
         : m_path(std::move(path)), m_steps(std::move(steps)), m_report(std::move(report)),
           m_thread(GetCurrentThreadId()) {
         char cwd[4096];
-        if (getcwd(cwd, sizeof cwd))
-            m_cwd = cwd;
+        if (getcwd(cwd, sizeof cwd)) m_cwd = cwd;
     }
 
     DWORD Thread() const { return m_thread; }
@@ -506,32 +488,27 @@ public:
 
     // Any thread: the step of this line cannot be done; the script ends.
     void Fail(int line, const std::string& what) {
-        if (!m_running.exchange(false))
-            return;
+        if (!m_running.exchange(false)) return;
         Report(Where(m_path, line) + what + "; the rest of the script is skipped");
         Ended();
     }
 
     void Stop() {
-        if (m_running.exchange(false))
-            Ended();
+        if (m_running.exchange(false)) Ended();
     }
 
     // An idle turn of the main thread.
     void Idle() {
         while (m_running) {
-            if (m_verify && !Verify())
-                break;
+            if (m_verify && !Verify()) break;
             if (m_next >= m_steps.size()) {
-                if (m_running.exchange(false))
-                    Ended();
+                if (m_running.exchange(false)) Ended();
                 break;
             }
             const std::size_t index = m_next;
             const Step& step = m_steps[index];
             if (step.kind == Kind::Wait) {
-                if (!WaitFor(step))
-                    break;
+                if (!WaitFor(step)) break;
                 continue;
             }
             m_next = index + 1;
@@ -551,15 +528,13 @@ public:
                 return;
             }
         }
-        if (!m_running || !m_waitLine)
-            StopWaitTimer();
+        if (!m_running || !m_waitLine) StopWaitTimer();
     }
 
 private:
     // A loop that waits for the script's end hears of it.
     void Ended() {
-        if (GetCurrentThreadId() == m_thread)
-            StopWaitTimer();
+        if (GetCurrentThreadId() == m_thread) StopWaitTimer();
         PostThreadMessage(m_thread, WM_NULL, 0, 0);
     }
 
@@ -589,8 +564,8 @@ private:
         }
         if (m_waited >= step.waitMs) {
             m_waitLine = 0;
-            Fail(step.line, "no window " + step.texts[0].Quoted() + " was shown within " + std::to_string(step.waitMs) +
-                                " ms");
+            Fail(step.line, "no window " + step.texts[0].Quoted() + " was shown within " +
+                                std::to_string(step.waitMs) + " ms");
             return false;
         }
         // Wakes the thread when the wait is over; anything else the program
@@ -602,26 +577,21 @@ private:
     }
 
     void StopWaitTimer() {
-        if (m_waitTimer)
-            KillTimer(nullptr, m_waitTimer);
+        if (m_waitTimer) KillTimer(nullptr, m_waitTimer);
         m_waitTimer = 0;
     }
 
     void Shot(const Step& step) {
         const std::string path = step.file[0] == '/' || m_cwd.empty() ? step.file : m_cwd + "/" + step.file;
-        if (!SaveScreenPng(path))
-            Fail(step.line, "cannot write the screen to " + path);
+        if (!SaveScreenPng(path)) Fail(step.line, "cannot write the screen to " + path);
     }
 
     // The window the step acts on: the one waited for last while it is shown,
     // else the active window.
     HWND Target(const Step& step) {
-        if (m_target && (!IsWindow(m_target) || !IsWindowVisible(m_target)))
-            m_target = nullptr;
-        if (m_target)
-            return m_target;
-        if (HWND active = GetActiveWindow())
-            return active;
+        if (m_target && (!IsWindow(m_target) || !IsWindowVisible(m_target))) m_target = nullptr;
+        if (m_target) return m_target;
+        if (HWND active = GetActiveWindow()) return active;
         Fail(step.line, "no window to act on (none waited for, none active)");
         return nullptr;
     }
@@ -649,19 +619,20 @@ private:
 
     Outcome Act(const Step& step) {
         HWND window = Target(step);
-        if (!window)
-            return Outcome::Failed;
-        if (step.kind == Kind::Menu)
-            return ChooseMenu(step, window);
+        if (!window) return Outcome::Failed;
+        if (step.kind == Kind::Menu) return ChooseMenu(step, window);
         HWND control = Control(step, window);
-        if (!control)
-            return Outcome::Failed;
+        if (!control) return Outcome::Failed;
         switch (step.kind) {
-        case Kind::Press: return Press(step, control);
+        case Kind::Press:
+            return Press(step, control);
         case Kind::Check:
-        case Kind::Uncheck: return SetCheck(step, control);
-        case Kind::Choose: return Choose(step, control);
-        default: return Outcome::Failed;
+        case Kind::Uncheck:
+            return SetCheck(step, control);
+        case Kind::Choose:
+            return Choose(step, control);
+        default:
+            return Outcome::Failed;
         }
     }
 
@@ -693,14 +664,16 @@ private:
         const DWORD type = DWORD(GetWindowLong(control, GWL_STYLE)) & BS_TYPEMASK;
         const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
         const bool three = type == BS_3STATE || type == BS_AUTO3STATE;
-        if (ClassOf(control) != u"BUTTON" || !(radio || three || type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
-            return Failed(step.line, "control " + std::to_string(step.id) + " is no check box or radio button");
+        if (ClassOf(control) != u"BUTTON" ||
+            !(radio || three || type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
+            return Failed(step.line,
+                          "control " + std::to_string(step.id) + " is no check box or radio button");
         if (radio && !on)
-            return Failed(step.line, "radio button " + std::to_string(step.id) + " is cleared by checking another one");
+            return Failed(step.line,
+                          "radio button " + std::to_string(step.id) + " is cleared by checking another one");
         const int state = int(SendMessage(control, BM_GETCHECK, 0, 0));
         const int wanted = on ? BST_CHECKED : BST_UNCHECKED;
-        if (state == wanted)
-            return Outcome::Nothing;  // no input: the script goes on at once
+        if (state == wanted) return Outcome::Nothing; // no input: the script goes on at once
         // Clicks as a user gives them: a three-state box passes through its third state.
         const int clicks = type == BS_AUTO3STATE ? (wanted - state + 3) % 3 : 1;
         for (int i = 0; i < clicks; ++i)
@@ -713,8 +686,7 @@ private:
     bool Verify() {
         const Verification v = *m_verify;
         m_verify.reset();
-        if (!IsWindow(v.control) || int(SendMessage(v.control, BM_GETCHECK, 0, 0)) == v.wanted)
-            return true;
+        if (!IsWindow(v.control) || int(SendMessage(v.control, BM_GETCHECK, 0, 0)) == v.wanted) return true;
         Fail(v.line, "control " + std::to_string(v.id) + " stayed " +
                          (v.wanted == BST_CHECKED ? "unchecked" : "checked") + " after its click");
         return false;
@@ -722,8 +694,7 @@ private:
 
     Outcome ChooseMenu(const Step& step, HWND window) {
         HMENU bar = GetMenu(window);
-        if (!bar)
-            return Failed(step.line, "window " + Named(window) + " has no menu");
+        if (!bar) return Failed(step.line, "window " + Named(window) + " has no menu");
         if (!IsWindowEnabled(window))
             return Failed(step.line, "window " + Named(window) + " is disabled (a modal window over it?)");
         std::vector<int> path;
@@ -739,20 +710,17 @@ private:
         UINT id = 0;
         for (std::size_t level = 0; level < path.size(); ++level) {
             flags = GetMenuState(menu, UINT(path[level]), MF_BYPOSITION);
-            if (flags & (MF_GRAYED | MF_DISABLED))
-                break;
+            if (flags & (MF_GRAYED | MF_DISABLED)) break;
             HMENU sub = GetSubMenu(menu, path[level]);
             if (!sub) {
                 id = GetMenuItemID(menu, path[level]);
                 break;
             }
-            if (!first)
-                first = sub;
+            if (!first) first = sub;
             SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(level, 0));
             menu = sub;
         }
-        if (first)
-            SendMessage(window, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(first), 0);
+        if (first) SendMessage(window, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(first), 0);
         SendMessage(window, WM_EXITMENULOOP, FALSE, 0);
         if (flags & (MF_GRAYED | MF_DISABLED))
             return Failed(step.line, "the menu item " + wanted + " of " + Named(window) + " is greyed");
@@ -769,25 +737,22 @@ private:
         }
         if (cls == u"LISTBOX") {
             const int index = FindListItem(control, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, step.texts[0]);
-            if (index < 0)
-                return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
+            if (index < 0) return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
             // As a click: focus, the selection, and the parent hears of a change.
-            if (GetFocus() != control)
-                SetFocus(control);
+            if (GetFocus() != control) SetFocus(control);
             if (int(SendMessage(control, LB_GETCURSEL, 0, 0)) != index) {
                 SendMessage(control, LB_SETCURSEL, WPARAM(index), 0);
-                if (ctl::Style(control) & LBS_NOTIFY)
-                    ctl::Notify(control, LBN_SELCHANGE);
+                if (ctl::Style(control) & LBS_NOTIFY) ctl::Notify(control, LBN_SELCHANGE);
             }
             return Outcome::Acted;
         }
         if (cls == u"COMBOBOX") {
             // As a user: the list drops (its parent may fill it now), the item is clicked.
-            if (GetFocus() != control)
-                SetFocus(control);
+            if (GetFocus() != control) SetFocus(control);
             SendMessage(control, CB_SHOWDROPDOWN, TRUE, 0);
             HWND list = DroppedListOf(control);
-            const int index = FindListItem(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, step.texts[0]);
+            const int index =
+                FindListItem(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, step.texts[0]);
             if (!list || index < 0) {
                 SendMessage(control, CB_SHOWDROPDOWN, FALSE, 0);
                 return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
@@ -799,12 +764,11 @@ private:
         if (tree) {
             HTREEITEM item = FindTreeItem(control, TreeNext(control, TVGN_ROOT, nullptr), step.texts, 0);
             const std::string wanted = PathText(step.texts);
-            if (!item)
-                return Failed(step.line, what + " has no item " + wanted);
-            if (GetFocus() != control)
-                SetFocus(control);
+            if (!item) return Failed(step.line, what + " has no item " + wanted);
+            if (GetFocus() != control) SetFocus(control);
             if (!SendMessage(control, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)))
-                return Failed(step.line, "the tree " + std::to_string(step.id) + " refused to select " + wanted);
+                return Failed(step.line,
+                              "the tree " + std::to_string(step.id) + " refused to select " + wanted);
             return Outcome::Acted;
         }
         return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo or tree");
@@ -844,8 +808,7 @@ int Answers::Answer(const MessageBoxRequest& box) {
         }
         armed = m_armed.front();
         m_armed.pop_front();
-        if (m_armed.empty())
-            Uninstall();
+        if (m_armed.empty()) Uninstall();
     }
     const std::string shown = ToUtf8(box.caption) + ": " + ToUtf8(box.text) + "\n";
     std::fwrite(shown.data(), 1, shown.size(), stderr);
@@ -854,8 +817,7 @@ int Answers::Answer(const MessageBoxRequest& box) {
     bool offered = false;
     for (UINT n = 0; n < 3; ++n)
         offered = offered || DefaultMessageBoxAnswer(set | (n << 8)) == armed.answer;
-    if (offered)
-        return armed.answer;
+    if (offered) return armed.answer;
     if (auto script = armed.script.lock())
         script->Fail(armed.line, "the message box \"" + ToUtf8(box.text) + "\" has no button \"" +
                                      AnswerName(armed.answer) + "\"; it got its default button");
@@ -874,13 +836,11 @@ std::shared_ptr<Script> Current() {
 
 void RunScriptIdle() {
     const std::shared_ptr<Script> script = Current();
-    if (script && script->Thread() == GetCurrentThreadId())
-        script->Idle();
+    if (script && script->Thread() == GetCurrentThreadId()) script->Idle();
 }
 
 [[maybe_unused]] const bool g_fromEnvironment = [] {
-    if (const char* file = std::getenv("Q5_INPUT_SCRIPT"); file && *file)
-        StartInputScript(file);
+    if (const char* file = std::getenv("Q5_INPUT_SCRIPT"); file && *file) StartInputScript(file);
     return true;
 }();
 
@@ -899,21 +859,17 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
     int firstBad = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::optional<Step> step;
         std::string error;
         if (!ParseLine(line, number, step, error)) {
             ReportTo(report, Where(linuxPath, number) + error +
-                               (firstBad ? "" : "; the script ends before this line"));
-            if (!firstBad)
-                firstBad = number;
+                                 (firstBad ? "" : "; the script ends before this line"));
+            if (!firstBad) firstBad = number;
             continue;
         }
-        if (step && !firstBad)
-            steps.push_back(std::move(*step));
+        if (step && !firstBad) steps.push_back(std::move(*step));
     }
     auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report));
     {
@@ -935,8 +891,7 @@ void StopInputScript() {
         std::lock_guard<std::mutex> guard(g_lock);
         script.swap(g_script);
     }
-    if (script)
-        script->Stop();
+    if (script) script->Stop();
     TheAnswers().Clear();
 }
 

@@ -16,7 +16,7 @@ namespace q5::test {
 
 struct Child {
     int exitCode = -1;
-    std::string output;  // standard output and error
+    std::string output; // standard output and error
 };
 
 // test: "Suite.DISABLED_Name"; variables: "NAME=value ..." for the child only.
@@ -29,8 +29,7 @@ inline Child RunChildScenario(const std::string& test, const std::string& variab
         "/exe --gtest_also_run_disabled_tests --gtest_filter=" + test + " 2>&1";
     Child child;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return child;
+    if (!pipe) return child;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         child.output.append(buffer, n);

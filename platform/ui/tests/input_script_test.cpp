@@ -39,7 +39,7 @@ enum : UINT {
     kThree = 1008,
     kSecondCheck = 1101,
     kOpen = 2001,
-    kClose = 2002,  // greyed by the program whenever its popup opens
+    kClose = 2002, // greyed by the program whenever its popup opens
     kPrintToFile = 2003,
     kViewToFile = 2004,
 };
@@ -62,9 +62,11 @@ void RegisterProgram() {
         DialogItem{u"BUTTON", kAsk, u"Ask", 70, 5, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", kAuto, u"Auto", 135, 5, 60, 14, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP},
         DialogItem{u"BUTTON", kThree, u"Three", 200, 5, 60, 14, WS_VISIBLE | BS_AUTO3STATE | WS_TABSTOP},
-        DialogItem{u"COMBOBOX", kCombo, u"", 5, 25, 80, 60, WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+        DialogItem{u"COMBOBOX", kCombo, u"", 5, 25, 80, 60,
+                   WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
         DialogItem{u"LISTBOX", kList, u"", 90, 25, 60, 50, WS_VISIBLE | LBS_NOTIFY | WS_BORDER | WS_TABSTOP},
-        DialogItem{u"SysTreeView32", kTree, u"", 155, 25, 100, 80, WS_VISIBLE | TVS_HASLINES | WS_BORDER | WS_TABSTOP},
+        DialogItem{u"SysTreeView32", kTree, u"", 155, 25, 100, 80,
+                   WS_VISIBLE | TVS_HASLINES | WS_BORDER | WS_TABSTOP},
         DialogItem{u"BUTTON", kDisabled, u"Off", 5, 110, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
@@ -80,20 +82,24 @@ void RegisterProgram() {
     second.cx = 120;
     second.cy = 60;
     second.items = {
-        DialogItem{u"BUTTON", kSecondCheck, u"Второй", 5, 5, 80, 14, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP},
+        DialogItem{u"BUTTON", kSecondCheck, u"Второй", 5, 5, 80, 14,
+                   WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 60, 40, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
     };
     q5::ui::RegisterDialogTemplate(second);
 
     using q5::ui::MenuResourceItem;
     q5::ui::RegisterMenuResource(
-        kMenu, {MenuResourceItem(u"&Файл", {MenuResourceItem(u"&Открыть\tCtrl+O", kOpen),
-                                            MenuResourceItem(u"&Закрыть", kClose),
-                                            MenuResourceItem(u"Печа&ть", {MenuResourceItem(u"В &файл", kPrintToFile)})}),
-                MenuResourceItem(u"&Вид", {MenuResourceItem(u"В &файл", kViewToFile)})});
+        kMenu,
+        {MenuResourceItem(
+             u"&Файл", {MenuResourceItem(u"&Открыть\tCtrl+O", kOpen), MenuResourceItem(u"&Закрыть", kClose),
+                        MenuResourceItem(u"Печа&ть", {MenuResourceItem(u"В &файл", kPrintToFile)})}),
+         MenuResourceItem(u"&Вид", {MenuResourceItem(u"В &файл", kViewToFile)})});
 }
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string(s.GetString())); }
+std::string Utf8(const CString& s) {
+    return q5::ToUtf8(std::u16string(s.GetString()));
+}
 
 class CSecondDlg : public CDialog {
 public:
@@ -141,8 +147,7 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg == WM_INITMENUPOPUP)
             EnableMenuItem(reinterpret_cast<HMENU>(w), kClose, MF_BYCOMMAND | MF_GRAYED);
-        if (msg == WM_COMMAND && Command(LOWORD(w), HIWORD(w)))
-            return 0;
+        if (msg == WM_COMMAND && Command(LOWORD(w), HIWORD(w))) return 0;
         if (msg == WM_NOTIFY) {
             const auto* n = reinterpret_cast<const NMTREEVIEW*>(l);
             if (n->hdr.code == TVN_SELCHANGED)
@@ -181,8 +186,11 @@ private:
         case kOpen:
         case kClose:
         case kPrintToFile:
-        case kViewToFile: Log().push_back("menu " + std::to_string(id)); return true;
-        default: return false;
+        case kViewToFile:
+            Log().push_back("menu " + std::to_string(id));
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -258,9 +266,17 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
                                                        "press 1\n");
     EXPECT_TRUE(errors.empty()) << errors.front();
     const std::vector<std::string> expected = {
-        "combo два",         "list 2",   "tree Leaf under Child B", "tree Child A under Other",
-        "menu 2001",         "menu 2003", "menu 2004",              "box no",
-        "second ok, check 1", "second 1", "main ok, auto 1, three 1",
+        "combo два",
+        "list 2",
+        "tree Leaf under Child B",
+        "tree Child A under Other",
+        "menu 2001",
+        "menu 2003",
+        "menu 2004",
+        "box no",
+        "second ok, check 1",
+        "second 1",
+        "main ok, auto 1, three 1",
     };
     EXPECT_EQ(Log(), expected);
 
@@ -277,10 +293,10 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
 
 TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     struct Case {
-        const char* steps;  // from line 2; a check of 1003 follows them
+        const char* steps; // from line 2; a check of 1003 follows them
         int line;
         const char* message;
-        const char* heard;  // what the program heard
+        const char* heard; // what the program heard
     };
     const Case cases[] = {
         {"press 4242", 2, "window \"Script Main\" has no control 4242", ""},
@@ -300,24 +316,40 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     };
     for (const Case& c : cases) {
         Log().clear();
-        const std::vector<std::string> errors = RunProgram("wait \"Script Main\"\n" + std::string(c.steps) +
-                                                           "\ncheck 1003\npress 1\n");
+        const std::vector<std::string> errors =
+            RunProgram("wait \"Script Main\"\n" + std::string(c.steps) + "\ncheck 1003\npress 1\n");
         ASSERT_EQ(errors.size(), 1u) << c.steps;
-        const std::string where = "Q5_INPUT_SCRIPT: " + m_roots.Root() + "/input.txt:" + std::to_string(c.line) + ": ";
+        const std::string where =
+            "Q5_INPUT_SCRIPT: " + m_roots.Root() + "/input.txt:" + std::to_string(c.line) + ": ";
         EXPECT_EQ(errors[0].rfind(where, 0), 0u) << errors[0];
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find("; the rest of the script is skipped"), std::string::npos) << errors[0];
         // The steps after the failed one never ran.
-        EXPECT_EQ(Log(), *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{}) << c.steps;
+        EXPECT_EQ(Log(), *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
+            << c.steps;
     }
 }
 
 TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
     const char* bad[] = {
-        "frobnicate 1",         "press",           "press x12",        "press 70000", "wait Script",
-        "wait \"Script\" soon", "check 1 2",       "menu",             "menu Open",   "choose 1004",
-        "choose \"два\" 1004",  "answer maybe",    "shot",             "\"press\" 1", "wait \"open",
-        "wait \"a\\n\"",        "wait \"a\"\"b\"", "wait \"\xC3\x28\"",
+        "frobnicate 1",
+        "press",
+        "press x12",
+        "press 70000",
+        "wait Script",
+        "wait \"Script\" soon",
+        "check 1 2",
+        "menu",
+        "menu Open",
+        "choose 1004",
+        "choose \"два\" 1004",
+        "answer maybe",
+        "shot",
+        "\"press\" 1",
+        "wait \"open",
+        "wait \"a\\n\"",
+        "wait \"a\"\"b\"",
+        "wait \"\xC3\x28\"",
     };
     for (const char* line : bad) {
         std::vector<std::string> errors;
@@ -353,8 +385,7 @@ TEST(InputScriptScenario, DISABLED_Program) {
     q5::SetScreenSize(640, 480);
     RegisterProgram();
     std::unique_ptr<q5::ClockDriver> driver;
-    if (std::getenv("Q5_TEST_FAST_CLOCK"))
-        driver = std::make_unique<q5::ClockDriver>();
+    if (std::getenv("Q5_TEST_FAST_CLOCK")) driver = std::make_unique<q5::ClockDriver>();
     const std::uint64_t start = q5::GetClock().TickMs();
     CMainDlg main;
     const INT_PTR result = main.DoModal();
@@ -362,7 +393,8 @@ TEST(InputScriptScenario, DISABLED_Program) {
         std::printf("heard: %s\n", heard.c_str());
     std::printf("main dialog ended with %d\n", int(result));
     if (driver)
-        std::printf("after %llu ms of the clock\n", static_cast<unsigned long long>(q5::GetClock().TickMs() - start));
+        std::printf("after %llu ms of the clock\n",
+                    static_cast<unsigned long long>(q5::GetClock().TickMs() - start));
     std::fflush(stdout);
 }
 
@@ -380,13 +412,14 @@ protected:
 TEST_F(InputScriptFromEnvironment, TheScreenshotWaitsForTheScriptsEnd) {
     const std::string shot = m_roots.Root() + "/shot.png";
     const std::string screenshot = m_roots.Root() + "/screenshot.png";
-    const Child child = RunChild("wait \"Script Main\"\npress 1001\nwait \"Script Second\"\ncheck 1101\nshot " + shot +
-                                     "\n",
-                                 "Q5_SCREENSHOT=" + screenshot);
+    const Child child =
+        RunChild("wait \"Script Main\"\npress 1001\nwait \"Script Second\"\ncheck 1101\nshot " + shot + "\n",
+                 "Q5_SCREENSHOT=" + screenshot);
     EXPECT_EQ(child.exitCode, 0) << child.output;
     // The screenshot ended the program after the script's last step: its quit message ended
     // the second dialog's loop, its close the main dialog.
-    EXPECT_NE(child.output.find("heard: second -1\nmain dialog ended with 2\n"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("heard: second -1\nmain dialog ended with 2\n"), std::string::npos)
+        << child.output;
     // Taken after the script's end: the screen of its last shot, the second dialog up.
     q5::Raster fromScript, fromScreenshot;
     ASSERT_TRUE(q5::test::ReadPngFile(shot, fromScript));
@@ -401,10 +434,11 @@ TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersCloc
     const Child child = RunChild("wait \"Script Main\"\n\nwait \"Nowhere\" 30000\ncheck 1003\npress 1\n",
                                  "Q5_TEST_FAST_CLOCK=1 Q5_SCREENSHOT=" + screenshot);
     EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("Q5_INPUT_SCRIPT: " + m_roots.Root() +
-                                "/input.txt:3: no window \"Nowhere\" was shown within 30000 ms; the rest of the "
-                                "script is skipped\n"),
-              std::string::npos)
+    EXPECT_NE(
+        child.output.find("Q5_INPUT_SCRIPT: " + m_roots.Root() +
+                          "/input.txt:3: no window \"Nowhere\" was shown within 30000 ms; the rest of the "
+                          "script is skipped\n"),
+        std::string::npos)
         << child.output;
     // The program went on: the screenshot ended it; the steps after the wait never ran.
     EXPECT_NE(child.output.find("main dialog ended with 2\nafter 30000 ms of the clock\n"), std::string::npos)
