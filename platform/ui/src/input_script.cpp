@@ -646,15 +646,17 @@ private:
             PostMessage(control, BM_CLICK, 0, 0);
             return Outcome::Acted;
         }
-        // Any other control: a click at its centre, when nothing covers it.
+        // Any other control: a click at its centre, when nothing covers it
+        // and it does not let clicks through (a plain static).
         RECT r{};
         GetWindowRect(control, &r);
         const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         HWND under = WindowFromPoint(centre);
         while (under && under != control)
             under = (GetWindowLong(under, GWL_STYLE) & WS_CHILD) ? GetParent(under) : nullptr;
-        if (!under)
-            return Failed(step.line, "control " + std::to_string(step.id) + " is covered by another window");
+        const LPARAM at = MAKELPARAM(unsigned(centre.x) & 0xFFFF, unsigned(centre.y) & 0xFFFF);
+        if (!under || SendMessage(control, WM_NCHITTEST, 0, at) == HTTRANSPARENT)
+            return Failed(step.line, "control " + std::to_string(step.id) + " takes no click at its centre");
         InjectClick(centre.x, centre.y);
         return Outcome::Acted;
     }

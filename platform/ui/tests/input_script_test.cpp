@@ -37,6 +37,8 @@ enum : UINT {
     kTree = 1006,
     kDisabled = 1007,
     kThree = 1008,
+    kLabel = 1009, // takes clicks
+    kText = 1010,  // lets clicks through
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
@@ -68,6 +70,8 @@ void RegisterProgram() {
         DialogItem{u"SysTreeView32", kTree, u"", 155, 25, 100, 80,
                    WS_VISIBLE | TVS_HASLINES | WS_BORDER | WS_TABSTOP},
         DialogItem{u"BUTTON", kDisabled, u"Off", 5, 110, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED},
+        DialogItem{u"STATIC", kLabel, u"Метка", 70, 110, 60, 14, WS_VISIBLE | SS_NOTIFY},
+        DialogItem{u"STATIC", kText, u"Текст", 135, 110, 60, 14, WS_VISIBLE},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
     };
@@ -183,6 +187,9 @@ private:
                 Log().push_back("list " + std::to_string(index));
             }
             return code == LBN_SELCHANGE;
+        case kLabel:
+            Log().push_back("label " + std::to_string(code));
+            return true;
         case kOpen:
         case kClose:
         case kPrintToFile:
@@ -250,6 +257,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
                                                        "check 1008\n"
                                                        "uncheck 1008\n"
                                                        "check 1008\n"
+                                                       "press 1009\n"
                                                        "menu \"Открыть\"\n"
                                                        "menu \"&Файл\" \"Печать\" \"В файл\"\n"
                                                        "menu \"Вид\" \"В файл\"\n"
@@ -270,6 +278,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
         "list 2",
         "tree Leaf under Child B",
         "tree Child A under Other",
+        "label 0",
         "menu 2001",
         "menu 2003",
         "menu 2004",
@@ -301,6 +310,7 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     const Case cases[] = {
         {"press 4242", 2, "window \"Script Main\" has no control 4242", ""},
         {"press 1007", 2, "control 1007 of \"Script Main\" is disabled", ""},
+        {"press 1010", 2, "control 1010 takes no click at its centre", ""},
         {"press 1001\npress 1003", 3, "control 1003 of \"Script Main\" is in a disabled window", "second 2"},
         {"menu \"Закрыть\"", 2, "the menu item \"Закрыть\" of \"Script Main\" is greyed", ""},
         {"menu \"Печать\"", 2, "the menu of \"Script Main\" has no command \"Печать\"", ""},
