@@ -219,6 +219,8 @@ TEST(SplitTextParts, CutsAtBlanksAndCommasAfterTwoCharacters) {
         {u"ab cd,ef gh ij", 3, {u"ab", u"cd", u"ef gh ij"}},
         // The P.862 heading: the second blank is within two characters of the first.
         {u"П|О  |ш", 3, {u"П|О", u" |ш"}},
+        // Every part before the last has two characters at least.
+        {u"ab c d", 4, {u"ab", u"c d"}},
         // A separator before the third character is no cut.
         {u"a bc", 4, {u"a bc"}},
         {u"Ошибки,ед", 4, {u"Ошибки", u"ед"}},
