@@ -12,6 +12,8 @@
 
 #include <platform/kernel.h>
 
+#include <vector>
+
 namespace {
 
 const TCHAR* const kReportTypes[REPORT_TYPE_COUNT] = {
@@ -30,6 +32,45 @@ CString WithBackslash(const CString& folder) {
     if (folder.IsEmpty() || folder[folder.GetLength() - 1] != u'\\')
         return folder + u'\\';
     return folder;
+}
+
+// Whether name is stem + three digits + extension, without regard to case;
+// the number in *number.
+bool IsNumberedName(const CString& name, const CString& stem, LPCTSTR extension, int* number) {
+    const CString ext(extension);
+    const int digits = stem.GetLength();
+    if (name.GetLength() != digits + 3 + ext.GetLength() || name.Left(digits).CompareNoCase(stem) != 0 ||
+        name.Mid(digits + 3).CompareNoCase(ext) != 0)
+        return false;
+    int n = 0;
+    for (int i = digits; i < digits + 3; ++i) {
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
+        n = n * 10 + (name[i] - u'0');
+    }
+    *number = n;
+    return true;
+}
+
+// The numbers of a report type held by a non-empty report or picture in the
+// folder (an empty file or a folder of that name holds none). One listing
+// of the folder instead of a look-up per name.
+std::vector<bool> TakenNumbers(const CString& folder, const CString& stem) {
+    std::vector<bool> taken(REPORT_NUMBERS, false);
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = ::FindFirstFileW(folder + stem + _T("*.*"), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return taken;
+    do {
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || fd.nFileSizeLow == 0)
+            continue;
+        const CString name(fd.cFileName);
+        int n = 0;
+        if (IsNumberedName(name, stem, _T(".html"), &n) || IsNumberedName(name, stem, _T(".bmp"), &n))
+            taken[std::size_t(n)] = true;
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+    return taken;
 }
 
 } // namespace
@@ -89,14 +130,14 @@ bool CGlobals::PrepareReportFolder(bool archive, int type, CString& stem, CStrin
         ::CopyFileW(session + _T("Info.txt"), reports + _T("Info.txt"), FALSE);
     // The first number whose report and picture are both missing or empty:
     // a gap left by deleted reports is filled first.
+    const std::vector<bool> taken = TakenNumbers(reports, thREPORT_TYPE(type));
     for (int n = 0; n < REPORT_NUMBERS; ++n) {
+        if (taken[std::size_t(n)])
+            continue;
         CString digits;
         digits.Format(_T("%d"), n + REPORT_NUMBERS);
-        const CString candidate = reports + thREPORT_TYPE(type) + digits.Right(3);
-        if (CL::FileExists(candidate + _T(".html")) == 0 && CL::FileExists(candidate + _T(".bmp")) == 0) {
-            stem = candidate;
-            return true;
-        }
+        stem = reports + thREPORT_TYPE(type) + digits.Right(3);
+        return true;
     }
     ::MessageBox(nullptr, u"Слишком много файлов отчетов", u"", MB_OK | MB_ICONERROR);
     return false;

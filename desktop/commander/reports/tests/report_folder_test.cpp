@@ -3,6 +3,9 @@
 // caption of report titles.
 #include "GlobalsReports.h"
 
+// The central state object as the host leaves it, shared with its own tests.
+#include "../../../../instrument/core/state/tests/globals_host.h"
+
 #include "Address.h"
 #include "CL.h"
 #include "Globals.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -53,15 +57,9 @@ std::string TwoCanalRecord(int second, BYTE kind, short channel, short timeSlot)
     return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-class ReportFolder : public ::testing::Test {
+class ReportFolder : public ::testing::Test, protected GlobalsHost {
 protected:
     void SetUp() override {
-        g.m_pGeneralReg = &reg;
-        g.m_pHostState = &host;
-        g.m_pStoredStart = &start;
-        g.m_pLiveStart = &start;
-        g.m_pMeasStart = &start;
-        source.m_pMode = &g.m_Mode;
         g.m_Mode = 4;
         g.m_SessionFolder = kSession;
         CL::MyCreateDirectory(kSession);
@@ -79,16 +77,10 @@ protected:
         }
         return stem;
     }
-    q5::test::TempRoots roots;
-    q5::test::MessageBoxRecorder boxes;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME start{2026, 12, 2, 15, 2, 31, 21, 0};
-    CGlobals g{&source};
 };
 
 TEST_F(ReportFolder, NumbersFillGapsAndCountOnlyNonEmptyFiles) {
+    const std::string kFolder = "<folder>";
     struct Case {
         const char* what;
         std::vector<std::pair<const char16_t*, std::string>> files; // in the reports folder
@@ -106,22 +98,34 @@ TEST_F(ReportFolder, NumbersFillGapsAndCountOnlyNonEmptyFiles) {
         {"other types do not count", {{u"Report000.html", "x"}, {u"VF_P862T000.html", "x"}}, 13, u"VF_P862D000"},
         {"the results table type", {{u"VF_P862T000.html", "x"}}, 14, u"VF_P862T001"},
         {"the summary is no report", {{u"_SUMMARY.html", "x"}}, 1, u"Report000"},
+        {"names without regard to case", {{u"DIAGR000.HTML", "x"}, {u"diagr001.Bmp", "x"}}, 0, u"Diagr002"},
+        {"other names of the type do not count",
+         {{u"Diagr0000.html", "x"}, {u"Diagr00.html", "x"}, {u"Diagr000.htm", "x"}, {u"Diagr00a.bmp", "x"}, {u"Diagrz00.bmp", "x"}},
+         0,
+         u"Diagr000"},
+        {"a folder of that name is no report", {{u"Diagr000.html", kFolder}}, 0, u"Diagr000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CL::RemoveDir(u"C:\\Korvane\\Q5Archive\\Reports");
-        for (const auto& [name, bytes] : c.files)
-            WriteBytes(kReports + name, bytes);
+        for (const auto& [name, bytes] : c.files) {
+            if (bytes == kFolder)
+                CL::MyCreateDirectory(kReports + name + u"\\");
+            else
+                WriteBytes(kReports + name, bytes);
+        }
         EXPECT_EQ(Str(Prepare(c.type)), Str(kReports + c.stem));
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(ReportFolder, AThousandTakenNumbersGiveTheMessage) {
-    for (int n = 0; n < 1000; ++n) {
-        CString name;
-        name.Format(u"Impuls%03d.%s", n, n % 2 ? u"bmp" : u"html");
-        WriteBytes(kReports + name, "x");
+    WriteBytes(kReports + u"Impuls000.html", "x");
+    const std::string folder = Linux(kReports);
+    for (int n = 1; n < 1000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/Impuls%03d.%s", n, n % 2 ? "bmp" : "html");
+        std::ofstream(folder + name) << 'x';
     }
     EXPECT_EQ(Str(Prepare(3, false)), u"");
     ASSERT_EQ(boxes.Count(), 1u);
