@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +28,10 @@ namespace {
 std::vector<std::uint8_t> ReadBytes(LPCTSTR windowsPath) {
     std::ifstream in(q5::MapPath(std::u16string_view(windowsPath)), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool OnDisk(LPCTSTR windowsPath) {
+    return std::filesystem::exists(q5::MapPath(std::u16string_view(windowsPath)));
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -157,8 +165,22 @@ TEST_F(BmpFiles, FilesThatCannotBeWrittenAreReportedAndNotLeft) {
     EXPECT_FALSE(WriteDCToBmpFile(&dc, 3, 2, u"C:\\Pictures\\Diagr001.bmp"));
     q5::SetCreateHook({});
     EXPECT_EQ(CL::FileExists(u"C:\\Pictures\\Diagr001.bmp"), 0u);
+    // The disk fills up while the picture is written: no half picture stays.
+    {
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 1100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = WriteDCToBmpFile(&dc, 3, 2, u"C:\\Pictures\\Diagr001.bmp");
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(OnDisk(u"C:\\Pictures\\Diagr001.bmp"));
+    }
     const std::vector<std::u16string> boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 3u);
     for (const std::u16string& text : boxes) {
         EXPECT_EQ(text.rfind(u"Error:", 0), 0u) << std::string(text.begin(), text.end());
         EXPECT_NE(text.find(u" WriteDCToBmpFile"), std::u16string::npos);
@@ -167,7 +189,7 @@ TEST_F(BmpFiles, FilesThatCannotBeWrittenAreReportedAndNotLeft) {
     EXPECT_FALSE(WriteDCToBmpFile(&dc, 0, 2, u"C:\\Pictures\\Diagr002.bmp"));
     EXPECT_FALSE(WriteDCToBmpFile(nullptr, 3, 2, u"C:\\Pictures\\Diagr002.bmp"));
     EXPECT_EQ(CL::FileExists(u"C:\\Pictures\\Diagr002.bmp"), 0u);
-    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes().size(), 3u);
     EXPECT_TRUE(BitmapToDIB(nullptr, 16, BI_RGB).empty());
 }
 
