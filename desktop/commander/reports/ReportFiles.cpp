@@ -61,8 +61,11 @@ std::vector<BYTE> BitmapToDIB(HBITMAP bitmap, int bitsPerPixel, DWORD compressio
     if (!dc)
         return {};
     std::vector<BYTE> result;
+    // The rows the conversion will write; a smaller size reported is refused.
+    const std::size_t rows = ((std::size_t(bm.bmWidth) * std::size_t(bitsPerPixel) + 31) / 32) * 4 *
+                             std::size_t(bm.bmHeight);
     if (::GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), nullptr, info, DIB_RGB_COLORS) != 0 &&
-        info->bmiHeader.biSizeImage != 0) {
+        info->bmiHeader.biSizeImage != 0 && info->bmiHeader.biSizeImage >= rows) {
         header.biSizeImage = info->bmiHeader.biSizeImage;
         dib.resize(std::size_t(BMP_HEADER_AREA) + header.biSizeImage);
         info = reinterpret_cast<BITMAPINFO*>(dib.data());
