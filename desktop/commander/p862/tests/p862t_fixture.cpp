@@ -1,0 +1,191 @@
+#include "p862t_fixture.h"
+
+#include "BDialog.h"
+
+#include <platform/codepage.h>
+#include <platform/screen.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace p862t_test {
+
+namespace {
+
+std::string g_dir;
+std::string g_output;
+std::string g_keep; // the folder that holds the recorded copy
+
+// Records the stand-in's voice session once, before the first test, and
+// keeps a copy of its folder outside any test's roots.
+class VoiceRecording : public ::testing::Environment {
+public:
+    void SetUp() override {
+        q5::test::TempRoots roots;
+        roots.CreateCard();
+        const std::string command = std::string(Q5_BIN_DIR) + "/zentor-q5 --voice --quiet 2>&1";
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buf[512];
+            while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
+                g_output.append(buf, n);
+            const int rc = ::pclose(p);
+            g_output += "\n(exit " + std::to_string(rc) + ")";
+        }
+        fs::path found;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(roots.Instrument(), ec); it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->path().filename() == "P862.dat")
+                found = it->path().parent_path();
+        if (found.empty())
+            return;
+        std::string pattern = (fs::temp_directory_path() / "p862t-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return;
+        g_keep = pattern;
+        fs::copy(found, fs::path(g_keep) / "session", fs::copy_options::recursive, ec);
+        if (!ec)
+            g_dir = (fs::path(g_keep) / "session").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!g_keep.empty())
+            fs::remove_all(g_keep, ec);
+    }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new VoiceRecording);
+
+} // namespace
+
+const std::string& VoiceSessionDir() { return g_dir; }
+const std::string& VoiceRecordingOutput() { return g_output; }
+
+std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+
+void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        bool taken = false;
+        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
+            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
+                taken = wnd->PreTranslateMessage(&m);
+        if (taken)
+            continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+tagP862_SHORTRESULT ShortResult(int second, int fullTest, float lq, const char* ref) {
+    tagP862_SHORTRESULT r{};
+    r.fLQ = lq;
+    r.fMOS = lq + 0.25f;
+    r.fDelayRange = 12.5f;
+    r.fDelayStd = 1000.0f;
+    r.fErrors = 0.125f;
+    r.fLosses = 0.5f;
+    r.uId = std::uint32_t(second);
+    std::memcpy(r.szRef, ref, std::min(std::strlen(ref), sizeof r.szRef));
+    std::memcpy(r.cStart, "ABCD", 4);
+    std::memcpy(r.cEnd, "WXYZ", 4);
+    r.iDegPoints = 60000;
+    r.iRefPoints = 58000;
+    r.iSpectrRecord = fullTest;
+    return r;
+}
+
+void P862TBench::SetUp() {
+    q5::SetScreenSize(1280, 1024);
+    RegisterP862TResources();
+    CDataD::SetDefGeneralReg(reg);
+    g = std::make_unique<CGlobals>(&source);
+    g->m_pGeneralReg = &reg;
+    g->m_pHostState = &host;
+    g->m_pMeasStart = &measStart;
+    g->m_pLiveStart = &liveStart;
+    g->m_pStoredStart = &storedStart;
+    source.m_pMode = &g->m_Mode;
+    g->SetGeneralSetupData(&reg);
+    font.CreateFont(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH,
+                    u"Courier New");
+    g->m_pFontReport = &font;
+}
+
+void P862TBench::TearDown() {
+    if (view && view->m_hWnd)
+        view->DestroyWindow();
+    view.reset();
+    Pump();
+    if (sp)
+        sp->CloseStatic();
+    g.reset();
+    sp.reset();
+}
+
+CString P862TBench::Place(const std::string& linuxDir, const char* name) {
+    const fs::path to = fs::path(roots.Drive('C')) / "Q5Archive" / name;
+    fs::create_directories(to.parent_path());
+    fs::copy(linuxDir, to, fs::copy_options::recursive);
+    return CString(u"C:\\Q5Archive\\") + CString(q5::FromUtf8(name).c_str()) + u"\\";
+}
+
+CString P862TBench::Craft(const std::vector<int>& seconds, std::int32_t count,
+                          const std::vector<tagP862_SHORTRESULT>& rows, const char* name) {
+    const fs::path dir = fs::path(roots.Drive('C')) / "Q5Archive" / name;
+    fs::create_directories(dir);
+    std::ofstream records(dir / "SpectrSgn.dat", std::ios::binary);
+    const std::int32_t stored = std::int32_t(seconds.size());
+    records.write(reinterpret_cast<const char*>(&stored), 4);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        auto rec = std::make_unique<tagSpectrSgnStruct>();
+        std::memset(rec.get(), 0, sizeof *rec);
+        rec->iNumber = std::int32_t(i + 1);
+        rec->iSec = seconds[i];
+        records.write(reinterpret_cast<const char*>(rec.get()), sizeof *rec);
+    }
+    records.close();
+    std::ofstream shorts(dir / "P862.dat", std::ios::binary);
+    shorts.write(reinterpret_cast<const char*>(&count), 4);
+    for (const tagP862_SHORTRESULT& r : rows)
+        shorts.write(reinterpret_cast<const char*>(&r), sizeof r);
+    shorts.close();
+    return CString(u"C:\\Q5Archive\\") + CString(q5::FromUtf8(name).c_str()) + u"\\";
+}
+
+void P862TBench::Load(const CString& folder) {
+    g->m_Mode = 4;
+    g->m_SessionFolder = folder;
+    source.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4);
+    CBDialog::ReadSysTimeOnly(folder + u"SysTime.ini", storedStart);
+    sp = std::make_unique<CSpectrSgn>();
+    sp->m_pMode = &g->m_Mode;
+    sp->LoadSavedSpectr(folder);
+    g->m_pSpectrSgn = sp.get();
+}
+
+CP862T& P862TBench::Open() {
+    view = std::make_unique<CP862T>(nullptr, CP862T::IDD, CP862T::kMenu, 0, g.get());
+    EXPECT_TRUE(view->Create(CP862T::IDD));
+    Pump();
+    return *view;
+}
+
+void P862TBench::RunModal(const std::function<void(CP862T&)>& hook) {
+    view = std::make_unique<CP862T>(nullptr, CP862T::IDD, CP862T::kMenu, 0, g.get());
+    CP862T* v = view.get();
+    q5::ui::SetModalHook([&hook, v](HWND, UINT id) {
+        if (id == CP862T::IDD)
+            hook(*v);
+    });
+    v->DoModal();
+    q5::ui::SetModalHook(nullptr);
+}
+
+} // namespace p862t_test
