@@ -200,18 +200,28 @@ TEST_F(P862TBench, StandInResultsRowsCaptionComboAndClose) {
 // ---- Sessions written by hand ---------------------------------------------------------------
 
 TEST_F(P862TBench, ComboRulesOnFewRecords) {
+    // The stand-in's set-up history: the P.862 test runs from its fourth
+    // second on, so records at later seconds are P.862 records.
+    ASSERT_FALSE(VoiceSessionDir().empty()) << VoiceRecordingOutput();
     struct Case {
         const char* name;
         std::vector<int> seconds;
-    } cases[] = {{"one", {7}}, {"none", {}}, {"three, none of them P862", {3, 5, 7}}};
+        int entries;
+    } cases[] = {{"one P.862 record", {30}, 0},
+                 {"none", {}, 0},
+                 {"two P.862 records", {16, 30}, 2},
+                 {"three, the first before the test", {1, 16, 30}, 2}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = "F" + std::to_string(n++);
-        Load(Craft(c.seconds, 1, {ShortResult(7, int(c.seconds.size()))}, dir.c_str()));
+        const CString folder = Craft(c.seconds, 1, {ShortResult(30, int(c.seconds.size()))}, dir.c_str());
+        std::filesystem::copy_file(std::filesystem::path(VoiceSessionDir()) / "TwoCanalSetup.ini",
+                                   std::filesystem::path(roots.Drive('C')) / "Q5Archive" / dir / "TwoCanalSetup.ini");
+        Load(folder);
         CP862T& v = Open();
-        EXPECT_EQ(v.RecordCombo().GetCount(), 0);
-        EXPECT_FALSE(v.RecordCombo().IsWindowEnabled());
+        EXPECT_EQ(v.RecordCombo().GetCount(), c.entries);
+        EXPECT_EQ(bool(v.RecordCombo().IsWindowEnabled()), c.entries > 0);
         EXPECT_EQ(v.RowCount(), 1);
         view->DestroyWindow();
         view.reset();
@@ -286,6 +296,66 @@ TEST_F(P862TBench, SelectedRowIsCentredInALongTable) {
         view->DestroyWindow();
         view.reset();
     }
+}
+
+// The view with its refresh at hand and its report commands recorded.
+class CProbe : public CP862T {
+public:
+    using CP862T::CP862T;
+    using CP862T::OnRestart;
+    void OnReport(UINT id) override { reports.push_back(id); }
+    std::vector<UINT> reports;
+};
+
+TEST_F(P862TBench, ReportCommandsReachTheReportHook) {
+    Load(Craft({3}, 1, {ShortResult(3, 1)}));
+    auto* v = new CProbe(nullptr, CP862T::IDD, CP862T::kMenu, 0, g.get());
+    view.reset(v);
+    ASSERT_TRUE(v->Create(CP862T::IDD));
+    for (UINT id : {1610u, 32785u, 1615u, 1616u})
+        v->SendMessage(WM_COMMAND, id);
+    Pump();
+    EXPECT_EQ(v->reports, (std::vector<UINT>{1610u, 32785u, 1615u, 1616u}));
+    EXPECT_TRUE(::IsWindow(v->m_hWnd));
+}
+
+TEST_F(P862TBench, RefreshOnTheLastRowFollowsTheNewLastRow) {
+    std::vector<int> seconds;
+    std::vector<tagP862_SHORTRESULT> rows;
+    for (int i = 0; i < 120; ++i) {
+        seconds.push_back(i);
+        rows.push_back(ShortResult(i, i + 1));
+    }
+    const CString folder = Craft(seconds, 3, {rows.begin(), rows.begin() + 3});
+    Load(folder);
+    g->m_SelRecord = 2;
+    auto* v = new CProbe(nullptr, CP862T::IDD, CP862T::kMenu, 0, g.get());
+    view.reset(v);
+    ASSERT_TRUE(v->Create(CP862T::IDD));
+    Pump();
+    CTableWindow& t = *v->Table();
+    ASSERT_EQ(t.GetCurSel(), 2);
+    EXPECT_EQ(t.m_nTop, 0);
+
+    // The file now holds 120 results; the view had the last row selected.
+    Craft(seconds, 120, rows);
+    sp->Load862Saved(folder);
+    v->OnRestart();
+    const int visible = t.GetRowCount();
+    ASSERT_LT(visible, 120);
+    EXPECT_EQ(v->RowCount(), 120);
+    EXPECT_EQ(t.GetCurSel(), 119);
+    EXPECT_EQ(t.m_nTop, 120 - visible);
+    EXPECT_EQ(g->m_SelRecord, 119) << "the new last row's test";
+    EXPECT_EQ(Utf8(v->CaptionText()).substr(0, 9), " №120  ");
+
+    // Not on the last row: the selection stays where it was.
+    t.SetCurSel(10);
+    t.m_nTop = 0;
+    v->OnRestart();
+    EXPECT_EQ(t.GetCurSel(), 10);
+    EXPECT_EQ(g->m_SelRecord, 10);
+    EXPECT_EQ(t.m_nTop, 0) << "row 10 centred: the start of the table";
 }
 
 // ---- Commands in a modal run ------------------------------------------------------------------
