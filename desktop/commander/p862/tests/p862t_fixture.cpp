@@ -18,53 +18,76 @@ namespace p862t_test {
 
 namespace {
 
-std::string g_dir;
 std::string g_output;
-std::string g_keep; // the folder that holds the recorded copy
 
-// Records the stand-in's voice session once, before the first test, and
-// keeps a copy of its folder outside any test's roots.
-class VoiceRecording : public ::testing::Environment {
-public:
-    void SetUp() override {
-        q5::test::TempRoots roots;
-        roots.CreateCard();
-        const std::string command = std::string(Q5_BIN_DIR) + "/zentor-q5 --voice --quiet 2>&1";
-        if (FILE* p = ::popen(command.c_str(), "r")) {
-            char buf[512];
-            while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
-                g_output.append(buf, n);
-            const int rc = ::pclose(p);
-            g_output += "\n(exit " + std::to_string(rc) + ")";
-        }
-        fs::path found;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(roots.Instrument(), ec); it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (it->path().filename() == "P862.dat")
-                found = it->path().parent_path();
-        if (found.empty())
-            return;
-        std::string pattern = (fs::temp_directory_path() / "p862t-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            return;
-        g_keep = pattern;
-        fs::copy(found, fs::path(g_keep) / "session", fs::copy_options::recursive, ec);
-        if (!ec)
-            g_dir = (fs::path(g_keep) / "session").string();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!g_keep.empty())
-            fs::remove_all(g_keep, ec);
-    }
-};
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new VoiceRecording);
+// Runs the stand-in on fresh roots and copies its voice session to "to";
+// false when it kept none.
+bool Record(const fs::path& to) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    const std::string command = std::string(Q5_BIN_DIR) + "/zentor-q5 --voice --quiet 2>&1";
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
+            g_output.append(buf, n);
+        g_output += "\n(exit " + std::to_string(::pclose(p)) + ")";
+    }
+    fs::path found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(roots.Instrument(), ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().filename() == "P862.dat")
+            found = it->path().parent_path();
+    if (found.empty())
+        return false;
+    fs::copy(found, to, fs::copy_options::recursive, ec);
+    return !ec;
+}
+
+// The recording is kept in the build tree for every test process of this
+// program (ctest runs each test on its own), made again when the stand-in
+// was built anew. Parallel processes each record into their own folder and
+// the first to rename it into place wins.
+std::string Recorded() {
+    const fs::path bin = fs::path(Q5_BIN_DIR) / "zentor-q5";
+    const fs::path cache = fs::path(Q5_BIN_DIR).parent_path() / "test-cache" / "p862t-voice";
+    std::error_code ec;
+    const std::string stamp = std::to_string(fs::last_write_time(bin, ec).time_since_epoch().count());
+    if (ec)
+        return {};
+    if (ReadText(cache / "stamp") == stamp && fs::exists(cache / "session" / "P862.dat"))
+        return (cache / "session").string();
+    fs::create_directories(cache.parent_path(), ec);
+    std::string pattern = (cache.parent_path() / "p862t-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    const fs::path mine(pattern);
+    if (!Record(mine / "session")) {
+        fs::remove_all(mine, ec);
+        return {};
+    }
+    std::ofstream(mine / "stamp") << stamp << "\n";
+    if (ReadText(cache / "stamp") != stamp)
+        fs::remove_all(cache, ec); // a stale recording
+    fs::rename(mine, cache, ec);
+    if (ec)
+        fs::remove_all(mine, ec); // another process was first
+    return fs::exists(cache / "session" / "P862.dat") ? (cache / "session").string() : std::string();
+}
 
 } // namespace
 
-const std::string& VoiceSessionDir() { return g_dir; }
+const std::string& VoiceSessionDir() {
+    static const std::string dir = Recorded();
+    return dir;
+}
 const std::string& VoiceRecordingOutput() { return g_output; }
 
 std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }

@@ -26,7 +26,8 @@
 namespace p862t_test {
 
 // The folder of the stand-in's voice session (a Linux path), recorded once
-// for the test program; empty when the recording failed, with its output.
+// for the test program and kept in the build tree; empty when the recording
+// failed, with its output.
 const std::string& VoiceSessionDir();
 const std::string& VoiceRecordingOutput();
 
