@@ -92,20 +92,6 @@ const std::string& VoiceRecordingOutput() { return g_output; }
 
 std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
 tagP862_SHORTRESULT ShortResult(int second, int fullTest, float lq, const char* ref) {
     tagP862_SHORTRESULT r{};
     r.fLQ = lq;

@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "MainSource.h"
 #include "PM_pesq.h"
+#include "QentisFixture.h"
 #include "VoiceStore.h"
 
 #include <platform/kernel.h>
@@ -32,7 +33,7 @@ const std::string& VoiceSessionDir();
 const std::string& VoiceRecordingOutput();
 
 std::string Utf8(const CString& s);
-void Pump();
+using qentis_test::Pump;
 
 // A short result as the instrument keeps it.
 tagP862_SHORTRESULT ShortResult(int second, int fullTest, float lq = 3.5f, const char* ref = "speech01");

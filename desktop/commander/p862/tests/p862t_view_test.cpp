@@ -360,27 +360,9 @@ TEST_F(P862TBench, RefreshOnTheLastRowFollowsTheNewLastRow) {
 
 // ---- Commands in a modal run ------------------------------------------------------------------
 
-class CHelpRecorder : public CWnd {
-public:
-    CHelpRecorder() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-    ~CHelpRecorder() override {
-        if (m_hWnd)
-            DestroyWindow();
-    }
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_COPYDATA) {
-            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
-            return TRUE;
-        }
-        return CWnd::WindowProc(msg, w, l);
-    }
-    std::vector<std::u16string> topics;
-};
-
 TEST_F(P862TBench, DiagramsCommandClosesWithTwoHelpAndOkKeepItOpen) {
     Load(Craft({3, 10}, 2, {ShortResult(3, 1), ShortResult(10, 2)}));
-    CHelpRecorder help;
+    qentis_test::CHelpRecorder help;
     g->m_SelRecord = 1;
     bool openAfterHelp = false;
     RunModal([&](CP862T& v) {
