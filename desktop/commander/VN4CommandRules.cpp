@@ -42,7 +42,7 @@ AnalysisStart ErrorAnalysisStart(const CommandSession& s, bool first, const Anal
 AnalysisStart CableAnalysisStart(const CommandSession& s, bool first, const AnalysisMemory& kept) {
     AnalysisStart a;
     a.lastSecond = LastSecond(s);
-    a.level = first ? s.highestLevel : kept.level;
+    a.level = first ? s.highestLevel : kept.cableLevel;
     a.bySecond = true;
     a.position = a.lastSecond;
     return a;

@@ -32,9 +32,11 @@ bool TablesOpen(const CommandSession& s);
 
 // Kept for the life of the program between analyses.
 struct AnalysisMemory {
-    int level = 0;
-    int position = 0;  // the window's cursor (record index at its level)
-    int third = 0;     // the error analysis window's first graph
+    int level = 0;     // E1 analysis: interval level
+    int position = 0;  // E1 analysis: its cursor, the record index at that level
+    int third = 0;     // E1 analysis: its first graph
+    int cableLevel = 0;
+    int cablePosition = 0;
 };
 
 // Where an analysis window opens. With bySecond the position is a second
@@ -47,6 +49,7 @@ struct AnalysisStart {
     int third = 0;
 };
 AnalysisStart ErrorAnalysisStart(const CommandSession& s, bool first, const AnalysisMemory& kept);
+// The cable time series: its kept level, at the last second.
 AnalysisStart CableAnalysisStart(const CommandSession& s, bool first, const AnalysisMemory& kept);
 // Opened from the interval information window at its index and level.
 AnalysisStart ErrorAnalysisAt(const CommandSession& s, int index, int level, bool first,

@@ -10,6 +10,7 @@
 #include "GeneralReg.h"
 #include "JTSetupRecord.h"
 #include "ModuleIdentity.h"
+#include "VN4CommandRules.h"
 #include "VN4Records.h"
 #include "ViewDir.h"
 
@@ -22,6 +23,9 @@ class CSpectrSgn;
 class CSpAnalog;
 class CJTF;
 class CMTJ;
+namespace vn4 {
+struct CommandContext;
+}
 
 // Sent by the voice-channel window when it closes towards another view.
 #ifndef WM_OPEN_VF_VIEW
@@ -65,13 +69,7 @@ public:
 
     // Remembered between openings of the analysis windows, for the life of
     // the program.
-    struct AnalysisMemory {
-        int level = 0;     // E1 analysis: interval level
-        int position = 0;  // E1 analysis: interval index
-        int third = 0;     // E1 analysis: its further setting
-        int cableLevel = 0;
-        int cablePosition = 0;
-    };
+    using AnalysisMemory = vn4::AnalysisMemory;
     static AnalysisMemory& Remembered();
 
     // The command line's instrument address: 16 characters with the terminator.
@@ -212,6 +210,8 @@ protected:
     bool m_bF6 = false;
 
     // ---- Commands' own members (helper block) ------------------------------------
+    // The members the view commands work on.
+    vn4::CommandContext CommandContext();
     // ---- end of the commands' block ------------------------------------------------
 
     DECLARE_MESSAGE_MAP()

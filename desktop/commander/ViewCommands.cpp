@@ -1,6 +1,6 @@
 #include "ViewCommands.h"
 
-#include "resources/ViewResources.h"
+#include "CommanderViewResources.h"
 
 #include "AnalogSetup.h"
 #include "BDialog.h"
@@ -35,6 +35,11 @@
 namespace vn4 {
 
 namespace {
+
+const AnalysisMemory& Kept(const CommandContext& c) {
+    static const AnalysisMemory none;
+    return c.kept ? *c.kept : none;
+}
 
 SYSTEMTIME SessionStart(const CommandContext& c) {
     const SYSTEMTIME* start = c.globals ? c.globals->GetSysTimeStart() : nullptr;
@@ -79,25 +84,19 @@ void OpenErrorAnalysis(CommandContext& c, const AnalysisStart& a) {
     else
         w->SetGraphTime(SessionStart(c), a.lastSecond, a.level, a.position);
     w->SetFirstGisto(a.third);
-    RunView(c, w, KindName(c), [](CBDialog& v) {
+    RunView(c, w, KindName(c), [&c](CBDialog& v) {
         auto& p = static_cast<CProcess&>(v);
-        KeptErrorAnalysis() = {p.GetProcessInterval(), p.GetProcessCursor(), p.GetFirstGisto()};
+        if (c.kept) {
+            c.kept->level = p.GetProcessInterval();
+            c.kept->position = p.GetProcessCursor();
+            c.kept->third = p.GetFirstGisto();
+        }
     });
     if (c.firstAnalysis)
         *c.firstAnalysis = false;
 }
 
 } // namespace
-
-AnalysisMemory& KeptErrorAnalysis() {
-    static AnalysisMemory kept;
-    return kept;
-}
-
-AnalysisMemory& KeptCableAnalysis() {
-    static AnalysisMemory kept;
-    return kept;
-}
 
 CommandSession SessionOf(const CommandContext& c) {
     CommandSession s;
@@ -149,18 +148,20 @@ void OnAnalysis(CommandContext& c) {
     case AnalysisWindow::None:
         return;
     case AnalysisWindow::Process:
-        OpenErrorAnalysis(c, ErrorAnalysisStart(s, !c.firstAnalysis || *c.firstAnalysis, KeptErrorAnalysis()));
+        OpenErrorAnalysis(c, ErrorAnalysisStart(s, !c.firstAnalysis || *c.firstAnalysis, Kept(c)));
         return;
     case AnalysisWindow::ProcA: {
         const bool first = !c.firstCableAnalysis || *c.firstCableAnalysis;
-        const AnalysisStart a = CableAnalysisStart(s, first, KeptCableAnalysis());
+        const AnalysisStart a = CableAnalysisStart(s, first, Kept(c));
         auto* w = new CProcA(nullptr, kProcAView.templateId, int(kProcAView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->SetGraphTimeSec(SessionStart(c), a.lastSecond, a.level, a.position);
-        RunView(c, w, KindName(c), [](CBDialog& v) {
+        RunView(c, w, KindName(c), [&c](CBDialog& v) {
             auto& p = static_cast<CProcA&>(v);
-            KeptCableAnalysis().level = p.GetProcessInterval();
-            KeptCableAnalysis().position = p.GetProcessCursor();
+            if (c.kept) {
+                c.kept->cableLevel = p.GetProcessInterval();
+                c.kept->cablePosition = p.GetProcessCursor();
+            }
         });
         if (c.firstCableAnalysis)
             *c.firstCableAnalysis = false;
@@ -174,7 +175,7 @@ void OpenAnalysisAt(CommandContext& c, int index, int level) {
     if (AnalysisTarget(s) != AnalysisWindow::Process)
         return;
     OpenErrorAnalysis(c, ErrorAnalysisAt(s, index, level, !c.firstAnalysis || *c.firstAnalysis,
-                                         KeptErrorAnalysis()));
+                                         Kept(c)));
 }
 
 void OpenInfoView(CommandContext& c, int cursor, int level) {

@@ -33,13 +33,10 @@ struct CommandContext {
     CDialog** openView = nullptr;     // the one view that runs, or null
     bool* firstAnalysis = nullptr;    // the E1 analysis window's first-analysis flag
     bool* firstCableAnalysis = nullptr;
+    AnalysisMemory* kept = nullptr;   // process-wide, for the life of the program
     CString programFolder;            // without its trailing backslash
     CString programTitle;             // caption of every message box
 };
-
-// Kept for the life of the program (tests reset them).
-AnalysisMemory& KeptErrorAnalysis();
-AnalysisMemory& KeptCableAnalysis();
 
 // What the commands read of the loaded session.
 CommandSession SessionOf(const CommandContext& c);

@@ -1,7 +1,7 @@
 // The views' desktop templates hold the controls that the desktop classes
 // bind, and their window menus carry the settings, report, window and help
 // commands.
-#include "ViewResources.h"
+#include "CommanderViewResources.h"
 
 #include "AFP.h"
 #include "AnalogSetup.h"

@@ -64,7 +64,7 @@ TEST(CommandsRules, GatesOverSessionStates) {
 
 TEST(CommandsRules, AnalysisOpensWhereItWasLeft) {
     const CommandSession s = E1(7200, 5000, 0, 3);
-    const vn4::AnalysisMemory kept{2, 17, 4};
+    const vn4::AnalysisMemory kept{2, 17, 4, 5, 9};
 
     const auto first = vn4::ErrorAnalysisStart(s, true, kept);
     EXPECT_EQ(first.lastSecond, 7199);
@@ -90,7 +90,7 @@ TEST(CommandsRules, AnalysisOpensWhereItWasLeft) {
     const CommandSession c = Cable(900);
     EXPECT_EQ(vn4::CableAnalysisStart(c, true, kept).level, -1);
     const auto cable = vn4::CableAnalysisStart(c, false, kept);
-    EXPECT_EQ(cable.level, 2);
+    EXPECT_EQ(cable.level, 5);
     EXPECT_EQ(cable.position, 899);
     EXPECT_TRUE(cable.bySecond);
 }

@@ -4,7 +4,7 @@
 // the archive browser gets its card and kind mask, and "Удалить" unloads the
 // session even when the folder cannot be removed.
 #include "ViewCommands.h"
-#include "resources/ViewResources.h"
+#include "CommanderViewResources.h"
 
 #include "../../../instrument/windows/tests/TablesSession.h"
 
@@ -106,8 +106,7 @@ protected:
         c.firstCableAnalysis = &firstCable;
         c.programFolder = u"C:\\Korvane\\Q5Cmd";
         c.programTitle = u"VN4";
-        vn4::KeptErrorAnalysis() = {};
-        vn4::KeptCableAnalysis() = {};
+        c.kept = &kept;
         q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
             char16_t caption[128] = {};
             ::GetWindowText(main->m_hWnd, caption, 128);
@@ -138,9 +137,13 @@ protected:
         seconds[0] = seconds[1] = secondsOfSession;
     }
 
-    void Shot(const char* name) {
-        if (const char* dir = std::getenv("Q5_COMMANDS_SHOTS"))
+    // The screen as PNG into the folder named by Q5_COMMANDS_SHOTS, for a
+    // look at the views at 1280 x 1024.
+    void Shot(HWND dialog, const char* name) {
+        if (const char* dir = std::getenv("Q5_COMMANDS_SHOTS")) {
+            ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             q5::ui::SaveScreenPng(std::string(dir) + "/" + name + ".png");
+        }
     }
 
     q5::test::TempRoots roots;
@@ -157,6 +160,7 @@ protected:
     std::uint32_t seconds[2] = {0, 0};
     CDialog* open = nullptr;
     bool first = true, firstCable = true;
+    vn4::AnalysisMemory kept;
     vn4::CommandContext c;
     std::vector<Opened> opened;
     std::function<void(HWND, UINT)> onOpen;
@@ -182,9 +186,7 @@ TEST_F(CommandsViews, ViewsRunOnTheirTemplatesUnderTheirTitles) {
     for (const Case& k : cases) {
         opened.clear();
         onOpen = [&](HWND dialog, UINT) {
-            Shot(k.name);
-            // Back to the main window, as "Главное меню" does.
-            ::PostMessage(dialog, WM_COMMAND, 32802, 0);
+            Shot(dialog, k.name);
             ::PostMessage(dialog, WM_CLOSE, 0, 0);
         };
         k.command();
@@ -233,7 +235,6 @@ TEST_F(CommandsViews, AnalysisOpensWhereItWasLeft) {
     EXPECT_EQ(intervalAtFirst, 3);           // the session's highest level on the first analysis
     EXPECT_EQ(cursorAtFirst, 0);             // the hour that holds the last second
     EXPECT_FALSE(first);
-    const vn4::AnalysisMemory kept = vn4::KeptErrorAnalysis();
     EXPECT_EQ(kept.level, 3);
 
     int cursorAgain = -1, intervalAgain = -1;
@@ -243,13 +244,13 @@ TEST_F(CommandsViews, AnalysisOpensWhereItWasLeft) {
         intervalAgain = w->GetProcessInterval();
         ::PostMessage(dialog, WM_CLOSE, 0, 0);
     };
-    vn4::KeptErrorAnalysis().level = 1;
-    vn4::KeptErrorAnalysis().position = 42;
+    kept.level = 1;
+    kept.position = 42;
     vn4::OnAnalysis(c);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(intervalAgain, 1);
     EXPECT_EQ(cursorAgain, 42);
-    EXPECT_EQ(vn4::KeptErrorAnalysis().position, 42);
+    EXPECT_EQ(kept.position, 42);
 
     // A new load sets the flag again: the highest level and the last hour.
     first = true;
@@ -315,10 +316,16 @@ TEST_F(CommandsViews, DeleteUnloadsEvenWhenTheFolderStays) {
     EXPECT_EQ(boxes.Boxes()[1].text, u"Вы действительно хотите удалить 12_00_00 ?");
     EXPECT_EQ(boxes.Boxes()[1].caption, u"VN4");
 
-    // A folder that cannot be removed: unloaded all the same, and said so.
-    g->m_SessionFolder = folder;
+    // A folder that cannot be removed (a file of it held open by another
+    // program): unloaded all the same, and said so.
+    LoadE1();
+    ASSERT_EQ(g->m_SessionFolder, folder);
+    HANDLE held = ::CreateFile(folder + u"TwoCanalSetup.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     boxes.Script({IDYES, IDOK});
     vn4::OnDelete(c);
+    ::CloseHandle(held);
+    EXPECT_TRUE(std::filesystem::exists(linux));
     EXPECT_EQ(main->unloads, (std::vector<int>{-3, -3}));
     EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
     ASSERT_EQ(boxes.Boxes().size(), 4u);

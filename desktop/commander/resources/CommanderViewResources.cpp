@@ -1,4 +1,4 @@
-#include "ViewResources.h"
+#include "CommanderViewResources.h"
 
 #include <AnalogSetupResources.h>
 #include <ArchiveResources.h>

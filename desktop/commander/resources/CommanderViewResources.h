@@ -22,6 +22,10 @@ constexpr ViewResource kJTFView{113, 136};        // CJTFDlg
 constexpr ViewResource kMTJView{113, 136};        // CMTJDlg
 constexpr ViewResource kVoiceSpectrView{254, 134};// CSpectrView, voice-channel spectrum
 constexpr ViewResource kVoiceAfpView{112, 135};   // CAFP, voice-channel frequency response
+// Registered by their own windows' resources.
+constexpr ViewResource kVoiceChannelsView{111, 163};  // CSinMicDyn
+constexpr ViewResource kP862TestView{117, 138};       // CP862Test
+constexpr ViewResource kP862TableView{118, 139};      // CP862T
 constexpr unsigned kViewToolbar = 259;
 
 // Dialogs the commands and the views open under their own fixed ids.
