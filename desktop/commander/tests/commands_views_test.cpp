@@ -18,6 +18,7 @@
 #include "ViewDir.h"
 
 #include <platform/clock.h>
+#include <platform/menu.h>
 #include <platform/msgbox.h>
 #include <platform/screen.h>
 #include <platform/testing.h>
@@ -77,6 +78,7 @@ struct Opened {
     UINT templateId;
     std::u16string mainCaption;
     CWnd* view;
+    HMENU menu;  // the window menu, once the desktop window base sets it
 };
 
 class CommandsViews : public ::testing::Test {
@@ -110,7 +112,7 @@ protected:
         q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
             char16_t caption[128] = {};
             ::GetWindowText(main->m_hWnd, caption, 128);
-            opened.push_back({templateId, caption, CWnd::FromHandlePermanent(dialog)});
+            opened.push_back({templateId, caption, CWnd::FromHandlePermanent(dialog), ::GetMenu(dialog)});
             EXPECT_EQ(open, opened.back().view) << templateId;  // the open view while it runs
             if (onOpen)
                 onOpen(dialog, templateId);
@@ -192,6 +194,9 @@ TEST_F(CommandsViews, ViewsRunOnTheirTemplatesUnderTheirTitles) {
         k.command();
         ASSERT_FALSE(opened.empty()) << k.name;
         EXPECT_EQ(opened[0].templateId, k.templateId) << k.name;
+        // A view's menu leads back to the main window.
+        if (opened[0].menu && k.templateId != CViewDir::IDD && k.templateId != CLimitsDlg::IDD)
+            EXPECT_NE(::GetMenuState(opened[0].menu, 32802, MF_BYCOMMAND), UINT(-1)) << k.name;
         EXPECT_EQ(opened[0].mainCaption, k.title) << k.name;
         EXPECT_EQ(open, nullptr) << k.name;
         char16_t caption[64] = {};
