@@ -10,6 +10,7 @@
 
 #include "BDialog.h"
 #include "CL.h"
+#include "GeneralSetup0.h"
 #include "Globals.h"
 #include "LimitsDlg.h"
 #include "MainSource.h"
@@ -262,6 +263,23 @@ TEST_F(CommandsViews, AnalysisOpensWhereItWasLeft) {
     vn4::OnAnalysis(c);
     EXPECT_EQ(intervalAgain, 3);
     EXPECT_EQ(cursorAgain, 0);
+}
+
+TEST_F(CommandsViews, ScreenSettingsHoldWhateverButtonCloses) {
+    reg.bDensity = 0;
+    reg.bColorA_Dark = 1;
+    onOpen = [&](HWND dialog, UINT templateId) {
+        EXPECT_EQ(templateId, CGeneralSetup0::IDD);
+        auto* page = static_cast<CGeneralSetup0*>(CWnd::FromHandlePermanent(dialog));
+        page->GetGeneralRegPtr()->bDensity = 2;
+        page->GetGeneralRegPtr()->bColorA_Dark = 5;
+        ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+    vn4::OnScreenSettings(c);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(reg.bDensity, 2);
+    EXPECT_EQ(reg.bColorA_Dark, 5);
+    EXPECT_EQ(g->m_LineWidth, 3);  // applied: the line width follows the density
 }
 
 TEST_F(CommandsViews, NormsRecordIsWrittenBackOnOk) {
