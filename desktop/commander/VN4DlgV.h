@@ -82,6 +82,8 @@ public:
     CVN4DlgV& operator=(const CVN4DlgV&) = delete;
 
     BOOL DestroyWindow() override;
+    // Keys: F6 then F7 within 5 s writes the calibration report.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // ---- Added operations, in their slot order -------------------------------
     virtual void EnableButtons();
@@ -109,7 +111,10 @@ public:
     bool LoadArchiveVariant(int mask);
     void CommonTail(bool archive);
 
-    // ---- Follow-up views (VN4Messages.cpp) -----------------------------------
+    // ---- Views (VN4Messages.cpp) ----------------------------------------------
+    // Runs a view modally under a title, as the open view; the previous title
+    // comes back afterwards. Returns the view's result byte.
+    BYTE RunView(CBDialog& view, const CString& title);
     // WM_OPEN_VF_VIEW: runs the view, then the view its result asks for.
     void OpenVFView(int which);
 
@@ -142,7 +147,6 @@ protected:
     // ---- Overrides, in slot order ---------------------------------------------
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
     BOOL OnInitDialog() override;
     void OnHelpMF() override;
@@ -172,10 +176,6 @@ protected:
     void OnColorsChanged();
 
     afx_msg void OnClose();
-
-    // Runs a view modally under a title, as the open view; the main title
-    // comes back afterwards. Returns the view's result byte.
-    BYTE RunView(CBDialog& view, const CString& title);
 
     // ---- Members ------------------------------------------------------------------
     CMainSource* m_pSource = nullptr;
