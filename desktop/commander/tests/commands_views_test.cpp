@@ -8,6 +8,7 @@
 
 #include "../../../instrument/windows/tests/TablesSession.h"
 
+#include "Address.h"
 #include "BDialog.h"
 #include "CL.h"
 #include "GeneralSetup0.h"
@@ -61,6 +62,12 @@ public:
             DestroyWindow();
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_MESSAGE_BOX) {  // the data core's error text, ours to free
+            auto* text = reinterpret_cast<char16_t*>(l);
+            errors.emplace_back(text);
+            delete[] text;
+            return 0;
+        }
         if (msg == WM_SESSION_SELECTED) {
             unloads.push_back(int(w));
             if (int(w) < 0)
@@ -70,10 +77,19 @@ public:
         return CWnd::WindowProc(msg, w, l);
     }
     std::vector<int> unloads;
+    std::vector<std::u16string> errors;
 
 private:
     CGlobals& m_g;
 };
+
+void Pump() {
+    MSG m;
+    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessage(&m);
+    }
+}
 
 struct Opened {
     UINT templateId;
@@ -88,6 +104,9 @@ protected:
 
     void SetUp() override {
         q5::SetScreenSize(1280, 1024);
+        // The program folder on the fresh drive C:.
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        std::filesystem::create_directories(roots.Drive('C') + "/Korvane/Q5Cmd");
         g = std::make_unique<CGlobals>(&source);
         g->m_pGeneralReg = &reg;
         g->m_pHostState = &host;
@@ -122,6 +141,7 @@ protected:
         });
     }
     void TearDown() override {
+        CAddress::SetModulePath(CString());
         q5::ui::SetModalHook(nullptr);
         q5::SetMainWindow(nullptr);
         main.reset();
@@ -196,8 +216,9 @@ TEST_F(CommandsViews, ViewsRunOnTheirTemplatesUnderTheirTitles) {
         ASSERT_FALSE(opened.empty()) << k.name;
         EXPECT_EQ(opened[0].templateId, k.templateId) << k.name;
         // A view's menu leads back to the main window.
-        if (opened[0].menu && k.templateId != CViewDir::IDD && k.templateId != CLimitsDlg::IDD)
+        if (opened[0].menu && k.templateId != CViewDir::IDD && k.templateId != CLimitsDlg::IDD) {
             EXPECT_NE(::GetMenuState(opened[0].menu, 32802, MF_BYCOMMAND), UINT(-1)) << k.name;
+        }
         EXPECT_EQ(opened[0].mainCaption, k.title) << k.name;
         EXPECT_EQ(open, nullptr) << k.name;
         char16_t caption[64] = {};
@@ -286,6 +307,7 @@ TEST_F(CommandsViews, NormsRecordIsWrittenBackOnOk) {
     LoadE1();
     CString path;
     CGlobals::Get92SetupFileName(path);
+    ASSERT_EQ(path.Left(17), CString(u"C:\\Korvane\\Q5Cmd\\"));  // on the test's drive
     onOpen = [&](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, IDOK, 0); };
     vn4::OnNorms(c);
     ASSERT_EQ(opened.size(), 1u);
@@ -298,6 +320,16 @@ TEST_F(CommandsViews, NormsRecordIsWrittenBackOnOk) {
     onOpen = [&](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); };
     vn4::OnNorms(c);
     EXPECT_EQ(::GetFileAttributes(path), INVALID_FILE_ATTRIBUTES);
+
+    // A file that cannot be written: said so.
+    ASSERT_TRUE(::CreateDirectory(path, nullptr));
+    onOpen = [&](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, IDOK, 0); };
+    vn4::OnNorms(c);
+    const auto texts = boxes.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), u"Cannot save  Setup file - приказ 92 ");
+    Pump();
+    ASSERT_EQ(main->errors.size(), 1u);  // and the data core's own error line
 }
 
 TEST_F(CommandsViews, ArchiveBrowserGetsTheCardAndKeepsTheKindMask) {
