@@ -54,12 +54,6 @@ DialogTemplate Captioned(DialogTemplate t, const char16_t* caption) {
     return t;
 }
 
-// The desktop views are sized windows with a menu, not full screens.
-DialogTemplate Sizable(DialogTemplate t) {
-    t.style |= WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
-    return t;
-}
-
 void RegisterTemplates() {
     using namespace q5host;
     const DialogTemplate process = ProcessTemplate(kProcessView.templateId);
@@ -67,17 +61,17 @@ void RegisterTemplates() {
     const DialogTemplate jtf = JTFTemplate(kJTFView.templateId);
     const DialogTemplate mtj = MTJTemplate(kMTJView.templateId);
     for (const DialogTemplate& t : {
-             Sizable(Joined(process, procA)),
-             Sizable(TablesTemplate(kTablesView.templateId)),
-             Sizable(CableAfpTemplate(kCableAfpView.templateId, kDesktopRecords)),
-             Sizable(Captioned(PulseTemplate(kPulseView.templateId), u"Импульс")),
-             Sizable(Captioned(JitterTemplate(kJitterView.templateId), u"Джиттер")),
-             Sizable(ReflTemplate(kReflView.templateId, kDesktopReflIds)),
-             Sizable(CableSpectrTemplate(kCableSpectrView.templateId, kDesktopRecords)),
-             Sizable(InfoTemplate(kInfoView.templateId)),
-             Sizable(Captioned(Joined(jtf, mtj), u"Измерение")),
-             Sizable(VoiceWindowTemplate(kVoiceSpectrView.templateId, u"Спектр", kDesktopRecords, true)),
-             Sizable(VoiceWindowTemplate(kVoiceAfpView.templateId, u"АЧХ", kDesktopRecords, false)),
+             Joined(process, procA),
+             TablesTemplate(kTablesView.templateId),
+             CableAfpTemplate(kCableAfpView.templateId, kDesktopRecords),
+             Captioned(PulseTemplate(kPulseView.templateId), u"Импульс"),
+             Captioned(JitterTemplate(kJitterView.templateId), u"Джиттер"),
+             ReflTemplate(kReflView.templateId, kDesktopReflIds),
+             CableSpectrTemplate(kCableSpectrView.templateId, kDesktopRecords),
+             InfoTemplate(kInfoView.templateId),
+             Captioned(Joined(jtf, mtj), u"Измерение"),
+             VoiceWindowTemplate(kVoiceSpectrView.templateId, u"Спектр", kDesktopRecords, true),
+             VoiceWindowTemplate(kVoiceAfpView.templateId, u"АЧХ", kDesktopRecords, false),
              AnalogSetupTemplate(kDesktopAnalogSetupIds),
              MaskEditorTemplate(kDesktopMaskEditorIds),
              LimitsTemplate(kDesktopLimitsIds),
