@@ -2,7 +2,6 @@
 
 #include "SinMicDynIds.h"
 
-#include "HostResources.h"
 
 #include <platform/controls.h>
 #include <platform/dialog.h>
@@ -87,8 +86,6 @@ void RegisterMenu() {
 void RegisterSinMicDynResources() {
     RegisterTemplate();
     RegisterMenu();
-    // The CAS bits dialog that the "CAS" buttons open.
-    q5host::RegisterBitDialogTemplates();
 }
 
 } // namespace vn4

@@ -283,8 +283,8 @@ void CPM_pesq::CopyP862SavedFile() {
 }
 #else
 CPM_pesq::~CPM_pesq() = default;
-// The desktop runs no engine (it only reads stored results); the
-// acquisition thread that the desktop objects carry along finds none.
+
+// The commander runs no speech-quality test: it has no exchange block.
 tagP862_DLL_INFO* CPM_pesq::AllocP862ForDll(tagP862_DLL_INFO** out, int, int) {
     if (out)
         *out = nullptr;

@@ -213,12 +213,9 @@ int CGlobals::GetSignalType(int record) {
     const bool stored = OwnerStored();
     if (live && record == -1) return m_pSource->m_TwoCanalData.snd.cSignal;
     if (stored && record >= 0) {
-        // The set-up in force at the stored record's second.
-        const BYTE* rec = m_pSpectrSgn ? m_pSpectrSgn->GetRecordPtr(record, 0) : nullptr;
-        if (!rec) return -1;
-        std::int32_t second = 0;
-        std::memcpy(&second, rec + offsetof(tagSpectrSgnStruct, iSec), sizeof second);
-        const tagInitSoundStruct* snd = GetInitSoundStruct(second);
+        // The set-up in force at the stored voice-channel record's second.
+        if (!m_pSpectrSgn || record >= m_pSpectrSgn->GetRecordsCount()) return -1;
+        const tagInitSoundStruct* snd = GetInitSoundStruct(m_pSpectrSgn->GetTimeSec(record));
         return snd ? snd->cSignal : -1;
     }
     if (live && OwnerHeld() && record > 0)

@@ -227,6 +227,20 @@ public:
     void GetSMDDateTimeText(CString& out);
     void GetAnalogDateTimeText(CString& out);
 
+#ifdef Q5_DESKTOP
+    // ---- Reports folder of the loaded session (GlobalsReports.cpp) -----------
+    // The session path without its dated part: the instrument's folder of the
+    // archive; out untouched without a session.
+    void GetSessionArchiveRoot(bool archive, CString& out);
+    // Makes the session's reports folder with its "Prop.dat" and "Info.txt"
+    // copy; stem = the first free file stem of the report type, summary = the
+    // summary's. False without a session, when the folder cannot be made, or
+    // (with a box) when all 1,000 numbers are taken.
+    bool PrepareReportFolder(bool archive, int type, CString& stem, CString& summary);
+    // "Канал A  КИ16 " and the time of the selected voice-channel record.
+    void GetCanalCaption(CString& out);
+#endif
+
 #ifndef Q5_DESKTOP
     // ---- Tanks, gauge, storage -----------------------------------------------
     void RestartErrorsTank();
@@ -400,6 +414,18 @@ public:
     BYTE* m_pHostBlocks[8]{};
 #endif
     std::uint32_t m_Reserved10 = 0;
+
+#ifdef Q5_DESKTOP
+    // ---- The commander's members (GlobalsCommander.cpp) ----------------------
+    // Points the eleven font members, in their order above, at the table's
+    // entries 0 to 10.
+    void SetFontTable(CFont* const (&fonts)[11]);
+    CFont* FontTableEntry(int index) const;
+    std::uint8_t m_PaintDelta = 0;   // "PaintDelta" of "default.txt"
+    std::uint8_t m_RegImit = 0;      // "RegImit" of "default.txt"
+    std::uint8_t m_IdentityFlag = 0; // bit 0 of the identity's byte 9
+    double m_Calibr[2]{};            // the identity's calibration values (offsets 16 and 4 of its block)
+#endif
 
 private:
 #ifndef Q5_DESKTOP

@@ -42,7 +42,9 @@ void RegisterTemplates() {
     keypad.items.push_back({u"BUTTON", 1608, u"0", 4, 4, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     keypad.items.push_back({u"BUTTON", 1609, u"9", 4, 20, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     q5::ui::RegisterDialogTemplate(keypad);
+}
 
+void RegisterWaitTemplate() {
     q5::ui::DialogTemplate wait;
     wait.id = kWaitTemplate;
     wait.caption = u"Zentor Q-5";
@@ -64,17 +66,50 @@ void RegisterEmptyPageTemplate() {
     q5::ui::RegisterDialogTemplate(empty);
 }
 
-// The analysis settings dialog (199: the tab control over the client area)
-// and its diagrams page (198). The alarm check boxes are built in two rows
-// under the anchor 1680, so the page leaves room for them.
-void RegisterAnalysisTemplates() {
+// The CAS and Si/Sa bit dialogs: the anchors place the grids and check boxes
+// built at run time (15 rows of 17 pixels under the CAS anchors, 7 rows of
+// 19 under the Si/Sa anchor), so the templates leave room for them.
+void RegisterBitDialogTemplates() {
+    const DWORD popup = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD label = WS_VISIBLE;
+    const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+
+    q5::ui::DialogTemplate cas;
+    cas.id = kCasBitsTemplate;
+    cas.caption = u"Биты CAS";
+    cas.style = popup;
+    cas.cx = 142;
+    cas.cy = 174;
+    cas.items.push_back({u"STATIC", 1367, u"КИ", 4, 2, 20, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1305, u" A  B  C  D", 27, 2, 40, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1368, u"КИ", 75, 2, 20, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1307, u" A  B  C  D", 97, 2, 40, 9, label, 0});
+    cas.items.push_back({u"STATIC", 1232, u"КИ16", 4, 160, 20, 9, label, 0});
+    cas.items.push_back({u"BUTTON", 1264, u"Всем", 70, 160, 26, 11, button, 0});
+    q5::ui::RegisterDialogTemplate(cas);
+
+    q5::ui::DialogTemplate sa;
+    sa.id = kSaBitsTemplate;
+    sa.caption = u"S-биты FAS/NFAS";
+    sa.style = popup;
+    sa.cx = 122;
+    sa.cy = 124;
+    sa.items.push_back({u"STATIC", 1246, u" 1  2  3  4  5  6  7  8", 37, 2, 78, 9, label, 0});
+    sa.items.push_back({u"BUTTON", 1386, u"Все 1", 37, 106, 34, 12, button, 0});
+    sa.items.push_back({u"BUTTON", 1388, u"Все 0", 80, 106, 34, 12, button, 0});
+    q5::ui::RegisterDialogTemplate(sa);
+}
+
+} // namespace
+
+q5::ui::DialogTemplate DiagramsPageTemplate(unsigned id, unsigned anchor) {
     const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     const DWORD check = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
     const DWORD list = DWORD(WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY);
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
 
     q5::ui::DialogTemplate page;
-    page.id = kDiagramsPageTemplate;
+    page.id = id;
     page.style = WS_CHILD;
     page.cx = 360;
     page.cy = 220;
@@ -92,8 +127,17 @@ void RegisterAnalysisTemplates() {
     page.items.push_back({u"STATIC", 0xFFFF, u"Графиков", 280, 42, 60, 9, WS_VISIBLE, 0});
     page.items.push_back({u"COMBOBOX", 1172, u"", 280, 52, 40, 90, combo, 0});
     page.items.push_back({u"BUTTON", 1141, u"Показать команды", 142, 104, 100, 10, check, 0});
-    page.items.push_back({u"STATIC", 1680, u"Хронограмма аварий", 4, 120, 120, 10, WS_VISIBLE, 0});
-    q5::ui::RegisterDialogTemplate(page);
+    page.items.push_back({u"STATIC", anchor, u"Хронограмма аварий", 4, 120, 120, 10, WS_VISIBLE, 0});
+    return page;
+}
+
+namespace {
+
+// The analysis settings dialog (199: the tab control over the client area)
+// and its diagrams page (198). The alarm check boxes are built in two rows
+// under the anchor 1680, so the page leaves room for them.
+void RegisterAnalysisTemplates() {
+    q5::ui::RegisterDialogTemplate(DiagramsPageTemplate(kDiagramsPageTemplate, 1680));
 
     q5::ui::DialogTemplate tabs;
     tabs.id = kAnalysisSetupTemplate;
@@ -223,41 +267,7 @@ void RegisterProgramIcon() {
 
 } // namespace
 
-// The CAS and Si/Sa bit dialogs: the anchors place the grids and check boxes
-// built at run time (15 rows of 17 pixels under the CAS anchors, 7 rows of
-// 19 under the Si/Sa anchor), so the templates leave room for them.
-void RegisterBitDialogTemplates() {
-    const DWORD popup = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    const DWORD label = WS_VISIBLE;
-    const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
-
-    q5::ui::DialogTemplate cas;
-    cas.id = kCasBitsTemplate;
-    cas.caption = u"Биты CAS";
-    cas.style = popup;
-    cas.cx = 142;
-    cas.cy = 174;
-    cas.items.push_back({u"STATIC", 1367, u"КИ", 4, 2, 20, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1305, u" A  B  C  D", 27, 2, 40, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1368, u"КИ", 75, 2, 20, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1307, u" A  B  C  D", 97, 2, 40, 9, label, 0});
-    cas.items.push_back({u"STATIC", 1232, u"КИ16", 4, 160, 20, 9, label, 0});
-    cas.items.push_back({u"BUTTON", 1264, u"Всем", 70, 160, 26, 11, button, 0});
-    q5::ui::RegisterDialogTemplate(cas);
-
-    q5::ui::DialogTemplate sa;
-    sa.id = kSaBitsTemplate;
-    sa.caption = u"S-биты FAS/NFAS";
-    sa.style = popup;
-    sa.cx = 122;
-    sa.cy = 124;
-    sa.items.push_back({u"STATIC", 1246, u" 1  2  3  4  5  6  7  8", 37, 2, 78, 9, label, 0});
-    sa.items.push_back({u"BUTTON", 1386, u"Все 1", 37, 106, 34, 12, button, 0});
-    sa.items.push_back({u"BUTTON", 1388, u"Все 0", 80, 106, 34, 12, button, 0});
-    q5::ui::RegisterDialogTemplate(sa);
-}
-
-bool RegisterHostBitmaps() {
+bool RegisterSharedResources() {
     bool ok = true;
     for (std::size_t i = 0; i < kHostBitmapCount; ++i) {
         const EmbeddedBitmap& b = kHostBitmaps[i];
@@ -267,17 +277,18 @@ bool RegisterHostBitmaps() {
         else
             ok = false;
     }
+    RegisterTemplates();
+    RegisterSettingsTemplates();
+    RegisterEmptyPageTemplate();
+    RegisterBitDialogTemplates();
+    RegisterAnalysisTemplates();
     return ok;
 }
 
 bool RegisterHostResources() {
-    const bool ok = RegisterHostBitmaps();
-    RegisterTemplates();
-    RegisterSettingsTemplates();
+    const bool ok = RegisterSharedResources();
+    RegisterWaitTemplate();
     RegisterProgramIcon();
-    RegisterEmptyPageTemplate();
-    RegisterBitDialogTemplates();
-    RegisterAnalysisTemplates();
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();

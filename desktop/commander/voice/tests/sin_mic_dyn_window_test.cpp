@@ -94,7 +94,7 @@ protected:
         windowsFolder = WindowsFolder(*roots, folder);
         q5::SetScreenSize(1280, 1024);
         vn4::RegisterSinMicDynResources();
-        q5host::RegisterHostBitmaps(); // the program registers them at its start
+        q5host::RegisterSharedResources(); // the pictures and the CAS bits dialog
         main = q5::CreateWindowHandle(&mainHandler, u"VN4");
         q5::SetMainWindow(main);
     }
