@@ -1,4 +1,5 @@
 #include "MainResources.h"
+#include "SinMicDynResources.h"
 
 #include <platform/controls.h>
 #include <platform/dialog.h>
@@ -109,6 +110,7 @@ void RegisterResources() {
 #ifdef VN4_HAS_VIEW_RESOURCES
     RegisterCommanderViewResources();
 #endif
+    RegisterSinMicDynResources();
 }
 
 std::int32_t VersionValue(const CString& text) {
