@@ -401,6 +401,18 @@ public:
 #endif
     std::uint32_t m_Reserved10 = 0;
 
+#ifdef Q5_DESKTOP
+    // ---- The commander's members (GlobalsCommander.cpp) ----------------------
+    // Points the eleven font members, in their order above, at the table's
+    // entries 0 to 10.
+    void SetFontTable(CFont* const (&fonts)[11]);
+    CFont* FontTableEntry(int index) const;
+    std::uint8_t m_PaintDelta = 0;   // "PaintDelta" of "default.txt"
+    std::uint8_t m_RegImit = 0;      // "RegImit" of "default.txt"
+    std::uint8_t m_IdentityFlag = 0; // bit 0 of the identity's byte 9
+    double m_Calibr[2]{};            // the identity's calibration values (offsets 16 and 4 of its block)
+#endif
+
 private:
 #ifndef Q5_DESKTOP
     void P862RefNameToResult();
