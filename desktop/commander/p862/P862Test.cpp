@@ -166,6 +166,7 @@ BOOL CP862Test::OnInitDialog() {
         g.m_SelRecord = 0;
     TakeChannel();
     m_nDelayRange = P862_START_DELAY_RANGE;
+    m_nActive = P862Pair(s.pair).upper;
 
     for (int d : {P862_FREQ, P862_HIST, P862_LOSSES, P862_DELAY, P862_SAMPLE, P862_RECEIVED}) {
         const tagP862DiagramInfo& info = P862DiagramInfo(d);
@@ -387,8 +388,10 @@ void CP862Test::FillRows(int diagram, const std::vector<std::string>& rows) {
     if (!list)
         return;
     const bool matched = list->GetCount() == long(rows.size());
-    if (!matched)
+    if (!matched) {
         list->Clear();
+        list->AddHeader(kTableHeaders[diagram]);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (matched)
             list->ReplaceTableText(rows[i].c_str(), m_bChannel == 1 ? 1 : 0, int(i));

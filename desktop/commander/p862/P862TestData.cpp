@@ -156,8 +156,11 @@ double P862LargestDelay(const float* delay, int count) {
 int P862DelayRange(double m, int current) {
     if (!(m > 1.0))
         return current;
-    // Far beyond any delay a stored test holds; keeps the arithmetic in range.
-    int a = int(2.0 * (std::min(m, 1e8) + 0.99999999));
+    // The value axis holds 16-bit values: a larger delay (only a damaged
+    // record has one) is shown on the largest range it can hold.
+    if (m > P862_MAX_DELAY_RANGE / 2.0)
+        return P862_MAX_DELAY_RANGE;
+    int a = int(2.0 * (m + 0.99999999));
     if (a / 200.0 > 0.5) {
         while (a / 200.0 > double(std::max(a / 200, 1)))
             ++a;
@@ -165,7 +168,7 @@ int P862DelayRange(double m, int current) {
         while (a / 40.0 > double(std::max(a / 40, 1)))
             ++a;
     }
-    return a;
+    return std::min(a, P862_MAX_DELAY_RANGE);
 }
 
 tagP862RangeParams P862DelayRangeParams(int a) {

@@ -29,6 +29,7 @@ constexpr double P862_FRAME_STEP = 0.016;   // s, delay and marks
 constexpr double P862_SIGNAL_STEP = 0.032;  // s, levels
 constexpr double P862_FREQ_STEP = 31.25;    // Hz
 constexpr int P862_START_DELAY_RANGE = 40;
+constexpr int P862_MAX_DELAY_RANGE = 32000; // within the value axis's 16 bits
 
 // The six diagrams.
 enum P862Diagram { P862_HIST = 0, P862_LOSSES = 1, P862_DELAY = 2, P862_FREQ = 3, P862_RECEIVED = 4, P862_SAMPLE = 5 };
@@ -93,7 +94,7 @@ std::vector<std::string> P862FreqRows(const tagP862Parts& p);
 // The largest |delay| of the frames with a value (0 for none).
 double P862LargestDelay(const float* delay, int count);
 // The delay axis's range a for the largest delay m; the current range stays
-// when m is 1 or less.
+// when m is 1 or less, and a is at most 32000.
 int P862DelayRange(double m, int current);
 // The seven values of CHorzGraphVert::SetRangeParam for range a.
 struct tagP862RangeParams {
