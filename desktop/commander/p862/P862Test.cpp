@@ -59,6 +59,8 @@ tagGaugeReadRule MaskRule() {
 
 // The axis shift of the painters: room for the value labels.
 constexpr int kAxisShift = 32;
+// A point or column the painters leave out.
+constexpr int kGap = 0x7FFFFFFF;
 
 } // namespace
 
@@ -184,6 +186,8 @@ BOOL CP862Test::OnInitDialog() {
             f.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
         }
         f.SetBtnCursor();
+        if (f.m_pMainPaint)
+            f.m_pMainPaint->SetAxisShift(kAxisShift, 0);
         f.ShowWindow(SW_HIDE);
         if (d == P862_FREQ)
             FillPairs();
@@ -513,8 +517,8 @@ void CP862Test::DrawDelay() {
     const int h = p ? p->GetGraphHeight() : 0;
     m_Bands = P862DelayBands(m_Parts.delay, count, f.GetBegPoint0(), n, f.GetPointsG(), double(start + shift),
                              double(span), h);
-    m_BandLo.assign(m_Bands.size(), 0);
-    m_BandHi.assign(m_Bands.size(), 0);
+    m_BandLo.assign(m_Bands.size(), kGap);
+    m_BandHi.assign(m_Bands.size(), kGap);
     for (std::size_t i = 0; i < m_Bands.size(); ++i)
         if (m_Bands[i].shown) {
             m_BandLo[i] = m_Bands[i].lo;
@@ -528,7 +532,7 @@ void CP862Test::DrawDelay() {
     for (int i = 0; i < nl; ++i)
         m_ValueLabels[P862_DELAY][i] = labels[std::size_t(i)];
     p->SetAxisType(2, UINT(nl), m_ValueLabels[P862_DELAY], nullptr);
-    p->SetGraphType(3, 0);
+    p->SetGraphType(4, 0);
     m_Shown[0] = m_bChannel != 1;
     m_Shown[1] = m_bChannel == 1;
     const int c = m_bChannel == 1 ? 1 : 0;
@@ -558,6 +562,9 @@ void CP862Test::DrawFreq() {
     CPaintTwo* p = f.m_pPaintTwo;
     const int h = p ? p->GetGraphHeight() : 0;
     m_Freq = P862FreqCurve(m_Parts.freq, count, double(start + shift), double(span), h);
+    for (int& y : m_Freq)
+        if (y == 0)
+            y = kGap;
     if (!p)
         return;
     f.CheckCursors();

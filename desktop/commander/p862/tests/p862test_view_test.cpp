@@ -18,6 +18,7 @@
 #include "VoiceStore.h"
 
 #include <platform/clock.h>
+#include <platform/gdiobj.h>
 #include <platform/hwnd.h>
 #include <platform/msgbox.h>
 #include <platform/paths.h>
@@ -28,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -52,6 +56,17 @@ void Pump() {
     }
 }
 
+// The frames' button pictures, as the instrument's programs have them.
+void RegisterButtonPictures() {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(Q5_TEST_DATA_DIR) / "../../../../../instrument/host/resources/bitmaps";
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".bmp" && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+            q5::RegisterBitmapResourceFile(UINT(std::stoi(name)), e.path().string());
+    }
+}
+
 // The set-up in force from a second on: receive port (1 A, 2 B), slot, signal.
 struct SoundSetup {
     int second;
@@ -72,6 +87,7 @@ protected:
     void SetUp() override {
         q5::SetScreenSize(1280, 1024);
         RegisterP862TestResources();
+        RegisterButtonPictures();
         CP862Test::ResetSharedState();
         CHorzGraphVert::ResetScrollGate();
         CPaintBase::ResetMoveStamp();
@@ -182,11 +198,34 @@ protected:
         view->PostMessage(WM_KEYDOWN, vk, 0);
         Pump();
     }
+    // The client area at a fixed size, whatever the window base puts around it.
+    void SetClientSize(int cx, int cy) {
+        CRect window, client;
+        view->GetWindowRect(&window);
+        view->GetClientRect(&client);
+        view->MoveWindow(0, 0, cx + window.Width() - client.Width(), cy + window.Height() - client.Height());
+        Pump();
+    }
+    // The two diagrams shown, as the screen has them.
     void ExpectPicture(const char* name) {
         Pump();
         view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
-        q5::test::ExpectLikeReference(*q5::ui::GetScreen(), name);
+        CRect all;
+        for (int d = 0; d < P862_DIAGRAMS; ++d) {
+            if (!view->Frame(d)->IsWindowVisible())
+                continue;
+            CRect r;
+            view->Frame(d)->GetWindowRect(&r);
+            all = all.IsRectEmpty() ? r : CRect(std::min(all.left, r.left), std::min(all.top, r.top),
+                                               std::max(all.right, r.right), std::max(all.bottom, r.bottom));
+        }
+        const q5::Raster& screen = *q5::ui::GetScreen();
+        q5::Raster shot(all.Width(), all.Height());
+        for (int y = 0; y < all.Height(); ++y)
+            for (int x = 0; x < all.Width(); ++x)
+                shot.Set(x, y, screen.Get(all.left + x, all.top + y));
+        q5::test::ExpectLikeReference(shot, name);
     }
 
     q5::test::TempRoots roots;
@@ -424,9 +463,7 @@ TEST_F(P862View, Pictures) {
     StoreTypical();
     g->m_SelRecord = 1;
     CP862Test& w = Open();
-    CRect placed(0, 0, 1280, 1000);
-    w.MoveWindow(&placed);
-    Pump();
+    SetClientSize(1264, 940);
     ExpectPicture("p862test_freq_delay");
     w.ChoosePair(12);
     ExpectPicture("p862test_hist_losses");
