@@ -225,7 +225,7 @@ BOOL CP862Test::OnInitDialog() {
     SetColorsAndLW();
     FillRecords();
     for (int d : {P862_RECEIVED, P862_SAMPLE})
-        SetTimeAxis(d, P862_SIGNAL_STEP);
+        SetTimeAxis(d, P862_SIGNAL_STEP, 6);
     for (CString& t : m_CursorText)
         t.Empty();
     s.opened = true;
@@ -398,9 +398,9 @@ void CP862Test::FillRows(int diagram, const std::vector<std::string>& rows) {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (matched)
-            list->ReplaceTableText(rows[i].c_str(), m_bChannel == 1 ? 1 : 0, int(i));
+            list->ReplaceTableText(rows[i].c_str(), 0, int(i));
         else
-            list->AddTableText(rows[i].c_str(), m_bChannel == 1 ? 1 : 0);
+            list->AddTableText(rows[i].c_str(), 0);
     }
     if (CTableWindow* t = m_pFrame[diagram]->m_twRep)
         if (hg::Live(t))
@@ -445,7 +445,7 @@ void CP862Test::DrawHist() {
     p->SetAxisType(2, 8, m_ValueLabels[P862_HIST], nullptr);
     p->SetAxisShift(kAxisShift, 0);
     const double w = m_Parts.histStep;
-    p->SetAxisData(CString(P862DiagramInfo(P862_HIST).axisX), std::max(p->m_uPointWidth, 1u), 25.0, 5, 25.0 * w);
+    p->SetAxisData(CString(P862DiagramInfo(P862_HIST).axisX), std::max(p->m_uPointWidth, 1u), 25.0, 7, 25.0 * w);
     p->SetStartPointX(w * -150.0, -1, 0);
     // The cursor texts.
     const bool two = f.CursorCount() > 1;
@@ -460,13 +460,14 @@ void CP862Test::DrawHist() {
     SetCursorText(P862_HIST, P862HistCursorText(two, share(c1), ms(c1), share(c2), ms(c2)));
 }
 
-void CP862Test::SetTimeAxis(int diagram, double step) {
+void CP862Test::SetTimeAxis(int diagram, double step, int divisions) {
     CHorzGraph& f = *m_pFrame[diagram];
     CPaintBase* p = f.m_pMainPaint;
     if (!p)
         return;
     p->SetAxisShift(kAxisShift, 0);
-    p->SetAxisData(CString(P862DiagramInfo(diagram).axisX), 1, 20.0, 5, f.GetPointsG() * step * 20.0);
+    p->SetAxisData(CString(P862DiagramInfo(diagram).axisX), 1, 20.0, UINT(std::max(divisions, 1)),
+                   f.GetPointsG() * step * 20.0);
     p->SetStartPointX(f.StartPoint() * step, -1, 0);
 }
 
@@ -485,7 +486,7 @@ void CP862Test::DrawLosses() {
     WORD* rows[2] = {nullptr, nullptr};
     rows[m_bChannel == 1 ? 1 : 0] = m_Marks.empty() ? nullptr : m_Marks.data();
     c->SetData(0, count > 0 ? UINT(n) : 0, rows[0], nullptr, rows[1], nullptr);
-    SetTimeAxis(P862_LOSSES, P862_FRAME_STEP);
+    SetTimeAxis(P862_LOSSES, P862_FRAME_STEP, 2);
     const bool two = f.CursorCount() > 1;
     int c1 = f.Cursor(0), c2 = f.Cursor(1);
     if (two && c2 < c1)
@@ -528,7 +529,7 @@ void CP862Test::DrawDelay() {
         return;
     f.CheckCursors();
     const std::vector<CString> labels = P862DelayLabels(start + shift, step, span);
-    const int nl = std::min(int(labels.size()), 16);
+    const int nl = std::min(int(labels.size()), kMaxLabels);
     for (int i = 0; i < nl; ++i)
         m_ValueLabels[P862_DELAY][i] = labels[std::size_t(i)];
     p->SetAxisType(2, UINT(nl), m_ValueLabels[P862_DELAY], nullptr);
@@ -540,7 +541,7 @@ void CP862Test::DrawDelay() {
     m_pBandRows[1][c] = m_BandHi.empty() ? nullptr : m_BandHi.data();
     m_pBandRows[0][1 - c] = m_pBandRows[1][1 - c] = nullptr;
     p->SetDltPoints(true, m_Shown, 0, count > 0 ? UINT(n) : 0, m_pBandRows[0], m_pBandRows[1]);
-    SetTimeAxis(P862_DELAY, P862_FRAME_STEP);
+    SetTimeAxis(P862_DELAY, P862_FRAME_STEP, nl - 1);
     f.SetVertSliderRangeAndPos(1, 0);
     const bool two = f.CursorCount() > 1;
     int c1 = f.Cursor(0), c2 = f.Cursor(1);
@@ -569,7 +570,7 @@ void CP862Test::DrawFreq() {
         return;
     f.CheckCursors();
     const std::vector<CString> labels = P862FreqLabels(start + shift, step, span);
-    const int nl = std::min(int(labels.size()), 16);
+    const int nl = std::min(int(labels.size()), kMaxLabels);
     for (int i = 0; i < nl; ++i)
         m_ValueLabels[P862_FREQ][i] = labels[std::size_t(i)];
     p->SetAxisType(2, UINT(nl), m_ValueLabels[P862_FREQ], nullptr);
@@ -622,7 +623,7 @@ void CP862Test::DrawLevels(int diagram) {
     m_pCurveRows[diagram][c] = out.empty() ? nullptr : reinterpret_cast<UINT*>(out.data());
     m_pCurveRows[diagram][1 - c] = nullptr;
     p->SetLogPoints1(true, m_Shown, 0, count > 0 ? UINT(n) : 0, m_pCurveRows[diagram]);
-    SetTimeAxis(diagram, P862_SIGNAL_STEP);
+    SetTimeAxis(diagram, P862_SIGNAL_STEP, 6);
     const bool two = f.CursorCount() > 1;
     int c1 = f.Cursor(0), c2 = f.Cursor(1);
     if (two && c2 < c1)
@@ -964,14 +965,14 @@ void CP862Test::SetColorsAndLW() {
             }
     }
     // Tables: the channel's colour and, shifted by 64 per component, its second.
-    const COLORREF text = dark ? g.m_Colors.crA2 : g.m_Colors.crA1;
+    const COLORREF text = dark ? g.m_Colors.crA1 : g.m_Colors.crB1;
     const auto shifted = [dark](COLORREF c) {
         const auto part = [dark](int v) { return (dark ? v + 64 : v - 64 + 256) % 256; };
         return RGB(part(GetRValue(c)), part(GetGValue(c)), part(GetBValue(c)));
     };
     for (int d = 0; d < 4; ++d) {
         if (m_pRows[d])
-            m_pRows[d]->Set3Colors(text, shifted(text), dark ? g.m_Colors.crB2 : g.m_Colors.crB1);
+            m_pRows[d]->Set3Colors(text, shifted(text), shifted(text));
         if (CTableWindow* t = m_pFrame[d] ? m_pFrame[d]->m_twRep : nullptr)
             t->SetBgColor(::GetSysColor(COLOR_BTNFACE));
     }

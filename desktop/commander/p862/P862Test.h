@@ -24,6 +24,7 @@ public:
     static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
                           ID_SETUP_FILE = 1616;
     static constexpr int kMemBase = 78000;
+    static constexpr int kMaxLabels = 41;
 
     CP862Test(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
     ~CP862Test() override;
@@ -95,7 +96,7 @@ private:
     void DrawDelay();
     void DrawFreq();
     void DrawLevels(int diagram);
-    void SetTimeAxis(int diagram, double step);
+    void SetTimeAxis(int diagram, double step, int divisions);
     void UpdateVerdict();
     void OnBtnGauge();
     void OnNewChoice();
@@ -128,7 +129,7 @@ private:
     BYTE m_Shown[2] = {};
     CString m_CursorText[P862_DIAGRAMS];
     CString m_Captions[P862_DIAGRAMS];
-    CString m_ValueLabels[P862_DIAGRAMS][16];
+    CString m_ValueLabels[P862_DIAGRAMS][kMaxLabels];
     CString m_ChronoRows[2];
     UINT m_ChronoShown[2] = {1, 1};
 

@@ -276,13 +276,13 @@ std::vector<int> P862FreqCurve(const float* freq, int count, double bottom, doub
 
 // ---- Labels and cursor texts -------------------------------------------------------------
 
-std::vector<CString> P862DelayLabels(int start, int step, int range) {
+std::vector<CString> P862DelayLabels(int bottom, int step, int range) {
     std::vector<CString> out;
     if (step <= 0)
         return out;
     for (int i = 0; i <= range / step; ++i) {
         CString s;
-        s.Format(u" %d", start + i * step - range / 2);
+        s.Format(u" %d", bottom + i * step);
         out.push_back(s);
     }
     return out;

@@ -140,8 +140,9 @@ std::vector<int> P862FreqCurve(const float* freq, int count, double bottom, doub
 
 // ---- Labels and cursor texts -------------------------------------------------------
 
-// The delay axis: " %d" of start + i x step - range / 2 for range / step + 1 labels.
-std::vector<CString> P862DelayLabels(int start, int step, int range);
+// The delay axis: " %d" of each step of its range from the bottom value on
+// (range / step + 1 labels).
+std::vector<CString> P862DelayLabels(int bottom, int step, int range);
 // The frequency response's amplitude labels: " %d" per step (none above 11
 // steps), or five " %4.1f" at half steps when the range has 2 steps.
 std::vector<CString> P862FreqLabels(int start, int step, int span);

@@ -249,7 +249,7 @@ TEST(P862TestTexts, CursorTextsAndLabels) {
     EXPECT_EQ(P862LevelCursorText(false, 63.0, 0.064, 0, 0), CString(u" 63.00(0.064)"));
     EXPECT_EQ(P862LevelCursorText(true, 63.0, 0.064, 60.5, 0.128), CString(u"63.00(0.064)   60.50(0.128)  2.50/0.064"));
 
-    const std::vector<CString> delayLabels = P862DelayLabels(0, 10, 40);
+    const std::vector<CString> delayLabels = P862DelayLabels(-20, 10, 40);
     ASSERT_EQ(delayLabels.size(), 5u);
     EXPECT_EQ(delayLabels[0], CString(u" -20"));
     EXPECT_EQ(delayLabels[4], CString(u" 20"));

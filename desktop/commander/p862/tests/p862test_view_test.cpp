@@ -95,7 +95,7 @@ protected:
         g->m_pGeneralReg = &reg;
         g->m_Mode = 4;
         source.m_pMode = &g->m_Mode;
-        g->m_Colors = {RGB(255, 255, 0), RGB(0, 160, 0), RGB(0, 255, 255), RGB(0, 0, 200)};
+        g->m_Colors = {RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 0, 160), RGB(160, 0, 0)};
         g->m_BackColors[0] = RGB(0, 0, 64);
         g->m_BackColors[1] = RGB(255, 255, 255);
         for (CFont* f : {&plot, &value, &main, &report, &row})
