@@ -273,6 +273,15 @@ TEST(P862TestMasks, VerdictOfTheFirst122Bins) {
     EXPECT_EQ(P862MaskVerdict(lower, upper, freq.data(), 128), 1);
     freq[108] = -9.0f; // 3375 Hz below the lower line
     EXPECT_EQ(P862MaskVerdict(lower, upper, freq.data(), 128), 0);
+    // Bin i lies at i x 31.25 Hz: a step just below the masks' first point.
+    std::vector<float> step(128, 0.0f);
+    for (int i = 0; i < 32; ++i)
+        step[std::size_t(i)] = 3.0f;
+    const std::vector<tagDPoint> lowerFrom1k = {{1000, -2}, {3000, -2}};
+    const std::vector<tagDPoint> upperFrom1k = {{1000, 2}, {3000, 2}};
+    EXPECT_EQ(P862MaskVerdict(lowerFrom1k, upperFrom1k, step.data(), 128), 1);
+    step[32] = 3.0f; // 1000 Hz
+    EXPECT_EQ(P862MaskVerdict(lowerFrom1k, upperFrom1k, step.data(), 128), 0);
     EXPECT_EQ(P862MaskVerdict({}, {}, freq.data(), 128), 255);
     EXPECT_EQ(P862MaskVerdict(lower, upper, nullptr, 128), 255);
 
