@@ -43,8 +43,8 @@ SharedState& Shared() {
     return s;
 }
 
-const char16_t* const kTableHeaders[4] = {u"    мс ЗадержГист,%", u"    с     Потери  Ошибки", u"      с   Задержка,мс",
-                                          u"   Гц     АЧХ,дБ"};
+const char16_t* const kTableHeaders[4] = {u"    мс ЗадержГист,%", u"    с     Потери  Ошибки",
+                                          u"      с   Задержка,мс", u"   Гц     АЧХ,дБ"};
 const int kTableColumns[4] = {2, 3, 2, 2};
 const char16_t* const kHistLabels[] = {u" 0 ", u" 20", u" 40", u" 60", u" 80", u"100", u"110", u"120"};
 const char16_t* const kLevelLabels[] = {u" 0 ", u" 20", u" 40", u" 60", u" 80", u"100", u"110"};
@@ -62,28 +62,57 @@ constexpr int kAxisShift = 32;
 // A point or column the painters leave out.
 constexpr int kGap = 0x7FFFFFFF;
 
+// The cursors of a frame, the left one first: their visible columns, their
+// columns from the frame's start and their data points.
+struct tagCursors {
+    bool two = false;
+    int column[2] = {0, 0};
+    int full[2] = {0, 0};
+    double point[2] = {0.0, 0.0};
+};
+tagCursors OrderedCursors(const CHorzGraph& f) {
+    tagCursors c;
+    c.two = f.CursorCount() > 1;
+    for (int i = 0; i < 2; ++i) {
+        c.column[i] = f.Cursor(i);
+        c.full[i] = f.FullCursor(i, 0);
+        c.point[i] = f.CursorPoint(i, 0);
+    }
+    if (c.two && c.column[1] < c.column[0]) {
+        std::swap(c.column[0], c.column[1]);
+        std::swap(c.full[0], c.full[1]);
+        std::swap(c.point[0], c.point[1]);
+    }
+    return c;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CP862Test, CBDialog)
-    ON_WM_SIZE()
-    ON_WM_CLOSE()
-    ON_CBN_SELCHANGE(CP862Test::IDC_RECORDS, &CP862Test::OnSelchangeRecords)
-    ON_CBN_SELCHANGE(CP862Test::IDC_PAIRS, &CP862Test::OnSelchangePairs)
-    ON_COMMAND(CP862Test::ID_ORIENTATION, &CP862Test::OnOrientation)
-    ON_COMMAND(CP862Test::ID_REPORT_PRINT, &CP862Test::OnReportPrint)
-    ON_COMMAND(CP862Test::ID_REPORT_FILE, &CP862Test::OnReportFile)
-    ON_COMMAND(CP862Test::ID_SETUP_PRINT, &CP862Test::OnSetupPrint)
-    ON_COMMAND(CP862Test::ID_SETUP_FILE, &CP862Test::OnSetupFile)
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_CBN_SELCHANGE(CP862Test::IDC_RECORDS, &CP862Test::OnSelchangeRecords)
+ON_CBN_SELCHANGE(CP862Test::IDC_PAIRS, &CP862Test::OnSelchangePairs)
+ON_COMMAND(CP862Test::ID_ORIENTATION, &CP862Test::OnOrientation)
+ON_COMMAND(CP862Test::ID_REPORT_PRINT, &CP862Test::OnReportPrint)
+ON_COMMAND(CP862Test::ID_REPORT_FILE, &CP862Test::OnReportFile)
+ON_COMMAND(CP862Test::ID_SETUP_PRINT, &CP862Test::OnSetupPrint)
+ON_COMMAND(CP862Test::ID_SETUP_FILE, &CP862Test::OnSetupFile)
 END_MESSAGE_MAP()
 
-int& CP862Test::MaskCheck() { return Shared().maskCheck; }
+int& CP862Test::MaskCheck() {
+    return Shared().maskCheck;
+}
 
-void CP862Test::ResetSharedState() { Shared() = SharedState{}; }
+void CP862Test::ResetSharedState() {
+    Shared() = SharedState{};
+}
 
 CP862Test::CP862Test(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CBDialog(parent, templateId, menuId, toolbarId, globals) {
     for (int d = 0; d < P862_DIAGRAMS; ++d) {
-        m_pFrame[d] = P862DiagramInfo(d).vert ? new (std::nothrow) CHorzGraphVert : new (std::nothrow) CHorzGraph;
+        m_pFrame[d] =
+            P862DiagramInfo(d).vert ? new (std::nothrow) CHorzGraphVert : new (std::nothrow) CHorzGraph;
         CL::_CHECK_MEM(m_pFrame[d], kMemBase + 1 + d);
     }
     m_ChronoRows[0] = u"Ош";
@@ -109,7 +138,9 @@ void CP862Test::DoDataExchange(CDataExchange* dx) {
 
 // ---- Helpers ------------------------------------------------------------------------------
 
-int CP862Test::Pair() const { return Shared().pair; }
+int CP862Test::Pair() const {
+    return Shared().pair;
+}
 
 bool CP862Test::Visible(int diagram) const {
     const tagP862Pair& p = P862Pair(Shared().pair);
@@ -120,14 +151,15 @@ CHorzGraphVert* CP862Test::Vert(int diagram) const {
     return P862DiagramInfo(diagram).vert ? static_cast<CHorzGraphVert*>(m_pFrame[diagram]) : nullptr;
 }
 
-CPaintTwo* CP862Test::Painter(int diagram) const { return m_pFrame[diagram] ? m_pFrame[diagram]->m_pPaintTwo : nullptr; }
+CPaintTwo* CP862Test::Painter(int diagram) const {
+    return m_pFrame[diagram] ? m_pFrame[diagram]->m_pPaintTwo : nullptr;
+}
 
 const BYTE* CP862Test::SelectedRecord(int* size) const {
     CSpectrSgn* sp = m_pGlobals->m_pSpectrSgn;
     const int sel = m_pGlobals->m_SelRecord;
     *size = CSpectrSgn::kRecordSize;
-    if (!sp || sel < 0 || sel >= sp->GetRecordsCount())
-        return nullptr;
+    if (!sp || sel < 0 || sel >= sp->GetRecordsCount()) return nullptr;
     return sp->GetRecordPtr(sel);
 }
 
@@ -135,15 +167,12 @@ void CP862Test::TakeChannel() {
     int size = 0;
     const BYTE* rec = SelectedRecord(&size);
     std::int32_t second = 0;
-    if (rec)
-        std::memcpy(&second, rec + 20, sizeof second);
+    if (rec) std::memcpy(&second, rec + 20, sizeof second);
     m_bChannel = 255;
     m_wTimeSlot = 0;
     m_cSignal = -1;
-    if (rec)
-        m_pGlobals->GetCanalNumberAndTS(second, m_bChannel, m_wTimeSlot, &m_cSignal);
-    if (m_bChannel > 1)
-        m_bChannel = 255;
+    if (rec) m_pGlobals->GetCanalNumberAndTS(second, m_bChannel, m_wTimeSlot, &m_cSignal);
+    if (m_bChannel > 1) m_bChannel = 255;
 }
 
 // ---- Start --------------------------------------------------------------------------------
@@ -164,8 +193,7 @@ BOOL CP862Test::OnInitDialog() {
 
     CSpectrSgn* sp = g.m_pSpectrSgn;
     const int count = sp ? sp->GetRecordsCount() : 0;
-    if (g.m_SelRecord < 0 || g.m_SelRecord >= count)
-        g.m_SelRecord = 0;
+    if (g.m_SelRecord < 0 || g.m_SelRecord >= count) g.m_SelRecord = 0;
     TakeChannel();
     m_nDelayRange = P862_START_DELAY_RANGE;
     m_nActive = P862Pair(s.pair).upper;
@@ -177,8 +205,7 @@ BOOL CP862Test::OnInitDialog() {
             v->Create(this, info.id, g.m_pFontPlot, info.style, g.m_pFontValue, g.m_pFontMain);
         else
             f.Create(this, info.id, g.m_pFontPlot, info.style, g.m_pFontValue, g.m_pFontMain);
-        if (d == P862_HIST)
-            f.SetBegShift(P862_HIST_MARGIN);
+        if (d == P862_HIST) f.SetBegShift(P862_HIST_MARGIN);
         if (s.opened) {
             const SharedState::Graph& k = s.graph[d];
             f.SetStartDataValues0(k.cursor0, k.cursor1, k.pointsG, k.scale, k.beg, 1, 0);
@@ -186,22 +213,18 @@ BOOL CP862Test::OnInitDialog() {
             f.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
         }
         f.SetBtnCursor();
-        if (f.m_pMainPaint)
-            f.m_pMainPaint->SetAxisShift(kAxisShift, 0);
+        if (f.m_pMainPaint) f.m_pMainPaint->SetAxisShift(kAxisShift, 0);
         f.ShowWindow(SW_HIDE);
-        if (d == P862_FREQ)
-            FillPairs();
+        if (d == P862_FREQ) FillPairs();
     }
     if (CHorzGraphVert* v = Vert(P862_FREQ)) {
         v->SetRangeParam(60, 20, 10, 10, 5, 1, -10);
-        if (s.opened)
-            v->SetStartPosAndShift(s.graph[P862_FREQ].vertPos, s.graph[P862_FREQ].vertShift, 0);
+        if (s.opened) v->SetStartPosAndShift(s.graph[P862_FREQ].vertPos, s.graph[P862_FREQ].vertShift, 0);
     }
     if (CHorzGraphVert* v = Vert(P862_DELAY)) {
         const tagP862RangeParams r = P862DelayRangeParams(m_nDelayRange);
         v->SetRangeParam(r.r0, r.r1, r.r2, r.f1, r.f2, r.f3, r.m);
-        if (s.opened)
-            v->SetStartPosAndShift(s.graph[P862_DELAY].vertPos, s.graph[P862_DELAY].vertShift, 0);
+        if (s.opened) v->SetStartPosAndShift(s.graph[P862_DELAY].vertPos, s.graph[P862_DELAY].vertShift, 0);
     }
     for (int d : {P862_FREQ, P862_DELAY})
         if (CHorzGraphVert* v = Vert(d)) {
@@ -250,8 +273,7 @@ void CP862Test::SetupTables() {
         const int width = int(std::char_traits<char16_t>::length(kTableHeaders[d]));
         m_pRows[d] = new (std::nothrow) CTableList(static_cast<unsigned short>(width));
         CL::_CHECK_MEM(m_pRows[d], kMemBase + 10 + d);
-        if (!m_pRows[d])
-            continue;
+        if (!m_pRows[d]) continue;
         m_pRows[d]->AddHeader(kTableHeaders[d]);
         if (CTableWindow* t = m_pFrame[d]->m_twRep) {
             t->SetExternalFont(g.m_pFontReport);
@@ -274,39 +296,32 @@ void CP862Test::FillRecords() {
         m_Records.EnableWindow(FALSE);
         return;
     }
-    if (g.m_SelRecord < 0)
-        g.m_SelRecord = 0;
+    if (g.m_SelRecord < 0) g.m_SelRecord = 0;
     int chosen = 0;
     for (int i = 0; i < count; ++i) {
         const BYTE* rec = sp->GetRecordPtr(i);
         std::int32_t second = 0;
-        if (rec)
-            std::memcpy(&second, rec + 20, sizeof second);
+        if (rec) std::memcpy(&second, rec + 20, sizeof second);
         const tagInitSoundStruct* snd = rec ? g.GetInitSoundStruct(second) : nullptr;
-        if (!snd || snd->cSignal != P862_SIGNAL_TYPE)
-            continue;
+        if (!snd || snd->cSignal != P862_SIGNAL_TYPE) continue;
         CString text;
         text.Format(u"%d", i + 1);
         const int at = m_Records.AddString(text);
-        if (i == g.m_SelRecord)
-            chosen = at;
+        if (i == g.m_SelRecord) chosen = at;
     }
     m_Records.EnableWindow(m_Records.GetCount() > 0);
-    if (m_Records.GetCount() > 0)
-        m_Records.SetCurSel(chosen);
+    if (m_Records.GetCount() > 0) m_Records.SetCurSel(chosen);
 }
 
 void CP862Test::OnSelchangeRecords() {
     const int sel = m_Records.GetCurSel();
-    if (sel < 0)
-        return;
+    if (sel < 0) return;
     CString text;
     m_Records.GetLBText(sel, text);
     int number = 0;
     for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
         number = number * 10 + (text[i] - u'0');
-    if (number < 1 || number - 1 == m_pGlobals->m_SelRecord)
-        return;
+    if (number < 1 || number - 1 == m_pGlobals->m_SelRecord) return;
     m_pGlobals->m_SelRecord = number - 1;
     OnNewChoice();
 }
@@ -322,8 +337,7 @@ void CP862Test::OnNewChoice() {
 void CP862Test::OnRestart() {
     CGlobals& g = *m_pGlobals;
     const bool live = (g.m_Mode & 1) != 0;
-    if (live)
-        g.m_SelRecord = 0;
+    if (live) g.m_SelRecord = 0;
     FillRecords();
     if (live && m_Records.GetCurSel() >= 0) {
         CString text;
@@ -331,8 +345,7 @@ void CP862Test::OnRestart() {
         int number = 0;
         for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
             number = number * 10 + (text[i] - u'0');
-        if (number > 0)
-            g.m_SelRecord = number - 1;
+        if (number > 0) g.m_SelRecord = number - 1;
     }
     OnNewChoice();
 }
@@ -342,8 +355,7 @@ void CP862Test::LoadRecord() {
     const BYTE* rec = SelectedRecord(&size);
     try {
         m_Parts = ReadP862Record(rec, rec ? size : 0, m_cSignal, m_Storage);
-        if (!m_bReady)
-            return;
+        if (!m_bReady) return;
         for (int d : {P862_FREQ, P862_HIST, P862_LOSSES, P862_DELAY, P862_RECEIVED, P862_SAMPLE})
             RedrawDiagram(d);
     } catch (const std::bad_alloc&) {
@@ -359,8 +371,7 @@ void CP862Test::LoadRecord() {
 // ---- Drawing ------------------------------------------------------------------------------
 
 void CP862Test::RedrawDiagram(int diagram) {
-    if (!m_pFrame[diagram] || !m_pFrame[diagram]->m_hWnd)
-        return;
+    if (!m_pFrame[diagram] || !m_pFrame[diagram]->m_hWnd) return;
     switch (diagram) {
     case P862_HIST:
         DrawHist();
@@ -382,15 +393,13 @@ void CP862Test::RedrawDiagram(int diagram) {
     if (Visible(diagram)) {
         for (CWnd* w : {static_cast<CWnd*>(m_pFrame[diagram]->m_pMainPaint),
                         static_cast<CWnd*>(m_pFrame[diagram]->m_twRep)})
-            if (hg::Live(w))
-                w->Invalidate();
+            if (hg::Live(w)) w->Invalidate();
     }
 }
 
 void CP862Test::FillRows(int diagram, const std::vector<std::string>& rows) {
     CTableList* list = m_pRows[diagram];
-    if (!list)
-        return;
+    if (!list) return;
     const bool matched = list->GetCount() == long(rows.size());
     if (!matched) {
         list->Clear();
@@ -403,15 +412,13 @@ void CP862Test::FillRows(int diagram, const std::vector<std::string>& rows) {
             list->AddTableText(rows[i].c_str(), 0);
     }
     if (CTableWindow* t = m_pFrame[diagram]->m_twRep)
-        if (hg::Live(t))
-            t->Invalidate();
+        if (hg::Live(t)) t->Invalidate();
 }
 
 void CP862Test::SetCursorText(int diagram, const CString& text) {
     m_CursorText[diagram] = text;
     CPaintBase* p = m_pFrame[diagram]->m_pMainPaint;
-    if (!p)
-        return;
+    if (!p) return;
     CString none;
     CString shown = text;
     if (m_bChannel == 1)
@@ -430,8 +437,7 @@ void CP862Test::DrawHist() {
     if (m_Parts.valid && m_Parts.hist)
         for (int i = 0; i < P862_HIST_BINS; ++i)
             m_Hist[std::size_t(i + P862_HIST_MARGIN)] = UINT(P862HistHeight(m_Parts.hist[i], h));
-    if (!p)
-        return;
+    if (!p) return;
     f.CheckCursors();
     m_Shown[0] = m_bChannel != 1;
     m_Shown[1] = m_bChannel == 1;
@@ -445,26 +451,25 @@ void CP862Test::DrawHist() {
     p->SetAxisType(2, 8, m_ValueLabels[P862_HIST], nullptr);
     p->SetAxisShift(kAxisShift, 0);
     const double w = m_Parts.histStep;
-    p->SetAxisData(CString(P862DiagramInfo(P862_HIST).axisX), std::max(p->m_uPointWidth, 1u), 25.0, 7, 25.0 * w);
+    p->SetAxisData(CString(P862DiagramInfo(P862_HIST).axisX), std::max(p->m_uPointWidth, 1u), 25.0, 7,
+                   25.0 * w);
     p->SetStartPointX(w * -150.0, -1, 0);
     // The cursor texts.
-    const bool two = f.CursorCount() > 1;
-    int c1 = f.FullCursor(0, 0), c2 = f.FullCursor(1, 0);
-    if (two && c2 < c1)
-        std::swap(c1, c2);
+    const tagCursors k = OrderedCursors(f);
     auto share = [&](int col) {
         const int bin = col - P862_HIST_MARGIN;
-        return m_Parts.valid && m_Parts.hist && bin >= 0 && bin < P862_HIST_BINS ? double(m_Parts.hist[bin]) : -1e8;
+        return m_Parts.valid && m_Parts.hist && bin >= 0 && bin < P862_HIST_BINS ? double(m_Parts.hist[bin])
+                                                                                 : -1e8;
     };
     auto ms = [&](int col) { return int(std::lround((col - P862_HIST_MARGIN - P862_HIST_CENTRE) * w)); };
-    SetCursorText(P862_HIST, P862HistCursorText(two, share(c1), ms(c1), share(c2), ms(c2)));
+    SetCursorText(P862_HIST, P862HistCursorText(k.two, share(k.full[0]), ms(k.full[0]), share(k.full[1]),
+                                                ms(k.full[1])));
 }
 
 void CP862Test::SetTimeAxis(int diagram, double step, int divisions) {
     CHorzGraph& f = *m_pFrame[diagram];
     CPaintBase* p = f.m_pMainPaint;
-    if (!p)
-        return;
+    if (!p) return;
     p->SetAxisShift(kAxisShift, 0);
     p->SetAxisData(CString(P862DiagramInfo(diagram).axisX), 1, 20.0, UINT(std::max(divisions, 1)),
                    f.GetPointsG() * step * 20.0);
@@ -480,20 +485,18 @@ void CP862Test::DrawLosses() {
     const int n = std::max(f.GetPointsCount(), 0);
     m_Marks = P862MarkColumns(m_Parts.marks, count, f.GetBegPoint0(), n, f.GetPointsG());
     CPaintChrono* c = f.m_pPaintChrono;
-    if (!c)
-        return;
+    if (!c) return;
     f.CheckCursors();
     WORD* rows[2] = {nullptr, nullptr};
     rows[m_bChannel == 1 ? 1 : 0] = m_Marks.empty() ? nullptr : m_Marks.data();
     c->SetData(0, count > 0 ? UINT(n) : 0, rows[0], nullptr, rows[1], nullptr);
     SetTimeAxis(P862_LOSSES, P862_FRAME_STEP, 2);
-    const bool two = f.CursorCount() > 1;
-    int c1 = f.Cursor(0), c2 = f.Cursor(1);
-    if (two && c2 < c1)
-        std::swap(c1, c2);
-    auto mark = [&](int col) { return col >= 0 && col < int(m_Marks.size()) ? BYTE(m_Marks[std::size_t(col)]) : BYTE(0); };
-    SetCursorText(P862_LOSSES, P862LossCursorText(two, mark(c1), f.CursorPoint(0, 0) * P862_FRAME_STEP, mark(c2),
-                                                  f.CursorPoint(1, 0) * P862_FRAME_STEP));
+    const tagCursors k = OrderedCursors(f);
+    auto mark = [&](int col) {
+        return col >= 0 && col < int(m_Marks.size()) ? BYTE(m_Marks[std::size_t(col)]) : BYTE(0);
+    };
+    SetCursorText(P862_LOSSES, P862LossCursorText(k.two, mark(k.column[0]), k.point[0] * P862_FRAME_STEP,
+                                                  mark(k.column[1]), k.point[1] * P862_FRAME_STEP));
 }
 
 void CP862Test::DrawDelay() {
@@ -525,8 +528,7 @@ void CP862Test::DrawDelay() {
             m_BandLo[i] = m_Bands[i].lo;
             m_BandHi[i] = m_Bands[i].hi;
         }
-    if (!p)
-        return;
+    if (!p) return;
     f.CheckCursors();
     const std::vector<CString> labels = P862DelayLabels(start + shift, step, span);
     const int nl = std::min(int(labels.size()), kMaxLabels);
@@ -543,15 +545,12 @@ void CP862Test::DrawDelay() {
     p->SetDltPoints(true, m_Shown, 0, count > 0 ? UINT(n) : 0, m_pBandRows[0], m_pBandRows[1]);
     SetTimeAxis(P862_DELAY, P862_FRAME_STEP, nl - 1);
     f.SetVertSliderRangeAndPos(1, 0);
-    const bool two = f.CursorCount() > 1;
-    int c1 = f.Cursor(0), c2 = f.Cursor(1);
-    if (two && c2 < c1)
-        std::swap(c1, c2);
+    const tagCursors k = OrderedCursors(f);
     auto band = [&](int col) {
         return col >= 0 && col < int(m_Bands.size()) ? m_Bands[std::size_t(col)] : tagP862Band{};
     };
-    SetCursorText(P862_DELAY, P862DelayCursorText(two, band(c1), f.CursorPoint(0, 0) * P862_FRAME_STEP, band(c2),
-                                                  f.CursorPoint(1, 0) * P862_FRAME_STEP));
+    SetCursorText(P862_DELAY, P862DelayCursorText(k.two, band(k.column[0]), k.point[0] * P862_FRAME_STEP,
+                                                  band(k.column[1]), k.point[1] * P862_FRAME_STEP));
 }
 
 void CP862Test::DrawFreq() {
@@ -564,10 +563,8 @@ void CP862Test::DrawFreq() {
     const int h = p ? p->GetGraphHeight() : 0;
     m_Freq = P862FreqCurve(m_Parts.freq, count, double(start + shift), double(span), h);
     for (int& y : m_Freq)
-        if (y == 0)
-            y = kGap;
-    if (!p)
-        return;
+        if (y == 0) y = kGap;
+    if (!p) return;
     f.CheckCursors();
     const std::vector<CString> labels = P862FreqLabels(start + shift, step, span);
     const int nl = std::min(int(labels.size()), kMaxLabels);
@@ -587,14 +584,12 @@ void CP862Test::DrawFreq() {
     m_pCurveRows[P862_FREQ][1 - c] = nullptr;
     p->SetLogPoints1(true, m_Shown, 0, UINT(count), m_pCurveRows[P862_FREQ]);
     f.SetVertSliderRangeAndPos(1, 0);
-    const bool two = f.CursorCount() > 1;
-    int c1 = f.FullCursor(0, 0), c2 = f.FullCursor(1, 0);
-    if (two && c2 < c1)
-        std::swap(c1, c2);
+    const tagCursors k = OrderedCursors(f);
     auto level = [&](int bin) {
         return m_Parts.freq && bin >= 0 && bin < count ? double(m_Parts.freq[bin]) : -1e8;
     };
-    SetCursorText(P862_FREQ, P862FreqCursorText(two, level(c1), c1 * P862_FREQ_STEP, level(c2), c2 * P862_FREQ_STEP));
+    SetCursorText(P862_FREQ, P862FreqCursorText(k.two, level(k.full[0]), k.full[0] * P862_FREQ_STEP,
+                                                level(k.full[1]), k.full[1] * P862_FREQ_STEP));
 }
 
 void CP862Test::DrawLevels(int diagram) {
@@ -609,8 +604,7 @@ void CP862Test::DrawLevels(int diagram) {
     const int h = p ? p->GetGraphHeight() : 0;
     std::vector<int>& out = m_Levels[received ? 0 : 1];
     out = P862LevelColumns(levels, count, f.GetBegPoint0(), n, f.GetPointsG(), h);
-    if (!p)
-        return;
+    if (!p) return;
     f.CheckCursors();
     for (int i = 0; i < 7; ++i)
         m_ValueLabels[diagram][i] = kLevelLabels[i];
@@ -624,14 +618,13 @@ void CP862Test::DrawLevels(int diagram) {
     m_pCurveRows[diagram][1 - c] = nullptr;
     p->SetLogPoints1(true, m_Shown, 0, count > 0 ? UINT(n) : 0, m_pCurveRows[diagram]);
     SetTimeAxis(diagram, P862_SIGNAL_STEP, 6);
-    const bool two = f.CursorCount() > 1;
-    int c1 = f.Cursor(0), c2 = f.Cursor(1);
-    if (two && c2 < c1)
-        std::swap(c1, c2);
+    const tagCursors k = OrderedCursors(f);
     const double perPixel = h > 0 ? 100.0 / h : 0.0;
-    auto level = [&](int col) { return col >= 0 && col < int(out.size()) ? out[std::size_t(col)] * perPixel : 0.0; };
-    SetCursorText(diagram, P862LevelCursorText(two, level(c1), f.CursorPoint(0, 0) * P862_SIGNAL_STEP, level(c2),
-                                               f.CursorPoint(1, 0) * P862_SIGNAL_STEP));
+    auto level = [&](int col) {
+        return col >= 0 && col < int(out.size()) ? out[std::size_t(col)] * perPixel : 0.0;
+    };
+    SetCursorText(diagram, P862LevelCursorText(k.two, level(k.column[0]), k.point[0] * P862_SIGNAL_STEP,
+                                               level(k.column[1]), k.point[1] * P862_SIGNAL_STEP));
 }
 
 void CP862Test::SetCaptions() {
@@ -641,25 +634,22 @@ void CP862Test::SetCaptions() {
         CString caption = CString(info.name) + info.captionTail;
         if (d == pair.upper && m_Parts.valid) {
             CString scores;
-            scores.Format(u"LQ,балл=%.3f  MOS,балл=%.3f", double(m_Parts.head.fLQ), double(m_Parts.head.fMOS));
+            scores.Format(u"LQ,балл=%.3f  MOS,балл=%.3f", double(m_Parts.head.fLQ),
+                          double(m_Parts.head.fMOS));
             caption += u"  " + scores;
         }
         m_Captions[d] = caption;
-        if (CPaintBase* p = m_pFrame[d]->m_pMainPaint)
-            p->SetGraphCapture(&m_Captions[d]);
+        if (CPaintBase* p = m_pFrame[d]->m_pMainPaint) p->SetGraphCapture(&m_Captions[d]);
     }
 }
 
 void CP862Test::SetStatics() {
     CString channel;
-    if (m_bChannel <= 1)
-        channel.Format(u" КИ%d   ", int(m_wTimeSlot));
-    if (m_Channel.m_hWnd)
-        m_Channel.SetWindowText(channel);
+    if (m_bChannel <= 1) channel.Format(u" КИ%d   ", int(m_wTimeSlot));
+    if (m_Channel.m_hWnd) m_Channel.SetWindowText(channel);
     CString when;
     m_pGlobals->GetSMDDateTimeText(when);
-    if (m_DateTime.m_hWnd)
-        m_DateTime.SetWindowText(when);
+    if (m_DateTime.m_hWnd) m_DateTime.SetWindowText(when);
     if (m_bChannel <= 1) {
         (m_bChannel == 0 ? m_MarkA : m_MarkB) = POINT{4, 4};
         (m_bChannel == 0 ? m_MarkB : m_MarkA) = POINT{kNoMark, kNoMark};
@@ -674,8 +664,7 @@ void CP862Test::LoadGauge() {
     for (int side = 0; side < 2; ++side)
         m_Mask[side] = LoadChosenMask(*m_pGlobals, side, MaskRule());
     const bool any = !m_Mask[0].empty() || !m_Mask[1].empty();
-    if (!any)
-        Shared().maskCheck = 0;
+    if (!any) Shared().maskCheck = 0;
     if (CHorzGraphVert* v = Vert(P862_FREQ)) {
         v->EnableGaugeCheck(any ? 1 : 0);
         v->SetGaugeChecked(Shared().maskCheck);
@@ -684,8 +673,7 @@ void CP862Test::LoadGauge() {
 
 void CP862Test::ApplyMasks() {
     CHorzGraphVert* f = Vert(P862_FREQ);
-    if (!f)
-        return;
+    if (!f) return;
     short span = 0, shift = 0, start = 0;
     f->GetVertRangeT(&span, nullptr, &shift, &start);
     const int h = f->m_pPaintTwo ? f->m_pPaintTwo->GetGraphHeight() : 0;
@@ -706,8 +694,7 @@ void CP862Test::UpdateVerdict() {
         m_bVerdict = P862MaskVerdict(m_Mask[0], m_Mask[1], m_Parts.freq, m_Parts.freqCount);
     if (CHorzGraphVert* f = Vert(P862_FREQ)) {
         f->m_bGaugeResult = f->m_nGaugeChecked ? m_bVerdict : 255;
-        if (f->m_hWnd)
-            f->Invalidate();
+        if (f->m_hWnd) f->Invalidate();
     }
 }
 
@@ -744,8 +731,7 @@ LRESULT CP862Test::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         return 0;
     case WM_GRAPH_NOTIFY: {
         const int d = P862DiagramOfId(UINT(w));
-        if (d < 0 || UINT(w) != P862DiagramInfo(d).id)
-            break;
+        if (d < 0 || UINT(w) != P862DiagramInfo(d).id) break;
         if (d == P862_FREQ && l == 20) {
             OnBtnGauge();
             return 0;
@@ -756,8 +742,7 @@ LRESULT CP862Test::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         }
         if (Visible(d)) {
             RedrawDiagram(d);
-            if (d == P862_FREQ)
-                ApplyMasks();
+            if (d == P862_FREQ) ApplyMasks();
             m_nActive = d;
         }
         return 0;
@@ -782,12 +767,10 @@ BOOL CP862Test::OnCommand(WPARAM w, LPARAM l) {
         int size = 0;
         const BYTE* rec = SelectedRecord(&size);
         std::int32_t second = 0;
-        if (rec && m_pGlobals->m_Mode == 4)
-            std::memcpy(&second, rec + 20, sizeof second);
+        if (rec && m_pGlobals->m_Mode == 4) std::memcpy(&second, rec + 20, sizeof second);
         SetCommonSetup(second);
         SetFormPositions();
-        if (m_pGlobals->m_Mode == 4)
-            LoadRecord();
+        if (m_pGlobals->m_Mode == 4) LoadRecord();
         return TRUE;
     }
     case IDOK:
@@ -804,20 +787,16 @@ bool CP862Test::KeyDown(WPARAM key) {
     const DWORD now = ::GetTickCount();
     switch (key) {
     case VK_END:
-        if (f && f->m_hWnd)
-            f->OnBtnEnd();
+        if (f && f->m_hWnd) f->OnBtnEnd();
         return true;
     case VK_HOME:
-        if (f && f->m_hWnd)
-            f->OnBtnHome();
+        if (f && f->m_hWnd) f->OnBtnHome();
         return true;
     case VK_LEFT:
-        if (s.left.Accept(now) && f && f->m_hWnd)
-            f->Left1Step();
+        if (s.left.Accept(now) && f && f->m_hWnd) f->Left1Step();
         return true;
     case VK_RIGHT:
-        if (s.right.Accept(now) && f && f->m_hWnd)
-            f->Right1Step();
+        if (s.right.Accept(now) && f && f->m_hWnd) f->Right1Step();
         return true;
     case VK_UP:
     case VK_DOWN:
@@ -834,19 +813,19 @@ bool CP862Test::KeyDown(WPARAM key) {
 }
 
 BOOL CP862Test::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && KeyDown(msg->wParam))
-        return TRUE;
+    if (msg->message == WM_KEYDOWN && KeyDown(msg->wParam)) return TRUE;
     for (int d = 0; d < P862_DIAGRAMS; ++d)
         if (Visible(d) && m_pFrame[d] && m_pFrame[d]->m_hWnd && m_pFrame[d]->PreTranslateMessage(msg))
             return TRUE;
     return CBDialog::PreTranslateMessage(msg);
 }
 
-void CP862Test::OnHelpMF() { CL::PM_ExecuteHelp(u"WinP862D"); }
+void CP862Test::OnHelpMF() {
+    CL::PM_ExecuteHelp(u"WinP862D");
+}
 
 void CP862Test::AddPopupMenuItems() {
-    if (!m_pPopupMenu)
-        return;
+    if (!m_pPopupMenu) return;
     if (m_pGlobals->m_Mode == 4 || m_pGlobals->m_Mode == 12)
         m_pPopupMenu->AppendMenu(MF_STRING, ID_TABLE_VIEW, u"Оценки");
     m_pPopupMenu->AppendMenu(MF_STRING, 32802, u"Главное меню");
@@ -855,8 +834,7 @@ void CP862Test::AddPopupMenuItems() {
 
 void CP862Test::ChoosePair(int pair) {
     Shared().pair = std::clamp(pair, 0, P862_PAIRS - 1);
-    if (m_Pairs.m_hWnd)
-        m_Pairs.SetCurSel(Shared().pair);
+    if (m_Pairs.m_hWnd) m_Pairs.SetCurSel(Shared().pair);
     m_nActive = P862Pair(Shared().pair).upper;
     SetFormPositions();
     LoadRecord();
@@ -865,19 +843,15 @@ void CP862Test::ChoosePair(int pair) {
 
 void CP862Test::OnSelchangePairs() {
     const int sel = m_Pairs.GetCurSel();
-    if (sel >= 0)
-        ChoosePair(sel);
+    if (sel >= 0) ChoosePair(sel);
 }
 
 // ---- Layout and colours -------------------------------------------------------------------
 
 int CP862Test::SetFormPositions() {
-    if (!CBDialog::SetFormPositions())
-        return 0;
-    if (!m_bReady && !m_pFrame[P862_FREQ]->m_hWnd)
-        return 1;
-    if (!m_Records.m_hWnd || !m_Pairs.m_hWnd)
-        return 1;
+    if (!CBDialog::SetFormPositions()) return 0;
+    if (!m_bReady && !m_pFrame[P862_FREQ]->m_hWnd) return 1;
+    if (!m_Records.m_hWnd || !m_Pairs.m_hWnd) return 1;
     CRect client, records, pairs, channel;
     GetClientRect(&client);
     m_Records.GetWindowRect(&records);
@@ -897,8 +871,7 @@ int CP862Test::SetFormPositions() {
     const tagP862Pair& pair = P862Pair(Shared().pair);
     for (int d = 0; d < P862_DIAGRAMS; ++d) {
         CHorzGraph* f = m_pFrame[d];
-        if (!f || !f->m_hWnd)
-            continue;
+        if (!f || !f->m_hWnd) continue;
         if (d != pair.upper && d != pair.lower) {
             f->ShowWindow(SW_HIDE);
             continue;
@@ -909,8 +882,7 @@ int CP862Test::SetFormPositions() {
             const int px = P862FreqPixels(width, scroll);
             w = std::min(width, px * P862_FREQ_SHOWN + 2 + scroll + 52);
             x = (width - w) / 2;
-            if (f->m_pPaintTwo)
-                f->m_pPaintTwo->m_uPointWidth = UINT(px);
+            if (f->m_pPaintTwo) f->m_pPaintTwo->m_uPointWidth = UINT(px);
             f->SetMaxPoints(P862_FREQ_SHOWN);
             f->SetMaxPointsCount(short(P862_FREQ_SHOWN));
         } else if (d == P862_HIST) {
@@ -918,14 +890,12 @@ int CP862Test::SetFormPositions() {
             const int total = P862_HIST_BINS + 2 * P862_HIST_MARGIN;
             w = std::min(width, px * total + 30);
             x = (width - w) / 2;
-            if (f->m_pPaintTwo)
-                f->m_pPaintTwo->m_uPointWidth = UINT(px);
+            if (f->m_pPaintTwo) f->m_pPaintTwo->m_uPointWidth = UINT(px);
             f->SetMaxPoints(total);
             f->SetMaxPointsCount(short(total));
         } else {
             int columns = width - kAxisShift - 8;
-            if (CHorzGraphVert* v = Vert(d))
-                columns -= CHorzGraphVert::GetAddWidth(v->m_dwStyle);
+            if (CHorzGraphVert* v = Vert(d)) columns -= CHorzGraphVert::GetAddWidth(v->m_dwStyle);
             f->SetMaxPointsCount(short(std::clamp(columns, 1, 4096)));
         }
         f->SetPointsG();
@@ -942,10 +912,8 @@ int CP862Test::SetFormPositions() {
 
 void CP862Test::OnSize(UINT type, int cx, int cy) {
     CBDialog::OnSize(type, cx, cy);
-    if (!m_bReady || cx == 0 || cy == 0)
-        return;
-    if (!SetFormPositions())
-        return;
+    if (!m_bReady || cx == 0 || cy == 0) return;
+    if (!SetFormPositions()) return;
     SetColorsAndLW();
     LoadRecord();
     ApplyMasks();
@@ -956,8 +924,7 @@ void CP862Test::SetColorsAndLW() {
     const bool dark = g.m_pGeneralReg && g.m_pGeneralReg->bDarkGraphs;
     DWORD back[2] = {g.m_BackColors[0], g.m_BackColors[1]};
     for (CHorzGraph* f : m_pFrame) {
-        if (!f)
-            continue;
+        if (!f) continue;
         for (CPaintBase* p : {f->m_pMainPaint, static_cast<CPaintBase*>(f->m_pPaintTwo2)})
             if (p) {
                 p->SetDarkLightColors(dark);
@@ -971,8 +938,7 @@ void CP862Test::SetColorsAndLW() {
         return RGB(part(GetRValue(c)), part(GetGValue(c)), part(GetBValue(c)));
     };
     for (int d = 0; d < 4; ++d) {
-        if (m_pRows[d])
-            m_pRows[d]->Set3Colors(text, shifted(text), shifted(text));
+        if (m_pRows[d]) m_pRows[d]->Set3Colors(text, shifted(text), shifted(text));
         if (CTableWindow* t = m_pFrame[d] ? m_pFrame[d]->m_twRep : nullptr)
             t->SetBgColor(::GetSysColor(COLOR_BTNFACE));
     }
@@ -980,11 +946,10 @@ void CP862Test::SetColorsAndLW() {
 
 void CP862Test::PaintPictures() {
     for (int d = 0; d < P862_DIAGRAMS; ++d) {
-        if (!Visible(d) || !m_pFrame[d])
-            continue;
-        for (CWnd* w : {static_cast<CWnd*>(m_pFrame[d]->m_pMainPaint), static_cast<CWnd*>(m_pFrame[d]->m_twRep)})
-            if (hg::Live(w) && w->IsWindowVisible())
-                w->Invalidate();
+        if (!Visible(d) || !m_pFrame[d]) continue;
+        for (CWnd* w :
+             {static_cast<CWnd*>(m_pFrame[d]->m_pMainPaint), static_cast<CWnd*>(m_pFrame[d]->m_twRep)})
+            if (hg::Live(w) && w->IsWindowVisible()) w->Invalidate();
     }
 }
 
@@ -992,12 +957,10 @@ void CP862Test::OnClose() {
     SharedState& s = Shared();
     GetWindowRect(&s.rect);
     for (int d = 0; d < P862_DIAGRAMS; ++d) {
-        if (!m_pFrame[d])
-            continue;
+        if (!m_pFrame[d]) continue;
         SharedState::Graph& k = s.graph[d];
         m_pFrame[d]->GetStartDataValues0(k.cursor0, k.cursor1, k.pointsG, k.scale, k.beg);
-        if (CHorzGraphVert* v = Vert(d))
-            v->GetStartPosAndShift(k.vertPos, k.vertShift, 0);
+        if (CHorzGraphVert* v = Vert(d)) v->GetStartPosAndShift(k.vertPos, k.vertShift, 0);
     }
     CBDialog::OnClose();
 }

@@ -20,19 +20,26 @@ constexpr int P862_SIGNAL_TYPE = 6;
 
 constexpr int P862_HIST_BINS = 251;
 constexpr int P862_HIST_CENTRE = 125;
-constexpr int P862_HIST_MARGIN = 25;  // empty bins drawn on each side
+constexpr int P862_HIST_MARGIN = 25; // empty bins drawn on each side
 constexpr int P862_FREQ_SHOWN = 122;
 constexpr int P862_DEFAULT_MARKS = 2084;
 constexpr int P862_DEFAULT_DELAYS = 1850;
 constexpr float P862_NO_VALUE = -1e8f;
-constexpr double P862_FRAME_STEP = 0.016;   // s, delay and marks
-constexpr double P862_SIGNAL_STEP = 0.032;  // s, levels
-constexpr double P862_FREQ_STEP = 31.25;    // Hz
+constexpr double P862_FRAME_STEP = 0.016;  // s, delay and marks
+constexpr double P862_SIGNAL_STEP = 0.032; // s, levels
+constexpr double P862_FREQ_STEP = 31.25;   // Hz
 constexpr int P862_START_DELAY_RANGE = 40;
 constexpr int P862_MAX_DELAY_RANGE = 32000; // within the value axis's 16 bits
 
 // The six diagrams.
-enum P862Diagram { P862_HIST = 0, P862_LOSSES = 1, P862_DELAY = 2, P862_FREQ = 3, P862_RECEIVED = 4, P862_SAMPLE = 5 };
+enum P862Diagram {
+    P862_HIST = 0,
+    P862_LOSSES = 1,
+    P862_DELAY = 2,
+    P862_FREQ = 3,
+    P862_RECEIVED = 4,
+    P862_SAMPLE = 5
+};
 constexpr int P862_DIAGRAMS = 6;
 constexpr int P862_PAIRS = 22;
 
@@ -43,7 +50,7 @@ struct tagP862DiagramInfo {
     LPCTSTR captionTail;
     LPCTSTR axisX;
     DWORD style;
-    bool vert;         // a frame with value axes
+    bool vert; // a frame with value axes
 };
 const tagP862DiagramInfo& P862DiagramInfo(int diagram);
 // The pair selector's entries: text, upper and lower diagram.
@@ -57,14 +64,14 @@ int P862DiagramOfId(UINT id);
 
 // One stored test, its parts inside the record or absent (null, count 0).
 struct tagP862Parts {
-    bool valid = false;           // a P.862 record whose header passed the check
-    tagP862_RESULT head{};        // the header as stored
-    CString sample;               // reference sample's name
-    const float* freq = nullptr;  // frequency response, dB
-    int freqCount = 0;            // bins shown (at most 122)
-    const float* hist = nullptr;  // delay histogram, % (251 bins)
-    double histStep = 0.0;        // bin width, ms
-    const BYTE* marks = nullptr;  // bit 0 error, bit 1 loss, per frame
+    bool valid = false;          // a P.862 record whose header passed the check
+    tagP862_RESULT head{};       // the header as stored
+    CString sample;              // reference sample's name
+    const float* freq = nullptr; // frequency response, dB
+    int freqCount = 0;           // bins shown (at most 122)
+    const float* hist = nullptr; // delay histogram, % (251 bins)
+    double histStep = 0.0;       // bin width, ms
+    const BYTE* marks = nullptr; // bit 0 error, bit 1 loss, per frame
     int markCount = 0;
     const float* delay = nullptr; // ms per frame
     int delayCount = 0;
@@ -127,10 +134,11 @@ struct tagP862Band {
     double minMs = 0.0, maxMs = 0.0;
     int lo = 0, hi = 0;
 };
-std::vector<tagP862Band> P862DelayBands(const float* delay, int count, int first, int columns, double pointsPerColumn,
-                                        double bottom, double span, int height);
+std::vector<tagP862Band> P862DelayBands(const float* delay, int count, int first, int columns,
+                                        double pointsPerColumn, double bottom, double span, int height);
 // The OR of the marks of each column (bit 0 error, bit 1 loss).
-std::vector<WORD> P862MarkColumns(const BYTE* marks, int count, int first, int columns, double pointsPerColumn);
+std::vector<WORD> P862MarkColumns(const BYTE* marks, int count, int first, int columns,
+                                  double pointsPerColumn);
 // The largest level of each column, in pixels: level x 0.01 x height / 100, rounded.
 std::vector<int> P862LevelColumns(const std::int16_t* levels, int count, int first, int columns,
                                   double pointsPerColumn, int height);
@@ -163,8 +171,8 @@ CString P862LevelCursorText(bool two, double level1, double t1, double level2, d
 // The first min(122, count) bins (no value as 0) tested against the masks
 // through CMaskTemplate: 1 inside, 0 outside, 255 not judged (no mask, no
 // curve).
-BYTE P862MaskVerdict(const std::vector<tagDPoint>& lower, const std::vector<tagDPoint>& upper, const float* freq,
-                     int count);
+BYTE P862MaskVerdict(const std::vector<tagDPoint>& lower, const std::vector<tagDPoint>& upper,
+                     const float* freq, int count);
 // A mask point in the frequency painter's units: bins and pixels.
 tagDPoint P862MaskToPainter(const tagDPoint& p, double bottom, double span, int height);
 

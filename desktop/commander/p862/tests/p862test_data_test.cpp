@@ -155,9 +155,11 @@ TEST(P862TestRows, EachDiagramsTable) {
     // Both marks at once, and a test without marks.
     s.marks.assign(4, 0);
     s.marks[3] = 3;
-    EXPECT_EQ(P862LossRows(Read(BuildRecord(s), storage)), std::vector<std::string>{" 0.048         I       I"});
+    EXPECT_EQ(P862LossRows(Read(BuildRecord(s), storage)),
+              std::vector<std::string>{" 0.048         I       I"});
     s.marks.assign(4, 0xF0); // the instrument's high bits carry no mark
-    EXPECT_EQ(P862LossRows(Read(BuildRecord(s), storage)), std::vector<std::string>{"            HET     HET"});
+    EXPECT_EQ(P862LossRows(Read(BuildRecord(s), storage)),
+              std::vector<std::string>{"            HET     HET"});
 }
 
 TEST(P862TestDelayRange, QuantisationOfTheLargestDelay) {
@@ -165,9 +167,10 @@ TEST(P862TestDelayRange, QuantisationOfTheLargestDelay) {
         double m;
         int a;
     } cases[] = {
-        {0.0, 40},   {1.0, 40},    {1.5, 4},     {19.5, 40},  {19.6, 80},   {25.0, 80},   {45.0, 120},
-        {49.5, 120}, {50.0, 101},  {60.0, 121},  {99.0, 199}, {99.5, 200},  {100.0, 400}, {150.0, 400},
-        {199.5, 400}, {200.0, 600}, {-30.0, 40}, {15900.0, 32000}, {16000.0, 32000}, {1e9, 32000},
+        {0.0, 40},    {1.0, 40},   {1.5, 4},         {19.5, 40},       {19.6, 80},
+        {25.0, 80},   {45.0, 120}, {49.5, 120},      {50.0, 101},      {60.0, 121},
+        {99.0, 199},  {99.5, 200}, {100.0, 400},     {150.0, 400},     {199.5, 400},
+        {200.0, 600}, {-30.0, 40}, {15900.0, 32000}, {16000.0, 32000}, {1e9, 32000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(P862DelayRange(c.m, 40), c.a) << c.m;
@@ -180,15 +183,16 @@ TEST(P862TestDelayRange, QuantisationOfTheLargestDelay) {
     EXPECT_EQ(std::vector<int>({r.r0, r.r1, r.r2, r.f1, r.f2, r.f3, r.m}),
               std::vector<int>({120, 30, 24, 6, 3, 1, -60}));
     const tagP862RangeParams s = P862DelayRangeParams(5);
-    EXPECT_EQ(std::vector<int>({s.r0, s.r1, s.r2, s.f1, s.f2, s.f3, s.m}), std::vector<int>({5, 1, 1, 1, 1, 1, -2}));
+    EXPECT_EQ(std::vector<int>({s.r0, s.r1, s.r2, s.f1, s.f2, s.f3, s.m}),
+              std::vector<int>({5, 1, 1, 1, 1, 1, -2}));
 }
 
 TEST(P862TestColumns, HistogramBandsMarksAndLevels) {
     struct Bar {
         float share;
         int height, pixels;
-    } bars[] = {{50.0f, 200, 100}, {33.3f, 100, 33}, {0.0f, 100, 1}, {-5.0f, 100, 1}, {P862_NO_VALUE, 100, 1},
-                {100.0f, 80, 80}};
+    } bars[] = {{50.0f, 200, 100}, {33.3f, 100, 33},        {0.0f, 100, 1},
+                {-5.0f, 100, 1},   {P862_NO_VALUE, 100, 1}, {100.0f, 80, 80}};
     for (const Bar& b : bars)
         EXPECT_EQ(P862HistHeight(b.share, b.height), b.pixels) << b.share;
 
@@ -240,14 +244,17 @@ TEST(P862TestTexts, CursorTextsAndLabels) {
     band.minMs = -12.25;
     band.maxMs = 3.0;
     EXPECT_EQ(P862DelayCursorText(false, band, 2.0, {}, 0), CString(u"-12.250( 2.000)"));
-    EXPECT_EQ(P862DelayCursorText(true, band, 2.0, tagP862Band{}, 3.0), CString(u"-12.250( 2.000)  __( 3.000) Δx= 1.000"));
+    EXPECT_EQ(P862DelayCursorText(true, band, 2.0, tagP862Band{}, 3.0),
+              CString(u"-12.250( 2.000)  __( 3.000) Δx= 1.000"));
 
     EXPECT_EQ(P862FreqCursorText(false, -3.5, 1031.25, 0, 0), CString(u"-3.500(1031) "));
-    EXPECT_EQ(P862FreqCursorText(true, 1.0, 250.0, -2.5, 500.0), CString(u" 1.000(250)  -2.500(500) 3.500/250 "));
+    EXPECT_EQ(P862FreqCursorText(true, 1.0, 250.0, -2.5, 500.0),
+              CString(u" 1.000(250)  -2.500(500) 3.500/250 "));
     EXPECT_EQ(P862FreqCursorText(false, -25.0, 250.0, 0, 0), CString());
 
     EXPECT_EQ(P862LevelCursorText(false, 63.0, 0.064, 0, 0), CString(u" 63.00(0.064)"));
-    EXPECT_EQ(P862LevelCursorText(true, 63.0, 0.064, 60.5, 0.128), CString(u"63.00(0.064)   60.50(0.128)  2.50/0.064"));
+    EXPECT_EQ(P862LevelCursorText(true, 63.0, 0.064, 60.5, 0.128),
+              CString(u"63.00(0.064)   60.50(0.128)  2.50/0.064"));
 
     const std::vector<CString> delayLabels = P862DelayLabels(-20, 10, 40);
     ASSERT_EQ(delayLabels.size(), 5u);
@@ -312,9 +319,9 @@ TEST(P862TestTables, DiagramsPairsAndLayout) {
     EXPECT_EQ(P862Pair(20).upper, 5);
     EXPECT_EQ(P862Pair(21).lower, 5);
 
-    EXPECT_EQ(P862FreqPixels(1280, 17), 9);  // (1280 - 2 - 17 - 52) / 122
+    EXPECT_EQ(P862FreqPixels(1280, 17), 9); // (1280 - 2 - 17 - 52) / 122
     EXPECT_EQ(P862FreqPixels(100, 17), 1);
-    EXPECT_EQ(P862HistPixels(1280), 4);      // (1280 - 30) / 301
+    EXPECT_EQ(P862HistPixels(1280), 4); // (1280 - 30) / 301
     EXPECT_EQ(P862HistPixels(200), 1);
 }
 

@@ -59,8 +59,7 @@ inline std::vector<BYTE> BuildRecord(const TestSpec& s) {
     put(h.pE, s.received.data(), 2 * s.received.size());
     put(h.pFlags, s.marks.data(), s.marks.size());
     auto over = [](int& field, int value) {
-        if (value != -2)
-            field = value;
+        if (value != -2) field = value;
     };
     over(h.iCountA, s.countA);
     over(h.iCountB, s.countB);
@@ -82,13 +81,11 @@ inline TestSpec TypicalSpec(int frames = 600) {
         s.hist[std::size_t(i)] = float(50.0 - 2.0 * std::abs(i - 125));
     s.marks.assign(std::size_t(frames), 0);
     for (auto [at, mark] : {std::pair<int, BYTE>{10, 1}, {11, 2}, {300, 3}})
-        if (at < frames)
-            s.marks[std::size_t(at)] = mark;
+        if (at < frames) s.marks[std::size_t(at)] = mark;
     s.delay.resize(std::size_t(frames));
     for (int i = 0; i < frames; ++i)
         s.delay[std::size_t(i)] = float(10.0 + (i % 50) * 0.5);
-    if (frames > 5)
-        s.delay[5] = P862_NO_VALUE;
+    if (frames > 5) s.delay[5] = P862_NO_VALUE;
     s.reference.assign(std::size_t(frames / 2), 0);
     s.received.assign(std::size_t(frames / 2), 0);
     for (int i = 0; i < frames / 2; ++i) {

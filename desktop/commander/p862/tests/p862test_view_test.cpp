@@ -47,8 +47,7 @@ void Pump() {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         bool taken = false;
         for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
+            if (CWnd* wnd = CWnd::FromHandlePermanent(h)) taken = wnd->PreTranslateMessage(&m);
         if (!taken) {
             TranslateMessage(&m);
             DispatchMessage(&m);
@@ -62,7 +61,8 @@ void RegisterButtonPictures() {
     const fs::path folder = fs::path(Q5_TEST_DATA_DIR) / "../../../../../instrument/host/resources/bitmaps";
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        if (e.path().extension() == ".bmp" && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+        if (e.path().extension() == ".bmp" && !name.empty() &&
+            std::isdigit(static_cast<unsigned char>(name[0])))
             q5::RegisterBitmapResourceFile(UINT(std::stoi(name)), e.path().string());
     }
 }
@@ -107,8 +107,7 @@ protected:
         g->m_pFontRow = &row;
     }
     void TearDown() override {
-        if (view && view->m_hWnd)
-            view->DestroyWindow();
+        if (view && view->m_hWnd) view->DestroyWindow();
         view.reset();
         g->m_pSpectrSgn = nullptr;
         store.reset();
@@ -160,8 +159,7 @@ protected:
         b.lq = 2.25f;
         b.mos = 2.5f;
         for (float& d : b.delay)
-            if (d != P862_NO_VALUE)
-                d = -d * 10.0f;
+            if (d != P862_NO_VALUE) d = -d * 10.0f;
         Store({BuildRecord(sine), BuildRecord(a), BuildRecord(b)},
               {{0, 1, 1, 3}, {25, 1, 5, 6}, {55, 2, 17, 6}});
     }
@@ -175,8 +173,7 @@ protected:
     void Close() {
         view->SendMessage(WM_CLOSE);
         Pump();
-        if (view->m_hWnd)
-            view->DestroyWindow();
+        if (view->m_hWnd) view->DestroyWindow();
         view.reset();
     }
     CString Text(UINT id) {
@@ -213,12 +210,12 @@ protected:
         Pump();
         CRect all;
         for (int d = 0; d < P862_DIAGRAMS; ++d) {
-            if (!view->Frame(d)->IsWindowVisible())
-                continue;
+            if (!view->Frame(d)->IsWindowVisible()) continue;
             CRect r;
             view->Frame(d)->GetWindowRect(&r);
-            all = all.IsRectEmpty() ? r : CRect(std::min(all.left, r.left), std::min(all.top, r.top),
-                                               std::max(all.right, r.right), std::max(all.bottom, r.bottom));
+            all = all.IsRectEmpty() ? r
+                                    : CRect(std::min(all.left, r.left), std::min(all.top, r.top),
+                                            std::max(all.right, r.right), std::max(all.bottom, r.bottom));
         }
         const q5::Raster& screen = *q5::ui::GetScreen();
         q5::Raster shot(all.Width(), all.Height());
