@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -283,6 +284,39 @@ TEST_F(P862View, ATestShowsItsDiagramsTablesAndCaptions) {
     EXPECT_FALSE(w.CursorText(P862_FREQ).IsEmpty());
     EXPECT_EQ(w.Frame(P862_FREQ)->m_pMainPaint->m_strCursor[0], w.CursorText(P862_FREQ));
     EXPECT_TRUE(w.Frame(P862_FREQ)->m_pMainPaint->m_strCursor[1].IsEmpty());
+}
+
+TEST_F(P862View, HistogramBarsAndChronologyColumnsOnScreen) {
+    StoreTypical();
+    g->m_SelRecord = 1;
+    CP862Test& w = Open();
+    w.ChoosePair(12); // "ЗдГис,П_0ш"
+    const int h = w.Frame(P862_HIST)->m_pPaintTwo->GetGraphHeight();
+    ASSERT_GT(h, 100);
+    const std::vector<UINT>& bars = w.HistBars();
+    ASSERT_EQ(bars.size(), 301u);
+    EXPECT_EQ(bars[0], 0u);   // the margin
+    EXPECT_EQ(bars[300], 0u); // the margin
+    EXPECT_EQ(bars[25], 1u);  // a bin without a value
+    EXPECT_EQ(bars[25 + 125], UINT(50 * h / 100));
+    EXPECT_EQ(bars[25 + 110], UINT(20 * h / 100));
+    // 1200 frames on fewer columns: each column ORs the marks of its frames.
+    const CHorzGraph& f = *w.Frame(P862_LOSSES);
+    const std::vector<WORD>& marks = w.MarkColumns();
+    const double perColumn = f.GetPointsG();
+    ASSERT_GE(perColumn, 1.0);
+    // Frames 10 (error), 11 (loss) and 300 (both): frame 300 alone in its
+    // column, 10 and 11 in one column or two.
+    int withError = 0, withLoss = 0, marked = 0;
+    for (WORD m : marks) {
+        withError += (m & 1) != 0;
+        withLoss += (m & 2) != 0;
+        marked += m != 0;
+    }
+    EXPECT_EQ(withError, 2);
+    EXPECT_EQ(withLoss, 2);
+    EXPECT_EQ(marked, std::floor(10 / perColumn) == std::floor(11 / perColumn) ? 2 : 3);
+    EXPECT_EQ(marks[std::size_t(std::ceil(300 / perColumn))], 3);
 }
 
 TEST_F(P862View, ThePairSelectorAndTheRecordChooser) {
