@@ -33,6 +33,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -488,6 +489,79 @@ TEST_F(P862View, NoMaskDisablesTheCheckAndMaskNotificationsGiveNoVerdict) {
     EXPECT_EQ(w.ActiveDiagram(), P862_FREQ);
     w.SendMessage(WM_GRAPH_NOTIFY, 1189, 30);
     EXPECT_EQ(CP862Test::MaskCheck(), 0);
+}
+
+// The stand-in records a voice-channel session (its test signal, then two
+// speech-quality tests); the view shows the tests as stored.
+TEST_F(P862View, TheStandInsVoiceSessionShowsItsTests) {
+    namespace fs = std::filesystem;
+    const fs::path program = fs::path(Q5_BIN_DIR) / "zentor-q5";
+    if (!fs::exists(program)) GTEST_SKIP() << "the stand-in is not built";
+    roots.CreateCard();
+    const std::string command =
+        "Q5_AUDIO=null '" + program.string() + "' --voice --seconds 70 --clock fast --quiet >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::path session;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(roots.Instrument()))
+        if (e.path().filename() == "SpectrSgn.dat") session = e.path().parent_path();
+    ASSERT_FALSE(session.empty());
+    // Placed in the local archive as the import would.
+    const fs::path local = q5::MapPath(std::u16string_view(LPCTSTR(folder)));
+    fs::create_directories(local);
+    for (const char* name : {"SpectrSgn.dat", "P862.dat", "TwoCanalSetup.ini"})
+        fs::copy_file(session / name, local / name);
+    ASSERT_TRUE(source.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4));
+    store = std::make_unique<CSpectrSgn>();
+    store->m_pMode = &g->m_Mode;
+    store->LoadSavedSpectr(folder);
+    g->m_SessionFolder = folder;
+    g->m_pSpectrSgn = store.get();
+    const int results = store->GetRecords862Count();
+    ASSERT_GE(results, 2);
+    // The short results name their stored full tests.
+    const int first = store->GetRecord862(0)->iSpectrRecord - 1;
+    ASSERT_GE(first, 0);
+    g->m_SelRecord = first;
+    CP862Test& w = Open();
+    ASSERT_TRUE(w.Parts().valid);
+    EXPECT_FLOAT_EQ(w.Parts().head.fLQ, store->GetRecord862(0)->fLQ);
+    EXPECT_FLOAT_EQ(w.Parts().head.fMOS, store->GetRecord862(0)->fMOS);
+    EXPECT_EQ(w.Parts().freqCount, 122);
+    EXPECT_EQ(Rows(P862_FREQ).size(), 123u);
+    EXPECT_GT(w.Parts().delayCount, 0);
+    EXPECT_EQ(Rows(P862_DELAY).size(), std::size_t(w.Parts().delayCount) + 1);
+    EXPECT_GT(Rows(P862_HIST).size(), 1u);
+    EXPECT_GT(w.Parts().receivedCount, 0);
+    EXPECT_GT(w.Parts().referenceCount, 0);
+    CString scores;
+    scores.Format(u"LQ,балл=%.3f  MOS,балл=%.3f", double(w.Parts().head.fLQ), double(w.Parts().head.fMOS));
+    EXPECT_NE(w.Frame(P862_FREQ)->m_pMainPaint->m_strCapture.Find(scores), -1);
+    // The chooser offers the records taken under the speech-quality set-up:
+    // both tests, and a snapshot of the test signal taken after the switch,
+    // whose head fails the check and shows nothing.
+    CComboBox* records = static_cast<CComboBox*>(w.GetDlgItem(CP862Test::IDC_RECORDS));
+    std::vector<int> offered;
+    for (int i = 0; i < records->GetCount(); ++i) {
+        CString text;
+        records->GetLBText(i, text);
+        offered.push_back(std::stoi(std::string(CStringA(text).GetString())));
+    }
+    for (int i = 0; i < results; ++i)
+        EXPECT_NE(std::find(offered.begin(), offered.end(), store->GetRecord862(i)->iSpectrRecord),
+                  offered.end());
+    for (int number : offered) {
+        bool test = false;
+        for (int i = 0; i < results; ++i)
+            test = test || store->GetRecord862(i)->iSpectrRecord == number;
+        Close();
+        g->m_SelRecord = number - 1;
+        EXPECT_EQ(Open().Parts().valid, test) << number;
+    }
+    // The test signal's snapshots are no tests.
+    Close();
+    g->m_SelRecord = 0;
+    EXPECT_FALSE(Open().Parts().valid);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(P862View, Pictures) {
