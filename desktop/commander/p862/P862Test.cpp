@@ -70,6 +70,13 @@ struct tagCursors {
     int full[2] = {0, 0};
     double point[2] = {0.0, 0.0};
 };
+// The entries a painter's curve needs: its own points, and at least as many
+// as the frame's columns, since a new width reaches the painter before its
+// new curve does.
+std::size_t Room(const CHorzGraph& f, std::size_t points) {
+    return std::max(points, std::size_t(std::max<int>(f.GetMaxPointsCount(), 0)));
+}
+
 tagCursors OrderedCursors(const CHorzGraph& f) {
     tagCursors c;
     c.two = f.CursorCount() > 1;
@@ -521,8 +528,8 @@ void CP862Test::DrawDelay() {
     const int h = p ? p->GetGraphHeight() : 0;
     m_Bands = P862DelayBands(m_Parts.delay, count, f.GetBegPoint0(), n, f.GetPointsG(), double(start + shift),
                              double(span), h);
-    m_BandLo.assign(m_Bands.size(), kGap);
-    m_BandHi.assign(m_Bands.size(), kGap);
+    m_BandLo.assign(Room(f, m_Bands.size()), kGap);
+    m_BandHi.assign(Room(f, m_Bands.size()), kGap);
     for (std::size_t i = 0; i < m_Bands.size(); ++i)
         if (m_Bands[i].shown) {
             m_BandLo[i] = m_Bands[i].lo;
@@ -564,6 +571,7 @@ void CP862Test::DrawFreq() {
     m_Freq = P862FreqCurve(m_Parts.freq, count, double(start + shift), double(span), h);
     for (int& y : m_Freq)
         if (y == 0) y = kGap;
+    m_Freq.resize(Room(f, m_Freq.size()), kGap);
     if (!p) return;
     f.CheckCursors();
     const std::vector<CString> labels = P862FreqLabels(start + shift, step, span);
@@ -604,6 +612,7 @@ void CP862Test::DrawLevels(int diagram) {
     const int h = p ? p->GetGraphHeight() : 0;
     std::vector<int>& out = m_Levels[received ? 0 : 1];
     out = P862LevelColumns(levels, count, f.GetBegPoint0(), n, f.GetPointsG(), h);
+    out.resize(Room(f, out.size()), kGap);
     if (!p) return;
     f.CheckCursors();
     for (int i = 0; i < 7; ++i)
@@ -621,7 +630,7 @@ void CP862Test::DrawLevels(int diagram) {
     const tagCursors k = OrderedCursors(f);
     const double perPixel = h > 0 ? 100.0 / h : 0.0;
     auto level = [&](int col) {
-        return col >= 0 && col < int(out.size()) ? out[std::size_t(col)] * perPixel : 0.0;
+        return col >= 0 && col < std::min(n, int(out.size())) ? out[std::size_t(col)] * perPixel : 0.0;
     };
     SetCursorText(diagram, P862LevelCursorText(k.two, level(k.column[0]), k.point[0] * P862_SIGNAL_STEP,
                                                level(k.column[1]), k.point[1] * P862_SIGNAL_STEP));

@@ -523,6 +523,7 @@ TEST_F(P862View, TheStandInsVoiceSessionShowsItsTests) {
     ASSERT_GE(first, 0);
     g->m_SelRecord = first;
     CP862Test& w = Open();
+    SetClientSize(1264, 940); // wider than the test has frames
     ASSERT_TRUE(w.Parts().valid);
     EXPECT_FLOAT_EQ(w.Parts().head.fLQ, store->GetRecord862(0)->fLQ);
     EXPECT_FLOAT_EQ(w.Parts().head.fMOS, store->GetRecord862(0)->fMOS);
