@@ -88,6 +88,8 @@ CString CVN4DlgV::ProgramTitle() {
 
 CVN4DlgV::CVN4DlgV(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, LPCTSTR commandLine)
     : CBDialog(parent, templateId, menuId, toolbarId, nullptr), m_strCommandLine(commandLine ? commandLine : u"") {
+    // A small window, not a full-screen view.
+    m_bFullScreen = 0;
     m_pSource = new (std::nothrow) CMainSource();
     CL::_CHECK_MEM(m_pSource, kMemBase + 1);
     m_pGlobals = new (std::nothrow) CGlobals(m_pSource);

@@ -10,6 +10,7 @@
 #include "GeneralReg.h"
 #include "JTSetupRecord.h"
 #include "ModuleIdentity.h"
+#include "VN4CommandRules.h"
 #include "VN4Records.h"
 #include "ViewDir.h"
 
@@ -22,6 +23,9 @@ class CSpectrSgn;
 class CSpAnalog;
 class CJTF;
 class CMTJ;
+namespace vn4 {
+struct CommandContext;
+}
 
 // Sent by the voice-channel window when it closes towards another view.
 #ifndef WM_OPEN_VF_VIEW
@@ -65,13 +69,7 @@ public:
 
     // Remembered between openings of the analysis windows, for the life of
     // the program.
-    struct AnalysisMemory {
-        int level = 0;     // E1 analysis: interval level
-        int position = 0;  // E1 analysis: interval index
-        int third = 0;     // E1 analysis: its further setting
-        int cableLevel = 0;
-        int cablePosition = 0;
-    };
+    using AnalysisMemory = vn4::AnalysisMemory;
     static AnalysisMemory& Remembered();
 
     // The command line's instrument address: 16 characters with the terminator.
@@ -84,6 +82,8 @@ public:
     CVN4DlgV& operator=(const CVN4DlgV&) = delete;
 
     BOOL DestroyWindow() override;
+    // Keys: F6 then F7 within 5 s writes the calibration report.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // ---- Added operations, in their slot order -------------------------------
     virtual void EnableButtons();
@@ -111,7 +111,10 @@ public:
     bool LoadArchiveVariant(int mask);
     void CommonTail(bool archive);
 
-    // ---- Follow-up views (VN4Messages.cpp) -----------------------------------
+    // ---- Views (VN4Messages.cpp) ----------------------------------------------
+    // Runs a view modally under a title, as the open view; the previous title
+    // comes back afterwards. Returns the view's result byte.
+    BYTE RunView(CBDialog& view, const CString& title);
     // WM_OPEN_VF_VIEW: runs the view, then the view its result asks for.
     void OpenVFView(int which);
 
@@ -144,7 +147,6 @@ protected:
     // ---- Overrides, in slot order ---------------------------------------------
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
     BOOL OnInitDialog() override;
     void OnHelpMF() override;
@@ -174,10 +176,6 @@ protected:
     void OnColorsChanged();
 
     afx_msg void OnClose();
-
-    // Runs a view modally under a title, as the open view; the main title
-    // comes back afterwards. Returns the view's result byte.
-    BYTE RunView(CBDialog& view, const CString& title);
 
     // ---- Members ------------------------------------------------------------------
     CMainSource* m_pSource = nullptr;
@@ -212,6 +210,8 @@ protected:
     bool m_bF6 = false;
 
     // ---- Commands' own members (helper block) ------------------------------------
+    // The members the view commands work on.
+    vn4::CommandContext CommandContext();
     // ---- end of the commands' block ------------------------------------------------
 
     DECLARE_MESSAGE_MAP()

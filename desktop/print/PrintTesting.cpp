@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -37,6 +36,12 @@ std::string Unescape(std::string s) {
     return s;
 }
 
+// The number of the attribute NAME="..." in a tag, 0 without it.
+double Attribute(const std::string& tag, const std::string& name) {
+    const std::size_t at = tag.find(" " + name + "=\"");
+    return at == std::string::npos ? 0.0 : std::strtod(tag.c_str() + at + name.size() + 3, nullptr);
+}
+
 } // namespace
 
 std::vector<PdfPage> ReadPdfWords(const std::string& pdfPath) {
@@ -51,23 +56,32 @@ std::vector<PdfPage> ReadPdfWords(const std::string& pdfPath) {
         std::stringstream all;
         all << std::ifstream(name).rdbuf();
         const std::string html = all.str();
-        static const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
-        static const std::regex word(
-            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-        std::smatch m;
-        std::string rest = html;
-        while (std::regex_search(rest, m, page)) {
+        // pdftotext's bounding-box page: <page width=".." height=".."> with
+        // <word xMin=".." yMin=".." xMax=".." yMax="..">text</word> inside.
+        for (std::size_t at = html.find("<page "); at != std::string::npos; at = html.find("<page ", at)) {
+            const std::size_t tagEnd = html.find('>', at);
+            const std::size_t end = html.find("</page>", at);
+            if (tagEnd == std::string::npos)
+                break;
+            const std::string tag = html.substr(at, tagEnd - at);
             PdfPage p;
-            p.width = std::stod(m[1]);
-            p.height = std::stod(m[2]);
-            std::string body = m.suffix();
-            const std::size_t end = body.find("</page>");
-            std::string inside = body.substr(0, end);
-            for (std::sregex_iterator it(inside.begin(), inside.end(), word), stop; it != stop; ++it)
-                p.words.push_back(PdfWord{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                                          std::stod((*it)[4]), Unescape((*it)[5])});
+            p.width = Attribute(tag, "width");
+            p.height = Attribute(tag, "height");
+            const std::string inside = html.substr(tagEnd + 1, end == std::string::npos ? end : end - tagEnd - 1);
+            for (std::size_t w = inside.find("<word "); w != std::string::npos; w = inside.find("<word ", w)) {
+                const std::size_t wEnd = inside.find('>', w);
+                const std::size_t close = inside.find("</word>", w);
+                if (wEnd == std::string::npos || close == std::string::npos || close < wEnd)
+                    break;
+                const std::string wTag = inside.substr(w, wEnd - w);
+                p.words.push_back(PdfWord{Attribute(wTag, "xMin"), Attribute(wTag, "yMin"), Attribute(wTag, "xMax"),
+                                          Attribute(wTag, "yMax"), Unescape(inside.substr(wEnd + 1, close - wEnd - 1))});
+                w = close;
+            }
             pages.push_back(std::move(p));
-            rest = end == std::string::npos ? std::string() : body.substr(end);
+            if (end == std::string::npos)
+                break;
+            at = end;
         }
     }
     std::remove(name);

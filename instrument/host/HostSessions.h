@@ -2,7 +2,8 @@
 // in mode 4 (its files mapped for the windows), a multi-day list in mode 12,
 // (-3, 0) unloads whatever is open and releases every mapping before the
 // sent message returns, (10, 10) takes the reflectogram template and
-// (10, -1) drops it. The browser is opened from the main screen through
+// (10, -1) drops it. Mode 12 starts at its first folder's start (its path,
+// else its "SysTime.ini"). The browser is opened from the main screen through
 // RunArchiveBrowser; its kept tree is freed at the program's end.
 //
 // Kept in a header, as HostProgram.h, so that the tests run the same code.
@@ -14,6 +15,7 @@
 #include "Globals.h"
 #include "MainSource.h"
 #include "MemoFile.h"
+#include "SessionStart.h"
 #include "SpAnalog.h"
 #include "ViewDir.h"
 
@@ -120,6 +122,9 @@ public:
         if (folders.GetSize() < 2 || ports < 1 || ports > 3)
             return false;
         Enter(12, ports);
+        // The joined view starts with its first session.
+        if (m_g.m_pStoredStart)
+            ReadSessionStart(folders[0], *m_g.m_pStoredStart);
         UINT records = 0;
         for (int port = 0; port < 2; ++port) {
             if (!(ports & (1 << port)))

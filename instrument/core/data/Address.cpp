@@ -1,6 +1,8 @@
 // CAddress and the file, mapping and registry names of CDataD.
 #include "Address.h"
 
+#include <algorithm>
+
 #include "CL.h"
 #include "DataD.h"
 
@@ -40,16 +42,22 @@ CString SetupFolder(const CString* folder) {
 }
 
 #ifdef Q5_DESKTOP
+int LastSeparator(const CString& p) {
+    return std::max(p.ReverseFind(u'\\'), p.ReverseFind(u'/'));
+}
+
+CString& ModulePathOverride() {
+    static CString path;
+    return path;
+}
+
 // The running program's folder, without the file name and trailing separator.
 CString ProgramFolder() {
+    if (!ModulePathOverride().IsEmpty())
+        return CAddress::ProgramFolderOf(ModulePathOverride());
     TCHAR path[MAX_PATH + 1] = {};
     DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    CString p(path, int(n));
-    int cut = p.ReverseFind(u'\\');
-    int slash = p.ReverseFind(u'/');
-    if (slash > cut)
-        cut = slash;
-    return cut >= 0 ? p.Left(cut) : CString();
+    return CAddress::ProgramFolderOf(CString(path, int(n)));
 }
 #endif
 
@@ -69,14 +77,34 @@ CString CAddress::KORVANE_FOLDER() {
 #endif
 }
 
+#ifdef Q5_DESKTOP
+CString CAddress::ProgramFolderOf(const CString& modulePath) {
+    const int cut = LastSeparator(modulePath);
+    return cut >= 0 ? modulePath.Left(cut) : CString();
+}
+
+CString CAddress::ArchiveFolderOf(const CString& programFolder) {
+    const int cut = LastSeparator(programFolder);
+    // A program folder at a drive's root ("C:" of "C:\VN4.exe") has no
+    // parent: the archive lies in that root, never relative to the
+    // current folder.
+    if (cut < 0)
+        return programFolder + _T("\\Q5Archive\\");
+    return programFolder.Left(cut + 1) + _T("Q5Archive\\");
+}
+
+void CAddress::SetModulePath(const CString& path) {
+    ModulePathOverride() = path;
+}
+
+CString CAddress::thARCHIVE_FOLDER() {
+    return ArchiveFolderOf(ProgramFolder());
+}
+#endif
+
 CString CAddress::COMMON_SAVING_FOLDER() {
 #ifdef Q5_DESKTOP
-    CString folder = ProgramFolder();
-    int cut = folder.ReverseFind(u'\\');
-    int slash = folder.ReverseFind(u'/');
-    if (slash > cut)
-        cut = slash;
-    return folder.Left(cut + 1) + _T("Q5Archive\\");
+    return thARCHIVE_FOLDER();
 #else
     return CString(kBaseFolder) + kDataFolder;
 #endif

@@ -18,6 +18,19 @@ public:
     // The folder of the running measurement's set-up files.
     static CString _MAPPING_FOLDER_NAME();
     static CString VIEW_SAVING_FOLDER();
+#ifdef Q5_DESKTOP
+    // The desktop archive: the parent of the program folder + "Q5Archive\";
+    // for a program at a drive's root (no parent) that root + "\Q5Archive\".
+    static CString thARCHIVE_FOLDER();
+    // The rules on a given module path (Windows form), for the tests: the
+    // program folder without a trailing backslash, and the archive of a
+    // program folder.
+    static CString ProgramFolderOf(const CString& modulePath);
+    static CString ArchiveFolderOf(const CString& programFolder);
+    // Takes this path (Windows form) for the running program's file; empty
+    // goes back to the real one. Tests place the program in a drive.
+    static void SetModulePath(const CString& path);
+#endif
 
     // 0: the product key; otherwise its second form.
     static LPCTSTR _ZENTORQ5_REGISTRY(int selector);

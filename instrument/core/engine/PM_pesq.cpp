@@ -284,8 +284,7 @@ void CPM_pesq::CopyP862SavedFile() {
 #else
 CPM_pesq::~CPM_pesq() = default;
 
-// The commander runs no engine: the module-link code that the desktop
-// objects carry along gets no exchange block.
+// The commander runs no speech-quality test: it has no exchange block.
 tagP862_DLL_INFO* CPM_pesq::AllocP862ForDll(tagP862_DLL_INFO** out, int, int) {
     if (out)
         *out = nullptr;

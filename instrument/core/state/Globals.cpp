@@ -8,6 +8,7 @@
 #include "MainSource.h"
 #include "MemoFile.h"
 #include "StopFrame.h"
+#include "VoiceStore.h"
 
 #ifndef Q5_DESKTOP
 #include "CommonFTDI.h"
@@ -211,7 +212,13 @@ int CGlobals::GetSignalType(int record) {
     const bool live = OwnerLive();
     const bool stored = OwnerStored();
     if (live && record == -1) return m_pSource->m_TwoCanalData.snd.cSignal;
-    if ((stored && record >= 0) || (live && OwnerHeld() && record > 0))
+    if (stored && record >= 0) {
+        // The set-up in force at the stored voice-channel record's second.
+        if (!m_pSpectrSgn || record >= m_pSpectrSgn->GetRecordsCount()) return -1;
+        const tagInitSoundStruct* snd = GetInitSoundStruct(m_pSpectrSgn->GetTimeSec(record));
+        return snd ? snd->cSignal : -1;
+    }
+    if (live && OwnerHeld() && record > 0)
         return -1; // the record's set-up comes from the voice-channel store
     if (live && record == 0) {
         if (OwnerHeld())

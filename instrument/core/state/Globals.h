@@ -227,6 +227,20 @@ public:
     void GetSMDDateTimeText(CString& out);
     void GetAnalogDateTimeText(CString& out);
 
+#ifdef Q5_DESKTOP
+    // ---- Reports folder of the loaded session (GlobalsReports.cpp) -----------
+    // The session path without its dated part: the instrument's folder of the
+    // archive; out untouched without a session.
+    void GetSessionArchiveRoot(bool archive, CString& out);
+    // Makes the session's reports folder with its "Prop.dat" and "Info.txt"
+    // copy; stem = the first free file stem of the report type, summary = the
+    // summary's. False without a session, when the folder cannot be made, or
+    // (with a box) when all 1,000 numbers are taken.
+    bool PrepareReportFolder(bool archive, int type, CString& stem, CString& summary);
+    // "Канал A  КИ16 " and the time of the selected voice-channel record.
+    void GetCanalCaption(CString& out);
+#endif
+
 #ifndef Q5_DESKTOP
     // ---- Tanks, gauge, storage -----------------------------------------------
     void RestartErrorsTank();

@@ -13,9 +13,9 @@ constexpr DWORD kBar = DWORD(WS_VISIBLE | SBS_VERT);
 
 // The cable time series: the top row and the three graph scroll bars; the
 // window places them and its pictures at run time.
-void RegisterCableProcAResources() {
+q5::ui::DialogTemplate CableProcATemplate(unsigned id) {
     q5::ui::DialogTemplate t;
-    t.id = kCableProcATemplate;
+    t.id = id;
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.caption = u"Анализ";
     t.cx = 300;
@@ -32,7 +32,9 @@ void RegisterCableProcAResources() {
     add(u"BUTTON", 1124, 240, 1, 14, 11, kButton);
     for (unsigned id : {1664u, 1652u, 1651u})
         add(u"SCROLLBAR", id, 280, 20, 8, 60, kBar);
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+void RegisterCableProcAResources() { q5::ui::RegisterDialogTemplate(CableProcATemplate(kCableProcATemplate)); }
 
 } // namespace q5host

@@ -42,7 +42,9 @@ void RegisterTemplates() {
     keypad.items.push_back({u"BUTTON", 1608, u"0", 4, 4, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     keypad.items.push_back({u"BUTTON", 1609, u"9", 4, 20, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     q5::ui::RegisterDialogTemplate(keypad);
+}
 
+void RegisterWaitTemplate() {
     q5::ui::DialogTemplate wait;
     wait.id = kWaitTemplate;
     wait.caption = u"Zentor Q-5";
@@ -98,17 +100,16 @@ void RegisterBitDialogTemplates() {
     q5::ui::RegisterDialogTemplate(sa);
 }
 
-// The analysis settings dialog (199: the tab control over the client area)
-// and its diagrams page (198). The alarm check boxes are built in two rows
-// under the anchor 1680, so the page leaves room for them.
-void RegisterAnalysisTemplates() {
+} // namespace
+
+q5::ui::DialogTemplate DiagramsPageTemplate(unsigned id, unsigned anchor) {
     const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     const DWORD check = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
     const DWORD list = DWORD(WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY);
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
 
     q5::ui::DialogTemplate page;
-    page.id = kDiagramsPageTemplate;
+    page.id = id;
     page.style = WS_CHILD;
     page.cx = 360;
     page.cy = 220;
@@ -126,8 +127,17 @@ void RegisterAnalysisTemplates() {
     page.items.push_back({u"STATIC", 0xFFFF, u"Графиков", 280, 42, 60, 9, WS_VISIBLE, 0});
     page.items.push_back({u"COMBOBOX", 1172, u"", 280, 52, 40, 90, combo, 0});
     page.items.push_back({u"BUTTON", 1141, u"Показать команды", 142, 104, 100, 10, check, 0});
-    page.items.push_back({u"STATIC", 1680, u"Хронограмма аварий", 4, 120, 120, 10, WS_VISIBLE, 0});
-    q5::ui::RegisterDialogTemplate(page);
+    page.items.push_back({u"STATIC", anchor, u"Хронограмма аварий", 4, 120, 120, 10, WS_VISIBLE, 0});
+    return page;
+}
+
+namespace {
+
+// The analysis settings dialog (199: the tab control over the client area)
+// and its diagrams page (198). The alarm check boxes are built in two rows
+// under the anchor 1680, so the page leaves room for them.
+void RegisterAnalysisTemplates() {
+    q5::ui::RegisterDialogTemplate(DiagramsPageTemplate(kDiagramsPageTemplate, 1680));
 
     q5::ui::DialogTemplate tabs;
     tabs.id = kAnalysisSetupTemplate;
@@ -257,7 +267,7 @@ void RegisterProgramIcon() {
 
 } // namespace
 
-bool RegisterHostResources() {
+bool RegisterSharedResources() {
     bool ok = true;
     for (std::size_t i = 0; i < kHostBitmapCount; ++i) {
         const EmbeddedBitmap& b = kHostBitmaps[i];
@@ -269,10 +279,16 @@ bool RegisterHostResources() {
     }
     RegisterTemplates();
     RegisterSettingsTemplates();
-    RegisterProgramIcon();
     RegisterEmptyPageTemplate();
     RegisterBitDialogTemplates();
     RegisterAnalysisTemplates();
+    return ok;
+}
+
+bool RegisterHostResources() {
+    const bool ok = RegisterSharedResources();
+    RegisterWaitTemplate();
+    RegisterProgramIcon();
     RegisterFrameworkResources();
     RegisterE1Resources();
     RegisterE1TestResources();

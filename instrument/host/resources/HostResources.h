@@ -3,6 +3,8 @@
 // widget tests and the demo register them once at start-up.
 #pragma once
 
+#include <platform/ui.h>
+
 #include <cstddef>
 
 namespace q5host {
@@ -10,6 +12,13 @@ namespace q5host {
 // Registers every bitmap and dialog template below with the layer. Returns
 // false when an embedded picture cannot be decoded (the others still count).
 bool RegisterHostResources();
+// The part that the commander shares under the same ids: the bitmaps, the
+// keypad, the settings pages and dialogs, the empty page, the bit dialogs and
+// the analysis settings with its diagrams page. Returns as above.
+bool RegisterSharedResources();
+// The diagrams page under any id, with the id of its alarm anchor (the
+// commander's page is 170 with 1755).
+q5::ui::DialogTemplate DiagramsPageTemplate(unsigned id, unsigned anchor);
 
 // The embedded BMP files: resource id and bytes.
 struct EmbeddedBitmap {

@@ -40,18 +40,22 @@ void RegisterJTSetupTemplate() {
     q5::ui::RegisterDialogTemplate(t);
 }
 
+} // namespace
+
 // The JTF window: the date line and the mask box; the plot and the three
 // lists are made by the window below the command bar.
-void RegisterJTFTemplate() {
+q5::ui::DialogTemplate JTFTemplate(unsigned id) {
     q5::ui::DialogTemplate t;
-    t.id = kJTFTemplate;
+    t.id = id;
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.cx = 268;
     t.cy = 196;
     AddItem(t, u"STATIC", 1179, u"", 120, 4, 70, 9, kLabel);
     AddItem(t, u"COMBOBOX", 1601, u"", 194, 2, 70, 60, kCombo);
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+namespace {
 
 // The impairment window: the port boxes under the title, then one row per
 // parameter; the numeric entries are made over the right part of each row
@@ -84,7 +88,7 @@ void RegisterDistortionTemplate() {
 
 void RegisterJTFResources() {
     RegisterJTSetupTemplate();
-    RegisterJTFTemplate();
+    q5::ui::RegisterDialogTemplate(JTFTemplate(kJTFTemplate));
     RegisterDistortionTemplate();
 }
 

@@ -17,12 +17,14 @@ struct Builder {
     }
 };
 
+} // namespace
+
 // The port boxes, the time, the record and view lists on the top line; the
 // four readouts and the average below the command bar. The graph frames are
 // made by the window.
-void RegisterJitterTemplate() {
+q5::ui::DialogTemplate JitterTemplate(unsigned id) {
     Builder b;
-    b.t.id = kJitterTemplate;
+    b.t.id = id;
     b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     b.t.cx = 300;
     b.t.cy = 220;
@@ -36,28 +38,26 @@ void RegisterJitterTemplate() {
     b.Add(u"STATIC", 1436, u"", 2, 26, 148, 9, kLabel);
     b.Add(u"STATIC", 1438, u"", 150, 26, 148, 9, kLabel);
     b.Add(u"STATIC", 1628, u"", 150, 36, 148, 9, kLabel);
-    q5::ui::RegisterDialogTemplate(b.t);
+    return b.t;
 }
 
 // The time, the record list and the split list on the top line; the three
 // graph frames and the result lines are made by the window.
-void RegisterPulseTemplate() {
+q5::ui::DialogTemplate PulseTemplate(unsigned id) {
     Builder b;
-    b.t.id = kPulseTemplate;
+    b.t.id = id;
     b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     b.t.cx = 300;
     b.t.cy = 220;
     b.Add(u"STATIC", 1179, u"", 134, 3, 70, 9, kLabel);
     b.Add(u"COMBOBOX", 1543, u"", 206, 1, 30, 80, kCombo);
     b.Add(u"COMBOBOX", 1429, u"", 238, 1, 60, 60, kCombo);
-    q5::ui::RegisterDialogTemplate(b.t);
+    return b.t;
 }
 
-} // namespace
-
 void RegisterJitterPulseResources() {
-    RegisterJitterTemplate();
-    RegisterPulseTemplate();
+    q5::ui::RegisterDialogTemplate(JitterTemplate(kJitterTemplate));
+    q5::ui::RegisterDialogTemplate(PulseTemplate(kPulseTemplate));
 }
 
 } // namespace q5host

@@ -4,11 +4,15 @@
 // command bar, whose "Запись в архив" (1495) they show when a photo is allowed.
 #pragma once
 
+#include <platform/ui.h>
+
 namespace q5host {
 
 constexpr unsigned kJitterTemplate = 2130;  // "Джиттер"
 constexpr unsigned kPulseTemplate = 2131;   // "Импульс"
 
+q5::ui::DialogTemplate JitterTemplate(unsigned id);
+q5::ui::DialogTemplate PulseTemplate(unsigned id);
 void RegisterJitterPulseResources();
 
 } // namespace q5host

@@ -6,15 +6,17 @@ namespace q5host {
 
 // The date and the parameter line; the graph and the three lists are made by
 // the window below them.
-void RegisterMTJResources() {
+q5::ui::DialogTemplate MTJTemplate(unsigned id) {
     q5::ui::DialogTemplate t;
-    t.id = kMTJTemplate;
+    t.id = id;
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.cx = 268;
     t.cy = 196;
     t.items.push_back({u"STATIC", 1179, u"", 4, 4, 70, 9, WS_VISIBLE, 0});
     t.items.push_back({u"STATIC", 1374, u"", 80, 4, 184, 9, WS_VISIBLE, 0});
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+void RegisterMTJResources() { q5::ui::RegisterDialogTemplate(MTJTemplate(kMTJTemplate)); }
 
 } // namespace q5host

@@ -14,9 +14,9 @@ constexpr DWORD kHidden = DWORD(WS_TABSTOP | BS_PUSHBUTTON);
 
 // The analysis window: the top row (the window places it and the pictures
 // at run time) and the four graph scroll buttons, shown by the window.
-void RegisterProcessResources() {
+q5::ui::DialogTemplate ProcessTemplate(unsigned id) {
     q5::ui::DialogTemplate t;
-    t.id = kProcessTemplate;
+    t.id = id;
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.caption = u"Анализ";
     t.cx = 300;
@@ -37,7 +37,9 @@ void RegisterProcessResources() {
     add(u"BUTTON", 1116, u"", 280, 50, 12, 9, kHidden);
     add(u"BUTTON", 1117, u"", 280, 60, 12, 9, kHidden);
     add(u"BUTTON", 1119, u"", 280, 70, 12, 9, kHidden);
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+void RegisterProcessResources() { q5::ui::RegisterDialogTemplate(ProcessTemplate(kProcessTemplate)); }
 
 } // namespace q5host

@@ -6,9 +6,9 @@
 
 namespace q5host {
 
-void RegisterReflResources() {
+q5::ui::DialogTemplate ReflTemplate(unsigned id, const ReflIds& ids) {
     q5::ui::DialogTemplate t;
-    t.id = kReflTemplate;
+    t.id = id;
     t.caption = u"Анализ кабеля: Рефлектометр";
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.cx = 320;
@@ -16,14 +16,16 @@ void RegisterReflResources() {
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
     t.items.push_back({u"STATIC", 1179, u"", 60, 3, 120, 9, WS_VISIBLE, 0});
     t.items.push_back({u"STATIC", 1427, u"", 2, 14, 220, 9, WS_VISIBLE, 0});
-    t.items.push_back({u"STATIC", 1653, u"", 2, 24, 220, 9, WS_VISIBLE, 0});
-    t.items.push_back({u"COMBOBOX", 1543, u"", 270, 1, 44, 80, combo, 0});
-    t.items.push_back({u"COMBOBOX", 1523, u"", 270, 16, 44, 80, combo, 0});
-    t.items.push_back({u"BUTTON", 1660, u"Шаблон", 270, 31, 44, 12,
+    t.items.push_back({u"STATIC", ids.templateTime, u"", 2, 24, 220, 9, WS_VISIBLE, 0});
+    t.items.push_back({u"COMBOBOX", ids.records, u"", 270, 1, 44, 80, combo, 0});
+    t.items.push_back({u"COMBOBOX", ids.templateRecords, u"", 270, 16, 44, 80, combo, 0});
+    t.items.push_back({u"BUTTON", ids.templateButton, u"Шаблон", 270, 31, 44, 12,
                        DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
-    t.items.push_back({u"BUTTON", 1652, u"Показать", 270, 45, 44, 10,
+    t.items.push_back({u"BUTTON", ids.templateCheck, u"Показать", 270, 45, 44, 10,
                        DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX), 0});
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+void RegisterReflResources() { q5::ui::RegisterDialogTemplate(ReflTemplate(kReflTemplate, kReflIds)); }
 
 } // namespace q5host

@@ -4,18 +4,20 @@
 
 namespace q5host {
 
-void RegisterSpAViewResources() {
+q5::ui::DialogTemplate CableSpectrTemplate(unsigned id, unsigned records) {
     q5::ui::DialogTemplate t;
-    t.id = kCableSpectrTemplate;
+    t.id = id;
     t.caption = u"Спектр";
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.cx = 300;
     t.cy = 220;
     t.items.push_back({u"STATIC", 1427, u"", 2, 14, 296, 9, WS_VISIBLE, 0});
     t.items.push_back({u"STATIC", 1179, u"", 134, 3, 70, 9, WS_VISIBLE, 0});
-    t.items.push_back({u"COMBOBOX", 1543, u"", 250, 1, 40, 80,
+    t.items.push_back({u"COMBOBOX", records, u"", 250, 1, 40, 80,
                        DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+void RegisterSpAViewResources() { q5::ui::RegisterDialogTemplate(CableSpectrTemplate(kCableSpectrTemplate, 1543)); }
 
 } // namespace q5host

@@ -4,14 +4,16 @@
 
 namespace q5host {
 
-void RegisterTablesResources() {
+q5::ui::DialogTemplate TablesTemplate(unsigned id) {
     q5::ui::DialogTemplate t;
-    t.id = kTablesTemplate;
+    t.id = id;
     t.caption = u"Отчет";
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.cx = 320;
     t.cy = 240;
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
+
+void RegisterTablesResources() { q5::ui::RegisterDialogTemplate(TablesTemplate(kTablesTemplate)); }
 
 } // namespace q5host

@@ -6,14 +6,12 @@
 
 namespace q5host {
 
-namespace {
-
 // The mask editor: a column per side (lower on the left, upper on the
 // right), the copy buttons between them; the point lists are made at run
 // time below the combos, and the point buttons follow them.
-void RegisterMaskEditorTemplate() {
+q5::ui::DialogTemplate MaskEditorTemplate(const MaskEditorIds& ids) {
     q5::ui::DialogTemplate t;
-    t.id = kMaskEditorTemplate;
+    t.id = ids.templateId;
     t.caption = u"Редактирование масок АЧХ";
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER;
     t.cx = 300;
@@ -25,8 +23,10 @@ void RegisterMaskEditorTemplate() {
         unsigned label, combo, newMask, delMask, newPoint, delPoint;
         const char16_t* caption;
         int x;
-    } sides[2] = {{1708, 1705, 1609, 1611, 1613, 1615, u"Маска снизу:", 4},
-                  {1707, 1706, 1610, 1612, 1614, 1616, u"Маска сверху:", 162}};
+    } sides[2] = {{ids.label[0], ids.combo[0], ids.newMask[0], ids.delMask[0], ids.newPoint[0], ids.delPoint[0],
+                   u"Маска снизу:", 4},
+                  {ids.label[1], ids.combo[1], ids.newMask[1], ids.delMask[1], ids.newPoint[1], ids.delPoint[1],
+                   u"Маска сверху:", 162}};
     for (const Side& s : sides) {
         t.items.push_back({u"STATIC", s.label, s.caption, short(s.x), 4, 100, 9, label, 0});
         t.items.push_back({u"COMBOBOX", s.combo, u"", short(s.x), 15, 134, 90, combo, 0});
@@ -35,53 +35,50 @@ void RegisterMaskEditorTemplate() {
         t.items.push_back({u"BUTTON", s.newPoint, u"Новая строка", short(s.x), 160, 64, 13, button, 0});
         t.items.push_back({u"BUTTON", s.delPoint, u"Удалить строку", short(s.x + 68), 160, 66, 13, button, 0});
     }
-    t.items.push_back({u"BUTTON", 1696, u">>", 140, 40, 20, 13, button, 0});
-    t.items.push_back({u"BUTTON", 1697, u"<<", 140, 58, 20, 13, button, 0});
+    t.items.push_back({u"BUTTON", ids.copy[0], u">>", 140, 40, 20, 13, button, 0});
+    t.items.push_back({u"BUTTON", ids.copy[1], u"<<", 140, 58, 20, 13, button, 0});
     t.items.push_back({u"BUTTON", 1, u"OK", 130, 204, 40, 13, button, 0});
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
 
 // The voice-channel windows fill the screen below their command bar; the
 // controls of the top row are placed by the windows.
-void RegisterVoiceWindowTemplates() {
-    for (unsigned id : {kVoiceAfpTemplate, kVoiceSpectrTemplate}) {
-        q5::ui::DialogTemplate t;
-        t.id = id;
-        t.caption = u"Каналы ТЧ";
-        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-        t.cx = 320;
-        t.cy = 240;
-        t.items.push_back({u"STATIC", 1375, u"", 60, 3, 30, 9, WS_VISIBLE, 0});
-        t.items.push_back({u"STATIC", 1179, u"", 92, 3, 90, 9, WS_VISIBLE, 0});
-        t.items.push_back({u"COMBOBOX", 1543, u"", 270, 1, 40, 80,
+q5::ui::DialogTemplate VoiceWindowTemplate(unsigned id, const char16_t* caption, unsigned records, bool spectrum) {
+    q5::ui::DialogTemplate t;
+    t.id = id;
+    t.caption = caption;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.cx = 320;
+    t.cy = 240;
+    t.items.push_back({u"STATIC", 1375, u"", 60, 3, 30, 9, WS_VISIBLE, 0});
+    t.items.push_back({u"STATIC", 1179, u"", 92, 3, 90, 9, WS_VISIBLE, 0});
+    t.items.push_back({u"COMBOBOX", records, u"", 270, 1, 40, 80,
+                       DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
+    if (spectrum)
+        t.items.push_back({u"COMBOBOX", 1429, u"", 210, 1, 56, 60,
                            DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
-        if (id == kVoiceSpectrTemplate)
-            t.items.push_back({u"COMBOBOX", 1429, u"", 210, 1, 56, 60,
-                               DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
-        q5::ui::RegisterDialogTemplate(t);
-    }
+    return t;
 }
 
 // The cable frequency response fills the screen below its command bar too.
-void RegisterCableAfpTemplate() {
+q5::ui::DialogTemplate CableAfpTemplate(unsigned id, unsigned records) {
     q5::ui::DialogTemplate t;
-    t.id = kCableAfpTemplate;
+    t.id = id;
     t.caption = u"АЧХ";
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.cx = 320;
     t.cy = 240;
     t.items.push_back({u"STATIC", 1179, u"", 92, 3, 90, 9, WS_VISIBLE, 0});
-    t.items.push_back({u"COMBOBOX", 1543, u"", 270, 1, 40, 80,
+    t.items.push_back({u"COMBOBOX", records, u"", 270, 1, 40, 80,
                        DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});
-    q5::ui::RegisterDialogTemplate(t);
+    return t;
 }
 
-} // namespace
-
 void RegisterVoiceCableResources() {
-    RegisterMaskEditorTemplate();
-    RegisterVoiceWindowTemplates();
-    RegisterCableAfpTemplate();
+    q5::ui::RegisterDialogTemplate(MaskEditorTemplate(kMaskEditorIds));
+    q5::ui::RegisterDialogTemplate(VoiceWindowTemplate(kVoiceAfpTemplate, u"Каналы ТЧ", 1543, false));
+    q5::ui::RegisterDialogTemplate(VoiceWindowTemplate(kVoiceSpectrTemplate, u"Каналы ТЧ", 1543, true));
+    q5::ui::RegisterDialogTemplate(CableAfpTemplate(kCableAfpTemplate, 1543));
 }
 
 } // namespace q5host

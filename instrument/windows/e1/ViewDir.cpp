@@ -494,10 +494,12 @@ void CViewDir::OpenPath(CString path) {
     CGlobals& g = *m_pGlobals;
     g.m_ArchiveFolders.RemoveAll();
     g.m_SessionFolder = path;
+#ifndef Q5_DESKTOP // the commander's state record has its own layout
     if (g.m_pHostState) {
         CopyPathField(g.m_pHostState->szViewPath, path);
         g.m_pHostState->iViewKind = 1;
     }
+#endif
     if (SamePath(path, g.m_LiveFolder)) {
         Message(u"Отсюда просмотр записываемых данных невозможен!", MB_OK | MB_ICONERROR);
         g.m_SessionFolder.Empty();
@@ -564,10 +566,12 @@ void CViewDir::OnDaily() {
     for (const CString& f : run)
         g.m_ArchiveFolders.Add(f);
     if (run.size() > 1) {
+#ifndef Q5_DESKTOP // the commander's state record has its own layout
         if (g.m_pHostState) {
             CopyPathField(g.m_pHostState->szViewPath, path);
             g.m_pHostState->iViewKind = 2;
         }
+#endif
         for (const CString& f : run)
             if (SamePath(f, g.m_LiveFolder)) {
                 Message(u"Просмотр записываемых данных невозможен!", MB_OK | MB_ICONERROR);
@@ -763,8 +767,10 @@ void CViewDir::OpenTemplate(const CString& path) {
         return;
     g.m_GaugeFolder = path;
     PostToMain(WM_SESSION_SELECTED, 10, 10);
+#ifndef Q5_DESKTOP // the commander's state record has its own layout
     if (g.m_pHostState)
         CopyPathField(g.m_pHostState->szTemplatePath, path);
+#endif
     EndWithOk();
 }
 

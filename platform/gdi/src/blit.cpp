@@ -255,7 +255,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
     q5::SyncDibToRaster(*o);
     const Raster& r = *o->raster;
     BITMAPINFOHEADER& hdr = info->bmiHeader;
-    if (!bits) {  // fill in the picture's format
+    if (!bits && hdr.biBitCount == 0) {  // fill in the picture's format
         hdr.biSize = 40;
         hdr.biWidth = r.Width();
         hdr.biHeight = r.Height();
@@ -265,10 +265,16 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
         hdr.biSizeImage = DWORD(r.Width() * r.Height() * 4);
         return r.Height();
     }
-    if (hdr.biBitCount != 32 && hdr.biBitCount != 24) return 0;
+    // 16 bits are 5-5-5 (the top bit zero), the only 16-bit form of BI_RGB.
+    if ((hdr.biBitCount != 32 && hdr.biBitCount != 24 && hdr.biBitCount != 16) || hdr.biCompression != BI_RGB)
+        return 0;
     const int bpp = hdr.biBitCount;
-    const bool topDown = hdr.biHeight < 0;
     const std::size_t stride = ((std::size_t(r.Width()) * std::size_t(bpp) + 31) / 32) * 4;
+    if (!bits) {  // the size of the picture in the format asked for
+        hdr.biSizeImage = DWORD(stride * std::size_t(r.Height()));
+        return r.Height();
+    }
+    const bool topDown = hdr.biHeight < 0;
     auto* out = static_cast<std::uint8_t*>(bits);
     UINT done = 0;
     for (UINT i = 0; i < lines; ++i) {
@@ -276,15 +282,23 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
         if (scan >= r.Height()) break;
         const int row = topDown ? scan : r.Height() - 1 - scan;
         std::uint8_t* dst = out + std::size_t(i) * stride;
-        for (int x = 0; x < r.Width(); ++x) {
-            const std::uint32_t px = r.Row(row)[x];
-            if (bpp == 32) {
-                std::memcpy(dst + 4 * x, &px, 4);
-            } else {
+        const std::uint32_t* src = r.Row(row);
+        if (bpp == 32) {
+            std::memcpy(dst, src, std::size_t(r.Width()) * 4);
+        } else if (bpp == 24) {
+            for (int x = 0; x < r.Width(); ++x) {
+                const std::uint32_t px = src[x];
                 dst[3 * x] = std::uint8_t(px);
                 dst[3 * x + 1] = std::uint8_t(px >> 8);
                 dst[3 * x + 2] = std::uint8_t(px >> 16);
             }
+        } else {
+            for (int x = 0; x < r.Width(); ++x) {
+                const std::uint32_t px = src[x];
+                const auto v = std::uint16_t(((px >> 9) & 0x7C00) | ((px >> 6) & 0x03E0) | ((px >> 3) & 0x001F));
+                std::memcpy(dst + 2 * x, &v, 2);
+            }
+            if (r.Width() % 2) std::memset(dst + 2 * std::size_t(r.Width()), 0, 2);
         }
         ++done;
     }

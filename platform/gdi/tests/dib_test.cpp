@@ -174,6 +174,64 @@ TEST(DibSection, ColourTableChangesThePictureAndBadRequestsFail) {
     }
 }
 
+// GetDIBits of a colour bitmap (kW x kH, odd width): the size query of
+// each format, then the rows bottom-up or top-down. Expected cells are
+// packed by hand from the pixels.
+TEST(GetDIBits, SizesAndRowsOfEachFormat) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(kW, kH, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SetPixel(dc, 0, 0, RGB(0xFF, 0x00, 0x00));       // top-left red
+    SetPixel(dc, kW - 1, kH - 1, RGB(0x08, 0x10, 0xF8)); // bottom-right
+    SetPixel(dc, 1, kH - 1, RGB(0x07, 0xFF, 0x0F));  // bottom row, below 8 drops
+    SelectObject(dc, old);
+
+    struct Case {
+        int bpp;
+        std::uint32_t red, bottomRight, second;
+    } cases[] = {
+        {16, 0x7C00, (1u << 10) | (2u << 5) | 31u, (0u << 10) | (31u << 5) | 1u},
+        {24, 0xFF0000, 0x0810F8, 0x07FF0F},
+        {32, 0xFF0000, 0x0810F8, 0x07FF0F},
+    };
+    for (const Case& c : cases) {
+        Info info = MakeInfo(c.bpp, false);
+        info.header.biSizeImage = 0;
+        ASSERT_EQ(GetDIBits(dc, bmp, 0, kH, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), kH);
+        EXPECT_EQ(info.header.biSizeImage, DWORD(Stride(c.bpp) * kH)) << c.bpp;
+        EXPECT_EQ(info.header.biBitCount, c.bpp);
+        for (bool topDown : {false, true}) {
+            info.header.biHeight = topDown ? -kH : kH;
+            std::vector<std::uint8_t> bits(info.header.biSizeImage, 0xAA);
+            ASSERT_EQ(GetDIBits(dc, bmp, 0, kH, bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                      kH);
+            const int top = topDown ? 0 : kH - 1, bottom = kH - 1 - top;
+            EXPECT_EQ(ReadCell(bits.data(), c.bpp, 0, top), c.red) << c.bpp;
+            EXPECT_EQ(ReadCell(bits.data(), c.bpp, kW - 1, bottom), c.bottomRight) << c.bpp;
+            EXPECT_EQ(ReadCell(bits.data(), c.bpp, 1, bottom), c.second) << c.bpp;
+            EXPECT_EQ(ReadCell(bits.data(), c.bpp, 1, top), 0u) << c.bpp;
+            if (c.bpp == 16) {  // the row's padding is zero
+                EXPECT_EQ(ReadCell(bits.data(), 16, kW, top), 0u);
+            }
+        }
+    }
+    // Masks, other depths and no bitmap are refused.
+    Info masks = MakeInfo(16, false, BI_BITFIELDS);
+    std::vector<std::uint8_t> bits(Stride(32) * kH);
+    EXPECT_EQ(GetDIBits(dc, bmp, 0, kH, bits.data(), reinterpret_cast<BITMAPINFO*>(&masks), DIB_RGB_COLORS), 0);
+    Info eight = MakeInfo(8, false);
+    EXPECT_EQ(GetDIBits(dc, bmp, 0, kH, bits.data(), reinterpret_cast<BITMAPINFO*>(&eight), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(dc, nullptr, 0, kH, bits.data(), reinterpret_cast<BITMAPINFO*>(&eight), DIB_RGB_COLORS), 0);
+    // A bit count of 0 asks for the bitmap's own format.
+    Info query{};
+    query.header.biSize = 40;
+    ASSERT_EQ(GetDIBits(dc, bmp, 0, 0, nullptr, reinterpret_cast<BITMAPINFO*>(&query), DIB_RGB_COLORS), kH);
+    EXPECT_EQ(query.header.biWidth, kW);
+    EXPECT_EQ(query.header.biBitCount, 32);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
 TEST(Png, RoundTripsAndRefusesBrokenFiles) {
     q5::Raster in(7, 3, 0x123456);
     in.Set(0, 0, 0xFF0000);

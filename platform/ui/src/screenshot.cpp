@@ -7,9 +7,14 @@
 //   fast clock);
 // - otherwise the first time the main thread has nothing left to do after a
 //   window of it was shown (a modal dialog's loop counts).
+// With an input script (Q5_INPUT_SCRIPT) the screenshot also waits for the
+// script's end.
 // Q5_SCREENSHOT_TIMEOUT=<seconds> of real time (default 60) ends a program
 // that never gets there with a message and exit code 3.
+#include "idle.h"
+
 #include <platform/clock.h>
+#include <platform/input_script.h>
 #include <platform/hwnd.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
@@ -56,7 +61,7 @@ private:
 
     void Start() {
         q5::AddClockListener([] { s_instance->ClockChanged(); });
-        q5::SetIdleHook(&Screenshot::OnIdle);
+        q5::ui::SetIdleWork(q5::ui::IdleWork::Screenshot, &Screenshot::OnIdle);
         std::thread([this] { Watch(); }).detach();
     }
 
@@ -91,7 +96,8 @@ private:
     }
 
     void Idle() {
-        if (m_done)
+        // The script's end is an idle turn of its own, run just before this one.
+        if (m_done || q5::ui::InputScriptRunning())
             return;
         if (m_afterMs < 0) {
             if (AWindowIsShown())

@@ -1,6 +1,8 @@
 // Q5_SCREENSHOT: each case runs this test program again as a child process
 // with the variables set and one of the scenarios below, then looks at the
 // child's exit code, its output and the PNG it left.
+#include "child_process.h"
+
 #include <platform/clock_driver.h>
 #include <platform/raster.h>
 #include <platform/testing.h>
@@ -10,11 +12,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
+
+using q5::test::Child;
+using q5::test::ReadPngFile;
 
 constexpr UINT kCaughtTemplate = 9501;
 
@@ -81,33 +84,8 @@ TEST(ScreenshotScenario, DISABLED_NeverIdle) {
 
 // ---- the cases ---------------------------------------------------------------------
 
-struct Child {
-    int exitCode = -1;
-    std::string output;
-};
-
 Child RunScenario(const std::string& name, const std::string& variables) {
-    // From the root folder: an earlier test may have removed the working folder.
-    const std::string command = "cd / && env -u Q5_SCREENSHOT_AFTER -u Q5_SCREENSHOT_TIMEOUT -u Q5_DISPLAY " + variables +
-                                " /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_also_run_disabled_tests --gtest_filter=ScreenshotScenario." + name +
-                                " 2>&1";
-    Child child;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return child;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        child.output.append(buffer, n);
-    const int status = pclose(pipe);
-    child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return child;
-}
-
-bool ReadPngFile(const std::string& path, q5::Raster& out) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !bytes.empty() && q5::ReadPng(bytes, out);
+    return q5::test::RunChildScenario("ScreenshotScenario." + name, variables);
 }
 
 TEST(Screenshot, AModalDialogIsCaughtAndTheProgramEndsNormally) {

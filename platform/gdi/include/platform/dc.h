@@ -100,6 +100,9 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, UINT transparent);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// Rows of 32, 24 or 16 (5-5-5) bits, BI_RGB. Without bits: a bit count of 0
+// fills in the bitmap's own format; another fills in only the image size
+// of that format (rows padded to 4 bytes).
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);

@@ -1,0 +1,213 @@
+// The commander's test bench: the program placed at "C:\Korvane\Q5Cmd\" of
+// fresh drives, its main window made modeless, sessions recorded by the
+// stand-in (once per build, shared by every test process of the program) and
+// placed in the local archive as the import places them, and a small builder
+// for the kinds the stand-in does not record.
+#pragma once
+
+#include "Address.h"
+#include "CL.h"
+#include "E1Data.h"
+#include "Globals.h"
+#include "MainResources.h"
+#include "MainSource.h"
+#include "VN4App.h"
+#include "VN4DlgV.h"
+
+#include <platform/clock.h>
+#include <platform/codepage.h>
+#include <platform/hwnd.h>
+#include <platform/msgbox.h>
+#include <platform/paths.h>
+#include <platform/screen.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vn4_test {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char16_t* kModulePath = u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe";
+inline constexpr const char16_t* kArchive = u"C:\\Korvane\\Q5Archive\\";
+// The instrument folder of the placed sessions, as the import names it.
+inline constexpr const char16_t* kInstrument = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\";
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const void* data, std::size_t size) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+inline std::string Linux(const CString& windowsPath) {
+    return q5::MapPath(std::u16string_view(windowsPath.GetString(), std::size_t(windowsPath.GetLength())));
+}
+
+// As a program's loop: PreTranslateMessage from the target up, then dispatch.
+inline void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        bool taken = false;
+        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
+            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
+                taken = wnd->PreTranslateMessage(&m);
+        if (taken)
+            continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+// The stand-in's sessions, recorded once per build of the stand-in into the
+// build folder (a lock file keeps parallel test processes from recording
+// twice). Returns the Linux path of the session folder, empty on failure.
+inline std::string RecordedSession(const std::string& name, const std::string& options) {
+    const std::string bin = Q5_BIN_DIR;
+    const std::string program = bin + "/zentor-q5";
+    struct stat st {};
+    if (::stat(program.c_str(), &st) != 0)
+        return {};
+    const std::string stamp = std::to_string(st.st_mtime);
+    const std::string cache = bin + "/commander-test-sessions/" + name;
+    fs::create_directories(cache);
+    const int lock = ::open((cache + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
+    std::string found;
+    auto findSession = [&]() -> std::string {
+        const fs::path data = fs::path(cache) / "instrument/SD_CARD/Korvane/E1/DATA";
+        std::error_code e;
+        for (auto& month : fs::directory_iterator(data, e))
+            for (auto& day : fs::directory_iterator(month.path(), e))
+                for (auto& time : fs::directory_iterator(day.path(), e))
+                    if (time.is_directory())
+                        return time.path().string();
+        return {};
+    };
+    const auto marker = ReadBytes(cache + "/done");
+    if (std::string(marker.begin(), marker.end()) == stamp)
+        found = findSession();
+    if (found.empty()) {
+        fs::remove_all(cache + "/instrument");
+        fs::create_directories(cache + "/instrument/SD_CARD");
+        fs::create_directories(cache + "/registry");
+        fs::create_directories(cache + "/run");
+        const std::string line = "Q5_INSTRUMENT_ROOT='" + cache + "/instrument' Q5_REGISTRY_ROOT='" + cache +
+                                 "/registry' Q5_RUNTIME_DIR='" + cache + "/run' Q5_AUDIO=null Q5_DISPLAY=headless '" +
+                                 program + "' --quiet " + options + " > '" + cache + "/out.txt' 2>&1";
+        if (std::system(line.c_str()) == 0) {
+            found = findSession();
+            if (!found.empty())
+                WriteBytes(cache + "/done", stamp.data(), stamp.size());
+        }
+    }
+    if (lock >= 0) {
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+    }
+    return found;
+}
+
+// The stand-in's identity file of a recorded session's instrument folder.
+inline std::string RecordedIdentity(const std::string& session) {
+    return (fs::path(session).parent_path().parent_path().parent_path().parent_path() / "MetReg.ini").string();
+}
+
+// The commander's program folder on fresh drives and its main window.
+class Commander : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q5::SetScreenSize(1280, 1024);
+        CAddress::SetModulePath(kModulePath);
+        vn4::RegisterMainResources();
+        fs::create_directories(m_roots.Drive('C') + "/Korvane/Q5Cmd");
+    }
+    void TearDown() override {
+        CloseWindow();
+        CAddress::SetModulePath(CString());
+    }
+
+    // The main window as the program runs it, without its modal loop.
+    CVN4DlgV& Open(LPCTSTR commandLine = nullptr) {
+        m_dlg = std::make_unique<CVN4DlgV>(nullptr, CVN4DlgV::IDD, CVN4DlgV::kMenu, CVN4DlgV::kToolbar, commandLine);
+        m_dlg->GenReg() = vn4::ReadGeneralReg();
+        EXPECT_TRUE(m_dlg->Create(CVN4DlgV::IDD));
+        q5::SetMainWindow(m_dlg->m_hWnd);
+        return *m_dlg;
+    }
+    void CloseWindow() {
+        if (!m_dlg)
+            return;
+        if (m_dlg->m_hWnd)
+            m_dlg->DestroyWindow();
+        q5::SetMainWindow(nullptr);
+        m_dlg.reset();
+    }
+
+    std::string ProgramFile(const std::string& name) const { return m_roots.Drive('C') + "/Korvane/Q5Cmd/" + name; }
+
+    // Places a recorded session in the local archive with the stand-in's
+    // identity: "Q5#0151201\<month>\<day>\<time>\". Returns its Windows path.
+    CString Place(const std::string& recorded, const char16_t* time = nullptr) {
+        const fs::path from(recorded);
+        const std::string t = time ? q5::ToUtf8(time) : from.filename().string();
+        const std::string day = from.parent_path().filename().string();
+        const std::string month = from.parent_path().parent_path().filename().string();
+        const std::string instrument = m_roots.Drive('C') + "/Korvane/Q5Archive/Q5#0151201";
+        const std::string to = instrument + "/" + month + "/" + day + "/" + t;
+        fs::create_directories(to);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::error_code e;
+        fs::copy_file(RecordedIdentity(recorded), instrument + "/MetReg.ini", fs::copy_options::overwrite_existing, e);
+        return CString(kInstrument) + q5::FromUtf8(month + "\\" + day + "\\" + t + "\\").c_str();
+    }
+
+    // The archive browser's choice: the path, then the message it posts.
+    void Select(const CString& session, int mask, int code) {
+        m_dlg->Globals()->m_SessionFolder = session;
+        m_dlg->SendMessage(WM_SESSION_SELECTED, WPARAM(mask), LPARAM(code));
+    }
+    // As the browser chooses: the code the data core gives the folder.
+    int CodeOf(const CString& session) {
+        int ports = 0;
+        return E1Data::GetMainData(session, &ports);
+    }
+
+    CString Text(UINT id) const {
+        CString t;
+        if (CWnd* c = m_dlg->GetDlgItem(id))
+            c->GetWindowText(t);
+        return t;
+    }
+    bool Enabled(UINT id) const {
+        CWnd* c = m_dlg->GetDlgItem(id);
+        return c && c->IsWindowEnabled();
+    }
+
+    q5::test::TempRoots m_roots;
+    q5::test::MessageBoxRecorder m_boxes;
+    std::unique_ptr<CVN4DlgV> m_dlg;
+};
+
+} // namespace vn4_test

@@ -1,0 +1,30 @@
+// Input scripts: a text file of steps that drive a program's windows as a
+// user would, run one step at a time while the program's main thread idles
+// (between messages, in every message loop, modal ones included). With
+// Q5_INPUT_SCRIPT=<file> set, the layer runs that file from the program's
+// start; no program knows of it. The syntax is in platform/README.md.
+//
+// A step that cannot be done is reported on standard error with the file and
+// line; the rest of the script is skipped and the program goes on.
+// Q5_SCREENSHOT, when set too, waits for the script's end.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace q5::ui {
+
+// Receives each error message (one line, no newline); empty: standard error.
+using InputScriptReport = std::function<void(const std::string& message)>;
+
+// Reads the script and runs it on the calling thread from its next idle
+// turn, replacing a script that runs. False (reported) when the file cannot
+// be read; a malformed line is reported at once and the script ends before it.
+bool StartInputScript(const std::string& linuxPath, InputScriptReport report = {});
+// True while the script has steps left, or its last step's input is not yet
+// handled.
+bool InputScriptRunning();
+// Ends the script at once (tests).
+void StopInputScript();
+
+} // namespace q5::ui

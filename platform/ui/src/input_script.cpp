@@ -1,0 +1,900 @@
+// Input scripts (Q5_INPUT_SCRIPT): steps read from a text file and run on the
+// program's main thread while it idles, one acting step per idle turn, so
+// that the program has handled each step's input (and repainted) before the
+// next step looks at the windows. Steps act as a user would: a click on a
+// button is BM_CLICK, a menu command comes as WM_COMMAND after the menu's
+// WM_INITMENUPOPUP, a list, combo or tree item is chosen with the
+// notifications of a click. Input is posted or sent from the idle turn; a
+// modal loop that it starts runs the following steps in its own idle turns.
+#include <platform/input_script.h>
+
+#include "ctl_common.h"
+#include "idle.h"
+
+#include <platform/clock.h>
+#include <platform/codepage.h>
+#include <platform/hwnd.h>
+#include <platform/msgbox.h>
+#include <platform/screen.h>
+#include <platform/timers.h>
+#include <platform/treectrl.h>
+#include <platform/ui.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace q5::ui {
+namespace {
+
+constexpr std::uint64_t kDefaultWaitMs = 10000;
+
+// A text to find: whole, or its beginning when written with a final '*'.
+struct Pattern {
+    std::u16string text;
+    bool prefix = false;
+
+    bool Matches(std::u16string_view s) const {
+        return prefix ? s.substr(0, text.size()) == text : s == text;
+    }
+    std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
+};
+
+enum class Kind { Wait, Press, Check, Uncheck, Menu, Choose, Answer, Shot };
+
+struct Step {
+    Kind kind = Kind::Wait;
+    int line = 0;
+    int id = 0;                 // press, check, uncheck, choose
+    std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
+    std::uint64_t waitMs = kDefaultWaitMs;
+    int answer = 0;   // answer
+    std::string file; // shot
+};
+
+// ---- reading ---------------------------------------------------------------------
+
+struct Token {
+    bool quoted = false;
+    std::string utf8; // the word, or the quoted text with escapes resolved
+    Pattern pattern;  // a quoted text
+};
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Bare words and "quoted texts" (\" \\ and \* inside; a final unescaped '*'
+// asks for the text's beginning); '#' outside quotes starts a comment.
+bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (IsSpace(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        Token token;
+        if (line[i] != '"') {
+            const std::size_t start = i;
+            while (i < line.size() && !IsSpace(line[i]))
+                ++i;
+            token.utf8 = std::string(line.substr(start, i - start));
+            out.push_back(std::move(token));
+            continue;
+        }
+        token.quoted = true;
+        bool closed = false;
+        bool finalStar = false;
+        for (++i; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"') {
+                closed = true;
+                ++i;
+                break;
+            }
+            finalStar = false;
+            if (c == '\\') {
+                const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+                if (next != '"' && next != '\\' && next != '*') {
+                    error = "unknown escape in a quoted text (only \\\" \\\\ and \\* are known)";
+                    return false;
+                }
+                token.utf8 += next;
+                ++i;
+                continue;
+            }
+            token.utf8 += c;
+            finalStar = c == '*';
+        }
+        if (!closed) {
+            error = "a quoted text is not closed";
+            return false;
+        }
+        if (i < line.size() && !IsSpace(line[i])) {
+            error = "a quoted text runs into the next word";
+            return false;
+        }
+        const std::u16string text = FromUtf8(token.utf8);
+        if (ToUtf8(text) != token.utf8) {
+            error = "a quoted text is not UTF-8";
+            return false;
+        }
+        token.pattern.text = text;
+        if (finalStar) {
+            token.pattern.text.pop_back();
+            token.pattern.prefix = true;
+        }
+        out.push_back(std::move(token));
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> Number(const Token& t, std::uint64_t max) {
+    if (t.quoted || t.utf8.empty()) return std::nullopt;
+    const bool hex = t.utf8.size() > 2 && t.utf8[0] == '0' && (t.utf8[1] == 'x' || t.utf8[1] == 'X');
+    const std::string digits = hex ? t.utf8.substr(2) : t.utf8;
+    if (digits.empty() || digits.size() > 12) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * (hex ? 16 : 10) + std::uint64_t(d);
+    }
+    if (value > max) return std::nullopt;
+    return value;
+}
+
+struct AnswerWord {
+    const char* word;
+    int id;
+};
+constexpr AnswerWord kAnswers[] = {{"ok", IDOK},       {"cancel", IDCANCEL},     {"abort", IDABORT},
+                                   {"retry", IDRETRY}, {"ignore", IDIGNORE},     {"yes", IDYES},
+                                   {"no", IDNO},       {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
+
+const char* AnswerName(int id) {
+    for (const AnswerWord& a : kAnswers)
+        if (a.id == id) return a.word;
+    return "?";
+}
+
+// One line into a step; false with a message for a malformed one; an empty
+// or comment line gives no step.
+bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std::string& error) {
+    std::vector<Token> tokens;
+    if (!Tokenize(line, tokens, error)) return false;
+    step.reset();
+    if (tokens.empty()) return true;
+    if (tokens[0].quoted) {
+        error = "a line starts with its step's name";
+        return false;
+    }
+    const std::string& name = tokens[0].utf8;
+    const std::size_t args = tokens.size() - 1;
+    Step s;
+    s.line = number;
+    auto id = [&](const Token& t) {
+        const auto v = Number(t, 0xFFFF);
+        if (!v)
+            error = "\"" + t.utf8 + "\" is no control id (0 to 65535, or 0x hexadecimal)";
+        else
+            s.id = int(*v);
+        return v.has_value();
+    };
+    auto texts = [&](std::size_t from) {
+        for (std::size_t i = from; i < tokens.size(); ++i) {
+            if (!tokens[i].quoted) {
+                error = "texts are written in double quotes: " + tokens[i].utf8;
+                return false;
+            }
+            s.texts.push_back(tokens[i].pattern);
+        }
+        return true;
+    };
+    if (name == "wait") {
+        s.kind = Kind::Wait;
+        if (args < 1 || args > 2 || !tokens[1].quoted) {
+            error = "wait \"CAPTION\" [MILLISECONDS]";
+            return false;
+        }
+        s.texts.push_back(tokens[1].pattern);
+        if (args == 2) {
+            const auto ms = Number(tokens[2], 24ull * 3600 * 1000);
+            if (!ms) {
+                error = "\"" + tokens[2].utf8 + "\" is no time in milliseconds (at most a day)";
+                return false;
+            }
+            s.waitMs = *ms;
+        }
+    } else if (name == "press" || name == "check" || name == "uncheck") {
+        s.kind = name == "press" ? Kind::Press : name == "check" ? Kind::Check : Kind::Uncheck;
+        if (args != 1) {
+            error = name + " ID";
+            return false;
+        }
+        if (!id(tokens[1])) return false;
+    } else if (name == "menu") {
+        s.kind = Kind::Menu;
+        if (args < 1) {
+            error = "menu \"TEXT\" ... (a command, or the path to it from the menu bar)";
+            return false;
+        }
+        if (!texts(1)) return false;
+    } else if (name == "choose") {
+        s.kind = Kind::Choose;
+        if (args < 2) {
+            error = "choose ID \"TEXT\" ... (an item, or a tree item's path from its root)";
+            return false;
+        }
+        if (!id(tokens[1]) || !texts(2)) return false;
+    } else if (name == "answer") {
+        s.kind = Kind::Answer;
+        const AnswerWord* found = nullptr;
+        if (args == 1 && !tokens[1].quoted)
+            for (const AnswerWord& a : kAnswers)
+                if (tokens[1].utf8 == a.word) found = &a;
+        if (!found) {
+            error = "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue";
+            return false;
+        }
+        s.answer = found->id;
+    } else if (name == "shot") {
+        s.kind = Kind::Shot;
+        if (args != 1 || tokens[1].utf8.empty()) {
+            error = "shot FILE.png";
+            return false;
+        }
+        s.file = tokens[1].utf8;
+    } else {
+        error = "unknown step \"" + name + "\" (wait, press, check, uncheck, menu, choose, answer, shot)";
+        return false;
+    }
+    step = std::move(s);
+    return true;
+}
+
+// ---- windows -----------------------------------------------------------------------
+
+std::string PathText(const std::vector<Pattern>& texts) {
+    std::string out;
+    for (const Pattern& p : texts)
+        out += (out.empty() ? "" : " > ") + p.Quoted();
+    return out;
+}
+
+std::u16string TextOf(HWND h) {
+    return q5::GetWindowTitle(h);
+}
+std::string Named(HWND h) {
+    return "\"" + ToUtf8(TextOf(h)) + "\"";
+}
+
+std::u16string ClassOf(HWND h) {
+    std::u16string name = q5::GetWindowClassName(h);
+    for (char16_t& c : name)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    return name;
+}
+
+HWND TopLevelOf(HWND h) {
+    while (h && (GetWindowLong(h, GWL_STYLE) & WS_CHILD))
+        h = GetParent(h);
+    return h;
+}
+
+// The visible top-level window with this caption, the latest made first.
+HWND FindShownWindow(const Pattern& caption) {
+    const std::vector<HWND> windows = q5::GetWindows(true);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (!q5::IsRemoteWindow(*it) && IsWindowVisible(*it) && caption.Matches(TextOf(*it))) return *it;
+    return nullptr;
+}
+
+HWND FindControl(HWND root, int id) {
+    if (HWND direct = GetDlgItem(root, id)) return direct;
+    for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (HWND found = FindControl(c, id)) return found;
+    return nullptr;
+}
+
+// Menu texts without their '&' marks and accelerator column.
+std::u16string Plain(std::u16string_view text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\t') break;
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&', ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::u16string MenuText(HMENU menu, int position) {
+    char16_t buffer[512] = {};
+    GetMenuString(menu, UINT(position), buffer, 512, MF_BYPOSITION);
+    return Plain(buffer);
+}
+
+// Positions from the bar to the item: a path of texts, or one text
+// searched through every popup.
+bool FindMenuPath(HMENU menu, const std::vector<Pattern>& texts, std::size_t level, std::vector<int>& path) {
+    Pattern wanted = texts[std::min(level, texts.size() - 1)];
+    wanted.text = Plain(wanted.text);
+    const bool search = texts.size() == 1;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
+        HMENU sub = GetSubMenu(menu, i);
+        path.push_back(i);
+        // A command ends the path; a popup leads on.
+        const bool last = search || level + 1 == texts.size();
+        if (wanted.Matches(MenuText(menu, i)) && (last ? sub == nullptr : sub != nullptr)) {
+            if (last || FindMenuPath(sub, texts, level + 1, path)) return true;
+        } else if (search && sub && FindMenuPath(sub, texts, level, path)) {
+            return true;
+        }
+        path.pop_back();
+    }
+    return false;
+}
+
+std::u16string TreeText(HWND tree, HTREEITEM item) {
+    char16_t buffer[512] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = buffer;
+    tv.cchTextMax = 512;
+    SendMessage(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return buffer;
+}
+
+HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+}
+
+// From a first sibling: a path of texts level by level, or one text anywhere below.
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM first, const std::vector<Pattern>& texts, std::size_t level) {
+    const bool search = texts.size() == 1;
+    for (HTREEITEM item = first; item; item = TreeNext(tree, TVGN_NEXT, item)) {
+        if (texts[level].Matches(TreeText(tree, item))) {
+            if (search || level + 1 == texts.size()) return item;
+            if (HTREEITEM found = FindTreeItem(tree, TreeNext(tree, TVGN_CHILD, item), texts, level + 1))
+                return found;
+        }
+        if (search)
+            if (HTREEITEM found = FindTreeItem(tree, TreeNext(tree, TVGN_CHILD, item), texts, level))
+                return found;
+    }
+    return nullptr;
+}
+
+int FindListItem(HWND h, UINT countMsg, UINT lengthMsg, UINT textMsg, const Pattern& text) {
+    const int count = int(SendMessage(h, countMsg, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const LRESULT length = SendMessage(h, lengthMsg, WPARAM(i), 0);
+        if (length < 0) continue;
+        std::u16string item(std::size_t(length) + 1, u'\0');
+        SendMessage(h, textMsg, WPARAM(i), reinterpret_cast<LPARAM>(item.data()));
+        item.resize(std::char_traits<char16_t>::length(item.c_str()));
+        if (text.Matches(item)) return i;
+    }
+    return -1;
+}
+
+HWND DroppedListOf(HWND combo) {
+    for (HWND h : q5::GetWindows(true))
+        if (GetWindow(h, GW_OWNER) == combo && ClassOf(h) == u"COMBOLBOX") return h;
+    return nullptr;
+}
+
+void CALLBACK WakeTimer(HWND, UINT, UINT_PTR, DWORD) {}
+
+std::string Where(const std::string& path, int line) {
+    return "Q5_INPUT_SCRIPT: " + path + ":" + std::to_string(line) + ": ";
+}
+
+void ReportTo(const InputScriptReport& report, const std::string& message) {
+    if (report) {
+        report(message);
+        return;
+    }
+    const std::string line = message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// ---- message boxes -------------------------------------------------------------------
+
+class Script;
+
+struct ArmedAnswer {
+    int answer;
+    int line;
+    std::weak_ptr<Script> script;
+};
+
+// Answers armed by "answer" steps, for the next message boxes in order.
+class Answers {
+public:
+    void Arm(ArmedAnswer a) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_armed.push_back(std::move(a));
+        if (!m_installed) {
+            m_installed = true;
+            m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& box) { return Answer(box); });
+        }
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_armed.clear();
+        Uninstall();
+    }
+
+private:
+    int Answer(const MessageBoxRequest& box);
+    void Uninstall() {
+        if (!m_installed) return;
+        m_installed = false;
+        SetMessageBoxHandler(std::move(m_previous));
+        m_previous = nullptr;
+    }
+
+    std::mutex m_lock;
+    std::deque<ArmedAnswer> m_armed;
+    bool m_installed = false;
+    MessageBoxHandler m_previous;
+};
+
+Answers& TheAnswers() {
+    static auto* answers = new Answers;
+    return *answers;
+}
+
+// ---- the script ----------------------------------------------------------------------
+
+class Script : public std::enable_shared_from_this<Script> {
+public:
+    Script(std::string path, std::vector<Step> steps, InputScriptReport report)
+        : m_path(std::move(path)), m_steps(std::move(steps)), m_report(std::move(report)),
+          m_thread(GetCurrentThreadId()) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) m_cwd = cwd;
+    }
+
+    DWORD Thread() const { return m_thread; }
+    bool Running() const { return m_running.load(); }
+
+    void Report(const std::string& message) const { ReportTo(m_report, message); }
+
+    // Any thread: the step of this line cannot be done; the script ends.
+    void Fail(int line, const std::string& what) {
+        if (!m_running.exchange(false)) return;
+        Report(Where(m_path, line) + what + "; the rest of the script is skipped");
+        Ended();
+    }
+
+    void Stop() {
+        if (m_running.exchange(false)) Ended();
+    }
+
+    // An idle turn of the main thread.
+    void Idle() {
+        while (m_running) {
+            if (m_verify && !Verify()) break;
+            if (m_next >= m_steps.size()) {
+                if (m_running.exchange(false)) Ended();
+                break;
+            }
+            const std::size_t index = m_next;
+            const Step& step = m_steps[index];
+            if (step.kind == Kind::Wait) {
+                if (!WaitFor(step)) break;
+                continue;
+            }
+            m_next = index + 1;
+            if (step.kind == Kind::Answer) {
+                TheAnswers().Arm({step.answer, step.line, weak_from_this()});
+                continue;
+            }
+            if (step.kind == Kind::Shot) {
+                Shot(step);
+                continue;
+            }
+            // An acting step: the next one waits for an idle turn after its
+            // input was handled. The thread message makes sure one comes.
+            const Outcome outcome = Act(step);
+            if (outcome == Outcome::Acted) {
+                PostThreadMessage(m_thread, WM_NULL, 0, 0);
+                return;
+            }
+        }
+        if (!m_running || !m_waitLine) StopWaitTimer();
+    }
+
+private:
+    // A loop that waits for the script's end hears of it.
+    void Ended() {
+        if (GetCurrentThreadId() == m_thread) StopWaitTimer();
+        PostThreadMessage(m_thread, WM_NULL, 0, 0);
+    }
+
+    // What an acting step did: gave input, found nothing to do, or failed.
+    enum class Outcome { Acted, Nothing, Failed };
+
+    bool WaitFor(const Step& step) {
+        Clock& clock = GetClock();
+        const std::uint64_t now = clock.TickMs();
+        if (m_waitLine != step.line) {
+            m_waitLine = step.line;
+            m_waitClock = &clock;
+            m_waitStart = now;
+            m_waited = 0;
+        } else if (m_waitClock != &clock || now < m_waitStart) {
+            // A clock installed meanwhile counts on from what was waited.
+            m_waitClock = &clock;
+            m_waitStart = now - std::min(now, m_waited);
+        }
+        m_waited = now - m_waitStart;
+        if (HWND found = FindShownWindow(step.texts[0])) {
+            m_target = found;
+            m_waitLine = 0;
+            m_next = m_next + 1;
+            StopWaitTimer();
+            return true;
+        }
+        if (m_waited >= step.waitMs) {
+            m_waitLine = 0;
+            Fail(step.line, "no window " + step.texts[0].Quoted() + " was shown within " +
+                                std::to_string(step.waitMs) + " ms");
+            return false;
+        }
+        // Wakes the thread when the wait is over; anything else the program
+        // does meanwhile gives idle turns of its own.
+        StopWaitTimer();
+        m_waitTimer = SetTimer(nullptr, 0, UINT(std::min<std::uint64_t>(step.waitMs - m_waited, 0x7FFFFFFF)),
+                               &WakeTimer);
+        return false;
+    }
+
+    void StopWaitTimer() {
+        if (m_waitTimer) KillTimer(nullptr, m_waitTimer);
+        m_waitTimer = 0;
+    }
+
+    void Shot(const Step& step) {
+        const std::string path = step.file[0] == '/' || m_cwd.empty() ? step.file : m_cwd + "/" + step.file;
+        if (!SaveScreenPng(path)) Fail(step.line, "cannot write the screen to " + path);
+    }
+
+    // The window the step acts on: the one waited for last while it is shown,
+    // else the active window.
+    HWND Target(const Step& step) {
+        if (m_target && (!IsWindow(m_target) || !IsWindowVisible(m_target))) m_target = nullptr;
+        if (m_target) return m_target;
+        if (HWND active = GetActiveWindow()) return active;
+        Fail(step.line, "no window to act on (none waited for, none active)");
+        return nullptr;
+    }
+
+    // The control of a step, one a user could reach.
+    HWND Control(const Step& step, HWND window) {
+        HWND control = FindControl(window, step.id);
+        if (!control) {
+            Fail(step.line, "window " + Named(window) + " has no control " + std::to_string(step.id));
+            return nullptr;
+        }
+        std::string problem;
+        if (!IsWindowVisible(control))
+            problem = "is hidden";
+        else if (!IsWindowEnabled(control))
+            problem = "is disabled";
+        else if (!IsWindowEnabled(TopLevelOf(control)))
+            problem = "is in a disabled window (a modal window over it?)";
+        if (!problem.empty()) {
+            Fail(step.line, "control " + std::to_string(step.id) + " of " + Named(window) + " " + problem);
+            return nullptr;
+        }
+        return control;
+    }
+
+    Outcome Act(const Step& step) {
+        HWND window = Target(step);
+        if (!window) return Outcome::Failed;
+        if (step.kind == Kind::Menu) return ChooseMenu(step, window);
+        HWND control = Control(step, window);
+        if (!control) return Outcome::Failed;
+        switch (step.kind) {
+        case Kind::Press:
+            return Press(step, control);
+        case Kind::Check:
+        case Kind::Uncheck:
+            return SetCheck(step, control);
+        case Kind::Choose:
+            return Choose(step, control);
+        default:
+            return Outcome::Failed;
+        }
+    }
+
+    Outcome Failed(int line, const std::string& what) {
+        Fail(line, what);
+        return Outcome::Failed;
+    }
+
+    Outcome Press(const Step& step, HWND control) {
+        if (ClassOf(control) == u"BUTTON") {
+            PostMessage(control, BM_CLICK, 0, 0);
+            return Outcome::Acted;
+        }
+        // Any other control: a click at its centre, when nothing covers it
+        // and it does not let clicks through (a plain static).
+        RECT r{};
+        GetWindowRect(control, &r);
+        const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        HWND under = WindowFromPoint(centre);
+        while (under && under != control)
+            under = (GetWindowLong(under, GWL_STYLE) & WS_CHILD) ? GetParent(under) : nullptr;
+        const LPARAM at = MAKELPARAM(unsigned(centre.x) & 0xFFFF, unsigned(centre.y) & 0xFFFF);
+        if (!under || SendMessage(control, WM_NCHITTEST, 0, at) == HTTRANSPARENT)
+            return Failed(step.line, "control " + std::to_string(step.id) + " takes no click at its centre");
+        InjectClick(centre.x, centre.y);
+        return Outcome::Acted;
+    }
+
+    Outcome SetCheck(const Step& step, HWND control) {
+        const bool on = step.kind == Kind::Check;
+        const DWORD type = DWORD(GetWindowLong(control, GWL_STYLE)) & BS_TYPEMASK;
+        const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        const bool three = type == BS_3STATE || type == BS_AUTO3STATE;
+        if (ClassOf(control) != u"BUTTON" ||
+            !(radio || three || type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
+            return Failed(step.line,
+                          "control " + std::to_string(step.id) + " is no check box or radio button");
+        if (radio && !on)
+            return Failed(step.line,
+                          "radio button " + std::to_string(step.id) + " is cleared by checking another one");
+        const int state = int(SendMessage(control, BM_GETCHECK, 0, 0));
+        const int wanted = on ? BST_CHECKED : BST_UNCHECKED;
+        if (state == wanted) return Outcome::Nothing; // no input: the script goes on at once
+        // Clicks as a user gives them: a three-state box passes through its third state.
+        const int clicks = type == BS_AUTO3STATE ? (wanted - state + 3) % 3 : 1;
+        for (int i = 0; i < clicks; ++i)
+            PostMessage(control, BM_CLICK, 0, 0);
+        m_verify = Verification{step.line, control, step.id, wanted};
+        return Outcome::Acted;
+    }
+
+    // After the clicks were handled: the box shows what the step asked.
+    bool Verify() {
+        const Verification v = *m_verify;
+        m_verify.reset();
+        if (!IsWindow(v.control) || int(SendMessage(v.control, BM_GETCHECK, 0, 0)) == v.wanted) return true;
+        Fail(v.line, "control " + std::to_string(v.id) + " stayed " +
+                         (v.wanted == BST_CHECKED ? "unchecked" : "checked") + " after its click");
+        return false;
+    }
+
+    Outcome ChooseMenu(const Step& step, HWND window) {
+        HMENU bar = GetMenu(window);
+        if (!bar) return Failed(step.line, "window " + Named(window) + " has no menu");
+        if (!IsWindowEnabled(window))
+            return Failed(step.line, "window " + Named(window) + " is disabled (a modal window over it?)");
+        std::vector<int> path;
+        const std::string wanted = PathText(step.texts);
+        if (!FindMenuPath(bar, step.texts, 0, path))
+            return Failed(step.line, "the menu of " + Named(window) + " has no command " + wanted);
+        // Opened as from the bar: each popup hears WM_INITMENUPOPUP (its
+        // items are greyed or checked there) before its item is looked at.
+        SendMessage(window, WM_ENTERMENULOOP, FALSE, 0);
+        HMENU menu = bar;
+        HMENU first = nullptr;
+        UINT flags = 0;
+        UINT id = 0;
+        for (std::size_t level = 0; level < path.size(); ++level) {
+            flags = GetMenuState(menu, UINT(path[level]), MF_BYPOSITION);
+            if (flags & (MF_GRAYED | MF_DISABLED)) break;
+            HMENU sub = GetSubMenu(menu, path[level]);
+            if (!sub) {
+                id = GetMenuItemID(menu, path[level]);
+                break;
+            }
+            if (!first) first = sub;
+            SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(level, 0));
+            menu = sub;
+        }
+        if (first) SendMessage(window, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(first), 0);
+        SendMessage(window, WM_EXITMENULOOP, FALSE, 0);
+        if (flags & (MF_GRAYED | MF_DISABLED))
+            return Failed(step.line, "the menu item " + wanted + " of " + Named(window) + " is greyed");
+        PostMessage(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        return Outcome::Acted;
+    }
+
+    Outcome Choose(const Step& step, HWND control) {
+        const std::u16string cls = ClassOf(control);
+        const std::string what = "control " + std::to_string(step.id);
+        const bool tree = cls == u"SYSTREEVIEW32";
+        if (!tree && step.texts.size() > 1) {
+            return Failed(step.line, "a path of texts is for tree items; " + what + " is a " + ToUtf8(cls));
+        }
+        if (cls == u"LISTBOX") {
+            const int index = FindListItem(control, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, step.texts[0]);
+            if (index < 0) return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
+            // As a click: focus, the selection, and the parent hears of a change.
+            if (GetFocus() != control) SetFocus(control);
+            if (int(SendMessage(control, LB_GETCURSEL, 0, 0)) != index) {
+                SendMessage(control, LB_SETCURSEL, WPARAM(index), 0);
+                if (ctl::Style(control) & LBS_NOTIFY) ctl::Notify(control, LBN_SELCHANGE);
+            }
+            return Outcome::Acted;
+        }
+        if (cls == u"COMBOBOX") {
+            // As a user: the list drops (its parent may fill it now), the item is clicked.
+            if (GetFocus() != control) SetFocus(control);
+            SendMessage(control, CB_SHOWDROPDOWN, TRUE, 0);
+            HWND list = DroppedListOf(control);
+            const int index =
+                FindListItem(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, step.texts[0]);
+            if (!list || index < 0) {
+                SendMessage(control, CB_SHOWDROPDOWN, FALSE, 0);
+                return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
+            }
+            SendMessage(list, LB_SETCURSEL, WPARAM(index), 0);
+            ctl::ComboListDone(control, true);
+            return Outcome::Acted;
+        }
+        if (tree) {
+            HTREEITEM item = FindTreeItem(control, TreeNext(control, TVGN_ROOT, nullptr), step.texts, 0);
+            const std::string wanted = PathText(step.texts);
+            if (!item) return Failed(step.line, what + " has no item " + wanted);
+            if (GetFocus() != control) SetFocus(control);
+            if (!SendMessage(control, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)))
+                return Failed(step.line,
+                              "the tree " + std::to_string(step.id) + " refused to select " + wanted);
+            return Outcome::Acted;
+        }
+        return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo or tree");
+    }
+
+    struct Verification {
+        int line;
+        HWND control;
+        int id;
+        int wanted;
+    };
+
+    const std::string m_path;
+    const std::vector<Step> m_steps;
+    const InputScriptReport m_report;
+    const DWORD m_thread;
+    std::string m_cwd;
+    std::atomic<bool> m_running{true};
+    std::size_t m_next = 0;
+    HWND m_target = nullptr;
+    std::optional<Verification> m_verify;
+    int m_waitLine = 0;
+    Clock* m_waitClock = nullptr;
+    std::uint64_t m_waitStart = 0;
+    std::uint64_t m_waited = 0;
+    UINT_PTR m_waitTimer = 0;
+};
+
+int Answers::Answer(const MessageBoxRequest& box) {
+    ArmedAnswer armed;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_armed.empty()) {
+            MessageBoxHandler previous = m_previous;
+            Uninstall();
+            return previous ? previous(box) : DefaultMessageBoxAnswer(box.type);
+        }
+        armed = m_armed.front();
+        m_armed.pop_front();
+        if (m_armed.empty()) Uninstall();
+    }
+    const std::string shown = ToUtf8(box.caption) + ": " + ToUtf8(box.text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    // The buttons of the box's set are its default answers for each MB_DEFBUTTONn.
+    const UINT set = box.type & MB_TYPEMASK;
+    bool offered = false;
+    for (UINT n = 0; n < 3; ++n)
+        offered = offered || DefaultMessageBoxAnswer(set | (n << 8)) == armed.answer;
+    if (offered) return armed.answer;
+    if (auto script = armed.script.lock())
+        script->Fail(armed.line, "the message box \"" + ToUtf8(box.text) + "\" has no button \"" +
+                                     AnswerName(armed.answer) + "\"; it got its default button");
+    return DefaultMessageBoxAnswer(box.type);
+}
+
+// ---- the running script --------------------------------------------------------------
+
+std::mutex g_lock;
+std::shared_ptr<Script> g_script;
+
+std::shared_ptr<Script> Current() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_script;
+}
+
+void RunScriptIdle() {
+    const std::shared_ptr<Script> script = Current();
+    if (script && script->Thread() == GetCurrentThreadId()) script->Idle();
+}
+
+[[maybe_unused]] const bool g_fromEnvironment = [] {
+    if (const char* file = std::getenv("Q5_INPUT_SCRIPT"); file && *file) StartInputScript(file);
+    return true;
+}();
+
+} // namespace
+
+bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
+    StopInputScript();
+    std::ifstream in(linuxPath, std::ios::binary);
+    if (!in) {
+        ReportTo(report, "Q5_INPUT_SCRIPT: cannot read " + linuxPath + "; no script runs");
+        return false;
+    }
+    std::vector<Step> steps;
+    std::string line;
+    int number = 0;
+    int firstBad = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::optional<Step> step;
+        std::string error;
+        if (!ParseLine(line, number, step, error)) {
+            ReportTo(report, Where(linuxPath, number) + error +
+                                 (firstBad ? "" : "; the script ends before this line"));
+            if (!firstBad) firstBad = number;
+            continue;
+        }
+        if (step && !firstBad) steps.push_back(std::move(*step));
+    }
+    auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report));
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_script = script;
+    }
+    SetIdleWork(IdleWork::InputScript, &RunScriptIdle);
+    return true;
+}
+
+bool InputScriptRunning() {
+    const std::shared_ptr<Script> script = Current();
+    return script && script->Running();
+}
+
+void StopInputScript() {
+    std::shared_ptr<Script> script;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        script.swap(g_script);
+    }
+    if (script) script->Stop();
+    TheAnswers().Clear();
+}
+
+} // namespace q5::ui

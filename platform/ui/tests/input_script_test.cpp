@@ -1,0 +1,461 @@
+// Input scripts drive a small program: a main dialog from a registered
+// template with a menu, a combo, a list, a tree and check boxes, which opens
+// a second modal dialog and asks a question in a message box. The program
+// writes what it heard into a log; each test reads the log after the
+// script's steps ran in the dialogs' own modal loops.
+#include "child_process.h"
+
+#include <platform/clock_driver.h>
+#include <platform/input_script.h>
+#include <platform/testing.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using q5::test::Child;
+
+constexpr UINT kMainTemplate = 9601;
+constexpr UINT kSecondTemplate = 9602;
+constexpr UINT kMenu = 9610;
+
+enum : UINT {
+    kOpenSecond = 1001,
+    kAsk = 1002,
+    kAuto = 1003,
+    kCombo = 1004,
+    kList = 1005,
+    kTree = 1006,
+    kDisabled = 1007,
+    kThree = 1008,
+    kLabel = 1009, // takes clicks
+    kText = 1010,  // lets clicks through
+    kSecondCheck = 1101,
+    kOpen = 2001,
+    kClose = 2002, // greyed by the program whenever its popup opens
+    kPrintToFile = 2003,
+    kViewToFile = 2004,
+};
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+void RegisterProgram() {
+    using q5::ui::DialogItem;
+    q5::ui::DialogTemplate main;
+    main.id = kMainTemplate;
+    main.caption = u"Script Main";
+    main.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    main.cx = 300;
+    main.cy = 200;
+    main.items = {
+        DialogItem{u"BUTTON", kOpenSecond, u"Second", 5, 5, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
+        DialogItem{u"BUTTON", kAsk, u"Ask", 70, 5, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
+        DialogItem{u"BUTTON", kAuto, u"Auto", 135, 5, 60, 14, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP},
+        DialogItem{u"BUTTON", kThree, u"Three", 200, 5, 60, 14, WS_VISIBLE | BS_AUTO3STATE | WS_TABSTOP},
+        DialogItem{u"COMBOBOX", kCombo, u"", 5, 25, 80, 60,
+                   WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+        DialogItem{u"LISTBOX", kList, u"", 90, 25, 60, 50, WS_VISIBLE | LBS_NOTIFY | WS_BORDER | WS_TABSTOP},
+        DialogItem{u"SysTreeView32", kTree, u"", 155, 25, 100, 80,
+                   WS_VISIBLE | TVS_HASLINES | WS_BORDER | WS_TABSTOP},
+        DialogItem{u"BUTTON", kDisabled, u"Off", 5, 110, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED},
+        DialogItem{u"STATIC", kLabel, u"Метка", 70, 110, 60, 14, WS_VISIBLE | SS_NOTIFY},
+        DialogItem{u"STATIC", kText, u"Текст", 135, 110, 60, 14, WS_VISIBLE},
+        DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
+        DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
+    };
+    q5::ui::RegisterDialogTemplate(main);
+
+    q5::ui::DialogTemplate second;
+    second.id = kSecondTemplate;
+    second.caption = u"Script Second";
+    second.style = WS_POPUP | WS_CAPTION;
+    second.x = 80;
+    second.y = 60;
+    second.cx = 120;
+    second.cy = 60;
+    second.items = {
+        DialogItem{u"BUTTON", kSecondCheck, u"Второй", 5, 5, 80, 14,
+                   WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP},
+        DialogItem{u"BUTTON", IDOK, u"OK", 60, 40, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    };
+    q5::ui::RegisterDialogTemplate(second);
+
+    using q5::ui::MenuResourceItem;
+    q5::ui::RegisterMenuResource(
+        kMenu,
+        {MenuResourceItem(
+             u"&Файл", {MenuResourceItem(u"&Открыть\tCtrl+O", kOpen), MenuResourceItem(u"&Закрыть", kClose),
+                        MenuResourceItem(u"Печа&ть", {MenuResourceItem(u"В &файл", kPrintToFile)})}),
+         MenuResourceItem(u"&Вид", {MenuResourceItem(u"В &файл", kViewToFile)})});
+}
+
+std::string Utf8(const CString& s) {
+    return q5::ToUtf8(std::u16string(s.GetString()));
+}
+
+class CSecondDlg : public CDialog {
+public:
+    explicit CSecondDlg(CWnd* parent) : CDialog(kSecondTemplate, parent) {}
+    void OnOK() override {
+        Log().push_back(std::string("second ok, check ") +
+                        std::to_string(IsDlgButtonChecked(m_hWnd, kSecondCheck)));
+        CDialog::OnOK();
+    }
+};
+
+class CMainDlg : public CDialog {
+public:
+    CMainDlg() : CDialog(kMainTemplate) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        q5::SetMainWindow(m_hWnd);
+        m_menu.LoadMenu(kMenu);
+        SetMenu(&m_menu);
+        for (const char16_t* s : {u"один", u"два", u"три"})
+            SendDlgItemMessage(m_hWnd, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendDlgItemMessage(m_hWnd, kCombo, CB_SETCURSEL, 0, 0);
+        for (const char16_t* s : {u"alpha", u"beta", u"gamma"})
+            SendDlgItemMessage(m_hWnd, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        m_tree.Attach(::GetDlgItem(m_hWnd, kTree));
+        HTREEITEM root = m_tree.InsertItem(u"Root");
+        m_tree.InsertItem(u"Child A", root);
+        HTREEITEM b = m_tree.InsertItem(u"Child B", root);
+        m_tree.InsertItem(u"Leaf", b);
+        HTREEITEM other = m_tree.InsertItem(u"Other");
+        m_tree.InsertItem(u"Child A", other);
+        return TRUE;
+    }
+    ~CMainDlg() override {
+        m_tree.Detach();
+        q5::SetMainWindow(nullptr);
+    }
+    void OnOK() override {
+        Log().push_back("main ok, auto " + std::to_string(IsDlgButtonChecked(m_hWnd, kAuto)) + ", three " +
+                        std::to_string(IsDlgButtonChecked(m_hWnd, kThree)));
+        CDialog::OnOK();
+    }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_INITMENUPOPUP)
+            EnableMenuItem(reinterpret_cast<HMENU>(w), kClose, MF_BYCOMMAND | MF_GRAYED);
+        if (msg == WM_COMMAND && Command(LOWORD(w), HIWORD(w))) return 0;
+        if (msg == WM_NOTIFY) {
+            const auto* n = reinterpret_cast<const NMTREEVIEW*>(l);
+            if (n->hdr.code == TVN_SELCHANGED)
+                Log().push_back("tree " + Utf8(m_tree.GetItemText(n->itemNew.hItem)) + " under " +
+                                Utf8(m_tree.GetItemText(m_tree.GetParentItem(n->itemNew.hItem))));
+        }
+        return CDialog::WindowProc(msg, w, l);
+    }
+
+private:
+    bool Command(UINT id, UINT code) {
+        CString text;
+        switch (id) {
+        case kOpenSecond: {
+            CSecondDlg second(this);
+            Log().push_back("second " + std::to_string(second.DoModal()));
+            return true;
+        }
+        case kAsk: {
+            const int answer = MessageBox(m_hWnd, u"Удалить?", u"Вопрос", MB_YESNO | MB_ICONQUESTION);
+            Log().push_back(answer == IDYES ? "box yes" : answer == IDNO ? "box no" : "box other");
+            return true;
+        }
+        case kCombo:
+            if (code == CBN_SELCHANGE) {
+                CWnd::FromHandle(::GetDlgItem(m_hWnd, kCombo))->GetWindowText(text);
+                Log().push_back("combo " + Utf8(text));
+            }
+            return code == CBN_SELCHANGE;
+        case kList:
+            if (code == LBN_SELCHANGE) {
+                const int index = int(SendDlgItemMessage(m_hWnd, kList, LB_GETCURSEL, 0, 0));
+                Log().push_back("list " + std::to_string(index));
+            }
+            return code == LBN_SELCHANGE;
+        case kLabel:
+            Log().push_back("label " + std::to_string(code));
+            return true;
+        case kOpen:
+        case kClose:
+        case kPrintToFile:
+        case kViewToFile:
+            Log().push_back("menu " + std::to_string(id));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    CMenu m_menu;
+    CTreeCtrl m_tree;
+};
+
+// Writes the script, shows the program (its main dialog modeless, so that
+// the test's loop runs until the script ends) and gives the errors reported.
+class InputScript : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterProgram(); }
+    void SetUp() override {
+        q5::SetScreenSize(640, 480);
+        Log().clear();
+    }
+    void TearDown() override { q5::ui::StopInputScript(); }
+
+    std::string Write(const std::string& text) const {
+        const std::string path = m_roots.Root() + "/input.txt";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::vector<std::string> RunProgram(const std::string& text) {
+        std::vector<std::string> errors;
+        CMainDlg main;
+        // A script that fails with the second dialog up leaves it to the user: closed here.
+        EXPECT_TRUE(q5::ui::StartInputScript(Write(text), [&](const std::string& m) {
+            errors.push_back(m);
+            if (HWND active = GetActiveWindow(); active && active != main.m_hWnd)
+                PostMessage(active, WM_CLOSE, 0, 0);
+        }));
+        EXPECT_TRUE(main.Create(kMainTemplate));
+        main.ShowWindow(SW_SHOW);
+        MSG m;
+        while ((q5::ui::InputScriptRunning() || PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) &&
+               GetMessage(&m, nullptr, 0, 0))
+            DispatchMessage(&m);
+        return errors;
+    }
+
+    q5::test::TempRoots m_roots;
+};
+
+TEST_F(InputScript, EachStepKindActsAsAUserWould) {
+    const std::string shot = m_roots.Root() + "/second.png";
+    const std::vector<std::string> errors = RunProgram("\xEF\xBB\xBF# every kind of step\r\n"
+                                                       "wait \"Script Main\"\r\n"
+                                                       "choose 1004 \"два\"   # the combo\n"
+                                                       "choose 1005 \"gam*\"\n"
+                                                       "choose 1006 \"Leaf\"\n"
+                                                       "choose 1006 \"Other\" \"Child A\"\n"
+                                                       "check 1003\n"
+                                                       "check 1003\n"
+                                                       "uncheck 1008\n"
+                                                       "check 1008\n"
+                                                       "uncheck 1008\n"
+                                                       "check 1008\n"
+                                                       "press 1009\n"
+                                                       "menu \"Открыть\"\n"
+                                                       "menu \"&Файл\" \"Печать\" \"В файл\"\n"
+                                                       "menu \"Вид\" \"В файл\"\n"
+                                                       "\n"
+                                                       "  answer no\n"
+                                                       "press 1002\n"
+                                                       "press 1001\n"
+                                                       "wait \"Script Sec*\" 2000\n"
+                                                       "check 1101\n"
+                                                       "shot \"" +
+                                                       shot +
+                                                       "\"\n"
+                                                       "press 1\n"
+                                                       "press 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {
+        "combo два",
+        "list 2",
+        "tree Leaf under Child B",
+        "tree Child A under Other",
+        "label 0",
+        "menu 2001",
+        "menu 2003",
+        "menu 2004",
+        "box no",
+        "second ok, check 1",
+        "second 1",
+        "main ok, auto 1, three 1",
+    };
+    EXPECT_EQ(Log(), expected);
+
+    // The shot: a PNG of the whole screen.
+    const std::vector<std::uint8_t> bytes = q5::test::ReadFileBytes(shot);
+    const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ASSERT_GE(bytes.size(), signature.size());
+    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), bytes.begin()));
+    q5::Raster screen;
+    ASSERT_TRUE(q5::ReadPng(bytes, screen));
+    EXPECT_EQ(screen.Width(), 640);
+    EXPECT_EQ(screen.Height(), 480);
+}
+
+TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
+    struct Case {
+        const char* steps; // from line 2; a check of 1003 follows them
+        int line;
+        const char* message;
+        const char* heard; // what the program heard
+    };
+    const Case cases[] = {
+        {"press 4242", 2, "window \"Script Main\" has no control 4242", ""},
+        {"press 1007", 2, "control 1007 of \"Script Main\" is disabled", ""},
+        {"press 1010", 2, "control 1010 takes no click at its centre", ""},
+        {"press 1001\npress 1003", 3, "control 1003 of \"Script Main\" is in a disabled window", "second 2"},
+        {"menu \"Закрыть\"", 2, "the menu item \"Закрыть\" of \"Script Main\" is greyed", ""},
+        {"menu \"Печать\"", 2, "the menu of \"Script Main\" has no command \"Печать\"", ""},
+        {"menu \"Вид\" \"Открыть\"", 2, "has no command \"Вид\" > \"Открыть\"", ""},
+        {"menu \"Файл\" \"Печать\"", 2, "has no command \"Файл\" > \"Печать\"", ""},
+        {"choose 1004 \"пять\"", 2, "control 1004 has no item \"пять\"", ""},
+        {"choose 1006 \"Root\" \"Leaf\"", 2, "control 1006 has no item \"Root\" > \"Leaf\"", ""},
+        {"choose 1005 \"a\" \"b\"", 2, "a path of texts is for tree items; control 1005 is a LISTBOX", ""},
+        {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo or tree", ""},
+        {"check 1005", 2, "control 1005 is no check box or radio button", ""},
+        {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
+        {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        const std::vector<std::string> errors =
+            RunProgram("wait \"Script Main\"\n" + std::string(c.steps) + "\ncheck 1003\npress 1\n");
+        ASSERT_EQ(errors.size(), 1u) << c.steps;
+        const std::string where =
+            "Q5_INPUT_SCRIPT: " + m_roots.Root() + "/input.txt:" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(errors[0].rfind(where, 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("; the rest of the script is skipped"), std::string::npos) << errors[0];
+        // The steps after the failed one never ran.
+        EXPECT_EQ(Log(), *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
+            << c.steps;
+    }
+}
+
+TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
+    const char* bad[] = {
+        "frobnicate 1",
+        "press",
+        "press x12",
+        "press 70000",
+        "wait Script",
+        "wait \"Script\" soon",
+        "check 1 2",
+        "menu",
+        "menu Open",
+        "choose 1004",
+        "choose \"два\" 1004",
+        "answer maybe",
+        "shot",
+        "\"press\" 1",
+        "wait \"open",
+        "wait \"a\\n\"",
+        "wait \"a\"\"b\"",
+        "wait \"\xC3\x28\"",
+    };
+    for (const char* line : bad) {
+        std::vector<std::string> errors;
+        ASSERT_TRUE(q5::ui::StartInputScript(Write(std::string("check 1003\n") + line + "\n" + line + "\n"),
+                                             [&](const std::string& m) { errors.push_back(m); }));
+        ASSERT_EQ(errors.size(), 2u) << line;
+        EXPECT_NE(errors[0].find("input.txt:2: "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("; the script ends before this line"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[1].find("input.txt:3: "), std::string::npos) << errors[1];
+    }
+    // The steps before the malformed line run, those after it do not.
+    Log().clear();
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\ncheck 1003\npress 1\nfrobnicate\ncheck 1008\npress 1\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Log(), std::vector<std::string>{"main ok, auto 1, three 0"});
+}
+
+TEST_F(InputScript, AFileThatCannotBeReadRunsNoScript) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(q5::ui::StartInputScript(m_roots.Root() + "/missing.txt",
+                                          [&](const std::string& m) { errors.push_back(m); }));
+    EXPECT_FALSE(q5::ui::InputScriptRunning());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Q5_INPUT_SCRIPT: cannot read " + m_roots.Root() + "/missing.txt; no script runs");
+}
+
+// ---- Q5_INPUT_SCRIPT from the environment, in a child process --------------------------
+
+// The program as a real one runs it: its main dialog modal, and the
+// screenshot's WM_CLOSE ends it.
+TEST(InputScriptScenario, DISABLED_Program) {
+    q5::SetScreenSize(640, 480);
+    RegisterProgram();
+    std::unique_ptr<q5::ClockDriver> driver;
+    if (std::getenv("Q5_TEST_FAST_CLOCK")) driver = std::make_unique<q5::ClockDriver>();
+    const std::uint64_t start = q5::GetClock().TickMs();
+    CMainDlg main;
+    const INT_PTR result = main.DoModal();
+    for (const std::string& heard : Log())
+        std::printf("heard: %s\n", heard.c_str());
+    std::printf("main dialog ended with %d\n", int(result));
+    if (driver)
+        std::printf("after %llu ms of the clock\n",
+                    static_cast<unsigned long long>(q5::GetClock().TickMs() - start));
+    std::fflush(stdout);
+}
+
+class InputScriptFromEnvironment : public ::testing::Test {
+protected:
+    Child RunChild(const std::string& script, const std::string& variables) {
+        const std::string path = m_roots.Root() + "/input.txt";
+        std::ofstream(path, std::ios::binary) << script;
+        return q5::test::RunChildScenario("InputScriptScenario.DISABLED_Program",
+                                          "Q5_INPUT_SCRIPT=" + path + " " + variables);
+    }
+    q5::test::TempRoots m_roots;
+};
+
+TEST_F(InputScriptFromEnvironment, TheScreenshotWaitsForTheScriptsEnd) {
+    const std::string shot = m_roots.Root() + "/shot.png";
+    const std::string screenshot = m_roots.Root() + "/screenshot.png";
+    const Child child =
+        RunChild("wait \"Script Main\"\npress 1001\nwait \"Script Second\"\ncheck 1101\nshot " + shot + "\n",
+                 "Q5_SCREENSHOT=" + screenshot);
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    // The screenshot ended the program after the script's last step: its quit message ended
+    // the second dialog's loop, its close the main dialog.
+    EXPECT_NE(child.output.find("heard: second -1\nmain dialog ended with 2\n"), std::string::npos)
+        << child.output;
+    // Taken after the script's end: the screen of its last shot, the second dialog up.
+    q5::Raster fromScript, fromScreenshot;
+    ASSERT_TRUE(q5::test::ReadPngFile(shot, fromScript));
+    ASSERT_TRUE(q5::test::ReadPngFile(screenshot, fromScreenshot));
+    ASSERT_EQ(fromScreenshot.Width(), 640);
+    EXPECT_TRUE(fromScript == fromScreenshot);
+}
+
+TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersClock) {
+    // The fast clock jumps over the wait: no real time passes.
+    const std::string screenshot = m_roots.Root() + "/screenshot.png";
+    const Child child = RunChild("wait \"Script Main\"\n\nwait \"Nowhere\" 30000\ncheck 1003\npress 1\n",
+                                 "Q5_TEST_FAST_CLOCK=1 Q5_SCREENSHOT=" + screenshot);
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(
+        child.output.find("Q5_INPUT_SCRIPT: " + m_roots.Root() +
+                          "/input.txt:3: no window \"Nowhere\" was shown within 30000 ms; the rest of the "
+                          "script is skipped\n"),
+        std::string::npos)
+        << child.output;
+    // The program went on: the screenshot ended it; the steps after the wait never ran.
+    EXPECT_NE(child.output.find("main dialog ended with 2\nafter 30000 ms of the clock\n"), std::string::npos)
+        << child.output;
+    EXPECT_EQ(child.output.find("heard:"), std::string::npos) << child.output;
+    q5::Raster screen;
+    EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
+}
+
+} // namespace
