@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "HorzGraphVert.h"
 #include "ObjectStore.h"
+#include "P862RecordCombo.h"
 #include "PaintKinds.h"
 #include "TableWindow.h"
 #include "VoiceCableMessages.h"
@@ -294,42 +295,13 @@ void CP862Test::SetupTables() {
 // ---- Records ------------------------------------------------------------------------------
 
 void CP862Test::FillRecords() {
-    CGlobals& g = *m_pGlobals;
-    m_Records.ResetContent();
-    CSpectrSgn* sp = g.m_pSpectrSgn;
-    const int count = sp ? sp->GetRecordsCount() : 0;
-    const bool live = (g.m_Mode & 1) != 0;
-    if (live || count < 2) {
-        m_Records.EnableWindow(FALSE);
-        return;
-    }
-    if (g.m_SelRecord < 0) g.m_SelRecord = 0;
-    int chosen = 0;
-    for (int i = 0; i < count; ++i) {
-        const BYTE* rec = sp->GetRecordPtr(i);
-        std::int32_t second = 0;
-        if (rec) std::memcpy(&second, rec + 20, sizeof second);
-        const tagInitSoundStruct* snd = rec ? g.GetInitSoundStruct(second) : nullptr;
-        if (!snd || snd->cSignal != P862_SIGNAL_TYPE) continue;
-        CString text;
-        text.Format(u"%d", i + 1);
-        const int at = m_Records.AddString(text);
-        if (i == g.m_SelRecord) chosen = at;
-    }
-    m_Records.EnableWindow(m_Records.GetCount() > 0);
-    if (m_Records.GetCount() > 0) m_Records.SetCurSel(chosen);
+    FillP862RecordCombo(m_Records, *m_pGlobals);
 }
 
 void CP862Test::OnSelchangeRecords() {
-    const int sel = m_Records.GetCurSel();
-    if (sel < 0) return;
-    CString text;
-    m_Records.GetLBText(sel, text);
-    int number = 0;
-    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        number = number * 10 + (text[i] - u'0');
-    if (number < 1 || number - 1 == m_pGlobals->m_SelRecord) return;
-    m_pGlobals->m_SelRecord = number - 1;
+    const int record = ChosenP862Record(m_Records);
+    if (record < 0 || record == m_pGlobals->m_SelRecord) return;
+    m_pGlobals->m_SelRecord = record;
     OnNewChoice();
 }
 
@@ -346,14 +318,7 @@ void CP862Test::OnRestart() {
     const bool live = (g.m_Mode & 1) != 0;
     if (live) g.m_SelRecord = 0;
     FillRecords();
-    if (live && m_Records.GetCurSel() >= 0) {
-        CString text;
-        m_Records.GetLBText(m_Records.GetCurSel(), text);
-        int number = 0;
-        for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-            number = number * 10 + (text[i] - u'0');
-        if (number > 0) g.m_SelRecord = number - 1;
-    }
+    if (live && ChosenP862Record(m_Records) >= 0) g.m_SelRecord = ChosenP862Record(m_Records);
     OnNewChoice();
 }
 
