@@ -215,7 +215,11 @@ DWORD ReadRemoteFile(LPCTSTR remotePath, void* buffer, DWORD count) {
         return 0;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        ReportRemoteError(remotePath, true);
+        // An absent file is an answer (callers probe for optional files);
+        // other failures are reported.
+        const DWORD last = RapiCall<PFN_CeGetLastError>(RAPI_CeGetLastError)();
+        if (last != ERROR_FILE_NOT_FOUND && last != ERROR_PATH_NOT_FOUND)
+            ReportRemoteError(remotePath, true);
         return 0;
     }
     // The scratch buffer holds the whole request.

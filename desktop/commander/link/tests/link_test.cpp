@@ -106,6 +106,8 @@ TEST_F(LinkTest, RemoteFiles) {
     EXPECT_EQ(RemoteGetFileLength(u"\\SD_Card\\empty.ini"), 0u);
     EXPECT_EQ(RemoteGetFileLength(u"\\sd_card\\korvane\\e1\\metreg.INI"), 80u);
     EXPECT_EQ(RemoteGetFileLength(u"\\SD_Card\\missing.ini"), 0xFFFFFFFFu);
+    char probe[10];
+    EXPECT_EQ(ReadRemoteFile(u"\\SD_Card\\missing.ini", probe, 10), 0u); // absent: an answer, no error
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(main->Take().empty());
 
