@@ -5,6 +5,7 @@
 
 #include "CL.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -36,22 +37,19 @@ CRemoteFileFind::~CRemoteFileFind() {
 }
 
 DWORD CRemoteFileFind::GetLength() const {
-    return m_pFoundInfo ? m_pFoundInfo->nFileSizeLow : 0;
+    return FoundLength();
 }
 
 CString CRemoteFileFind::GetFileName() const {
-    return m_pFoundInfo ? CString(m_pFoundInfo->cFileName) : CString();
+    return FoundName();
 }
 
 BOOL CRemoteFileFind::MatchesMask(DWORD mask) const {
-    return m_pFoundInfo && (m_pFoundInfo->dwFileAttributes & mask) != 0;
+    return FoundMatches(mask);
 }
 
 BOOL CRemoteFileFind::IsDots() const {
-    if (!m_pFoundInfo || !(m_pFoundInfo->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return FALSE;
-    const WCHAR* n = m_pFoundInfo->cFileName;
-    return n[0] == u'.' && (n[1] == 0 || (n[1] == u'.' && n[2] == 0));
+    return FoundIsDots();
 }
 
 BOOL CRemoteFileFind::FindFile(LPCTSTR pattern, DWORD) {

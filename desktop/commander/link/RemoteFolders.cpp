@@ -8,6 +8,7 @@
 
 #include <platform/wnd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
