@@ -126,7 +126,8 @@ BOOL OpenConnection() {
     if (g_connected)
         return TRUE;
     RAPIINIT init{sizeof(RAPIINIT), 0, S_OK};
-    const HRESULT started = RapiCall<PFN_CeRapiInitEx>(RAPI_CeRapiInitEx)(&init);
+    auto initEx = RapiCall<PFN_CeRapiInitEx>(RAPI_CeRapiInitEx);
+    const HRESULT started = initEx ? initEx(&init) : E_FAIL;
     if (started >= 0 && ::WaitForSingleObject(RapiInitEvent(init), 5000) == WAIT_OBJECT_0 &&
         init.hrRapiInit >= 0) {
         g_connected = 1;
@@ -134,7 +135,8 @@ BOOL OpenConnection() {
         return TRUE;
     }
     ::MessageBox(nullptr, u" Не удалось установить связь с Zentor Q-5 ", MainTitle(), MB_ICONERROR);
-    RapiCall<PFN_CeRapiUninit>(RAPI_CeRapiUninit)();
+    if (auto uninit = RapiCall<PFN_CeRapiUninit>(RAPI_CeRapiUninit))
+        uninit();
     return FALSE;
 }
 
@@ -142,7 +144,8 @@ void CloseConnection() {
     delete[] g_transfer;
     g_transfer = nullptr;
     if (g_library && g_connected) {
-        if (RapiCall<PFN_CeRapiUninit>(RAPI_CeRapiUninit)() == E_FAIL)
+        auto uninit = RapiCall<PFN_CeRapiUninit>(RAPI_CeRapiUninit);
+        if (uninit && uninit() == E_FAIL)
             ::MessageBox(nullptr, u"Ошибка прекращения связи", u"", MB_ICONINFORMATION);
         g_connected = 0;
         ::FreeLibrary(g_library);
