@@ -54,9 +54,8 @@ void CViewSetupPage::PreSubclassWindow() {
 }
 
 void CViewSetupPage::StartPage() {
-    // The layer does not subclass the dialogs it creates: the page becomes
-    // a plain child of its owner here.
-    ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_CHILD);
+    // The page, made a child style before its creation, was created at the
+    // top level from its popup template: it moves under its owner here.
     if (m_pParentWnd && m_pParentWnd->m_hWnd && ::GetParent(m_hWnd) != m_pParentWnd->m_hWnd)
         SetParent(m_pParentWnd);
 }
