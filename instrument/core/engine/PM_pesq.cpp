@@ -283,6 +283,13 @@ void CPM_pesq::CopyP862SavedFile() {
 }
 #else
 CPM_pesq::~CPM_pesq() = default;
+
+// The commander runs no speech-quality engine: there is no exchange block.
+tagP862_DLL_INFO* CPM_pesq::AllocP862ForDll(tagP862_DLL_INFO** out, int, int) {
+    if (out)
+        *out = nullptr;
+    return nullptr;
+}
 #endif
 
 int CPM_pesq::CopyResultsHeader(const tagP862_DLL_INFO* b, tagP862_RESULT* r) {
