@@ -284,7 +284,7 @@ void CPM_pesq::CopyP862SavedFile() {
 #else
 CPM_pesq::~CPM_pesq() = default;
 
-// The commander runs no speech-quality engine: there is no exchange block.
+// The commander runs no speech-quality test: it has no exchange block.
 tagP862_DLL_INFO* CPM_pesq::AllocP862ForDll(tagP862_DLL_INFO** out, int, int) {
     if (out)
         *out = nullptr;
