@@ -4,7 +4,6 @@
 // and the spectrum engine compiled into the desktop objects.
 #include "DesktopFixture.h"
 #include "GeneralSetup0.h"
-#include "SettingsPageTemplates.h"
 #include "SetupGisto.h"
 #include "SpectrC.h"
 #include "ViewCanalSetup.h"
@@ -23,7 +22,6 @@ class DesktopWidgets : public DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        settings_pages::RegisterDesktopSettingsPages();
         grid.CreatePointFont(80, u"Q5 Test Fixed");
         g->m_pFontGrid = &grid;
         // A holder much wider than the pages, as a tab control on the PC.
