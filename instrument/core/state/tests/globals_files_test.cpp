@@ -234,6 +234,66 @@ TEST(Masks, NamesAreOnlyPlainFileNames) {
     EXPECT_FALSE(fs::exists(Native(folder) / "n.txt"));
 }
 
+TEST(Masks, MaskIniComesApartAsItWasBuilt) {
+    using q5shots::tagMaskFile;
+    const std::vector<tagMaskFile> masks = {
+        {_T("a"), {'1', ' ', '2'}},                         // odd length: the next entry starts odd
+        {_T("Маска_2"), {}},                                 // empty contents
+        {_T("b"), {0, 0, 0xFE, 0xFE, 0, 0, 0xFF, 0xFF, 'x'}}, // other markers inside the contents
+    };
+    for (const CString& chosen : {CString(_T("Маска_2")), CString()}) {
+        const std::vector<BYTE> image = q5shots::BuildMaskIni(chosen, masks);
+        const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(image.data(), image.size());
+        EXPECT_TRUE(ini.complete);
+        EXPECT_EQ(ini.chosen, chosen);
+        ASSERT_EQ(ini.masks.size(), masks.size());
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            EXPECT_EQ(ini.masks[i].name, masks[i].name);
+            EXPECT_EQ(ini.masks[i].bytes, masks[i].bytes);
+        }
+    }
+
+    // Broken images keep the entries before the break.
+    const std::vector<BYTE> good = q5shots::BuildMaskIni(_T("a"), masks);
+    const std::size_t firstEnd = 2 + 4 + 2 + 4 + 3 + 4; // chosen, mark, name, mark, 3 bytes, mark
+    struct Broken {
+        const char* what;
+        std::vector<BYTE> image;
+        std::size_t kept;
+    };
+    std::vector<Broken> cases = {
+        {"cut inside the second name", {good.begin(), good.begin() + firstEnd + 6}, 1},
+        {"cut inside the first contents", {good.begin(), good.begin() + 14}, 0},
+        {"cut inside the last end marker", {good.begin(), good.end() - 1}, 2},
+        {"garbage after an entry", {good.begin(), good.begin() + firstEnd}, 1},
+        {"first name without its marker", {'a', 0, 0, 0, 0xFF, 0xFF, 'n', 0, 'x', 'y'}, 0},
+    };
+    cases[3].image.push_back('?');
+    for (const Broken& b : cases) {
+        const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(b.image.data(), b.image.size());
+        EXPECT_FALSE(ini.complete) << b.what;
+        EXPECT_EQ(ini.masks.size(), b.kept) << b.what;
+        if (b.kept) {
+            EXPECT_EQ(ini.masks[0].bytes, masks[0].bytes) << b.what;
+        }
+    }
+    // Only a chosen name (or nothing) is a whole image without masks.
+    const BYTE onlyName[] = {'a', 0, 'b', 0};
+    EXPECT_TRUE(q5shots::ParseMaskIni(onlyName, sizeof onlyName).complete);
+    EXPECT_EQ(q5shots::ParseMaskIni(onlyName, sizeof onlyName).chosen, CString(_T("ab")));
+    EXPECT_TRUE(q5shots::ParseMaskIni(nullptr, 0).masks.empty());
+}
+
+TEST(Masks, NameCheckTakesAnyFolder) {
+    GlobalsHost h;
+    const CString folder = CAddress::KORVANE_FOLDER() + _T("\\Imported\\_MASK");
+    EXPECT_TRUE(CGlobals::IsMaskName(folder, _T("Маска 1")));
+    for (const CString& bad : {CString(_T("..\\x")), CString(_T("a/b")), CString(_T("C:x")), CString()})
+        EXPECT_FALSE(CGlobals::IsMaskName(folder, bad)) << Utf8(bad);
+    // The editor's check is the same rule on the side's folder.
+    EXPECT_EQ(h.g.IsMaskName(0, _T("m")), CGlobals::IsMaskName(h.g.AFPGaugeFolder(0), _T("m")));
+}
+
 TEST(Masks, LineHelpers) {
     struct Count {
         const char* text;
