@@ -257,7 +257,6 @@ bool CGlobals::IsMaskName(const CString& folder, const CString& name) {
     return file.parent_path().lexically_normal() == home.lexically_normal();
 }
 
-#ifdef Q5_DESKTOP
 bool CGlobals::UnpackAFPGaugeIniFile(const CString& path, int) {
     std::vector<BYTE> bytes;
     if (!ReadWhole(path, bytes))
@@ -285,7 +284,6 @@ bool CGlobals::UnpackAFPGaugeIniFile(const CString& path, int) {
     }
     return ini.complete && written;
 }
-#endif
 
 bool CGlobals::RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool) {
     if (!IsMaskName(up, oldName) || !IsMaskName(up, newName))
