@@ -421,12 +421,6 @@ void CVN4DlgV::FreeAll() {
     if (m_bFreed)
         return;
     m_bFreed = true;
-    // Log lines still queued for this window are ours to free.
-    if (m_hWnd) {
-        MSG m;
-        while (::PeekMessage(&m, m_hWnd, WM_LOG_LINE, WM_LOG_LINE, PM_REMOVE))
-            delete[] reinterpret_cast<WCHAR*>(m.lParam);
-    }
     CViewDir::DestroyDirTree();
     if (m_pGlobals) {
         m_pGlobals->m_P862Files.RemoveAll();
