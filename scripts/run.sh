@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo -j "$(nproc)"
+cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 -j "$(nproc)"
 # The help program and its set in the instrument folder, where the core
 # library starts it ("Lumetra.exe" is a copy: it reads the files beside it).
 e1="${Q5_INSTRUMENT_ROOT:-$HOME/.local/share/zentor-q5/instrument}/SD_CARD/Korvane/E1"
@@ -17,5 +17,13 @@ mkdir -p "$e1"
 for bmp in build/release/bin/Lumetra*.bmp; do
   [ -e "$e1/$(basename "$bmp")" ] || cp "$bmp" "$e1/"
 done
+# The commander as the installer places it: "C:\Korvane\Q5Cmd\Q5_Cmd.exe" (a
+# copy: the program folder is where the file lies) with its "default.txt";
+# its local archive is then "C:\Korvane\Q5Archive\". Run it with
+# C:/Korvane/Q5Cmd/Q5_Cmd.exe under that drive's folder.
+cmd="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Korvane/Q5Cmd"
+mkdir -p "$cmd"
+cp build/release/bin/vn4 "$cmd/Q5_Cmd.exe"
+[ -e "$cmd/default.txt" ] || printf 'PaintDelta = N\r\nRegImit = N\r\n' > "$cmd/default.txt"
 # The program's exit code is the script's (3: the storage card failed while recording).
 exec build/release/bin/zentor-q5 "$@"

@@ -7,7 +7,9 @@
 #include "DataD.h"
 #include "E1Data.h"
 #include "Globals.h"
+#include "GlobalsReports.h"
 #include "JTF.h"
+#include "LF.h"
 #include "MTJ.h"
 #include "MainSource.h"
 #include "SpAnalog.h"
@@ -178,6 +180,8 @@ BOOL CVN4DlgV::OnInitDialog() {
     g.m_pSpAnalog = m_pSpAnalog;
     m_pJTF->m_pGlobals = m_pGlobals;
     m_pMTJ->m_pGlobals = m_pGlobals;
+    m_pJTF->m_pMode = &g.m_Mode;
+    m_pMTJ->m_pMode = &g.m_Mode;
 
     SetFormPositions();
     m_bFirstProcess = m_bFirstProcA = true;
@@ -356,9 +360,7 @@ void CVN4DlgV::ShowSessionTexts() {
         }
     }
     Caption(this, IDC_LINE3, time);
-    CString serial;
-    USHORTToString_D(m_Q5Data.usSerial, serial);
-    Caption(this, IDC_LINE1, CString(u"Zentor Q-5 №") + serial + u"  ");
+    Caption(this, IDC_LINE1, CString(u"Zentor Q-5 №") + GetSessionSerial(g) + u"  ");
     const int kind = m_pSource->GetRegSTCD();
     CString name = kind >= 0 && kind <= 11 ? CString(CDataD::thAllRegBg(kind)) : CString(u"НЕКОРРЕКТНО");
     if (g.m_Mode == 12) {

@@ -110,6 +110,8 @@ public:
     void LoadSaved(int mask, int code);
     bool LoadArchiveVariant(int mask);
     void CommonTail(bool archive);
+    // The shared JTF and MTJ runs made anew: nothing of a session left.
+    void ResetJT();
 
     // ---- Views (VN4Messages.cpp) ----------------------------------------------
     // Runs a view modally under a title, as the open view; the previous title

@@ -22,20 +22,10 @@
 
 namespace {
 
-// Characters of a session's date and time folders, "\2009_00\2009_01_01\00_00_00\".
-constexpr int kSessionTail = 29;
-
 CString WithBackslash(const CString& folder) {
     if (folder.IsEmpty() || folder[folder.GetLength() - 1] != u'\\')
         return folder + u'\\';
     return folder;
-}
-
-// The instrument folder that holds a session folder: the path without its
-// date and time folders (empty when the path is shorter than they are).
-CString InstrumentFolderOf(const CString& session) {
-    const CString path = WithBackslash(session);
-    return path.GetLength() > kSessionTail ? path.Left(path.GetLength() - kSessionTail) : CString();
 }
 
 CString VersionText(const CString& folder) {
@@ -53,8 +43,7 @@ void CVN4DlgV::OnSessionSelected(int mask, int code) {
         UnloadAll(true);
         CGlobals& g = *m_pGlobals;
         m_pSource->UnloadCD(4);
-        m_pJTF->CloseStatic();
-        m_pMTJ->CloseStatic();
+        ResetJT();
         g.m_SessionFolder.Empty();
         g.m_ArchiveFolders.RemoveAll();
         m_nSecCount[0] = m_nSecCount[1] = 0;
@@ -65,7 +54,8 @@ void CVN4DlgV::OnSessionSelected(int mask, int code) {
         return;
     }
     CGlobals& g = *m_pGlobals;
-    const CString root = InstrumentFolderOf(g.m_SessionFolder);
+    CString root;
+    g.GetSessionArchiveRoot(false, root);
     LoadIdentity(root.IsEmpty() ? nullptr : static_cast<LPCTSTR>(root));
     m_strSessionVersion = VersionText(g.m_SessionFolder);
     if (mask == 10 && (code == 10 || code == -1)) {
@@ -102,10 +92,7 @@ void CVN4DlgV::UnloadAll(bool full) {
     m_pSource->UnloadSavedFileJ();
     m_pSource->UnloadCD(4);
     m_pSource->UnloadSavedAnalog();
-    if (m_pJTF)
-        m_pJTF->CloseStatic();
-    if (m_pMTJ)
-        m_pMTJ->CloseStatic();
+    ResetJT();
     if (!full)
         return;
     g.m_SessionFolder.Empty();
@@ -185,7 +172,8 @@ bool CVN4DlgV::LoadArchiveVariant(int mask) {
     CGlobals& g = *m_pGlobals;
     CMainSource& s = *m_pSource;
     const CString first = WithBackslash(g.m_ArchiveFolders[0]);
-    const CString root = InstrumentFolderOf(first);
+    CString root;
+    g.GetSessionArchiveRoot(true, root);
     LoadIdentity(root.IsEmpty() ? nullptr : static_cast<LPCTSTR>(root));
     m_strSessionVersion = VersionText(first);
     ReadSessionStart(first, m_stStart);
@@ -211,6 +199,23 @@ bool CVN4DlgV::LoadArchiveVariant(int mask) {
     g.m_LiveSec = int(std::max(m_nSecCount[0], m_nSecCount[1]));
     g.m_Mode = 12;
     return true;
+}
+
+void CVN4DlgV::ResetJT() {
+    if (!m_pJTF || !m_pMTJ)
+        return;
+    delete m_pJTF;
+    m_pJTF = nullptr;
+    delete m_pMTJ;
+    m_pMTJ = nullptr;
+    m_pJTF = new (std::nothrow) CJTF();
+    CL::_CHECK_MEM(m_pJTF, kMemBase + 6);
+    m_pMTJ = new (std::nothrow) CMTJ();
+    CL::_CHECK_MEM(m_pMTJ, kMemBase + 7);
+    m_pJTF->m_pGlobals = m_pGlobals;
+    m_pMTJ->m_pGlobals = m_pGlobals;
+    m_pJTF->m_pMode = &m_pGlobals->m_Mode;
+    m_pMTJ->m_pMode = &m_pGlobals->m_Mode;
 }
 
 void CVN4DlgV::CommonTail(bool archive) {

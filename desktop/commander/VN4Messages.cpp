@@ -6,6 +6,7 @@
 #include "AFP.h"
 #include "Globals.h"
 #include "InfoDlg.h"
+#include "LF.h"
 #include "P862T.h"
 #include "P862Test.h"
 #include "VN4App.h"
@@ -69,6 +70,14 @@ void CVN4DlgV::OpenVFView(int which) {
 }
 
 LRESULT CVN4DlgV::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_LOG_LINE) {
+        // A line of the data core's log, ours to free.
+        auto* line = reinterpret_cast<WCHAR*>(l);
+        if (line)
+            ::OutputDebugStringW(line);
+        delete[] line;
+        return 0;
+    }
     if (msg == WM_TIMER || !m_pGlobals || !m_pSource)
         return CBDialog::WindowProc(msg, w, l);
     switch (msg) {

@@ -36,7 +36,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -88,7 +91,7 @@ inline std::string RecordedSession(const std::string& name, const std::string& o
     struct stat st {};
     if (::stat(program.c_str(), &st) != 0)
         return {};
-    const std::string stamp = std::to_string(st.st_mtime);
+    const std::string stamp = std::to_string(st.st_mtime) + " " + options;
     const std::string cache = bin + "/commander-test-sessions/" + name;
     fs::create_directories(cache);
     const int lock = ::open((cache + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
@@ -148,6 +151,7 @@ protected:
         CAddress::SetModulePath(CString());
     }
 
+public:
     // The main window as the program runs it, without its modal loop.
     CVN4DlgV& Open(LPCTSTR commandLine = nullptr) {
         m_dlg = std::make_unique<CVN4DlgV>(nullptr, CVN4DlgV::IDD, CVN4DlgV::kMenu, CVN4DlgV::kToolbar, commandLine);
@@ -159,6 +163,7 @@ protected:
     void CloseWindow() {
         if (!m_dlg)
             return;
+        Pump();
         if (m_dlg->m_hWnd)
             m_dlg->DestroyWindow();
         q5::SetMainWindow(nullptr);
@@ -169,11 +174,11 @@ protected:
 
     // Places a recorded session in the local archive with the stand-in's
     // identity: "Q5#0151201\<month>\<day>\<time>\". Returns its Windows path.
-    CString Place(const std::string& recorded, const char16_t* time = nullptr) {
+    CString Place(const std::string& recorded, const std::string& time = {}, const std::string& dayName = {}) {
         const fs::path from(recorded);
-        const std::string t = time ? q5::ToUtf8(time) : from.filename().string();
-        const std::string day = from.parent_path().filename().string();
-        const std::string month = from.parent_path().parent_path().filename().string();
+        const std::string t = time.empty() ? from.filename().string() : time;
+        const std::string day = dayName.empty() ? from.parent_path().filename().string() : dayName;
+        const std::string month = day.size() >= 7 ? day.substr(0, 7) : from.parent_path().parent_path().filename().string();
         const std::string instrument = m_roots.Drive('C') + "/Korvane/Q5Archive/Q5#0151201";
         const std::string to = instrument + "/" + month + "/" + day + "/" + t;
         fs::create_directories(to);
@@ -182,6 +187,28 @@ protected:
         fs::copy_file(RecordedIdentity(recorded), instrument + "/MetReg.ini", fs::copy_options::overwrite_existing, e);
         return CString(kInstrument) + q5::FromUtf8(month + "\\" + day + "\\" + t + "\\").c_str();
     }
+
+    // A session the stand-in does not record: its two-channel set-up of one
+    // record of the kind, a start time, and the files given (name, bytes).
+    CString Build(BYTE kind, const std::string& time,
+                  const std::vector<std::pair<std::string, std::vector<BYTE>>>& files = {}) {
+        const std::string day = "2026_01_01";
+        const std::string folder = m_roots.Drive('C') + "/Korvane/Q5Archive/Q5#0151201/2026_01/" + day + "/" + time;
+        fs::create_directories(folder);
+        tagTwoCanalData two{};
+        two.bReg = kind;
+        two.bVers = 0x55;
+        WriteBytes(folder + "/TwoCanalSetup.ini", &two, sizeof two);
+        tagTIME_VERS tv{};
+        tv.st.wYear = 2026;
+        tv.st.wMonth = 1;
+        tv.st.wDay = 1;
+        WriteBytes(folder + "/SysTime.ini", &tv, sizeof tv);
+        for (const auto& [name, bytes] : files)
+            WriteBytes(folder + "/" + name, bytes.data(), bytes.size());
+        return CString(kInstrument) + q5::FromUtf8("2026_01\\" + day + "\\" + time + "\\").c_str();
+    }
+    std::string LinuxOf(const CString& session) const { return Linux(session); }
 
     // The archive browser's choice: the path, then the message it posts.
     void Select(const CString& session, int mask, int code) {
