@@ -1,4 +1,7 @@
 #include "MainResources.h"
+#include "CommanderViewResources.h"
+#include "P862TResources.h"
+#include "P862TestResources.h"
 #include "SinMicDynResources.h"
 
 #include <platform/controls.h>
@@ -10,11 +13,6 @@
 #include <platform/winuser.h>
 
 #include <vector>
-
-#if __has_include("CommanderViewResources.h")
-#include "CommanderViewResources.h"
-#define VN4_HAS_VIEW_RESOURCES 1
-#endif
 
 namespace vn4 {
 
@@ -107,10 +105,10 @@ void RegisterMainResources() {
 
 void RegisterResources() {
     RegisterMainResources();
-#ifdef VN4_HAS_VIEW_RESOURCES
     RegisterCommanderViewResources();
-#endif
     RegisterSinMicDynResources();
+    RegisterP862TResources();
+    RegisterP862TestResources();
 }
 
 std::int32_t VersionValue(const CString& text) {
