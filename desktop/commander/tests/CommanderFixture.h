@@ -169,11 +169,12 @@ protected:
 
     // Places a recorded session in the local archive with the stand-in's
     // identity: "Q5#0151201\<month>\<day>\<time>\". Returns its Windows path.
-    CString Place(const std::string& recorded, const char16_t* time = nullptr) {
+    // A day ("2026_11_01") places it on that day instead of the recording's.
+    CString Place(const std::string& recorded, const char16_t* time = nullptr, const char* onDay = nullptr) {
         const fs::path from(recorded);
         const std::string t = time ? q5::ToUtf8(time) : from.filename().string();
-        const std::string day = from.parent_path().filename().string();
-        const std::string month = from.parent_path().parent_path().filename().string();
+        const std::string day = onDay ? std::string(onDay) : from.parent_path().filename().string();
+        const std::string month = onDay ? day.substr(0, 7) : from.parent_path().parent_path().filename().string();
         const std::string instrument = m_roots.Drive('C') + "/Korvane/Q5Archive/Q5#0151201";
         const std::string to = instrument + "/" + month + "/" + day + "/" + t;
         fs::create_directories(to);
