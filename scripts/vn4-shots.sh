@@ -5,11 +5,11 @@
 # it ("C:\Korvane\Q5Archive\Q5#0151201\2026_11\2026_11_02\10_00_00\"), and runs
 # the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" once for each input script of
 # scripts/vn4/ (main window, archive browser, analysis, result tables), each
-# writing its PNG into the folder given (default: vn4-shots).
+# writing its PNG into the folder given (default: build/vn4-shots).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-out=$(realpath -m "${1:-vn4-shots}")
+out=$(realpath -m "${1:-build/vn4-shots}")
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --target zentor-q5 vn4 -j "$(nproc)"
