@@ -9,6 +9,7 @@ void Alert(const char16_t* text, const char16_t* caption) {
     MessageBox(nullptr, text, caption, MB_ICONSTOP);
 }
 
+#ifndef Q5_DESKTOP // the desktop build has no table files
 bool ReadTableFile(const char16_t* path, void* buf, std::size_t size) {
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -28,5 +29,6 @@ void WriteTableFile(const char16_t* path, const void* buf, std::size_t size) {
     WriteFile(file, buf, static_cast<DWORD>(size), &written, nullptr);
     CloseHandle(file);
 }
+#endif
 
 } // namespace yselin

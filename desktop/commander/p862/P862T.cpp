@@ -1,5 +1,6 @@
 #include "P862T.h"
 
+#include "P862RecordCombo.h"
 #include "CL.h"
 #include "DataD.h"
 #include "Globals.h"
@@ -184,44 +185,13 @@ void CP862T::AttachRows() {
     m_pRows->SetBuffer(base, count);
 }
 
-void CP862T::FillRecords() {
-    if (!m_Records.m_hWnd)
-        return;
-    CGlobals& g = *m_pGlobals;
-    m_Records.ResetContent();
-    const int records = StoredRecords();
-    if (Live() || records < 2) {
-        m_Records.EnableWindow(FALSE);
-        return;
-    }
-    if (g.m_SelRecord < 0)
-        g.m_SelRecord = 0;
-    int chosen = -1;
-    for (int i = 0; i < records; ++i) {
-        if (g.GetSignalType(i) != 6)
-            continue;
-        CString text;
-        text.Format(u"%d", i + 1);
-        const int entry = m_Records.AddString(text);
-        if (i == g.m_SelRecord)
-            chosen = entry;
-    }
-    const int entries = m_Records.GetCount();
-    m_Records.EnableWindow(entries > 0);
-    if (entries > 0)
-        m_Records.SetCurSel(chosen >= 0 ? chosen : 0);
-}
+void CP862T::FillRecords() { FillP862RecordCombo(m_Records, *m_pGlobals); }
 
 void CP862T::OnSelchangeRecords() {
-    const int entry = m_Records.GetCurSel();
-    if (entry < 0)
+    const int record = ChosenP862Record(m_Records);
+    if (record < 0)
         return;
-    CString text;
-    m_Records.GetLBText(entry, text);
-    const int number = _ttoi(text);
-    if (number < 1)
-        return;
-    m_pGlobals->m_SelRecord = number - 1;
+    m_pGlobals->m_SelRecord = record;
     HighlightSelected(true);
     UpdateCaption();
 }

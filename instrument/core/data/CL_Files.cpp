@@ -496,6 +496,23 @@ void* CL::GetFileMappingForWrite(const CString* file, DWORD minSize, LPCTSTR nam
 
 // ---- Storage cards ---------------------------------------------------------
 
+#ifdef Q5_DESKTOP
+// The PC's storage: the roots "C:" to "Z:" of removable and fixed drives (no
+// backslash, so that the archive folder's text joins on as on the instrument).
+void CL::GetStorageCardS(CArray<CString, CString>* list) {
+    if (!list)
+        return;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int i = 'C' - 'A'; i <= 'Z' - 'A'; ++i) {
+        if (!(drives & (DWORD(1) << i)))
+            continue;
+        const TCHAR root[] = {TCHAR(u'A' + i), u':', u'\\', 0};
+        const UINT type = ::GetDriveTypeW(root);
+        if (type == DRIVE_REMOVABLE || type == DRIVE_FIXED)
+            list->Add(CString(root, 2));
+    }
+}
+#else
 void CL::GetStorageCardS(CArray<CString, CString>* list) {
     if (!list)
         return;
@@ -508,6 +525,7 @@ void CL::GetStorageCardS(CArray<CString, CString>* list) {
         return true;
     });
 }
+#endif
 
 bool CL::GetFreeSpaceOnDrive(const CString* path, int& freeKB) {
     if (!path)
@@ -515,8 +533,9 @@ bool CL::GetFreeSpaceOnDrive(const CString* path, int& freeKB) {
     ULARGE_INTEGER available{}, total{}, totalFree{};
     if (!::GetDiskFreeSpaceExW(*path, &available, &total, &totalFree))
         return false;
-    // Saturated: a volume of more than 2 TB free must not turn negative.
-    ULONGLONG kb = totalFree.QuadPart / 1024;
+    // The space this user may fill (blocks kept for the superuser excluded),
+    // saturated: a volume of more than 2 TB free must not turn negative.
+    ULONGLONG kb = available.QuadPart / 1024;
     freeKB = kb > ULONGLONG(INT32_MAX) ? INT32_MAX : int(kb);
     return true;
 }

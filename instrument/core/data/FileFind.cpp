@@ -34,6 +34,25 @@ BOOL CBaseFileFind::FindFile(LPCTSTR, DWORD) {
     return FALSE;
 }
 
+DWORD CBaseFileFind::FoundLength() const {
+    return m_pFoundInfo ? m_pFoundInfo->nFileSizeLow : 0;
+}
+
+CString CBaseFileFind::FoundName() const {
+    return m_pFoundInfo ? CString(m_pFoundInfo->cFileName) : CString();
+}
+
+BOOL CBaseFileFind::FoundMatches(DWORD mask) const {
+    return m_pFoundInfo && (m_pFoundInfo->dwFileAttributes & mask) != 0;
+}
+
+BOOL CBaseFileFind::FoundIsDots() const {
+    if (!m_pFoundInfo || !(m_pFoundInfo->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    const WCHAR* n = m_pFoundInfo->cFileName;
+    return n[0] == u'.' && (n[1] == 0 || (n[1] == u'.' && n[2] == 0));
+}
+
 void CBaseFileFind::Close() {
     delete m_pFoundInfo;
     m_pFoundInfo = nullptr;
@@ -51,22 +70,19 @@ CPMFileFind::~CPMFileFind() {
 }
 
 DWORD CPMFileFind::GetLength() const {
-    return m_pFoundInfo ? m_pFoundInfo->nFileSizeLow : 0;
+    return FoundLength();
 }
 
 CString CPMFileFind::GetFileName() const {
-    return m_pFoundInfo ? CString(m_pFoundInfo->cFileName) : CString();
+    return FoundName();
 }
 
 BOOL CPMFileFind::MatchesMask(DWORD mask) const {
-    return m_pFoundInfo && (m_pFoundInfo->dwFileAttributes & mask) != 0;
+    return FoundMatches(mask);
 }
 
 BOOL CPMFileFind::IsDots() const {
-    if (!m_pFoundInfo || !(m_pFoundInfo->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return FALSE;
-    const WCHAR* n = m_pFoundInfo->cFileName;
-    return n[0] == u'.' && (n[1] == 0 || (n[1] == u'.' && n[2] == 0));
+    return FoundIsDots();
 }
 
 BOOL CPMFileFind::FindFile(LPCTSTR pattern, DWORD) {

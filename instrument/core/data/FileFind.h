@@ -33,6 +33,12 @@ public:
     void Close();
 
 protected:
+    // The current entry's fields, for the finders that keep one (nothing current: 0, empty, false).
+    DWORD FoundLength() const;
+    CString FoundName() const;
+    BOOL FoundMatches(DWORD mask) const;
+    BOOL FoundIsDots() const;
+
     WIN32_FIND_DATAW* m_pFoundInfo = nullptr;
     WIN32_FIND_DATAW* m_pNextInfo = nullptr;
     HANDLE m_hContext = nullptr;

@@ -4,6 +4,7 @@
 
 #include <platform/kernel.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace q5shots {
@@ -112,6 +113,63 @@ CString ChosenMaskName(const BYTE* data, std::size_t size) {
         name += c;
     }
     return name;
+}
+
+namespace {
+
+constexpr std::size_t kNoMark = std::size_t(-1);
+
+// The first marker word 0xMMMM0000 at or after from, trying every step-th
+// offset (names are UTF-16, mask contents any bytes); kNoMark when none.
+std::size_t FindMark(const BYTE* data, std::size_t size, std::size_t from, BYTE mark, std::size_t step) {
+    for (std::size_t i = from; i < size && size - i >= 4; i += step)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == mark && data[i + 3] == mark)
+            return i;
+    return kNoMark;
+}
+
+CString TextBetween(const BYTE* data, std::size_t from, std::size_t to) {
+    CString text;
+    for (std::size_t i = from; i + 1 < to; i += 2)
+        text += TCHAR(data[i] | data[i + 1] << 8);
+    return text;
+}
+
+} // namespace
+
+tagMaskIni ParseMaskIni(const BYTE* data, std::size_t size) {
+    tagMaskIni out;
+    if (!data)
+        size = 0;
+    std::size_t at = FindMark(data, size, 0, 0xFF, 2);
+    out.chosen = ChosenMaskName(data, at == kNoMark ? size : at);
+    while (at != kNoMark) {
+        const std::size_t name = at + 4;
+        const std::size_t nameEnd = FindMark(data, size, name, 0xFE, 2);
+        if (nameEnd == kNoMark) {
+            out.complete = false;
+            break;
+        }
+        const std::size_t bytes = nameEnd + 4;
+        const std::size_t bytesEnd = FindMark(data, size, bytes, 0xFD, 1);
+        if (bytesEnd == kNoMark) {
+            out.complete = false;
+            break;
+        }
+        tagMaskFile m;
+        m.name = TextBetween(data, name, nameEnd);
+        m.bytes.assign(data + bytes, data + bytesEnd);
+        out.masks.push_back(std::move(m));
+        at = bytesEnd + 4;
+        if (at == size)
+            break;
+        // The next entry starts right behind; anything else is broken.
+        if (FindMark(data, std::min(size, at + 4), at, 0xFF, 4) != at) {
+            out.complete = false;
+            break;
+        }
+    }
+    return out;
 }
 
 int GetStringCount(const char* text, char* lineEnd) {

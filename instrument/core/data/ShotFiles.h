@@ -68,6 +68,15 @@ std::vector<BYTE> BuildMaskIni(const CString& chosen, const std::vector<tagMaskF
 // The chosen name of a "MASK.ini" image: its UTF-16 text up to the first
 // zero character (the whole image, an odd last byte dropped, without one).
 CString ChosenMaskName(const BYTE* data, std::size_t size);
+// A "MASK.ini" image taken apart: the chosen name and the masks in their
+// order, up to the first broken entry (a marker missing or out of place);
+// complete is false when such an entry stopped the reading.
+struct tagMaskIni {
+    CString chosen;
+    std::vector<tagMaskFile> masks;
+    bool complete = true;
+};
+tagMaskIni ParseMaskIni(const BYTE* data, std::size_t size);
 
 // Opens a stored "PULSE.dat" for reading (0; positive when its count does
 // not fit its length, -1 when missing: the file then holds no shots).

@@ -359,8 +359,10 @@ void CGlobals::GetCASFromStopFr(short& value) {
 // ---- Tanks and storage ---------------------------------------------------------
 
 void CGlobals::RestartErrorsTank() {
+    // A tank whose allocation failed is skipped.
     for (CErrorsTank* tank : m_pErrorsTank)
-        tank->StartTank(Kind() == 1, true);
+        if (tank)
+            tank->StartTank(Kind() == 1, true);
 }
 
 int CGlobals::StorageNeededKB() {

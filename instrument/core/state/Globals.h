@@ -206,6 +206,14 @@ public:
     // layer would map outside the side's folder, is refused (false). The one
     // check of every name typed for a mask.
     bool IsMaskName(int up, const CString& name);
+    // The same check against any mask folder (the editor's and the unpacker's).
+    static bool IsMaskName(const CString& folder, const CString& name);
+    // The commander's unpacker of a combined "MASK.ini" fetched from an
+    // instrument: "<name>.txt" files in the file's own folder. A name that is
+    // not a plain mask name there is skipped; a broken entry stops the
+    // unpacking (the masks before it stay written). False when the file cannot
+    // be read, an entry was broken or a mask could not be written.
+    static bool UnpackAFPGaugeIniFile(const CString& path, int = 0);
     bool RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool = false);
     bool DeleteAFPGaugeFile(int up, CString& name, bool = false);
     static int GetStringCount(const char* text, char* lineEnd);

@@ -245,13 +245,44 @@ void CGlobals::AddAFPGauge(int up, CString& name, bool) {
 }
 
 bool CGlobals::IsMaskName(int up, const CString& name) {
+    return IsMaskName(AFPGaugeFolder(up), name);
+}
+
+bool CGlobals::IsMaskName(const CString& folder, const CString& name) {
     if (!q5shots::IsPlainFileName(name))
         return false;
-    // The name must land directly inside the side's folder as the layer maps it.
-    const CString folder = AFPGaugeFolder(up);
+    // The name must land directly inside the folder as the layer maps it.
     const std::filesystem::path file(q5::MapPath(std::u16string_view(GaugePath(folder, name))));
     const std::filesystem::path home(q5::MapPath(std::u16string_view(LPCTSTR(folder), std::size_t(folder.GetLength()))));
     return file.parent_path().lexically_normal() == home.lexically_normal();
+}
+
+bool CGlobals::UnpackAFPGaugeIniFile(const CString& path, int) {
+    std::vector<BYTE> bytes;
+    if (!ReadWhole(path, bytes))
+        return false;
+    const int slash = path.ReverseFind(_T('\\'));
+    const CString folder = slash < 0 ? CString(_T(".")) : path.Left(slash);
+    const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(bytes.data(), bytes.size());
+    bool written = true;
+    for (const q5shots::tagMaskFile& m : ini.masks) {
+        if (!IsMaskName(folder, m.name))
+            continue;
+        CFile file;
+        if (!file.Open(folder + _T("\\") + m.name + _T(".txt"), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+            written = false;
+            continue;
+        }
+        try {
+            if (!m.bytes.empty())
+                file.Write(m.bytes.data(), UINT(m.bytes.size()));
+            file.Close();
+        } catch (CException* e) {
+            e->Delete();
+            written = false;
+        }
+    }
+    return ini.complete && written;
 }
 
 bool CGlobals::RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool) {

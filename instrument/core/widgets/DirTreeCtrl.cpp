@@ -176,6 +176,10 @@ bool CDirTreeCtrl::FindSubDir(const CString& folder) {
     return found;
 }
 
+DWORD CDirTreeCtrl::FolderLength(const CString& path, int* count) {
+    return CDataD::GetFilesLengthNew(path, count, m_uViewKinds);
+}
+
 bool CDirTreeCtrl::DisplayPath(HTREEITEM item, const CString& folder) {
     const CString base = WithSeparator(folder);
     CSortStringArray lines, files;
@@ -211,7 +215,7 @@ bool CDirTreeCtrl::DisplayPath(HTREEITEM item, const CString& folder) {
         if (marker == u'y' && m_nMode == 0 && CL::FileExists(path + u"\\TwoCanalSetup.ini") == 0)
             marker = u'n';
         int count = 0;
-        const DWORD size = CDataD::GetFilesLengthNew(path, &count, m_uViewKinds);
+        const DWORD size = FolderLength(path, &count);
         if (size > m_uMinSize) {
             CString line;
             line.Format(u"%s\n%d^%d%c", LPCTSTR(path), int(size), count, marker);

@@ -60,6 +60,9 @@ public:
     void OnItemexpanded(NMHDR* nm, LRESULT* result);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Bytes (and sessions) of the viewed kinds below a listed folder; the
+    // desktop's remote tree counts over the link.
+    virtual DWORD FolderLength(const CString& path, int* count);
 
     BYTE m_nMode;
     TCHAR m_chSeparator;

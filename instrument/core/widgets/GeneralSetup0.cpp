@@ -87,11 +87,17 @@ BOOL CGeneralSetup0::OnInitDialog() {
     m_check[CheckIndex(IDC_TABLES_DARK)].SetCheck(m_reg.bDarkTables ? BST_CHECKED : BST_UNCHECKED);
     m_check[CheckIndex(IDC_TABLES_LIGHT)].SetCheck(m_reg.bDarkTables ? BST_UNCHECKED : BST_CHECKED);
 
+#ifndef Q5_DESKTOP
     CWnd* parent = GetParent();
     CRect area;
     if (parent)
         parent->GetClientRect(&area);
     CL::CenterControlsX(this, parent ? area.Width() : 0);
+#else // the desktop page centres on its own width
+    CRect area;
+    GetClientRect(&area);
+    CL::CenterControlsX(this, area.Width());
+#endif
 
     m_pColorsDlg = nullptr;
     if (m_pGlobals && m_pGlobals->m_pFontGrid)

@@ -37,8 +37,13 @@ public:
     static constexpr UINT IDC_STANDARD = 1355;
     static constexpr UINT IDC_COLORS_DARK = 1562;
     static constexpr UINT IDC_COLORS_LIGHT = 1563;
+#ifndef Q5_DESKTOP
     static constexpr UINT IDC_BACK_CAPTION = 1716;
     static constexpr UINT IDC_RESULT_CAPTION = 1715;
+#else // the commander's template 160
+    static constexpr UINT IDC_BACK_CAPTION = 1800;
+    static constexpr UINT IDC_RESULT_CAPTION = 1801;
+#endif
 
     explicit CGeneralSetup0(CWnd* parent = nullptr);
     ~CGeneralSetup0() override;

@@ -68,9 +68,15 @@ void RemoveAllVisible(tagE1Pr& pr, bool delay);
 
 class CSetupGisto : public CDialog {
 public:
+#ifndef Q5_DESKTOP
     static constexpr UINT IDD = 198;
+    static constexpr UINT kAnchor = 1680; // "Хронограмма аварий": the alarm checks go below it
+#else // the commander's page
+    static constexpr UINT IDD = 170;
+    static constexpr UINT kAnchor = 1755;
+#endif
     static constexpr UINT kRemoveAll = 1009, kInsert = 1004, kAddAll = 1005, kRemove = 1006;
-    static constexpr UINT kChosen = 1168, kGroup = 1169, kKinds = 1139, kAnchor = 1680, kVisible = 1172;
+    static constexpr UINT kChosen = 1168, kGroup = 1169, kKinds = 1139, kVisible = 1172;
     static constexpr UINT kControl = 1141, kCheckB = 1132, kCheckA = 1131;
     static constexpr UINT kFirstAlarm = 3030;
 

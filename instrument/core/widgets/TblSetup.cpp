@@ -28,8 +28,8 @@ void MakeChild(CWnd& page) {
     page.ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_CHILD, SWP_FRAMECHANGED);
 }
 
-// Creates a page inside the tab control as a plain child window (the
-// layer's creation does not pass through PreSubclassWindow).
+// Creates a page inside the tab control as a plain child window (pages
+// without a PreSubclassWindow of their own keep their template's style).
 void CreatePage(CDialog& page, UINT id, CWnd& tab) {
     page.Create(id, &tab);
     MakeChild(page);

@@ -54,9 +54,8 @@ void CViewSetupPage::PreSubclassWindow() {
 }
 
 void CViewSetupPage::StartPage() {
-    // The layer does not subclass the dialogs it creates: the page becomes
-    // a plain child of its owner here.
-    ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_CHILD);
+    // The page, made a child style before its creation, was created at the
+    // top level from its popup template: it moves under its owner here.
     if (m_pParentWnd && m_pParentWnd->m_hWnd && ::GetParent(m_hWnd) != m_pParentWnd->m_hWnd)
         SetParent(m_pParentWnd);
 }
@@ -425,6 +424,20 @@ BOOL CViewSinMicDyn::OnInitDialog() {
 
     const int shown = live ? 0 : trSecond;
     m_pTitle->SetText(StartPlus(shown), shown >= 1 ? kRed : RGB(0, 0, 0), 0);
+#ifdef Q5_DESKTOP
+    // The writer's data version (byte 6 of the shown set-up), right-aligned
+    // in the title row's right half.
+    tagTwoCanalData* shownSetup = nullptr;
+    int versionSecond = m_nSecond;
+    m_pSource->GetTwoCanalData(16, live, &shownSetup, nullptr, versionSecond);
+    if (shownSetup && shownSetup->bVers != 0) {
+        CString version;
+        version.Format(u"Data Version %.2d.%.2d ", shownSetup->bVers >> 4, shownSetup->bVers & 0x0F);
+        m_pDataVersion = AddText(CRect(title.CenterPoint().x, title.top, title.right, title.bottom), version,
+                                 RGB(0, 0, 0), m_pFontText);
+        m_pDataVersion->SetText(version, RGB(0, 0, 0), 2);
+    }
+#endif
     int top = AddRows(tr, 0, title.bottom, 16, 23, trMask) + 4;
 
     UINT* masks = nullptr;

@@ -116,6 +116,10 @@ public:
     ~CViewSinMicDyn() override;
 
     CMultyCheck* m_pWndTR[2] = {};
+#ifdef Q5_DESKTOP
+    // "Data Version xx.yy" at the top right, when the set-up names one.
+    CColorText* m_pDataVersion = nullptr;
+#endif
 
     BOOL OnInitDialog() override;
 

@@ -2,7 +2,6 @@
 
 #include "CL.h"
 #include "CommonD.h"
-#include "GlobalsDateTime.h"
 #include "Globals.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -71,7 +70,7 @@ void CBitTestWnd::OnFileOrientation() {
 
 void CBitTestWnd::ShowDateTime() {
     if (m_DateTime.m_hWnd)
-        SetDateTimeToStatic(*m_pGlobals, m_DateTime, nullptr);
+        m_pGlobals->SetDateTimeToStatic(m_DateTime);
 }
 
 BOOL CBitTestWnd::OnCommand(WPARAM w, LPARAM l) {

@@ -4,7 +4,6 @@
 #include "DataD.h"
 #include "EngineMessages.h"
 #include "Globals.h"
-#include "GlobalsDateTime.h"
 #include "LF.h"
 #include "MainSource.h"
 #include "MemoFile.h"
@@ -567,7 +566,7 @@ void CDlgJitter::SetDateTimeTxt() {
         CL::PMDateTimeFormat(&st, text, 2);
         m_DateTime.SetWindowText(text);
     } else {
-        SetDateTimeToStatic(*m_pGlobals, m_DateTime, nullptr);
+        m_pGlobals->SetDateTimeToStatic(m_DateTime);
     }
     m_DateTime.Invalidate();
 }

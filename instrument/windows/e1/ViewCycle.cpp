@@ -4,7 +4,6 @@
 #include "CommonD.h"
 #include "GeneralReg.h"
 #include "Globals.h"
-#include "GlobalsDateTime.h"
 #include "LF.h"
 #include "MainSource.h"
 #include "StopFrame.h"
@@ -117,7 +116,7 @@ void CViewCycle::AddPopupMenuItems() { StandardPopupMenu(int(ID_VIEW_CYCLE_WND))
 
 void CViewCycle::ShowDateTime() {
     if (m_DateTime.m_hWnd)
-        SetDateTimeToStatic(*m_pGlobals, m_DateTime, nullptr);
+        m_pGlobals->SetDateTimeToStatic(m_DateTime);
 }
 
 BOOL CViewCycle::OnInitDialog() {

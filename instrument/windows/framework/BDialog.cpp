@@ -68,6 +68,9 @@ CBDialog::~CBDialog() {
         m_ToolTip.DestroyWindow();
     if (m_CommandBar.m_hWnd)
         m_CommandBar.DestroyWindow();
+#ifdef Q5_DESKTOP
+    delete m_pMenu;
+#endif
 }
 
 // ---- Main window ------------------------------------------------------------------
@@ -120,6 +123,7 @@ BOOL CBDialog::OnInitDialog() {
     return TRUE;
 }
 
+#ifndef Q5_DESKTOP // the desktop body shows a window menu (BDialogDesktop.cpp)
 void CBDialog::InitCommandBar(int, bool withToolbar) {
     if (!m_pMenuButton) {
         m_pMenuButton = std::make_unique<CButton>();
@@ -152,6 +156,7 @@ void CBDialog::InitCommandBar(int, bool withToolbar) {
     }
     SendToMain(WM_MEASWND_REFRESH, 0, 0);
 }
+#endif
 
 int CBDialog::SetFormPositions() {
     m_nToolbarHeight = 0;
@@ -456,7 +461,9 @@ void CBDialog::CommonSetup(bool standard, int pages, int second, const SYSTEMTIM
                 *g.m_pGeneralReg = *reg;
         }
         g.SetGeneralSetupData(g.m_pGeneralReg);
+#ifndef Q5_DESKTOP // the commander's main window is not told
         SendToMain(WM_MEASWND_CHANGED, 1, 0);
+#endif
         OnChangingTblSetup();
     }
     if (dialog->m_hWnd)
@@ -635,6 +642,7 @@ void CBDialog::ShowMyToolTip(CWnd* button, int) {
     m_ToolTip.ShowMyToolTip(button->GetDlgCtrlID(), GetToolTipText(UINT(button->GetDlgCtrlID())), r.left, r.bottom);
 }
 
+#ifndef Q5_DESKTOP // the desktop body also passes F1 on and greys the menu
 BOOL CBDialog::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE)
         DestroyPopupMenu();
@@ -646,8 +654,13 @@ BOOL CBDialog::PreTranslateMessage(MSG* msg) {
     }
     return CDialog::PreTranslateMessage(msg);
 }
+#endif
 
 LRESULT CBDialog::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+#ifdef Q5_DESKTOP
+    if (RelayoutTimerMessage(msg, w, l))
+        return 0;
+#endif
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_EXITMENULOOP:

@@ -33,6 +33,13 @@ public:
     static constexpr UINT kCommandBarId = 0xE800;
     static constexpr int kMemChildren = 16001;
     static constexpr int kMemSetup = 16003;
+#ifdef Q5_DESKTOP
+    static constexpr int kMemMenu = 16002;
+    // The re-layout after a size change: WM_MEASWND_RELAYOUT is posted this
+    // long after the window's last WM_SIZE.
+    static constexpr UINT_PTR kRelayoutTimer = 0x5111;
+    static constexpr UINT kRelayoutDelayMs = 300;
+#endif
 
     CBDialog(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
     ~CBDialog() override;
@@ -120,7 +127,6 @@ protected:
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();
-    afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnIndicatorCheck();
     afx_msg void OnClose();
     afx_msg void OnPause() { OnStopFrame(); }
@@ -159,6 +165,18 @@ protected:
     CDialog* m_pTblSetup = nullptr;
     BYTE m_bSetupClosing = 0;
     int m_nToolbarHeight = 0;
+
+#ifdef Q5_DESKTOP
+    // The window menu that replaces the command bar (null without one).
+    CMenu* m_pMenu = nullptr;
+    // What the menu greying reads of the loaded session.
+    DesktopMenuInput DesktopMenuNow() const;
+    // Greys or enables the window menu's items (nothing without a menu).
+    void UpdateMenuItems();
+    // The re-layout timer's part of the window procedure: true when the
+    // message was its own.
+    bool RelayoutTimerMessage(UINT msg, WPARAM w, LPARAM l);
+#endif
 
     DECLARE_MESSAGE_MAP()
 };

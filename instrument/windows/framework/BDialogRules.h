@@ -1,6 +1,7 @@
 // The rules of the window base that depend on the state alone: which hand
 // and reset buttons the command bar shows, which windows the popup menu
-// offers, the rotation codes and the centring shift.
+// offers, the rotation codes and the centring shift; on the desktop, which
+// items of the window menu are enabled and where a session's reports lie.
 #pragma once
 
 #include "CanalData.h"
@@ -63,3 +64,31 @@ int CenterShift(int width, int left, int right);
 
 // The window size toggle: the size for step k (0 or 1).
 CSize WindowSizeStep(int k, int toolbarHeight);
+
+#ifdef Q5_DESKTOP
+// What the desktop window menu's greying reads of the loaded session.
+struct DesktopMenuInput {
+    bool e1OrJitter = false;  // an E1 session (tables or analysis possible) or a jitter one
+    bool cable = false;       // a cable session, kinds 6 to 10
+    bool cableNED = false;    // a cable noise, attenuation or distortion session, kinds 6 to 8
+    bool impuls = false;
+    bool sinMicDyn = false;
+    bool jitter = false;
+    bool reportFiles = false; // the reports folder holds files
+    bool identity = false;    // an instrument identity is loaded
+};
+
+struct MenuItemState {
+    UINT id;
+    bool enabled;
+};
+
+// Every item the greying touches, with its state; items a menu does not
+// hold are left alone by the menu calls.
+std::vector<MenuItemState> DesktopMenuStates(const DesktopMenuInput& in);
+
+// The reports folder named by the state record (400 bytes): its card text at
+// offset 92 (used when 1 to 63 characters long, else none) with every
+// "Q5Archive\" replaced by "Q5Archive\Reports\". Empty when there is none.
+CString DesktopReportsFolder(const BYTE* stateRecord, std::size_t size);
+#endif

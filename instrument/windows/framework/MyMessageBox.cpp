@@ -256,6 +256,13 @@ BOOL CMyMessageBox::DestroyWindow() {
     return CDialog::DestroyWindow();
 }
 
+#ifdef Q5_DESKTOP
+// The commander shows the system's own box, without owner; the box object
+// and the colour are not used.
+int MyMessageBox(CMyMessageBox&, LPCWSTR text, LPCWSTR caption, UINT type, COLORREF) {
+    return ::MessageBox(nullptr, text, caption, type);
+}
+#else
 int MyMessageBox(CMyMessageBox& box, LPCWSTR text, LPCWSTR caption, UINT type, COLORREF colour) {
     box.m_Text = text ? CString(text) : CString();
     if (caption) {
@@ -268,3 +275,4 @@ int MyMessageBox(CMyMessageBox& box, LPCWSTR text, LPCWSTR caption, UINT type, C
     box.DoModal();
     return box.m_nResult;
 }
+#endif

@@ -70,5 +70,6 @@ private:
 };
 
 // Runs the box: the text, the caption (null: the main window's title), the
-// type in the system message box's coding and the text colour.
+// type in the system message box's coding and the text colour. The desktop
+// build shows the system's box without owner instead (caption as given).
 int MyMessageBox(CMyMessageBox& box, LPCWSTR text, LPCWSTR caption, UINT type, COLORREF colour);

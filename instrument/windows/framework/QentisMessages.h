@@ -25,7 +25,11 @@
 #ifndef WM_MEASWND_HANDBTN
 #define WM_MEASWND_HANDBTN (WM_USER + 78)   // 1102: a hand button changed its state
 #endif
+#ifndef WM_MEASWND_RELAYOUT
+#define WM_MEASWND_RELAYOUT (WM_USER + 87)  // 1111: desktop, the window base's re-layout after a resize
+#endif
 
+static_assert(WM_MEASWND_RELAYOUT == 1111);
 static_assert(WM_COLORS_CHANGED == 1083 && WM_BITSWND_REFRESH == 1075 && WM_MEASWND_GOTOSTOP == 1039);
 static_assert(WM_MEASWND_REFRESH == 1099 && WM_MEASWND_CHANGED == 1100 && WM_MEASWND_HANDBTN == 1102);
 static_assert(WM_CHILD_HOVER == 1025 && WM_DATATHREAD_SECOND == 1031 && WM_FTDI_LINK_ERRORS == 1077);
@@ -48,8 +52,15 @@ constexpr UINT ID_HAND_ERROR = 32782;
 constexpr UINT ID_PAUSE = 32785;
 constexpr UINT ID_GENERAL_SETUP = 32786;
 constexpr UINT ID_WND_SIZE = 32787;
+#ifndef Q5_DESKTOP
 constexpr UINT ID_ROTATE_SCREEN = 32802;
 constexpr UINT ID_TO_MAIN_MENU = 32803;
+#else
+// The commander's menus: "&Главное меню" is 32802; the orientation command
+// 32801 is removed from every window menu.
+constexpr UINT ID_ROTATE_SCREEN = 32801;
+constexpr UINT ID_TO_MAIN_MENU = 32802;
+#endif
 constexpr UINT ID_SINMICDYN_WND = 32807;
 constexpr UINT ID_SEND_ERRORS_WND = 32822;
 constexpr UINT ID_TEST_ABCD_WND = 32844;

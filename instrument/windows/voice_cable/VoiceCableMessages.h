@@ -15,9 +15,6 @@
 #ifndef WM_TEMPLATE_SET
 #define WM_TEMPLATE_SET (WM_USER + 17)    // 1041: the reflectogram's template was chosen anew
 #endif
-#ifndef WM_MEASWND_RELAYOUT
-#define WM_MEASWND_RELAYOUT (WM_USER + 87) // 1111: desktop, the window base's re-layout after a resize
-#endif
-static_assert(WM_ANALOG_BLOCK == 1091 && WM_TEMPLATE_SET == 1041 && WM_MEASWND_RELAYOUT == 1111);
+static_assert(WM_ANALOG_BLOCK == 1091 && WM_TEMPLATE_SET == 1041);
 static_assert(WM_RECORD_CHANGED == 1061 && WM_VIEW_RECALC == 1107);
 static_assert(WM_FTDI_SOUND_BLOCK == 1035 && WM_GRAPH_NOTIFY == 1092);

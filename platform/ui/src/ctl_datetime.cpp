@@ -585,3 +585,54 @@ BOOL CDateTimeCtrl::SetTime(const CTime* time) {
     if (!time->GetAsSystemTime(st)) return FALSE;
     return SetTime(&st);
 }
+
+// ---- COleDateTime --------------------------------------------------------------
+
+namespace {
+
+constexpr long long kSecondsPerDay = 86400;
+
+std::chrono::sys_days Epoch() { return std::chrono::sys_days(std::chrono::year(1899) / 12 / 30); }
+
+} // namespace
+
+COleDateTime::COleDateTime(const SYSTEMTIME& st) {
+    using namespace std::chrono;
+    // Months past December carry into the years, days and times into the days.
+    const long long months = (long long)st.wYear * 12 + (st.wMonth ? st.wMonth - 1 : -1);
+    const long long year = months >= 0 ? months / 12 : -1;
+    const unsigned month = unsigned(months - year * 12) + 1;
+    if (year < 100 || year > 9999) {
+        m_status = invalid;
+        return;
+    }
+    const sys_days first = sys_days(std::chrono::year(int(year)) / std::chrono::month(month) / 1);
+    const long long days = (first - Epoch()).count() + (long long)st.wDay - 1;
+    m_seconds = days * kSecondsPerDay + (long long)st.wHour * 3600 + (long long)st.wMinute * 60 + st.wSecond;
+    const sys_days last = sys_days(std::chrono::year(9999) / 12 / 31);
+    const long long lo = (sys_days(std::chrono::year(100) / 1 / 1) - Epoch()).count() * kSecondsPerDay;
+    const long long hi = ((last - Epoch()).count() + 1) * kSecondsPerDay;
+    m_status = m_seconds >= lo && m_seconds < hi ? valid : invalid;
+}
+
+bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const {
+    using namespace std::chrono;
+    if (m_status != valid)
+        return false;
+    long long days = m_seconds / kSecondsPerDay, rest = m_seconds % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        --days;
+    }
+    const sys_days day = Epoch() + std::chrono::days(days);
+    const year_month_day ymd(day);
+    st = SYSTEMTIME{};
+    st.wYear = WORD(int(ymd.year()));
+    st.wMonth = WORD(unsigned(ymd.month()));
+    st.wDay = WORD(unsigned(ymd.day()));
+    st.wDayOfWeek = WORD(weekday(day).c_encoding());
+    st.wHour = WORD(rest / 3600);
+    st.wMinute = WORD(rest / 60 % 60);
+    st.wSecond = WORD(rest % 60);
+    return true;
+}

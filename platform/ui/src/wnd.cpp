@@ -206,8 +206,12 @@ BOOL CWnd::DestroyWindow() {
 
 LRESULT CWnd::HandleWindowMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (!m_hWnd) {
+        // The first message of a window created for this object (CreateEx,
+        // CDialog::Create, DoModal): the object takes the window and may
+        // change its styles before the window hears of its creation.
         Bind(hwnd);
         m_pfnSuper = q5::GetWindowProc(hwnd);
+        PreSubclassWindow();
     }
     const MSG saved = m_current;
     m_current = MSG{};

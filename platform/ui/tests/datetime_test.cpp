@@ -223,3 +223,48 @@ TEST_F(DateTimeTest, TimeFieldsWithUpDownButtonsAndNoDate) {
 }
 
 } // namespace
+
+// ---- COleDateTime and the IP address control ----------------------------------------
+
+TEST(OleDateTime, RoundTripGivesBackOnlyRealDates) {
+    struct Case {
+        SYSTEMTIME in;
+        bool valid;
+        std::vector<int> out; // the fields read back
+    };
+    const Case cases[] = {
+        {Make(2012, 3, 5, 13, 4, 59), true, {2012, 3, 5, 13, 4, 59}},
+        {Make(2012, 2, 29), true, {2012, 2, 29, 0, 0, 0}},
+        {Make(2011, 2, 29), true, {2011, 3, 1, 0, 0, 0}},           // carried into March
+        {Make(2012, 4, 31, 24, 0, 0), true, {2012, 5, 2, 0, 0, 0}}, // day and hour carried
+        {Make(2012, 13, 1), true, {2013, 1, 1, 0, 0, 0}},
+        {Make(100, 1, 1), true, {100, 1, 1, 0, 0, 0}},
+        {Make(9999, 12, 31, 23, 59, 59), true, {9999, 12, 31, 23, 59, 59}},
+        {Make(99, 12, 31), false, {}},
+        {Make(9999, 12, 32), false, {}},
+        {SYSTEMTIME{}, false, {}},
+    };
+    for (const Case& c : cases) {
+        const COleDateTime d(c.in);
+        SCOPED_TRACE(testing::PrintToString(Stamp(c.in)));
+        EXPECT_EQ(d.GetStatus() == COleDateTime::valid, c.valid);
+        SYSTEMTIME back = Make(1, 1, 1);
+        EXPECT_EQ(d.GetAsSystemTime(back), c.valid);
+        EXPECT_EQ(Stamp(back), c.valid ? c.out : Stamp(Make(1, 1, 1)));
+    }
+    // 5 March 2012 was a Monday.
+    SYSTEMTIME monday{};
+    ASSERT_TRUE(COleDateTime(Make(2012, 3, 5)).GetAsSystemTime(monday));
+    EXPECT_EQ(monday.wDayOfWeek, 1);
+}
+
+TEST_F(DateTimeTest, IPAddressControlKeepsItsText) {
+    CIPAddressCtrl ip;
+    ASSERT_TRUE(ip.Create(WS_CHILD, CRect(0, 0, 120, 20), CWnd::FromHandle(m_parent), 1788));
+    ip.SetWindowText(u"192.168.0.7");
+    CString text;
+    ip.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"192.168.0.7"));
+    EXPECT_FALSE(ip.IsWindowVisible());
+    ip.DestroyWindow();
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using q5::ui::DialogItem;
@@ -120,6 +123,61 @@ TEST_F(Dialogs, ModelessDialogStaysUntilDestroyed) {
     EXPECT_TRUE(IsWindow(dlg.m_hWnd));
     dlg.DestroyWindow();
     EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// Records the window's first messages and what PreSubclassWindow saw; it
+// takes the sizing frame away and the help button on, as the windows do.
+class CStyled : public CDialog {
+public:
+    explicit CStyled(UINT id) : CDialog(id) {}
+    std::vector<std::string> seen;
+    DWORD styleAtInit = 0, exStyleAtInit = 0;
+    void PreSubclassWindow() override {
+        seen.push_back(m_hWnd ? "subclass" : "subclass without window");
+        ModifyStyle(WS_THICKFRAME, 0);
+        ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+        CDialog::PreSubclassWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_NCCREATE) seen.push_back("nccreate");
+        if (msg == WM_CREATE) seen.push_back("create");
+        return CDialog::WindowProc(msg, w, l);
+    }
+    BOOL OnInitDialog() override {
+        seen.push_back("init");
+        styleAtInit = GetStyle();
+        exStyleAtInit = GetExStyle();
+        return CDialog::OnInitDialog();
+    }
+};
+
+TEST_F(Dialogs, PreSubclassWindowRunsOncePerWindowBeforeItsFirstMessage) {
+    DialogTemplate t;
+    t.id = 503;
+    t.style = WS_POPUP | WS_CAPTION | WS_THICKFRAME;
+    t.fontFace = u"Q5 Test Fixed";
+    t.cx = 40;
+    t.cy = 20;
+    q5::ui::RegisterDialogTemplate(t);
+    const std::vector<std::string> once{"subclass", "nccreate", "create", "init"};
+
+    CStyled modal(503);
+    q5::ui::SetModalHook([](HWND h, UINT) { ::EndDialog(h, IDOK); });
+    EXPECT_EQ(modal.DoModal(), IDOK);
+    EXPECT_EQ(modal.seen, once);
+    EXPECT_EQ(modal.styleAtInit & WS_THICKFRAME, 0u);
+    EXPECT_TRUE(modal.exStyleAtInit & WS_EX_CONTEXTHELP);
+    // The same object run again gets a new window: once more, once.
+    modal.seen.clear();
+    EXPECT_EQ(modal.DoModal(), IDOK);
+    EXPECT_EQ(modal.seen, once);
+
+    CStyled modeless(503);
+    ASSERT_TRUE(modeless.Create(503));
+    EXPECT_EQ(modeless.seen, once);
+    EXPECT_EQ(modeless.GetStyle() & WS_THICKFRAME, 0u);
+    modeless.DestroyWindow();
+    EXPECT_EQ(modeless.seen, once);  // destruction calls nothing more
 }
 
 } // namespace

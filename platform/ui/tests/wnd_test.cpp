@@ -114,6 +114,49 @@ TEST_F(WndTest, SubclassingKeepsTheClassBehaviourForUnhandledMessages) {
     EXPECT_FALSE(IsWindow(h));
 }
 
+// Counts PreSubclassWindow and tells whether it came before WM_NCCREATE.
+class CCounted : public CWnd {
+public:
+    int subclassed = 0, created = 0, subclassedBeforeCreate = 0;
+    void PreSubclassWindow() override {
+        ++subclassed;
+        ModifyStyle(0, WS_BORDER);
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_NCCREATE) {
+            ++created;
+            subclassedBeforeCreate = subclassed;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+};
+
+TEST_F(WndTest, PreSubclassWindowOncePerWindowFromCreateAndFromSubclassing) {
+    CCounted created;
+    ASSERT_TRUE(created.CreateEx(0, nullptr, u"c", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(created.subclassed, 1);
+    EXPECT_EQ(created.subclassedBeforeCreate, 1);
+    EXPECT_TRUE(created.GetStyle() & WS_BORDER);
+    created.SendMessage(WM_USER + 1);  // later messages call nothing more
+    created.DestroyWindow();
+    EXPECT_EQ(created.subclassed, 1);
+    // A child through Create, the object reused for a second window.
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+    ASSERT_TRUE(created.Create(nullptr, u"", 0, CRect(0, 0, 5, 5), &parent, 7));
+    EXPECT_EQ(created.subclassed, 2);
+
+    HWND raw = CreateWindowEx(0, AfxRegisterWndClass(0), u"raw", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    CCounted wrapper;
+    ASSERT_TRUE(wrapper.SubclassWindow(raw));
+    ::SendMessage(raw, WM_USER + 1, 0, 0);
+    EXPECT_EQ(wrapper.subclassed, 1);
+    EXPECT_EQ(wrapper.created, 0);
+    wrapper.DestroyWindow();
+    EXPECT_EQ(wrapper.subclassed, 1);
+    parent.DestroyWindow();
+}
+
 TEST_F(WndTest, StylesTextFontsAndTemporaryWrappers) {
     CWnd w;
     ASSERT_TRUE(w.CreateEx(0, nullptr, u"Title", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));

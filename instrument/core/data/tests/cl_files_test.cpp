@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/statvfs.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -267,6 +268,24 @@ TEST_F(ClFilesTest, StorageCardsAreListedAndChecked) {
     EXPECT_GT(kb, 0);
     EXPECT_EQ(CL::CheckStorageCard(_T("\\sd_card"), 1, 0), 0);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(ClFilesTest, FreeSpaceIsWhatTheCallerMayFill) {
+    // Compared with statvfs directly: on a volume that keeps blocks for the
+    // superuser the total free space is clearly larger than this.
+    const std::string card = roots.CreateCard();
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(card.c_str(), &vfs), 0);
+    const double want = double(vfs.f_bavail) * double(vfs.f_frsize) / 1024.0;
+    const CString name = _T("\\SD_CARD");
+    int kb = -1;
+    ASSERT_TRUE(CL::GetFreeSpaceOnDrive(&name, kb));
+    if (want < double(INT32_MAX))
+        EXPECT_NEAR(double(kb), want, want * 0.01 + 1024.0);
+    else
+        EXPECT_EQ(kb, INT32_MAX);
+    const CString missing = _T("\\NoSuchCard");
+    EXPECT_FALSE(CL::GetFreeSpaceOnDrive(&missing, kb));
 }
 
 TEST_F(ClFilesTest, StorageCardCheckFailsWithItsMessage) {

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,147 @@ TEST(Masks, NamesAreOnlyPlainFileNames) {
     EXPECT_FALSE(fs::exists(Native(folder) / "m.txt"));
     EXPECT_TRUE(h.g.DeleteAFPGaugeFile(0, to));
     EXPECT_FALSE(fs::exists(Native(folder) / "n.txt"));
+}
+
+TEST(Masks, MaskIniComesApartAsItWasBuilt) {
+    using q5shots::tagMaskFile;
+    const std::vector<tagMaskFile> masks = {
+        {_T("a"), {'1', ' ', '2'}},                         // odd length: the next entry starts odd
+        {_T("Маска_2"), {}},                                 // empty contents
+        {_T("b"), {0, 0, 0xFE, 0xFE, 0, 0, 0xFF, 0xFF, 'x'}}, // other markers inside the contents
+    };
+    for (const CString& chosen : {CString(_T("Маска_2")), CString()}) {
+        const std::vector<BYTE> image = q5shots::BuildMaskIni(chosen, masks);
+        const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(image.data(), image.size());
+        EXPECT_TRUE(ini.complete);
+        EXPECT_EQ(ini.chosen, chosen);
+        ASSERT_EQ(ini.masks.size(), masks.size());
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            EXPECT_EQ(ini.masks[i].name, masks[i].name);
+            EXPECT_EQ(ini.masks[i].bytes, masks[i].bytes);
+        }
+    }
+
+    // Broken images keep the entries before the break.
+    const std::vector<BYTE> good = q5shots::BuildMaskIni(_T("a"), masks);
+    const std::size_t firstEnd = 2 + 4 + 2 + 4 + 3 + 4; // chosen, mark, name, mark, 3 bytes, mark
+    struct Broken {
+        const char* what;
+        std::vector<BYTE> image;
+        std::size_t kept;
+    };
+    std::vector<Broken> cases = {
+        {"cut inside the second name", {good.begin(), good.begin() + firstEnd + 6}, 1},
+        {"cut inside the first contents", {good.begin(), good.begin() + 14}, 0},
+        {"cut inside the last end marker", {good.begin(), good.end() - 1}, 2},
+        {"garbage after an entry", {good.begin(), good.begin() + firstEnd}, 1},
+        {"first name without its marker", {'a', 0, 0, 0, 0xFF, 0xFF, 'n', 0, 'x', 'y'}, 0},
+    };
+    cases[3].image.push_back('?');
+    for (const Broken& b : cases) {
+        const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(b.image.data(), b.image.size());
+        EXPECT_FALSE(ini.complete) << b.what;
+        EXPECT_EQ(ini.masks.size(), b.kept) << b.what;
+        if (b.kept) {
+            EXPECT_EQ(ini.masks[0].bytes, masks[0].bytes) << b.what;
+        }
+    }
+    // Only a chosen name (or nothing) is a whole image without masks.
+    const BYTE onlyName[] = {'a', 0, 'b', 0};
+    EXPECT_TRUE(q5shots::ParseMaskIni(onlyName, sizeof onlyName).complete);
+    EXPECT_EQ(q5shots::ParseMaskIni(onlyName, sizeof onlyName).chosen, CString(_T("ab")));
+    EXPECT_TRUE(q5shots::ParseMaskIni(nullptr, 0).masks.empty());
+}
+
+TEST(Masks, NameCheckTakesAnyFolder) {
+    GlobalsHost h;
+    const CString folder = CAddress::KORVANE_FOLDER() + _T("\\Imported\\_MASK");
+    EXPECT_TRUE(CGlobals::IsMaskName(folder, _T("Маска 1")));
+    for (const CString& bad : {CString(_T("..\\x")), CString(_T("a/b")), CString(_T("C:x")), CString()})
+        EXPECT_FALSE(CGlobals::IsMaskName(folder, bad)) << Utf8(bad);
+    // The editor's check is the same rule on the side's folder.
+    EXPECT_EQ(h.g.IsMaskName(0, _T("m")), CGlobals::IsMaskName(h.g.AFPGaugeFolder(0), _T("m")));
+}
+
+void WriteBytes(const fs::path& p, const std::vector<BYTE>& bytes) {
+    WriteAll(p, bytes.data(), bytes.size());
+}
+
+std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
+
+std::set<fs::path> Tree(const fs::path& root) {
+    std::set<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.insert(e.path());
+    return out;
+}
+
+// The instrument's masks, saved into "MASK.ini" as the instrument does.
+struct Saved {
+    CString folder;
+    std::vector<BYTE> ini;
+};
+
+Saved SaveMasks(GlobalsHost& h, const std::vector<std::pair<std::string, std::string>>& masks) {
+    Saved s;
+    s.folder = h.g.AFPGaugeFolder(0);
+    for (const auto& [name, text] : masks)
+        WriteBytes(Native(s.folder) / (name + ".txt"), Bytes(text));
+    CString chosen = u"Маска_2";
+    h.g.SaveAFPGaugeIniFile(0, chosen);
+    s.ini = ReadAll(Native(s.folder) / "MASK.ini");
+    return s;
+}
+
+TEST(Masks, UnpackerSavedMasksUnpackToTheSameFiles) {
+    GlobalsHost h;
+    const std::vector<std::pair<std::string, std::string>> masks = {
+        {"a", "300 -1.5\r\n3400 -1.5\r\n"}, {"Маска_2", "1 2\n3 4"}, {"empty", ""}, {"odd", "123"}};
+    const Saved saved = SaveMasks(h, masks);
+    ASSERT_FALSE(saved.ini.empty());
+    const CString local = CAddress::KORVANE_FOLDER() + u"\\Q5Archive\\Q5#0151201\\_MASK\\VF\\AFC\\Dn";
+    WriteBytes(Native(local) / "MASK.in~", saved.ini);
+    EXPECT_TRUE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
+    std::set<fs::path> want = {Native(local) / "MASK.in~"};
+    for (const auto& [name, text] : masks) {
+        EXPECT_EQ(ReadAll(Native(local) / (name + ".txt")), ReadAll(Native(saved.folder) / (name + ".txt"))) << name;
+        want.insert(Native(local) / (name + ".txt"));
+    }
+    EXPECT_EQ(Tree(Native(local)), want);
+    // A longer file of the same name is replaced whole.
+    WriteBytes(Native(local) / "odd.txt", Bytes("a much longer old mask"));
+    EXPECT_TRUE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
+    EXPECT_EQ(ReadAll(Native(local) / "odd.txt"), Bytes("123"));
+}
+
+TEST(Masks, UnpackerCraftedNamesWriteNothingOutsideTheFolder) {
+    GlobalsHost h;
+    const CString local = CAddress::KORVANE_FOLDER() + u"\\Q5Archive\\_MASK\\Cable\\AFC\\Up";
+    std::vector<q5shots::tagMaskFile> masks;
+    for (const char16_t* name : {u"..\\..\\..\\evil", u"../evil", u"\\evil", u"/tmp/evil", u"C:evil", u"a\\b", u"..",
+                                 u"", u"x\x01y", u"ok", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", u"ok2"})
+        masks.push_back({CString(name), Bytes("1 1")});
+    WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"ok", masks));
+    const fs::path root = h.roots.Root();
+    std::set<fs::path> before = Tree(root);
+    EXPECT_TRUE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
+    std::set<fs::path> after = Tree(root);
+    for (const fs::path& p : before)
+        after.erase(p);
+    EXPECT_EQ(after, (std::set<fs::path>{Native(local) / "ok.txt", Native(local) / "ok2.txt"}));
+}
+
+TEST(Masks, UnpackerABrokenEntryStopsThereAndKeepsTheMasksBefore) {
+    GlobalsHost h;
+    const Saved saved = SaveMasks(h, {{"a", "1 1"}, {"b", "2 2"}, {"c", "3 3"}});
+    const CString local = CAddress::KORVANE_FOLDER() + u"\\Q5Archive\\_MASK\\VF\\AFC\\Up";
+    std::vector<BYTE> cut(saved.ini.begin(), saved.ini.end() - 3); // "c" without its end marker
+    WriteBytes(Native(local) / "MASK.in~", cut);
+    EXPECT_FALSE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
+    EXPECT_EQ(ReadAll(Native(local) / "a.txt"), Bytes("1 1"));
+    EXPECT_EQ(ReadAll(Native(local) / "b.txt"), Bytes("2 2"));
+    EXPECT_FALSE(fs::exists(Native(local) / "c.txt"));
+    EXPECT_FALSE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\missing.ini", 0));
 }
 
 TEST(Masks, LineHelpers) {

@@ -281,6 +281,16 @@ TEST(Globals, RestartErrorsTankClearsBothTanks) {
     h.g.RestartErrorsTank();
     EXPECT_TRUE(h.g.m_pErrorsTank[0]->DataNotExists());
     EXPECT_TRUE(h.g.m_pErrorsTank[1]->DataNotExists());
+    // A missing tank is passed over; the other one is still cleared.
+    for (int missing = 0; missing < 2; ++missing) {
+        CErrorsTank* kept = h.g.m_pErrorsTank[missing];
+        h.g.m_pErrorsTank[missing] = nullptr;
+        CErrorsTank* other = h.g.m_pErrorsTank[1 - missing];
+        other->AddErrorsFrame(&f);
+        h.g.RestartErrorsTank();
+        EXPECT_TRUE(other->DataNotExists()) << missing;
+        h.g.m_pErrorsTank[missing] = kept;
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "WidgetsFixture.h"
-#include "reference_image.h"
+#include <platform/reference_image.h>
 
 #include "../../data/tests/source_fixture.h"
 
@@ -302,5 +302,5 @@ void WidgetsFixture::OnModal(UINT templateId, std::function<int(CWnd& dialog)> h
 
 void WidgetsFixture::CheckReference(const std::string& name) {
     PaintAll();
-    widget_test::ExpectLikeReference(*q5::ui::GetScreen(), name);
+    q5::test::ExpectLikeReference(*q5::ui::GetScreen(), name);
 }

@@ -4,7 +4,7 @@
 #include "DlgCasBits.h"
 #include "WidgetTest.h"
 #include "help_recorder.h"
-#include "reference_image.h"
+#include <platform/reference_image.h>
 
 #include <platform/raster.h>
 #include <platform/testing.h>
@@ -318,7 +318,7 @@ TEST_F(BitDialogTest, CasDialogReferenceImage) {
         Pump();
         shot = *q5::ui::GetScreen();
     });
-    widget_test::ExpectLikeReference(shot, "cas_dialog");
+    q5::test::ExpectLikeReference(shot, "cas_dialog");
 }
 
 } // namespace

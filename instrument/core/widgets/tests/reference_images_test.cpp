@@ -4,7 +4,7 @@
 // there, for looking at it.
 #include "Scenes.h"
 #include "plot_fixture.h"
-#include "reference_image.h"
+#include <platform/reference_image.h>
 
 #include <string>
 
@@ -18,7 +18,7 @@ protected:
     void Check(const std::string& name) {
         RedrawWindow(m_parentWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         PumpAll();
-        widget_test::ExpectLikeReference(*q5::ui::GetScreen(), name);
+        q5::test::ExpectLikeReference(*q5::ui::GetScreen(), name);
     }
 };
 

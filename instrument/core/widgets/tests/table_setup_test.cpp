@@ -3,7 +3,7 @@
 // tables, the event log, and the reference image of the JTF page.
 #include "TblSetup.h"
 #include "WidgetsFixture.h"
-#include "reference_image.h"
+#include <platform/reference_image.h>
 
 #include "CL.h"
 #include "DataD.h"
@@ -269,7 +269,7 @@ TEST_F(TableSetupTest, ReferenceImageOfTheJtfPage) {
         Pump();
         shot = *q5::ui::GetScreen();
     });
-    widget_test::ExpectLikeReference(shot, "table_setup_jtf");
+    q5::test::ExpectLikeReference(shot, "table_setup_jtf");
 }
 
 TEST_F(WidgetsFixtureNullFonts, TableSettingsShowEveryPageWithoutFonts) {

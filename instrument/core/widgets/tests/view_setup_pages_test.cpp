@@ -5,7 +5,7 @@
 #include "CL.h"
 #include "ViewCanalSetup.h"
 #include "WidgetsFixture.h"
-#include "reference_image.h"
+#include <platform/reference_image.h>
 
 #include <map>
 
@@ -295,7 +295,7 @@ TEST_F(SetupPagesTest, ChannelPageReferenceImage) {
     p.SendMessage(WM_COMMAND, CViewCanalSetup::kBtnCas, 0);
     p.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump();
-    widget_test::ExpectLikeReference(*q5::ui::GetScreen(), "channel_setup_page");
+    q5::test::ExpectLikeReference(*q5::ui::GetScreen(), "channel_setup_page");
 }
 
 class SetupPagesNullFontsTest : public SetupPagesTest {

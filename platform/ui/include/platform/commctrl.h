@@ -173,5 +173,6 @@ using LPTCHITTESTINFO = TCHITTESTINFO*;
 #include <platform/toolbar.h>
 #include <platform/treectrl.h>
 #include <platform/datetime.h>
+#include <platform/ipaddress.h>
 #include <platform/commdlg.h>
 #include <platform/tooltip.h>

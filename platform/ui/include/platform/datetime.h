@@ -74,3 +74,22 @@ public:
         return BOOL(SendMessage(DTM_SETRANGE, which, reinterpret_cast<LPARAM>(range)));
     }
 };
+
+// The variant date, as far as the programs use it: a date and time built from
+// SYSTEMTIME fields, which are carried over as the variant type does (the
+// 31st of April is the 1st of May, hour 24 the next day); invalid outside the
+// years 100 to 9999. A caller that wants the fields exactly as given compares
+// the round trip.
+class COleDateTime {
+public:
+    enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
+    COleDateTime() = default; // 30 December 1899, midnight
+    explicit COleDateTime(const SYSTEMTIME& st);
+    DateTimeStatus GetStatus() const { return m_status; }
+    // False (the fields unchanged) unless valid.
+    bool GetAsSystemTime(SYSTEMTIME& st) const;
+
+private:
+    long long m_seconds = 0; // since 30 December 1899, midnight
+    DateTimeStatus m_status = valid;
+};

@@ -1,6 +1,7 @@
-// Compares a screen shot with a reference image of the test data folder.
-// Q5_UPDATE_REFERENCE=1 rewrites the reference; Q5_WRITE_PNG=<folder> also
-// writes the shot there, for looking at it.
+// Tests: compares a screen shot with a reference image (PNG) of the test
+// program's data folder (Q5_TEST_DATA_DIR). Q5_UPDATE_REFERENCE=1 rewrites
+// the reference; Q5_WRITE_PNG=<folder> also writes the shot there, for
+// looking at it.
 #pragma once
 
 #include <platform/raster.h>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace widget_test {
+namespace q5::test {
 
 inline void ExpectLikeReference(const q5::Raster& shot, const std::string& name) {
     const std::string reference = std::string(Q5_TEST_DATA_DIR) + "/" + name + ".png";
@@ -40,4 +41,4 @@ inline void ExpectLikeReference(const q5::Raster& shot, const std::string& name)
     EXPECT_EQ(differing, 0) << name << ": pixels differ from the reference";
 }
 
-} // namespace widget_test
+} // namespace q5::test

@@ -1,0 +1,25 @@
+#include "DesktopDirTree.h"
+
+#include "RemoteFolders.h"
+
+#include "CL.h"
+
+#include <new>
+
+CDesktopDirTreeCtrl::CDesktopDirTreeCtrl(BYTE kind, LPCTSTR root) : CDirTreeCtrl(kind == 1 ? 1 : 0, root) {
+    if (kind == 1) {
+        m_pRemote.reset(new (std::nothrow) CRemoteFileFind);
+        CL::_CHECK_MEM(m_pRemote.get(), 0);
+        SetFinder(m_pRemote.get());
+    }
+}
+
+CDesktopDirTreeCtrl::~CDesktopDirTreeCtrl() {
+    SetFinder(nullptr);
+}
+
+DWORD CDesktopDirTreeCtrl::FolderLength(const CString& path, int* count) {
+    if (m_pRemote)
+        return RemoteGetFilesLength(path, count, m_uViewKinds);
+    return CDirTreeCtrl::FolderLength(path, count);
+}

@@ -1,0 +1,150 @@
+// Remote storage roots, folder statistics and folder copies.
+#include "RemoteFolders.h"
+
+#include "RemoteFileFind.h"
+#include "RemoteLink.h"
+
+#include "CL.h"
+
+#include <platform/wnd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+CString WithBackslash(LPCTSTR folder) {
+    CString f(folder ? folder : u"");
+    if (f.IsEmpty() || f[f.GetLength() - 1] != u'\\')
+        f += u'\\';
+    return f;
+}
+
+// True when the file is to be copied under the patterns.
+bool PatternAllows(const CString& name, int count, const CStringArray& patterns) {
+    if (count == 0)
+        return true;
+    CString upper = name;
+    upper.MakeUpper();
+    const int n = std::min(count < 0 ? -count : count, int(patterns.GetSize()));
+    bool contains = false;
+    for (int i = 0; i < n && !contains; ++i) {
+        CString pattern = patterns[i];
+        pattern.MakeUpper();
+        contains = !pattern.IsEmpty() && upper.Find(pattern) >= 0;
+    }
+    return count > 0 ? !contains : contains;
+}
+
+} // namespace
+
+void GetRemoteStorageCards(CStringArray& roots) {
+    if (!RapiConnected())
+        return;
+    CRemoteFileFind finder;
+    BOOL more = finder.FindFile(u"\\*.*");
+    while (more) {
+        more = finder.FindNextFile();
+        const CString name = finder.GetFileName();
+        if (name.IsEmpty() || name.CompareNoCase(u"Network") == 0 || name.CompareNoCase(u"FlashDisk") == 0)
+            continue;
+        if (finder.MatchesMask(FILE_ATTRIBUTE_DIRECTORY) && finder.MatchesMask(FILE_ATTRIBUTE_TEMPORARY))
+            roots.Add(u"\\" + name);
+    }
+    finder.Close();
+}
+
+DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals) {
+    if (!RapiConnected())
+        return 0;
+    const CString folder = WithBackslash(remoteFolder);
+    tagFolderParam cache{};
+    if (ReadRemoteIniFile(folder + u"FolderParam.ttt", &cache, sizeof cache, true)) {
+        DWORD bytes = 0;
+        for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
+            totals.kind[k].uCount += cache.kind[k].uCount;
+            totals.kind[k].uBytes += cache.kind[k].uBytes;
+            bytes += cache.kind[k].uBytes;
+        }
+        return bytes;
+    }
+    std::vector<CString> subfolders;
+    CRemoteFileFind finder;
+    BOOL more = finder.FindFile(folder + u"*.*");
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDirectory() && !finder.IsDots())
+            subfolders.push_back(finder.GetFileName());
+    }
+    finder.Close();
+    DWORD bytes = 0;
+    for (const CString& name : subfolders)
+        bytes += GetFolderParam(folder + name, totals);
+    return bytes;
+}
+
+DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask) {
+    tagFolderParam totals{};
+    totals.uMaxKind = 12;
+    if (GetFolderParam(remoteFolder, totals) == 0)
+        return 0;
+    DWORD bytes = 0;
+    if (sessions)
+        *sessions = 0;
+    const DWORD last = std::min<DWORD>(totals.uMaxKind, FOLDER_PARAM_KINDS - 1);
+    for (DWORD k = 0; k <= last; ++k) {
+        if (mask != 0xFFFFFFFF && !(mask & (1u << k)))
+            continue;
+        bytes += totals.kind[k].uBytes;
+        if (sessions)
+            *sessions += int(totals.kind[k].uCount);
+    }
+    return bytes;
+}
+
+int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
+                     const CStringArray& patterns, DWORD mask, CWnd* progress) {
+    if (!RapiConnected())
+        return 0;
+    const CString remote = WithBackslash(remoteFolder);
+    const CString local = WithBackslash(localFolder);
+    if (!CL::MyCreateDirectory(local))
+        return -2;
+    int total = 0;
+    CRemoteFileFind finder;
+    BOOL more = finder.FindFile(remote + u"*.*");
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots())
+            continue;
+        const CString name = finder.GetFileName();
+        if (name.IsEmpty())
+            continue;
+        int result = 0;
+        if (finder.IsDirectory()) {
+            BYTE kind = 0;
+            if (mask != 0xFFFFFFFF && RemoteGetRegFromTwoCanalData(remote + name + u"\\TwoCanalSetup.ini", kind) &&
+                (kind == 255 || kind >= 32 || !(mask & (1u << kind))))
+                continue;
+            result = RemoteCopyFolder(remote + name, local + name, disposition, patternCount, patterns, mask,
+                                      progress);
+        } else {
+            if (!PatternAllows(name, patternCount, patterns))
+                continue;
+            if (progress) {
+                progress->SetWindowText(name);
+                progress->Invalidate();
+                ::Sleep(10);
+            }
+            result = int(RemoteFileToLocal(remote + name, local + name, disposition, true, progress));
+        }
+        if (result < 0) {
+            total = result;
+            break;
+        }
+        total += result;
+    }
+    finder.Close();
+    ::RemoveDirectoryW(local.Left(local.GetLength() - 1));
+    return total;
+}

@@ -1,0 +1,184 @@
+// The remote finder, the instrument's storage roots, the folder statistics
+// from the caches, the remote folder copy and the desktop folder tree.
+#include "LinkFixture.h"
+
+#include "DesktopDirTree.h"
+#include "RemoteFileFind.h"
+#include "RemoteFolders.h"
+
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace link_test;
+
+const std::u16string kData = u"\\SD_Card\\Korvane\\E1\\DATA";
+
+class FoldersTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        data = device + "/SD_Card/Korvane/E1/DATA/";
+    }
+    // A cache of `size` bytes with the given (kind -> sessions, bytes).
+    void Cache(const std::string& folder, const std::map<int, std::pair<int, int>>& kinds, std::size_t size = 108) {
+        std::string bytes(std::max<std::size_t>(size, 108), '\0');
+        bytes[0] = 12;
+        for (const auto& [kind, v] : kinds) {
+            const std::uint32_t count = std::uint32_t(v.first), sum = std::uint32_t(v.second);
+            std::memcpy(&bytes[4 + 8 * kind], &count, 4);
+            std::memcpy(&bytes[8 + 8 * kind], &sum, 4);
+        }
+        bytes.resize(size);
+        WriteFile(data + folder + "/FolderParam.ttt", bytes);
+    }
+    // A session folder of the kind with a data file of `bytes` bytes.
+    void Session(const std::string& folder, int kind, std::size_t bytes) {
+        std::string setup(88, '\0');
+        setup[4] = char(kind);
+        WriteFile(data + folder + "/TwoCanalSetup.ini", setup);
+        WriteFile(data + folder + "/A_SEC.dat", Pattern(bytes));
+        WriteFile(data + folder + "/Info.txt", "note");
+    }
+    // Relative paths of the files below a local folder.
+    static std::set<std::string> Files(const std::string& root) {
+        std::set<std::string> out;
+        if (fs::exists(root))
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                if (e.is_regular_file())
+                    out.insert(fs::relative(e.path(), root).string());
+        return out;
+    }
+    std::string data;
+};
+
+TEST_F(FoldersTest, TheFinderMakesTheFirstEntryCurrentOnTheFirstStep) {
+    Session("2026_12/2026_12_15/10_00_00", 3, 10);
+    ASSERT_TRUE(OpenConnection());
+    CRemoteFileFind finder;
+    ASSERT_TRUE(finder.FindFile((kData + u"\\2026_12\\2026_12_15\\10_00_00\\*.*").c_str()));
+    EXPECT_EQ(finder.GetFileName(), CString()); // nothing current yet
+    EXPECT_EQ(finder.GetRoot(), CString((kData + u"\\2026_12\\2026_12_15\\10_00_00").c_str()));
+    std::vector<std::pair<CString, DWORD>> seen;
+    BOOL more = TRUE;
+    while (more) {
+        more = finder.FindNextFile();
+        seen.emplace_back(finder.GetFilePath(), finder.GetLength());
+    }
+    const CString base = CString((kData + u"\\2026_12\\2026_12_15\\10_00_00\\").c_str());
+    EXPECT_EQ(seen, (std::vector<std::pair<CString, DWORD>>{
+                        {base + u"A_SEC.dat", 10}, {base + u"Info.txt", 4}, {base + u"TwoCanalSetup.ini", 88}}));
+    EXPECT_TRUE(finder.IsFile());
+    EXPECT_FALSE(finder.FindNextFile());
+    EXPECT_FALSE(finder.FindFile((kData + u"\\none\\*.*").c_str()));
+    EXPECT_EQ(finder.GetFileName(), CString());
+    // A single match: the first step makes it current and says no more follow.
+    ASSERT_TRUE(finder.FindFile((kData + u"\\2026_12").c_str()));
+    EXPECT_FALSE(finder.FindNextFile());
+    EXPECT_EQ(finder.GetFileName(), CString(u"2026_12"));
+    EXPECT_TRUE(finder.IsDirectory());
+}
+
+TEST_F(FoldersTest, StorageRootsAreTheMountedFoldersButNetworkAndFlashDisk) {
+    ::setenv("Q5_CARDS", "SD_Card,USB HD,Network,FlashDisk", 1);
+    for (const char* d : {"Network", "FlashDisk", "USB HD", "Windows"})
+        fs::create_directories(device + "/" + d);
+    CStringArray roots;
+    GetRemoteStorageCards(roots); // the link is down: nothing
+    EXPECT_EQ(roots.GetSize(), 0);
+    ASSERT_TRUE(OpenConnection());
+    GetRemoteStorageCards(roots);
+    ASSERT_EQ(roots.GetSize(), 2);
+    EXPECT_EQ(roots[0], CString(u"\\SD_Card"));
+    EXPECT_EQ(roots[1], CString(u"\\USB HD"));
+}
+
+TEST_F(FoldersTest, StatisticsComeFromTheCaches) {
+    Cache("2026_12", {{0, {1, 700}}, {3, {2, 5000}}});
+    Cache("2026_11", {{5, {7, 7000}}}, 107);         // not a cache: its subfolders count
+    Cache("2026_11/2026_11_02", {{5, {1, 900}}}, 109); // a cache: its first 108 bytes
+    Session("2026_10/2026_10_01/08_00_00", 3, 5000);  // no cache anywhere: nothing
+    ASSERT_TRUE(OpenConnection());
+    struct Case {
+        DWORD mask;
+        DWORD bytes;
+        int sessions;
+    } cases[] = {{0xFFFFFFFF, 6600, 4}, {0x8, 5000, 2}, {0x20, 900, 1}, {0x1, 700, 1}, {0x4, 0, 0}};
+    for (const Case& c : cases) {
+        int sessions = -1;
+        EXPECT_EQ(RemoteGetFilesLength(kData.c_str(), &sessions, c.mask), c.bytes) << c.mask;
+        EXPECT_EQ(sessions, c.sessions) << c.mask;
+    }
+    int sessions = -1;
+    EXPECT_EQ(RemoteGetFilesLength((kData + u"\\2026_10").c_str(), &sessions, 0xFFFFFFFF), 0u);
+    tagFolderParam totals{};
+    EXPECT_EQ(GetFolderParam((kData + u"\\2026_12\\").c_str(), totals), 5700u);
+    EXPECT_EQ(GetFolderParam((kData + u"\\2026_12").c_str(), totals), 5700u); // adds up
+    EXPECT_EQ(totals.kind[3].uCount, 4u);
+    EXPECT_EQ(totals.kind[0].uBytes, 1400u);
+
+    // The desktop tree over the link hides what has no cache (80-byte minimum).
+    MainWnd parent;
+    CDesktopDirTreeCtrl tree(1, u"C:\\");
+    tree.SetViewReg(0xFFFFFFFF, 80);
+    tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 300, 400), &parent, 1201);
+    ASSERT_TRUE(tree.DisplayTree(kData.c_str(), 0, CString()));
+    HTREEITEM top = tree.GetRootItem();
+    ASSERT_NE(top, nullptr);
+    std::vector<CString> shown;
+    for (HTREEITEM c = tree.GetChildItem(top); c; c = tree.GetNextSiblingItem(c))
+        shown.push_back(tree.GetItemText(c));
+    EXPECT_EQ(shown, (std::vector<CString>{u"2026_11", u"2026_12"}));
+    tree.DestroyWindow();
+}
+
+TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
+    Session("2026_12/2026_12_15/10_00_00", 3, 1000);
+    Session("2026_12/2026_12_15/11_00_00", 0, 70000);
+    WriteFile(data + "2026_12/FolderParam.ttt", std::string(108, '\0'));
+    const std::string s1 = "2026_12_15/10_00_00/", s2 = "2026_12_15/11_00_00/";
+    struct Case {
+        int count;
+        const char16_t* pattern;
+        DWORD mask;
+        std::set<std::string> files;
+        int bytes;
+    } cases[] = {
+        {1, u"TWOCANALSETUP.INI", 0xFFFFFFFF,
+         {"FolderParam.ttt", s1 + "A_SEC.dat", s1 + "Info.txt", s2 + "A_SEC.dat", s2 + "Info.txt"},
+         108 + 1000 + 4 + 70000 + 4},
+        {-1, u"TwoCanalSetup.ini", 0xFFFFFFFF, {s1 + "TwoCanalSetup.ini", s2 + "TwoCanalSetup.ini"}, 176},
+        {0, u"", 0x8, {"FolderParam.ttt", s1 + "A_SEC.dat", s1 + "Info.txt", s1 + "TwoCanalSetup.ini"}, 108 + 1092},
+        {-1, u"NOTHING", 0xFFFFFFFF, {}, 0},
+    };
+    ASSERT_TRUE(OpenConnection());
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string target = local + "/copy" + std::to_string(++n);
+        CStringArray patterns;
+        patterns.Add(c.pattern);
+        const CString to = CString(u"C:\\Local\\copy") + CString(q5::FromUtf8(std::to_string(n)).c_str());
+        EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), to, CREATE_ALWAYS, c.count, patterns, c.mask),
+                  c.bytes)
+            << n;
+        EXPECT_EQ(Files(target), c.files) << n;
+        // Folders whose files were all left out are not left behind.
+        EXPECT_EQ(fs::exists(target), !c.files.empty()) << n;
+    }
+    EXPECT_EQ(ReadFile(local + "/copy1/" + s2 + "A_SEC.dat"), Pattern(70000));
+    EXPECT_TRUE(main->Take().empty());
+
+    // A local folder that cannot be made ends the copy with -2.
+    WriteFile(local + "/file", "x");
+    CStringArray none;
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), u"C:\\Local\\file\\sub", CREATE_ALWAYS, 0, none,
+                               0xFFFFFFFF),
+              -2);
+    CloseConnection();
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), u"C:\\Local\\late", CREATE_ALWAYS, 0, none, 0xFFFFFFFF),
+              0);
+}
+
+} // namespace
