@@ -4,7 +4,8 @@
 // pressing its open button, then the analysis, the result tables, the
 // voice-channel window and both P.862 views opened from the main window as
 // the user opens them. A few screens are held against reference pictures
-// (Q5_UPDATE_HOST_REFERENCES=1 rewrites them, on purpose only).
+// (Q5_UPDATE_HOST_REFERENCES=1 rewrites them, on purpose only; the views that
+// show the stand-in's recording date are written to Q5_E1_SCREENS only).
 #include "CommanderFixture.h"
 #include "../../../instrument/host/tests/ReferencePicture.h"
 
@@ -13,6 +14,7 @@
 #include "P862T.h"
 #include "P862TResources.h"
 #include "P862Test.h"
+#include "P862TestResources.h"
 #include "DirTreeCtrl.h"
 #include "ViewDir.h"
 
@@ -31,6 +33,7 @@ protected:
         vn4::RegisterResources();
         // Not yet among the program's resources.
         RegisterP862TResources();
+        RegisterP862TestResources();
     }
 
     void SetUp() override {
@@ -132,7 +135,9 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
     Pump();
     ASSERT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
     EXPECT_TRUE(Enabled(CVN4DlgV::IDC_SINMICDYN));
-    actions[vn4::kVoiceChannelsView.templateId] = [&](HWND dialog) { ExpectScreen(dialog, "voice"); };
+    // Its date line is the stored record's, of the day the stand-in recorded:
+    // looked at, not compared.
+    actions[vn4::kVoiceChannelsView.templateId] = [&](HWND dialog) { Look(dialog, "voice"); };
     opened.clear();
     Press(CVN4DlgV::IDC_SINMICDYN);
     ASSERT_FALSE(opened.empty());
@@ -157,15 +162,22 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
     EXPECT_EQ(opened[0], vn4::kP862TableView.templateId);
     EXPECT_EQ(records, 2);
 
-    // The diagram view, still being built: it opens and closes.
+    // The diagram view over the same results: it opens on its template.
     opened.clear();
-    actions[vn4::kP862TestView.templateId] = [&](HWND dialog) { Look(dialog, "p862_diagram"); };
+    int diagramRecords = -1;
+    actions[vn4::kP862TestView.templateId] = [&](HWND dialog) {
+        diagramRecords = int(::SendDlgItemMessage(dialog, int(CP862Test::IDC_RECORDS), CB_GETCOUNT, 0, 0));
+        Look(dialog, "p862_diagram");
+    };
     {
         CP862Test diagram(m_dlg.get(), vn4::kP862TestView.templateId, int(vn4::kP862TestView.menuId),
                           vn4::kViewToolbar, m_dlg->Globals());
         diagram.DoModal();
     }
     Pump();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kP862TestView.templateId);
+    EXPECT_GE(diagramRecords, 0);
     EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
 }
 
