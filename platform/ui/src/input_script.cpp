@@ -378,6 +378,9 @@ HTREEITEM FindTreeItem(HWND tree, HTREEITEM first, const std::vector<Pattern>& t
     for (HTREEITEM item = first; item; item = TreeNext(tree, TVGN_NEXT, item)) {
         if (texts[level].Matches(TreeText(tree, item))) {
             if (search || level + 1 == texts.size()) return item;
+            // Opened on the way as the user opens it: a tree that lists a
+            // folder's items only when it opens fills it now.
+            SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
             if (HTREEITEM found = FindTreeItem(tree, TreeNext(tree, TVGN_CHILD, item), texts, level + 1))
                 return found;
         }

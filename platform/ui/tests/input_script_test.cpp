@@ -135,6 +135,8 @@ public:
         m_tree.InsertItem(u"Leaf", b);
         HTREEITEM other = m_tree.InsertItem(u"Other");
         m_tree.InsertItem(u"Child A", other);
+        // Filled only when it opens, as a folder tree does.
+        m_tree.InsertItem(u"...", m_tree.InsertItem(u"Lazy"));
         return TRUE;
     }
     ~CMainDlg() override {
@@ -154,6 +156,13 @@ protected:
         if (msg == WM_COMMAND && Command(LOWORD(w), HIWORD(w))) return 0;
         if (msg == WM_NOTIFY) {
             const auto* n = reinterpret_cast<const NMTREEVIEW*>(l);
+            if (n->hdr.code == TVN_ITEMEXPANDING && m_tree.GetItemText(n->itemNew.hItem) == CString(u"Lazy")) {
+                HTREEITEM placeholder = m_tree.GetChildItem(n->itemNew.hItem);
+                if (placeholder && m_tree.GetItemText(placeholder) == CString(u"...")) {
+                    m_tree.DeleteItem(placeholder);
+                    m_tree.InsertItem(u"Filled", n->itemNew.hItem);
+                }
+            }
             if (n->hdr.code == TVN_SELCHANGED)
                 Log().push_back("tree " + Utf8(m_tree.GetItemText(n->itemNew.hItem)) + " under " +
                                 Utf8(m_tree.GetItemText(m_tree.GetParentItem(n->itemNew.hItem))));
@@ -251,6 +260,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
                                                        "choose 1005 \"gam*\"\n"
                                                        "choose 1006 \"Leaf\"\n"
                                                        "choose 1006 \"Other\" \"Child A\"\n"
+                                                       "choose 1006 \"Lazy\" \"Filled\"\n"
                                                        "check 1003\n"
                                                        "check 1003\n"
                                                        "uncheck 1008\n"
@@ -278,6 +288,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
         "list 2",
         "tree Leaf under Child B",
         "tree Child A under Other",
+        "tree Filled under Lazy",
         "label 0",
         "menu 2001",
         "menu 2003",

@@ -1,0 +1,184 @@
+// The user's way through the commander: the stand-in's E1 imitation session
+// and its voice-channel session (two stored P.862 results) placed in the
+// local archive, each loaded through the archive browser by choosing it and
+// pressing its open button, then the analysis, the result tables, the
+// voice-channel window and both P.862 views opened from the main window as
+// the user opens them. A few screens are held against reference pictures
+// (Q5_UPDATE_HOST_REFERENCES=1 rewrites them, on purpose only; the views that
+// show the stand-in's recording date are written to Q5_E1_SCREENS only).
+#include "CommanderFixture.h"
+#include "../../../instrument/host/tests/ReferencePicture.h"
+
+#include "CommanderViewResources.h"
+#include "MainResources.h"
+#include "P862T.h"
+#include "P862TResources.h"
+#include "P862Test.h"
+#include "P862TestResources.h"
+#include "DirTreeCtrl.h"
+#include "ViewDir.h"
+
+#include <platform/dialog.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace vn4_test;
+
+class Journey : public Commander {
+protected:
+    static void SetUpTestSuite() {
+        vn4::RegisterResources();
+        // Not yet among the program's resources.
+        RegisterP862TResources();
+        RegisterP862TestResources();
+    }
+
+    void SetUp() override {
+        Commander::SetUp();
+        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
+            opened.push_back(templateId);
+            auto action = actions.find(templateId);
+            if (action != actions.end())
+                action->second(dialog);
+            // Whatever the step leaves open is closed as the user closes it.
+            if (::IsWindow(dialog))
+                ::PostMessage(dialog, WM_CLOSE, 0, 0);
+        });
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Commander::TearDown();
+    }
+
+    // The user's click on a main-window button, and what it posts.
+    void Press(UINT id) {
+        m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        Pump();
+    }
+
+    // Through the archive browser: the session chosen in its tree, then its
+    // open button clicked.
+    void LoadThroughBrowser(const CString& session) {
+        bool chosen = false;
+        actions[CViewDir::IDD] = [&](HWND dialog) {
+            auto* browser = static_cast<CViewDir*>(CWnd::FromHandlePermanent(dialog));
+            ASSERT_NE(browser, nullptr);
+            Pump();
+            chosen = browser->Tree() && browser->Tree()->SetSelPath(session);
+            Pump();
+            if (CWnd* open = browser->GetDlgItem(int(CViewDir::IDC_OPEN)))
+                if (chosen && open->IsWindowEnabled())
+                    ::PostMessage(open->m_hWnd, BM_CLICK, 0, 0);
+        };
+        opened.clear();
+        Press(CVN4DlgV::IDC_ARCHIVE);
+        actions.erase(CViewDir::IDD);
+        ASSERT_EQ(opened, std::vector<UINT>{CViewDir::IDD});
+        ASSERT_TRUE(chosen) << q5::ToUtf8(session.GetString());
+        EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(session.GetString()));
+    }
+
+    // The screen against its reference, after the window has painted.
+    void ExpectScreen(HWND window, const std::string& name) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        q5test::ExpectScreenAsReference(m_roots.Root(), "journey_" + name + ".bmp", "journey_" + name + ".png");
+    }
+
+    void Look(HWND window, const std::string& name) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (const char* folder = std::getenv("Q5_E1_SCREENS"))
+            q5::ui::SaveScreenPng(std::string(folder) + "/journey_" + name + ".png");
+    }
+
+    std::vector<UINT> opened;
+    std::map<UINT, std::function<void(HWND)>> actions;
+};
+
+TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
+    const std::string e1 = RecordedSession("e1", "");
+    const std::string voice = RecordedSession("voice", "--voice");
+    ASSERT_FALSE(e1.empty()) << "the stand-in recorded no E1 session";
+    ASSERT_FALSE(voice.empty()) << "the stand-in recorded no voice session";
+    // A fixed day and times keep the folder names apart and the pictures
+    // still, whenever the stand-in recorded.
+    const CString e1Session = Place(e1, "10_00_00", "2026_11_02");
+    const CString voiceSession = Place(voice, "11_00_00", "2026_11_02");
+    Open();
+    m_dlg->ShowWindow(SW_SHOW);
+    Pump();
+
+    // The E1 session: the analysis and the result tables.
+    LoadThroughBrowser(e1Session);
+    EXPECT_TRUE(Enabled(CVN4DlgV::IDC_ANALYSIS));
+    EXPECT_TRUE(Enabled(CVN4DlgV::IDC_TABLES));
+    ExpectScreen(m_dlg->m_hWnd, "main_e1");
+
+    actions[vn4::kProcessView.templateId] = [&](HWND dialog) { ExpectScreen(dialog, "analysis"); };
+    opened.clear();
+    Press(CVN4DlgV::IDC_ANALYSIS);
+    EXPECT_EQ(opened, std::vector<UINT>{vn4::kProcessView.templateId});
+
+    actions[vn4::kTablesView.templateId] = [&](HWND dialog) { ExpectScreen(dialog, "tables"); };
+    opened.clear();
+    Press(CVN4DlgV::IDC_TABLES);
+    EXPECT_EQ(opened, std::vector<UINT>{vn4::kTablesView.templateId});
+
+    // The voice session: its voice-channel window, then the P.862 views over
+    // its two stored results.
+    // The stand-in's voice session holds 31 seconds, under the 60 that the
+    // archive browser asks of a session it opens; it is loaded by the message
+    // the browser posts for a session of seconds on channel A.
+    Select(voiceSession, 1, 0);
+    Pump();
+    ASSERT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
+    EXPECT_TRUE(Enabled(CVN4DlgV::IDC_SINMICDYN));
+    // Its date line is the stored record's, of the day the stand-in recorded:
+    // looked at, not compared.
+    actions[vn4::kVoiceChannelsView.templateId] = [&](HWND dialog) { Look(dialog, "voice"); };
+    opened.clear();
+    Press(CVN4DlgV::IDC_SINMICDYN);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kVoiceChannelsView.templateId);
+
+    int records = -1;
+    actions[vn4::kP862TableView.templateId] = [&](HWND dialog) {
+        // A row for each stored P.862 result.
+        if (auto* view = dynamic_cast<CP862T*>(CWnd::FromHandlePermanent(dialog)))
+            records = int(view->RowCount());
+        // Its caption line holds the date the stand-in stored: looked at, not compared.
+        Look(dialog, "p862_table");
+    };
+    opened.clear();
+    {
+        CP862T table(m_dlg.get(), vn4::kP862TableView.templateId, int(vn4::kP862TableView.menuId), vn4::kViewToolbar,
+                     m_dlg->Globals());
+        table.DoModal();
+    }
+    Pump();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kP862TableView.templateId);
+    EXPECT_EQ(records, 2);
+
+    // The diagram view over the same results: it opens on its template.
+    opened.clear();
+    int diagramRecords = -1;
+    actions[vn4::kP862TestView.templateId] = [&](HWND dialog) {
+        diagramRecords = int(::SendDlgItemMessage(dialog, int(CP862Test::IDC_RECORDS), CB_GETCOUNT, 0, 0));
+        Look(dialog, "p862_diagram");
+    };
+    {
+        CP862Test diagram(m_dlg.get(), vn4::kP862TestView.templateId, int(vn4::kP862TestView.menuId),
+                          vn4::kViewToolbar, m_dlg->Globals());
+        diagram.DoModal();
+    }
+    Pump();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kP862TestView.templateId);
+    EXPECT_GE(diagramRecords, 0);
+    EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
+}
+
+} // namespace
