@@ -95,7 +95,8 @@ struct Opened {
     UINT templateId;
     std::u16string mainCaption;
     CWnd* view;
-    HMENU menu;  // the window menu, once the desktop window base sets it
+    HMENU menu;         // the window menu while the view runs (gone with the window)
+    bool toMainMenu;    // that menu holds "Главное меню"
 };
 
 class CommandsViews : public ::testing::Test {
@@ -132,7 +133,9 @@ protected:
         q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
             char16_t caption[128] = {};
             ::GetWindowText(main->m_hWnd, caption, 128);
-            opened.push_back({templateId, caption, CWnd::FromHandlePermanent(dialog), ::GetMenu(dialog)});
+            HMENU menu = ::GetMenu(dialog);
+            opened.push_back({templateId, caption, CWnd::FromHandlePermanent(dialog), menu,
+                              menu && ::GetMenuState(menu, 32802, MF_BYCOMMAND) != UINT(-1)});
             EXPECT_EQ(open, opened.back().view) << templateId;  // the open view while it runs
             if (onOpen)
                 onOpen(dialog, templateId);
@@ -217,7 +220,7 @@ TEST_F(CommandsViews, ViewsRunOnTheirTemplatesUnderTheirTitles) {
         EXPECT_EQ(opened[0].templateId, k.templateId) << k.name;
         // A view's menu leads back to the main window.
         if (opened[0].menu && k.templateId != CViewDir::IDD && k.templateId != CLimitsDlg::IDD) {
-            EXPECT_NE(::GetMenuState(opened[0].menu, 32802, MF_BYCOMMAND), UINT(-1)) << k.name;
+            EXPECT_TRUE(opened[0].toMainMenu) << k.name;
         }
         EXPECT_EQ(opened[0].mainCaption, k.title) << k.name;
         EXPECT_EQ(open, nullptr) << k.name;
