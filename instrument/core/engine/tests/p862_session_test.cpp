@@ -87,6 +87,15 @@ public:
         return std::any_of(acquisition.begin(), acquisition.end(),
                            [&](const Post& p) { return p.message == message && p.w == w && p.l == l; });
     }
+    // Waits (on a condition, in real time) for a post to the acquisition:
+    // the evaluation thread posts it after its state to the windows.
+    bool WaitFor(UINT message, WPARAM w, LPARAM l) {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(120), [&] {
+            return std::any_of(acquisition.begin(), acquisition.end(),
+                               [&](const Post& p) { return p.message == message && p.w == w && p.l == l; });
+        });
+    }
     // Waits (on a condition, in real time) for one of the states.
     bool WaitForState(std::initializer_list<int> states) {
         std::unique_lock guard(m_lock);
@@ -529,8 +538,8 @@ TEST(P862Chain, MissingEngineReportedAndSessionEndsWhileScoring) {
         s.StartSession(1);
         Feed(s, Received(s, 5000, 2));
         ASSERT_TRUE(sink->WaitForState({7}));
+        EXPECT_TRUE(sink->WaitFor(WM_FTDI_P862_SEND, WPARAM(-1), 0));
         EXPECT_TRUE(sink->Has(WM_FTDI_P862_STATE, 0, 1));
-        EXPECT_TRUE(sink->Has(WM_FTDI_P862_SEND, WPARAM(-1), 0));
         const std::vector<int> states = sink->States();
         EXPECT_EQ(std::count(states.begin(), states.end(), 1), 0);
     }
