@@ -5,6 +5,7 @@
 // for the kinds the stand-in does not record.
 #pragma once
 
+#include <platform/testing_ui.h>
 #include "Address.h"
 #include "CL.h"
 #include "E1Data.h"
@@ -67,20 +68,7 @@ inline std::string Linux(const CString& windowsPath) {
     return q5::MapPath(std::u16string_view(windowsPath.GetString(), std::size_t(windowsPath.GetLength())));
 }
 
-// As a program's loop: PreTranslateMessage from the target up, then dispatch.
-inline void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
+using q5::test::Pump;
 
 // The stand-in's sessions, recorded once per build of the stand-in into the
 // build folder (a lock file keeps parallel test processes from recording

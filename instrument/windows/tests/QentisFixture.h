@@ -4,6 +4,7 @@
 // fixture templates with just the controls the framework binds.
 #pragma once
 
+#include <platform/testing_ui.h>
 #include "CommonFTDI.h"
 #include "Globals.h"
 #include "LF.h"
@@ -35,20 +36,7 @@ constexpr UINT kToolBar = 9130;         // the command bar of the fixture
 constexpr UINT kMessageBoxTemplate = 118;
 constexpr UINT kProfilesTemplate = 191;
 
-// As a program's loop: PreTranslateMessage from the target up, then dispatch.
-inline void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
+using q5::test::Pump;
 
 struct Heard {
     UINT msg;

@@ -3,6 +3,7 @@
 // message boxes and a manual clock, and a window template with a menu.
 #pragma once
 
+#include <platform/testing_ui.h>
 #include "Globals.h"
 #include "MainSource.h"
 #include "ModuleIdentity.h"
@@ -26,20 +27,7 @@ constexpr UINT kViewTemplate = 9150; // a view: two statics, a sizing frame
 constexpr UINT kViewMenu = 9160;     // every item the greying touches, and 32801
 constexpr UINT kEmptyPage = 148;     // the empty page of the tabbed dialogs
 
-// As the program's loop: PreTranslateMessage from the target up, then dispatch.
-inline void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
+using q5::test::Pump;
 
 // The commander's main window: records the messages it hears.
 class CMainRecorder : public CWnd {

@@ -3,6 +3,7 @@
 // message pump, and drawing on a small raster.
 #pragma once
 
+#include <platform/testing_ui.h>
 #include <platform/clock.h>
 #include <platform/dc.h>
 #include <platform/dialog.h>
@@ -19,21 +20,7 @@
 
 namespace widget_test {
 
-// As a program's loop: the windows from the target up may take a message
-// first (PreTranslateMessage), then it is dispatched.
-inline void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
+using q5::test::Pump;
 
 struct Heard {
     UINT msg;
