@@ -70,6 +70,15 @@ void CVN4DlgV::OpenVFView(int which) {
 }
 
 LRESULT CVN4DlgV::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_MESSAGE_BOX) {
+        // A box the data core asks for (a failed write, a storage error):
+        // the plain system box with the program title; the text is ours to free.
+        auto* text = reinterpret_cast<WCHAR*>(l);
+        if (text)
+            ::MessageBox(nullptr, text, ProgramTitle(), UINT(w));
+        delete[] text;
+        return 0;
+    }
     if (msg == WM_LOG_LINE) {
         // A line of the data core's log, ours to free.
         auto* line = reinterpret_cast<WCHAR*>(l);

@@ -333,6 +333,18 @@ TEST_F(CommanderStart, ClosingEmptiesDeviceInWork) {
     EXPECT_TRUE(vn4::GetDeviceInWork().IsEmpty());
 }
 
+TEST_F(CommanderStart, DataCoreBoxesShowUnderTheProgramTitle) {
+    CVN4DlgV& w = Open();
+    q5::test::MessageBoxRecorder boxes;
+    CDataD::PMMessBox(u"Cannot save Setup file", MB_ICONERROR);
+    Pump();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, u"Cannot save Setup file");
+    EXPECT_EQ(boxes.Boxes()[0].caption, std::u16string(CVN4DlgV::ProgramTitle().GetString()));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    (void)w;
+}
+
 TEST_F(CommanderStart, FontsTakeTheirSlotsAndGoAtTearDown) {
     CVN4DlgV& w = Open();
     for (int i = 0; i < CVN4DlgV::kFontCount; ++i) {
