@@ -547,7 +547,12 @@ void CDlgJitter::UpdateTxtData() {
     std::uint32_t generator = 0;
     if (m_pGlobals->m_pSource)
         generator = m_pGlobals->m_pSource->m_TwoCanalData.dist.uJitterAmp;
-    const Readouts r = MakeReadouts(m_Shot.rec, LiveJtf() && LiveShown(), generator, m_bFullView, m_Average_);
+    // The shown shot may be the live one, which the acquisition side
+    // rewrites: read it under the lock (a turn of the screen comes here too).
+    const Readouts r = [&] {
+        CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
+        return MakeReadouts(m_Shot.rec, LiveJtf() && LiveShown(), generator, m_bFullView, m_Average_);
+    }();
     m_Jitter.SetWindowText(r.jitter);
     m_Band1.SetWindowText(r.band1);
     m_Band2.SetWindowText(r.band2);
