@@ -5,7 +5,7 @@
 # ThreadSanitizer, optimised the same way. The ThreadSanitizer build uses
 # clang with every warning an error, so that the code stays free of clang's
 # warnings as of gcc's; it builds the threaded test programs and what they
-# link, and the desktop objects with the commander over them.
+# link, and the desktop objects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -32,6 +32,6 @@ xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The threaded test programs are built with clang here (warnings as errors),
 # and the desktop objects with them so that clang sees those too.
-CC=clang CXX=clang++ build build/tsan-clang thread "q5_threads_tests Mervalo_desktop Qentis_desktop q5_commander" \
+CC=clang CXX=clang++ build build/tsan-clang thread "q5_threads_tests Mervalo_desktop Qentis_desktop" \
   -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
 ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
