@@ -727,14 +727,7 @@ void CSinMicDyn::OnCas(int port) {
     const int p = m_bUsage == 2 ? 0 : port;
     tagCycleControl& cc = m_Canal[p].cc;
     CDlgABCD dlg;
-    dlg.m_pFont[0] = m_pGlobals->m_pFontMark;
-    dlg.m_pFont[1] = m_pGlobals->m_pFontGrid;
-    dlg.m_pFont[2] = m_pGlobals->m_pFontRow;
-    std::memcpy(dlg.m_bABCD, cc.bABCD, sizeof cc.bABCD);
-    for (int i = 0; i < 4; ++i)
-        dlg.m_bCAS[i] = BYTE((cc.bABCD[16] >> (3 - i)) & 1);
-    dlg.m_uSlotMask = cc.uThroughMask;
-    dlg.m_nMaskMode = m_Canal[p].usMode == 2;
+    dlg.Fill(cc, m_Canal[p].usMode == 2, *m_pGlobals);
     dlg.m_bReadOnly = Stored() ? 1 : 0;
     m_pCasDlg = &dlg;
     dlg.DoModal();

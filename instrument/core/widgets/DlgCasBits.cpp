@@ -2,11 +2,14 @@
 #include "DlgCasBits.h"
 
 #include "CL.h"
+#include "CanalData.h"
 #include "DataD.h"
+#include "Globals.h"
 
 #include <platform/icon.h>
 
 #include <algorithm>
+#include <cstring>
 
 BEGIN_MESSAGE_MAP(CDlgABCD, CDialog)
     ON_WM_CLOSE()
@@ -127,6 +130,17 @@ CDlgABCD::CDlgABCD(CWnd* parent) : CDialog(IDD, parent) {}
 CDlgABCD::~CDlgABCD() {
     if (m_hWnd)
         DestroyWindow();
+}
+
+void CDlgABCD::Fill(const tagCycleControl& cc, bool maskMode, const CGlobals& g) {
+    m_pFont[0] = g.m_pFontMark;
+    m_pFont[1] = g.m_pFontGrid;
+    m_pFont[2] = g.m_pFontRow;
+    std::memcpy(m_bABCD, cc.bABCD, sizeof cc.bABCD);
+    for (int i = 0; i < 4; ++i)
+        m_bCAS[i] = BYTE((cc.bABCD[16] >> (3 - i)) & 1);
+    m_uSlotMask = cc.uThroughMask;
+    m_nMaskMode = maskMode ? 1 : 0;
 }
 
 int CDlgABCD::SlotIndex(int timeSlot) {

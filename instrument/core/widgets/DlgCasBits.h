@@ -8,6 +8,9 @@
 
 #include "MultyCheck.h"
 
+class CGlobals;
+struct tagCycleControl;
+
 #include <platform/ui.h>
 
 class CDlgABCD : public CDialog {
@@ -32,6 +35,10 @@ public:
     BYTE m_bCAS[4] = {};     // time slot 16 bits, 0 or 1 each
     BYTE m_bReadOnly = 0;
     CFont* m_pFont[3] = {};  // [1] grids and check boxes, [2] the label
+
+    // Fills the caller data from a port's cycle control (bits, time slot 16,
+    // slot mask) with the dialog fonts of the globals.
+    void Fill(const tagCycleControl& cc, bool maskMode, const CGlobals& g);
 
     // Controls of the template.
     CButton m_btnToAll;

@@ -366,14 +366,7 @@ void CPlugIn::OnAlarm(int port, bool ais) {
 void CPlugIn::OnAbcd(int port) {
     tagCycleControl& cc = m_CanalData[port].cc;
     CDlgABCD dlg;
-    dlg.m_pFont[0] = m_pGlobals->m_pFontMark;
-    dlg.m_pFont[1] = m_pGlobals->m_pFontGrid;
-    dlg.m_pFont[2] = m_pGlobals->m_pFontRow;
-    std::memcpy(dlg.m_bABCD, cc.bABCD, sizeof cc.bABCD);
-    for (int i = 0; i < 4; ++i)
-        dlg.m_bCAS[i] = BYTE((cc.bABCD[16] >> (3 - i)) & 1);
-    dlg.m_uSlotMask = cc.uThroughMask;
-    dlg.m_nMaskMode = Sel(kMode, port) == 2;
+    dlg.Fill(cc, Sel(kMode, port) == 2, *m_pGlobals);
     m_pSubDlg = &dlg;
     dlg.DoModal();
     m_pSubDlg = nullptr;

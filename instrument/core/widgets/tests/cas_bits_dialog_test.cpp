@@ -2,6 +2,9 @@
 // the grids, the slot mask, the CRC-4 rows, read-only, Cancel, help, styles
 // and placement, and a reference image of the CAS dialog.
 #include "DlgCasBits.h"
+#include "CanalData.h"
+#include "Globals.h"
+#include "MainSource.h"
 #include "WidgetTest.h"
 #include "help_recorder.h"
 #include <platform/reference_image.h>
@@ -51,6 +54,37 @@ protected:
     }
     CFont m_font;
 };
+
+// A port's cycle control fills the dialog: time slot 16's bits A..D from
+// bit 3 down, the slot bytes, the slot mask, the mask mode and the fonts.
+TEST_F(BitDialogTest, FillTakesAPortsCycleControl) {
+    CMainSource source;
+    CGlobals g(&source);
+    CFont mark, grid, row;
+    g.m_pFontMark = &mark;
+    g.m_pFontGrid = &grid;
+    g.m_pFontRow = &row;
+    tagCycleControl cc{};
+    cc.bABCD[16] = 0x0A;  // A=1 B=0 C=1 D=0
+    cc.bABCD[1] = 0x05;
+    cc.bABCD[31] = 0x0C;
+    cc.uThroughMask = 0x80000006u;
+    CDlgABCD dlg;
+    dlg.Fill(cc, true, g);
+    EXPECT_EQ(dlg.m_bCAS[0], 1);
+    EXPECT_EQ(dlg.m_bCAS[1], 0);
+    EXPECT_EQ(dlg.m_bCAS[2], 1);
+    EXPECT_EQ(dlg.m_bCAS[3], 0);
+    EXPECT_EQ(dlg.m_bABCD[1], 0x05);
+    EXPECT_EQ(dlg.m_bABCD[31], 0x0C);
+    EXPECT_EQ(dlg.m_uSlotMask, 0x80000006u);
+    EXPECT_EQ(dlg.m_nMaskMode, 1);
+    EXPECT_EQ(dlg.m_pFont[0], &mark);
+    EXPECT_EQ(dlg.m_pFont[1], &grid);
+    EXPECT_EQ(dlg.m_pFont[2], &row);
+    dlg.Fill(cc, false, g);
+    EXPECT_EQ(dlg.m_nMaskMode, 0);
+}
 
 TEST_F(BitDialogTest, CasBitOrderRoundTripsAndACellIsOneBit) {
     CDlgABCD dlg(m_main.get());
