@@ -1,0 +1,5 @@
+#include "RemoteDir.h"
+
+CRemoteDir::CRemoteDir(CWnd* parent) : CDialog(IDD, parent) {}
+
+CRemoteDir::~CRemoteDir() = default;
