@@ -86,6 +86,7 @@ protected:
         // The card in a reader: drive E: is the card's folder.
         ::setenv("Q5_DRIVE_E", (m_device + "/SD_CARD").c_str(), 1);
         ::setenv("Q5_REMOVABLE_DRIVES", "E", 1);
+        q5::ReloadRoots();
     }
     std::string Source() const { return m_device + "/SD_CARD/Korvane/E1/DATA/" + m_relative; }
     std::string Copied() const { return m_roots.Drive('C') + "/Korvane/Q5Archive/Q5#0151201/" + m_relative; }
@@ -106,12 +107,22 @@ protected:
         Pump(); // the tree is built after the first show
         auto* tree = dynamic_cast<CDirTreeCtrl*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, kTree)));
         if (tree && tree->GetRootItem()) {
-            CString path = tree->GetFullPath(tree->GetRootItem());
-            if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\')
-                path += u'\\';
-            std::string relative = m_relative;
-            std::replace(relative.begin(), relative.end(), '/', '\\');
-            m_chosen = tree->SetSelPath(path + q5::FromUtf8(relative).c_str());
+            // The user opens the folders down to the session and clicks it.
+            HTREEITEM item = tree->GetRootItem();
+            m_treeRoot = tree->GetFullPath(item);
+            std::string rest = m_relative + "/";
+            for (std::size_t at = rest.find('/'); item && at != std::string::npos; at = rest.find('/')) {
+                const CString piece = q5::FromUtf8(rest.substr(0, at)).c_str();
+                rest.erase(0, at + 1);
+                tree->Expand(item, TVE_EXPAND);
+                Pump();
+                HTREEITEM found = nullptr;
+                for (HTREEITEM c = tree->GetChildItem(item); c && !found; c = tree->GetNextSiblingItem(c))
+                    if (tree->GetItemText(c).CompareNoCase(piece) == 0)
+                        found = c;
+                item = found;
+            }
+            m_chosen = item && tree->SelectItem(item);
             Pump();
             ::SendMessage(::GetDlgItem(dialog, kCopyFull + m_mode), BM_CLICK, 0, 0);
             Pump();
@@ -131,6 +142,7 @@ protected:
         m_chosen = false;
         m_dialogRuns = 0;
         m_result.clear();
+        m_treeRoot.Empty();
         if (atStart) {
             Open(u"169.254.2.1");
             m_dlg->ShowWindow(SW_SHOW);
@@ -183,6 +195,7 @@ protected:
     bool m_chosen = false;
     int m_dialogRuns = 0;
     std::u16string m_result;
+    CString m_treeRoot;
 };
 
 TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) {
@@ -204,7 +217,8 @@ TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) 
 
     // Over the link, started by an address on the command line.
     if (!Import(false, 0, true))
-        GTEST_SKIP() << "the import dialog does not offer the recorded session in its tree yet";
+        GTEST_SKIP() << "the import dialog does not offer the recorded session in its tree yet (dialog shown "
+                     << m_dialogRuns << " times, tree root \"" << q5::ToUtf8(m_treeRoot.GetString()) << "\")";
     ExpectCopy(0, "link");
 
     // The copy loads with the source's seconds; the analysis and the result
@@ -238,11 +252,11 @@ TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) 
 
     // The reduced copies over the link, then every mode from the card.
     for (int mode : {1, 2}) {
-        ASSERT_TRUE(Import(false, mode)) << "mode " << mode;
+        ASSERT_TRUE(Import(false, mode)) << "mode " << mode << ", dialog shown " << m_dialogRuns << " times, tree root " << q5::ToUtf8(m_treeRoot.GetString());
         ExpectCopy(mode, "link");
     }
     for (int mode : {0, 1, 2}) {
-        ASSERT_TRUE(Import(true, mode)) << "mode " << mode;
+        ASSERT_TRUE(Import(true, mode)) << "mode " << mode << ", dialog shown " << m_dialogRuns << " times, tree root " << q5::ToUtf8(m_treeRoot.GetString());
         ExpectCopy(mode, "card");
     }
 }
