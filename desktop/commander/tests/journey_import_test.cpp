@@ -90,6 +90,16 @@ protected:
     }
     std::string Source() const { return m_device + "/SD_CARD/Korvane/E1/DATA/" + m_relative; }
     std::string Copied() const { return m_roots.Drive('C') + "/Korvane/Q5Archive/Q5#0151201/" + m_relative; }
+    CString CopiedWindows() const {
+        std::string r = m_relative + "/";
+        std::replace(r.begin(), r.end(), '/', '\\');
+        return CString(u"C:\\Korvane\\Q5Archive\\Q5#0151201\\") + q5::FromUtf8(r).c_str();
+    }
+    // What the last import showed, for a failure's message.
+    std::string Shown() const {
+        return "dialog shown " + std::to_string(m_dialogRuns) + " times, tree root \"" +
+               q5::ToUtf8(m_treeRoot.GetString()) + "\"";
+    }
 
     // One import as the user runs it: the source chosen in the settings, the
     // session chosen in the import dialog's tree and copied in one mode.
@@ -217,19 +227,12 @@ TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) 
 
     // Over the link, started by an address on the command line.
     if (!Import(false, 0, true))
-        GTEST_SKIP() << "the import dialog does not offer the recorded session in its tree yet (dialog shown "
-                     << m_dialogRuns << " times, tree root \"" << q5::ToUtf8(m_treeRoot.GetString()) << "\")";
+        GTEST_SKIP() << "the import dialog does not offer the recorded session in its tree yet (" << Shown() << ")";
     ExpectCopy(0, "link");
 
     // The copy loads with the source's seconds; the analysis and the result
     // tables open on it.
-    const std::string rel = m_relative;
-    const CString copied =
-        CString(u"C:\\Korvane\\Q5Archive\\Q5#0151201\\") + q5::FromUtf8([&] {
-            std::string r = rel;
-            std::replace(r.begin(), r.end(), '/', '\\');
-            return r + "\\";
-        }()).c_str();
+    const CString copied = CopiedWindows();
     Select(copied, 3, CodeOf(copied));
     Pump();
     EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(copied.GetString()));
@@ -252,11 +255,11 @@ TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) 
 
     // The reduced copies over the link, then every mode from the card.
     for (int mode : {1, 2}) {
-        ASSERT_TRUE(Import(false, mode)) << "mode " << mode << ", dialog shown " << m_dialogRuns << " times, tree root " << q5::ToUtf8(m_treeRoot.GetString());
+        ASSERT_TRUE(Import(false, mode)) << "mode " << mode << ", " << Shown();
         ExpectCopy(mode, "link");
     }
     for (int mode : {0, 1, 2}) {
-        ASSERT_TRUE(Import(true, mode)) << "mode " << mode << ", dialog shown " << m_dialogRuns << " times, tree root " << q5::ToUtf8(m_treeRoot.GetString());
+        ASSERT_TRUE(Import(true, mode)) << "mode " << mode << ", " << Shown();
         ExpectCopy(mode, "card");
     }
 }
