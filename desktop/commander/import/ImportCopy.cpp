@@ -67,6 +67,14 @@ public:
     }
 };
 
+// The local statistics caches along and below the copied path; the fetched
+// mask folders hold no sessions.
+void RebuildCaches(const CString& destination) {
+    static const CString kNotSessions[1] = {u"_MASK"};
+    CString changed = destination;
+    CDataD::RefreshAfterChanging(changed, false, 1, kNotSessions);
+}
+
 bool NothingToCopy(HWND owner) {
     Ask(owner, u" Копирование невозможно.\nПроверьте, не нарушена ли связь.", MB_OK | MB_ICONERROR);
     return false;
@@ -227,8 +235,7 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     const bool arrived = first > 0 && second > 0 &&
                          SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());
     FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
-    CString changed = destination;
-    CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+    RebuildCaches(destination);
     return arrived;
 }
 
@@ -249,7 +256,6 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     const int second = first > 0 ? CDataD::CopyFolder(r.path, destination, -1, names, r.mask, r.progress) : 0;
     // A file the copy could not write is no success.
     const bool arrived = first > 0 && second > 0 && SetupsArrived(r.path, destination, r.mask, LocalSessionSource());
-    CString changed = destination;
-    CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+    RebuildCaches(destination);
     return arrived;
 }
