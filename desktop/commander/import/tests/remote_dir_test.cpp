@@ -450,4 +450,47 @@ TEST_F(ImportTest, EachSetUpFileArrivesAfterItsSessionsData) {
     }
 }
 
+TEST_F(ImportTest, LinkSelectionWithBadNotesCachesAndAVanishingDevice) {
+    const std::string month = remoteData + "2026_12/";
+    Place(month + "2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(month + "2026_12_15/11_00_00", StatsSession(0, 100));
+    BuildCaches(remoteData);
+    // A note of several megabytes, and one of odd length.
+    std::string big;
+    for (int i = 0; i < 2 * 1024 * 1024; ++i)
+        big += i % 64 == 63 ? std::string("\n\0", 2) : std::string("x\0", 2);
+    WriteFile(month + "2026_12_15/10_00_00/Info.txt", big);
+    WriteFile(month + "2026_12_15/11_00_00/Info.txt", std::string("o\0k\0?", 5));
+    // A month cache one byte short counts as no summary.
+    std::string cache = ReadFile(month + "FolderParam.ttt");
+    cache.resize(107);
+    WriteFile(month + "FolderParam.ttt", cache);
+    Connect();
+    CRemoteDir dlg(nullptr);
+    dlg.m_bConnection = 1;
+    int bigNote = 0;
+    CString oddNote, monthDescription, daysAfter;
+    bool treeAfter = false;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        bigNote = ::GetWindowTextLength(::GetDlgItem(h, CRemoteDir::IDC_NOTE));
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\11_00_00"));
+        oddNote = Text(h, CRemoteDir::IDC_NOTE);
+        ASSERT_TRUE(Select(d, u"2026_12"));
+        monthDescription = Text(h, CRemoteDir::IDC_DESCRIPTION);
+        // The device goes while the tree is listed again.
+        fs::remove_all(device + "/SD_Card/Korvane");
+        HWND list = ::GetDlgItem(h, CRemoteDir::IDC_SOURCES);
+        ::SendMessage(h, WM_COMMAND, MAKEWPARAM(CRemoteDir::IDC_SOURCES, CBN_SELCHANGE), LPARAM(list));
+        q5::test::Pump();
+        // Nothing is listed: the data folder's item goes with its content.
+        treeAfter = d.Tree() && d.Tree()->m_hWnd && !d.Tree()->GetRootItem();
+    });
+    EXPECT_GT(bigNote, 1000);
+    EXPECT_LE(bigNote, 30001);
+    EXPECT_EQ(Utf8(oddNote), " ok");
+    EXPECT_EQ(Utf8(monthDescription), "   ");
+    EXPECT_TRUE(treeAfter);
+}
+
 } // namespace
