@@ -12,18 +12,9 @@
 #include "VoiceStore.h"
 #include "WidgetMessages.h"
 
-#include <platform/clock.h>
-
 namespace {
 
 using namespace vn4_test;
-
-class AdvancingClock : public q5::ManualClock {
-public:
-    AdvancingClock() { q5::SetClock(this); }
-    ~AdvancingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
 
 void Resize(const std::string& file, std::uintmax_t size) { fs::resize_file(file, size); }
 
@@ -33,23 +24,13 @@ void PromiseMore(const std::string& file, std::int32_t count) {
     f.write(reinterpret_cast<const char*>(&count), 4);
 }
 
-class BadInput : public Commander {
+class BadInput : public CommanderViews {
 protected:
-    static void SetUpTestSuite() { vn4::RegisterResources(); }
-
-    void SetUp() override {
-        Commander::SetUp();
-        Open();
-        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
-            opened.push_back(templateId);
-            if (auto* view = dynamic_cast<CBDialog*>(CWnd::FromHandlePermanent(dialog)))
-                view->m_bResultCode = 255; // back to the main window: nothing follows
-            ::PostMessage(dialog, WM_CLOSE, 0, 0);
-        });
-    }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Commander::TearDown();
+    void Shown(HWND dialog, UINT templateId) override {
+        opened.push_back(templateId);
+        if (auto* view = dynamic_cast<CBDialog*>(CWnd::FromHandlePermanent(dialog)))
+            view->m_bResultCode = 255; // back to the main window: nothing follows
+        ::PostMessage(dialog, WM_CLOSE, 0, 0);
     }
 
     // Every view the enabled buttons open, then (voice) both P.862 views.

@@ -12,19 +12,9 @@
 #include "SinMicDynIds.h"
 #include "WidgetMessages.h"
 
-#include <platform/clock.h>
-
 namespace {
 
 using namespace vn4_test;
-
-// Sleep moves this clock on: the windows' pauses cost no time.
-class AdvancingClock : public q5::ManualClock {
-public:
-    AdvancingClock() { q5::SetClock(this); }
-    ~AdvancingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
 
 constexpr UINT kSpectrum = vn4::kVoiceSpectrView.templateId;
 constexpr UINT kResponse = vn4::kVoiceAfpView.templateId;
@@ -33,40 +23,30 @@ constexpr UINT kTable = vn4::kP862TableView.templateId;
 constexpr UINT kVoice = vn4::kVoiceChannelsView.templateId;
 
 // What a view saw of the program when it came up.
-struct Shown {
+struct Seen {
     UINT templateId;
     bool earlierGone;   // every view opened before it has no window left
     bool isOpenView;    // the main window names it as the open view
     std::u16string mainCaption;
 };
 
-class Messages : public Commander {
+class Messages : public CommanderViews {
 protected:
-    static void SetUpTestSuite() { vn4::RegisterResources(); }
-
-    void SetUp() override {
-        Commander::SetUp();
-        Open();
-        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
-            bool gone = true;
-            for (HWND earlier : windows)
-                gone = gone && !::IsWindow(earlier);
-            char16_t caption[128] = {};
-            ::GetWindowText(m_dlg->m_hWnd, caption, 128);
-            auto* view = dynamic_cast<CBDialog*>(CWnd::FromHandlePermanent(dialog));
-            shown.push_back({templateId, gone, view && m_dlg->OpenView() == view, caption});
-            windows.push_back(dialog);
-            if (onOpen && shown.size() == 1)
-                onOpen(dialog, view);
-            else if (view)
-                Finish(*view, 255); // back to the main window: nothing follows
-            else
-                ::PostMessage(dialog, WM_CLOSE, 0, 0);
-        });
-    }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Commander::TearDown();
+    void Shown(HWND dialog, UINT templateId) override {
+        bool gone = true;
+        for (HWND earlier : windows)
+            gone = gone && !::IsWindow(earlier);
+        char16_t caption[128] = {};
+        ::GetWindowText(m_dlg->m_hWnd, caption, 128);
+        auto* view = dynamic_cast<CBDialog*>(CWnd::FromHandlePermanent(dialog));
+        shown.push_back({templateId, gone, view && m_dlg->OpenView() == view, caption});
+        windows.push_back(dialog);
+        if (onOpen && shown.size() == 1)
+            onOpen(dialog, view);
+        else if (view)
+            Finish(*view, 255); // back to the main window: nothing follows
+        else
+            ::PostMessage(dialog, WM_CLOSE, 0, 0);
     }
 
     void LoadVoice() {
@@ -84,13 +64,13 @@ protected:
 
     std::vector<UINT> Templates() const {
         std::vector<UINT> ids;
-        for (const Shown& s : shown)
+        for (const Seen& s : shown)
             ids.push_back(s.templateId);
         return ids;
     }
 
     AdvancingClock clock;
-    std::vector<Shown> shown;
+    std::vector<Seen> shown;
     std::vector<HWND> windows;
     std::function<void(HWND, CBDialog*)> onOpen;
 };
@@ -125,7 +105,7 @@ TEST_F(Messages, FollowUpViewOpensFromTheMainLoopAfterTheClosingViewIsGone) {
         EXPECT_EQ(Templates(), std::vector<UINT>{c.expected[0]});
         Pump();
         EXPECT_EQ(Templates(), c.expected);
-        for (const Shown& s : shown) {
+        for (const Seen& s : shown) {
             EXPECT_TRUE(s.earlierGone) << s.templateId;
             EXPECT_TRUE(s.isOpenView) << s.templateId;
         }
