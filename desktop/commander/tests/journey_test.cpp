@@ -128,12 +128,8 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
 
     // The voice session: its voice-channel window, then the P.862 views over
     // its two stored results.
-    // The stand-in's voice session holds 31 seconds, under the 60 that the
-    // archive browser asks of a session it opens; it is loaded by the message
-    // the browser posts for a session of seconds on channel A.
-    Select(voiceSession, 1, 0);
-    Pump();
-    ASSERT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
+    // The voice session, opened through the archive browser as the E1 one.
+    LoadThroughBrowser(voiceSession);
     EXPECT_TRUE(Enabled(CVN4DlgV::IDC_SINMICDYN));
     // Its date line is the stored record's, of the day the stand-in recorded:
     // looked at, not compared.
