@@ -9,6 +9,7 @@
 
 #include "CL.h"
 #include "CanalData.h"
+#include "ColorText.h"
 #include "GeneralReg.h"
 #include "Globals.h"
 #include "HorzGraphVert.h"
@@ -285,6 +286,15 @@ TEST_F(P862View, ATestShowsItsDiagramsTablesAndCaptions) {
     EXPECT_FALSE(w.CursorText(P862_FREQ).IsEmpty());
     EXPECT_EQ(w.Frame(P862_FREQ)->m_pMainPaint->m_strCursor[0], w.CursorText(P862_FREQ));
     EXPECT_TRUE(w.Frame(P862_FREQ)->m_pMainPaint->m_strCursor[1].IsEmpty());
+    // Every diagram has room below its plot for its X axis labels and
+    // caption, and no stray value line.
+    for (int d = 0; d < P862_DIAGRAMS; ++d) {
+        EXPECT_GT(w.Frame(d)->m_pMainPaint->m_nAxisShiftY, 1) << d;
+        CString value;
+        if (w.Frame(d)->m_pValueText)
+            w.Frame(d)->m_pValueText->GetText(value);
+        EXPECT_TRUE(value.IsEmpty()) << d << " " << q5::ToUtf8(value.GetString());
+    }
 }
 
 TEST_F(P862View, HistogramBarsAndChronologyColumnsOnScreen) {
