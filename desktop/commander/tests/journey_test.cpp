@@ -16,7 +16,9 @@
 #include "P862Test.h"
 #include "P862TestResources.h"
 #include "DirTreeCtrl.h"
+#include "CL.h"
 #include "HorzGraph.h"
+#include "ProcessRules.h"
 #include "VoiceStore.h"
 #include "ViewDir.h"
 
@@ -26,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -191,6 +194,22 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
     // still, whenever the stand-in recorded.
     const CString e1Session = Place(e1, "10_00_00", "2026_11_02");
     const CString voiceSession = Place(voice, "11_00_00", "2026_11_02");
+    // The analysis settings the instrument leaves in a session whose analysis
+    // was looked at there: without them the analysis shows only the alarm
+    // chronogram (no graph chosen).
+    {
+        tagE1Pr pr;
+        process::Defaults(pr);
+        pr.bVisible = 2;
+        pr.bControl = 1;
+        for (const auto& [group, graph, scale] : {std::tuple{1, 1, 3}, {2, 1, 4}, {11, 1, 1}}) {
+            tagE1GistoStruct& e = pr.Gisto[pr.usCount++];
+            e.usGroup = std::uint16_t(group);
+            e.usGraph = std::uint16_t(graph);
+            e.iEffVal = scale;
+        }
+        ASSERT_TRUE(CL::SaveIniFileFullFN(e1Session + u"Process.ini", &pr, sizeof pr));
+    }
     Open();
     m_dlg->ShowWindow(SW_SHOW);
     Pump();
