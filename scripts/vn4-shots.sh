@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Pictures of the commander's windows at 1280 x 1024: builds (Release) the
 # commander and the instrument stand-in, has the stand-in record an E1
-# imitation session, places it in a fresh local archive as the import places
-# it ("C:\Korvane\Q5Archive\Q5#0151201\2026_11\2026_11_02\10_00_00\"), and runs
-# the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" once for each input script of
-# scripts/vn4/ (main window, archive browser, analysis, result tables), each
-# writing its PNG into the folder given (default: build/vn4-shots).
+# imitation session and a voice-channel session, places them in a fresh local
+# archive as the import places them
+# ("C:\Korvane\Q5Archive\Q5#0151201\2026_11\2026_11_02\10_00_00\" and
+# "...\11_00_00\"), and runs the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" once
+# for each input script of scripts/vn4/ (main window, archive browser,
+# analysis, result tables, voice channels, both P.862 views), each writing its
+# PNG into the folder given (default: build/vn4-shots).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -25,6 +27,9 @@ recorded=$(find "$work/instrument/SD_CARD/Korvane/E1/DATA" -mindepth 3 -maxdepth
 instrument=$work/c/Korvane/Q5Archive/Q5#0151201
 mkdir -p "$instrument/2026_11/2026_11_02"
 cp -r "$recorded" "$instrument/2026_11/2026_11_02/10_00_00"
+"$bin/zentor-q5" --voice --quiet >/dev/null
+voice=$(find "$work/instrument/SD_CARD/Korvane/E1/DATA" -mindepth 3 -maxdepth 3 -type d | grep -vxF "$recorded" | head -n 1)
+cp -r "$voice" "$instrument/2026_11/2026_11_02/11_00_00"
 cp "$work/instrument/SD_CARD/Korvane/E1/MetReg.ini" "$instrument/"
 cp "$bin/vn4" "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe"
 
