@@ -8,6 +8,7 @@
 // show the stand-in's recording date are written to Q5_E1_SCREENS only, or
 // compared without that date's row).
 #include "CommanderFixture.h"
+#include "../p862/tests/DiagramShot.h"
 
 #include "CommanderViewResources.h"
 #include "MainResources.h"
@@ -127,22 +128,8 @@ protected:
     // date) against their reference picture.
     static void ExpectDiagrams(CP862Test& view, const std::string& name) {
         view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        CRect all;
-        for (int d = 0; d < P862_DIAGRAMS; ++d) {
-            if (!view.Frame(d) || !view.Frame(d)->IsWindowVisible())
-                continue;
-            CRect r;
-            view.Frame(d)->GetWindowRect(&r);
-            all = all.IsRectEmpty() ? r
-                                    : CRect(std::min(all.left, r.left), std::min(all.top, r.top),
-                                            std::max(all.right, r.right), std::max(all.bottom, r.bottom));
-        }
-        ASSERT_FALSE(all.IsRectEmpty()) << name;
-        const q5::Raster& screen = *q5::ui::GetScreen();
-        q5::Raster shot(all.Width(), all.Height());
-        for (int y = 0; y < all.Height(); ++y)
-            for (int x = 0; x < all.Width(); ++x)
-                shot.Set(x, y, screen.Get(all.left + x, all.top + y));
+        const q5::Raster shot = ShownDiagramsShot(view);
+        ASSERT_FALSE(shot.IsEmpty()) << name;
         q5::test::ExpectLikeReference(shot, name);
     }
 

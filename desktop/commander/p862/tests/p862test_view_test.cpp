@@ -3,6 +3,7 @@
 // the state kept between openings, its commands, and pictures of it drawn
 // with the fixed-metric test face.
 #include "p862test_records.h"
+#include "DiagramShot.h"
 
 #include "P862Test.h"
 #include "P862TestResources.h"
@@ -211,21 +212,7 @@ protected:
         Pump();
         view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
-        CRect all;
-        for (int d = 0; d < P862_DIAGRAMS; ++d) {
-            if (!view->Frame(d)->IsWindowVisible()) continue;
-            CRect r;
-            view->Frame(d)->GetWindowRect(&r);
-            all = all.IsRectEmpty() ? r
-                                    : CRect(std::min(all.left, r.left), std::min(all.top, r.top),
-                                            std::max(all.right, r.right), std::max(all.bottom, r.bottom));
-        }
-        const q5::Raster& screen = *q5::ui::GetScreen();
-        q5::Raster shot(all.Width(), all.Height());
-        for (int y = 0; y < all.Height(); ++y)
-            for (int x = 0; x < all.Width(); ++x)
-                shot.Set(x, y, screen.Get(all.left + x, all.top + y));
-        q5::test::ExpectLikeReference(shot, name);
+        q5::test::ExpectLikeReference(ShownDiagramsShot(*view), name);
     }
 
     q5::test::TempRoots roots;
