@@ -62,6 +62,8 @@ tagGaugeReadRule MaskRule() {
 // and for the X axis labels and caption below (none without it).
 constexpr int kAxisShift = 32;
 constexpr int kAxisShiftY = 12;
+// The painters' X label format of the time axes: "%6.2f".
+constexpr int kSecondsFormat = -2;
 // A point or column the painters leave out.
 constexpr int kGap = 0x7FFFFFFF;
 
@@ -450,7 +452,8 @@ void CP862Test::SetTimeAxis(int diagram, double step, int divisions) {
     p->SetAxisShift(kAxisShift, kAxisShiftY);
     p->SetAxisData(CString(P862DiagramInfo(diagram).axisX), 1, 20.0, UINT(std::max(divisions, 1)),
                    f.GetPointsG() * step * 20.0);
-    p->SetStartPointX(f.StartPoint() * step, -1, 0);
+    // Seconds with two decimals: the steps are fractions of a second.
+    p->SetStartPointX(f.StartPoint() * step, kSecondsFormat, 0);
 }
 
 void CP862Test::DrawLosses() {
