@@ -3,9 +3,9 @@
 // data, and the import dialog over them.
 #include "VN4Import.h"
 
-#include "Address.h"
 #include "CL.h"
 #include "Globals.h"
+#include "ImportCopy.h"
 #include "PreCopy.h"
 #include "RemoteDir.h"
 #include "RemoteLink.h"
@@ -16,26 +16,19 @@
 
 namespace vn4 {
 
-CString ImportInstrumentNumber(const tagQ5Data& identity) {
-    CString number;
-    USHORTToString_D(identity.usSerial, number);
-    return CString(u"015") + number;
-}
-
 bool ImportCableOption(const tagQ5Data& identity) {
     std::uint32_t word = 0;
     std::memcpy(&word, reinterpret_cast<const BYTE*>(&identity) + 8, sizeof word);
     return (word & Q5_OPTION_CABLE) != 0;
 }
 
-CString ImportDataFolder(const CString& root) {
-    return root + CAddress::_BASE_KORVANE_FOLDER() + u"\\DATA";
-}
-
 ImportLocalSources ScanImportSources(const std::vector<CString>& roots) {
     ImportLocalSources out;
     for (const CString& root : roots) {
-        const CString identity = thEPROM_INI_FILENAME(ImportDataFolder(root));
+        // The data folder without its final backslash, then the file.
+        CString folder = root + InstrumentDataFolder();
+        folder.Truncate(folder.GetLength() - 1);
+        const CString identity = thEPROM_INI_FILENAME(folder);
         if (!CL::FileExists(identity)) {
             out.roots.emplace_back(u"?");
             continue;
@@ -100,7 +93,7 @@ void CVN4DlgV::OnImport() {
         } else {
             tagQ5Data identity{};
             ReadRemoteFile(identityFile, &identity, vn4::kImportIdentityBytes);
-            number = vn4::ImportInstrumentNumber(identity);
+            number = SerialFromIdentity(reinterpret_cast<const BYTE*>(&identity), sizeof identity);
             remoteCable = vn4::ImportCableOption(identity);
         }
     }

@@ -16,16 +16,8 @@ constexpr DWORD kImportCardProcessor = 2336;
 constexpr UINT kImportIdentityBytes = 80;
 static_assert(sizeof(tagQ5Data) == kImportIdentityBytes);
 
-// The instrument number text of the identity: "015" followed by its number
-// (16 bits at offset 2) as a packed pair.
-CString ImportInstrumentNumber(const tagQ5Data& identity);
 // The cable-analysis option: bit 0x100 of the 32-bit word at offset 8.
 bool ImportCableOption(const tagQ5Data& identity);
-// The instrument's data folder below a drive root, as the instrument spells
-// it: "C:" gives "C:\Korvane\E1\DATA" (no trailing backslash). On the PC the
-// archive folder of the address class is the local one; the import reads
-// the instrument's.
-CString ImportDataFolder(const CString& root);
 
 // The local drives the import offers.
 struct ImportLocalSources {

@@ -54,16 +54,7 @@ protected:
     void SetUp() override {
         Commander::SetUp();
         RegisterPreCopyResources();
-        // Until the import dialog registers its own template, an empty one
-        // stands in: the command only sets its inputs and reads its mask.
-        if (!q5::ui::FindDialogTemplate(CRemoteDir::IDD)) {
-            q5::ui::DialogTemplate t;
-            t.id = CRemoteDir::IDD;
-            t.caption = u"Ввод";
-            t.cx = 100;
-            t.cy = 40;
-            q5::ui::RegisterDialogTemplate(t);
-        }
+        RegisterRemoteDirResources();
         device = m_roots.Root() + "/device";
         fs::create_directories(device + "/SD_Card/Korvane/E1");
         ::setenv("Q5_RAPI_ROOT", device.c_str(), 1);
@@ -156,12 +147,7 @@ public:
     std::optional<DialogSeen> seen;
 };
 
-TEST(ImportParts, InstrumentNumberAndCableOptionFromTheIdentityBytes) {
-    const std::vector<BYTE> bytes = IdentityBytes(false);
-    tagQ5Data d{};
-    std::memcpy(&d, bytes.data(), sizeof d);
-    EXPECT_EQ(std::u16string(vn4::ImportInstrumentNumber(d).GetString()), u"0151201");
-    // Only bit 0x100 of the word at offset 8 is the option.
+TEST(ImportParts, TheCableOptionIsBit0x100OfTheWordAtOffset8) {
     struct Case {
         std::size_t byte;
         BYTE value;
@@ -171,10 +157,10 @@ TEST(ImportParts, InstrumentNumberAndCableOptionFromTheIdentityBytes) {
                           Case{10, 0x01, false}, Case{7, 0x01, false}}) {
         std::vector<BYTE> b = IdentityBytes(false);
         b[c.byte] = c.value;
+        tagQ5Data d{};
         std::memcpy(&d, b.data(), sizeof d);
         EXPECT_EQ(vn4::ImportCableOption(d), c.cable) << "byte " << c.byte << " value " << int(c.value);
     }
-    EXPECT_EQ(std::u16string(vn4::ImportDataFolder(u"E:").GetString()), u"E:\\Korvane\\E1\\DATA");
 }
 
 TEST_F(ImportCommand, LocalDrivesAreCheckedForTheIdentityOfTheirDataFolder) {
