@@ -47,21 +47,17 @@ std::string Upper(std::string s) {
     return s;
 }
 
-class ImportJourney : public Commander {
+class ImportJourney : public CommanderViews {
 protected:
-    static void SetUpTestSuite() { vn4::RegisterResources(); }
-
     void SetUp() override {
-        Commander::SetUp();
+        CommanderViews::SetUp();
         RegisterPreCopyResources();
-        q5::ui::SetModalHook([this](HWND dialog, UINT id) { OnModal(dialog, id); });
     }
     void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
         CloseConnection();
         for (const char* v : {"Q5_RAPI_ROOT", "Q5_CARDS", "Q5_REMOVABLE_DRIVES"})
             ::unsetenv(v);
-        Commander::TearDown();
+        CommanderViews::TearDown();
     }
 
     // The recorded instrument root copied for this test, given its identity
@@ -103,7 +99,7 @@ protected:
 
     // One import as the user runs it: the source chosen in the settings, the
     // session chosen in the import dialog's tree and copied in one mode.
-    void OnModal(HWND dialog, UINT id) {
+    void Shown(HWND dialog, UINT id) override {
         if (id == CPreCopy::IDD) {
             ::SendMessage(::GetDlgItem(dialog, m_card ? CPreCopy::IDC_FLASH : CPreCopy::IDC_USB), BM_CLICK, 0, 0);
             ::SendMessage(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
@@ -217,7 +213,6 @@ TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) 
 
     // The source's seconds, loaded from the local archive as the import
     // places a session, under another time.
-    Open();
     const CString placed = Place(session, "23_59_59", "2001_01_01");
     Select(placed, 3, CodeOf(placed));
     Pump();
@@ -251,7 +246,7 @@ TEST_F(ImportJourney, ImportsARecordedSessionOverTheLinkAndFromACardAndOpensIt) 
     EXPECT_EQ(opened, (std::vector<UINT>{vn4::kProcessView.templateId, vn4::kTablesView.templateId}));
     m_dlg->SendMessage(WM_SESSION_SELECTED, WPARAM(-3), 0); // unloaded again
     Pump();
-    q5::ui::SetModalHook([this](HWND dialog, UINT id) { OnModal(dialog, id); });
+    q5::ui::SetModalHook([this](HWND dialog, UINT id) { Shown(dialog, id); });
 
     // The reduced copies over the link, then every mode from the card.
     for (int mode : {1, 2}) {
