@@ -5,6 +5,7 @@
 #include "CL.h"
 #include "DataD.h"
 #include "RemoteLink.h"
+#include "SessionFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,16 +110,8 @@ void GetSessionDataMarks(const CString& folderIn, int kind, CString& marks) {
         marks += u"Им ";
     if (PresentLength(folder + u"JITTER.dat") > 16)
         marks += u"Дж ";
-    if (PresentLength(folder + u"SpectrSgn.dat") > 16 || PresentLength(folder + u"P862.dat") > 63) {
-        if (kind < 6 || kind > 10)
-            marks += u"ТЧ";
-        else if (kind == 10)
-            marks += u"Рефлектограмма";
-        else if (kind == 9)
-            marks += u"Спектр,АЧХ";
-        else
-            marks += u"Спектр";
-    }
+    if (PresentLength(folder + u"SpectrSgn.dat") > 16 || PresentLength(folder + u"P862.dat") > 63)
+        marks += session_files::SpectrumMark(kind);
 }
 
 void GetRemoteSessionComment(LPCTSTR folderIn, TCHAR* out) {

@@ -102,15 +102,6 @@ protected:
         ASSERT_TRUE(OpenConnection());
         SetRemoteStorageCard();
     }
-    // Relative paths of the files below a local folder.
-    static std::set<std::string> FilesBelow(const std::string& root) {
-        std::set<std::string> out;
-        if (fs::exists(root))
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.is_regular_file())
-                    out.insert(fs::relative(e.path(), root).string());
-        return out;
-    }
     // Runs the dialog; act runs with the tree shown, then the dialog closes.
     void Run(CRemoteDir& dlg, const std::function<void(CRemoteDir&, HWND)>& act) {
         q5::ui::SetModalHook([&](HWND h, UINT id) {

@@ -493,4 +493,62 @@ TEST_F(ImportTest, LinkSelectionWithBadNotesCachesAndAVanishingDevice) {
     EXPECT_TRUE(treeAfter);
 }
 
+TEST_F(ImportTest, ACopyWhoseSetUpFileCannotArriveFailsFromEitherSource) {
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+        Place(data + "2026_12/2026_12_15/11_00_00", StatsSession(0, 100));
+    }
+    BuildCaches(remoteData);
+    Connect();
+    for (bool link : {true, false}) {
+        fs::remove_all(archive);
+        // A folder stands where one session's set-up file goes.
+        fs::create_directories(archive + "Q5#0000000/2026_12/2026_12_15/11_00_00/TwoCanalSetup.ini/x");
+        ImportCopyRequest r;
+        r.path = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12" : u"E:\\Korvane\\E1\\DATA\\2026_12";
+        r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.cardRoot = u"E:";
+        EXPECT_FALSE(link ? RemoteImportCopy(r) : LocalImportCopy(r)) << link;
+        // The other session came whole.
+        EXPECT_TRUE(fs::is_regular_file(archive + "Q5#0000000/2026_12/2026_12_15/10_00_00/TwoCanalSetup.ini")) << link;
+        main->Take();
+    }
+}
+
+TEST_F(ImportTest, LayoutOfTheTreeAndTheKindColumn) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:"};
+    dlg.m_bLocalCable = 1;
+    Run(dlg, [&](CRemoteDir&, HWND h) {
+        auto rect = [h](int id) {
+            RECT r{};
+            ::GetWindowRect(::GetDlgItem(h, id), &r);
+            ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        RECT client{};
+        ::GetClientRect(h, &client);
+        const RECT tree = rect(CRemoteDir::IDC_TREE), sources = rect(CRemoteDir::IDC_SOURCES),
+                   note = rect(CRemoteDir::IDC_NOTE), label = rect(CRemoteDir::IDC_MODES_LABEL);
+        EXPECT_EQ(tree.left, client.left);
+        EXPECT_EQ(tree.top, sources.bottom);
+        EXPECT_EQ(tree.right - tree.left, note.right - note.left);
+        EXPECT_EQ(tree.bottom, note.top - 2);
+        const int lh = label.bottom - label.top;
+        ASSERT_GT(lh, 0);
+        for (int k = 0; k < 10; ++k) {
+            const RECT box = rect(CRemoteDir::IDC_KIND_FIRST + k);
+            EXPECT_EQ(box.top, label.top + lh + 6 + 2 * lh * k) << k;
+            EXPECT_EQ(box.bottom - box.top, 2 * lh) << k;
+        }
+        const int next = label.top + lh + 6 + 2 * lh * 10;
+        EXPECT_EQ(rect(CRemoteDir::IDC_ALL_KINDS).top, next + 4);
+        EXPECT_EQ(rect(CRemoteDir::IDC_APPLY).top, next + 4 + 2 * lh);
+        // Everything stays inside the dialog.
+        EXPECT_LE(rect(CRemoteDir::IDC_APPLY).bottom, rect(CRemoteDir::IDC_COPY_15M).top);
+    });
+}
+
 } // namespace
