@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 -j "$(nproc)"
+cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 rapi -j "$(nproc)"
 # The help program and its set in the instrument folder, where the core
 # library starts it ("Lumetra.exe" is a copy: it reads the files beside it).
 e1="${Q5_INSTRUMENT_ROOT:-$HOME/.local/share/zentor-q5/instrument}/SD_CARD/Korvane/E1"
@@ -25,5 +25,10 @@ cmd="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Korvane/Q5Cmd"
 mkdir -p "$cmd"
 cp build/release/bin/vn4 "$cmd/Q5_Cmd.exe"
 [ -e "$cmd/default.txt" ] || printf 'PaintDelta = N\r\nRegImit = N\r\n' > "$cmd/default.txt"
+# The PC's remote-API library, where the commander's link looks for
+# "rapi.dll": drive C:'s "Windows\System32" (the layer then loads librapi.so).
+sys32="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Windows/System32"
+mkdir -p "$sys32"
+ln -sfn "$PWD/build/release/bin/librapi.so" "$sys32/rapi.dll"
 # The program's exit code is the script's (3: the storage card failed while recording).
 exec build/release/bin/zentor-q5 "$@"

@@ -47,6 +47,8 @@ cp "$bin/vn4" "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe"
 
 failed=0
 for script in scripts/vn4/*.txt; do
+  # The import scripts need an instrument address and the link (README).
+  case $(basename "$script") in import*) continue ;; esac
   # The commander starts in the output folder: the scripts' pictures land there.
   if ! (cd "$out" && Q5_INPUT_SCRIPT="$repo/$script" Q5_SCREENSHOT="$work/last.png" \
         LD_LIBRARY_PATH="$bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \

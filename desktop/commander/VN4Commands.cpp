@@ -33,9 +33,8 @@ vn4::CommandContext CVN4DlgV::CommandContext() {
     return c;
 }
 
-// The import, the reports browser and the header editor come with their
-// own issues; their entries are in place.
-void CVN4DlgV::OnImport() {}
+// The reports browser and the header editor come with their own issues;
+// their entries are in place. The import is in VN4Import.cpp.
 
 void CVN4DlgV::OnReportsBrowser() {}
 

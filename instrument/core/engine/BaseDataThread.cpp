@@ -163,6 +163,10 @@ void CBaseDataThread::InitSaving(unsigned portMask, const tagToSaveData* toSave,
         CheckMemStorage(nullptr, true);
         return;
     }
+    // The same start in the mapping folder: the archive browser's last
+    // session is found from it. A failure there keeps the session.
+    CDataD::GetSysTimeFileName(path);
+    CL::SaveIniFileFullFN(path, &start, sizeof(start));
 
     for (int level = 0; level < DT_LEVELS; ++level) {
         m_uInterval[level] = kSaveInterval[level];

@@ -475,10 +475,12 @@ TEST_F(HostArchive, TheCommentIsStoredOnEnterOnlyWhenChanged) {
 }
 
 TEST_F(HostArchive, TheMultiDayViewNeedsTwoDaysAndTheLastSessionIsOffered) {
-    // The main program keeps the recording's start in the mapping folder.
+    // The recording kept its start in the mapping folder, where the last
+    // session is found from.
     CString sysTime;
     CDataD::GetSysTimeFileName(sysTime);
-    fs::copy_file(Linux(s_session + u"SysTime.ini"), Linux(sysTime));
+    ASSERT_TRUE(fs::exists(Linux(sysTime)));
+    EXPECT_EQ(fs::file_size(Linux(sysTime)), 32u);
     TestViewDir& d = Open();
     EXPECT_TRUE(d.LastSessionExists());
     EXPECT_TRUE(viewdir::PathInside(d.LastSession(), s_session) && viewdir::PathInside(s_session, d.LastSession()));

@@ -98,6 +98,9 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
     EXPECT_EQ(st.wDay, 1);
     EXPECT_EQ(st.wHour + st.wMinute + st.wSecond, 0);
     EXPECT_EQ(At<std::int32_t>(sys, 16), 1000000005); // product version: version text "05"
+    // The same start in the mapping folder, where the archive browser's last
+    // session and the commander's import over the link look for it.
+    EXPECT_EQ(ReadAll(m_roots.Instrument() + "/Korvane/E1/DATA/SysTime.ini"), sys);
     EXPECT_EQ(At<std::int32_t>(sys, 20), 1000000005); // file version
     EXPECT_EQ(At<std::uint16_t>(sys, 30), 0xA0A0);
 

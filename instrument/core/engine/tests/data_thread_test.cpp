@@ -5,6 +5,7 @@
 
 #include "ArchiveFilesSession.h"
 #include "CL.h"
+#include "DataD.h"
 #include "LF.h"
 #include "MainSource.h"
 #include "StorageFault.h"
@@ -571,6 +572,12 @@ TEST_F(DataThreadTest, TakesTheNextFreeFolderNameAndLeavesExistingSessionsUntouc
                                written.st.wMinute, written.st.wSecond),
                       std::tie(named.wYear, named.wMonth, named.wDay, named.wHour, named.wMinute, named.wSecond));
             EXPECT_EQ(written.iProductVers, m_time.iProductVers);
+            // The same record in the mapping folder, for the last session.
+            CString mapped;
+            CDataD::GetSysTimeFileName(mapped);
+            tagTIME_VERS last{};
+            ASSERT_TRUE(CL::ReadIniFileFullFN(mapped, &last, sizeof last));
+            EXPECT_EQ(std::memcmp(&last, &written, sizeof last), 0);
         }
         Run(5);
         EXPECT_EQ(End(), DT_EXIT_CODE);
