@@ -277,7 +277,8 @@ void CInfoDlg::SetlistRep() {
     list.SetBkColor(m_pGlobals->m_BackColors[dark ? 0 : 1]);
     const CString headers[3] = {u"    Параметр       ", u"        A         ", u"        B         "};
     const UINT formats[3] = {0, 2, 2};
-    const BYTE colors[3] = {4, BYTE(dark ? 0 : 2), BYTE(dark ? 1 : 3)};
+    // The list's colours 0..3 are A dark, A light, B dark, B light.
+    const BYTE colors[3] = {4, BYTE(dark ? 0 : 1), BYTE(dark ? 2 : 3)};
     list.SetParam(CPMListCtrl::TYPE_COLUMN, 3, headers, formats, colors);
     if (m_pGlobals->m_pFontGrid)
         list.SetExternFont(m_pGlobals->m_pFontGrid);
@@ -334,8 +335,8 @@ void CInfoDlg::UpdateList() {
         m_bRowsBuilt = true;
     } else {
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const TCHAR* cells[3] = {rows[r][0], rows[r][1], rows[r][2]};
-            list.ReplacePartOfRow(int(r), cells, 1, 2);
+            const TCHAR* cells[2] = {rows[r][1], rows[r][2]};
+            list.ReplacePartOfRow(int(r), cells, 1, 3);
         }
     }
     list.Invalidate(FALSE);
