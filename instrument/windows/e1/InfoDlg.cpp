@@ -282,6 +282,14 @@ void CInfoDlg::SetlistRep() {
     list.SetParam(CPMListCtrl::TYPE_COLUMN, 3, headers, formats, colors);
     if (m_pGlobals->m_pFontGrid)
         list.SetExternFont(m_pGlobals->m_pFontGrid);
+    // A row wider than the window (portrait) would put column B out of
+    // sight: the value columns lose some of their blanks.
+    CRect client;
+    GetClientRect(&client);
+    if (list.GetRowWidth() + 4 > client.Width()) {
+        const CString narrow[3] = {headers[0], u"      A      ", u"      B      "};
+        list.SetParam(CPMListCtrl::TYPE_COLUMN, 3, narrow, formats, colors);
+    }
 }
 
 void CInfoDlg::UpdateList() {
@@ -498,5 +506,14 @@ int CInfoDlg::SetFormPositions() {
 
 void CInfoDlg::OnFileOrientation() {
     CBDialog::OnFileOrientation();
+    // The table's columns follow the new width.
+    if (m_pList) {
+        if (m_pList->m_hWnd)
+            m_pList->DestroyWindow();
+        m_pList.reset();
+        m_bRowsBuilt = false;
+        SetlistRep();
+        UpdateList();
+    }
     SetFormPositions();
 }
