@@ -592,7 +592,7 @@ void CImpulsDlg::UpdateCursorDataSignal() {
     text.Empty();
     if (!g || !g->m_pPaintTwo)
         return;
-    if (m_pShownSamples) {
+    if (m_bSignalShown[0]) {
         const int count = std::clamp(g->CursorCount(), 1, 2);
         double volts[2] = {}, times[2] = {};
         for (int c = 0; c < count; ++c) {
