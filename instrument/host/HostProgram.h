@@ -24,6 +24,7 @@
 #include "ErrorsTank.h"
 #include "GeneralReg.h"
 #include "Globals.h"
+#include "JTF.h"
 #include "JitterResult.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -572,6 +573,10 @@ private:
         // The session's own kind; the acquisition thread imitates it (kind 11).
         tcd.bReg = SessionKind();
         tcd.dist.usReg = SessionKind();
+        // The data version of what this program writes: its stored JTF and
+        // MTJ runs are read back by it in the current layout.
+        static_assert(mtj::kCurrentLayoutVersion == jtf::kCurrentLayoutVersion);
+        tcd.bVers = mtj::kCurrentLayoutVersion;
         tcd.snd.sRcTS = 255;
         tcd.snd.cSignal = -1;
         if (m_pVoice)

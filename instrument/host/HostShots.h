@@ -126,6 +126,10 @@ public:
             std::memset(points, 0, sizeof(double) * ADC_PULSE_POINTS);
             if (m_Adc.m_pShape && n > 0)
                 std::memcpy(points, m_Adc.m_pShape, sizeof(double) * std::size_t(n));
+            // Stamped as the pulse window stamps a block: the time of the
+            // measurement and its second, kept with the stored pulse.
+            m_G.GetCurrentSysTime(m_Record.result.st);
+            m_Record.result.iSec = m_G.m_LiveSec;
             const BorrowedHeader borrowed(m_Frame);
             m_G.StartStopFrame();
             if (m_Frame.AddPulseData(&m_Record.result, m_Record.usSamples) && m_Counts.pulseKept < kPulseShotsKept &&

@@ -44,6 +44,15 @@ void Clear(int* a, int count) {
         std::fill(a, a + count, 0);
 }
 
+// The per-record extents; the callers that want only the cursor values (the
+// interval table) pass no arrays.
+void Extent(int* lower, int* upper, int i, int lo, int hi) {
+    if (lower)
+        lower[i] = lo;
+    if (upper)
+        upper[i] = hi;
+}
+
 void AtCursor(int index, int cursor, int* out1, int v1, int* out2, int v2) {
     if (index != cursor)
         return;
@@ -290,13 +299,12 @@ void CMainSource::GetFreqSecData(int port, int cursor, int first, int count, dou
                                  int* lower, int* upper) {
     LiveLock lock(m_csView, ReadsLive(0));
     const BYTE* records = StatsRecords(1, port, 0, first, count, true);
-    if (!records || !lower || !upper)
+    if (!records)
         return;
     for (int i = 0; i < count; ++i) {
         const int v = SecondAt(records, i, false).iFreqDev;
         const int p = Px(v, scale);
-        lower[i] = p - 1;
-        upper[i] = p + 1;
+        Extent(lower, upper, i, p - 1, p + 1);
         AtCursor(first + i, cursor, out1, v, out2, v);
     }
 }
@@ -307,7 +315,7 @@ void CMainSource::GetFreqMHDData(int source, int port, int level, int cursor, in
         return;
     LiveLock lock(m_csView, ReadsLive(level));
     const BYTE* records = StatsRecords(source, port, level, first, count, false);
-    if (!records || !lower || !upper)
+    if (!records)
         return;
     const int at = level == 1 ? 88 : level <= 3 ? 164 : 280;
     const std::size_t size = E1_REC_SIZE[level];
@@ -315,12 +323,13 @@ void CMainSource::GetFreqMHDData(int source, int port, int level, int cursor, in
         const BYTE* rec = records + std::size_t(i) * size;
         const int lo = ReadS16(rec + at);
         const int hi = ReadS16(rec + at + 2);
-        lower[i] = Px(lo, scale);
-        upper[i] = Px(hi, scale);
-        if (lower[i] == upper[i]) {
-            --lower[i];
-            ++upper[i];
+        int l = Px(lo, scale);
+        int u = Px(hi, scale);
+        if (l == u) {
+            --l;
+            ++u;
         }
+        Extent(lower, upper, i, l, u);
         AtCursor(first + i, cursor, out1, lo, out2, hi);
     }
 }
@@ -343,18 +352,17 @@ void CMainSource::GetUINTSecData(int port, int graph, int cursor, int first, int
                                  int* out2, int* lower, int* upper) {
     LiveLock lock(m_csView, ReadsLive(0));
     const BYTE* records = StatsRecords(1, port, 0, first, count, true);
-    if (!records || !lower || !upper)
+    if (!records)
         return;
     const bool delay = E1Data::IsDelayGraph(std::uint16_t(graph + 2));
     for (int i = 0; i < count; ++i) {
         const tagErrorsFrame frame = SecondAt(records, i, delay);
         UINT v = graph == 4 ? frame.uBits : graph == 5 ? frame.uBitErrors : graph == 0 ? frame.usLevel : 0;
         if (v == UINT(kNoValue)) {
-            lower[i] = upper[i] = kNoValue;
+            Extent(lower, upper, i, kNoValue, kNoValue);
         } else {
             const int p = Px(double(v), scale);
-            lower[i] = std::max(p - 1, -1);
-            upper[i] = p + 1;
+            Extent(lower, upper, i, std::max(p - 1, -1), p + 1);
         }
         AtCursor(first + i, cursor, out1, int(v), out2, int(v));
     }
@@ -362,7 +370,7 @@ void CMainSource::GetUINTSecData(int port, int graph, int cursor, int first, int
 
 void CMainSource::GetJitterSecData(int port, int index, int cursor, int first, int count, double scale, int* out1,
                                    int* out2, int* lower, int* upper) {
-    if (index < 0 || index > 2 || !lower || !upper)
+    if (index < 0 || index > 2)
         return;
     const bool live = ReadsLive(0);
     if (!live && Mode() != 4)
@@ -376,8 +384,7 @@ void CMainSource::GetJitterSecData(int port, int index, int cursor, int first, i
         const BYTE* rec = view + (std::size_t(first) + i) * sizeof(tagJitterSecFrame);
         const UINT v = Read16(rec) == UINT(port) ? Read16(rec + 2 + 2 * index) : 0xFFFF;
         const int p = Px(double(v), scale);
-        lower[i] = v <= 0xFFFE ? std::max(p - 1, -1) : kNoValue;
-        upper[i] = p + 1;
+        Extent(lower, upper, i, v <= 0xFFFE ? std::max(p - 1, -1) : kNoValue, p + 1);
         AtCursor(first + i, cursor, out1, v == 0xFFFF ? kNoValue : int(v), out2, int(v));
     }
 }
@@ -388,7 +395,7 @@ void CMainSource::GetUINTMHDData(int source, int port, int graph, int level, int
         return;
     LiveLock lock(m_csView, ReadsLive(level));
     const BYTE* records = StatsRecords(source, port, level, first, count, false);
-    if (!records || !lower || !upper)
+    if (!records)
         return;
     const int band = level == 1 ? 0 : level <= 3 ? 1 : 2;
     const bool delay = E1Data::IsDelayGraph(std::uint16_t(graph + 2));
@@ -412,12 +419,13 @@ void CMainSource::GetUINTMHDData(int source, int port, int graph, int level, int
                 t = UINT(kNoValue);
         }
         AtCursor(first + i, cursor, out1, int(t), out2, int(u));
-        lower[i] = t < UINT(kNoValue) ? std::max(Px(double(t), scale), -1) : kNoValue;
-        upper[i] = Px(double(u), scale);
-        if (lower[i] != kNoValue && upper[i] - lower[i] < 1) {
-            if (lower[i] > 0)
-                --lower[i];
-            ++upper[i];
+        int l = t < UINT(kNoValue) ? std::max(Px(double(t), scale), -1) : kNoValue;
+        int h = Px(double(u), scale);
+        if (l != kNoValue && h - l < 1) {
+            if (l > 0)
+                --l;
+            ++h;
         }
+        Extent(lower, upper, i, l, h);
     }
 }

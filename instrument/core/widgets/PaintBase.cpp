@@ -531,7 +531,9 @@ void CPaintBase::PaintAxis(CDC* dc) {
         auto label = [&](int y, int textTop, const CString* name) {
             if (!m_bPaintScale) return;
             Line(dc, left, y, left - 3, y);
-            if (name) dc->TextOut(left - dc->GetTextExtent(*name).cx - 3, textTop, *name);
+            // Right-aligned left of the axis; a label wider than the margin
+            // starts at the left edge rather than losing its first letters.
+            if (name) dc->TextOut(std::max(0, int(left - dc->GetTextExtent(*name).cx - 3)), textTop, *name);
         };
         if (m_uAxisType == 2 || m_uAxisType == 4) {
             bool placed = false;

@@ -11,7 +11,10 @@
 #include "NormsInfoResources.h"
 #include "ReferencePicture.h"
 #include "LF.h"
+#include "ArchiveFiles.h"
+#include "CL.h"
 #include "MainSource.h"
+#include "PMListCtrl.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
@@ -258,6 +261,92 @@ TEST_F(HostInfo, IntervalTableMatchesItsReferences) {
                                         "interval-table-" + std::to_string(size.cx) + ".png");
         w.DestroyWindow();
     }
+    q5::SetScreenSize(640, 480);
+}
+
+// The interval table on ten live seconds of both ports: after a new second
+// (the pass that replaces the cells) column A holds port A's values and
+// column B port B's, each in its port's colour on the light and on the dark
+// background; the light table pictured in both orientations.
+TEST_F(HostInfo, IntervalTableShowsEachPortsValuesInItsColour) {
+    screen->ShowWindow(SW_HIDE);
+    std::vector<tagSecRecord> seconds[2];
+    for (int port = 0; port < 2; ++port) {
+        tagCanalData cd{};
+        cd.usON = 1;
+        cd.usCycleStr = 2;
+        const CString path = port == 0 ? CString(u"\\A.ini") : CString(u"\\B.ini");
+        ASSERT_TRUE(CL::SaveIniFileFullFN(path, &cd, sizeof cd));
+        ASSERT_TRUE(source.LoadCanalData(port, path, 1));
+        for (std::uint32_t t = 0; t < 10; ++t) {
+            tagErrorsFrame f{};
+            f.usLevel = std::uint16_t(50 + 10 * port + t);
+            f.usDefects1 = port == 1 && t == 3 ? E1_DEF_LOS : 0;
+            seconds[port].push_back(CArchiveFiles::PackSecond(f, t, false));
+        }
+        source.SetViewPointer(port, 0, 10, reinterpret_cast<BYTE*>(seconds[port].data()));
+    }
+    g->m_Mode = 1;
+    g->m_Recording = 2;
+    g->m_LiveSec = 10;
+    // In the order of the record: A dark, B dark, A light, B light.
+    g->m_Colors = tagTwoCanalColors{RGB(200, 0, 0), RGB(0, 0, 200), RGB(120, 0, 0), RGB(0, 0, 120)};
+    g->m_BackColors[0] = RGB(0, 0, 0);
+    g->m_BackColors[1] = RGB(255, 255, 255);
+    struct Case {
+        int dark;
+        SIZE size;
+        COLORREF a, b;
+        const char* picture;
+    };
+    const Case cases[] = {{0, {640, 480}, RGB(120, 0, 0), RGB(0, 0, 120), "interval_values_640"},
+                          {0, {480, 640}, RGB(120, 0, 0), RGB(0, 0, 120), "interval_values_480"},
+                          {1, {640, 480}, RGB(200, 0, 0), RGB(0, 0, 200), nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.cx);
+        SCOPED_TRACE(c.dark);
+        q5::SetScreenSize(c.size.cx, c.size.cy);
+        reg.bDarkGraphs = BYTE(c.dark);
+        CInfoDlg w(nullptr, q5host::kInfoTemplate, 0, q5host::kMeasurementToolBar, g.get());
+        w.m_stStart = SYSTEMTIME{2026, 12, 1, 14, 9, 0, 0, 0};
+        w.m_nCursor = 3;
+        w.m_nInterval = 0;
+        w.SetMaxSec(9);
+        w.m_Pr.bCanalA = w.m_Pr.bCanalB = 1;
+        w.m_Pr.usCount = 1;
+        w.m_Pr.Gisto[0].usGroup = 11;
+        w.m_Pr.Gisto[0].usGraph = 1;
+        g->m_IntervalKind = 2;  // the cursor stays on second 3
+        ASSERT_TRUE(w.Create(q5host::kInfoTemplate));
+        w.SendMessage(WM_DATATHREAD_SECOND, 10, 0);
+        CPMListCtrl* t = w.Table();
+        ASSERT_NE(t, nullptr);
+        // Rows LOS, AIS, LOF (the defaults of "Process.ini"), then the level.
+        ASSERT_EQ(t->GetItemCount(), 4);
+        const auto cell = [&](int row, int column) { return std::u16string(t->GetCellText(row, column)); };
+        EXPECT_EQ(cell(0, 0).substr(0, 3), u"LOS");
+        EXPECT_EQ(cell(0, 1), u"0 ");
+        EXPECT_EQ(cell(0, 2), u"I ");
+        EXPECT_EQ(cell(3, 1), u"-5.3 ");
+        EXPECT_EQ(cell(3, 2), u"-6.3 ");
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(t->m_crColors[t->GetCellColor(row, 1)], c.a) << row;
+            EXPECT_EQ(t->m_crColors[t->GetCellColor(row, 2)], c.b) << row;
+        }
+        if (c.picture) {
+            w.ShowWindow(SW_SHOW);
+            w.SetActiveWindow();
+            w.GetDlgItem(int(CInfoDlg::IDC_INTERVAL))->SetFocus();
+            w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Pump();
+            q5test::ExpectScreenAsReference(roots.Root(), std::string(c.picture) + ".bmp",
+                                            std::string(c.picture) + ".png");
+        }
+        w.DestroyWindow();
+    }
+    for (int port = 0; port < 2; ++port)
+        source.SetViewPointer(port, 0, 0, nullptr);
+    source.UnloadCD(1);
     q5::SetScreenSize(640, 480);
 }
 

@@ -18,6 +18,7 @@
 #include "DataD.h"
 #include "ErrorsTank.h"
 #include "FTDIThread.h"
+#include "MainSource.h"
 
 #include <platform/ftdi_virtual.h>
 #include <platform/paths.h>
@@ -345,6 +346,29 @@ TEST(HostMTJOption, RunEndsWithTheSearchUnderTheDevicesThresholds) {
         EXPECT_GE(p.uMTJ, mtj::kLowBound) << "point " << i;
     }
     EXPECT_EQ(boxes.Count(), 0u);
+
+    // The recorded session opens in its own MTJ window as a stored one: its
+    // set-up carries the data version of the file layout it was written in.
+    BYTE version = 0;
+    ASSERT_TRUE(CL::GetRegFromTwoCanalData(r.folder + u"TwoCanalSetup.ini", kind, &version));
+    EXPECT_EQ(version, mtj::kCurrentLayoutVersion);
+    CMainSource storedSource;
+    CGlobals stored(&storedSource);
+    stored.m_Mode = 4;
+    storedSource.m_pMode = &stored.m_Mode;
+    stored.m_SessionFolder = r.folder;
+    CMTJ run;
+    q5host::CHostMTJ opener(stored, run);
+    ASSERT_TRUE(opener.LoadStored(r.folder));
+    ASSERT_EQ(run.MTJPointCount(), 3u);
+    short speed = -1, errors = -1, interval = -1;
+    run.GetMTJHeaderParamSt(speed, errors, interval);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(interval, 10);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(run.GetDATA_MTJ()[i].uFreq, r.mtjPoints[i].uFreq) << i;
+        EXPECT_EQ(run.GetDATA_MTJ()[i].uMTJ, r.mtjPoints[i].uMTJ) << i;
+    }
 }
 
 } // namespace

@@ -108,6 +108,12 @@ TEST(HostShots, E1RecordingKeepsJitterAndPulseShotsThatLoadBack) {
     EXPECT_GT(pulse.result.iPoints, 0);
     EXPECT_LE(pulse.result.iPoints, ADC_PULSE_POINTS);
     EXPECT_NEAR(ADCParam(pulse.result, 0), q5imit::kPulseAmplitude * 0.003, 0.3); // positive amplitude, V
+    // Each stored pulse carries the time it was measured, shown by the window.
+    for (int i = 0; i < q5host::kPulseShotsKept; ++i) {
+        ASSERT_TRUE(g.GetSavedPulse(i, pulse));
+        EXPECT_EQ(pulse.result.st.wYear, 2026) << i;
+        EXPECT_GE(pulse.result.st.wMonth, 1) << i;
+    }
     g.m_pJitterFile->CloseStatic();
     g.m_pPulseFile->CloseStatic();
 }

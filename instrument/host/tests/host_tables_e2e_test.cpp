@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,43 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
         EXPECT_EQ(BerCount(ber, ch, u"US"), static_cast<long long>(t.unavailable)) << "channel " << ch;
         EXPECT_EQ(BerCount(ber, ch, u"ES"), static_cast<long long>(t.errored)) << "channel " << ch;
         EXPECT_EQ(BerCount(ber, ch, u"SES"), static_cast<long long>(t.severe)) << "channel " << ch;
+    }
+    // The signal parameters of table 0 against the session's whole-session
+    // record read through its declared layout, not through the readers that
+    // fill both the live and the stored table: level (row 0, -0.1 dB steps),
+    // frequency offset (row 1) and the jitter rows 2..4 (hundredths of a UI).
+    ASSERT_TRUE(stored.tables.count(0)) << "no parameter table";
+    const TableCells& params = stored.tables.at(0);
+    const auto numbers = [](const std::u16string& cell) {
+        std::string text = U8(cell);
+        const std::string range = "÷";
+        for (std::size_t at; (at = text.find(range)) != std::string::npos;)
+            text.replace(at, range.size(), " ");
+        std::vector<double> out;
+        std::istringstream in(text);
+        for (double v; in >> v;)
+            out.push_back(v);
+        return out;
+    };
+    for (int ch = 0; ch < 2; ++ch) {
+        tagErrorsStampMax whole{};
+        ASSERT_TRUE(q5host::LoadSessionTotals(recorded.folder, ch, whole)) << "channel " << ch;
+        ASSERT_GE(params.cells[ch].size(), 10u) << "channel " << ch;
+        struct Row {
+            int row;
+            double high, low;
+        };
+        std::vector<Row> rows = {{0, whole.usLevelMax * -0.1, whole.usLevelMin * -0.1},
+                                 {1, double(whole.sFreqMax), double(whole.sFreqMin)}};
+        for (int k = 0; k < 3; ++k)
+            if (whole.usJitMax[k] != 0xFFFF && whole.usJitMin[k] != 0xFFFF)
+                rows.push_back({2 + k, whole.usJitMax[k] * 0.01, whole.usJitMin[k] * 0.01});
+        for (const Row& r : rows) {
+            const std::vector<double> shown = numbers(params.cells[ch][std::size_t(r.row) * 2 + 1]);
+            ASSERT_FALSE(shown.empty()) << "channel " << ch << " row " << r.row;
+            EXPECT_NEAR(shown.front(), r.high, 0.006) << "channel " << ch << " row " << r.row;
+            EXPECT_NEAR(shown.back(), r.low, 0.006) << "channel " << ch << " row " << r.row;
+        }
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }

@@ -17,6 +17,8 @@
 #include "MainSource.h"
 #include "PulseDlg.h"
 #include "PulseView.h"
+#include "ReferencePicture.h"
+#include "ObjectStore.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
@@ -218,6 +220,58 @@ TEST_F(JitterPulseHost, ImitationPulsesPassTheMeasurementAndTheMaskAndAVariantDo
     ASSERT_TRUE(q5pulse::PassesGate(other, values.data()));
     q5pulse::FitPulses(values.data(), q5pulse::NominalAmplitude(other), periodNs, fit);
     EXPECT_EQ(fit.inMask[0] && fit.inMask[1], false);
+}
+
+// The pulse window on the host's template with the imitation's block as the
+// DSP library evaluates it: the oscillogram draws the block, both pulse
+// graphs and their tables hold the pulse, every graph has its cursor
+// read-out; pictured against references in both orientations and with the
+// oscillogram alone (ReferencePicture.h).
+TEST_F(JitterPulseHost, PulseWindowMatchesItsReferences) {
+    CFFT fft;
+    ASSERT_TRUE(fft.IsLoadedFFT());
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES);
+    ASSERT_TRUE(q5imit::MakeInputBlock(11, 0, 0.0, block.data()));
+    tagADCResult result{};
+    CADCHandling adc;
+    adc.m_pFFT = &fft;
+    adc.SetParamADC(reinterpret_cast<unsigned short*>(block.data()), &result, 0, 120);
+    ASSERT_TRUE(adc.InitADC(E1Data::FR_KHZ_ADC(0), 0.003) && adc.fDoneADC() && adc.m_pShape);
+    const std::vector<double> values(adc.m_pShape, adc.m_pShape + ADC_PULSE_POINTS);
+    result.st = SYSTEMTIME{2026, 12, 1, 14, 10, 20, 30, 0};
+    g->m_Mode = 1;
+    struct Shot {
+        int split;
+        SIZE size;
+        const char* name;
+    };
+    const Shot shots[] = {{1, {640, 480}, "pulse_640"}, {1, {480, 640}, "pulse_480"}, {2, {640, 480}, "pulse_osc_640"}};
+    const int saved = CImpulsDlg::s_Split;
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        q5::SetScreenSize(s.size.cx, s.size.cy);
+        CImpulsDlg::s_Split = s.split;
+        CImpulsDlg w(nullptr, q5host::kPulseTemplate, 0, q5host::kMeasurementToolBar, g.get());
+        ASSERT_TRUE(w.Create(q5host::kPulseTemplate));
+        w.ShowWindow(SW_SHOW);
+        w.ShowResult(block.data(), result, values.data());
+        EXPECT_FALSE(w.CursorText(0).IsEmpty());
+        if (s.split == 1) {
+            for (int p = 0; p < 2; ++p) {
+                ASSERT_NE(w.Table(p), nullptr);
+                EXPECT_EQ(w.Table(p)->GetCount(), q5pulse::kPointsPerPulse - 1);
+                EXPECT_FALSE(w.CursorText(1 + p).IsEmpty());
+            }
+        }
+        // The painters take their cursors from posted messages: drawn once more after them.
+        Pump();
+        w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        q5test::ExpectScreenAsReference(roots.Root(), std::string(s.name) + ".bmp", std::string(s.name) + ".png");
+        w.DestroyWindow();
+    }
+    CImpulsDlg::s_Split = saved;
+    q5::SetScreenSize(640, 480);
 }
 
 } // namespace

@@ -277,10 +277,19 @@ void CInfoDlg::SetlistRep() {
     list.SetBkColor(m_pGlobals->m_BackColors[dark ? 0 : 1]);
     const CString headers[3] = {u"    Параметр       ", u"        A         ", u"        B         "};
     const UINT formats[3] = {0, 2, 2};
-    const BYTE colors[3] = {4, BYTE(dark ? 0 : 2), BYTE(dark ? 1 : 3)};
+    // The list's colours 0..3 are A dark, A light, B dark, B light.
+    const BYTE colors[3] = {4, BYTE(dark ? 0 : 1), BYTE(dark ? 2 : 3)};
     list.SetParam(CPMListCtrl::TYPE_COLUMN, 3, headers, formats, colors);
     if (m_pGlobals->m_pFontGrid)
         list.SetExternFont(m_pGlobals->m_pFontGrid);
+    // A row wider than the window (portrait) would put column B out of
+    // sight: the value columns lose some of their blanks.
+    CRect client;
+    GetClientRect(&client);
+    if (list.GetRowWidth() + 4 > client.Width()) {
+        const CString narrow[3] = {headers[0], u"      A      ", u"      B      "};
+        list.SetParam(CPMListCtrl::TYPE_COLUMN, 3, narrow, formats, colors);
+    }
 }
 
 void CInfoDlg::UpdateList() {
@@ -334,8 +343,8 @@ void CInfoDlg::UpdateList() {
         m_bRowsBuilt = true;
     } else {
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const TCHAR* cells[3] = {rows[r][0], rows[r][1], rows[r][2]};
-            list.ReplacePartOfRow(int(r), cells, 1, 2);
+            const TCHAR* cells[2] = {rows[r][1], rows[r][2]};
+            list.ReplacePartOfRow(int(r), cells, 1, 3);
         }
     }
     list.Invalidate(FALSE);
@@ -497,5 +506,14 @@ int CInfoDlg::SetFormPositions() {
 
 void CInfoDlg::OnFileOrientation() {
     CBDialog::OnFileOrientation();
+    // The table's columns follow the new width.
+    if (m_pList) {
+        if (m_pList->m_hWnd)
+            m_pList->DestroyWindow();
+        m_pList.reset();
+        m_bRowsBuilt = false;
+        SetlistRep();
+        UpdateList();
+    }
     SetFormPositions();
 }

@@ -4,16 +4,19 @@
 #include "ColorText.h"
 #include "DataD.h"
 #include "E1Data.h"
+#include "E1TextTables.h"
 #include "JitterView.h"
 #include "EngineMessages.h"
 #include "Globals.h"
 #include "LF.h"
 #include "MaskTemplate.h"
 #include "MemoFile.h"
+#include "ObjectStore.h"
 #include "PaintKinds.h"
 #include "StopFrame.h"
 #include "WidgetMessages.h"
 
+#include <platform/codepage.h>
 #include <platform/kernel.h>
 
 #include <algorithm>
@@ -29,7 +32,10 @@ namespace {
 constexpr WPARAM kKeyF5 = 0x74;
 
 constexpr int kShares[3] = {100, 60, 0};
-const char16_t* const kSplitNames[3] = {u"Импульс", u"Импульс,Осц.", u"Осциллограмма"};
+// The pulse graphs: cursor button, value text and the table view.
+constexpr DWORD kPulseStyle = HG_VALUE_TEXT | HG_NO_HOME_END | HG_TABLE;
+static_assert(kPulseStyle == 2058);
+constexpr int kTableChars = 20;
 constexpr COLORREF kGood = 0x008000, kBad = 0x0000FF;
 constexpr DWORD kGraphSwitchPause = 150;
 constexpr UINT kReceivers[2] = {WM_FTDI_PULSE_DATA, 1035};
@@ -116,7 +122,8 @@ BOOL CImpulsDlg::OnInitDialog() {
     g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
     for (int i = 0; i < kLines; ++i) {
         auto line = std::make_unique<CStatic>();
-        line->Create(u" ", WS_CHILD, CRect(0, 0, 152, 14), this, 0xFFFF);
+        // Never wrapped: a value that does not fit stays on its line.
+        line->Create(u" ", WS_CHILD | SS_LEFTNOWORDWRAP, CRect(0, 0, 152, 14), this, 0xFFFF);
         if (g.m_pFontRow)
             line->SetFont(g.m_pFontRow);
         m_pLines.push_back(std::move(line));
@@ -140,17 +147,28 @@ BOOL CImpulsDlg::OnInitDialog() {
     for (int i = 0; i < 3; ++i) {
         m_pGraph[i] = std::make_unique<CHorzGraph>();
         CL::_CHECK_MEM(m_pGraph[i].get(), 1001 + i);
-        m_pGraph[i]->Create(this, ids[i], g.m_pFontPlot, i == 0 ? HG_ZOOM : (HG_VALUE_TEXT | HG_NO_HOME_END),
+        m_pGraph[i]->Create(this, ids[i], g.m_pFontPlot, i == 0 ? HG_ZOOM : kPulseStyle,
                             i == 0 ? nullptr : g.m_pFontValue, nullptr);
-        m_pGraph[i]->SetStartDataValues0(i ? 20 : -1, i ? 24 : -1, 1.0, 0, 0, i ? 2 : 1, 0);
+        // One cursor at the start, as the painters and the cursor button
+        // show; the second one comes with the button.
+        m_pGraph[i]->SetStartDataValues0(i ? 20 : -1, i ? 24 : -1, 1.0, 0, 0, 1, 0);
         if (CPaintTwo* paint = m_pGraph[i]->m_pPaintTwo) {
             paint->SetExternalFont(g.m_pFontPlot);
             paint->SetAxisShift(32, 12);
             paint->SetGrid(1, 1);
-            paint->SetGraphType(i == 0 ? 4 : 3, 1);
+            // The oscillogram's pixels are heights above the bottom.
+            paint->SetGraphType(i == 0 ? 4 : 3, i == 0 ? 0 : 1);
         }
     }
     for (int p = 0; p < 2; ++p) {
+        m_pTable[p].reset(new (std::nothrow) CTableList(kTableChars));
+        CL::_CHECK_MEM(m_pTable[p].get(), 1054);
+        if (CTableWindow* t = m_pGraph[1 + p]->m_twRep) {
+            if (g.m_pFontReport)
+                t->SetExternalFont(g.m_pFontReport);
+            t->SetColumnCount(kTableChars - 1);
+            t->SetStoreList(m_pTable[p].get());
+        }
         m_pMask[p] = std::make_unique<CMaskTemplate>();
         m_pMask[p]->InitMemoPs(INT_MAX, INT_MAX);
         CString caption(p == 0 ? u"ПИ,В(нс)" : u"ОИ,В(нс)");
@@ -165,6 +183,7 @@ BOOL CImpulsDlg::OnInitDialog() {
     m_Amp.step = 4;
     SetFormPositions();
     SetAxisToPicturePs();
+    SetAxisToPictureSignal();
     if (!Stored())
         SendToFTDIThread(1);
     const CString length = q5jitter::ReadDefaultKey("SaveImpulsCount");
@@ -172,11 +191,15 @@ BOOL CImpulsDlg::OnInitDialog() {
     if (m_Dump.Length() >= 1)
         m_Dump.Arm();
     m_Split.ResetContent();
-    for (const char16_t* name : kSplitNames)
+    for (const CString& name : e1text::g_PulseModes)
         m_Split.AddString(name);
     m_Split.SetCurSel(std::clamp(s_Split, 0, 2));
     m_nRecord = 0;
     SetCmbRec();
+    // A pause held without a pulse of its own: the analysis windows follow
+    // the newest record again.
+    if (PauseHeld() && g.m_pStopFrame && !g.m_pStopFrame->PulseExists())
+        g.m_IntervalKind = 1;
     SetBtnStopFrame();
     SetStaticPulse();
     EnableBtnPhoto();
@@ -407,14 +430,10 @@ void CImpulsDlg::PreparePulse() {
 // ---- Drawing ------------------------------------------------------------------------
 
 void CImpulsDlg::SetAxisToPicturePs() {
-    static const char16_t* const kLabels[17] = {u" -8 ", u" -7 ", u" -6 ", u" -5 ", u" -4 ", u" -3 ",
-                                                u" -2 ", u" -1 ", u" 0 ",  u" +1 ", u" +2 ", u" +3 ",
-                                                u" +4 ", u" +5 ", u" +6 ", u" +7 ", u" +8 "};
-    const int top = m_Amp.step + 1;
-    static CString labels[17];
-    int n = 0;
-    for (int v = -top; v <= top; ++v)
-        labels[n++] = kLabels[v + 8];
+    // A run of the shared labels around " 0 " (index 8), -step to +step.
+    const int top = std::clamp(m_Amp.step + 1, 1, 8);
+    CString* labels = e1text::g_PulseSteps + (8 - top);
+    const int n = 2 * top + 1;
     for (int p = 1; p < 3; ++p) {
         CPaintTwo* paint = m_pGraph[p] ? m_pGraph[p]->m_pPaintTwo : nullptr;
         if (!paint)
@@ -468,41 +487,149 @@ void CImpulsDlg::UpdatePulse() {
         std::memcpy(m_bShownBits, shown, sizeof shown);
         paint->SetLogPoints1(true, m_bShownBits, 0, UINT(draw ? kPointsPerPulse - 1 : 0), m_pRows[p]);
         SetPulseOrigin(*paint);
+        UpdateCursorDataPulse(p, draw);
         paint->Invalidate(FALSE);
+    }
+    UpdatePulseTables(draw);
+}
+
+// The tables of the pulse graphs: the header once, then rows 0..38 of time
+// and value, appended on the first pass and replaced later.
+void CImpulsDlg::UpdatePulseTables(bool draw) {
+    for (int p = 0; p < 2; ++p) {
+        CTableList* table = m_pTable[p].get();
+        if (!table)
+            continue;
+        if (table->GetCount() == 0 && table->HeaderRowCount() == 0)
+            table->AddHeader(TableHeader(p));
+        if (!draw || Share() < 20)
+            continue;
+        const bool fill = table->GetCount() == 0;
+        const double* values = m_ShownValues.data() + p * kPointsPerPulse;
+        for (int r = 0; r < kPointsPerPulse - 1; ++r) {
+            const std::string row = q5::ToUtf8(TableRow(r, m_dPeriodNs, values, m_Fit.shift[p]).GetString());
+            if (fill)
+                table->AddTableText(row.c_str(), 0);
+            else
+                table->ReplaceTableText(row.c_str(), 0, r);
+        }
+        if (CHorzGraph* g = m_pGraph[1 + p].get(); g && hg::Live(g->m_twRep))
+            g->m_twRep->Invalidate(FALSE);
+    }
+}
+
+// The read-out of a pulse graph's cursors: the value at the cursor's row as
+// the table gives it, and the row's time.
+void CImpulsDlg::UpdateCursorDataPulse(int p, bool draw) {
+    CHorzGraph* g = m_pGraph[1 + p].get();
+    CString& text = m_CursorText[1 + p];
+    text.Empty();
+    if (g && draw) {
+        const int count = std::clamp(g->CursorCount(), 1, 2);
+        double values[2] = {}, times[2] = {};
+        for (int c = 0; c < count; ++c) {
+            const int row = std::clamp(g->FullCursor(c, 0), 0, kPointsPerPulse - 1);
+            values[c] = ValueAt(m_ShownValues.data() + p * kPointsPerPulse, kPointsPerPulse, row - m_Fit.shift[p]);
+            times[c] = row * m_dPeriodNs;
+        }
+        text = PulseCursorText(count, values, times);
+    }
+    if (g && g->m_pPaintTwo) {
+        CString none;
+        g->m_pPaintTwo->SetCursorData(&text, &none);
     }
 }
 
 void CImpulsDlg::UpdateSignal(bool clear) {
     if (Share() > 80 || !m_pGraph[0] || !m_pGraph[0]->m_pPaintTwo)
         return;
-    CPaintTwo* paint = m_pGraph[0]->m_pPaintTwo;
+    CHorzGraph& graph = *m_pGraph[0];
+    CPaintTwo* paint = graph.m_pPaintTwo;
     const int columns = std::max<int>(m_shColumns, 1);
-    // The pulse painters keep pointers into m_pRows: the oscillogram has rows of its own.
-    m_SignalPixels.assign(std::size_t(columns), 0);
-    if (clear || !m_pShownSamples) {
-        BYTE none[2] = {0, 0};
-        UINT* rows[2] = {nullptr, nullptr};
-        paint->SetLogPoints1(true, none, 0, 0, rows);
-        paint->Invalidate(FALSE);
-        return;
-    }
-    const int h = paint->GetGraphHeight();
-    const double perColumn = std::max(m_pGraph[0]->GetPointsG(), 1.0);
-    const int beg = m_pGraph[0]->GetBegPoint();
+    SetSignalOrigin();
     int n = 0;
-    for (int i = 0; i < columns; ++i) {
-        const int k = beg + int(i * perColumn);
-        if (k >= ADC_PULSE_SAMPLES)
-            break;
-        m_SignalPixels[std::size_t(i)] = UINT(std::max(0, m_pShownSamples[k] * h / 4096));
-        ++n;
+    if (clear || !m_pShownSamples) {
+        m_SignalLow.assign(std::size_t(columns), 0);
+        m_SignalHigh.assign(std::size_t(columns), 0);
+    } else {
+        const double perColumn = std::max(graph.GetPointsG(), 1.0);
+        const int first = int(graph.StartPoint());
+        n = SignalColumns(m_pShownSamples, first, columns, perColumn, 4096, m_SignalLow, m_SignalHigh);
+        // The cursor read-out takes the samples of the cursor columns.
+        for (int c = 0; c < 2; ++c) {
+            const int i = graph.Cursor(c);
+            const bool at = i >= 0 && i < n;
+            m_SignalAtCursor[c][0] = at ? m_SignalLow[std::size_t(i)] : 2048;
+            m_SignalAtCursor[c][1] = at ? m_SignalHigh[std::size_t(i)] : 2048;
+        }
+        // Pixels: sample x height / 4096, one pixel high at least.
+        const int h = paint->GetGraphHeight();
+        for (int i = 0; i < n; ++i) {
+            int& lo = m_SignalLow[std::size_t(i)];
+            int& hi = m_SignalHigh[std::size_t(i)];
+            lo = int(std::int64_t(lo) * h / 4096);
+            hi = int(std::int64_t(hi) * h / 4096);
+            if (hi == lo)
+                ++hi;
+        }
     }
-    static UINT* rows[2];
-    rows[0] = m_SignalPixels.data();
-    rows[1] = nullptr;
-    static BYTE shown[2] = {1, 0};
-    paint->SetLogPoints1(true, shown, 0, UINT(n), rows);
+    m_bSignalShown[0] = BYTE(n > 0);
+    m_bSignalShown[1] = 0;
+    m_pSignalRows[0][0] = n > 0 ? m_SignalLow.data() : nullptr;
+    m_pSignalRows[1][0] = n > 0 ? m_SignalHigh.data() : nullptr;
+    m_pSignalRows[0][1] = m_pSignalRows[1][1] = nullptr;
+    paint->SetDltPoints(true, m_bSignalShown, 0, UINT(n), m_pSignalRows[0], m_pSignalRows[1]);
+    graph.SetCursorS();
+    UpdateCursorDataSignal();
     paint->Invalidate(FALSE);
+}
+
+// The read-out of the oscillogram's cursors: the middle of the cursor
+// column's lowest and highest sample in volts, and the column's time.
+void CImpulsDlg::UpdateCursorDataSignal() {
+    CHorzGraph* g = m_pGraph[0].get();
+    CString& text = m_CursorText[0];
+    text.Empty();
+    if (!g || !g->m_pPaintTwo)
+        return;
+    if (m_bSignalShown[0]) {
+        const int count = std::clamp(g->CursorCount(), 1, 2);
+        double volts[2] = {}, times[2] = {};
+        for (int c = 0; c < count; ++c) {
+            volts[c] = SampleVolts((m_SignalAtCursor[c][0] + m_SignalAtCursor[c][1]) / 2.0, m_Control.sGain);
+            times[c] = g->CursorPoint(c, 0) * m_dPeriodNs * 0.001;
+        }
+        text = SignalCursorText(count, volts, times);
+    }
+    CString none;
+    g->m_pPaintTwo->SetCursorData(&text, &none);
+}
+
+// The oscillogram's axes: volts by the gain code, microseconds along.
+void CImpulsDlg::SetAxisToPictureSignal() {
+    CPaintTwo* p = m_pGraph[0] ? m_pGraph[0]->m_pPaintTwo : nullptr;
+    if (!p)
+        return;
+    SignalLabels(m_Control.sGain, e1text::g_OscLabels);
+    p->SetAxisType(2, UINT(e1text::kOscLabels), e1text::g_OscLabels, nullptr);
+    SetSignalOrigin();
+}
+
+// The time grid of the oscillogram at its zoom: a step of 1, 2 or 5 x 10^k
+// microseconds at least 50 columns apart, labels from the anchored column.
+void CImpulsDlg::SetSignalOrigin() {
+    CHorzGraph* g = m_pGraph[0].get();
+    CPaintTwo* p = g ? g->m_pPaintTwo : nullptr;
+    if (!p)
+        return;
+    const double perColumn = std::max(g->GetPointsG(), 1.0);
+    const double columnUs = perColumn * m_dPeriodUs;
+    double grid = 0.001;
+    for (int k = 0; k < 30 && grid / columnUs < 50.0; ++k)
+        grid *= (k % 3 == 1) ? 2.5 : 2.0;
+    p->SetAxisData(CString(u"мкс"), 1, grid / columnUs, 4, grid);
+    const double column = std::max(0, p->AnchorColumn()) * perColumn;
+    p->SetStartPointX((g->StartPoint() + column) * m_dPeriodUs, grid < 0.1 ? -5 : grid < 1.0 ? -2 : -3, 0);
 }
 
 void CImpulsDlg::UpdateTxtData() {
@@ -669,17 +796,29 @@ int CImpulsDlg::SetFormPositions() {
     const bool landscape = w > h;
     m_Records.MoveWindow(w - 200, 1, 60, 120);
     m_Split.MoveWindow(w - 136, 1, 132, 120);
-    m_DateTime.MoveWindow(w - 330, 3, 124, 14);
-    m_MarkA = POINT{w - 348, 3};
-    const int top = m_nToolbarHeight + 2;
+    int top = m_nToolbarHeight + 2;
     const int lineHeight = 14;
+    // The time and the channel mark share the top row; in portrait the
+    // command bar takes that place, and they open the row below it.
+    const int timeX = landscape ? w - 330 : 21;
+    const int timeY = landscape ? 3 : top;
+    m_DateTime.MoveWindow(timeX, timeY, 124, 14);
+    m_MarkA = POINT{timeX - 18, timeY};
+    if (!landscape)
+        top += lineHeight + 2;
     const int pulseWidth = 40 * 5 + 27;
     const int share = Share();
     int y = top;
     if (!landscape) {
-        // Three columns of result lines below the top row.
+        // Three columns of result lines below the top row, each as wide as
+        // its widest line can be.
+        int x[4] = {3, 0, 0, 0};
+        const std::array<int, 3> widths = PortraitColumns(w - 6);
+        for (int c = 0; c < 3; ++c)
+            x[c + 1] = x[c] + widths[std::size_t(c)];
         for (int i = 0; i < kLines; ++i)
-            m_pLines[std::size_t(i)]->MoveWindow(3 + (i % 3) * 158, y + (i / 3) * lineHeight, 156, lineHeight);
+            m_pLines[std::size_t(i)]->MoveWindow(x[i % 3], y + (i / 3) * lineHeight, widths[std::size_t(i % 3)] - 2,
+                                                 lineHeight);
         y += 5 * lineHeight;
     }
     const int free = h - y;
@@ -722,6 +861,32 @@ int CImpulsDlg::SetFormPositions() {
         g->CheckCursors();
     }
     return 1;
+}
+
+// The widths of the three portrait columns of result lines: the widest text
+// each line can take (values of three digits), shrunk to the room there is.
+std::array<int, 3> CImpulsDlg::PortraitColumns(int room) const {
+    std::array<int, 3> widths{152, 152, 152};
+    if (m_pLines.empty() || !m_pLines[0]->m_hWnd)
+        return widths;
+    tagADCResult widest{};
+    for (int k = 0; k < ADC_PULSE_PARAMS; ++k)
+        widest.dParam[k] = k >= 4 && k <= 9 ? 888.8 : 8.88;
+    widest.dParam[2] = widest.dParam[3] = 88.8;
+    const std::vector<CString> lines = ResultLines(widest, false);
+    CClientDC dc(m_pLines[0].get());
+    CFont* font = m_pLines[0]->GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    widths = {0, 0, 0};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        widths[i % 3] = std::max(widths[i % 3], int(dc.GetTextExtent(lines[i]).cx) + 6);
+    if (old)
+        dc.SelectObject(old);
+    const int total = widths[0] + widths[1] + widths[2];
+    if (total > room && total > 0)
+        for (int& c : widths)
+            c = c * room / total;
+    return widths;
 }
 
 void CImpulsDlg::OnSelchangeCmbPercent() {

@@ -13,8 +13,12 @@
 #include "MaskTemplate.h"
 #include "PulseView.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
+
+class CTableList;
 
 // A block of 2048 ADC samples handed to the pulse window (lParam, valid while
 // the message is handled).
@@ -50,6 +54,10 @@ public:
     int RecordIndex() const { return m_nRecord; }
     bool LinesVisible() const;
     CHorzGraph* Graph(int i) const { return m_pGraph[i].get(); }
+    // The table of a pulse graph (0 positive, 1 negative) and the cursor
+    // read-out of a graph (0 the oscillogram, 1 and 2 the pulses).
+    CTableList* Table(int pulse) const { return m_pTable[pulse & 1].get(); }
+    const CString& CursorText(int graph) const { return m_CursorText[std::clamp(graph, 0, 2)]; }
     // Chooses an entry of the split list as the user does.
     void SelectSplit(int index);
     // Shows a block as WM_ADC_SAMPLES does, with the result the evaluation
@@ -95,6 +103,12 @@ private:
     void SetStaticPulse();
     void DynamicVisibleEnable();
     void SetAxisToPicturePs();
+    void SetAxisToPictureSignal();
+    std::array<int, 3> PortraitColumns(int room) const;
+    void SetSignalOrigin();
+    void UpdatePulseTables(bool draw);
+    void UpdateCursorDataPulse(int pulse, bool draw);
+    void UpdateCursorDataSignal();
     void SetPulseOrigin(CPaintTwo& paint) const;
     void TakeResult(const tagADCResult& result, const double* values);
 
@@ -129,7 +143,12 @@ private:
     DWORD m_dwLastSwitch = 0;
     std::vector<tagADCPulseRecord> m_Stored;
     std::vector<UINT> m_PulsePixels[2];
-    std::vector<UINT> m_SignalPixels;
+    std::vector<int> m_SignalLow, m_SignalHigh;
+    int* m_pSignalRows[2][2] = {};
+    BYTE m_bSignalShown[2] = {0, 0};
+    int m_SignalAtCursor[2][2] = {};   // lowest and highest sample of each cursor column
+    CString m_CursorText[3];
+    std::unique_ptr<CTableList> m_pTable[2];
     UINT* m_pRows[2][2] = {};
     BYTE m_bShownBits[2] = {1, 0};
     tagDPoint* m_pMaskLines[2][2] = {};

@@ -149,6 +149,70 @@ std::vector<CString> ResultLines(const tagADCResult& result, bool landscape) {
     return lines;
 }
 
+const char16_t* TableHeader(int pulse) { return pulse == 0 ? u"  нс        ПИ, В" : u"  нс        ОИ, В"; }
+
+CString PulseCursorText(int count, const double values[2], const double timesNs[2]) {
+    CString s;
+    if (count < 2) {
+        s.Format(u"%5.2f(%5.1f)", values[0], timesNs[0]);
+        return s;
+    }
+    const int l = timesNs[1] < timesNs[0] ? 1 : 0;
+    s.Format(u"%5.2f(%5.1f)  %5.2f(%5.1f)", values[l], timesNs[l], values[1 - l], timesNs[1 - l]);
+    return s;
+}
+
+double SampleVolts(double level, int gainCode) {
+    return (level - 2048.0) * std::pow(10.0, gainCode / 20.0) * 0.003;
+}
+
+CString SignalCursorText(int count, const double volts[2], const double timesUs[2]) {
+    CString s;
+    if (count < 2) {
+        s.Format(u" %5.2f(%.3f)", volts[0], timesUs[0]);
+        return s;
+    }
+    s.Format(u" %5.2f(%.3f)   %5.2f(%.3f)  %5.2f/%.3f", volts[0], timesUs[0], volts[1], timesUs[1],
+             std::fabs(volts[1] - volts[0]), std::fabs(timesUs[1] - timesUs[0]));
+    return s;
+}
+
+void SignalLabels(int gainCode, CString labels[5]) {
+    const double full = 6.144 * std::pow(10.0, gainCode / 20.0);
+    labels[0].Format(u"-%4.2f", full);
+    labels[1].Format(u"-%4.2f", full / 2);
+    labels[2] = u"  0";
+    labels[3].Format(u"%4.2f", full / 2);
+    labels[4].Format(u"%4.2f", full);
+}
+
+int SignalColumns(const std::int16_t* samples, int first, int columns, double perColumn, int height,
+                  std::vector<int>& lower, std::vector<int>& upper) {
+    lower.assign(std::size_t(std::max(columns, 0)), 0);
+    upper.assign(std::size_t(std::max(columns, 0)), 0);
+    if (!samples || first < 0 || first >= ADC_PULSE_SAMPLES)
+        return 0;
+    int n = 0;
+    int from = first;
+    for (int i = 0; i < columns; ++i) {
+        const double end = first + i * perColumn;
+        const int to = end < ADC_PULSE_SAMPLES ? int(end) : ADC_PULSE_SAMPLES;
+        if (from >= ADC_PULSE_SAMPLES)
+            break;
+        int lo = INT_MAX, hi = INT_MIN;
+        for (int k = from; k <= std::min(to, ADC_PULSE_SAMPLES - 1); ++k) {
+            const int y = int(std::int64_t(samples[k]) * height / 4096);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        lower[std::size_t(i)] = lo;
+        upper[std::size_t(i)] = hi;
+        from = std::max(from, to);
+        ++n;
+    }
+    return n;
+}
+
 // ---- Raw dump ---------------------------------------------------------------------
 
 void CPulseDump::Arm() {

@@ -65,6 +65,27 @@ CString TableRow(int row, double periodNs, const double* values, double shift);
 // The result lines in the order of the orientation.
 std::vector<CString> ResultLines(const tagADCResult& result, bool landscape);
 
+// The header row of a pulse table (pulse 0 positive, 1 negative).
+const char16_t* TableHeader(int pulse);
+
+// The read-out of a pulse graph's cursors: value (time in ns), the left
+// cursor first when there are two.
+CString PulseCursorText(int count, const double values[2], const double timesNs[2]);
+
+// The oscillogram: the voltage of a sample level, the read-out of its
+// cursors (voltage and time in microseconds, with the differences for two)
+// and the labels of its vertical axis, from the gain code in dB.
+double SampleVolts(double level, int gainCode);
+CString SignalCursorText(int count, const double volts[2], const double timesUs[2]);
+void SignalLabels(int gainCode, CString labels[5]);
+
+// The lowest and highest pixel of each column of the oscillogram: column i
+// plots the samples from the end of column i - 1 up to first + (int)(i x
+// points per column), at y = sample x height / 4096; no sample beyond the
+// block is read. Returns the columns filled.
+int SignalColumns(const std::int16_t* samples, int first, int columns, double perColumn, int height,
+                  std::vector<int>& lower, std::vector<int>& upper);
+
 // ---- Raw dump -------------------------------------------------------------------
 
 // The raw dump of ADC blocks into a mapped file of length x 4096 bytes. The

@@ -3,7 +3,9 @@
 // good pulse, the split and the raw dump armed at the start.
 #include "PulseDlg.h"
 
+#include "ObjectStore.h"
 #include "QentisFixture.h"
+#include "StopFrame.h"
 
 #include <cmath>
 #include <cstring>
@@ -162,6 +164,67 @@ TEST_F(PulseWindow, TheOscillogramSplitHidesThePulseGraphsAndLines) {
     EXPECT_FALSE(p.Graph(2)->IsWindowVisible());
     EXPECT_TRUE(p.Graph(0)->IsWindowVisible());
     EXPECT_EQ(CImpulsDlg::s_Split, 2);
+}
+
+// Both pulse tables list the pulse's rows under their headers and each
+// graph reads out its cursor: the pulses at their first cursor (row 20, on
+// the flat top of the fixture's pulses), the oscillogram the block's level.
+TEST_F(PulseWindow, TablesAndCursorReadOutsShowThePulseAndTheBlock) {
+    Pulse& p = Open();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_NE(p.Table(k), nullptr);
+        EXPECT_EQ(p.Table(k)->GetCount(), 0);
+    }
+    EXPECT_TRUE(p.CursorText(1).IsEmpty());
+    // 1000 steps above the middle of the ADC: 3.00 V at gain 0.
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 3048);
+    const auto good = Pulses(2.4, 2.0);
+    p.ShowResult(block.data(), Result(), good.data());
+    struct Case {
+        int pulse;
+        const char16_t* header;
+        const char16_t* row20;
+        const char16_t* cursor;
+    };
+    const Case cases[] = {{0, u"  нс        ПИ, В", u"244.1         2.40", u" 2.40(244.1)"},
+                          {1, u"  нс        ОИ, В", u"244.1        -2.00", u"-2.00(244.1)"}};
+    for (const Case& c : cases) {
+        CTableList& t = *p.Table(c.pulse);
+        EXPECT_EQ(t.GetCount(), 39) << c.pulse;
+        CString text;
+        t.GetText(0, text);
+        EXPECT_EQ(text, CString(c.header)) << c.pulse;
+        t.GetText(1 + 20, text);
+        EXPECT_EQ(text, CString(c.row20)) << c.pulse;
+        EXPECT_EQ(p.CursorText(1 + c.pulse), CString(c.cursor)) << c.pulse;
+    }
+    EXPECT_EQ(p.CursorText(0).Left(7), CString(u"  3.00("));
+    // A new pulse replaces the rows.
+    const auto lower = Pulses(1.2, 1.0);
+    p.ShowResult(block.data(), Result(), lower.data());
+    CString text;
+    p.Table(0)->GetText(1 + 20, text);
+    EXPECT_EQ(text, CString(u"244.1         1.20"));
+    EXPECT_EQ(p.Table(0)->GetCount(), 39);
+}
+
+// Opened while the pause holds a stop frame without a pulse, the window sets
+// the analysis windows' cursor to follow the newest record.
+TEST_F(PulseWindow, OpenedUnderAPauseWithoutAPulseTheCursorFollowsAgain) {
+    CStopFrame frame;
+    frame.Load();
+    tagSTOPFRAME_HeaderS header{};
+    header.iSec = 5;
+    frame.StartStopFrame(&header);
+    frame.StartWrite();
+    frame.StopWrite(true);
+    g->m_pStopFrame = &frame;
+    g->m_IntervalKind = 2;
+    Open();
+    EXPECT_EQ(g->m_IntervalKind, 1);
+    w->DestroyWindow();
+    w.reset();
+    g->m_pStopFrame = nullptr;
 }
 
 } // namespace

@@ -69,11 +69,19 @@ inline tagErrorsFrame CleanSecond() {
 
 // Records a session of the given length through the statistics code and
 // writes the files of the measured ports as the data thread leaves them.
+// A delay registration (normal false) keeps delays instead of counts; the
+// jitter function, when given, sets the jitter measurement before a second.
 inline void Record(const Folder& f, std::uint32_t seconds, bool portA, bool portB,
-                   const std::function<void(std::uint32_t, tagErrorsFrame*)>& second = {}) {
+                   const std::function<void(std::uint32_t, tagErrorsFrame*)>& second = {}, bool normal = true,
+                   const std::function<void(std::uint32_t, tagJitterSecFrame&)>& jitter = {}) {
     CE1MemoryArchive archive;
-    CE1SessionStats stats(portA, portB, true, &archive);
+    CE1SessionStats stats(portA, portB, normal, &archive);
     for (std::uint32_t s = 0; s < seconds; ++s) {
+        if (jitter) {
+            tagJitterSecFrame j{};
+            jitter(s, j);
+            stats.SetJitter(j);
+        }
         tagErrorsFrame frames[2] = {CleanSecond(), CleanSecond()};
         if (second)
             second(s, frames);

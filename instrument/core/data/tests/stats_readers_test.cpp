@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using fixture::Folder;
@@ -232,6 +234,7 @@ TEST(StatsReaders, ReaderLoopBesideTheGrowingDataThread) {
     constexpr int kSteps = 300;
     constexpr int kWindow = 40;
     std::atomic<bool> done{false};
+    std::atomic<bool> answeredOnce{false};
     std::thread writer([&] {
         std::vector<tagSecRecord>* current = nullptr;
         for (int step = 1; step <= kSteps; ++step) {
@@ -248,6 +251,10 @@ TEST(StatsReaders, ReaderLoopBesideTheGrowingDataThread) {
             ms.SetViewPointer(0, 0, UINT(step), reinterpret_cast<BYTE*>(grown->data()));
             ms.m_csView.Unlock();
         }
+        // The last view stays until the reader has read from a view at least
+        // once, so that the loop below cannot pass without reading.
+        while (!answeredOnce)
+            std::this_thread::yield();
         ms.m_csView.Lock();
         ms.SetViewPointer(0, 0, 0, nullptr);
         delete current;
@@ -262,19 +269,288 @@ TEST(StatsReaders, ReaderLoopBesideTheGrowingDataThread) {
         std::fill(lo.begin(), lo.end(), -5);
         ms.GetUINTSecData(0, 0, -1, first, kWindow, 1.0, nullptr, nullptr, lo.data(), hi.data());
         if (lo[0] != -5) {
-            ++answered;
             for (int i = 0; i < kWindow; ++i) {
-                ASSERT_EQ(lo[i], 1000 + first + i - 1);
+                if (lo[i] != 1000 + first + i - 1) {
+                    answeredOnce = true; // let the writer end before the failure returns
+                    writer.join();
+                    FAIL() << "record " << i << " of a window from " << first;
+                }
             }
+            ++answered;
+            answeredOnce = true;
         }
         std::fill(a.begin(), a.end(), 0xEEEE);
         ms.GetSecChronoData(0, first, kWindow, a.data(), b.data());
-        if (a[0] != 0xEEEE) {
-            ASSERT_EQ(a[kWindow - 1], (first + kWindow - 1) & 0x1FF);
+        if (a[0] != 0xEEEE && a[kWindow - 1] != ((first + kWindow - 1) & 0x1FF)) {
+            answeredOnce = true;
+            writer.join();
+            FAIL() << "defects of a window from " << first;
         }
         ++reads;
     }
     writer.join();
-    (void)answered;
+    EXPECT_GT(answered, 0);
     EXPECT_EQ(ms.GetLiveView(0, 0), nullptr);
+}
+
+// ---- Ranges read against the recorded seconds --------------------------------------
+//
+// The expected values come from the functions that made the seconds, never
+// from the records: a reader that reads a wrong offset or a wrong record
+// shows up here at every level.
+namespace {
+
+constexpr std::uint32_t kLong = 2 * 3600 + 125;
+constexpr std::uint32_t kPer[6] = {1, 60, 900, 3600, 86400, kLong};
+
+int LevelAt(std::uint32_t s) { return 60 + int((s * 37) % 101); }
+int FreqAt(std::uint32_t s) { return int((s * 11) % 41) - 20; }
+int JitterAt(std::uint32_t s, int k) { return int((s * std::uint32_t(7 + 2 * k)) % 400) + k; }
+bool NoDelay(std::uint32_t s) { return s % 17 == 5; }
+int DelayUIAt(std::uint32_t s) { return NoDelay(s) ? kNone : int((s * 3) % 97) + 10; }
+int DelayUsAt(std::uint32_t s) { return NoDelay(s) ? kNone : int((s * 5) % 89) + 1; }
+
+struct Range {
+    int lo = kNone, hi = kNone;
+};
+
+// Smallest and largest value of the seconds of record r at the level
+// (values of kNone are no value).
+Range Over(int level, std::uint32_t r, std::uint32_t seconds, const std::function<int(std::uint32_t)>& f) {
+    const std::uint32_t from = level == 5 ? 0 : r * kPer[level];
+    const std::uint32_t to = std::min(seconds, level == 5 ? seconds : from + kPer[level]);
+    Range out;
+    for (std::uint32_t s = from; s < to; ++s) {
+        const int v = f(s);
+        if (v == kNone)
+            continue;
+        out.lo = out.lo == kNone ? v : std::min(out.lo, v);
+        out.hi = out.hi == kNone ? v : std::max(out.hi, v);
+    }
+    return out;
+}
+
+int RecordsAt(int level, std::uint32_t seconds) {
+    return level == 5 ? 1 : int((seconds + kPer[level] - 1) / kPer[level]);
+}
+
+struct Session {
+    q5::test::TempRoots roots;
+    Folder f;
+    CMainSource ms;
+    BYTE mode = 4;
+    std::uint32_t seconds;
+    Session(const std::string& name, std::uint32_t n, bool normal,
+            const std::function<void(std::uint32_t, tagErrorsFrame*)>& second,
+            const std::function<void(std::uint32_t, tagJitterSecFrame&)>& jitter = {})
+        : f(fixture::MakeFolder(roots, name)), seconds(n) {
+        ms.m_pMode = &mode;
+        fixture::Record(f, n, true, false, second, normal, jitter);
+        tagCanalData cd{};
+        cd.usON = 1;
+        cd.usCycleStr = 2;
+        f.Write("ACanalSetup.ini", fixture::Bytes(reinterpret_cast<BYTE*>(&cd), reinterpret_cast<BYTE*>(&cd) + 148));
+        EXPECT_TRUE(ms.LoadCanalData(0, f.ce + u"ACanalSetup.ini", 5));
+        int level = 0;
+        EXPECT_EQ(ms.LoadSavedFile(f.ce, 0, 0, level), n);
+        ms.LoadSavedFileJ(f.ce, 0);
+    }
+    ~Session() {
+        ms.UnloadSavedFile(0);
+        ms.UnloadSavedFileJ();
+        ms.UnloadCD(5);
+    }
+};
+
+// The cursor values of one record, read with and without the per-record
+// arrays (the interval table passes none); both must give the same.
+using Reader = std::function<void(CMainSource&, int level, int cursor, int first, int count, int* c1, int* c2,
+                                  int* lower, int* upper)>;
+
+Reader UINTReader(int graph) {
+    return [graph](CMainSource& ms, int level, int cursor, int first, int count, int* c1, int* c2, int* lower,
+                   int* upper) {
+        ms.GetUINTData(0, graph, level, 1, cursor, first, count, 1.0, c1, c2, lower, upper);
+    };
+}
+
+Reader FreqReader() {
+    return [](CMainSource& ms, int level, int cursor, int first, int count, int* c1, int* c2, int* lower,
+              int* upper) { ms.GetFreqData(0, level, 1, cursor, first, count, 1.0, c1, c2, lower, upper); };
+}
+
+// The range that record r of a level must read.
+using Want = std::function<Range(int level, std::uint32_t r)>;
+
+struct RangeCase {
+    const char* name;
+    Reader read;
+    Want want;
+};
+
+// From the function that made the seconds.
+Want FromSeconds(std::uint32_t seconds, std::function<int(std::uint32_t)> f) {
+    return [seconds, f](int level, std::uint32_t r) {
+        return level == 0 ? Range{f(r), f(r)} : Over(level, r, seconds, f);
+    };
+}
+
+// Jitter: the statistics fold the newest measurement into the seconds not
+// yet closed, so the ranges are taken from the stored records themselves,
+// through their declared layouts: the jitter-seconds file at level 0, the
+// stamp records above.
+Want JitterFromRecords(const Folder& f, int k) {
+    fixture::Bytes files[6];
+    for (int level = 1; level <= 5; ++level)
+        files[level] = f.Read(fixture::Narrow(CArchiveFiles::GetFileName(0, level)));
+    files[0] = f.Read(fixture::Narrow(CArchiveFiles::GetJitterFileName()));
+    return [files = std::vector<fixture::Bytes>(files, files + 6), k](int level, std::uint32_t r) {
+        const fixture::Bytes& b = files[std::size_t(level)];
+        std::uint16_t lo = 0xFFFF, hi = 0xFFFF;
+        const std::size_t at = level == 5 ? 0 : std::size_t(r) * (level == 0 ? 8 : E1_REC_SIZE[level]);
+        if (level == 0) {
+            tagJitterSecFrame j;
+            std::memcpy(&j, b.data() + at, sizeof j);
+            lo = hi = j.usJit[k];
+        } else if (level == 1) {
+            tagErrorsStampMnt m;
+            std::memcpy(&m, b.data() + at, sizeof m);
+            lo = m.usJitMin[k], hi = m.usJitMax[k];
+        } else if (level <= 3) {
+            tagErrorsStampHour h;
+            std::memcpy(&h, b.data() + at, sizeof h);
+            lo = h.usJitMin[k], hi = h.usJitMax[k];
+        } else {
+            tagErrorsStampMax x;
+            std::memcpy(&x, b.data() + at, sizeof x);
+            lo = x.usJitMin[k], hi = x.usJitMax[k];
+        }
+        return Range{lo == 0xFFFF ? kNone : lo, hi};
+    };
+}
+
+void CheckEveryLevel(CMainSource& ms, std::uint32_t seconds, const RangeCase& c) {
+    for (int level = 0; level <= 5; ++level) {
+        const int records = RecordsAt(level, seconds);
+        // Level 0: a sample of the seconds, the others every record.
+        const int step = level == 0 ? 97 : 1;
+        for (int r = 0; r < records; r += step) {
+            SCOPED_TRACE(testing::Message() << c.name << " level " << level << " record " << r);
+            const Range want = c.want(level, std::uint32_t(r));
+            int c1 = -77, c2 = -77;
+            c.read(ms, level, r, r, 1, &c1, &c2, nullptr, nullptr);
+            EXPECT_EQ(c1, want.lo);
+            EXPECT_EQ(c2, want.hi);
+        }
+        // The whole level with the arrays: each record's extent holds its range.
+        if (level == 0)
+            continue;
+        std::vector<int> lower(std::size_t(records), 77), upper(std::size_t(records), 77);
+        int c1 = -77, c2 = -77;
+        c.read(ms, level, records - 1, 0, records, &c1, &c2, lower.data(), upper.data());
+        for (int r = 0; r < records; ++r) {
+            const Range want = c.want(level, std::uint32_t(r));
+            SCOPED_TRACE(testing::Message() << c.name << " level " << level << " extent " << r);
+            if (want.lo == kNone) {
+                EXPECT_EQ(lower[std::size_t(r)], kNone);
+                continue;
+            }
+            EXPECT_LE(lower[std::size_t(r)], want.lo);
+            EXPECT_GE(lower[std::size_t(r)], want.lo - 1);
+            EXPECT_GE(upper[std::size_t(r)], want.hi);
+            EXPECT_LE(upper[std::size_t(r)], want.hi + 1);
+        }
+        const Range last = c.want(level, std::uint32_t(records - 1));
+        EXPECT_EQ(c1, last.lo);
+        EXPECT_EQ(c2, last.hi);
+    }
+}
+
+} // namespace
+
+TEST(StatsReaders, LevelFrequencyAndJitterRangesAtEveryLevel) {
+    Session s(
+        "10_00_00", kLong, true,
+        [](std::uint32_t t, tagErrorsFrame* frames) {
+            frames[0].usLevel = std::uint16_t(LevelAt(t));
+            frames[0].iFreqDev = FreqAt(t);
+        },
+        [](std::uint32_t t, tagJitterSecFrame& j) {
+            j.usPort = 0;
+            for (int k = 0; k < 3; ++k)
+                j.usJit[k] = std::uint16_t(JitterAt(t, k));
+        });
+    const RangeCase cases[] = {
+        {"level", UINTReader(0), FromSeconds(kLong, LevelAt)},
+        {"frequency offset", FreqReader(), FromSeconds(kLong, FreqAt)},
+        {"jitter 1", UINTReader(1), JitterFromRecords(s.f, 0)},
+        {"jitter 2", UINTReader(2), JitterFromRecords(s.f, 1)},
+        {"jitter 3", UINTReader(3), JitterFromRecords(s.f, 2)},
+    };
+    for (const RangeCase& c : cases)
+        CheckEveryLevel(s.ms, kLong, c);
+}
+
+TEST(StatsReaders, DelayRangesAtEveryLevelOfADelayRegistration) {
+    Session s("11_00_00", kLong, false, [](std::uint32_t t, tagErrorsFrame* frames) {
+        frames[0].uBits = std::uint32_t(DelayUIAt(t));
+        frames[0].uBitErrors = std::uint32_t(DelayUsAt(t));
+    });
+    const RangeCase cases[] = {
+        {"delay in unit intervals", UINTReader(4), FromSeconds(kLong, DelayUIAt)},
+        {"delay in microseconds", UINTReader(5), FromSeconds(kLong, DelayUsAt)},
+    };
+    for (const RangeCase& c : cases)
+        CheckEveryLevel(s.ms, kLong, c);
+}
+
+TEST(StatsReaders, TheStopFrameCopyKeepsTheWholeSessionOfThePause) {
+    // Live: the whole-session record of the pause is copied, then the
+    // recording goes on and its live record changes.
+    Session paused("12_00_00", 300, true, [](std::uint32_t t, tagErrorsFrame* frames) {
+        frames[0].usLevel = std::uint16_t(LevelAt(t));
+        frames[0].iFreqDev = FreqAt(t);
+        frames[0].usDefects1 = t < 20 ? E1_DEF_LOS : 0;
+    });
+    const auto later = [](std::uint32_t t) { return 500 + int(t % 7); };
+    Session going("12_10_00", 400, true, [&](std::uint32_t t, tagErrorsFrame* frames) {
+        frames[0].usLevel = std::uint16_t(later(t));
+        frames[0].iFreqDev = 30 + int(t % 3);
+    });
+    const std::string full = fixture::Narrow(CArchiveFiles::GetFileName(0, E1_LEVEL_FULL));
+    fixture::Bytes live = paused.f.Read(full);
+    ASSERT_GE(live.size(), std::size_t(300));
+    CMainSource& ms = paused.ms;
+    paused.mode = 1;
+    ms.SetViewPointer(0, E1_LEVEL_FULL, 1, live.data());
+    ms.MapViewFullDataStop(0);
+    ms.SaveStopFullData(0);
+    const fixture::Bytes next = going.f.Read(full);
+    std::copy(next.begin(), next.begin() + 300, live.begin());
+
+    struct Want {
+        int source;
+        Range level, freq;
+        int seconds, los;
+    };
+    const Want wants[] = {
+        {2, Over(5, 0, 300, LevelAt), Over(5, 0, 300, FreqAt), 300, 20},
+        {1, Over(5, 0, 400, later), {30, 32}, 400, 0},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(testing::Message() << "source " << w.source);
+        int c1 = -77, c2 = -77;
+        ms.GetUINTData(0, 0, E1_LEVEL_FULL, w.source, 4, 4, 1, 1.0, &c1, &c2, nullptr, nullptr);
+        EXPECT_EQ(c1, w.level.lo);
+        EXPECT_EQ(c2, w.level.hi);
+        ms.GetFreqData(0, E1_LEVEL_FULL, w.source, 4, 4, 1, 1.0, &c1, &c2, nullptr, nullptr);
+        EXPECT_EQ(c1, w.freq.lo);
+        EXPECT_EQ(c2, w.freq.hi);
+        int value = -1, seconds = -1;
+        ms.GetAlarmsDataT(0, E1_LEVEL_FULL, w.source, 0, 4, &value, &seconds);
+        EXPECT_EQ(seconds, w.seconds);
+        EXPECT_EQ(value, w.los);
+    }
+    ms.SetViewPointer(0, E1_LEVEL_FULL, 0, nullptr);
+    ms.UnloadFullDataStop(0);
 }

@@ -228,6 +228,32 @@ TEST_F(PaintTest, LabelsSkipOverlapsAndTheCaptionWithTheirTicks) {
     EXPECT_EQ(r->Get(150, axis), Px(0xDFDFDF));
 }
 
+// A Y label wider than the left margin ("-10.0" is 40 pixels of the test
+// font beside a margin of 20) is written from the left edge, whole, instead
+// of right-aligned with its first letters cut off.
+TEST_F(PaintTest, AYLabelWiderThanTheMarginIsWrittenWhole) {
+    CPaintTwo p;
+    Make(p, 200, 100, 2);
+    CString names[2] = {u" 0", u"-10.0"};
+    p.SetAxisType(2, 2, names, nullptr);
+    p.SetAxisData(CString(), 2, 0.0, 1, 1.0);
+    p.uPointCount = 1;
+    auto r = Draw(p);
+    const std::uint32_t ink = r->Get(20, 50);  // the Y axis line, in the labels' colour
+    ASSERT_NE(ink, Px(kBack));
+    // The top label lies in the header's rows: its last letters stand right
+    // of the axis, its first one at the left edge.
+    int leftmost = 1000, rightmost = -1;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (x != 20 && r->Get(x, y) == ink) {
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+    EXPECT_LE(leftmost, 2);
+    EXPECT_GE(rightmost, 30);
+}
+
 TEST_F(PaintTest, SecondCursorIsDashed) {
     CPaintTwo p;
     Make(p, 200, 100, 2);
