@@ -395,6 +395,17 @@ public:
         return rows;
     }
 
+    // Posts WM_RECORD_CHANGED to the open window when the record list of the
+    // voice-channel or cable store has changed since it was last looked at.
+    void PostRecordChanged() {
+        const int records = RecordListSize(m_pGlobals);
+        if (records == m_Records)
+            return;
+        m_Records = records;
+        if (m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_RECORD_CHANGED, 0, 0);
+    }
+
     // Posts WM_ANALOG_BLOCK to the open window: a new cable result is in.
     void PostAnalogBlock() {
         if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0))
@@ -478,6 +489,9 @@ public:
         // The bit tests show the held frame or the live one again.
         if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CBitTestWnd)))
             m_pOpen->SendMessage(WM_BITSWND_REFRESH, 0, 0);
+        // The open window goes to the held picture once its pause command has returned.
+        if (m_bPaused && m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_MEASWND_GOTOSTOP, 0, 0);
         RepaintStatus();
     }
     bool Paused() const { return m_bPaused; }
@@ -538,6 +552,10 @@ public:
         case WM_MEASWND_HANDBTN:
             RepaintStatus();
             return 0;
+        case WM_CURSOR_STATE:
+        case WM_GRAPH_HOLD:
+            // The painters tell the main window; their window is the open one.
+            return m_pOpen && m_pOpen->m_hWnd ? m_pOpen->SendMessage(message, w, l) : 0;
         case WM_OPEN_INFO_VIEW:
             OpenInfoWindow(int(w), int(l));
             return 0;
@@ -610,6 +628,7 @@ public:
                 m_pMTJ->OnSecond();
             if (message == WM_DATATHREAD_SECOND)
                 RepaintStatus();
+            PostRecordChanged();
             return r;
         }
         return CWnd::WindowProc(message, w, l);
@@ -919,6 +938,7 @@ private:
     std::vector<HostWindowEntry> m_Table;
     std::vector<std::u16string> m_Lines;
     CBDialog* m_pOpen = nullptr;
+    int m_Records = 0; // the record list's size last looked at (PostRecordChanged)
     UINT m_OpenCommand = 0;
     UINT m_Pending = 0;
     bool m_bDialog = false;

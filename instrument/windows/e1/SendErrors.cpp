@@ -105,11 +105,7 @@ void CSendErrors::DoDataExchange(CDataExchange* dx) {
     }
 }
 
-LRESULT CSendErrors::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_DATATHREAD_SECOND)
-        OnNewData(UINT(w));
-    return CBDialog::DefWindowProc(msg, w, l);
-}
+LRESULT CSendErrors::DefWindowProc(UINT msg, WPARAM w, LPARAM l) { return CBDialog::DefWindowProc(msg, w, l); }
 
 void CSendErrors::OnNewData(UINT second) {
     m_nLastSecond = second;

@@ -498,16 +498,6 @@ BOOL CTables::OnCommand(WPARAM w, LPARAM l) {
 }
 
 LRESULT CTables::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_DATATHREAD_SECOND) {
-        if (w != 0) {
-            OnNewData(UINT(w));
-            if (m_stSecond.m_hWnd) {
-                m_bSecondShown = !m_bSecondShown;
-                m_stSecond.ShowWindow(m_bSecondShown ? SW_SHOW : SW_HIDE);
-            }
-        }
-        return 0;
-    }
     if (msg == WM_MEASWND_GOTOSTOP) {
         SetBtnStopFrame();
         Invalidate();
@@ -515,19 +505,23 @@ LRESULT CTables::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     return CBDialog::WindowProc(msg, w, l);
 }
 
+// A live second from the window base (a stored session never gets one):
+// second 0 is nothing; the second mark turns even while busy.
 void CTables::OnNewData(UINT second) {
-    if (m_bBusy || !m_cmbTables.m_hWnd)
+    if (second == 0)
         return;
-    // A stored session keeps its own last second: the seconds of a recording
-    // running meanwhile are not its seconds.
-    if (!Live())
-        return;
-    CBDialog::OnNewData(second);
-    m_Limits = tables::GetLimits92(m_Norms);
-    SetCursorStateTable();
-    SetDateTimeTxt();
-    ReloadTablesData(true);
-    UpdateTypeTXT();
+    if (!m_bBusy && m_cmbTables.m_hWnd) {
+        CBDialog::OnNewData(second);
+        m_Limits = tables::GetLimits92(m_Norms);
+        SetCursorStateTable();
+        SetDateTimeTxt();
+        ReloadTablesData(true);
+        UpdateTypeTXT();
+    }
+    if (m_stSecond.m_hWnd) {
+        m_bSecondShown = !m_bSecondShown;
+        m_stSecond.ShowWindow(m_bSecondShown ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CTables::OnRestart() {

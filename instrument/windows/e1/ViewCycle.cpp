@@ -91,9 +91,7 @@ BOOL CViewCycle::OnCommand(WPARAM w, LPARAM l) {
 
 LRESULT CViewCycle::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     if (m_pTable && m_pTable->m_hWnd) {
-        if (msg == WM_DATATHREAD_SECOND) {
-            OnNewData(UINT(w));
-        } else if (msg == WM_FTDI_CYCLE_DATA && !m_bBusy && !PauseHeld()) {
+        if (msg == WM_FTDI_CYCLE_DATA && !m_bBusy && !PauseHeld()) {
             const UINT kind = UINT(w) >> 24;
             // A capture without bytes or of an unknown kind changes nothing.
             if (l == 0 || kind >= UINT(kViews))
