@@ -147,6 +147,8 @@ BOOL CSendErrors::OnInitDialog() {
     if (g.m_pIndicators)
         m_SentInd = *g.m_pIndicators;
     CBDialog::OnInitDialog();
+    for (CStatic& label : m_Label)
+        e1::MakeRoomForMark(*this, label);
     m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
     SetWindowText(u"Дефекты и ошибки");
     const HFONT label = g.m_pFontLabel ? HFONT(*g.m_pFontLabel) : nullptr;
