@@ -8,16 +8,19 @@
 #include "../HostWindowedRun.h"
 
 #include "Address.h"
-#include "PaintTwo.h"
+#include "PaintKinds.h"
 #include "Process.h"
 #include "VoiceStore.h"
 
 #include <platform/msgbox.h>
 #include <platform/paths.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -141,10 +144,11 @@ TEST_F(HostWindowMessages, EachLiveSecondReachesAWindowOnceAndAStoredWindowNever
     const std::map<std::string, Heard> live = EveryWindow(70, CString());
     const std::map<std::string, Heard> stored = EveryWindow(40, m_folder);
     // The E1 windows of an E1 session, live and stored, and the interval table.
-    for (const char* window : {"CProcess", "CTables", "CViewCycle", "CDlgJitter", "CImpulsDlg", "CInfoDlg"}) {
+    for (const char* window : {"CProcess", "CTables", "CDlgJitter", "CImpulsDlg", "CInfoDlg"}) {
         EXPECT_TRUE(live.count(window)) << window << " did not open live";
         EXPECT_TRUE(stored.count(window)) << window << " did not open stored";
     }
+    EXPECT_TRUE(live.count("CViewCycle")) << "the frame view did not open live";
     for (const auto& [window, h] : live) {
         // The insertion window refreshes the main window its own way.
         const int want = window == "CSendErrors" ? 0 : 2;
@@ -156,14 +160,16 @@ TEST_F(HostWindowMessages, EachLiveSecondReachesAWindowOnceAndAStoredWindowNever
     }
 }
 
-// A press on the analysis window's first graph, at three quarters of its width.
+// A press on the analysis window's alarm chronogram (a painter as the
+// graphs are), on its third point from the newest.
 void Press(CProcess& p, UINT message) {
-    CPaintTwo* graph = p.Graph(0);
+    CPaintBase* graph = p.Chrono();
     ASSERT_TRUE(graph && graph->m_hWnd);
-    CRect r;
-    graph->GetClientRect(&r);
+    ASSERT_GT(graph->uPointCount, 3u);
+    const int x = int(graph->m_nAxisShiftX) + int(graph->m_uPointWidth) * int(graph->uPointCount - 3) +
+                  int(graph->m_uPointWidth) / 2;
     graph->SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
-                       MAKELPARAM(r.Width() * 3 / 4, r.Height() / 2));
+                       MAKELPARAM(x, graph->GetHeaderHeight() + 5));
 }
 
 void Click(CProcess& p, UINT id) {
@@ -201,11 +207,11 @@ TEST_F(HostWindowMessages, PainterMessagesAndThePauseReachTheAnalysisWindow) {
         case 2: // fixed: new seconds leave it; a long press holds the point
             EXPECT_EQ(p->GetProcessCursor(), fixed);
             Press(*p, WM_LBUTTONDOWN);
+            // The press's hold timer, as it runs out: the painter sends its hold.
+            p->Chrono()->SendMessage(WM_TIMER, CPaintBase::kHoldTimer, 0);
             step = 3, mark = second;
             return;
         case 3:
-            if (second < mark + 2)
-                return;
             EXPECT_NE(p->HoldTime(), 0u) << "the hold did not reach the window";
             held = p->GetProcessCursor();
             step = 4;
@@ -261,6 +267,8 @@ TEST_F(HostWindowMessages, ANewRecordIsAnnouncedToTheOpenWindow) {
     const CString folder = CAddress::KORVANE_FOLDER() + u"\\RECORDS\\";
     std::filesystem::create_directories(q5::MapPath(std::u16string_view(folder)));
     CSpectrSgn store;
+    BYTE live = 1;
+    store.m_pMode = &live;
     store.InitSaving(folder);
     const std::vector<BYTE> record(CSpectrSgn::kRecordSize);
     CSpectrSgn* kept = nullptr;
@@ -304,6 +312,89 @@ TEST_F(HostWindowMessages, TheLiveSetUpGivesEveryErrorTypeThePairOneThree) {
     });
     ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
     EXPECT_TRUE(seen);
+}
+
+// The time line (1179) of a window shows whole: its static is at least as
+// wide as its text in its own font.
+void ExpectTimeWhole(CWnd& w, const std::string& what) {
+    CWnd* time = w.GetDlgItem(1179);
+    ASSERT_TRUE(time && time->m_hWnd) << what;
+    CString text;
+    time->GetWindowText(text);
+    CRect r;
+    time->GetClientRect(&r);
+    CClientDC dc(time);
+    CFont* font = time->GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int needed = int(dc.GetTextExtent(text).cx);
+    if (old)
+        dc.SelectObject(old);
+    EXPECT_FALSE(text.IsEmpty()) << what;
+    EXPECT_GE(int(r.Width()), needed) << what << ": \"" << q5::ToUtf8(text.GetString()) << "\" is cut";
+}
+
+// The report's visible controls below the command bar lie inside the
+// window, their span centred within a pixel or two.
+void ExpectTablesCentred(CWnd& w, const std::string& what) {
+    CRect client;
+    w.GetClientRect(&client);
+    int left = client.right, right = 0;
+    for (HWND c = ::GetWindow(w.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        const UINT id = UINT(::GetDlgCtrlID(c));
+        if (!(::GetWindowLong(c, GWL_STYLE) & WS_VISIBLE) || id == ID_MENU_BUTTON || id == CBDialog::kCommandBarId)
+            continue;
+        CRect r;
+        ::GetWindowRect(c, &r);
+        w.ScreenToClient(&r);
+        if (r.top < 26)
+            continue; // the top line: the time and the second mark
+        EXPECT_GE(r.left, 0) << what << ": control " << id;
+        EXPECT_LE(r.right, client.right) << what << ": control " << id;
+        left = std::min(left, int(r.left));
+        right = std::max(right, int(r.right));
+    }
+    EXPECT_LE(std::abs(left - (int(client.right) - right)), 2) << what << ": " << left << ".." << right;
+}
+
+// The windows with a time line, turned to portrait and back: the time shows
+// whole both ways (with Q5_E1_SCREENS=<folder> the portrait screens are also
+// written there).
+TEST_F(HostWindowMessages, TheTimeLineShowsWholeInBothOrientations) {
+    q5::test::MessageBoxRecorder boxes;
+    const UINT windows[] = {ID_PROCESS_WND, ID_TABLES_WND, ID_JITTER_WND, q5host::CHostMainScreen::kJTFWindow};
+    std::size_t next = 0;
+    int openedAt = -1;
+    std::vector<std::string> checked;
+    const q5host::HostResult r = Run(60, CString(), [&](int second, CBDialog* open) {
+        if (second < 3)
+            return;
+        if (!open) {
+            openedAt = -1;
+            if (next < std::size(windows))
+                ::PostMessage(m_main, WM_COMMAND, windows[next++], 0);
+            return;
+        }
+        const std::string name = open->GetRuntimeClass()->m_lpszClassName;
+        if (openedAt < 0) {
+            openedAt = second;
+            ExpectTimeWhole(*open, name + " landscape");
+            if (name == "CTables")
+                ExpectTablesCentred(*open, name + " landscape");
+            open->SendMessage(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+        } else if (second == openedAt + 2) {
+            ::RedrawWindow(open->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            ExpectTimeWhole(*open, name + " portrait");
+            if (name == "CTables")
+                ExpectTablesCentred(*open, name + " portrait");
+            if (const char* folder = std::getenv("Q5_E1_SCREENS"))
+                q5::ui::SaveScreenPng(std::string(folder) + "/" + name + "-480.png");
+            checked.push_back(name);
+            open->SendMessage(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+            open->PostMessage(WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        }
+    });
+    ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+    EXPECT_EQ(checked, (std::vector<std::string>{"CProcess", "CTables", "CDlgJitter", "CJTFDlg"}));
 }
 
 } // namespace

@@ -248,18 +248,19 @@ BOOL CDlgJitter::OnCommand(WPARAM w, LPARAM l) {
     case ID_HELP_BUTTON:
         OnHelpMF();
         return TRUE;
-    case ID_GENERAL_SETUP:
+    case ID_GENERAL_SETUP: {
+        // The set-up of the shown record's second; without a record (no shot
+        // yet) that of the newest second, so that the button never does nothing.
+        int second = int(m_nLastSecond);
         if (m_Shot.rec) {
-            int second = 0;
-            {
-                CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
-                second = m_Shot.rec->iStopSecond;
-            }
-            m_bBusy = 1;
-            SetCommonSetup(second);
-            m_bBusy = 0;
+            CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
+            second = m_Shot.rec->iStopSecond;
         }
+        m_bBusy = 1;
+        SetCommonSetup(second);
+        m_bBusy = 0;
         return TRUE;
+    }
     default:
         return CBDialog::OnCommand(w, l);
     }

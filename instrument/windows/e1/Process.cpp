@@ -555,8 +555,13 @@ BOOL CProcess::PreTranslateMessage(MSG* msg) {
 
 void CProcess::OnNewDataPr(int second) {
     if (m_dwHoldTime) {
-        if (::GetTickCount() - m_dwHoldTime <= process::kHoldMs)
+        if (::GetTickCount() - m_dwHoldTime <= process::kHoldMs) {
+            // The held point stays, but the newest record is known: End
+            // goes there, not to the second the hold began at.
+            if (Live())
+                m_nLastSecond = UINT(std::max(second - 1, 0));
             return;
+        }
         m_dwHoldTime = 0;
     }
     CBDialog::OnNewData(UINT(std::max(second, 0)));

@@ -10,6 +10,7 @@
 #include "PaintKinds.h"
 #include "QentisFixture.h"
 #include "StopFrame.h"
+#include "TblSetup.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,9 +46,25 @@ void RegisterJitterFixture() {
     q5::ui::RegisterDialogTemplate(t);
 }
 
+// The general set-up dialog, noted and ended at once.
+class NotedSetup : public CTblSetup {
+public:
+    explicit NotedSetup(std::vector<int>& seconds) : CTblSetup(nullptr), m_Seconds(seconds) {}
+    INT_PTR DoModal() override {
+        m_Seconds.push_back(m_nSecond);
+        m_nResult = 2;
+        return IDCANCEL;
+    }
+
+private:
+    std::vector<int>& m_Seconds;
+};
+
 class Jitter : public CDlgJitter {
 public:
     explicit Jitter(CGlobals* g) : CDlgJitter(nullptr, kJitterFixture, 0, kToolBar, g) {}
+    std::vector<int> setupSeconds;
+    CTblSetup* NewSetupDialog() override { return new NotedSetup(setupSeconds); }
     BOOL Key(UINT key) {
         MSG m{};
         m.hwnd = m_hWnd;
@@ -333,6 +350,24 @@ TEST_F(JitterWindow, TheTopControlsOverlapNowhereInEitherOrientation) {
         w->DestroyWindow();
     }
     q5::SetScreenSize(640, 480);
+}
+
+} // namespace
+
+namespace {
+
+// The set-up button opens the set-up of the shown record's second, and
+// before the first shot that of the newest second.
+TEST_F(JitterWindow, TheSetUpButtonOpensTheSetUpWithOrWithoutARecord) {
+    OpenLink();
+    Jitter& j = Open();
+    j.SendMessage(WM_DATATHREAD_SECOND, 41, 0);
+    j.SendMessage(WM_COMMAND, ID_GENERAL_SETUP, 0);
+    auto shot = MakeShot(0, 0.5);
+    shot->iStopSecond = 17;
+    j.SendMessage(WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+    j.SendMessage(WM_COMMAND, ID_GENERAL_SETUP, 0);
+    EXPECT_EQ(j.setupSeconds, (std::vector<int>{41, 17}));
 }
 
 } // namespace
