@@ -396,13 +396,11 @@ public:
     }
 
     // Posts WM_RECORD_CHANGED to the open window when the record list of the
-    // voice-channel or cable store has changed since it was last looked at.
-    void PostRecordChanged() {
-        const int records = RecordListSize(m_pGlobals);
-        if (records == m_Records)
-            return;
-        m_Records = records;
-        if (m_pOpen && m_pOpen->m_hWnd)
+    // voice-channel or cable store changed while the program handled a
+    // message (a record the recording added); a window's own photo it has
+    // shown already.
+    void PostRecordChanged(int before) {
+        if (RecordListSize(m_pGlobals) != before && m_pOpen && m_pOpen->m_hWnd)
             m_pOpen->PostMessage(WM_RECORD_CHANGED, 0, 0);
     }
 
@@ -612,6 +610,7 @@ public:
             // A message box asked for by the libraries shows over the open window.
             const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
             const int cableBlocks = CableResults(m_pGlobals);
+            const int records = RecordListSize(m_pGlobals);
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
             if (message == WM_FTDI_PULSE_DATA)
                 PassCableResult(cableBlocks, r == kNewCableResult);
@@ -628,7 +627,7 @@ public:
                 m_pMTJ->OnSecond();
             if (message == WM_DATATHREAD_SECOND)
                 RepaintStatus();
-            PostRecordChanged();
+            PostRecordChanged(records);
             return r;
         }
         return CWnd::WindowProc(message, w, l);
@@ -938,7 +937,6 @@ private:
     std::vector<HostWindowEntry> m_Table;
     std::vector<std::u16string> m_Lines;
     CBDialog* m_pOpen = nullptr;
-    int m_Records = 0; // the record list's size last looked at (PostRecordChanged)
     UINT m_OpenCommand = 0;
     UINT m_Pending = 0;
     bool m_bDialog = false;
