@@ -9,6 +9,7 @@
 #include "MainSource.h"
 #include "ProcA.h"
 #include "SpAnalog.h"
+#include "VoiceStore.h"
 
 #include <algorithm>
 
@@ -55,6 +56,14 @@ struct CableProcAPlace {
 // Cable results computed so far (the spectrum store's block count).
 inline int CableResults(const CGlobals* g) {
     return g && g->m_pSpAnalog ? g->m_pSpAnalog->GetBlockCount() : 0;
+}
+
+// The records the voice-channel and cable windows list: those of both stores.
+inline int RecordListSize(const CGlobals* g) {
+    if (!g)
+        return 0;
+    return (g->m_pSpectrSgn ? g->m_pSpectrSgn->GetRecordsCount() : 0) +
+           (g->m_pSpAnalog ? g->m_pSpAnalog->GetRecordsCount() : 0);
 }
 
 } // namespace q5host

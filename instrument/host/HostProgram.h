@@ -554,13 +554,18 @@ private:
     }
 
     // The live set-up of an imitated session: both ports on, terminal mode,
-    // HDB3, 31 channels with CRC-4, no sound channel.
+    // HDB3, 31 channels with CRC-4, no sound channel, nothing inserted.
     void SetLiveSetup() {
         for (int port = 0; port < 2; ++port) {
             tagCanalData& cd = m_pSource->m_CanalData[port];
             std::memset(&cd, 0, sizeof cd);
             cd.usON = 1;
             cd.usCycleStr = 2;
+            // No error type is inserted: each keeps the ratio pair (1, 3), 1E-3.
+            for (auto& pair : cd.ins.bErrRate) {
+                pair[0] = 1;
+                pair[1] = 3;
+            }
             // The imitation measures bit errors, so an E1 session carries the
             // payload test that measures them: 2^15-1 in time slots 1..31.
             if (!m_pCable && !m_pVoice) {

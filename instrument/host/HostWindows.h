@@ -395,6 +395,15 @@ public:
         return rows;
     }
 
+    // Posts WM_RECORD_CHANGED to the open window when the record list of the
+    // voice-channel or cable store changed while the program handled a
+    // message (a record the recording added); a window's own photo it has
+    // shown already.
+    void PostRecordChanged(int before) {
+        if (RecordListSize(m_pGlobals) != before && m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_RECORD_CHANGED, 0, 0);
+    }
+
     // Posts WM_ANALOG_BLOCK to the open window: a new cable result is in.
     void PostAnalogBlock() {
         if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->PostMessage(WM_ANALOG_BLOCK, 0, 0))
@@ -478,6 +487,9 @@ public:
         // The bit tests show the held frame or the live one again.
         if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CBitTestWnd)))
             m_pOpen->SendMessage(WM_BITSWND_REFRESH, 0, 0);
+        // The open window goes to the held picture once its pause command has returned.
+        if (m_bPaused && m_pOpen && m_pOpen->m_hWnd)
+            m_pOpen->PostMessage(WM_MEASWND_GOTOSTOP, 0, 0);
         RepaintStatus();
     }
     bool Paused() const { return m_bPaused; }
@@ -538,6 +550,10 @@ public:
         case WM_MEASWND_HANDBTN:
             RepaintStatus();
             return 0;
+        case WM_CURSOR_STATE:
+        case WM_GRAPH_HOLD:
+            // The painters tell the main window; their window is the open one.
+            return m_pOpen && m_pOpen->m_hWnd ? m_pOpen->SendMessage(message, w, l) : 0;
         case WM_OPEN_INFO_VIEW:
             OpenInfoWindow(int(w), int(l));
             return 0;
@@ -594,6 +610,7 @@ public:
             // A message box asked for by the libraries shows over the open window.
             const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
             const int cableBlocks = CableResults(m_pGlobals);
+            const int records = RecordListSize(m_pGlobals);
             const LRESULT r = m_pHost ? m_pHost->HandleWindowMessage(owner, message, w, l) : 0;
             if (message == WM_FTDI_PULSE_DATA)
                 PassCableResult(cableBlocks, r == kNewCableResult);
@@ -610,6 +627,7 @@ public:
                 m_pMTJ->OnSecond();
             if (message == WM_DATATHREAD_SECOND)
                 RepaintStatus();
+            PostRecordChanged(records);
             return r;
         }
         return CWnd::WindowProc(message, w, l);

@@ -23,20 +23,21 @@ void RegisterJTSetupTemplate() {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
     t.caption = u"Настройка измерений";
     t.cx = 200;
-    t.cy = 150;
+    t.cy = 174;
     AddItem(t, u"STATIC", kNoId, u"Число частот:", 24, 6, 60, 9, kLabel);
     AddItem(t, u"COMBOBOX", 1603, u"", 90, 4, 40, 60, kCombo);
-    AddItem(t, u"STATIC", 1604, u"", 4, 20, 192, 28, kLabel);
-    AddItem(t, u"STATIC", kNoId, u"Начальная частота,Гц:", 4, 54, 84, 9, kLabel);
-    AddItem(t, u"COMBOBOX", 1605, u"", 90, 52, 60, 100, kCombo);
-    AddItem(t, u"STATIC", 1607, u"", 4, 68, 192, 9, kLabel);
-    AddItem(t, u"BUTTON", 1602, u"Быстрое измерение", 4, 82, 100, 10, kCheck);
-    AddItem(t, u"COMBOBOX", 1311, u"", 4, 96, 150, 60, kCombo);
-    AddItem(t, u"STATIC", 1623, u"Порог ошибок (ES):", 4, 114, 84, 9, kLabel);
-    AddItem(t, u"COMBOBOX", 1625, u"", 90, 112, 40, 60, kCombo);
-    AddItem(t, u"STATIC", 1624, u"Шаг измерения, с:", 4, 130, 84, 9, kLabel);
-    AddItem(t, u"COMBOBOX", 1626, u"", 90, 128, 40, 60, kCombo);
-    AddItem(t, u"COMBOBOX", 1601, u"", 4, 82, 100, 60, kCombo);
+    // Room for the longest list, 39 frequencies up to 100000 Hz.
+    AddItem(t, u"STATIC", 1604, u"", 4, 20, 192, 52, kLabel);
+    AddItem(t, u"STATIC", kNoId, u"Начальная частота,Гц:", 4, 78, 84, 9, kLabel);
+    AddItem(t, u"COMBOBOX", 1605, u"", 90, 76, 60, 100, kCombo);
+    AddItem(t, u"STATIC", 1607, u"", 4, 92, 192, 9, kLabel);
+    AddItem(t, u"BUTTON", 1602, u"Быстрое измерение", 4, 106, 100, 10, kCheck);
+    AddItem(t, u"COMBOBOX", 1311, u"", 4, 120, 150, 60, kCombo);
+    AddItem(t, u"STATIC", 1623, u"Порог ошибок (ES):", 4, 138, 84, 9, kLabel);
+    AddItem(t, u"COMBOBOX", 1625, u"", 90, 136, 40, 60, kCombo);
+    AddItem(t, u"STATIC", 1624, u"Шаг измерения, с:", 4, 154, 84, 9, kLabel);
+    AddItem(t, u"COMBOBOX", 1626, u"", 90, 152, 40, 60, kCombo);
+    AddItem(t, u"COMBOBOX", 1601, u"", 4, 106, 100, 60, kCombo);
     q5::ui::RegisterDialogTemplate(t);
 }
 

@@ -12,13 +12,16 @@
 #include "SendErrors.h"
 #include "SignalDlg.h"
 
+#include <platform/raster.h>
 #include <platform/screen.h>
 #include <platform/testing.h>
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -80,6 +83,29 @@ protected:
         w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         if (const char* folder = std::getenv("Q5_E1_SCREENS"))
             q5::ui::SaveScreenPng(std::string(folder) + "/" + name + "-" + std::to_string(GetParam().cx) + ".png");
+        ExpectMarksShown(w, name);
+    }
+    // Each port's channel mark (16 x 17, a dark frame) shows whole beside
+    // its label: somewhere within 20 pixels of the label's left edge a dark
+    // vertical line 17 pixels high starts at the label's top.
+    static void ExpectMarksShown(CWnd& w, const char* name) {
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        ASSERT_TRUE(screen);
+        for (UINT id : {1242u, 1243u}) {
+            CWnd* label = w.GetDlgItem(int(id));
+            if (!label || !label->IsWindowVisible())
+                continue;
+            CRect r;
+            label->GetWindowRect(&r);
+            bool found = false;
+            for (int x = std::max(0, int(r.left) - 20); x <= r.left + 20 && x < screen->Width() && !found; ++x) {
+                int run = 0;
+                for (int y = r.top; y < r.top + 17 && y < screen->Height(); ++y)
+                    run = (screen->Row(y)[x] & 0xFFFFFF) < 0x404040 ? run + 1 : 0;
+                found = run >= 17;
+            }
+            EXPECT_TRUE(found) << name << ": the mark of label " << id << " is covered";
+        }
     }
 
     CMainSource source;

@@ -163,6 +163,25 @@ TEST_F(HostJTF, TableOpensTheImpairmentWindowAndTheSetupDialog) {
     q5::ui::SetModalHook([&](HWND dialog, UINT) {
         if (auto* d = dynamic_cast<CJTSetup*>(CWnd::FromHandlePermanent(dialog))) {
             seen = d->m_pGlobals == g.get() && d->m_pJTF == &screen->JTF()->Run() && d->m_pMTJ == &screen->JTF()->MTJ();
+            // The longest list (39 frequencies up to 100000) shows whole in its text.
+            auto* lists = static_cast<CComboBox*>(d->GetDlgItem(1603));
+            ASSERT_TRUE(lists);
+            lists->SetCurSel(0);
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(1603, CBN_SELCHANGE), LPARAM(lists->m_hWnd));
+            CWnd* text = d->GetDlgItem(1604);
+            ASSERT_TRUE(text);
+            CString s;
+            text->GetWindowText(s);
+            EXPECT_NE(s.Find(u"80000, 100000"), -1) << q5::ToUtf8(s.GetString());
+            CRect client;
+            text->GetClientRect(&client);
+            CRect need = client;
+            CClientDC dc(text);
+            CFont* old = text->GetFont() ? dc.SelectObject(text->GetFont()) : nullptr;
+            dc.DrawText(s, &need, DT_CALCRECT | DT_WORDBREAK);
+            if (old)
+                dc.SelectObject(old);
+            EXPECT_LE(need.Height(), client.Height()) << "the frequency list is cut";
             d->PostMessage(WM_CLOSE);
         }
     });

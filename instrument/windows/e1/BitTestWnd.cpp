@@ -95,9 +95,6 @@ BOOL CBitTestWnd::OnCommand(WPARAM w, LPARAM l) {
 
 LRESULT CBitTestWnd::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        OnNewData(UINT(w));
-        break;
     case WM_FTDI_MONITOR_FRAME:
         // The window works from its own copy; a report without bytes changes nothing.
         if (!PauseHeld() && !m_bSubDlg && m_Frames.Take(reinterpret_cast<const void*>(l))) {

@@ -8,13 +8,23 @@
 
 namespace e1 {
 
+void MakeRoomForMark(CWnd& parent, CWnd& label) {
+    if (!label.m_hWnd)
+        return;
+    CRect r;
+    label.GetWindowRect(&r);
+    parent.ScreenToClient(&r);
+    const int width = std::max(0, int(r.Width()) - kMarkRoom);
+    label.SetWindowPos(nullptr, r.left + kMarkRoom, r.top, width, r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void PaintMarkAtLabel(CDC& dc, CWnd& parent, CWnd& label, BYTE port) {
     if (!label.m_hWnd)
         return;
     CRect r;
     label.GetWindowRect(&r);
     parent.ScreenToClient(&r);
-    CRect mark(r.left, r.top, r.left + 16, r.top + 17);
+    CRect mark(r.left - kMarkRoom, r.top, r.left - kMarkRoom + 16, r.top + 17);
     CL::PaintCanalMark(&dc, &mark, port);
 }
 

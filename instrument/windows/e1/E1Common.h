@@ -26,7 +26,12 @@ inline void ShowCaptionOk(CWnd& w, bool show) {
         w.ModifyStyleEx(kCaptionOk, 0);
 }
 
-// The channel mark of a port (16 × 17) at the top-left of its label.
+// The channel mark of a port (16 × 17) stands where its label's top-left
+// was: MakeRoomForMark, once after the controls exist, moves the label right
+// by kMarkRoom so that its background no longer covers the mark, and
+// PaintMarkAtLabel paints the mark that far left of the label.
+constexpr int kMarkRoom = 17;
+void MakeRoomForMark(CWnd& parent, CWnd& label);
 void PaintMarkAtLabel(CDC& dc, CWnd& parent, CWnd& label, BYTE port);
 
 // Where tables of the given widths (0: none) stand side by side in a client

@@ -187,15 +187,7 @@ BOOL CInfoDlg::OnCommand(WPARAM w, LPARAM l) {
     }
 }
 
-// The window base turns the second into OnNewData before the default
-// handling; the second mark turns here, with it.
 LRESULT CInfoDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_DATATHREAD_SECOND) {
-        OnNewData(UINT(w));
-        if (m_Mark.m_hWnd)
-            m_Mark.ShowWindow(m_Mark.IsWindowVisible() ? SW_HIDE : SW_SHOW);
-        return 0;
-    }
     if (msg == WM_MEASWND_GOTOSTOP)
         GotoStop();
     return CBDialog::WindowProc(msg, w, l);
@@ -456,7 +448,11 @@ void CInfoDlg::OnSelchangeComboInterval() {
     Refresh();
 }
 
+// A live second from the window base (a stored session never gets one);
+// the second mark turns with it.
 void CInfoDlg::OnNewData(UINT second) {
+    if (m_Mark.m_hWnd)
+        m_Mark.ShowWindow(m_Mark.IsWindowVisible() ? SW_HIDE : SW_SHOW);
     CBDialog::OnNewData(second);
     if (CursorMode() == 1)
         m_nCursor = CursorMax(int(m_nLastSecond), m_nInterval);

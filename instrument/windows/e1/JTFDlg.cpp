@@ -389,7 +389,18 @@ int CJTFDlg::SetFormPositions() {
     m_DateTime.GetWindowRect(&r);
     ScreenToClient(&r);
     const int dx = bar.right + 1 + 21;
-    m_DateTime.SetWindowPos(nullptr, dx, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // As wide as a whole date and time in its font, whatever the template gives.
+    int timeWidth = r.Width();
+    {
+        CClientDC dc(&m_DateTime);
+        CFont* font = m_DateTime.GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        timeWidth = std::max(timeWidth, int(dc.GetTextExtent(CString(u"00/00/00 00:00:00")).cx) + 4);
+        if (old)
+            dc.SelectObject(old);
+    }
+    m_DateTime.SetWindowPos(nullptr, dx, r.top, timeWidth, r.Height(), SWP_NOZORDER);
+    r.right = r.left + timeWidth;
     CRect m;
     m_Mask.GetWindowRect(&m);
     ScreenToClient(&m);

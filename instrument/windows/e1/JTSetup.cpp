@@ -233,5 +233,9 @@ void CJTSetup::OnPaint() {
     CPaintDC dc(this);
     e1::ShowCaptionOk(*this, m_bChanged != 0);
     CRect mark(2, 2, 18, 19);
-    CL::PaintCanalMark(&dc, &mark, m_pGlobals->m_pHostState ? m_pGlobals->m_pHostState->bCanals : 0);
+    CL::PaintCanalMark(&dc, &mark, MarkChannel(m_pGlobals->m_pHostState ? m_pGlobals->m_pHostState->bCanals : 0));
 }
+
+// The mark draws "A" + channel: the usage byte itself would draw "C" or "D"
+// for the two-port usages. Only port B alone is marked B.
+BYTE CJTSetup::MarkChannel(BYTE usage) { return usage == 1 ? 1 : 0; }

@@ -39,6 +39,9 @@ public:
     CMTJ* m_pMTJ = nullptr;
     CJTF* m_pJTF = nullptr;
 
+    // The channel of the port mark for a channel-usage byte (0 A, 1 B, 2 A=B, 3 A,B).
+    static BYTE MarkChannel(BYTE usage);
+
 protected:
     void PreSubclassWindow() override;
     void DoDataExchange(CDataExchange* dx) override;

@@ -248,18 +248,19 @@ BOOL CDlgJitter::OnCommand(WPARAM w, LPARAM l) {
     case ID_HELP_BUTTON:
         OnHelpMF();
         return TRUE;
-    case ID_GENERAL_SETUP:
+    case ID_GENERAL_SETUP: {
+        // The set-up of the shown record's second; without a record (no shot
+        // yet) that of the newest second, so that the button never does nothing.
+        int second = int(m_nLastSecond);
         if (m_Shot.rec) {
-            int second = 0;
-            {
-                CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
-                second = m_Shot.rec->iStopSecond;
-            }
-            m_bBusy = 1;
-            SetCommonSetup(second);
-            m_bBusy = 0;
+            CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
+            second = m_Shot.rec->iStopSecond;
         }
+        m_bBusy = 1;
+        SetCommonSetup(second);
+        m_bBusy = 0;
         return TRUE;
+    }
     default:
         return CBDialog::OnCommand(w, l);
     }
@@ -361,6 +362,19 @@ void CDlgJitter::TakeShot(const void* rec, std::size_t size) {
     SamplesToUI(*m_Shot.rec, m_Shot.samples, m_Samples);
     m_dTimeStep = m_Shot.samples > 0 ? 64.0 / m_Shot.samples : 1.0 / 512;
     m_Env.Clear();
+    if (m_Shot.samples == 0) {
+        // No oscillogram to measure: the step follows the shot's jitter, half
+        // of it being the amplitude the frames show.
+        const double jitter = m_Shot.rec->dJitter;
+        if (std::isfinite(jitter) && jitter > 0.0) {
+            m_Amp.step = std::clamp(CDataD::GetAmpNumber_SG_J(jitter * 0.5), m_Amp.floor, q5jitter::kTopStep);
+            m_Amp.counter = 0;
+            if (m_pSignal)
+                m_pSignal->SetAmpNumber(m_Amp.step - m_Amp.floor, 0);
+            if (m_pSpectrum)
+                m_pSpectrum->SetAmpNumber(m_Amp.step - m_Amp.floor, 0);
+        }
+    }
     if (m_pSignal) {
         m_pSignal->SetMaxPoints(m_Shot.samples);
         m_pSignal->SetPointsG();
@@ -460,6 +474,7 @@ void CDlgJitter::UpdateSpectr() {
     p->SetAxisData(CString(u"Гц"), 3, 1.0 / m_dStep, 5, 1.0);
     p->SetStartPointX(1.0, -4, int((1.0 - m_dStart) / m_dStep + 0.5));
     m_pSpectrum->SetCursorS();
+    SpectrumCursorText();
     p->Invalidate(FALSE);
 }
 
@@ -537,8 +552,60 @@ void CDlgJitter::UpdateSignal() {
     }
     p->SetDltPoints(true, m_bShown, 0, UINT(n), m_pSgLowRows, m_pSgUpRows);
     m_pSignal->SetCursorS();
+    SignalCursorText(s);
     origin();
     p->Invalidate(FALSE);
+}
+
+namespace {
+
+// The column the painter's cursor stands on, as it draws it (its first
+// paint puts the cursors about the middle).
+int CursorColumn(const CPaintBase& p) {
+    if (p.m_uCursorState == 3 && p.m_bInitCursors) {
+        const int c = int(p.uMaxPointsCount + 1) / 2, d = int(p.uMaxPointsCount / 12);
+        return p.m_nCursorCount == 1 ? c : (p.m_nActiveCursor & 1) ? c + d : c - d;
+    }
+    if (p.m_uCursorState == 3)
+        return int(p.m_uCursorPos[p.m_nActiveCursor & 1]);
+    if (p.m_uCursorState == 2)
+        return std::max(0, (int(p.uMaxPointsCount) - 1) / 2);
+    return p.uPointCount ? int(p.uPointCount) - 1 : 0;
+}
+
+} // namespace
+
+// The full view's cursor text of the spectrum, in the text of the shown port.
+void CDlgJitter::SpectrumCursorText() {
+    if (!m_bFullView || !m_pSpectrum || !m_pSpectrum->m_pPaintTwo)
+        return;
+    CPaintTwo* p = m_pSpectrum->m_pPaintTwo;
+    p->NullInfoTxt(0);
+    p->NullInfoTxt(1);
+    const int i = CursorColumn(*p);
+    if (!m_Shot.rec || i < 0 || i >= int(m_Display.size()))
+        return;
+    p->SetInfoTxt(m_nPort, q5jitter::SpectrumCursorText(m_Display[std::size_t(i)], m_dStart, m_dStep, i));
+}
+
+// The full view's cursor text of the oscillogram: the sample of the column,
+// or the column's envelope when a column holds s samples.
+void CDlgJitter::SignalCursorText(double s) {
+    if (!m_bFullView || !m_pSignal || !m_pSignal->m_pPaintTwo)
+        return;
+    CPaintTwo* p = m_pSignal->m_pPaintTwo;
+    p->NullInfoTxt(0);
+    p->NullInfoTxt(1);
+    const int i = m_pSignal->GetBegPoint() + CursorColumn(*p);
+    if (m_Samples.empty() || i < 0)
+        return;
+    if (s <= 1.0) {
+        if (i < int(m_Samples.size()))
+            p->SetInfoTxt(m_nPort, q5jitter::SampleCursorText(m_Samples[std::size_t(i)], i * m_dTimeStep));
+    } else if (i < int(m_Env.lower.size()) && i < int(m_Env.upper.size())) {
+        p->SetInfoTxt(m_nPort, q5jitter::EnvelopeCursorText(m_Env.lower[std::size_t(i)], m_Env.upper[std::size_t(i)],
+                                                            i * s * m_dTimeStep));
+    }
 }
 
 void CDlgJitter::UpdateTxtData() {
@@ -551,7 +618,7 @@ void CDlgJitter::UpdateTxtData() {
     // rewrites: read it under the lock (a turn of the screen comes here too).
     const Readouts r = [&] {
         CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
-        return MakeReadouts(m_Shot.rec, LiveJtf() && LiveShown(), generator, m_bFullView, m_Average_);
+        return MakeReadouts(m_Shot.rec, LiveJtf(), generator, m_bFullView, m_Average_, LiveShown());
     }();
     m_Jitter.SetWindowText(r.jitter);
     m_Band1.SetWindowText(r.band1);
@@ -696,18 +763,34 @@ int CDlgJitter::SetFormPositions() {
     CRect client;
     GetClientRect(&client);
     const int w = client.Width(), h = client.Height();
-    const int top = m_nToolbarHeight + 2;
+    int top = m_nToolbarHeight + 2;
     const auto place = [](CWnd& c, int x, int y, int cx, int cy) {
         if (c.m_hWnd)
             c.MoveWindow(x, y, cx, cy);
     };
-    // The two combos at the top right, the time beside the port boxes.
+    const int line = 16;
+    // The two combos at the top right, the time beside the port boxes. Where
+    // the top row has no room for them right of the command bar (portrait),
+    // the port boxes and the time take a row of their own below it.
+    int barRight = 0;
+    if (ToolbarExists()) {
+        CRect bar;
+        m_CommandBar.GetWindowRect(&bar);
+        ScreenToClient(&bar);
+        barRight = bar.right;
+    }
     place(m_Records, w - 200, 1, 60, 120);
     place(m_View, w - 136, 1, 132, 120);
-    place(m_CheckA, w - 320, 2, 34, 16);
-    place(m_CheckB, w - 284, 2, 34, 16);
-    place(m_DateTime, w - 444, 3, 120, 14);
-    const int line = 16;
+    if (w - 444 >= barRight + 2) {
+        place(m_CheckA, w - 320, 2, 34, 16);
+        place(m_CheckB, w - 284, 2, 34, 16);
+        place(m_DateTime, w - 444, 3, 120, 14);
+    } else {
+        place(m_CheckA, 4, top, 34, 16);
+        place(m_CheckB, 40, top, 34, 16);
+        place(m_DateTime, 80, top + 1, 160, 14);
+        top += line + 2;
+    }
     const bool wide = w > h;
     const int half = (w - 8) / 2;
     place(m_Jitter, 4, top, half, line);

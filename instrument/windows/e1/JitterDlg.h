@@ -96,6 +96,8 @@ private:
     void PrepareSignal();
     void UpdateSpectr();
     void UpdateSignal();
+    void SpectrumCursorText();
+    void SignalCursorText(double samplesPerColumn);
     void UpdateTxtData();
     void SetDateTimeTxt();
     void SetCmbRec();

@@ -196,6 +196,24 @@ void Envelopes::Build(const float* samples, int count, double s, int columns) {
     }
 }
 
+CString SpectrumCursorText(double value, double start, double step, int index) {
+    CString text;
+    text.Format(u"%8.3f(%d)", value, int(std::pow(10.0, start + index * step) + 0.5));
+    return text;
+}
+
+CString SampleCursorText(double value, double ms) {
+    CString text;
+    text.Format(u" %8.3f(%6.3f)", value, ms);
+    return text;
+}
+
+CString EnvelopeCursorText(double lower, double upper, double ms) {
+    CString text;
+    text.Format(u"%7.3f%c%7.3f(%6.3fмс)", lower, int(247), upper, ms);
+    return text;
+}
+
 double LargestAbs(const float* values, int count) {
     double e = 0.0;
     for (int i = 0; i < count; ++i) {
@@ -258,7 +276,7 @@ double JtfAverage::Add(double jitter, double shotFrequency) {
 }
 
 Readouts MakeReadouts(const tagJitterResult* rec, bool liveJtf, std::uint32_t generator, bool fullView,
-                      JtfAverage& average) {
+                      JtfAverage& average, bool newShot) {
     Readouts out;
     const CString capJitter(GetResultCaption(liveJtf ? 17 : 13));
     const CString capBand1(GetResultCaption(15)), capBand2(GetResultCaption(16)), capFreq(GetResultCaption(14));
@@ -270,7 +288,7 @@ Readouts MakeReadouts(const tagJitterResult* rec, bool liveJtf, std::uint32_t ge
         return out;
     }
     double v = rec->dJitter;
-    if (liveJtf)
+    if (liveJtf && newShot)
         v = average.Add(rec->dJitter, rec->dMaxHz);
     out.jitter = capJitter + ValueText(v);
     out.band1 = capBand1 + ValueText(rec->dJitterBand1);

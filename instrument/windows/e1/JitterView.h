@@ -126,13 +126,23 @@ struct JtfAverage {
     double Add(double jitter, double frequency);
 };
 
+// The cursor texts of the full view. Spectrum: the display value at the
+// cursor and its frequency in Hz, the display point index lying at
+// log10 Hz = start + index x step. Oscillogram: the value and the time in
+// ms of one sample per column, or the lower and upper envelope of a column.
+CString SpectrumCursorText(double value, double start, double step, int index);
+CString SampleCursorText(double value, double ms);
+CString EnvelopeCursorText(double lower, double upper, double ms);
+
 struct Readouts {
     CString jitter, band1, band2, frequency, average;
 };
 
 // The readout texts. rec null: no record. liveJtf: the live JTF registration,
-// with generator = the generator peak-to-peak in hundredths of UI.
+// with generator = the generator peak-to-peak in hundredths of UI. newShot:
+// rec is the live buffer's shot, taken into the average; a held photo is
+// shown with its own jitter and leaves the average as it is.
 Readouts MakeReadouts(const tagJitterResult* rec, bool liveJtf, std::uint32_t generator, bool fullView,
-                      JtfAverage& average);
+                      JtfAverage& average, bool newShot = true);
 
 } // namespace q5jitter

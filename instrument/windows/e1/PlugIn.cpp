@@ -171,6 +171,8 @@ void CPlugIn::DoDataExchange(CDataExchange* dx) {
 
 BOOL CPlugIn::OnInitDialog() {
     CDialog::OnInitDialog();
+    for (CStatic& label : m_Label)
+        e1::MakeRoomForMark(*this, label);
     CGlobals& g = *m_pGlobals;
     CMainSource& s = *g.m_pSource;
     m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);

@@ -555,8 +555,13 @@ BOOL CProcess::PreTranslateMessage(MSG* msg) {
 
 void CProcess::OnNewDataPr(int second) {
     if (m_dwHoldTime) {
-        if (::GetTickCount() - m_dwHoldTime <= process::kHoldMs)
+        if (::GetTickCount() - m_dwHoldTime <= process::kHoldMs) {
+            // The held point stays, but the newest record is known: End
+            // goes there, not to the second the hold began at.
+            if (Live())
+                m_nLastSecond = UINT(std::max(second - 1, 0));
             return;
+        }
         m_dwHoldTime = 0;
     }
     CBDialog::OnNewData(UINT(std::max(second, 0)));
@@ -667,16 +672,19 @@ void CProcess::OnSliderPos(WPARAM w, LPARAM l) {
         m_pGraph[e]->Invalidate(FALSE);
 }
 
+// A live second, as the window base hands it on (once, and only to a live
+// window): nothing while a set-up runs; the second mark turns in any case.
+void CProcess::OnNewData(UINT second) {
+    if (!m_bSubDlg) {
+        OnNewDataPr(int(second));
+        EnableBtn(false);
+    }
+    if (m_Second.m_hWnd)
+        m_Second.ShowWindow(m_Second.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+}
+
 LRESULT CProcess::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        if (!m_bSubDlg) {
-            OnNewDataPr(int(w));
-            EnableBtn(false);
-        }
-        if (m_Second.m_hWnd)
-            m_Second.ShowWindow(m_Second.IsWindowVisible() ? SW_HIDE : SW_SHOW);
-        break;
     case WM_GRAPH_STEP:
         OnGraphStep(w, l);
         break;

@@ -86,6 +86,7 @@ protected:
     void AddPopupMenuItems() override;
     void InitCommandBar(int menuId, bool withToolbar) override;
     int SetFormPositions() override;
+    void OnNewData(UINT second) override;
     void OnRestart() override;
     void OnFileOrientation() override;
     BOOL OnCommand(WPARAM w, LPARAM l) override;

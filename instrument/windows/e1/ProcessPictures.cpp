@@ -138,17 +138,19 @@ void CProcess::SetButtonsPositions(int y) {
     CWnd* row[] = {&m_Info, &m_Interval, &m_Home, &m_Left, &m_Right, &m_End};
     CL::SetCtrlPosition(start, m_nPictureWidth, 1, y, int(std::size(row)), row, &m_Time, &m_Second);
     if (!landscape) {
-        CRect time, second;
+        // Portrait: the row right of the command bar is too short for the
+        // date and time. The channel boxes take its place there, and the
+        // time its own line below, as wide as the pictures allow.
+        CRect time;
         m_Time.GetWindowRect(&time);
         ScreenToClient(&time);
-        m_Second.GetWindowRect(&second);
-        ScreenToClient(&second);
-        const int pair = 2 * check.Width() + 2;
-        int x = (time.left + std::max(time.right, second.right) - pair) / 2;
+        int x = time.left + 2;
         for (CButton* b : {&m_CheckA, &m_CheckB}) {
-            b->SetWindowPos(nullptr, x, 3 + time.Height(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            b->SetWindowPos(nullptr, x, 3, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             x += check.Width() + 2;
         }
+        m_Time.SetWindowPos(nullptr, time.left, 3 + time.Height(), std::max(int(time.Width()), m_nPictureWidth - int(time.left)),
+                            time.Height(), SWP_NOZORDER);
     }
 }
 

@@ -105,11 +105,7 @@ void CSendErrors::DoDataExchange(CDataExchange* dx) {
     }
 }
 
-LRESULT CSendErrors::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_DATATHREAD_SECOND)
-        OnNewData(UINT(w));
-    return CBDialog::DefWindowProc(msg, w, l);
-}
+LRESULT CSendErrors::DefWindowProc(UINT msg, WPARAM w, LPARAM l) { return CBDialog::DefWindowProc(msg, w, l); }
 
 void CSendErrors::OnNewData(UINT second) {
     m_nLastSecond = second;
@@ -151,6 +147,8 @@ BOOL CSendErrors::OnInitDialog() {
     if (g.m_pIndicators)
         m_SentInd = *g.m_pIndicators;
     CBDialog::OnInitDialog();
+    for (CStatic& label : m_Label)
+        e1::MakeRoomForMark(*this, label);
     m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
     SetWindowText(u"Дефекты и ошибки");
     const HFONT label = g.m_pFontLabel ? HFONT(*g.m_pFontLabel) : nullptr;

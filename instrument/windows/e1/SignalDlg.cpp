@@ -147,6 +147,8 @@ void CSignalDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CSignalDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    for (CStatic& label : m_Label)
+        e1::MakeRoomForMark(*this, label);
     CGlobals& g = *m_pGlobals;
     CMainSource& s = *g.m_pSource;
     m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);

@@ -292,18 +292,19 @@ void CTables::PlaceControls() {
     CRect normsBtn(2 + boxWidth + 2, top + 4, 2 + boxWidth + 2 + 60, top + 4 + boxHeight);
     m_btnNorms.MoveWindow(normsBtn.left, normsBtn.top, normsBtn.Width(), normsBtn.Height());
     int y = top + 4 + boxHeight + 2;
+    // Every child is placed from the left edge, shown or not, before the
+    // centring: a hidden one left where the last centring put it would
+    // widen the span and shift the others off centre, or off the screen.
     const bool anyNorms = tables::Limit92Exists(s, 0, 255) || tables::Limit92Exists(s, 1, 255);
     m_stNormType.ShowWindow(anyNorms ? SW_SHOW : SW_HIDE);
-    if (anyNorms) {
-        m_stNormType.MoveWindow(2, y, normsBtn.right - 2, 16);
+    m_stNormType.MoveWindow(2, y, normsBtn.right - 2, 16);
+    if (anyNorms)
         y += 16;
-    }
     y += 4;
-    if (m_iHeaderLines > 0) {
-        const int h = m_iHeaderLines * (m_iHeaderLineHeight + 1);
-        m_stNormsHeader.MoveWindow(2, y, normsBtn.right - 2, h);
-        y += h + 4;
-    }
+    const int headerHeight = std::max(m_iHeaderLines, 1) * (m_iHeaderLineHeight + 1);
+    m_stNormsHeader.MoveWindow(2, y, normsBtn.right - 2, headerHeight);
+    if (m_iHeaderLines > 0)
+        y += headerHeight + 4;
     POINT marks[2] = {{kNoMark, kNoMark}, {kNoMark, kNoMark}};
     for (int ch = 0; ch < 2; ++ch) {
         CPMListCtrl* list = m_pList[ch].get();
@@ -312,6 +313,8 @@ void CTables::PlaceControls() {
         m_Label[ch].GetWindowRect(&labelRect);
         m_Label[ch].MoveWindow(20, y, labelRect.Width() > 0 ? labelRect.Width() : kLabelWidth, 16);
         if (!list || !list->m_hWnd || !l.listShown) {
+            if (list && list->m_hWnd)
+                list->SetWindowPos(nullptr, 2, y + 18, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             if (l.shown)
                 y += 26;
             continue;
@@ -498,16 +501,6 @@ BOOL CTables::OnCommand(WPARAM w, LPARAM l) {
 }
 
 LRESULT CTables::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_DATATHREAD_SECOND) {
-        if (w != 0) {
-            OnNewData(UINT(w));
-            if (m_stSecond.m_hWnd) {
-                m_bSecondShown = !m_bSecondShown;
-                m_stSecond.ShowWindow(m_bSecondShown ? SW_SHOW : SW_HIDE);
-            }
-        }
-        return 0;
-    }
     if (msg == WM_MEASWND_GOTOSTOP) {
         SetBtnStopFrame();
         Invalidate();
@@ -515,19 +508,23 @@ LRESULT CTables::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     return CBDialog::WindowProc(msg, w, l);
 }
 
+// A live second from the window base (a stored session never gets one):
+// second 0 is nothing; the second mark turns even while busy.
 void CTables::OnNewData(UINT second) {
-    if (m_bBusy || !m_cmbTables.m_hWnd)
+    if (second == 0)
         return;
-    // A stored session keeps its own last second: the seconds of a recording
-    // running meanwhile are not its seconds.
-    if (!Live())
-        return;
-    CBDialog::OnNewData(second);
-    m_Limits = tables::GetLimits92(m_Norms);
-    SetCursorStateTable();
-    SetDateTimeTxt();
-    ReloadTablesData(true);
-    UpdateTypeTXT();
+    if (!m_bBusy && m_cmbTables.m_hWnd) {
+        CBDialog::OnNewData(second);
+        m_Limits = tables::GetLimits92(m_Norms);
+        SetCursorStateTable();
+        SetDateTimeTxt();
+        ReloadTablesData(true);
+        UpdateTypeTXT();
+    }
+    if (m_stSecond.m_hWnd) {
+        m_bSecondShown = !m_bSecondShown;
+        m_stSecond.ShowWindow(m_bSecondShown ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CTables::OnRestart() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tables {
 
@@ -245,8 +246,9 @@ int ReportVerdict(const Session& s, Reader& reader, int channel, int row) {
                            BYTE(s.norms.sOneDirection != 0), c, b);
             if (c < 0 || b < 0)
                 continue;
-            // A zero base judges the count alone (no ratio).
-            const double ratio = b > 0 ? c / b : 0.0;
+            // The ratio is count / base: errors over a zero base exceed every
+            // objective; nothing over nothing exceeds none.
+            const double ratio = b > 0 ? c / b : c > 0 ? std::numeric_limits<double>::infinity() : 0.0;
             v = std::max(v, Threshold92(s.norms, s.limits, std::trunc(c), ratio, TestTime(s, channel), kind));
         }
     return v;

@@ -91,12 +91,12 @@ BOOL CViewCycle::OnCommand(WPARAM w, LPARAM l) {
 
 LRESULT CViewCycle::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     if (m_pTable && m_pTable->m_hWnd) {
-        if (msg == WM_DATATHREAD_SECOND) {
-            OnNewData(UINT(w));
-        } else if (msg == WM_FTDI_CYCLE_DATA && !m_bBusy && !PauseHeld()) {
+        if (msg == WM_FTDI_CYCLE_DATA && !m_bBusy && !PauseHeld()) {
             const UINT kind = UINT(w) >> 24;
-            // A capture without bytes or of an unknown kind changes nothing.
-            if (l == 0 || kind >= UINT(kViews))
+            // A capture without bytes, of an unknown kind or of another kind
+            // than the chosen view (still in flight after a change, or sent
+            // by a source that delivers every kind) changes nothing.
+            if (l == 0 || kind >= UINT(kViews) || kind != m_bView)
                 return 0;
             std::memcpy(m_Live.data(), reinterpret_cast<const void*>(l), kBlockBytes);
             m_bNoLiveData = 0;

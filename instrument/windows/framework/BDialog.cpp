@@ -80,6 +80,8 @@ LRESULT CBDialog::SendToMain(UINT msg, WPARAM w, LPARAM l) const {
     return main && main->m_hWnd ? ::SendMessage(main->m_hWnd, msg, w, l) : 0;
 }
 
+bool CBDialog::ShowsStoredSession() const { return m_pGlobals && (m_pGlobals->m_Mode & 4) != 0; }
+
 bool CBDialog::IsMainWindow() const { return IsMainWindowHandle(m_hWnd); }
 
 bool CBDialog::IsMainWindowHandle(HWND h) {
@@ -690,18 +692,16 @@ LRESULT CBDialog::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         PaintPictures();
         break;
     case WM_DATATHREAD_SECOND:
-        OnNewData(UINT(w));
+        // The one place a live second reaches a window: once, and never to a
+        // window that shows a stored session (its seconds are not the
+        // recording's that may run beside it).
+        if (!ShowsStoredSession())
+            OnNewData(UINT(w));
         return 0;
     case WM_SETFOCUS: {
         const LRESULT r = CDialog::WindowProc(msg, w, l);
         SendToMain(WM_MEASWND_REFRESH, 0, 0);
         SetBtnStopFrame();
-        return r;
-    }
-    case WM_SIZE: {
-        const LRESULT r = CDialog::WindowProc(msg, w, l);
-        if (LOWORD(l) != 0 && HIWORD(l) != 0)
-            SetFormPositions();
         return r;
     }
     default:

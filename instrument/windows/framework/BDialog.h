@@ -139,6 +139,8 @@ protected:
     // Sends to the application's main window (nothing when there is none).
     LRESULT SendToMain(UINT msg, WPARAM w, LPARAM l) const;
     bool IsMainWindow() const;
+    // The window shows a stored session: live seconds are not for it.
+    bool ShowsStoredSession() const;
     static bool IsMainWindowHandle(HWND h);
 
     BYTE m_bFullScreen = 1;

@@ -84,6 +84,9 @@ BOOL CLoadSaveDlg::OnInitDialog() {
     for (int i = 0; i < items; ++i)
         m_Usage.AddString(CDataD::thALL_CANALS_VERS(i));
     m_Usage.SetCurSel(m_bUsage < items ? m_bUsage : -1);
+    // Rows a little taller than the font's line: a name's underscore lies
+    // at the foot of the line and would be cut ("_DefaultConfig").
+    m_List.SetItemHeight(0, UINT(m_List.GetItemHeight(0) + 4));
     SetCanalsVers();
     if (g.IsRegSetting() || g.IsRegStat()) {
         m_LoadFrom.SetWindowText(g.IsRegSetting() ? u"Загрузить из \"Измерение ошибок экспл.\""

@@ -54,8 +54,14 @@ protected:
         return CBDialog::SetFormPositions();
     }
 
+    void OnNewData(UINT second) override {
+        newData.push_back(second);
+        CBDialog::OnNewData(second);
+    }
+
 public:
     int formPositions = 0;
+    std::vector<UINT> newData;
 
 protected:
     BOOL OnCommand(WPARAM w, LPARAM l) override {
@@ -196,7 +202,7 @@ TEST_F(WindowBase, ResizingLaysTheWindowOutOnlyWhenItHasAnArea) {
     const int before = w->formPositions;
     w->MoveWindow(0, 0, 300, 200);
     const int laidOut = w->formPositions;
-    EXPECT_GT(laidOut, before);
+    EXPECT_EQ(laidOut, before + 1) << "one size change, one layout";
     w->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(0, 200));
     w->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 0));
     EXPECT_EQ(w->formPositions, laidOut);
@@ -564,6 +570,34 @@ TEST_F(WindowBase, F1AsksForTheWindowsHelpTopicAndEnterIsSwallowed) {
     EXPECT_EQ(help.topics, std::vector<std::u16string>{u"WinTest"});
     EXPECT_TRUE(w->IsWindowVisible()) << "Enter ended nothing";
     w->DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// A live second reaches the window once: one OnNewData, one refresh of the
+// main window. A window that shows a stored session never hears the seconds
+// of a recording that runs beside it.
+TEST_F(WindowBase, ALiveSecondArrivesOnceAndNeverInAStoredWindow) {
+    struct Case {
+        BYTE mode;
+        std::vector<UINT> heard;
+    };
+    for (const Case& c : {Case{1, {7, 8}}, Case{4, {}}, Case{5, {}}}) {
+        g->m_Mode = c.mode;
+        auto w = Open();
+        main->m_heard.clear();
+        w->SendMessage(WM_DATATHREAD_SECOND, 7, 0);
+        w->SendMessage(WM_DATATHREAD_SECOND, 8, 0);
+        EXPECT_EQ(w->newData, c.heard) << "mode " << int(c.mode);
+        std::size_t refreshes = 0;
+        for (const Heard& h : main->Of(WM_MEASWND_REFRESH))
+            refreshes += h.w == 1 ? 1 : 0;
+        EXPECT_EQ(refreshes, c.heard.size()) << "mode " << int(c.mode);
+        w->DestroyWindow();
+    }
+    g->m_Mode = 1;
 }
 
 } // namespace

@@ -324,6 +324,17 @@ TEST_F(BitTestWindows, FrameViewLiveRowsWaitingAndBadCaptures) {
     EXPECT_EQ(host.bCycleView, 0);
     EXPECT_TRUE(w.Waiting());
     EXPECT_EQ(std::string(w.Rows()->GetText(1)).substr(0, 10), std::string("000 -- -- "));
+
+    // Captures of the other kinds leave the chosen view "КИ" as it is: its
+    // rows (32 slots a row) stay; only its own kind fills it.
+    for (UINT kind : {1u, 2u})
+        w.SendMessage(WM_FTDI_CYCLE_DATA, WPARAM(kind << 24), reinterpret_cast<LPARAM>(capture.data()));
+    EXPECT_EQ(w.View(), 0);
+    EXPECT_TRUE(w.Waiting());
+    EXPECT_EQ(std::string(w.Rows()->GetText(1)).substr(0, 10), std::string("000 -- -- "));
+    w.SendMessage(WM_FTDI_CYCLE_DATA, WPARAM(0u << 24), reinterpret_cast<LPARAM>(capture.data()));
+    EXPECT_FALSE(w.Waiting());
+    EXPECT_EQ(std::string(w.Rows()->GetText(1)).substr(0, 10), std::string("000 FF FF "));
 }
 
 } // namespace

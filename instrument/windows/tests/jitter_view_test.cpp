@@ -253,6 +253,14 @@ TEST(JitterReadouts, LiveJtfAveragesPerWholeHertzWithGainAndSwing) {
     r = MakeReadouts(shot.get(), true, 100, true, avg);
     EXPECT_EQ(r.jitter, CString(u"ДжСелект,ЕИ=0.750"));
     EXPECT_EQ(r.average, CString(u"=1.000 | 2"));
+    // A held photo in live JTF: the JTF lines with its own jitter, the average untouched.
+    shot->dJitter = 0.25;
+    r = MakeReadouts(shot.get(), true, 100, false, avg, false);
+    EXPECT_EQ(r.jitter, CString(u"ДжСелект,ЕИ=0.250"));
+    EXPECT_EQ(r.band1, CString(u"JTF,дБ=-12.04"));
+    EXPECT_EQ(r.band2, CString(u"Размах,ЕИ=1.00"));
+    EXPECT_EQ(avg.count, 2);
+    shot->dJitter = 1.0;
     shot->dMaxHz = 2000.0;  // a new frequency restarts
     r = MakeReadouts(shot.get(), true, 100, false, avg);
     EXPECT_EQ(r.jitter, CString(u"ДжСелект,ЕИ=1.000"));

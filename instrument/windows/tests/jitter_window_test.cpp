@@ -5,10 +5,15 @@
 
 #include "MemoFile.h"
 #include "CL.h"
+#include "DataD.h"
+#include "HorzGraphVert.h"
+#include "PaintKinds.h"
 #include "QentisFixture.h"
 #include "StopFrame.h"
+#include "TblSetup.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -41,9 +46,25 @@ void RegisterJitterFixture() {
     q5::ui::RegisterDialogTemplate(t);
 }
 
+// The general set-up dialog, noted and ended at once.
+class NotedSetup : public CTblSetup {
+public:
+    explicit NotedSetup(std::vector<int>& seconds) : CTblSetup(nullptr), m_Seconds(seconds) {}
+    INT_PTR DoModal() override {
+        m_Seconds.push_back(m_nSecond);
+        m_nResult = 2;
+        return IDCANCEL;
+    }
+
+private:
+    std::vector<int>& m_Seconds;
+};
+
 class Jitter : public CDlgJitter {
 public:
     explicit Jitter(CGlobals* g) : CDlgJitter(nullptr, kJitterFixture, 0, kToolBar, g) {}
+    std::vector<int> setupSeconds;
+    CTblSetup* NewSetupDialog() override { return new NotedSetup(setupSeconds); }
     BOOL Key(UINT key) {
         MSG m{};
         m.hwnd = m_hWnd;
@@ -232,6 +253,121 @@ TEST_F(JitterWindow, AStoredShotWithMorePointsThanTheLayoutIsNotShown) {
     Jitter& j = Open();
     EXPECT_FALSE(j.HasRecord());
     EXPECT_EQ(j.Text(CDlgJitter::IDC_JITTER), CString(u"Джиттер,ЕИ=XXXX"));
+}
+
+} // namespace
+
+namespace {
+
+// A shot without samples has no oscillogram to measure: the step follows its
+// jitter, half of it being the amplitude (60 UI: 30 UI, step 8 of 40 UI).
+TEST_F(JitterWindow, AShotWithoutSamplesTakesTheStepFromItsJitter) {
+    Jitter& j = Open();
+    struct Case {
+        double jitter;
+        int step;
+    };
+    for (const Case c : {Case{60.0, 8}, Case{3.0, 4}, Case{1000.0, q5jitter::kTopStep}}) {
+        auto shot = MakeShot(0, c.jitter / 2);
+        shot->iSamples = 0;
+        j.SendMessage(WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+        ASSERT_TRUE(j.HasRecord());
+        EXPECT_TRUE(j.Samples().empty());
+        EXPECT_EQ(j.Step(), c.step) << c.jitter;
+    }
+}
+
+// The full view writes the cursor's value and abscissa into the shown port's
+// text of each painter; the normal view writes none.
+TEST_F(JitterWindow, TheFullViewShowsTheCursorTexts) {
+    for (const bool full : {true, false}) {
+        const std::string text = full ? "FullJitterShow=Y\r\n" : "FullJitterShow=N\r\n";
+        ASSERT_TRUE(CL::SaveIniFileFullFN(CDataD::thDEF_INI_FILENAME(0), text.data(), UINT(text.size())));
+        Jitter& j = Open();
+        auto shot = MakeShot(0, 0.5);
+        j.SendMessage(WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+        CPaintTwo* spectrum = j.SpectrumFrame()->m_pPaintTwo;
+        CPaintTwo* signal = j.SignalFrame()->m_pPaintTwo;
+        const std::u16string sp(spectrum->m_szInfoTxt[0]), sg(signal->m_szInfoTxt[0]);
+        EXPECT_EQ(std::u16string(spectrum->m_szInfoTxt[1]), u"");
+        EXPECT_EQ(std::u16string(signal->m_szInfoTxt[1]), u"");
+        if (!full) {
+            EXPECT_EQ(sp, u"");
+            EXPECT_EQ(sg, u"");
+            w->DestroyWindow();
+            continue;
+        }
+        EXPECT_NE(sp.find(u'('), std::u16string::npos) << q5::ToUtf8(sp);
+        // The cursor put on display point 100: the record's abscissa runs
+        // from 0.9 to 0.9 + 363 x 0.0164 over the display's points.
+        spectrum->SendMessage(WM_CURSOR_STATE, 3, 100);
+        j.Redraw();
+        const double step = 363 * 0.0164 / (j.DisplayLength() - 1);
+        char want[64];
+        std::snprintf(want, sizeof want, "%8.3f(%d)", j.Display()[100], int(std::pow(10.0, 0.9 + 100 * step) + 0.5));
+        EXPECT_EQ(q5::ToUtf8(std::u16string(spectrum->m_szInfoTxt[0])), want);
+        // The oscillogram: a column's envelope and its time, or a sample and its time.
+        EXPECT_NE(sg.find(u'('), std::u16string::npos) << q5::ToUtf8(sg);
+        if (j.SignalFrame()->GetPointsG() > 1.0) {
+            EXPECT_NE(sg.find(u"\u00F7"), std::u16string::npos) << q5::ToUtf8(sg);
+        }
+        w->DestroyWindow();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The top of the window in both orientations: the "Меню" button, the command
+// bar, the port boxes, the time and the two combos overlap nowhere and lie
+// in the window.
+TEST_F(JitterWindow, TheTopControlsOverlapNowhereInEitherOrientation) {
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(screen.cx, screen.cy);
+        Jitter& j = Open();
+        j.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(screen.cx, screen.cy - 24));
+        CRect client;
+        j.GetClientRect(&client);
+        std::vector<std::pair<UINT, CRect>> rects;
+        for (UINT id : {UINT(ID_MENU_BUTTON), UINT(CBDialog::kCommandBarId), 1131u, 1132u, 1179u, 1543u, 1429u}) {
+            CWnd* c = j.GetDlgItem(int(id));
+            ASSERT_TRUE(c && c->m_hWnd) << id;
+            CRect r;
+            c->GetWindowRect(&r);
+            j.ScreenToClient(&r);
+            if (id == 1543u || id == 1429u)
+                r.bottom = r.top + 20; // a closed combo
+            EXPECT_TRUE(r.left >= 0 && r.right <= client.right) << id << " at " << screen.cx;
+            rects.push_back({id, r});
+        }
+        for (std::size_t a = 0; a < rects.size(); ++a)
+            for (std::size_t b = a + 1; b < rects.size(); ++b) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&rects[a].second, &rects[b].second))
+                    << rects[a].first << " and " << rects[b].first << " overlap at " << screen.cx;
+            }
+        w->DestroyWindow();
+    }
+    q5::SetScreenSize(640, 480);
+}
+
+} // namespace
+
+namespace {
+
+// The set-up button opens the set-up of the shown record's second, and
+// before the first shot that of the newest second.
+TEST_F(JitterWindow, TheSetUpButtonOpensTheSetUpWithOrWithoutARecord) {
+    OpenLink();
+    Jitter& j = Open();
+    j.SendMessage(WM_DATATHREAD_SECOND, 41, 0);
+    j.SendMessage(WM_COMMAND, ID_GENERAL_SETUP, 0);
+    auto shot = MakeShot(0, 0.5);
+    shot->iStopSecond = 17;
+    j.SendMessage(WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+    j.SendMessage(WM_COMMAND, ID_GENERAL_SETUP, 0);
+    EXPECT_EQ(j.setupSeconds, (std::vector<int>{41, 17}));
 }
 
 } // namespace

@@ -99,6 +99,13 @@ TEST(JTSetupCountText, PluralForms) {
         EXPECT_EQ(std::u16string(JTSetupCountText(r.n).GetString()), std::u16string(r.text)) << r.n;
 }
 
+// The port mark names a port: B alone is B; A, both with A's set-up and both are A.
+TEST(JTSetupMark, ChannelOfTheUsage) {
+    const BYTE want[4] = {0, 1, 0, 0};
+    for (BYTE usage = 0; usage < 4; ++usage)
+        EXPECT_EQ(CJTSetup::MarkChannel(usage), want[usage]) << int(usage);
+}
+
 TEST_F(JTSetupTest, ListsFirstIndexAndCountText) {
     setup.iArray = 1;
     setup.iFirst = 4;

@@ -345,6 +345,7 @@ TEST_F(ProcessWindow, AHeldPointPausesNewSecondsFor6000MsAndEndClearsIt) {
     EXPECT_NE(p.HoldTime(), 0u);
     p.Key(VK_END);
     EXPECT_EQ(p.HoldTime(), 0u);
+    EXPECT_EQ(p.Cursor(), 1003) << "End goes to the newest stored second, that of 1004";
     p.SendMessage(WM_DATATHREAD_SECOND, 1005, 0);
     EXPECT_EQ(p.Cursor(), 1004);
 }

@@ -399,6 +399,28 @@ TEST(TablesCells, VerdictsRaiseTheOverallVerdictAndTheLabel) {
     EXPECT_EQ(overall, kRejected);
 }
 
+// The final report judges a figure by count / base: errors counted over a
+// zero base exceed the objective; none over a zero base pass.
+TEST(TablesCells, TheReportJudgesErrorsOverAZeroBaseAsExceeding) {
+    Session s = Channels(true, 4, true, false);
+    s.norms = Norms(0, 0);  // long-term objectives: the ratio decides
+    s.limits = GetLimits92(s.norms);
+    s.currentSecond = 99;
+    struct Case {
+        double count, base;
+        const char16_t* verdict;
+    };
+    for (const Case c : {Case{5, 0, u"Не принят"}, Case{0, 0, u"Принят"}, Case{0, 1000, u"Принят"},
+                         Case{500, 1000, u"Не принят"}}) {
+        FakeReader r;
+        r.log[{0, 0, 7, 2}] = {c.count, c.base};  // G.826 ES
+        int overall = 0;
+        auto t7 = Cells(s, r, 7, 0, &overall);
+        ASSERT_EQ(t7.size(), 1u);
+        EXPECT_EQ(t7.begin()->second, V{c.verdict}) << c.count << "/" << c.base;
+    }
+}
+
 TEST(TablesCells, LabelsOfChannelsAndTables) {
     Session s = Channels(true, 0, false, false);
     EXPECT_EQ(U(ChannelLabel(s, 0, 1, kVerdictNone).text), u"Выключен");

@@ -384,9 +384,6 @@ void CAFP::OnBtnPhoto() {
 
 LRESULT CAFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        OnNewData(UINT(w));
-        break;
     case WM_FTDI_SOUND_BLOCK:
         if (!Frozen() && m_pGlobals->m_Mode != 4 && !m_pTblSetup) {
             GetData();

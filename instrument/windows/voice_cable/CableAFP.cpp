@@ -310,9 +310,6 @@ void CA_AFP::OnBtnPhoto() {
 LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     CGlobals& g = *m_pGlobals;
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        OnNewData(UINT(w));
-        break;
     case WM_CURSOR_STATE:
         if (m_pGraph->m_hWnd)
             m_pGraph->SendMessage(msg, w, l);

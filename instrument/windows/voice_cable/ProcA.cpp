@@ -591,16 +591,19 @@ void CProcA::OnVScroll(WPARAM w, LPARAM l) {
             ScrollGraph(g, int(LOWORD(w)), int(short(HIWORD(w))));
 }
 
+// A live second, as the window base hands it on (once, and only to a live
+// window): nothing while a set-up runs; the second mark turns in any case.
+void CProcA::OnNewData(UINT second) {
+    if (!m_bSubDlg) {
+        OnNewDataPr(int(second));
+        EnableHorzBtn(false);
+    }
+    if (m_Second.m_hWnd)
+        m_Second.ShowWindow(m_Second.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+}
+
 LRESULT CProcA::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        if (!m_bSubDlg) {
-            OnNewDataPr(int(w));
-            EnableHorzBtn(false);
-        }
-        if (m_Second.m_hWnd)
-            m_Second.ShowWindow(m_Second.IsWindowVisible() ? SW_HIDE : SW_SHOW);
-        break;
     case WM_GRAPH_STEP:
         OnGraphStep(w, l);
         break;

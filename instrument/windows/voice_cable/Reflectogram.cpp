@@ -724,9 +724,6 @@ void CReflView::OnSetup() {
 
 LRESULT CReflView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        OnNewData(UINT(w));
-        break;
     case WM_CURSOR_STATE:
     case WM_GRAPH_HOLD:
         if (m_pGraph->m_hWnd)

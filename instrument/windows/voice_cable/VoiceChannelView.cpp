@@ -478,9 +478,6 @@ void CSpectrView::OnBtnPhoto() {
 
 LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_DATATHREAD_SECOND:
-        OnNewData(UINT(w));
-        break;
     case WM_FTDI_SOUND_BLOCK:
         if (::GetTickCount() >= m_dwStartGuard && !m_pTblSetup && !Frozen() && m_pGlobals->m_Mode != 4) {
             HandlingData();
