@@ -20,7 +20,7 @@ public:
 
     // Inputs, set by the import command before DoModal.
     CGlobals* m_pGlobals = nullptr;
-    CString m_sSerial = L"0000000"; // "015" and the instrument number, or "0000000"
+    CString m_sSerial = u"0000000"; // "015" and the instrument number, or "0000000"
     BYTE m_bConnection = 0;         // 0 a card in a local drive, 1 the instrument over USB
     int m_iKindMask = -1;           // registration kinds shown (0 is taken as -1); read back after DoModal
     BYTE m_bRemoteCable = 0;        // the instrument's identity has the cable option
