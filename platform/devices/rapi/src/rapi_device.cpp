@@ -91,6 +91,12 @@ bool Fires(Fault& f, int kind) {
     return --f.countdown == 0;
 }
 
+// Read-only is the missing owner write bit, as the layer's files have it
+// (a check of access would call the file system again, and root ignores it).
+bool Writable(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0;
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -183,7 +189,7 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
             continue; // vanished, or a dangling link
         const bool folder = S_ISDIR(st.st_mode);
         const DWORD attributes = q5::rapi::EntryAttributes(
-            folder, topLevel && q5::rapi::IsCardName(s.cards, name), ::faccessat(at, e->d_name, W_OK, 0) == 0);
+            folder, topLevel && q5::rapi::IsCardName(s.cards, name), Writable(st));
         CE_FIND_DATA fd;
         if (q5::rapi::MakeFindData(name, attributes, folder ? 0 : std::uint64_t(st.st_size),
                                    q5::rapi::FileTimeFromUnix(st.st_mtim.tv_sec, std::uint32_t(st.st_mtim.tv_nsec)),
@@ -340,7 +346,7 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
     Succeed();
     const bool folder = S_ISDIR(st.st_mode);
     return q5::rapi::EntryAttributes(folder, parts.size() == 1 && q5::rapi::IsCardName(s.cards, parts[0]),
-                                     ::access(full.c_str(), W_OK) == 0);
+                                     Writable(st));
 }
 
 // Reading only: the device's files are opened as they stand.

@@ -229,12 +229,15 @@ TEST_F(RapiLibrary, ReadsFilesAndReportsTheSystem) {
 }
 
 // A path is found as spelled or without regard to case, the exact spelling
-// first; a folder never opens as a file, however it is spelled.
+// first; a folder never opens as a file, however it is spelled; a file
+// without its write bit lists as read-only.
 TEST_F(RapiLibrary, FindsPathsAsSpelledOrWithoutRegardToCase) {
     const std::string e1 = m_device + "/SD_Card/Korvane/E1";
     WriteFile(e1 + "/DATA/x.bin", "lower");
     WriteFile(e1 + "/DATA/X.bin", "upper!");
     fs::create_directories(e1 + "/DATA/Sub");
+    // Read-only is the missing write bit, whoever runs the test.
+    fs::permissions(e1 + "/DATA/X.bin", fs::perms::owner_write, fs::perm_options::remove);
     ASSERT_TRUE(Connect());
     struct Case {
         const char16_t* path;
@@ -269,7 +272,7 @@ TEST_F(RapiLibrary, FindsPathsAsSpelledOrWithoutRegardToCase) {
         EXPECT_TRUE(close(h));
     }
     const std::vector<std::pair<std::u16string, DWORD>> data = {
-        {u"Sub", 0x10}, {u"X.bin", FILE_ATTRIBUTE_ARCHIVE}, {u"x.bin", FILE_ATTRIBUTE_ARCHIVE}};
+        {u"Sub", 0x10}, {u"X.bin", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY}, {u"x.bin", FILE_ATTRIBUTE_ARCHIVE}};
     EXPECT_EQ(Find(u"\\SD_Card\\Korvane\\E1\\DATA\\*.*"), data);
     EXPECT_EQ(Find(u"\\sd_card\\korvane\\E1\\Data\\*.*"), data);
 }
