@@ -42,15 +42,6 @@ protected:
         WriteFile(data + folder + "/A_SEC.dat", Pattern(bytes));
         WriteFile(data + folder + "/Info.txt", "note");
     }
-    // Relative paths of the files below a local folder.
-    static std::set<std::string> Files(const std::string& root) {
-        std::set<std::string> out;
-        if (fs::exists(root))
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.is_regular_file())
-                    out.insert(fs::relative(e.path(), root).string());
-        return out;
-    }
     std::string data;
 };
 
@@ -163,7 +154,7 @@ TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
         EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), to, CREATE_ALWAYS, c.count, patterns, c.mask),
                   c.bytes)
             << n;
-        EXPECT_EQ(Files(target), c.files) << n;
+        EXPECT_EQ(FilesBelow(target), c.files) << n;
         // Folders whose files were all left out are not left behind.
         EXPECT_EQ(fs::exists(target), !c.files.empty()) << n;
     }
@@ -198,14 +189,14 @@ TEST_F(FoldersTest, TwoPassesFillOneFolder) {
     const std::string s1 = "2026_12_15/10_00_00/", s2 = "2026_12_15/11_00_00/";
     const std::set<std::string> copied = {s1 + "A_SEC.dat", s1 + "Info.txt", s2 + "A_SEC.dat", s2 + "Info.txt",
                                         "2026_12_17/07_00_00/Empty.dat"};
-    EXPECT_EQ(Files(target), copied);
+    EXPECT_EQ(FilesBelow(target), copied);
     // The day that held only a set-up file is not made yet; the one with an
     // empty file stays, as it is not empty.
     EXPECT_FALSE(fs::exists(target + "/2026_12_16"));
     EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), to, CREATE_ALWAYS, -1, setup, 0xFFFFFFFF), 3 * 88);
     std::set<std::string> all = copied;
     all.insert({s1 + "TwoCanalSetup.ini", s2 + "TwoCanalSetup.ini", "2026_12_16/08_00_00/TwoCanalSetup.ini"});
-    EXPECT_EQ(Files(target), all);
+    EXPECT_EQ(FilesBelow(target), all);
     EXPECT_EQ(ReadFile(target + "/" + s2 + "A_SEC.dat"), Pattern(70000));
     EXPECT_TRUE(main->Take().empty());
 }
