@@ -93,7 +93,10 @@ int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispositio
         return 0;
     const CString remote = WithBackslash(remoteFolder);
     const CString local = WithBackslash(localFolder);
-    if (!CL::MyCreateDirectory(local))
+    // One creation serves a folder below an existing one (every folder of
+    // the walk but the first) and one already there; else the whole chain.
+    if (!::CreateDirectoryW(local.Left(local.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS &&
+        !CL::MyCreateDirectory(local))
         return -2;
     int total = 0;
     CRemoteFileFind finder;
@@ -130,6 +133,8 @@ int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispositio
         total += result;
     }
     finder.Close();
-    ::RemoveDirectoryW(local.Left(local.GetLength() - 1));
+    // A folder that received bytes is not empty; only others are tried.
+    if (total <= 0)
+        ::RemoveDirectoryW(local.Left(local.GetLength() - 1));
     return total;
 }

@@ -277,10 +277,18 @@ DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition
                 ::CloseHandle(local);
         }
     } handles{remote};
-    if (!CL::MyCreateDirectory(localPath))
-        return 0;
-    // Whether the local file exists now is told by its handle alone.
-    handles.local = ::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Whether the local file exists now is told by its handle alone. Its
+    // folder chain is made when the folder is missing (a folder copy has
+    // made it already).
+    auto create = [&] {
+        return ::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    handles.local = create();
+    if (handles.local == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
+        if (!CL::MyCreateDirectory(localPath))
+            return 0;
+        handles.local = create();
+    }
     if (handles.local == INVALID_HANDLE_VALUE) {
         if (report)
             CL::MyFormatMessage(::GetLastError(), localPath);
@@ -329,11 +337,11 @@ DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition
         }
     }
     if (disposition & 2) {
+        // The file keeps exactly the normal attribute (setting it where it is
+        // already so changes nothing).
         ::CloseHandle(handles.local);
         handles.local = INVALID_HANDLE_VALUE;
-        const DWORD attributes = ::GetFileAttributesW(localPath);
-        if (attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_NORMAL)
-            ::SetFileAttributesW(localPath, FILE_ATTRIBUTE_NORMAL);
+        ::SetFileAttributesW(localPath, FILE_ATTRIBUTE_NORMAL);
     }
     return total;
 }

@@ -228,7 +228,9 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     std::vector<Entry> entries;
     if (!ListFolder(s, entries))
         return 0;
-    CL::MyCreateDirectory(d);
+    // One creation serves a folder below an existing one or one already there.
+    if (!::CreateDirectoryW(d.Left(d.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        CL::MyCreateDirectory(d);
     for (const Entry& e : entries) {
         const CString from = s + e.name;
         if (e.folder) {

@@ -172,4 +172,33 @@ TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
               0);
 }
 
+// The import's two passes into one folder: the data first, then each
+// session's set-up file, into the folders the first pass made or left out.
+TEST_F(FoldersTest, TwoPassesFillOneFolder) {
+    Session("2026_12/2026_12_15/10_00_00", 3, 1000);
+    Session("2026_12/2026_12_15/11_00_00", 0, 70000);
+    WriteFile(data + "2026_12/2026_12_16/08_00_00/TwoCanalSetup.ini", std::string(88, '\0'));
+    WriteFile(data + "2026_12/2026_12_17/07_00_00/Empty.dat", "");
+    CStringArray setup;
+    setup.Add(u"TWOCANALSETUP.INI");
+    ASSERT_TRUE(OpenConnection());
+    const CString to = u"C:\\Local\\import\\2026_12";
+    const std::string target = local + "/import/2026_12";
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), to, CREATE_ALWAYS, 1, setup, 0xFFFFFFFF),
+              1000 + 4 + 70000 + 4);
+    const std::string s1 = "2026_12_15/10_00_00/", s2 = "2026_12_15/11_00_00/";
+    const std::set<std::string> copied = {s1 + "A_SEC.dat", s1 + "Info.txt", s2 + "A_SEC.dat", s2 + "Info.txt",
+                                        "2026_12_17/07_00_00/Empty.dat"};
+    EXPECT_EQ(FilesBelow(target), copied);
+    // The day that held only a set-up file is not made yet; the one with an
+    // empty file stays, as it is not empty.
+    EXPECT_FALSE(fs::exists(target + "/2026_12_16"));
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), to, CREATE_ALWAYS, -1, setup, 0xFFFFFFFF), 3 * 88);
+    std::set<std::string> all = copied;
+    all.insert({s1 + "TwoCanalSetup.ini", s2 + "TwoCanalSetup.ini", "2026_12_16/08_00_00/TwoCanalSetup.ini"});
+    EXPECT_EQ(FilesBelow(target), all);
+    EXPECT_EQ(ReadFile(target + "/" + s2 + "A_SEC.dat"), Pattern(70000));
+    EXPECT_TRUE(main->Take().empty());
+}
+
 } // namespace

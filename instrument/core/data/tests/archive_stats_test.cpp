@@ -276,4 +276,13 @@ TEST(ArchiveStats, CopyFolderFilters) {
     EXPECT_FALSE(fs::exists(s3 + "backup/backup"));
     EXPECT_EQ(CDataD::CopyFolder(source, source, 0, names, 0xFFFFFFFF, nullptr), 0);
     EXPECT_EQ(ReadFile(s3 + "A_SEC.dat").size(), 100u);
+
+    // A destination whose parents are missing gets its whole chain; a second
+    // copy into it goes into the folders already there.
+    const CString deep = Ce("\\SD_CARD\\c6\\deep\\");
+    EXPECT_EQ(CDataD::CopyFolder(day, deep, 0, names, 0xFFFFFFFF, nullptr), 1);
+    EXPECT_EQ(ReadFile(card + "/c6/deep/11_00_00/A_SEC.dat").size(), 100u);
+    fs::remove(card + "/c6/deep/11_00_00/A_SEC.dat");
+    EXPECT_EQ(CDataD::CopyFolder(day, deep, 0, names, 0xFFFFFFFF, nullptr), 1);
+    EXPECT_EQ(ReadFile(card + "/c6/deep/11_00_00/A_SEC.dat").size(), 100u);
 }

@@ -91,6 +91,12 @@ bool Fires(Fault& f, int kind) {
     return --f.countdown == 0;
 }
 
+// Read-only is the missing owner write bit, as the layer's files have it
+// (a check of access would call the file system again, and root ignores it).
+bool Writable(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0;
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -117,8 +123,29 @@ std::string Child(const std::string& dir, const std::u16string& name) {
     return found;
 }
 
+// The Linux path of the given components below the root as they are
+// spelled; "" when one could not be a device name.
+std::string Spelled(const std::string& root, const std::vector<std::u16string>& parts, std::size_t count) {
+    std::string path = root;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!q5::rapi::IsDeviceName(parts[i]))
+            return {};
+        path += '/';
+        path += q5::ToUtf8(parts[i]);
+    }
+    return path;
+}
+
 // The Linux path of the given components below the root; "" when one is missing.
 std::string Resolve(const std::string& root, const std::vector<std::u16string>& parts, std::size_t count) {
+    // Most paths are spelled as stored: one look-up of the whole path, which
+    // finds what the exact match of every component would.
+    const std::string exact = Spelled(root, parts, count);
+    struct stat st{};
+    if (exact.empty())
+        return {};
+    if (::lstat(exact.c_str(), &st) == 0)
+        return exact;
     std::string path = root;
     for (std::size_t i = 0; i < count; ++i) {
         if (!q5::rapi::IsDeviceName(parts[i]))
@@ -149,6 +176,8 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return out;
+    // Entries are looked up relative to the open folder, not by their whole paths.
+    const int at = ::dirfd(d);
     while (dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
@@ -156,12 +185,11 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
         if (!q5::rapi::IsDeviceName(name) || !q5::paths::MatchWildcard(pattern, name))
             continue;
         struct stat st{};
-        const std::string full = dir + "/" + e->d_name;
-        if (::stat(full.c_str(), &st) != 0)
+        if (::fstatat(at, e->d_name, &st, 0) != 0)
             continue; // vanished, or a dangling link
         const bool folder = S_ISDIR(st.st_mode);
         const DWORD attributes = q5::rapi::EntryAttributes(
-            folder, topLevel && q5::rapi::IsCardName(s.cards, name), ::access(full.c_str(), W_OK) == 0);
+            folder, topLevel && q5::rapi::IsCardName(s.cards, name), Writable(st));
         CE_FIND_DATA fd;
         if (q5::rapi::MakeFindData(name, attributes, folder ? 0 : std::uint64_t(st.st_size),
                                    q5::rapi::FileTimeFromUnix(st.st_mtim.tv_sec, std::uint32_t(st.st_mtim.tv_nsec)),
@@ -246,7 +274,10 @@ __attribute__((visibility("default"))) HANDLE CeFindFirstFile(LPCWSTR pattern, L
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const std::string dir = Resolve(s.root, parts, parts.size() - 1);
+    // A folder spelled as stored needs no look-up of its components.
+    std::string dir = Spelled(s.root, parts, parts.size() - 1);
+    if (dir.empty() || !IsFolder(dir))
+        dir = Resolve(s.root, parts, parts.size() - 1);
     if (dir.empty() || !IsFolder(dir)) {
         Fail(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -315,7 +346,7 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
     Succeed();
     const bool folder = S_ISDIR(st.st_mode);
     return q5::rapi::EntryAttributes(folder, parts.size() == 1 && q5::rapi::IsCardName(s.cards, parts[0]),
-                                     ::access(full.c_str(), W_OK) == 0);
+                                     Writable(st));
 }
 
 // Reading only: the device's files are opened as they stand.
@@ -334,6 +365,23 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    auto file = std::make_unique<OpenFile>();
+    // The path as spelled first: a file opened so is the one the look-up
+    // below would find; a folder is refused as there.
+    const std::string spelled = Spelled(s.root, parts, parts.size());
+    if (!spelled.empty())
+        file->fd = ::open(spelled.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd >= 0) {
+        struct stat st{};
+        if (::fstat(file->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            Fail(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        const auto key = NewKey(s);
+        s.files[key] = std::move(file);
+        Succeed();
+        return AsHandle(key);
+    }
     const std::string dir = Resolve(s.root, parts, parts.size() - 1);
     if (dir.empty()) {
         Fail(ERROR_PATH_NOT_FOUND);
@@ -348,7 +396,6 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    auto file = std::make_unique<OpenFile>();
     file->fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
     if (file->fd < 0) {
         Fail(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
@@ -379,22 +426,18 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     }
     if (Fires(s.readFault, RAPI_FAULT_SHORT_READ))
         count = std::min(count, s.readFault.code);
-    DWORD total = 0;
-    auto* p = static_cast<char*>(buffer);
-    while (total < count) {
-        const ssize_t n = ::read(it->second->fd, p + total, count - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Fail(ERROR_READ_FAULT);
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        total += DWORD(n);
+    // One read: a file reads short only at its end, which the next call
+    // reports with 0 bytes.
+    ssize_t n = 0;
+    do
+        n = count ? ::read(it->second->fd, buffer, count) : 0;
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        Fail(ERROR_READ_FAULT);
+        return FALSE;
     }
     if (read)
-        *read = total;
+        *read = DWORD(n);
     Succeed();
     return TRUE;
 }

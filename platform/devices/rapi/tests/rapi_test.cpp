@@ -228,6 +228,55 @@ TEST_F(RapiLibrary, ReadsFilesAndReportsTheSystem) {
     EXPECT_EQ(si.dwProcessorType, 586u);
 }
 
+// A path is found as spelled or without regard to case, the exact spelling
+// first; a folder never opens as a file, however it is spelled; a file
+// without its write bit lists as read-only.
+TEST_F(RapiLibrary, FindsPathsAsSpelledOrWithoutRegardToCase) {
+    const std::string e1 = m_device + "/SD_Card/Korvane/E1";
+    WriteFile(e1 + "/DATA/x.bin", "lower");
+    WriteFile(e1 + "/DATA/X.bin", "upper!");
+    fs::create_directories(e1 + "/DATA/Sub");
+    // Read-only is the missing write bit, whoever runs the test.
+    fs::permissions(e1 + "/DATA/X.bin", fs::perms::owner_write, fs::perm_options::remove);
+    ASSERT_TRUE(Connect());
+    struct Case {
+        const char16_t* path;
+        std::string content; // "" when it does not open
+        DWORD error;
+    } cases[] = {
+        {u"\\SD_Card\\Korvane\\E1\\DATA\\x.bin", "lower", 0},
+        {u"\\SD_Card\\Korvane\\E1\\DATA\\X.bin", "upper!", 0},
+        {u"\\sd_card\\KORVANE\\e1\\data\\x.bin", "lower", 0},
+        {u"/SD_Card/Korvane/E1/DATA/../DATA/./X.bin", "upper!", 0},
+        {u"\\SD_Card\\Korvane\\E1\\DATA\\Sub", "", DWORD(ERROR_ACCESS_DENIED)},
+        {u"\\sd_card\\korvane\\e1\\data\\SUB", "", DWORD(ERROR_ACCESS_DENIED)},
+        {u"\\SD_Card\\Korvane\\E1\\DATA\\y.bin", "", DWORD(ERROR_FILE_NOT_FOUND)},
+        {u"\\SD_Card\\Korvane\\E2\\DATA\\x.bin", "", DWORD(ERROR_PATH_NOT_FOUND)},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path(c.path);
+        HANDLE h = Open(path);
+        if (c.content.empty()) {
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE) << q5::ToUtf8(path);
+            EXPECT_EQ(lastError(), c.error) << q5::ToUtf8(path);
+            continue;
+        }
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << q5::ToUtf8(path);
+        char buf[16] = {};
+        DWORD n = 0;
+        EXPECT_TRUE(read(h, buf, sizeof buf, &n, nullptr));
+        EXPECT_EQ(std::string(buf, n), c.content) << q5::ToUtf8(path);
+        // The end of the file reads as 0 bytes.
+        EXPECT_TRUE(read(h, buf, sizeof buf, &n, nullptr));
+        EXPECT_EQ(n, 0u);
+        EXPECT_TRUE(close(h));
+    }
+    const std::vector<std::pair<std::u16string, DWORD>> data = {
+        {u"Sub", 0x10}, {u"X.bin", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY}, {u"x.bin", FILE_ATTRIBUTE_ARCHIVE}};
+    EXPECT_EQ(Find(u"\\SD_Card\\Korvane\\E1\\DATA\\*.*"), data);
+    EXPECT_EQ(Find(u"\\sd_card\\korvane\\E1\\Data\\*.*"), data);
+}
+
 TEST_F(RapiLibrary, InjectedFaults) {
     WriteFile(m_device + "/f.bin", std::string(100, 'x'));
     ASSERT_TRUE(Connect());
