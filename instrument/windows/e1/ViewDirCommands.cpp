@@ -18,7 +18,7 @@ using namespace viewdir;
 
 namespace {
 
-constexpr TCHAR kSetupName[] = u"TwoCanalSetup.ini";
+[[maybe_unused]] constexpr TCHAR kSetupName[] = u"TwoCanalSetup.ini";
 constexpr TCHAR kStatsCache[] = u"FolderParam.ttt";
 
 // Removes a folder that holds nothing but the statistics cache; true when it went.
