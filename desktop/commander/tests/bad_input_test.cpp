@@ -66,6 +66,8 @@ TEST_F(BadInput, DamagedSessionFilesLoadWhatTheyHoldAndEveryViewOpens) {
         int results;             // stored P.862 results as loaded (voice), -1 not looked at
         bool tables;             // the result tables may open
     };
+    // The stand-in's voice recording lasts a minute, the shortest session that opens.
+    constexpr UINT kVoice = 60;
     const Case cases[] = {
         {"no BCanalSetup.ini", &e1, 0, [](const std::string& f) { fs::remove(f + "/BCanalSetup.ini"); }, 60, 0, -1,
          true},
@@ -98,17 +100,17 @@ TEST_F(BadInput, DamagedSessionFilesLoadWhatTheyHoldAndEveryViewOpens) {
              Resize(f + "/JITTER.dat", 0);
          },
          60, 60, -1, true},
-        {"voice, whole", &voice, 0, [](const std::string&) {}, 31, 31, 2, true},
+        {"voice, whole", &voice, 0, [](const std::string&) {}, kVoice, kVoice, 2, true},
         {"P862.dat promising 1000 results", &voice, 0,
-         [](const std::string& f) { PromiseMore(f + "/P862.dat", 1000); }, 31, 31, 2, true},
+         [](const std::string& f) { PromiseMore(f + "/P862.dat", 1000); }, kVoice, kVoice, 2, true},
         {"P862.dat promising a negative count", &voice, 0,
-         [](const std::string& f) { PromiseMore(f + "/P862.dat", -7); }, 31, 31, 0, true},
+         [](const std::string& f) { PromiseMore(f + "/P862.dat", -7); }, kVoice, kVoice, 0, true},
         {"P862.dat cut inside its second result", &voice, 0,
-         [](const std::string& f) { Resize(f + "/P862.dat", 4 + 64 + 10); }, 31, 31, 1, true},
-        {"P862.dat of its head only, cut", &voice, 0, [](const std::string& f) { Resize(f + "/P862.dat", 3); }, 31,
-         31, 0, true},
+         [](const std::string& f) { Resize(f + "/P862.dat", 4 + 64 + 10); }, kVoice, kVoice, 1, true},
+        {"P862.dat of its head only, cut", &voice, 0, [](const std::string& f) { Resize(f + "/P862.dat", 3); }, kVoice,
+         kVoice, 0, true},
         {"SpectrSgn.dat cut inside a record", &voice, 0,
-         [](const std::string& f) { Resize(f + "/SpectrSgn.dat", 80144 / 3); }, 31, 31, 2, true},
+         [](const std::string& f) { Resize(f + "/SpectrSgn.dat", 80144 / 3); }, kVoice, kVoice, 2, true},
     };
     int n = 0;
     for (const Case& c : cases) {
