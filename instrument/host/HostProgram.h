@@ -28,6 +28,7 @@
 #include "LF.h"
 #include "MainSource.h"
 #include "PowerTank.h"
+#include "Profiles.h"
 #include "SpAnalog.h"
 #include "VoiceCableMessages.h"
 #include "VoiceStore.h"
@@ -631,6 +632,10 @@ private:
         for (int port = 0; port < 2; ++port) {
             tagCanalData& cd = m_pSource->m_CanalData[port];
             std::memset(&cd, 0, sizeof cd);
+            // Nothing inserted: each error type keeps the pair (1, 3) the
+            // insertion window writes for a type not inserted, so that the
+            // window opens unchanged.
+            ResetInsertionPart(cd);
             cd.usON = 1;
             cd.usCycleStr = std::uint16_t(m_pCable || m_pVoice ? kImitationStructure : m_Options.frameStructure);
             // The imitation measures bit errors, so an E1 session carries the
