@@ -4,7 +4,7 @@
 # on roots of its own (E1, E1 with CAS, MTJ, the cable kinds A_N, A_E, A_D and
 # a voice-channel session), writes every window of the stand-in as PNG (live
 # and stored, landscape and portrait), the help parts, and the commander's
-# windows (scripts/vn4-shots.sh), with an index.html that shows them side by
+# windows (scripts/vn4-shots.sh, which builds the commander), with an index.html that shows them side by
 # side under their names, into the folder given (default: build/gallery).
 # A window the session does not offer is listed in the index with the
 # stand-in's reason instead of a picture.
@@ -14,7 +14,7 @@ repo=$PWD
 out=$(realpath -m "${1:-build/gallery}")
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 lumetra vn4 -j "$(nproc)"
+cmake --build build/release --target zentor-q5 lumetra -j "$(nproc)"
 bin=$repo/build/release/bin
 
 work=$(mktemp -d)
