@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Pictures of every window in one command: builds (Release) the instrument
-# stand-in, the help program and the commander, records the sessions it needs
-# on roots of its own (E1, E1 with CAS, MTJ, the cable kinds A_N, A_E, A_D and
-# a voice-channel session), writes every window of the stand-in as PNG (live
-# and stored, landscape and portrait), the help parts, and the commander's
-# windows (scripts/vn4-shots.sh, which builds the commander), with an index.html that shows them side by
-# side under their names, into the folder given (default: build/gallery).
-# A window the session does not offer is listed in the index with the
-# stand-in's reason instead of a picture.
+# stand-in and the help program, records the sessions it needs on roots of
+# its own (E1, E1 with CAS, MTJ, the cable kinds A_N, A_E, A_D and a
+# voice-channel session), writes every window of the stand-in as PNG (live and
+# stored, landscape and portrait), the help parts, and the commander's windows
+# (scripts/vn4-shots.sh, which builds the commander), with an index.html that
+# shows them side by side under their names, into the folder given (default:
+# build/gallery). A window the session does not offer is listed in the index
+# with the stand-in's reason instead of a picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -67,14 +67,14 @@ shot() {
   local err=$work/err.txt rc=0
   Q5_SCREENSHOT=$out/$file Q5_SCREENSHOT_TIMEOUT=120 "$bin/zentor-q5" --quiet --windows "$@" \
     >/dev/null 2>"$err" || rc=$?
-  local note=""
+  local note="" name=${file%.png}
   if [ "$rc" -ne 0 ] || [ ! -s "$out/$file" ]; then
     note=$(grep -v '^Q5_SCREENSHOT' "$err" | head -n 1 | sed 's/^zentor-q5: //')
     [ -n "$note" ] || note="exit code $rc"
     rm -f "$out/$file"
     file=""
   fi
-  echo "$section|${file%.png}|$file|$note" >>"$rows"
+  echo "$section|$name|$file|$note" >>"$rows"
 }
 
 record e1 --seconds 120

@@ -326,8 +326,12 @@ public:
         m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, RunProfiles});
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
         m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
+        // A stored cable session's set-up edits its norms.
         m_Table.push_back({ID_HOST_CABLE_SETUP, u"Настройка анализа кабеля",
-                           [](CGlobals& gl) { return gl.IsRegAnalog(); }, {}, PlainDialog<CAnalogSetup>()});
+                           [](CGlobals& gl) {
+                               return gl.IsRegAnalog() || ((gl.m_Mode & 4) && gl.m_pSource && gl.m_pSource->IsSavedAnalog());
+                           },
+                           {}, PlainDialog<CAnalogSetup>()});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
         // The cable windows, below the screen's rows: opened by their commands.
         m_Table.push_back({kReflWindow, u"Рефлектометр", ReflIsPossible, MakeReflWindow, {}});

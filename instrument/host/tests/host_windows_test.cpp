@@ -6,6 +6,7 @@
 // face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
 #include "../HostWindowedRun.h"
 
+#include "AnalogSetupResources.h"
 #include "CommonFTDI.h"
 #include "HostResources.h"
 #include "LF.h"
@@ -540,9 +541,15 @@ struct FirstRun {
     std::u16string refused;
     q5host::HostResult result;
 };
-FirstRun RunFirst(UINT command, int structure = q5host::kImitationStructure) {
+FirstRun RunFirst(UINT command, int structure = q5host::kImitationStructure, int storedCable = 0) {
     q5::test::TempRoots roots;
     roots.CreateCard();
+    CString stored;
+    if (storedCable) {
+        // A cable session recorded first, shown while an E1 recording runs.
+        q5host::CHostProgram cable(q5host::SteppedOptions(3, storedCable));
+        stored = cable.Run().folder;
+    }
     q5::SetScreenSize(640, 480);
     q5host::CHostFonts fonts;
     fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
@@ -551,6 +558,7 @@ FirstRun RunFirst(UINT command, int structure = q5host::kImitationStructure) {
     q5::ui::SetModalHook([&](HWND, UINT templateId) { run.templates.push_back(templateId); });
     q5host::HostOptions options = q5host::SteppedOptions(4);
     options.frameStructure = structure;
+    options.session = stored;
     options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
         fonts.Install(g);
         screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
@@ -590,6 +598,15 @@ TEST(HostWindowedRun, FirstWindowsByNameOpenWhereTheSessionOffersThem) {
     // Not a cable session: its windows are refused by name.
     EXPECT_EQ(RunFirst(q5host::ID_HOST_CABLE_AFC).refused, u"АЧХ кабеля");
     EXPECT_EQ(RunFirst(q5host::ID_HOST_CABLE_SPECTRUM).refused, u"Спектр кабеля");
+    EXPECT_EQ(RunFirst(q5host::ID_HOST_CABLE_SETUP).refused, u"Настройка анализа кабеля");
+    // A stored cable session offers its spectrum and its set-up (its norms).
+    const FirstRun spectrum = RunFirst(q5host::ID_HOST_CABLE_SPECTRUM, q5host::kImitationStructure, 8);
+    EXPECT_TRUE(spectrum.refused.empty());
+    EXPECT_EQ(spectrum.templates, std::vector<UINT>{q5host::kCableSpectrTemplate});
+    const FirstRun setup = RunFirst(q5host::ID_HOST_CABLE_SETUP, q5host::kImitationStructure, 8);
+    EXPECT_TRUE(setup.refused.empty());
+    ASSERT_FALSE(setup.templates.empty());
+    EXPECT_EQ(setup.templates[0], q5host::kAnalogSetupTemplate);
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
