@@ -289,7 +289,7 @@ struct HostWindowName {
 inline const std::vector<HostWindowName>& HostWindowNames() {
     static const std::vector<HostWindowName> names = {
         {"insertion", 32822, "error and defect insertion"},
-        {"cas", 32844, "the CAS test (frame structure PCM30 or PCM30C, --structure)"},
+        {"cas", 32844, "the CAS test (--structure PCM30 or PCM30C)"},
         {"sisa", 32846, "the Si/Sa test"},
         {"frames", 32773, "the frame view"},
         {"distortion", 1196, "the impairment window"},
@@ -300,19 +300,19 @@ inline const std::vector<HostWindowName>& HostWindowNames() {
         {"archive", ID_HOST_ARCHIVE, "the archive browser"},
         {"tables", 32774, "the result tables"},
         {"norms", ID_HOST_NORMS, "the norms dialog, over the result tables"},
-        {"analysis", 32772, "the error analysis (in A_N, A_E, A_D: the cable time series)"},
+        {"analysis", 32772, "the error analysis (A_N, A_E, A_D: time series)"},
         {"intervals", ID_HOST_INTERVALS, "the interval table"},
-        {"jitter", 1503, "the jitter window (in a cable session: the cable spectrum)"},
-        {"pulse", 264, "the pulse window (in an A_F session: the cable frequency response)"},
+        {"jitter", 1503, "the jitter window (cable sessions: spectrum)"},
+        {"pulse", 264, "the pulse window (A_F: cable frequency response)"},
         {"jtf", 32994, "the JTF window"},
         {"jt-setup", 32995, "the JTF/MTJ set-up"},
-        {"mtj", 32996, "the MTJ window (also on a stored session's \"MTJ.dat\")"},
-        {"cable-setup", ID_HOST_CABLE_SETUP, "the cable set-up (with --cable)"},
-        {"cable-spectrum", ID_HOST_CABLE_SPECTRUM, "the cable spectrum (A_N, A_E, A_D, A_F sessions)"},
-        {"cable-afc", ID_HOST_CABLE_AFC, "the cable frequency response (A_F sessions)"},
-        {"refl", 33010, "the reflectogram (A_R sessions)"},
-        {"voice", ID_SINMICDYN_WND, "the voice-channel spectrum (with --voice)"},
-        {"afc", 112, "the voice-channel frequency response (with --voice)"},
+        {"mtj", 32996, "the MTJ window (also a stored \"MTJ.dat\")"},
+        {"cable-setup", ID_HOST_CABLE_SETUP, "the cable set-up (stored: the session's norms)"},
+        {"cable-spectrum", ID_HOST_CABLE_SPECTRUM, "the cable spectrum (A_N, A_E, A_D, A_F)"},
+        {"cable-afc", ID_HOST_CABLE_AFC, "the cable frequency response (A_F)"},
+        {"refl", 33010, "the reflectogram (A_R)"},
+        {"voice", ID_SINMICDYN_WND, "the voice-channel spectrum (--voice)"},
+        {"afc", 112, "the voice-channel frequency response (--voice)"},
     };
     return names;
 }
@@ -448,7 +448,8 @@ inline const char* HostUsage() {
         std::string u = "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice] [--mtj A|B]\n"
                "                 [--structure NONE|PCM31|PCM31C|PCM30|PCM30C] [--quiet]\n"
                "                 [--calibration-report] [--log]\n"
-               "                 [--windows [--idle] [--portrait] [--open NAME]] [--session FOLDER]\n"
+               "                 [--windows [--idle] [--portrait] [--open NAME]]\n"
+               "                 [--session FOLDER]\n"
                "Records an imitation session of N session seconds (default 70) onto the\n"
                "instrument's storage card and prints the session folder and each port's\n"
                "totals of errored, severely errored and unavailable seconds.\n"
@@ -483,8 +484,8 @@ inline const char* HostUsage() {
             "                640); --open NAME opens a window or dialog first (one that\n"
                "                the session does not offer ends the program with code 4):\n";
         for (const HostWindowName& n : HostWindowNames()) {
-            std::string line = "                  " + std::string(n.name);
-            line.resize(std::max<size_t>(line.size() + 1, 34), ' ');
+            std::string line = "                " + std::string(n.name);
+            line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
             u += line + n.what + "\n";
         }
         u +=
