@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Pictures of the commander's windows at 1280 x 1024: builds (Release) the
 # commander and the instrument stand-in, has the stand-in record an E1
-# imitation session, places it in a fresh local archive as the import places
-# it ("C:\Korvane\Q5Archive\Q5#0151201\2026_11\2026_11_02\10_00_00\"), and runs
-# the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" once for each input script of
-# scripts/vn4/ (main window, archive browser, analysis, result tables), each
-# writing its PNG into the folder given (default: build/vn4-shots).
+# imitation session and a voice-channel session, places them in a fresh local
+# archive as the import places them
+# ("C:\Korvane\Q5Archive\Q5#0151201\2026_11\2026_11_02\10_00_00\" and
+# "...\11_00_00\"), and runs the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" once
+# for each input script of scripts/vn4/ (main window, archive browser,
+# analysis, result tables, voice channels, both P.862 views), each writing its
+# PNG into the folder given (default: build/vn4-shots).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -25,6 +27,21 @@ recorded=$(find "$work/instrument/SD_CARD/Korvane/E1/DATA" -mindepth 3 -maxdepth
 instrument=$work/c/Korvane/Q5Archive/Q5#0151201
 mkdir -p "$instrument/2026_11/2026_11_02"
 cp -r "$recorded" "$instrument/2026_11/2026_11_02/10_00_00"
+# The analysis settings the instrument leaves in a session whose analysis was
+# looked at there (304 bytes: both channels, three graphs shown, the control
+# strip, the LOS, AIS and LOF lines; defect seconds, bit errors, level):
+# without them the analysis shows only the alarm chronogram.
+python3 - "$instrument/2026_11/2026_11_02/10_00_00/Process.ini" <<'PY'
+import struct, sys
+record = struct.pack('<4B8i10xH', 1, 1, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 3)
+for group, graph, scale in ((1, 1, 3), (2, 1, 4), (11, 1, 1)):
+    record += struct.pack('<4H2i', group, graph, 0, 0, scale, 0)
+record += bytes(304 - len(record))
+open(sys.argv[1], 'wb').write(record)
+PY
+"$bin/zentor-q5" --voice --quiet >/dev/null
+voice=$(find "$work/instrument/SD_CARD/Korvane/E1/DATA" -mindepth 3 -maxdepth 3 -type d | grep -vxF "$recorded" | head -n 1)
+cp -r "$voice" "$instrument/2026_11/2026_11_02/11_00_00"
 cp "$work/instrument/SD_CARD/Korvane/E1/MetReg.ini" "$instrument/"
 cp "$bin/vn4" "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe"
 

@@ -283,8 +283,10 @@ ScoreStatus Score(const float* refSamples, int refLength, const float* degSample
     }
     if (valid[f]) {
       for (int k = 0; k < kFreqBins; ++k) {
-        sumRef[k] += pr[k] / (gr * gr);
-        sumDeg[k] += pd[k] / (gd * gd);
+        // After the level alignment: the channel's response shape, 0 dB
+        // where it passes a band as it passes the whole signal.
+        sumRef[k] += pr[k];
+        sumDeg[k] += pd[k];
       }
     }
     if ((f & 31) == 31 && !step(60 + 35 * (f + 1) / frames)) return ScoreStatus::Aborted;

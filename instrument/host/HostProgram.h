@@ -87,6 +87,9 @@ constexpr DWORD kNoDataLimitMs = 20000;
 constexpr DWORD kDataThreadEndMs = 10000;
 // A voice-channel session that has not kept its results by then fails.
 constexpr int kVoiceMaxSeconds = 300;
+// A voice-channel session goes on at least this long: a shorter one holds
+// no usable statistics and the archive browsers refuse to open it.
+constexpr int kVoiceMinSeconds = 60;
 // An MTJ session without --seconds ends with its run, or after a day.
 constexpr int kMTJMaxSeconds = 86400;
 
@@ -463,8 +466,9 @@ inline const char* HostUsage() {
                "                on channel A, time slot 1, kept as snapshots with their\n"
                "                evaluation, then P.862 tests until two results are kept; the\n"
                "                received channel plays on the device Q5_AUDIO chooses (with\n"
-               "                --clock fast the null device instead of ALSA); --seconds is\n"
-               "                ignored\n"
+               "                --clock fast the null device instead of ALSA); it records\n"
+               "                at least 60 seconds, the shortest session that opens;\n"
+               "                --seconds is ignored\n"
                "  --mtj A|B     run an MTJ measurement (registration kind 4) on port A or B\n"
                "                instead, against an imitated device under test on a virtual\n"
                "                measuring module that passes half of each frequency's start\n"
@@ -864,7 +868,7 @@ private:
 
     bool Done() const {
         if (m_pVoice)
-            return m_pVoice->Done();
+            return m_pVoice->Done() && m_Result.secondsStored >= kVoiceMinSeconds;
         if (m_bMTJOver)
             return true;
         return m_Result.secondsStored >= m_Options.seconds &&

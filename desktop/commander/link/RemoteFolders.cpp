@@ -5,6 +5,7 @@
 #include "RemoteLink.h"
 
 #include "CL.h"
+#include "CopyRules.h"
 
 #include <platform/wnd.h>
 
@@ -18,22 +19,6 @@ CString WithBackslash(LPCTSTR folder) {
     if (f.IsEmpty() || f[f.GetLength() - 1] != u'\\')
         f += u'\\';
     return f;
-}
-
-// True when the file is to be copied under the patterns.
-bool PatternAllows(const CString& name, int count, const CStringArray& patterns) {
-    if (count == 0)
-        return true;
-    CString upper = name;
-    upper.MakeUpper();
-    const int n = std::min(count < 0 ? -count : count, int(patterns.GetSize()));
-    bool contains = false;
-    for (int i = 0; i < n && !contains; ++i) {
-        CString pattern = patterns[i];
-        pattern.MakeUpper();
-        contains = !pattern.IsEmpty() && upper.Find(pattern) >= 0;
-    }
-    return count > 0 ? !contains : contains;
 }
 
 } // namespace
@@ -129,7 +114,7 @@ int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispositio
             result = RemoteCopyFolder(remote + name, local + name, disposition, patternCount, patterns, mask,
                                       progress);
         } else {
-            if (!PatternAllows(name, patternCount, patterns))
+            if (!CopyNameSelected(name, patternCount, patterns))
                 continue;
             if (progress) {
                 progress->SetWindowText(name);

@@ -58,8 +58,12 @@ tagGaugeReadRule MaskRule() {
     return r;
 }
 
-// The axis shift of the painters: room for the value labels.
+// The axis shift of the painters: room for the value labels at the left
+// and for the X axis labels and caption below (none without it).
 constexpr int kAxisShift = 32;
+constexpr int kAxisShiftY = 12;
+// The painters' X label format of the time axes: "%6.2f".
+constexpr int kSecondsFormat = -2;
 // A point or column the painters leave out.
 constexpr int kGap = 0x7FFFFFFF;
 
@@ -221,7 +225,10 @@ BOOL CP862Test::OnInitDialog() {
             f.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
         }
         f.SetBtnCursor();
-        if (f.m_pMainPaint) f.m_pMainPaint->SetAxisShift(kAxisShift, 0);
+        // The frames' value line has nothing to show here: the cursor texts
+        // go to the painters.
+        if (f.m_pValueText) f.m_pValueText->SetTextOnly(u"");
+        if (f.m_pMainPaint) f.m_pMainPaint->SetAxisShift(kAxisShift, kAxisShiftY);
         f.ShowWindow(SW_HIDE);
         if (d == P862_FREQ) FillPairs();
     }
@@ -421,7 +428,7 @@ void CP862Test::DrawHist() {
     for (int i = 0; i < 8; ++i)
         m_ValueLabels[P862_HIST][i] = kHistLabels[i];
     p->SetAxisType(2, 8, m_ValueLabels[P862_HIST], nullptr);
-    p->SetAxisShift(kAxisShift, 0);
+    p->SetAxisShift(kAxisShift, kAxisShiftY);
     const double w = m_Parts.histStep;
     p->SetAxisData(CString(P862DiagramInfo(P862_HIST).axisX), std::max(p->m_uPointWidth, 1u), 25.0, 7,
                    25.0 * w);
@@ -442,10 +449,11 @@ void CP862Test::SetTimeAxis(int diagram, double step, int divisions) {
     CHorzGraph& f = *m_pFrame[diagram];
     CPaintBase* p = f.m_pMainPaint;
     if (!p) return;
-    p->SetAxisShift(kAxisShift, 0);
+    p->SetAxisShift(kAxisShift, kAxisShiftY);
     p->SetAxisData(CString(P862DiagramInfo(diagram).axisX), 1, 20.0, UINT(std::max(divisions, 1)),
                    f.GetPointsG() * step * 20.0);
-    p->SetStartPointX(f.StartPoint() * step, -1, 0);
+    // Seconds with two decimals: the steps are fractions of a second.
+    p->SetStartPointX(f.StartPoint() * step, kSecondsFormat, 0);
 }
 
 void CP862Test::DrawLosses() {
@@ -546,7 +554,7 @@ void CP862Test::DrawFreq() {
     p->SetAxisType(2, UINT(nl), m_ValueLabels[P862_FREQ], nullptr);
     p->SetGraphType(3, 0);
     p->SetPaintPolyline(true);
-    p->SetAxisShift(kAxisShift, 0);
+    p->SetAxisShift(kAxisShift, kAxisShiftY);
     p->SetAxisData(CString(P862DiagramInfo(P862_FREQ).axisX), p->m_uPointWidth ? p->m_uPointWidth : 1, 8.0,
                    UINT(std::max(f.YMCount(0), 1)), 8 * P862_FREQ_STEP);
     p->SetStartPointX(0.0, -1, 0);

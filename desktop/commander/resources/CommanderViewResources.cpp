@@ -30,6 +30,9 @@ using q5::ui::MenuResourceItem;
 using Items = std::vector<MenuResourceItem>;
 
 constexpr unsigned kDesktopRecords = 1535;
+constexpr unsigned kScreenPageTemplate = 160;
+constexpr unsigned kInstrumentBackCaption = 1716, kInstrumentResultCaption = 1715;
+constexpr unsigned kDesktopBackCaption = 1800, kDesktopResultCaption = 1801;
 
 // One template for two windows (the analysis windows on 149, JTF and MTJ on
 // 113): the items of both; an item that only one of them binds starts hidden,
@@ -47,6 +50,22 @@ DialogTemplate Joined(DialogTemplate first, const DialogTemplate& second) {
             first.items.push_back(std::move(item));
         }
     return first;
+}
+
+// The screen page (160) with the commander's ids of its two group captions,
+// which the page's desktop build gives the grid font.
+void RegisterScreenPage() {
+    const DialogTemplate* shared = q5::ui::FindDialogTemplate(kScreenPageTemplate);
+    if (!shared)
+        return;
+    DialogTemplate page = *shared;
+    for (auto& item : page.items) {
+        if (item.id == kInstrumentBackCaption)
+            item.id = kDesktopBackCaption;
+        else if (item.id == kInstrumentResultCaption)
+            item.id = kDesktopResultCaption;
+    }
+    q5::ui::RegisterDialogTemplate(page);
 }
 
 DialogTemplate Captioned(DialogTemplate t, const char16_t* caption) {
@@ -79,6 +98,7 @@ void RegisterTemplates() {
          })
         q5::ui::RegisterDialogTemplate(t);
     RegisterArchiveResources(true);
+    RegisterScreenPage();
 }
 
 // A view's window menu: its own settings, the two report popups with the

@@ -2,6 +2,7 @@
 #include "CommanderViewResources.h"
 #include "P862TResources.h"
 #include "P862TestResources.h"
+#include "RemoteDir.h"
 #include "SinMicDynResources.h"
 
 #include <platform/controls.h>
@@ -109,6 +110,7 @@ void RegisterResources() {
     RegisterSinMicDynResources();
     RegisterP862TResources();
     RegisterP862TestResources();
+    RegisterRemoteDirResources();
 }
 
 std::int32_t VersionValue(const CString& text) {

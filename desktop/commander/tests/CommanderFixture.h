@@ -70,6 +70,16 @@ inline std::string Linux(const CString& windowsPath) {
 
 using q5::test::Pump;
 
+// A manual clock that Sleep moves on: the windows' pauses cost no time.
+class AdvancingClock : public q5::ManualClock {
+public:
+    AdvancingClock() { q5::SetClock(this); }
+    ~AdvancingClock() override { q5::SetClock(nullptr); }
+    AdvancingClock(const AdvancingClock&) = delete;
+    AdvancingClock& operator=(const AdvancingClock&) = delete;
+    void SleepMs(std::uint32_t ms) override { Advance(ms); }
+};
+
 // The stand-in's sessions, recorded once per build of the stand-in into the
 // build folder (a lock file keeps parallel test processes from recording
 // twice). Returns the Linux path of the session folder, empty on failure.
@@ -223,6 +233,23 @@ public:
     q5::test::TempRoots m_roots;
     q5::test::MessageBoxRecorder m_boxes;
     std::unique_ptr<CVN4DlgV> m_dlg;
+};
+
+// The main window open with every resource of the program, each modal
+// dialog handed to Shown as it comes up (the hook runs before its loop).
+class CommanderViews : public Commander {
+protected:
+    static void SetUpTestSuite() { vn4::RegisterResources(); }
+    void SetUp() override {
+        Commander::SetUp();
+        Open();
+        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) { Shown(dialog, templateId); });
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Commander::TearDown();
+    }
+    virtual void Shown(HWND dialog, UINT templateId) = 0;
 };
 
 } // namespace vn4_test

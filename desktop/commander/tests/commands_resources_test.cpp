@@ -7,6 +7,7 @@
 #include "AnalogSetup.h"
 #include "CableAFP.h"
 #include "Gauge.h"
+#include "GeneralSetup0.h"
 #include "InfoDlg.h"
 #include "JTFDlg.h"
 #include "JitterDlg.h"
@@ -83,6 +84,8 @@ TEST_F(CommandsResources, TemplatesHoldTheControlsTheDesktopClassesBind) {
         {CLimitsDlg::IDD, {CLimitsDlg::IDC_PARAM, CLimitsDlg::IDC_SECTIONS_LABEL, CLimitsDlg::IDC_JITTER1,
                            CLimitsDlg::IDC_NORMS_ON, CLimitsDlg::IDC_SECTIONS}},
         {vn4::kDiagramsPageTemplate, {1755, CSetupGisto::kChosen, CSetupGisto::kGroup}},
+        {CGeneralSetup0::IDD, {CGeneralSetup0::IDC_BACK_CAPTION, CGeneralSetup0::IDC_DENSITY_CAPTION,
+                               CGeneralSetup0::IDC_RESULT_CAPTION}},
         {CViewDir::IDD, {CViewDir::IDC_ALL_KINDS, CViewDir::IDC_APPLY, CViewDir::IDC_RECOUNT,
                          CViewDir::IDC_OPEN_SESSION, CViewDir::IDC_RECENT}},
     };
@@ -95,7 +98,8 @@ TEST_F(CommandsResources, TemplatesHoldTheControlsTheDesktopClassesBind) {
     // The instrument's ids of the desktop's changed controls are not there.
     for (auto [templateId, id] : {std::pair{vn4::kReflView.templateId, 1543u}, {vn4::kReflView.templateId, 1660u},
                                   {vn4::kCableSpectrView.templateId, 1543u}, {CGauge::IDD, 1696u},
-                                  {CLimitsDlg::IDD, 1597u}, {CAnalogSetup::IDD, 32812u}})
+                                  {CLimitsDlg::IDD, 1597u}, {CAnalogSetup::IDD, 32812u},
+                                  {CGeneralSetup0::IDD, 1715u}, {CGeneralSetup0::IDD, 1716u}})
         EXPECT_EQ(Item(*q5::ui::FindDialogTemplate(templateId), id), nullptr) << templateId << " " << id;
 }
 

@@ -4,10 +4,11 @@
 // pressing its open button, then the analysis, the result tables, the
 // voice-channel window and both P.862 views opened from the main window as
 // the user opens them. A few screens are held against reference pictures
-// (Q5_UPDATE_HOST_REFERENCES=1 rewrites them, on purpose only; the views that
-// show the stand-in's recording date are written to Q5_E1_SCREENS only).
+// (Q5_UPDATE_REFERENCE=1 rewrites them, on purpose only; the views that
+// show the stand-in's recording date are written to Q5_E1_SCREENS only, or
+// compared without that date's row).
 #include "CommanderFixture.h"
-#include "../../../instrument/host/tests/ReferencePicture.h"
+#include "../p862/tests/DiagramShot.h"
 
 #include "CommanderViewResources.h"
 #include "MainResources.h"
@@ -16,12 +17,19 @@
 #include "P862Test.h"
 #include "P862TestResources.h"
 #include "DirTreeCtrl.h"
+#include "CL.h"
+#include "HorzGraph.h"
+#include "ProcessRules.h"
+#include "VoiceStore.h"
 #include "ViewDir.h"
 
 #include <platform/dialog.h>
+#include <platform/reference_image.h>
+#include <platform/screen.h>
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -67,6 +75,7 @@ protected:
             auto* browser = static_cast<CViewDir*>(CWnd::FromHandlePermanent(dialog));
             ASSERT_NE(browser, nullptr);
             Pump();
+            ExpectKindNamesWhole(*browser);
             chosen = browser->Tree() && browser->Tree()->SetSelPath(session);
             Pump();
             if (CWnd* open = browser->GetDlgItem(int(CViewDir::IDC_OPEN)))
@@ -81,10 +90,76 @@ protected:
         EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(session.GetString()));
     }
 
+    // Each kind box of the browser is wide enough for its check mark and its
+    // whole name.
+    static void ExpectKindNamesWhole(CWnd& browser) {
+        constexpr int kCheckMark = 13 + 4;
+        CClientDC dc(&browser);
+        int boxes = 0;
+        for (UINT id = CViewDir::IDC_KIND_FIRST; id < CViewDir::IDC_KIND_FIRST + CViewDir::kMaxKindBoxes; ++id) {
+            CWnd* box = browser.GetDlgItem(int(id));
+            if (!box)
+                continue;
+            ++boxes;
+            CString name;
+            box->GetWindowText(name);
+            CFont* old = dc.SelectObject(box->GetFont());
+            const int needed = int(dc.GetTextExtent(name).cx) + kCheckMark;
+            dc.SelectObject(old);
+            CRect r;
+            box->GetClientRect(&r);
+            EXPECT_GE(r.Width(), needed) << q5::ToUtf8(name.GetString());
+        }
+        EXPECT_GT(boxes, 0);
+    }
+
+    static std::vector<std::string> ComboEntries(HWND dialog, UINT id) {
+        std::vector<std::string> out;
+        const int n = int(::SendDlgItemMessage(dialog, int(id), CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            CString text;
+            static_cast<CComboBox*>(CWnd::FromHandle(::GetDlgItem(dialog, int(id))))->GetLBText(i, text);
+            out.push_back(q5::ToUtf8(text.GetString()));
+        }
+        return out;
+    }
+
+    // The shown diagrams of the view (the row above them holds the record's
+    // date) against their reference picture.
+    static void ExpectDiagrams(CP862Test& view, const std::string& name) {
+        view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const q5::Raster shot = ShownDiagramsShot(view);
+        ASSERT_FALSE(shot.IsEmpty()) << name;
+        q5::test::ExpectLikeReference(shot, name);
+    }
+
+    // The central state's eleven fonts replaced by the fixed-metric face
+    // while it lives, so that pictures do not depend on the machine's fonts.
+    class FixedFonts {
+    public:
+        explicit FixedFonts(CGlobals& g) : m_g(g) {
+            for (int i = 0; i < 11; ++i) {
+                m_old[i] = g.FontTableEntry(i);
+                const int height = i == 4 ? 16 : 12;
+                m_fonts[i].CreateFont(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                      u"Q5 Test Fixed");
+                m_new[i] = &m_fonts[i];
+            }
+            g.SetFontTable(m_new);
+        }
+        ~FixedFonts() { m_g.SetFontTable(m_old); }
+
+    private:
+        CGlobals& m_g;
+        CFont m_fonts[11];
+        CFont* m_new[11] = {};
+        CFont* m_old[11] = {};
+    };
+
     // The screen against its reference, after the window has painted.
     void ExpectScreen(HWND window, const std::string& name) {
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        q5test::ExpectScreenAsReference(m_roots.Root(), "journey_" + name + ".bmp", "journey_" + name + ".png");
+        q5::test::ExpectLikeReference(*q5::ui::GetScreen(), "journey_" + name);
     }
 
     void Look(HWND window, const std::string& name) {
@@ -106,6 +181,22 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
     // still, whenever the stand-in recorded.
     const CString e1Session = Place(e1, "10_00_00", "2026_11_02");
     const CString voiceSession = Place(voice, "11_00_00", "2026_11_02");
+    // The analysis settings the instrument leaves in a session whose analysis
+    // was looked at there: without them the analysis shows only the alarm
+    // chronogram (no graph chosen).
+    {
+        tagE1Pr pr;
+        process::Defaults(pr);
+        pr.bVisible = 2;
+        pr.bControl = 1;
+        for (const auto& [group, graph, scale] : {std::tuple{1, 1, 3}, {2, 1, 4}, {11, 1, 1}}) {
+            tagE1GistoStruct& e = pr.Gisto[pr.usCount++];
+            e.usGroup = std::uint16_t(group);
+            e.usGraph = std::uint16_t(graph);
+            e.iEffVal = scale;
+        }
+        ASSERT_TRUE(CL::SaveIniFileFullFN(e1Session + u"Process.ini", &pr, sizeof pr));
+    }
     Open();
     m_dlg->ShowWindow(SW_SHOW);
     Pump();
@@ -128,12 +219,8 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
 
     // The voice session: its voice-channel window, then the P.862 views over
     // its two stored results.
-    // The stand-in's voice session holds 31 seconds, under the 60 that the
-    // archive browser asks of a session it opens; it is loaded by the message
-    // the browser posts for a session of seconds on channel A.
-    Select(voiceSession, 1, 0);
-    Pump();
-    ASSERT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
+    // The voice session, opened through the archive browser as the E1 one.
+    LoadThroughBrowser(voiceSession);
     EXPECT_TRUE(Enabled(CVN4DlgV::IDC_SINMICDYN));
     // Its date line is the stored record's, of the day the stand-in recorded:
     // looked at, not compared.
@@ -162,22 +249,52 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
     EXPECT_EQ(opened[0], vn4::kP862TableView.templateId);
     EXPECT_EQ(records, 2);
 
-    // The diagram view over the same results: it opens on its template.
+    // The diagram view over the same results: it opens on its template, its
+    // record chooser lists the two stored tests and its pair selector all
+    // pairs; three pairs are held against their pictures, drawn with the
+    // fixed-metric face.
     opened.clear();
-    int diagramRecords = -1;
+    std::vector<std::string> recordEntries, pairs;
     actions[vn4::kP862TestView.templateId] = [&](HWND dialog) {
-        diagramRecords = int(::SendDlgItemMessage(dialog, int(CP862Test::IDC_RECORDS), CB_GETCOUNT, 0, 0));
+        // The painters take their cursors from posted messages.
+        Pump();
+        recordEntries = ComboEntries(dialog, CP862Test::IDC_RECORDS);
+        pairs = ComboEntries(dialog, CP862Test::IDC_PAIRS);
         Look(dialog, "p862_diagram");
+        auto* view = dynamic_cast<CP862Test*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(view, nullptr);
+        for (const auto& [pair, name] : {std::pair{0, "journey_p862_freq_delay"}, {12, "journey_p862_hist_losses"},
+                                         {20, "journey_p862_levels"}}) {
+            ::SendDlgItemMessage(dialog, int(CP862Test::IDC_PAIRS), CB_SETCURSEL, WPARAM(pair), 0);
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CP862Test::IDC_PAIRS, CBN_SELCHANGE),
+                          LPARAM(::GetDlgItem(dialog, int(CP862Test::IDC_PAIRS))));
+            Pump();
+            ASSERT_EQ(view->Pair(), pair);
+            ExpectDiagrams(*view, name);
+        }
     };
     {
+        FixedFonts fixed(*m_dlg->Globals());
         CP862Test diagram(m_dlg.get(), vn4::kP862TestView.templateId, int(vn4::kP862TestView.menuId),
                           vn4::kViewToolbar, m_dlg->Globals());
         diagram.DoModal();
     }
+    // The stored records whose second has the P.862 set-up, by their numbers.
+    std::vector<std::string> p862Records;
+    CGlobals& g = *m_dlg->Globals();
+    for (int i = 0; g.m_pSpectrSgn && i < g.m_pSpectrSgn->GetRecordsCount(); ++i)
+        if (g.GetSignalType(i) == 6)
+            p862Records.push_back(std::to_string(i + 1));
+    EXPECT_GE(p862Records.size(), 2u);
+    EXPECT_EQ(recordEntries, p862Records);
+    ASSERT_EQ(pairs.size(), 22u);
+    EXPECT_EQ(pairs[0], "АЧХ,Зд");
+    EXPECT_EQ(pairs[4], "АЧХ,0бр");
+    EXPECT_EQ(pairs[12], "ЗдГис,П_0ш");
+    EXPECT_EQ(pairs[21], "Прин,Обр");
     Pump();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened[0], vn4::kP862TestView.templateId);
-    EXPECT_GE(diagramRecords, 0);
     EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
 }
 

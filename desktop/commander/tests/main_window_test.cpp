@@ -11,15 +11,18 @@ namespace {
 
 using namespace vn4_test;
 
-// The main window's modal run ends as soon as it shows.
+// The main window's modal run ends as soon as it shows; any other dialog is
+// closed too (and noted), so that one the run did not expect fails the test
+// instead of waiting for a user.
 struct CloseAtOnce {
     CloseAtOnce() {
-        q5::ui::SetModalHook([](HWND h, UINT id) {
-            if (id == CVN4DlgV::IDD)
-                ::PostMessage(h, WM_CLOSE, 0, 0);
+        q5::ui::SetModalHook([this](HWND h, UINT id) {
+            shown.push_back(id);
+            ::PostMessage(h, WM_CLOSE, 0, 0);
         });
     }
     ~CloseAtOnce() { q5::ui::SetModalHook(nullptr); }
+    std::vector<UINT> shown;
 };
 
 DWORD RegistryDword(LPCTSTR key, LPCTSTR name) {
@@ -81,7 +84,13 @@ TEST_F(CommanderStart, FirstStartRunsOnDefaultsAndWritesEverySettingsFileAtTheEn
     {
         CloseAtOnce close;
         CVN4App app;
+        // The application reads the process's command line, here the test
+        // program's own: a short option of it would be taken as the
+        // instrument's address and start the import.
+        TCHAR none[] = u"";
+        app.m_lpCmdLine = none;
         EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(close.shown, std::vector<UINT>{CVN4DlgV::IDD});
     }
     const auto genReg = ReadBytes(ProgramFile("GenReg.ini"));
     ASSERT_EQ(genReg.size(), 40u);

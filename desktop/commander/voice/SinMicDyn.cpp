@@ -21,6 +21,10 @@
 
 namespace {
 
+// Pixels between a frequency entry's frame and its digits: the layer's edit
+// keeps its own inner border, which a frame without margin cuts.
+constexpr int kEntryMargin = 4;
+
 void Fill(CComboBox& combo, const std::vector<CString>& entries) {
     combo.ResetContent();
     for (const CString& e : entries)
@@ -177,12 +181,17 @@ BOOL CSinMicDyn::OnInitDialog() {
     for (int i = 0; i < 2; ++i) {
         const CRect label = ClientRectOf(*this, smd::kFreqLabel[i]);
         CEditFloat::SetParamLT(this, &m_pFreq[i], POINT{label.left, label.bottom + 1}, 4, 0, smd::kFreqEntry[i],
-                               entryFont, false, false, 0);
+                               entryFont, false, false, kEntryMargin);
         if (!m_pFreq[i] || !m_pFreq[i]->m_hWnd)
             continue;
         m_pFreq[i]->SetMinMaxP(300, 3400);
-        // Below its label, as the combos stand below theirs.
-        m_pFreq[i]->SetWindowPos(nullptr, label.left, label.bottom + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Below its label, as the combos stand below theirs, and wider by its
+        // frame, which the entry's digits would lose otherwise.
+        CRect entry;
+        m_pFreq[i]->GetWindowRect(&entry);
+        m_pFreq[i]->SetWindowPos(nullptr, label.left, label.bottom + 1,
+                                 entry.Width() + 2 * ::GetSystemMetrics(SM_CXBORDER), entry.Height(),
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     LoadSetup();

@@ -2,6 +2,7 @@
 // in every folder; the uncached walk; the folder copy with its filters.
 // No walk follows a symbolic link.
 #include "CL.h"
+#include "CopyRules.h"
 #include "DataD.h"
 
 #include <platform/kernel.h>
@@ -216,18 +217,6 @@ DWORD FilesLengthOld(const CString& folder, int* sessions, int count, const CStr
 
 bool SamePath(const CString& a, const CString& b) { return WithBackslash(a).CompareNoCase(WithBackslash(b)) == 0; }
 
-bool FileSelected(const CString& name, int mode, const CStringArray& names) {
-    if (mode == 0)
-        return true;
-    CString lower = name;
-    lower.MakeLower();
-    const int n = std::min<int>(mode < 0 ? -mode : mode, int(names.GetSize()));
-    bool named = false;
-    for (int i = 0; i < n && !named; ++i)
-        named = !names[i].IsEmpty() && lower.Find(names[i]) >= 0;
-    return mode > 0 ? !named : named;
-}
-
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
              CWnd* progress, const CString& top, int depth) {
     const CString s = WithBackslash(source);
@@ -249,7 +238,7 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
             CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1);
             continue;
         }
-        if (!FileSelected(e.name, mode, names))
+        if (!CopyNameSelected(e.name, mode, names))
             continue;
         if (progress) {
             progress->SetWindowText(e.name);

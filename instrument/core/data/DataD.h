@@ -116,8 +116,9 @@ public:
     static DWORD GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask);
     static DWORD GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const CString* names, DWORD mask);
     // Copies the sessions of the kinds in the mask; mode > 0 leaves out, mode
-    // < 0 copies only the files whose lower-case names contain one of the
-    // first |mode| names. -1 no source, 0 not listable, 1 copied.
+    // < 0 copies only the files whose names contain one of the first |mode|
+    // names, without regard to case (CopyNameSelected). -1 no source, 0 not
+    // listable, 1 copied.
     static int CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
                           CWnd* progress);
 };

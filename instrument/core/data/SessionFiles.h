@@ -29,6 +29,14 @@ inline UINT Read16(const BYTE* p) {
 
 inline bool IsCableKind(int kind) { return kind >= 6 && kind <= 10; }
 
+// The mark of a session's spectrum or voice-channel records in its
+// description: "ТЧ", or by cable kind "Спектр", "Спектр,АЧХ", "Рефлектограмма".
+inline LPCTSTR SpectrumMark(int kind) {
+    if (!IsCableKind(kind))
+        return u"ТЧ";
+    return kind == 10 ? u"Рефлектограмма" : kind == 9 ? u"Спектр,АЧХ" : u"Спектр";
+}
+
 CString SessionFolder(LPCTSTR folder);
 // The kind in the first byte of a readable 48-byte "Analog.ini".
 bool ReadCableKind(const CString& folder, int& kind);

@@ -267,16 +267,8 @@ int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
         marks += u"Им ";
     if (CL::FileExists(folder + u"JITTER.dat") > 16)
         marks += u"Дж ";
-    if (CL::FileExists(folder + u"SpectrSgn.dat") > 16 || CL::FileExists(folder + u"P862.dat") > 16) {
-        if (!IsCableKind(shownKind))
-            marks += u"ТЧ";
-        else if (shownKind == 10)
-            marks += u"Рефлектограмма";
-        else if (shownKind == 9)
-            marks += u"Спектр,АЧХ";
-        else
-            marks += u"Спектр";
-    }
+    if (CL::FileExists(folder + u"SpectrSgn.dat") > 16 || CL::FileExists(folder + u"P862.dat") > 16)
+        marks += SpectrumMark(shownKind);
 
     if (out) {
         CString text;

@@ -249,13 +249,17 @@ TEST_F(HalbrikTest, ALawChannelWithDelayKeepsAHighScore) {
   EXPECT_GT(b.Info()->fLQ, 3.8f);
   EXPECT_NEAR(b.Info()->fOverallDelay, 250.0f, 1.0f);
   EXPECT_EQ(b.Info()->fLosses, 0.0f);
-  // Half the level is 6 dB down across the band.
+  // Half the level is taken out by the level alignment: the response is
+  // flat at 0 dB across the band.
   const float* freq = b.Area<float>(b.Layout().freq);
+  int shown = 0;
   for (int k = 10; k < 110; ++k) {
     if (freq[k] != halbrik::kMissing) {
-      EXPECT_NEAR(freq[k], -6.02f, 0.5f) << k;
+      ++shown;
+      EXPECT_NEAR(freq[k], 0.0f, 0.5f) << k;
     }
   }
+  EXPECT_GT(shown, 50);
 }
 
 TEST_F(HalbrikTest, KnownDelayIsFoundWithinOneMillisecond) {

@@ -930,13 +930,37 @@ LRESULT CViewDir::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 
 // ---- Layout ------------------------------------------------------------------------------------
 
+int CViewDir::CommandColumnWidth() {
+    constexpr int kColumn = 160;
+#ifdef Q5_DESKTOP
+    // The commander's font is wider: the column holds the longest kind name
+    // beside its check mark.
+    constexpr int kCheckRoom = 24;
+    int widest = kColumn;
+    CClientDC dc(this);
+    CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+    for (int k = 0; k < m_nBoxes; ++k)
+        if (m_Boxes[size_t(k)] && m_Boxes[size_t(k)]->m_hWnd) {
+            CString text;
+            m_Boxes[size_t(k)]->GetWindowText(text);
+            widest = std::max(widest, int(dc.GetTextExtent(text).cx) + kCheckRoom + 8);
+        }
+    if (old)
+        dc.SelectObject(old);
+    return widest;
+#else
+    return kColumn;
+#endif
+}
+
 void CViewDir::LayOut() {
     CRect client;
     GetClientRect(&client);
     const int W = client.Width(), H = client.Height();
     if (W <= 0 || H <= 0)
         return;
-    constexpr int kGap = 4, kRow = 22, kStep = 25, kLine = 16, kColumn = 160;
+    constexpr int kGap = 4, kRow = 22, kStep = 25, kLine = 16;
+    const int kColumn = CommandColumnWidth();
     const int colX = W - kColumn - kGap;
     auto place = [&](UINT id, int x, int y, int w, int h) {
         if (CWnd* c = Item(id))

@@ -142,6 +142,8 @@ protected:
     void OnSelect(int level, const CString& text);
     void EnableControls();
     void LayOut();
+    // The width of the command column (and of the kind boxes in it).
+    int CommandColumnWidth();
     void InitCreate();
     void CreateKindBoxes();
     void SetKindBoxes();

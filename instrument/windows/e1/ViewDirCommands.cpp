@@ -6,6 +6,7 @@
 #include "Address.h"
 #include "CL.h"
 #include "CheckCombo.h"
+#include "CopyRules.h"
 #include "DataD.h"
 #include "DirTreeCtrl.h"
 #include "Globals.h"
@@ -29,24 +30,6 @@ bool RemoveIfEmpty(const CString& folder) {
     CString f = WithBackslash(folder);
     f.Truncate(f.GetLength() - 1);
     return ::RemoveDirectoryW(f) != FALSE;
-}
-
-// True when every session of the kinds in the mask below the source has its
-// set-up file, the mark of a complete copy, at the target.
-[[maybe_unused]] bool SetupsArrived(const CString& source, const CString& target, DWORD mask, int depth) {
-    const CString s = WithBackslash(source), d = WithBackslash(target);
-    BYTE kind = 255;
-    if (CL::GetRegFromTwoCanalData(s + kSetupName, kind)) {
-        if (mask != 0xFFFFFFFFu && (kind >= 32 || !(mask & (1u << kind))))
-            return true;
-        return CL::GetFileLength(d + kSetupName) == CL::GetFileLength(s + kSetupName);
-    }
-    if (depth > 16)
-        return true;
-    for (const FolderEntry& e : ListFolder(s))
-        if (e.folder && !SetupsArrived(s + e.name, d + e.name, mask, depth + 1))
-            return false;
-    return true;
 }
 
 // True when the folder holds the open session or one of the open daily sessions.
@@ -225,14 +208,13 @@ void CViewDir::OnBtnCopy() {
         CL::MyCreateDirectory(targetRoot);
         if (::CopyFileW(identity, targetRoot + u"MetReg.ini", FALSE)) {
             CStringArray names;
-            CString setup = kSetupName;
-            names.Add(setup.MakeLower()); // the copy compares lower-case names
+            names.Add(kSetupName);
             // The set-up file marks a complete session: it arrives last.
             result = CDataD::CopyFolder(path, target + relative, 1, names, m_nViewReg, nullptr);
             if (result > 0)
                 result = CDataD::CopyFolder(path, target + relative, -1, names, m_nViewReg, nullptr);
             // A file the copy could not write is no success.
-            if (result > 0 && !SetupsArrived(path, target + relative, m_nViewReg, 0))
+            if (result > 0 && !SetupsArrived(path, target + relative, m_nViewReg, LocalSessionSource()))
                 result = 0;
         }
         CString changed = targetRoot;

@@ -178,7 +178,14 @@ void CBDialog::OnSize(UINT type, int cx, int cy) {
 void CBDialog::SetWndSize() {
     if (!m_hWnd)
         return;
+#ifdef Q5_DESKTOP
+    // The desktop has no instrument task bar: the view takes the work area.
+    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    MoveWindow(work.left, work.top, work.right - work.left, work.bottom - work.top);
+#else
     MoveWindow(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN) - 24);
+#endif
 }
 
 void CBDialog::OnChangingTblSetup() {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace desktop_test;
 
@@ -162,6 +163,15 @@ TEST_F(DesktopWindowBase, WindowMenuWithoutOrientationAndNoCommandBar) {
         EXPECT_EQ(w.GetMenu()->GetMenuState(32801, MF_BYCOMMAND), UINT(-1));
         // No command bar refresh goes to the commander's main window.
         EXPECT_FALSE(main->Heard(WM_MEASWND_REFRESH, 0));
+    });
+}
+
+TEST_F(DesktopWindowBase, ViewTakesTheWholeScreenWithoutTheInstrumentsTaskBar) {
+    View v(g.get(), int(kViewMenu));
+    Run(v, [&](View& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 1280, 1024}));
     });
 }
 

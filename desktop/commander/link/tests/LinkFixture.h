@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -31,6 +32,16 @@ inline void WriteFile(const fs::path& p, const std::string& bytes) {
 inline std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Relative paths of the files below a local folder.
+inline std::set<std::string> FilesBelow(const std::string& root) {
+    std::set<std::string> out;
+    if (fs::exists(root))
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file())
+                out.insert(fs::relative(e.path(), root).string());
+    return out;
 }
 
 // Bytes that differ from block to block.

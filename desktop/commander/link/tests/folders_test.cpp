@@ -42,15 +42,6 @@ protected:
         WriteFile(data + folder + "/A_SEC.dat", Pattern(bytes));
         WriteFile(data + folder + "/Info.txt", "note");
     }
-    // Relative paths of the files below a local folder.
-    static std::set<std::string> Files(const std::string& root) {
-        std::set<std::string> out;
-        if (fs::exists(root))
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.is_regular_file())
-                    out.insert(fs::relative(e.path(), root).string());
-        return out;
-    }
     std::string data;
 };
 
@@ -163,7 +154,7 @@ TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
         EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), to, CREATE_ALWAYS, c.count, patterns, c.mask),
                   c.bytes)
             << n;
-        EXPECT_EQ(Files(target), c.files) << n;
+        EXPECT_EQ(FilesBelow(target), c.files) << n;
         // Folders whose files were all left out are not left behind.
         EXPECT_EQ(fs::exists(target), !c.files.empty()) << n;
     }

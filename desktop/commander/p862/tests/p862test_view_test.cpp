@@ -3,12 +3,14 @@
 // the state kept between openings, its commands, and pictures of it drawn
 // with the fixed-metric test face.
 #include "p862test_records.h"
+#include "DiagramShot.h"
 
 #include "P862Test.h"
 #include "P862TestResources.h"
 
 #include "CL.h"
 #include "CanalData.h"
+#include "ColorText.h"
 #include "GeneralReg.h"
 #include "Globals.h"
 #include "HorzGraphVert.h"
@@ -210,21 +212,7 @@ protected:
         Pump();
         view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
-        CRect all;
-        for (int d = 0; d < P862_DIAGRAMS; ++d) {
-            if (!view->Frame(d)->IsWindowVisible()) continue;
-            CRect r;
-            view->Frame(d)->GetWindowRect(&r);
-            all = all.IsRectEmpty() ? r
-                                    : CRect(std::min(all.left, r.left), std::min(all.top, r.top),
-                                            std::max(all.right, r.right), std::max(all.bottom, r.bottom));
-        }
-        const q5::Raster& screen = *q5::ui::GetScreen();
-        q5::Raster shot(all.Width(), all.Height());
-        for (int y = 0; y < all.Height(); ++y)
-            for (int x = 0; x < all.Width(); ++x)
-                shot.Set(x, y, screen.Get(all.left + x, all.top + y));
-        q5::test::ExpectLikeReference(shot, name);
+        q5::test::ExpectLikeReference(ShownDiagramsShot(*view), name);
     }
 
     q5::test::TempRoots roots;
@@ -285,6 +273,15 @@ TEST_F(P862View, ATestShowsItsDiagramsTablesAndCaptions) {
     EXPECT_FALSE(w.CursorText(P862_FREQ).IsEmpty());
     EXPECT_EQ(w.Frame(P862_FREQ)->m_pMainPaint->m_strCursor[0], w.CursorText(P862_FREQ));
     EXPECT_TRUE(w.Frame(P862_FREQ)->m_pMainPaint->m_strCursor[1].IsEmpty());
+    // Every diagram has room below its plot for its X axis labels and
+    // caption, and no stray value line.
+    for (int d = 0; d < P862_DIAGRAMS; ++d) {
+        EXPECT_GT(w.Frame(d)->m_pMainPaint->m_nAxisShiftY, 1) << d;
+        CString value;
+        if (w.Frame(d)->m_pValueText)
+            w.Frame(d)->m_pValueText->GetText(value);
+        EXPECT_TRUE(value.IsEmpty()) << d << " " << q5::ToUtf8(value.GetString());
+    }
 }
 
 TEST_F(P862View, HistogramBarsAndChronologyColumnsOnScreen) {

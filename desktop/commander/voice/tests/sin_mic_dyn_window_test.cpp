@@ -187,6 +187,21 @@ TEST_F(SinMicDynWindow, SinRecordShowsItsSetupAndTheTestSignalLines) {
             EXPECT_EQ(ComboText(h, smd::kLevel), "-10");
             ASSERT_NE(w.FreqEntry(0), nullptr);
             EXPECT_EQ(w.FreqEntry(0)->GetValueP(), 1020u);
+            // Its digit field lies whole inside its frame.
+            CRect frame;
+            w.FreqEntry(0)->GetClientRect(&frame);
+            int fields = 0;
+            for (CWnd* c = w.FreqEntry(0)->GetWindow(GW_CHILD); c && c->m_hWnd; c = c->GetWindow(GW_HWNDNEXT)) {
+                CRect field;
+                c->GetWindowRect(&field);
+                w.FreqEntry(0)->ScreenToClient(&field);
+                ++fields;
+                EXPECT_TRUE(field.left >= 0 && field.top >= 0 && field.right <= frame.right &&
+                            field.bottom <= frame.bottom)
+                    << field.left << "," << field.top << "," << field.right << "," << field.bottom << " in "
+                    << frame.right << "x" << frame.bottom;
+            }
+            EXPECT_GT(fields, 0);
             // The result lines through the spectrum of the stored second.
             EXPECT_EQ(w.ResultKind(), 3);
             EXPECT_EQ(U8(w.ResultText(0)), "Тип сигнала :      Sin");

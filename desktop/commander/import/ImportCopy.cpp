@@ -1,0 +1,261 @@
+// The import's copies, its texts and its rules.
+#include "ImportCopy.h"
+
+#include "Address.h"
+#include "CL.h"
+#include "CopyRules.h"
+#include "DataD.h"
+#include "Globals.h"
+#include "ModuleIdentity.h"
+#include "RemoteFileFind.h"
+#include "RemoteFolders.h"
+#include "RemoteLink.h"
+#include "VN4App.h"
+
+#include <platform/kernel.h>
+#include <platform/msgbox.h>
+#include <platform/ui.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr TCHAR kSetupName[] = u"TwoCanalSetup.ini";
+constexpr TCHAR kIdentityName[] = u"MetReg.ini";
+constexpr DWORD kIdentitySize = 80;
+constexpr DWORD kBytesPerMinute = 1048576u * 46u; // the link's copy rate
+
+CString WithBackslash(const CString& folder) {
+    if (folder.IsEmpty() || folder[folder.GetLength() - 1] != u'\\')
+        return folder + u'\\';
+    return folder;
+}
+
+CString WithoutBackslash(const CString& folder) {
+    CString f = folder;
+    while (f.GetLength() > 1 && f[f.GetLength() - 1] == u'\\')
+        f.Truncate(f.GetLength() - 1);
+    return f;
+}
+
+CString AppTitle() {
+    CWinApp* app = AfxGetApp();
+    return app && app->m_pszAppName ? CString(app->m_pszAppName) : CString(vn4::kProgramTitle);
+}
+
+int Ask(HWND owner, const CString& text, UINT style) { return ::MessageBox(owner, text, AppTitle(), style); }
+
+// The instrument's sessions as the set-up check reads them over the link.
+class CRemoteSessionSource : public CSessionSource {
+public:
+    bool SetupKind(const CString& setupPath, BYTE& kind) const override {
+        return RemoteGetRegFromTwoCanalData(setupPath, kind);
+    }
+    DWORD Length(const CString& path) const override { return RemoteGetFileLength(path); }
+    std::vector<CString> Subfolders(const CString& folder) const override {
+        std::vector<CString> names;
+        CRemoteFileFind finder;
+        BOOL more = finder.FindFile(WithBackslash(folder) + u"*.*");
+        while (more) {
+            more = finder.FindNextFile();
+            if (finder.IsDirectory() && !finder.IsDots() && !finder.GetFileName().IsEmpty())
+                names.push_back(finder.GetFileName());
+        }
+        finder.Close();
+        return names;
+    }
+};
+
+// The local statistics caches along and below the copied path; the fetched
+// mask folders hold no sessions.
+void RebuildCaches(const CString& destination) {
+    static const CString kNotSessions[1] = {u"_MASK"};
+    CString changed = destination;
+    CDataD::RefreshAfterChanging(changed, false, 1, kNotSessions);
+}
+
+bool NothingToCopy(HWND owner) {
+    Ask(owner, u" Копирование невозможно.\nПроверьте, не нарушена ли связь.", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+} // namespace
+
+CString InstrumentDataFolder() {
+    return CString(CAddress::_BASE_KORVANE_FOLDER()) + u"\\DATA\\";
+}
+
+CString SerialFromIdentity(const BYTE* bytes, std::size_t size) {
+    if (!bytes || size != kIdentitySize)
+        return CString();
+    std::uint16_t number = 0;
+    std::memcpy(&number, bytes + 2, sizeof number);
+    CString digits;
+    USHORTToString_D(number, digits);
+    return u"015" + digits;
+}
+
+CString CardSerial(const CString& cardRoot) {
+    const CString path = WithoutBackslash(cardRoot + InstrumentDataFolder()) + u"\\" + kIdentityName;
+    BYTE image[kIdentitySize] = {};
+    if (CL::GetFileLength(path) != kIdentitySize || !CL::ReadIniFileFullFN(path, image, sizeof image, true))
+        return u"0000000";
+    return SerialFromIdentity(image, sizeof image);
+}
+
+CString ImportArchiveFolder(const CString& serial) {
+    return CAddress::thARCHIVE_FOLDER() + u"Q5#" + serial + u"\\";
+}
+
+CString ImportStatisticsText(DWORD bytes, int sessions, CString* sizePart) {
+    CString size;
+    CString text;
+    if (bytes != 0) {
+        const DWORD kb = bytes / 1024;
+        if (kb > 9216)
+            size.Format(u"%dMB", int(std::lround(double(kb) / 1024.0)));
+        else if (kb >= 1)
+            size.Format(u"%uKB", unsigned(kb));
+        else
+            size.Format(u"%uB", unsigned(bytes));
+        if (sessions != 0)
+            text.Format(u"Сеансов %d\n", sessions);
+        text += size;
+    }
+    if (sizePart)
+        *sizePart = size;
+    return text;
+}
+
+int ImportCopyMinutes(DWORD totalBytes) {
+    const int minutes = int(totalBytes / kBytesPerMinute);
+    return minutes > 1 ? minutes : 0;
+}
+
+ImportDescription ParseImportDescription(const CString& description, bool selected) {
+    ImportDescription d;
+    d.text = description;
+    d.posSecond = description.Find(u"1с");
+    d.posMinute = description.Find(u"1м");
+    d.maskType = description.Find(u"АЧХ");
+    if (selected && description.IsEmpty())
+        d.maskType = 1;
+    const int dollar = description.Find(u'$');
+    if (dollar >= 0) {
+        const int bar = description.Find(u'|', dollar + 1);
+        if (bar >= 0) {
+            d.kindText = description.Mid(dollar + 1, bar - dollar - 1);
+            d.marks = description.Mid(bar + 1);
+        } else {
+            d.kindText = description.Mid(dollar + 1);
+        }
+        d.text = description.Left(dollar);
+    }
+    return d;
+}
+
+ImportCopyButtons AllowedImportCopies(bool selected, const ImportDescription& d) {
+    ImportCopyButtons b;
+    b.full = selected && d.kindText.Find(u"НЕКОРРЕКТНО") < 0;
+    b.minute = b.full && d.posSecond > 0;
+    b.quarter = b.full && (d.posSecond > 0 || d.posMinute > 0);
+    return b;
+}
+
+CStringArray& ImportExcludedNames(int mode, CStringArray& names) {
+    names.RemoveAll();
+    names.Add(kSetupName);
+    if (mode == IMPORT_TO_15M)
+        names.Add(u"_MIN.dat");
+    if (mode != IMPORT_FULL)
+        names.Add(u"_SEC.dat");
+    return names;
+}
+
+CString ImportRelativePath(const CString& path, const CString& sourceRoot, const CString& datePrefix) {
+    const int n = path.GetLength() - sourceRoot.GetLength() + datePrefix.GetLength();
+    if (n <= 0)
+        return CString();
+    return path.Right(std::min(n, path.GetLength()));
+}
+
+void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress) {
+    LPCTSTR instrument = RemoteInstrumentFolder();
+    if (!instrument)
+        return;
+    const TCHAR* const kinds[2] = {cable ? u"\\Cable\\AFC\\Dn" : u"\\VF\\AFC\\Dn",
+                                   cable ? u"\\Cable\\AFC\\Up" : u"\\VF\\AFC\\Up"};
+    for (const TCHAR* kind : kinds) {
+        const CString folder = CString(u"_MASK") + kind;
+        const CString remote = CString(instrument) + u"\\" + folder + u"\\MASK.ini";
+        if (RemoteFileExists(remote) == 0)
+            continue;
+        const CString local = WithBackslash(archiveFolder) + folder + u"\\";
+        if (!CL::MyCreateDirectory(local))
+            continue;
+        // The fetched file keeps clear of the folder's own "MASK.ini".
+        const CString fetched = local + u"MASK.in~";
+        if (RemoteFileToLocal(remote, fetched, CREATE_ALWAYS, true, progress) == 0)
+            continue;
+        CGlobals::UnpackAFPGaugeIniFile(fetched);
+        ::DeleteFileW(fetched);
+    }
+}
+
+bool RemoteImportCopy(const ImportCopyRequest& r) {
+    const DWORD total = RemoteGetFilesLength(r.path, nullptr, 0xFFFFFFFF);
+    if (total == 0)
+        return NothingToCopy(r.owner);
+    if (r.mode == IMPORT_FULL) {
+        if (const int minutes = ImportCopyMinutes(total)) {
+            CString question;
+            question.Format(u" Копирование данных может занять %d-%d минут(ы).\n Начать копирование?  ", minutes,
+                            2 * minutes);
+            if (Ask(r.owner, question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+        }
+    }
+    const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
+    CWaitCursor wait;
+    if (!CL::MyCreateDirectory(r.archiveFolder))
+        return false;
+    if (LPCTSTR instrument = RemoteInstrumentFolder()) {
+        const CString identity = CString(instrument) + u"\\" + kIdentityName;
+        if (RemoteFileExists(identity) != 0)
+            RemoteFileToLocal(identity, r.archiveFolder + kIdentityName, CREATE_ALWAYS, true, r.progress);
+    }
+    CStringArray names;
+    ImportExcludedNames(r.mode, names);
+    const int first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
+                                       r.progress);
+    // Each session's set-up file arrives after its data.
+    const int second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress)
+                                 : 0;
+    const bool arrived = first > 0 && second > 0 &&
+                         SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());
+    FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
+    RebuildCaches(destination);
+    return arrived;
+}
+
+bool LocalImportCopy(const ImportCopyRequest& r) {
+    const DWORD total = CDataD::GetFilesLengthNew(r.path, nullptr, r.mask);
+    if (total == 0)
+        return NothingToCopy(r.owner);
+    const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
+    CWaitCursor wait;
+    if (!CL::MyCreateDirectory(r.archiveFolder))
+        return false;
+    const CString identity = WithoutBackslash(r.cardRoot + InstrumentDataFolder()) + u"\\" + kIdentityName;
+    if (CL::FileExists(identity) != 0)
+        ::CopyFileW(identity, r.archiveFolder + kIdentityName, FALSE);
+    CStringArray names;
+    ImportExcludedNames(r.mode, names);
+    const int first = CDataD::CopyFolder(r.path, destination, int(names.GetSize()), names, r.mask, r.progress);
+    const int second = first > 0 ? CDataD::CopyFolder(r.path, destination, -1, names, r.mask, r.progress) : 0;
+    // A file the copy could not write is no success.
+    const bool arrived = first > 0 && second > 0 && SetupsArrived(r.path, destination, r.mask, LocalSessionSource());
+    RebuildCaches(destination);
+    return arrived;
+}

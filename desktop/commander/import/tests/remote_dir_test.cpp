@@ -1,0 +1,554 @@
+// The import dialog driven as a user would: the kinds shown, the tree of a
+// source, the copy buttons after a selection and the three copies from a
+// card and over the link.
+#include "ImportFixture.h"
+
+#include "ShotFiles.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace import_test;
+
+TEST_F(ImportTest, CardFullCopyTakesEverySessionFileAndTheIdentity) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    CRemoteDir dlg(nullptr);
+    dlg.m_bConnection = 0;
+    dlg.m_LocalRoots = {u"?", u"E:"};
+    dlg.m_bLocalSources = true;
+    bool full = false, minute = false, quarter = false;
+    CString result;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(d.Tree());
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        full = Enabled(h, CRemoteDir::IDC_COPY_FULL);
+        minute = Enabled(h, CRemoteDir::IDC_COPY_1M);
+        quarter = Enabled(h, CRemoteDir::IDC_COPY_15M);
+        Shot(h, "remotedir132-card.png");
+        Click(h, CRemoteDir::IDC_COPY_FULL);
+        result = Text(h, CRemoteDir::IDC_PROGRESS);
+    });
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(minute);
+    EXPECT_TRUE(quarter);
+    EXPECT_EQ(Utf8(result), "Успешно скопировано 10_00_00");
+    const std::string target = archive + "Q5#0151201/";
+    EXPECT_EQ(ReadFile(target + "MetReg.ini"), Identity(0x0C01, false));
+    const std::string session = target + "2026_12/2026_12_15/10_00_00/";
+    for (const auto& [name, bytes] : StatsSession(0, 100))
+        EXPECT_EQ(ReadFile(session + name), bytes) << name;
+    EXPECT_TRUE(fs::exists(session + "FolderParam.ttt"));
+}
+
+TEST_F(ImportTest, LinkQuarterCopyLeavesOutSecondsAndMinutes) {
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    WriteFile(device + "/SD_Card/Korvane/E1/MetReg.ini", Identity(0x0C01, false));
+    BuildCaches(remoteData);
+    Connect();
+    CRemoteDir dlg(nullptr);
+    dlg.m_bConnection = 1;
+    dlg.m_sSerial = u"0151201";
+    CString result, description;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(d.Tree());
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        description = Text(h, CRemoteDir::IDC_DESCRIPTION);
+        Shot(h, "remotedir132-link.png");
+        Click(h, CRemoteDir::IDC_COPY_15M);
+        result = Text(h, CRemoteDir::IDC_PROGRESS);
+    });
+    EXPECT_EQ(Utf8(result), "Успешно скопировано 10_00_00");
+    const std::string session = archive + "Q5#0151201/2026_12/2026_12_15/10_00_00/";
+    EXPECT_TRUE(fs::exists(session + "A_MIN15.dat"));
+    EXPECT_FALSE(fs::exists(session + "A_MIN.dat"));
+    EXPECT_FALSE(fs::exists(session + "A_SEC.dat"));
+    EXPECT_TRUE(fs::exists(session + "TwoCanalSetup.ini"));
+    EXPECT_EQ(ReadFile(archive + "Q5#0151201/MetReg.ini"), Identity(0x0C01, false));
+}
+
+// Which kind boxes exist and are visible: kind -> visible.
+std::map<int, bool> KindBoxes(HWND h) {
+    std::map<int, bool> out;
+    for (int k = 0; k < 12; ++k)
+        if (HWND box = ::GetDlgItem(h, CRemoteDir::IDC_KIND_FIRST + k)) {
+            const int kind = k < 2 ? k : k + 1;
+            out[kind] = ::IsWindowVisible(box) != FALSE;
+        }
+    return out;
+}
+
+TEST_F(ImportTest, KindsShownAndTheCableBoxesFollowTheSourceWithTheOption) {
+    struct Case {
+        BYTE connection, remoteCable, localCable;
+        std::map<int, bool> boxes;
+    };
+    const std::map<int, bool> five = {{0, true}, {1, true}, {3, true}, {4, true}, {5, true}};
+    std::map<int, bool> ten = five, tenHidden = five;
+    for (int k = 6; k <= 10; ++k) {
+        ten[k] = true;
+        tenHidden[k] = false;
+    }
+    const std::vector<Case> cases = {
+        {0, 0, 0, five}, {1, 1, 0, ten}, {0, 1, 0, tenHidden}, {0, 0, 1, ten}, {1, 0, 1, tenHidden}, {0, 1, 1, ten},
+    };
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    BuildCaches(remoteData);
+    Connect();
+    for (const Case& c : cases) {
+        CRemoteDir dlg(nullptr);
+        dlg.m_bConnection = c.connection;
+        dlg.m_bRemoteCable = c.remoteCable;
+        dlg.m_bLocalCable = c.localCable;
+        dlg.m_LocalRoots = {u"E:"};
+        std::map<int, bool> boxes;
+        CString kindName;
+        Run(dlg, [&](CRemoteDir&, HWND h) {
+            boxes = KindBoxes(h);
+            kindName = Text(h, CRemoteDir::IDC_SOURCE_KIND);
+            if (c.connection == 1 && c.remoteCable)
+                Shot(h, "remotedir132-cable.png");
+        });
+        const std::string what = std::to_string(c.connection) + std::to_string(c.remoteCable) +
+                                 std::to_string(c.localCable);
+        EXPECT_EQ(boxes, c.boxes) << what;
+        EXPECT_EQ(dlg.KindsShown(), c.remoteCable || c.localCable ? 11 : 6) << what;
+        EXPECT_EQ(Utf8(kindName), c.connection ? "Zentor Q-5 через USB" : "USB Flash") << what;
+    }
+}
+
+TEST_F(ImportTest, AllKindsAndShowApplyTheEditedMask) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(card + "2026_12/2026_12_15/11_00_00", StatsSession(3, 100));
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:"};
+    dlg.m_iKindMask = 0; // taken as all
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        EXPECT_TRUE(::IsDlgButtonChecked(h, CRemoteDir::IDC_ALL_KINDS) == BST_CHECKED);
+        EXPECT_FALSE(Enabled(h, CRemoteDir::IDC_APPLY));
+        EXPECT_FALSE(Enabled(h, CRemoteDir::IDC_KIND_FIRST));
+        EXPECT_TRUE(::IsDlgButtonChecked(h, CRemoteDir::IDC_KIND_FIRST) == BST_CHECKED);
+        // Unchecking "all" unchecks and frees every box.
+        Click(h, CRemoteDir::IDC_ALL_KINDS);
+        EXPECT_EQ(d.EditedMask(), 0);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_TRUE(Enabled(h, CRemoteDir::IDC_KIND_FIRST + k)) << k;
+            EXPECT_FALSE(::IsDlgButtonChecked(h, CRemoteDir::IDC_KIND_FIRST + k) == BST_CHECKED) << k;
+        }
+        EXPECT_TRUE(Enabled(h, CRemoteDir::IDC_APPLY));
+        // "Показать" with no box shows all kinds again.
+        Click(h, CRemoteDir::IDC_APPLY);
+        EXPECT_EQ(d.EditedMask(), -1);
+        EXPECT_TRUE(::IsDlgButtonChecked(h, CRemoteDir::IDC_ALL_KINDS) == BST_CHECKED);
+        EXPECT_FALSE(Enabled(h, CRemoteDir::IDC_APPLY));
+        // Kind 3 alone (box 2) hides the kind-0 session.
+        Click(h, CRemoteDir::IDC_ALL_KINDS);
+        Click(h, CRemoteDir::IDC_KIND_FIRST + 2);
+        EXPECT_EQ(d.EditedMask(), 1 << 3);
+        Click(h, CRemoteDir::IDC_APPLY);
+        EXPECT_TRUE(Select(d, u"2026_12\\2026_12_15\\11_00_00"));
+        EXPECT_FALSE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        EXPECT_FALSE(Enabled(h, CRemoteDir::IDC_APPLY));
+    });
+    EXPECT_EQ(dlg.m_iKindMask, 1 << 3);
+}
+
+TEST_F(ImportTest, StatisticsAndDescriptionOfASelection) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    WriteFile(card + "2026_12/2026_12_15/10_00_00/Info.txt", std::string("n\0o\0t\0e\0!", 9)); // odd length
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:"};
+    CString name, stats, description, note, monthStats, monthDescription;
+    bool monthFull = false, monthMinute = false;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        name = Text(h, CRemoteDir::IDC_NAME);
+        stats = Text(h, CRemoteDir::IDC_STATS);
+        description = Text(h, CRemoteDir::IDC_DESCRIPTION);
+        note = Text(h, CRemoteDir::IDC_NOTE);
+        ASSERT_TRUE(Select(d, u"2026_12"));
+        monthStats = Text(h, CRemoteDir::IDC_STATS);
+        monthDescription = Text(h, CRemoteDir::IDC_DESCRIPTION);
+        monthFull = Enabled(h, CRemoteDir::IDC_COPY_FULL);
+        monthMinute = Enabled(h, CRemoteDir::IDC_COPY_1M);
+    });
+    EXPECT_EQ(Utf8(name), "10_00_00");
+    EXPECT_EQ(Utf8(stats), " Измерение ошибок\n3KB");
+    EXPECT_EQ(Utf8(note), "note");
+    EXPECT_NE(Utf8(description).find("Интервал 1с"), std::string::npos);
+    // A month: its sessions and size; summarised, with per-second kinds.
+    EXPECT_EQ(Utf8(monthStats), "Сеансов 1\n3KB");
+    EXPECT_EQ(Utf8(monthDescription), " ");
+    EXPECT_TRUE(monthFull);
+    EXPECT_TRUE(monthMinute);
+}
+
+TEST_F(ImportTest, CardMinuteCopyLeavesOutSecondsWhateverTheirCase) {
+    Files session = StatsSession(0, 100);
+    session["b_sec.DAT"] = Pattern(28 * 70);
+    Place(card + "2026_12/2026_12_15/10_00_00", session);
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:"};
+    CString result;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(Select(d, u"2026_12"));
+        Click(h, CRemoteDir::IDC_COPY_1M);
+        result = Text(h, CRemoteDir::IDC_PROGRESS);
+    });
+    EXPECT_EQ(Utf8(result), "Успешно скопировано 2026_12");
+    const std::string target = archive + "Q5#0151201/2026_12/2026_12_15/10_00_00/";
+    EXPECT_EQ(FilesBelow(target), (std::set<std::string>{"A_FULL.dat", "A_MIN.dat", "A_MIN15.dat", "ACanalSetup.ini",
+                                                           "FolderParam.ttt", "TwoCanalSetup.ini"}));
+    // The local caches are rebuilt along the copied path.
+    EXPECT_TRUE(fs::exists(archive + "Q5#0151201/2026_12/FolderParam.ttt"));
+    EXPECT_EQ(ReadFile(target + "A_MIN.dat"), session["A_MIN.dat"]);
+}
+
+TEST_F(ImportTest, LocalSerialIsZerosUntilACardHasAnExact80ByteIdentity) {
+    // A short identity at the card, a full one in a month folder.
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false, 79));
+    WriteFile(card + "2026_12/MetReg.ini", Identity(0x0D02, false));
+    Place(roots.Drive('F') + "/Korvane/E1/DATA/2026_12/2026_12_16/10_00_00", StatsSession(0, 100));
+    WriteFile(roots.Drive('F') + "/Korvane/E1/DATA/MetReg.ini", Identity(0x0C01, false));
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:", u"F:"};
+    dlg.m_sDatePrefix = u"2026_12\\";
+    CString first, second, back;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        first = d.ArchiveFolder();
+        HWND list = ::GetDlgItem(h, CRemoteDir::IDC_SOURCES);
+        ::SendMessage(list, CB_SETCURSEL, 1, 0);
+        ::SendMessage(h, WM_COMMAND, MAKEWPARAM(CRemoteDir::IDC_SOURCES, CBN_SELCHANGE), LPARAM(list));
+        second = d.ArchiveFolder();
+        EXPECT_EQ(Utf8(d.SourceRoot()), "F:\\Korvane\\E1\\DATA\\2026_12\\");
+        EXPECT_TRUE(Select(d, u"2026_12_16"));
+        // Back to the card without an exact identity: zeros again.
+        ::SendMessage(list, CB_SETCURSEL, 0, 0);
+        ::SendMessage(h, WM_COMMAND, MAKEWPARAM(CRemoteDir::IDC_SOURCES, CBN_SELCHANGE), LPARAM(list));
+        back = d.ArchiveFolder();
+        EXPECT_EQ(Utf8(Text(h, CRemoteDir::IDC_ARCHIVE)), " C:\\Korvane\\Q5Archive\\Q5#0000000\\");
+    });
+    EXPECT_EQ(Utf8(first), "C:\\Korvane\\Q5Archive\\Q5#0000000\\");
+    EXPECT_EQ(Utf8(second), "C:\\Korvane\\Q5Archive\\Q5#0151201\\");
+    EXPECT_EQ(Utf8(back), "C:\\Korvane\\Q5Archive\\Q5#0000000\\");
+}
+
+TEST_F(ImportTest, CardCopyThatCannotWriteIsReportedAsFailed) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    // A file where the copy needs the month's folder.
+    WriteFile(archive + "Q5#0151201/2026_12", "in the way");
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:"};
+    CString result;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        Click(h, CRemoteDir::IDC_COPY_FULL);
+        result = Text(h, CRemoteDir::IDC_PROGRESS);
+    });
+    EXPECT_EQ(Utf8(result), "Не удалось скопировать 10_00_00");
+    EXPECT_EQ(ReadFile(archive + "Q5#0151201/2026_12"), "in the way");
+}
+
+// A 100 MB session as the caches count it (its files are small).
+void BigCache(const std::string& folder, std::uint32_t bytes) {
+    std::string cache(108, '\0');
+    cache[0] = 12;
+    const std::uint32_t one = 1;
+    std::memcpy(&cache[4], &one, 4);
+    std::memcpy(&cache[8], &bytes, 4);
+    WriteFile(folder + "/FolderParam.ttt", cache);
+}
+
+TEST_F(ImportTest, LinkFullCopyAsksTheTimeFromTwoMinutes) {
+    const std::string session = remoteData + "2026_12/2026_12_15/10_00_00";
+    Place(session, StatsSession(0, 100));
+    BuildCaches(remoteData);
+    Connect();
+    struct Case {
+        std::uint32_t bytes;
+        std::vector<int> answers;
+        std::vector<std::string> asked;
+        bool copied;
+    };
+    const std::string question = " Копирование данных может занять 2-4 минут(ы).\n Начать копирование?  ";
+    const std::vector<Case> cases = {
+        {100u * 1048576u, {IDNO}, {question}, false},
+        {100u * 1048576u, {IDYES}, {question}, true},
+        {90u * 1048576u, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        BigCache(session, c.bytes);
+        fs::remove_all(archive);
+        if (!c.answers.empty())
+            boxes.Script({c.answers[0]});
+        const std::size_t before = boxes.Texts().size();
+        CRemoteDir dlg(nullptr);
+        dlg.m_bConnection = 1;
+        dlg.m_sSerial = u"0151201";
+        CString result;
+        Run(dlg, [&](CRemoteDir& d, HWND h) {
+            ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+            Click(h, CRemoteDir::IDC_COPY_FULL);
+            result = Text(h, CRemoteDir::IDC_PROGRESS);
+        });
+        std::vector<std::string> asked;
+        const auto texts = boxes.Texts();
+        for (std::size_t i = before; i < texts.size(); ++i)
+            asked.push_back(q5::ToUtf8(texts[i]));
+        EXPECT_EQ(asked, c.asked) << c.bytes;
+        EXPECT_EQ(Utf8(result), c.copied ? "Успешно скопировано 10_00_00" : "Не удалось скопировать 10_00_00");
+        EXPECT_EQ(fs::exists(archive + "Q5#0151201/2026_12/2026_12_15/10_00_00/A_SEC.dat"), c.copied);
+    }
+}
+
+TEST_F(ImportTest, LinkCopyOfAVanishedDeviceFolderTellsTheLinkMayBeBroken) {
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    BuildCaches(remoteData);
+    Connect();
+    CRemoteDir dlg(nullptr);
+    dlg.m_bConnection = 1;
+    CString result;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        fs::remove_all(remoteData + "2026_12");
+        Click(h, CRemoteDir::IDC_COPY_FULL);
+        result = Text(h, CRemoteDir::IDC_PROGRESS);
+    });
+    EXPECT_EQ(Utf8(result), "Не удалось скопировать 10_00_00");
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(q5::ToUtf8(boxes.Texts().back()), " Копирование невозможно.\nПроверьте, не нарушена ли связь.");
+    EXPECT_FALSE(fs::exists(archive + "Q5#0000000/2026_12/2026_12_15/10_00_00"));
+}
+
+// A help viewer that records the topics asked of it.
+class HelpRecorder : public CWnd {
+public:
+    HelpRecorder() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+    ~HelpRecorder() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
+            return TRUE;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<std::u16string> topics;
+};
+
+TEST_F(ImportTest, HelpOpensTheImportTopic) {
+    HelpRecorder help;
+    CRemoteDir dlg(nullptr);
+    Run(dlg, [&](CRemoteDir&, HWND h) {
+        ::SendMessage(h, WM_HELP, 0, 0);
+        ::PostMessage(h, WM_KEYDOWN, VK_F1, 0);
+        q5::test::Pump();
+        // No card: the dialog stays without a tree.
+        EXPECT_EQ(::GetDlgItem(h, CRemoteDir::IDC_TREE), nullptr);
+    });
+    EXPECT_EQ(help.topics, (std::vector<std::u16string>{u"WinInput", u"WinInput"}));
+}
+
+// The combined mask file of a mask folder of the instrument.
+std::string MaskIni(const char16_t* name, const std::string& bytes) {
+    q5shots::tagMaskFile m;
+    m.name = name;
+    m.bytes.assign(bytes.begin(), bytes.end());
+    const std::vector<BYTE> image = q5shots::BuildMaskIni(name, {m});
+    return std::string(image.begin(), image.end());
+}
+
+TEST_F(ImportTest, LinkCopyFetchesTheMasksTheSelectionCallsFor) {
+    const std::string e1 = device + "/SD_Card/Korvane/E1/";
+    Files voice = StatsSession(0, 100);
+    voice["P862.dat"] = Pattern(64);
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", voice);
+    Files afc = {{"TwoCanalSetup.ini", std::string(4, '\0') + char(9) + std::string(83, '\0')},
+                 {"Analog.ini", std::string(1, char(9)) + std::string(47, '\0')},
+                 {"SpectrSgn.dat", Pattern(40)}};
+    Place(remoteData + "2026_12/2026_12_16/09_00_00", afc);
+    const std::vector<std::pair<std::string, const char16_t*>> folders = {
+        {"Cable/AFC/Dn", u"cableDn"}, {"Cable/AFC/Up", u"cableUp"}, {"VF/AFC/Dn", u"vfDn"}, {"VF/AFC/Up", u"vfUp"}};
+    for (const auto& [folder, name] : folders)
+        WriteFile(e1 + "_MASK/" + folder + "/MASK.ini", MaskIni(name, "points of " + folder));
+    BuildCaches(remoteData);
+    Connect();
+    struct Case {
+        const char16_t* select;
+        bool cable;
+    };
+    const std::vector<Case> cases = {
+        {u"2026_12\\2026_12_15\\10_00_00", false}, // a voice-channel session
+        {u"2026_12\\2026_12_16\\09_00_00", true},  // "Спектр,АЧХ"
+        {u"2026_12\\2026_12_16", true},              // a day folder: no description
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(archive);
+        CRemoteDir dlg(nullptr);
+        dlg.m_bConnection = 1;
+        dlg.m_sSerial = u"0151201";
+        dlg.m_bRemoteCable = 1;
+        CString result;
+        Run(dlg, [&](CRemoteDir& d, HWND h) {
+            ASSERT_TRUE(Select(d, c.select));
+            Click(h, CRemoteDir::IDC_COPY_FULL);
+            result = Text(h, CRemoteDir::IDC_PROGRESS);
+        });
+        const std::string what = Utf8(c.select);
+        EXPECT_EQ(Utf8(result).rfind("Успешно скопировано ", 0), 0u) << what;
+        const std::string masks = archive + "Q5#0151201/_MASK/";
+        std::set<std::string> expected;
+        for (const auto& [folder, name] : folders)
+            if ((folder[0] == 'C') == c.cable) {
+                expected.insert(folder + "/" + Utf8(name) + ".txt");
+                EXPECT_EQ(ReadFile(masks + folder + "/" + Utf8(name) + ".txt"), "points of " + folder) << what;
+            }
+        // The fetched files are gone once unpacked.
+        EXPECT_EQ(FilesBelow(masks), expected) << what;
+    }
+}
+
+TEST_F(ImportTest, EachSetUpFileArrivesAfterItsSessionsData) {
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(remoteData + "2026_12/2026_12_15/11_00_00", StatsSession(3, 100, true));
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(card + "2026_12/2026_12_15/11_00_00", StatsSession(3, 100, true));
+    BuildCaches(remoteData);
+    Connect();
+    for (bool link : {true, false}) {
+        fs::remove_all(archive);
+        TextWnd progress(u"");
+        ImportCopyRequest r;
+        r.path = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12" : u"E:\\Korvane\\E1\\DATA\\2026_12";
+        r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0151201");
+        r.cardRoot = u"E:";
+        r.progress = &progress;
+        EXPECT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+        std::vector<std::string> names;
+        for (const CString& t : progress.texts)
+            if (t.Find(u'%') < 0)
+                names.push_back(Utf8(t));
+        // Every data file is written before the first set-up file.
+        const auto firstSetup = std::find(names.begin(), names.end(), "TwoCanalSetup.ini");
+        ASSERT_NE(firstSetup, names.end()) << link;
+        EXPECT_EQ(std::count(firstSetup, names.end(), "TwoCanalSetup.ini"), 2) << link;
+        EXPECT_EQ(std::count(names.begin(), firstSetup, "A_SEC.dat"), 2) << link;
+        EXPECT_EQ(std::count(names.begin(), firstSetup, "B_SEC.dat"), 1) << link;
+        EXPECT_EQ(std::count(firstSetup, names.end(), "A_SEC.dat"), 0) << link;
+        const std::string copied = archive + "Q5#0151201/2026_12/2026_12_15/";
+        for (const char* s : {"10_00_00", "11_00_00"}) {
+            Files source = StatsSession(s[1] == '0' ? 0 : 3, 100, s[1] == '1');
+            for (const auto& [name, bytes] : source)
+                EXPECT_EQ(ReadFile(copied + s + "/" + name), bytes) << link << " " << name;
+        }
+    }
+}
+
+TEST_F(ImportTest, LinkSelectionWithBadNotesCachesAndAVanishingDevice) {
+    const std::string month = remoteData + "2026_12/";
+    Place(month + "2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(month + "2026_12_15/11_00_00", StatsSession(0, 100));
+    BuildCaches(remoteData);
+    // A note of several megabytes, and one of odd length.
+    std::string big;
+    for (int i = 0; i < 2 * 1024 * 1024; ++i)
+        big += i % 64 == 63 ? std::string("\n\0", 2) : std::string("x\0", 2);
+    WriteFile(month + "2026_12_15/10_00_00/Info.txt", big);
+    WriteFile(month + "2026_12_15/11_00_00/Info.txt", std::string("o\0k\0?", 5));
+    // A month cache one byte short counts as no summary.
+    std::string cache = ReadFile(month + "FolderParam.ttt");
+    cache.resize(107);
+    WriteFile(month + "FolderParam.ttt", cache);
+    Connect();
+    CRemoteDir dlg(nullptr);
+    dlg.m_bConnection = 1;
+    int bigNote = 0;
+    CString oddNote, monthDescription, daysAfter;
+    bool treeAfter = false;
+    Run(dlg, [&](CRemoteDir& d, HWND h) {
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\10_00_00"));
+        bigNote = ::GetWindowTextLength(::GetDlgItem(h, CRemoteDir::IDC_NOTE));
+        ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\11_00_00"));
+        oddNote = Text(h, CRemoteDir::IDC_NOTE);
+        ASSERT_TRUE(Select(d, u"2026_12"));
+        monthDescription = Text(h, CRemoteDir::IDC_DESCRIPTION);
+        // The device goes while the tree is listed again.
+        fs::remove_all(device + "/SD_Card/Korvane");
+        HWND list = ::GetDlgItem(h, CRemoteDir::IDC_SOURCES);
+        ::SendMessage(h, WM_COMMAND, MAKEWPARAM(CRemoteDir::IDC_SOURCES, CBN_SELCHANGE), LPARAM(list));
+        q5::test::Pump();
+        // Nothing is listed: the data folder's item goes with its content.
+        treeAfter = d.Tree() && d.Tree()->m_hWnd && !d.Tree()->GetRootItem();
+    });
+    EXPECT_GT(bigNote, 1000);
+    EXPECT_LE(bigNote, 30001);
+    EXPECT_EQ(Utf8(oddNote), " ok");
+    EXPECT_EQ(Utf8(monthDescription), "   ");
+    EXPECT_TRUE(treeAfter);
+}
+
+TEST_F(ImportTest, ACopyWhoseSetUpFileCannotArriveFailsFromEitherSource) {
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+        Place(data + "2026_12/2026_12_15/11_00_00", StatsSession(0, 100));
+    }
+    BuildCaches(remoteData);
+    Connect();
+    for (bool link : {true, false}) {
+        fs::remove_all(archive);
+        // A folder stands where one session's set-up file goes.
+        fs::create_directories(archive + "Q5#0000000/2026_12/2026_12_15/11_00_00/TwoCanalSetup.ini/x");
+        ImportCopyRequest r;
+        r.path = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12" : u"E:\\Korvane\\E1\\DATA\\2026_12";
+        r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.cardRoot = u"E:";
+        EXPECT_FALSE(link ? RemoteImportCopy(r) : LocalImportCopy(r)) << link;
+        // The other session came whole.
+        EXPECT_TRUE(fs::is_regular_file(archive + "Q5#0000000/2026_12/2026_12_15/10_00_00/TwoCanalSetup.ini")) << link;
+        main->Take();
+    }
+}
+
+TEST_F(ImportTest, LayoutOfTheTreeAndTheKindColumn) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    CRemoteDir dlg(nullptr);
+    dlg.m_LocalRoots = {u"E:"};
+    dlg.m_bLocalCable = 1;
+    Run(dlg, [&](CRemoteDir&, HWND h) {
+        auto rect = [h](int id) {
+            RECT r{};
+            ::GetWindowRect(::GetDlgItem(h, id), &r);
+            ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        RECT client{};
+        ::GetClientRect(h, &client);
+        const RECT tree = rect(CRemoteDir::IDC_TREE), sources = rect(CRemoteDir::IDC_SOURCES),
+                   note = rect(CRemoteDir::IDC_NOTE), label = rect(CRemoteDir::IDC_MODES_LABEL);
+        EXPECT_EQ(tree.left, client.left);
+        EXPECT_EQ(tree.top, sources.bottom);
+        EXPECT_EQ(tree.right - tree.left, note.right - note.left);
+        EXPECT_EQ(tree.bottom, note.top - 2);
+        const int lh = label.bottom - label.top;
+        ASSERT_GT(lh, 0);
+        for (int k = 0; k < 10; ++k) {
+            const RECT box = rect(CRemoteDir::IDC_KIND_FIRST + k);
+            EXPECT_EQ(box.top, label.top + lh + 6 + 2 * lh * k) << k;
+            EXPECT_EQ(box.bottom - box.top, 2 * lh) << k;
+        }
+        const int next = label.top + lh + 6 + 2 * lh * 10;
+        EXPECT_EQ(rect(CRemoteDir::IDC_ALL_KINDS).top, next + 4);
+        EXPECT_EQ(rect(CRemoteDir::IDC_APPLY).top, next + 4 + 2 * lh);
+        // Everything stays inside the dialog.
+        EXPECT_LE(rect(CRemoteDir::IDC_APPLY).bottom, rect(CRemoteDir::IDC_COPY_15M).top);
+    });
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The shared rules of the archive copies.
+#include "CopyRules.h"
+
+#include "CL.h"
+
+#include <platform/kernel.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr TCHAR kSetupName[] = u"TwoCanalSetup.ini";
+constexpr int kMaxDepth = 64;
+
+CString WithBackslash(const CString& folder) {
+    if (folder.IsEmpty() || folder[folder.GetLength() - 1] != u'\\')
+        return folder + u'\\';
+    return folder;
+}
+
+class CLocalSessionSource : public CSessionSource {
+public:
+    bool SetupKind(const CString& setupPath, BYTE& kind) const override {
+        return CL::GetRegFromTwoCanalData(setupPath, kind);
+    }
+    DWORD Length(const CString& path) const override { return CL::GetFileLength(path); }
+    std::vector<CString> Subfolders(const CString& folder) const override {
+        std::vector<CString> names;
+        WIN32_FIND_DATAW fd{};
+        HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (fd.cFileName[0] == u'.' || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                names.emplace_back(fd.cFileName);
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        return names;
+    }
+};
+
+bool Arrived(const CString& source, const CString& target, DWORD mask, const CSessionSource& from, int depth) {
+    const CString s = WithBackslash(source), d = WithBackslash(target);
+    BYTE kind = 255;
+    if (from.SetupKind(s + kSetupName, kind)) {
+        if (mask != 0xFFFFFFFFu && (kind >= 32 || !(mask & (1u << kind))))
+            return true;
+        return CL::GetFileLength(d + kSetupName) == from.Length(s + kSetupName);
+    }
+    if (depth > kMaxDepth)
+        return true;
+    for (const CString& name : from.Subfolders(s))
+        if (!Arrived(s + name, d + name, mask, from, depth + 1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CopyNameSelected(const CString& name, int mode, const CStringArray& patterns) {
+    if (mode == 0)
+        return true;
+    CString upper = name;
+    upper.MakeUpper();
+    const int n = std::min<int>(mode < 0 ? -mode : mode, int(patterns.GetSize()));
+    bool named = false;
+    for (int i = 0; i < n && !named; ++i) {
+        CString pattern = patterns[i];
+        pattern.MakeUpper();
+        named = !pattern.IsEmpty() && upper.Find(pattern) >= 0;
+    }
+    return mode > 0 ? !named : named;
+}
+
+const CSessionSource& LocalSessionSource() {
+    static const CLocalSessionSource source;
+    return source;
+}
+
+bool SetupsArrived(const CString& source, const CString& target, DWORD mask, const CSessionSource& from) {
+    return Arrived(source, target, mask, from, 0);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The rules that every copy of archive sessions shares, whether it reads a
+// local card or the instrument over the link: which files the name patterns
+// select, and whether each session's set-up file arrived at the target.
+
+#include <platform/base.h>
+
+#include <vector>
+
+// mode 0 selects every file; mode > 0 leaves out, mode < 0 keeps only the
+// files whose names contain one of the first |mode| patterns. Names and
+// patterns are compared without regard to case.
+bool CopyNameSelected(const CString& name, int mode, const CStringArray& patterns);
+
+// The source tree of a copy as the check reads it.
+class CSessionSource {
+public:
+    virtual ~CSessionSource() = default;
+    // Byte 4 (the registration kind) of a set-up file; false when unreadable.
+    virtual bool SetupKind(const CString& setupPath, BYTE& kind) const = 0;
+    // A file's length, 0xFFFFFFFF when it cannot be opened.
+    virtual DWORD Length(const CString& path) const = 0;
+    // The names of the sub-folders.
+    virtual std::vector<CString> Subfolders(const CString& folder) const = 0;
+};
+
+// The source on this computer's own files.
+const CSessionSource& LocalSessionSource();
+
+// True when every session of the kinds in the mask (0xFFFFFFFF all) below the
+// source has its "TwoCanalSetup.ini", the mark of a complete copy, at the
+// target with the source's length.
+bool SetupsArrived(const CString& source, const CString& target, DWORD mask, const CSessionSource& from);
