@@ -56,7 +56,20 @@ record() {
   sleep 1 # the next session's folder is newer than the mark
   "$bin/zentor-q5" --quiet "$@" >/dev/null
   sessions[$name]=$(newest_session)
+  kept+=("$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)")
   echo "recorded $name: ${sessions[$name]}"
+}
+kept=()
+
+# Removes the session folders a shot recorded: the names of one minute of
+# start seconds would run out otherwise.
+forget_shot_sessions() {
+  local dir k keep
+  while IFS= read -r dir; do
+    keep=0
+    for k in "${kept[@]}"; do [ "$k" = "$dir" ] && keep=1; done
+    [ "$keep" = 1 ] || rm -rf "$dir"
+  done < <(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/shot-mark")
 }
 
 # shot SECTION FILE OPTIONS...: one run of the stand-in with the main screen,
@@ -65,6 +78,7 @@ shot() {
   local section=$1 file=$2
   shift 2
   local err=$work/err.txt rc=0
+  touch "$work/shot-mark"
   Q5_SCREENSHOT=$out/$file Q5_SCREENSHOT_TIMEOUT=120 "$bin/zentor-q5" --quiet --windows "$@" \
     >/dev/null 2>"$err" || rc=$?
   local note="" name=${file%.png}
@@ -74,6 +88,7 @@ shot() {
     rm -f "$out/$file"
     file=""
   fi
+  forget_shot_sessions
   echo "$section|$name|$file|$note" >>"$rows"
 }
 
