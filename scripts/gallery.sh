@@ -54,7 +54,7 @@ record() {
   shift
   touch "$work/mark"
   sleep 1 # the next session's folder is newer than the mark
-  "$bin/zentor-q5" --quiet "$@" >/dev/null
+  (cd "$work" && "$bin/zentor-q5" --quiet "$@" >/dev/null)
   sessions[$name]=$(newest_session)
   kept+=("$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)")
   echo "recorded $name: ${sessions[$name]}"
@@ -79,8 +79,9 @@ shot() {
   shift 2
   local err=$work/err.txt rc=0
   touch "$work/shot-mark"
-  Q5_SCREENSHOT=$out/$file Q5_SCREENSHOT_TIMEOUT=120 "$bin/zentor-q5" --quiet --windows "$@" \
-    >/dev/null 2>"$err" || rc=$?
+  # Started in the work folder: nothing it leaves lands in the repository.
+  (cd "$work" && Q5_SCREENSHOT=$out/$file Q5_SCREENSHOT_TIMEOUT=120 "$bin/zentor-q5" --quiet --windows "$@" \
+    >/dev/null 2>"$err") || rc=$?
   local note="" name=${file%.png}
   if [ "$rc" -ne 0 ] || [ ! -s "$out/$file" ]; then
     note=$(grep -v '^Q5_SCREENSHOT' "$err" | head -n 1 | sed 's/^zentor-q5: //')
