@@ -17,4 +17,13 @@ constexpr UINT WM_HOST_RECORDING_ENDS = WM_APP + 41;
 // The main screen's command of the cable-analysis set-up (cable registrations).
 constexpr UINT ID_HOST_CABLE_SETUP = 32997;
 
+// Commands of the windows that the main screen opens by name only (--open):
+// the interval table (as the analysis window asks for it), the norms dialog
+// (through the result tables' "Нормы"), the cable frequency response and the
+// cable spectrum (each only in its registrations).
+constexpr UINT ID_HOST_INTERVALS = 33011;
+constexpr UINT ID_HOST_NORMS = 33012;
+constexpr UINT ID_HOST_CABLE_AFC = 33013;
+constexpr UINT ID_HOST_CABLE_SPECTRUM = 33014;
+
 } // namespace q5host

@@ -29,6 +29,7 @@
 #include "LF.h"
 #include "MainSource.h"
 #include "PowerTank.h"
+#include "Profiles.h"
 #include "SpAnalog.h"
 #include "VoiceCableMessages.h"
 #include "VoiceStore.h"
@@ -59,6 +60,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdint>
@@ -92,6 +94,9 @@ constexpr int kVoiceMinSeconds = 60;
 // An MTJ session without --seconds ends with its run, or after a day.
 constexpr int kMTJMaxSeconds = 86400;
 
+// The imitation's frame structure unless --structure gives another: PCM31C.
+constexpr int kImitationStructure = 2;
+
 struct HostOptions {
     int seconds = 70;  // session seconds to record (70 gives a whole minute record)
     bool fast = true;  // run the clock as fast as the threads allow
@@ -104,11 +109,15 @@ struct HostOptions {
     // the device under test on the virtual measuring module; its main screen
     // drives the run (-1: none).
     int mtjPort = -1;
+    // The E1 line's frame structure on both ports (0 unframed .. 4 PCM30C).
+    int frameStructure = kImitationStructure;
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
     // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
     bool windows = false;
     UINT firstWindow = 0;
+    std::string firstWindowName; // its name on the command line
+    bool portrait = false;       // the screen turned to portrait before the main screen shows
     // False: the windowed run starts without a recording, and its main screen starts one.
     bool recordAtStart = true;
     // A stored session opened at start as the archive browser opens it (empty: none).
@@ -141,6 +150,9 @@ struct PortTotals {
 // What a recording left behind.
 struct HostResult {
     bool ok = false;
+    // The window asked for with --open that the session does not offer (its
+    // title; empty: none).
+    std::u16string refusedWindow;
     CString error;             // why it failed
     bool storageFailed = false; // the card failed while the session was recorded
     int secondsAsked = 0;
@@ -272,20 +284,59 @@ inline std::string StorageProblem(const char16_t* card, int kbNeeded) {
 }
 
 // The windows and dialogs the windowed run can open first, by name: their
-// window-switch or main-screen commands (0: no such name).
+// window-switch or main-screen commands, and what each is for --help.
+struct HostWindowName {
+    const char* name;
+    UINT command;
+    const char* what;
+};
+inline const std::vector<HostWindowName>& HostWindowNames() {
+    static const std::vector<HostWindowName> names = {
+        {"insertion", 32822, "error and defect insertion"},
+        {"cas", 32844, "the CAS test (--structure PCM30 or PCM30C)"},
+        {"sisa", 32846, "the Si/Sa test"},
+        {"frames", 32773, "the frame view"},
+        {"distortion", 1196, "the impairment window"},
+        {"line", 32991, "the line settings"},
+        {"pattern", 32992, "the test pattern"},
+        {"profiles", 32993, "the profiles"},
+        {"setup", 32786, "the general settings"},
+        {"archive", ID_HOST_ARCHIVE, "the archive browser"},
+        {"tables", 32774, "the result tables"},
+        {"norms", ID_HOST_NORMS, "the norms dialog, over the result tables"},
+        {"analysis", 32772, "the error analysis (A_N, A_E, A_D: time series)"},
+        {"intervals", ID_HOST_INTERVALS, "the interval table"},
+        {"jitter", 1503, "the jitter window (cable sessions: spectrum)"},
+        {"pulse", 264, "the pulse window (A_F: cable frequency response)"},
+        {"jtf", 32994, "the JTF window"},
+        {"jt-setup", 32995, "the JTF/MTJ set-up"},
+        {"mtj", 32996, "the MTJ window (also a stored \"MTJ.dat\")"},
+        {"cable-setup", ID_HOST_CABLE_SETUP, "the cable set-up (stored: the session's norms)"},
+        {"cable-spectrum", ID_HOST_CABLE_SPECTRUM, "the cable spectrum (A_N, A_E, A_D, A_F)"},
+        {"cable-afc", ID_HOST_CABLE_AFC, "the cable frequency response (A_F)"},
+        {"refl", 33010, "the reflectogram (A_R)"},
+        {"voice", ID_SINMICDYN_WND, "the voice-channel spectrum (--voice)"},
+        {"afc", 112, "the voice-channel frequency response (--voice)"},
+    };
+    return names;
+}
+
+// The command of a window's name (0: no such name).
 inline UINT WindowCommandOf(const std::string& name) {
-    static const struct {
-        const char* name;
-        UINT command;
-    } kNames[] = {{"insertion", 32822}, {"cas", 32844},      {"sisa", 32846},     {"frames", 32773},
-                  {"line", 32991},      {"pattern", 32992}, {"profiles", 32993}, {"setup", 32786},
-                  {"archive", ID_HOST_ARCHIVE}, {"tables", 32774}, {"analysis", 32772}, {"jitter", 1503},
-                  {"pulse", 264}, {"cable-setup", ID_HOST_CABLE_SETUP}, {"voice", ID_SINMICDYN_WND}, {"afc", 112},
-                  {"mtj", 32996}};
-    for (const auto& n : kNames)
+    for (const HostWindowName& n : HostWindowNames())
         if (name == n.name)
             return n.command;
     return 0;
+}
+
+// The frame structures the imitation can run with, in the set-up's order.
+inline int FrameStructureOf(const std::string& name) {
+    static const char* const kAscii[] = {"NONE", "PCM31", "PCM31C", "PCM30", "PCM30C"};
+    static const char* const kOwn[] = {"НЕСТР", "ИКМ31", "ИКМ31С", "ИКМ30", "ИКМ30С"};
+    for (int i = 0; i < 5; ++i)
+        if (name == kAscii[i] || name == kOwn[i])
+            return i;
+    return -1;
 }
 
 // Parses the command line; false with a message for a bad one.
@@ -339,10 +390,22 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             out.windows = true;
         } else if (a == "--idle") {
             out.recordAtStart = false;
+        } else if (a == "--portrait") {
+            out.portrait = true;
         } else if (value("--open", v)) {
             out.firstWindow = WindowCommandOf(v);
+            out.firstWindowName = v;
             if (out.firstWindow == 0) {
-                message = "--open takes insertion, cas, sisa, frames, line, pattern, profiles, setup, archive, tables, analysis, jitter, pulse, cable-setup, voice, afc or mtj";
+                message = "--open takes";
+                const std::vector<HostWindowName>& names = HostWindowNames();
+                for (size_t n = 0; n < names.size(); ++n)
+                    message += std::string(n == 0 ? " " : n + 1 == names.size() ? " or " : ", ") + names[n].name;
+                return false;
+            }
+        } else if (value("--structure", v)) {
+            out.frameStructure = FrameStructureOf(v);
+            if (out.frameStructure < 0) {
+                message = "--structure takes NONE, PCM31, PCM31C, PCM30 or PCM30C";
                 return false;
             }
         } else if (value("--session", v)) {
@@ -370,6 +433,10 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
             return false;
         }
     }
+    if (out.frameStructure != kImitationStructure && (out.cable || out.voice)) {
+        message = "--structure sets the E1 line: it cannot go with --cable or --voice";
+        return false;
+    }
     if (out.mtjPort >= 0 && (out.cable || out.voice)) {
         message = "--mtj records an E1 session: it cannot go with --cable or --voice";
         return false;
@@ -381,51 +448,63 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 }
 
 inline const char* HostUsage() {
-    return "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice] [--mtj A|B]\n"
-           "                 [--quiet] [--calibration-report] [--log]\n"
-           "                 [--windows [--open NAME]] [--session FOLDER]\n"
-           "Records an imitation session of N session seconds (default 70) onto the\n"
-           "instrument's storage card and prints the session folder and each port's\n"
-           "totals of errored, severely errored and unavailable seconds.\n"
-           "  --clock fast  run the clock as fast as the program allows (default)\n"
-           "  --clock real  run in real time\n"
-           "  --cable A_N|A_E|A_D  record a cable-analysis session instead (noise level,\n"
-           "                E1 signal level or attenuation) and print its number of second\n"
-           "                records and the minimum and maximum of the level (A_D: of the\n"
-           "                attenuation); missing imitation inputs are written first\n"
-           "  --voice       record a voice-channel session instead: a 1020 Hz test signal\n"
-           "                on channel A, time slot 1, kept as snapshots with their\n"
-           "                evaluation, then P.862 tests until two results are kept; the\n"
-           "                received channel plays on the device Q5_AUDIO chooses (with\n"
-           "                --clock fast the null device instead of ALSA); it records\n"
-           "                at least 60 seconds, the shortest session that opens;\n"
-           "                --seconds is ignored\n"
-           "  --mtj A|B     run an MTJ measurement (registration kind 4) on port A or B\n"
-           "                instead, against an imitated device under test on a virtual\n"
-           "                measuring module that passes half of each frequency's start\n"
-           "                amplitude; the set-up is INI_MTJ\\JTSetup.ini of the instrument\n"
-           "                folder (without it: list 0 from its first frequency, full\n"
-           "                search, 10-second steps); with the main screen (--open mtj\n"
-           "                shows the run); it ends with the search (or after --seconds)\n"
-           "                and prints each frequency's result; missing firmware files of\n"
-           "                the virtual module are written first\n"
-           "  --calibration-report  also write the imitated module's calibration report\n"
-           "  --windows     show the main screen while recording (headless unless\n"
-           "                Q5_DISPLAY=sdl); --open NAME opens a window or dialog first:\n"
-           "                insertion, cas, sisa, frames, line, pattern, profiles, setup,\n"
-           "                archive (the archive browser), tables, analysis, jitter, pulse\n"
-           "                (in an A_F session the cable frequency response), voice (the\n"
-           "                voice-channel spectrum), afc (the voice-channel frequency response),\n"
-           "                cable-setup (the cable set-up, with --cable),\n"
-           "                mtj (the MTJ window, on a stored session's \"MTJ.dat\");\n"
-           "                --idle: the recording starts from the main screen\n"
-           "  --session FOLDER  open the stored session (its Windows path, as\n"
-           "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
-           "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
-           "                this run: the recording's start and stop, the windows'\n"
-           "                entries and exits, and the faults the library logs\n"
-           "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
-           "failed during the recording (the seconds stored up to it are kept).\n";
+    static const std::string text = [] {
+        std::string u = "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice] [--mtj A|B]\n"
+               "                 [--structure NONE|PCM31|PCM31C|PCM30|PCM30C] [--quiet]\n"
+               "                 [--calibration-report] [--log]\n"
+               "                 [--windows [--idle] [--portrait] [--open NAME]]\n"
+               "                 [--session FOLDER]\n"
+               "Records an imitation session of N session seconds (default 70) onto the\n"
+               "instrument's storage card and prints the session folder and each port's\n"
+               "totals of errored, severely errored and unavailable seconds.\n"
+               "  --clock fast  run the clock as fast as the program allows (default)\n"
+               "  --clock real  run in real time\n"
+               "  --cable A_N|A_E|A_D  record a cable-analysis session instead (noise level,\n"
+               "                E1 signal level or attenuation) and print its number of second\n"
+               "                records and the minimum and maximum of the level (A_D: of the\n"
+               "                attenuation); missing imitation inputs are written first\n"
+               "  --voice       record a voice-channel session instead: a 1020 Hz test signal\n"
+               "                on channel A, time slot 1, kept as snapshots with their\n"
+               "                evaluation, then P.862 tests until two results are kept; the\n"
+               "                received channel plays on the device Q5_AUDIO chooses (with\n"
+               "                --clock fast the null device instead of ALSA); it records\n"
+               "                at least 60 seconds, the shortest session that opens;\n"
+               "                --seconds is ignored\n"
+               "  --mtj A|B     run an MTJ measurement (registration kind 4) on port A or B\n"
+               "                instead, against an imitated device under test on a virtual\n"
+               "                measuring module that passes half of each frequency's start\n"
+               "                amplitude; the set-up is INI_MTJ\\JTSetup.ini of the instrument\n"
+               "                folder (without it: list 0 from its first frequency, full\n"
+               "                search, 10-second steps); with the main screen (--open mtj\n"
+               "                shows the run); it ends with the search (or after --seconds)\n"
+               "                and prints each frequency's result; missing firmware files of\n"
+               "                the virtual module are written first\n"
+               "  --calibration-report  also write the imitated module's calibration report\n"
+               "  --structure S the E1 line's frame structure on both ports: NONE (НЕСТР),\n"
+               "                PCM31 (ИКМ31), PCM31C (ИКМ31С, the default), PCM30 (ИКМ30) or\n"
+               "                PCM30C (ИКМ30С); PCM30 and PCM30C carry CAS, for the CAS test\n"
+               "  --windows     show the main screen while recording (headless unless\n"
+               "                Q5_DISPLAY=sdl); --idle: the recording starts from the main\n"
+               "                screen; --portrait: the screen starts turned to portrait (480 x\n"
+            "                640); --open NAME opens a window or dialog first (one that\n"
+               "                the session does not offer ends the program with code 4):\n";
+        for (const HostWindowName& n : HostWindowNames()) {
+            std::string line = "                " + std::string(n.name);
+            line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
+            u += line + n.what + "\n";
+        }
+        u +=
+               "  --session FOLDER  open the stored session (its Windows path, as\n"
+               "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
+               "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
+               "                this run: the recording's start and stop, the windows'\n"
+               "                entries and exits, and the faults the library logs\n"
+               "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
+               "failed during the recording (the seconds stored up to it are kept), 4 the\n"
+               "window asked for with --open is not offered in this session.\n";
+        return u;
+    }();
+    return text.c_str();
 }
 
 class CHostProgram : public q5::WindowHandler {
@@ -559,13 +638,12 @@ private:
         for (int port = 0; port < 2; ++port) {
             tagCanalData& cd = m_pSource->m_CanalData[port];
             std::memset(&cd, 0, sizeof cd);
+            // Nothing inserted: each error type keeps the pair (1, 3) the
+            // insertion window writes for a type not inserted, so that the
+            // window opens unchanged.
+            ResetInsertionPart(cd);
             cd.usON = 1;
-            cd.usCycleStr = 2;
-            // No error type is inserted: each keeps the ratio pair (1, 3), 1E-3.
-            for (auto& pair : cd.ins.bErrRate) {
-                pair[0] = 1;
-                pair[1] = 3;
-            }
+            cd.usCycleStr = std::uint16_t(m_pCable || m_pVoice ? kImitationStructure : m_Options.frameStructure);
             // The imitation measures bit errors, so an E1 session carries the
             // payload test that measures them: 2^15-1 in time slots 1..31.
             if (!m_pCable && !m_pVoice) {

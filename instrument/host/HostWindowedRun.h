@@ -40,13 +40,19 @@ public:
                     std::fprintf(stderr, "zentor-q5: %s\n", q5::ToUtf8(line).c_str());
             });
             const HWND main = m_pScreen->CreateScreen();
+            if (m_Options.portrait)
+                m_pScreen->RotateScreen();
             m_pMainWnd = m_pScreen.get();
-            if (m_Options.firstWindow)
+            if (m_Options.firstWindow) {
+                m_pScreen->SetFirstWindow(m_Options.firstWindow);
                 ::PostMessage(main, WM_COMMAND, m_Options.firstWindow, 0);
+            }
             return main;
         };
         CHostProgram host(options);
         m_Result = host.Run();
+        if (m_pScreen)
+            m_Result.refusedWindow = m_pScreen->Refused();
         m_pMainWnd = nullptr;
         m_pScreen.reset();
         // The display's thread ends before the program's statics go.

@@ -59,6 +59,7 @@
 #include <platform/screen.h>
 #include <platform/ui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -325,12 +326,34 @@ public:
         m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, RunProfiles});
         m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
         m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
+        // A stored cable session's set-up edits its norms.
         m_Table.push_back({ID_HOST_CABLE_SETUP, u"Настройка анализа кабеля",
-                           [](CGlobals& gl) { return gl.IsRegAnalog(); }, {}, PlainDialog<CAnalogSetup>()});
+                           [](CGlobals& gl) {
+                               return gl.IsRegAnalog() || ((gl.m_Mode & 4) && gl.m_pSource && gl.m_pSource->IsSavedAnalog());
+                           },
+                           {}, PlainDialog<CAnalogSetup>()});
         m_Table.push_back({ID_HOST_STOP_RECORDING, u"Стоп записи", {}, {}, {}});
         // The cable windows, below the screen's rows: opened by their commands.
         m_Table.push_back({kReflWindow, u"Рефлектометр", ReflIsPossible, MakeReflWindow, {}});
         AddCableSpectrum();
+        // Windows the main screen opens by name only: the cable spectrum and
+        // frequency response each in their own registrations, the interval
+        // table and the norms dialog (over the result tables) as the analysis
+        // window and the result tables open them.
+        m_Table.push_back({ID_HOST_CABLE_SPECTRUM, u"Спектр кабеля", IsCableSpectrumKind,
+                           [](CGlobals* gl) -> CBDialog* {
+                               return new CSpAView(nullptr, kCableSpectrTemplate, 0, kMeasurementToolBar, gl);
+                           },
+                           {}, false});
+        m_Table.push_back({ID_HOST_CABLE_AFC, u"АЧХ кабеля", IsCableA_F,
+                           [](CGlobals* gl) -> CBDialog* {
+                               return new CA_AFP(nullptr, kCableAfpTemplate, 0, kMeasurementToolBar, gl);
+                           },
+                           {}, false});
+        m_Table.push_back({ID_HOST_INTERVALS, u"Таблица интервалов",
+                           [](CGlobals& gl) { return gl.ProcessIsPossible(); }, {}, {}, false});
+        m_Table.push_back({ID_HOST_NORMS, u"Нормы", [](CGlobals& gl) { return gl.TableIsPossible(); }, {}, {},
+                           false});
         // The voice-channel windows open by their commands only.
         const auto voice = [](CGlobals& gl) { return gl.SinMicDynIsPossible(); };
         for (UINT command : {UINT(ID_SINMICDYN_WND), kVoiceSpectrum})
@@ -380,6 +403,12 @@ public:
         return nullptr;
     }
 
+    // The command posted as the program's first window: when its gate is
+    // closed, the program ends (Refused names it) instead of showing the
+    // main screen.
+    void SetFirstWindow(UINT command) { m_FirstWindow = command; }
+    const std::u16string& Refused() const { return m_Refused; }
+
     // The measurement window that runs now (null: the main screen shows).
     CBDialog* OpenWindow() const { return m_pOpen; }
     UINT OpenCommand() const { return m_OpenCommand; }
@@ -410,12 +439,43 @@ public:
             ++m_CableAnnounced;
     }
 
-    // The places of the rows on the screen (for clicks and painting).
+    // The places of the listed rows on the screen (for clicks and painting),
+    // every one of them inside the screen in either orientation: the
+    // recording's row keeps a place of its own above the status strip, the
+    // others stand in as few columns as fit between the title and it, their
+    // pitch shrunk down to kMinRowPitch before a column is added.
     CRect RowRect(size_t index) const {
-        const int w = ::GetSystemMetrics(SM_CXSCREEN);
-        const int top = 40 + int(index) * 34;
-        return CRect(40, top, w - 40, top + 28);
+        const std::vector<const HostWindowEntry*> rows = Listed();
+        if (index >= rows.size())
+            return CRect();
+        const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+        const int recordTop = h - kStatusStripHeight - kRowPitch;
+        if (rows[index]->command == ID_HOST_STOP_RECORDING)
+            return CRect(kRowMargin, recordTop, w - kRowMargin, recordTop + kRowPitch - kRowGap);
+        int count = 0, place = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->command != ID_HOST_STOP_RECORDING) {
+                if (i == index)
+                    place = count;
+                ++count;
+            }
+        const int height = recordTop - kRowGap - kRowsTop;
+        int columns = 1, pitch = kRowPitch;
+        for (;; ++columns) {
+            const int perColumn = (count + columns - 1) / columns;
+            pitch = perColumn > 0 ? std::min(kRowPitch, height / perColumn) : kRowPitch;
+            if (pitch >= kMinRowPitch || perColumn <= 1)
+                break;
+        }
+        const int perColumn = std::max(1, (count + columns - 1) / columns);
+        const int width = (w - 2 * kRowMargin - (columns - 1) * kRowGap) / columns;
+        const int left = kRowMargin + (place / perColumn) * (width + kRowGap);
+        const int top = kRowsTop + (place % perColumn) * pitch;
+        return CRect(left, top, left + width, top + pitch - kRowGap);
     }
+    // The rows' pitch (each row takes it less the gap), the smallest one
+    // taken before a second column, the margins and the rows' first line.
+    static constexpr int kRowPitch = 34, kMinRowPitch = 28, kRowGap = 6, kRowMargin = 24, kRowsTop = 40;
     static CRect StatusRect() {
         const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
         return CRect(0, h - kStatusStripHeight, w, h);
@@ -435,8 +495,30 @@ public:
             m_Pending = command;
             return true;
         }
+        const bool first = command == m_FirstWindow;
+        if (first)
+            m_FirstWindow = 0;
         if (row->gate && m_pGlobals && !row->gate(*m_pGlobals)) {
+            if (first) {
+                // The window asked for at the start is not offered in this
+                // session: the program ends instead of showing the main screen.
+                m_Refused = row->title;
+                ::PostQuitMessage(0);
+                return true;
+            }
             Say(u"окно " + Number(command) + u" сейчас недоступно");
+            return true;
+        }
+        if (command == ID_HOST_INTERVALS) {
+            OpenInfoWindow(NewestSecond(), 0);
+            return true;
+        }
+        if (command == ID_HOST_NORMS) {
+            // The result tables open, and their "Нормы" at once.
+            m_bNormsAsked = true;
+            RunWindows(ID_TABLES_WND);
+            m_bNormsAsked = false;
+            TakePending();
             return true;
         }
         if (command == ID_HOST_STOP_RECORDING) {
@@ -532,6 +614,11 @@ public:
         case WM_COMMAND:
             if (RunCommand(UINT(LOWORD(w))))
                 return 0;
+            if (LOWORD(w) == ID_WND_116) {
+                // A window switch of the window base that names no window.
+                Say(u"окна 116 ещё нет");
+                return 0;
+            }
             if (LOWORD(w) == ID_PAUSE) {
                 ToggleStopFrame();
                 return 0;
@@ -594,6 +681,11 @@ public:
             // The registration's end stops a run still searching.
             if (m_pMTJ)
                 m_pMTJ->End();
+            return 0;
+        case kOpenNorms:
+            // The result tables run: their "Нормы" is pressed.
+            if (m_pOpen && m_pOpen->m_hWnd && m_pOpen->IsKindOf(RUNTIME_CLASS(CTables)))
+                m_pOpen->PostMessage(WM_COMMAND, MAKEWPARAM(CTables::IDC_NORMS, BN_CLICKED), 0);
             return 0;
         case kFreeAdcCopy:
             // Posted right behind the block's WM_ADC_SAMPLES: the window has handled it.
@@ -709,6 +801,8 @@ public:
 
     // The host's own message that frees a relayed ADC block.
     static constexpr UINT kFreeAdcCopy = WM_USER + 0x3F0;
+    // The host's own message that presses the result tables' "Нормы".
+    static constexpr UINT kOpenNorms = WM_USER + 0x3F1;
 
 private:
     // ---- The cable spectrum window ------------------------------------------
@@ -832,6 +926,8 @@ private:
             return;
         if (frames)
             WantFrames(true);
+        if (m_bNormsAsked)
+            ::PostMessage(m_hWnd, kOpenNorms, 0, 0); // heard in the window's modal run
         m_pOpen->DoModal();
         if (frames)
             WantFrames(false);
@@ -878,6 +974,15 @@ private:
 
     bool Recording() const { return m_pGlobals && m_pGlobals->m_Recording != 0; }
 
+    // The session's newest second: the live one, or a stored session's last.
+    int NewestSecond() const {
+        if (!m_pGlobals)
+            return 0;
+        const bool live = (m_pGlobals->m_Mode & 1) && !(m_pGlobals->m_Mode & 4);
+        return live || !m_pGlobals->m_pSource ? m_pGlobals->m_LiveSec
+                                              : std::max(0, int(m_pGlobals->m_pSource->GetSavedSeconds()) - 1);
+    }
+
     void Say(const std::u16string& line) {
         m_Lines.push_back(line);
         if (m_Log)
@@ -896,7 +1001,7 @@ private:
         CFont* old = font ? dc.SelectObject(font) : nullptr;
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(255, 255, 255));
-        dc.TextOut(40, 12, CString(u"Zentor Q-5 — Главное меню"));
+        dc.TextOut(kRowMargin, 12, CString(u"Zentor Q-5 — Главное меню"));
         const std::vector<const HostWindowEntry*> rows = Listed();
         for (size_t i = 0; i < rows.size(); ++i) {
             const HostWindowEntry& row = *rows[i];
@@ -906,7 +1011,7 @@ private:
             dc.Draw3dRect(&r, RGB(255, 255, 255), RGB(40, 40, 40));
             dc.SetTextColor(open ? RGB(0, 0, 0) : RGB(70, 70, 70));
             const bool start = row.command == ID_HOST_STOP_RECORDING && !Recording();
-            dc.TextOut(r.left + 12, r.top + 6, CString(start ? u"Начать запись" : row.title.c_str()));
+            dc.TextOut(r.left + 12, r.top + (r.Height() - 16) / 2, CString(start ? u"Начать запись" : row.title.c_str()));
         }
         PaintStatus(dc);
         if (old)
@@ -941,6 +1046,9 @@ private:
     UINT m_Pending = 0;
     bool m_bDialog = false;
     bool m_bPaused = false;
+    UINT m_FirstWindow = 0;
+    std::u16string m_Refused;
+    bool m_bNormsAsked = false;
     int m_StatusRepaints = 0;
     bool m_InfoPending = false;
     int m_InfoCursor = 0;

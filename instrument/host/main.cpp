@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
     q5::ui::CloseOnEndSignals();
     q5host::CHostProgram host(options);
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
+    if (!result.refusedWindow.empty()) {
+        std::fprintf(stderr, "zentor-q5: --open %s: the window \"%s\" is not offered in this session\n",
+                     options.firstWindowName.c_str(), q5::ToUtf8(result.refusedWindow).c_str());
+        return 4;
+    }
     if (result.voiceRun) {
         if (!result.voice.deviceNote.empty())
             std::printf("Sound: %s\n", result.voice.deviceNote.c_str());

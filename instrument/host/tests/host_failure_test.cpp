@@ -446,6 +446,9 @@ TEST(HostFailure, MessagesNameTheCause) {
              std::ofstream(r.Instrument() + "/SD_CARD/Korvane/E1/DATA") << "a file where the folder belongs";
          },
          {}, 1, "/SD_CARD/Korvane/E1/DATA/"},
+        {"a first window the session does not offer", [](const q5::test::TempRoots&) {},
+         {"--windows", "--seconds", "5", "--open", "cable-afc"}, 4,
+         "zentor-q5: --open cable-afc: the window \"АЧХ кабеля\" is not offered in this session\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

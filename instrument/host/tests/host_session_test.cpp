@@ -219,6 +219,7 @@ TEST(HostOptions, CommandLine) {
         int seconds;
         bool fast;
         int mtjPort = -1;
+        int structure = q5host::kImitationStructure;
     } cases[] = {
         {{}, true, 70, true},
         // An MTJ session runs until its search ends (a day at most), with the main screen.
@@ -236,6 +237,13 @@ TEST(HostOptions, CommandLine) {
         {{"--seconds"}, false, 70, true},
         {{"--clock", "slow"}, false, 70, true},
         {{"--bogus"}, false, 70, true},
+        // The line's frame structure, by either name; an E1 line only.
+        {{"--structure", "PCM30"}, true, 70, true, -1, 3},
+        {{"--structure=ИКМ30С"}, true, 70, true, -1, 4},
+        {{"--structure", "NONE", "--quiet"}, true, 70, true, -1, 0},
+        {{"--structure", "PCM32"}, false, 70, true},
+        {{"--structure", "PCM30", "--cable", "A_N"}, false, 70, true},
+        {{"--voice", "--structure", "PCM30"}, false, 70, true},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("zentor-q5")};
@@ -251,6 +259,7 @@ TEST(HostOptions, CommandLine) {
             EXPECT_EQ(o.seconds, c.seconds) << name;
             EXPECT_EQ(o.fast, c.fast) << name;
             EXPECT_EQ(o.mtjPort, c.mtjPort) << name;
+            EXPECT_EQ(o.frameStructure, c.structure) << name;
             EXPECT_EQ(o.windows, c.mtjPort >= 0) << name;
         }
     }

@@ -6,9 +6,11 @@
 // face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
 #include "../HostWindowedRun.h"
 
+#include "AnalogSetupResources.h"
 #include "CommonFTDI.h"
 #include "HostResources.h"
 #include "LF.h"
+#include "LimitsDlg.h"
 #include "MainSource.h"
 
 #include <platform/clock.h>
@@ -439,6 +441,172 @@ TEST(HostWindowedRun, MainScreenStartsAndStopsTheRecording) {
     EXPECT_TRUE(result.folder.IsEmpty());
     EXPECT_EQ(result.secondsStored, 0);
     screen.reset();
+}
+
+// Every row of the main screen lies whole on the screen above the status
+// strip, in either orientation, apart from the others, and a click on it
+// asks for its command; the recording's row spans the bottom of the screen.
+TEST_F(HostWindows, EveryRowOfTheMainScreenIsInViewInBothOrientations) {
+    for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(size.cx, size.cy);
+        const std::vector<const q5host::HostWindowEntry*> rows = screen->Listed();
+        ASSERT_GE(rows.size(), 19u);
+        size_t recordRow = rows.size();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->command == q5host::ID_HOST_STOP_RECORDING)
+                recordRow = i;
+        ASSERT_LT(recordRow, rows.size());
+        const CRect strip = q5host::CHostMainScreen::StatusRect();
+        std::vector<CRect> placed;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const CRect r = screen->RowRect(i);
+            SCOPED_TRACE(q5::ToUtf8(rows[i]->title) + " at " + std::to_string(size.cx) + " x " +
+                         std::to_string(size.cy));
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 30); // below the title
+            EXPECT_LE(r.right, size.cx);
+            EXPECT_LE(r.bottom, strip.top);
+            EXPECT_GE(r.Height(), 20); // room for a line of the main font
+            for (const CRect& other : placed) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&r, &other));
+            }
+            placed.push_back(r);
+            // The click in its middle asks for the row's command.
+            MSG m;
+            while (::PeekMessage(&m, screen->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+            }
+            ::SendMessage(screen->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON,
+                          MAKELPARAM(unsigned(r.CenterPoint().x), unsigned(r.CenterPoint().y)));
+            ASSERT_TRUE(::PeekMessage(&m, screen->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+            EXPECT_EQ(UINT(LOWORD(m.wParam)), rows[i]->command);
+        }
+        // The recording's row spans the screen right above the strip.
+        const CRect record = screen->RowRect(recordRow);
+        EXPECT_GE(record.bottom, strip.top - 8);
+        EXPECT_GE(record.Width(), size.cx / 2);
+    }
+}
+
+// --open names every window the main screen can open, each a row of its
+// table, and --help lists each name.
+TEST_F(HostWindows, OpenNamesEveryWindowOfTheMainScreen) {
+    std::set<UINT> named;
+    const std::string usage = q5host::HostUsage();
+    for (const q5host::HostWindowName& n : q5host::HostWindowNames()) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(q5host::WindowCommandOf(n.name), n.command);
+        EXPECT_NE(screen->Find(n.command), nullptr);
+        EXPECT_NE(usage.find("  " + std::string(n.name) + " "), std::string::npos);
+        named.insert(n.command);
+    }
+    for (const q5host::HostWindowEntry* row : screen->Listed()) {
+        if (row->command != q5host::ID_HOST_STOP_RECORDING) {
+            EXPECT_TRUE(named.count(row->command)) << q5::ToUtf8(row->title);
+        }
+    }
+    for (const char* name : {"distortion", "jtf", "jt-setup", "intervals", "norms", "refl", "cable-afc", "cas"})
+        EXPECT_NE(q5host::WindowCommandOf(name), 0u) << name;
+    EXPECT_EQ(q5host::WindowCommandOf("nothing"), 0u);
+    q5host::HostOptions options;
+    std::string message;
+    const char* bad[] = {"zentor-q5", "--open", "nothing"};
+    EXPECT_FALSE(q5host::ParseHostOptions(3, const_cast<char**>(bad), options, message));
+    EXPECT_NE(message.find("intervals"), std::string::npos);
+    EXPECT_NE(message.find(" or afc"), std::string::npos);
+}
+
+// The window asked for first whose gate is closed ends the program without
+// a log line of the main screen; later, the same refusal is only logged.
+// Switch 116, which names no window, is logged.
+TEST_F(HostWindows, RefusedFirstWindowEndsTheProgramAndSwitch116IsLogged) {
+    screen->SetFirstWindow(ID_TEST_ABCD_WND);
+    ::SendMessage(screen->m_hWnd, WM_COMMAND, ID_TEST_ABCD_WND, 0);
+    EXPECT_EQ(screen->Refused(), u"Тест CAS");
+    EXPECT_TRUE(screen->Log().empty());
+    MSG m;
+    EXPECT_FALSE(::GetMessage(&m, nullptr, 0, 0)); // the quit message
+    Command(ID_TEST_ABCD_WND);
+    ASSERT_EQ(screen->Log().size(), 1u);
+    EXPECT_EQ(screen->Log()[0], u"окно 32844 сейчас недоступно");
+    Command(ID_WND_116);
+    ASSERT_EQ(screen->Log().size(), 2u);
+    EXPECT_EQ(screen->Log()[1], u"окна 116 ещё нет");
+}
+
+// The windowed run on the stepped clock, a command posted first; gives the
+// templates of the modal runs, the screen's refusal and the run's result.
+struct FirstRun {
+    std::vector<UINT> templates;
+    std::u16string refused;
+    q5host::HostResult result;
+};
+FirstRun RunFirst(UINT command, int structure = q5host::kImitationStructure, int storedCable = 0) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    CString stored;
+    if (storedCable) {
+        // A cable session recorded first, shown while an E1 recording runs.
+        q5host::CHostProgram cable(q5host::SteppedOptions(3, storedCable));
+        stored = cable.Run().folder;
+    }
+    q5::SetScreenSize(640, 480);
+    q5host::CHostFonts fonts;
+    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    FirstRun run;
+    q5::ui::SetModalHook([&](HWND, UINT templateId) { run.templates.push_back(templateId); });
+    q5host::HostOptions options = q5host::SteppedOptions(4);
+    options.frameStructure = structure;
+    options.session = stored;
+    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
+        fonts.Install(g);
+        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
+        const HWND main = screen->CreateScreen();
+        screen->SetFirstWindow(command);
+        ::PostMessage(main, WM_COMMAND, command, 0);
+        return main;
+    };
+    {
+        q5host::CHostProgram host(options);
+        run.result = host.Run();
+    }
+    q5::ui::SetModalHook(nullptr);
+    run.refused = screen ? screen->Refused() : u"";
+    screen.reset();
+    return run;
+}
+
+// The CAS test opens in a line whose frame structure carries CAS, the norms
+// dialog over the result tables, the interval table by itself.
+TEST(HostWindowedRun, FirstWindowsByNameOpenWhereTheSessionOffersThem) {
+    FirstRun cas = RunFirst(ID_TEST_ABCD_WND);
+    EXPECT_EQ(cas.refused, u"Тест CAS");
+    EXPECT_TRUE(cas.templates.empty());
+    for (int structure : {3, 4}) {
+        cas = RunFirst(ID_TEST_ABCD_WND, structure);
+        EXPECT_TRUE(cas.result.ok) << q5host::Utf8(cas.result.error);
+        EXPECT_TRUE(cas.refused.empty());
+        EXPECT_EQ(cas.templates, std::vector<UINT>{q5host::kTestABCDTemplate}) << structure;
+    }
+    const FirstRun norms = RunFirst(q5host::ID_HOST_NORMS);
+    EXPECT_TRUE(norms.refused.empty());
+    EXPECT_EQ(norms.templates, (std::vector<UINT>{q5host::kTablesTemplate, CLimitsDlg::IDD}));
+    const FirstRun intervals = RunFirst(q5host::ID_HOST_INTERVALS);
+    EXPECT_TRUE(intervals.refused.empty());
+    EXPECT_EQ(intervals.templates, std::vector<UINT>{q5host::kInfoTemplate});
+    // Not a cable session: its windows are refused by name.
+    EXPECT_EQ(RunFirst(q5host::ID_HOST_CABLE_AFC).refused, u"АЧХ кабеля");
+    EXPECT_EQ(RunFirst(q5host::ID_HOST_CABLE_SPECTRUM).refused, u"Спектр кабеля");
+    EXPECT_EQ(RunFirst(q5host::ID_HOST_CABLE_SETUP).refused, u"Настройка анализа кабеля");
+    // A stored cable session offers its spectrum and its set-up (its norms).
+    const FirstRun spectrum = RunFirst(q5host::ID_HOST_CABLE_SPECTRUM, q5host::kImitationStructure, 8);
+    EXPECT_TRUE(spectrum.refused.empty());
+    EXPECT_EQ(spectrum.templates, std::vector<UINT>{q5host::kCableSpectrTemplate});
+    const FirstRun setup = RunFirst(q5host::ID_HOST_CABLE_SETUP, q5host::kImitationStructure, 8);
+    EXPECT_TRUE(setup.refused.empty());
+    ASSERT_FALSE(setup.templates.empty());
+    EXPECT_EQ(setup.templates[0], q5host::kAnalogSetupTemplate);
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {

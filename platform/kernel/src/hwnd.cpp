@@ -122,6 +122,22 @@ LRESULT SendInternal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, DWOR
         lock.unlock();
         return SendRemote(rec, message, wParam, lParam, timeout, ok);
     }
+    // A thread the layer does not know (the display thread handing on the
+    // user's input) is known only while its message is sent: it never waits
+    // in a wait of the layer afterwards, and a known thread that never waits
+    // would hold the stepped clock still for the rest of the program.
+    const bool passing = !HasSelfLocked();
+    struct PassingThread {
+        bool passing;
+        Lock& lock;
+        ~PassingThread() {
+            if (!passing)
+                return;
+            if (!lock.owns_lock())
+                lock.lock();
+            RetireSelfLocked();
+        }
+    } forget{passing, lock};
     ThreadState& self = SelfLocked();
     if (rec->threadId == self.id) {
         lock.unlock();

@@ -135,6 +135,8 @@ void RetireSelfLocked() {
 
 bool IsLayerThreadLocked() { return t_self.state && t_self.state->layerThread; }
 
+bool HasSelfLocked() { return t_self.state != nullptr; }
+
 std::uint64_t NowMs() { return GetClock().TickMs(); }
 
 std::uint64_t DeadlineAfter(DWORD ms) { return ms == INFINITE ? kNoDeadline : NowMs() + ms; }

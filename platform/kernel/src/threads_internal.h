@@ -108,6 +108,9 @@ void AdoptThreadState(std::shared_ptr<ThreadState> state);
 void RetireSelfLocked();
 // True for a thread the layer started.
 bool IsLayerThreadLocked();
+// True when the calling thread has a state (the layer started it or it has
+// used a queue, a wait or a window of the layer).
+bool HasSelfLocked();
 // Blocks until notified or the clock reaches deadline; lock held.
 void WaitLocked(Lock& lock, std::uint64_t deadline);
 std::uint64_t NowMs();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,54 @@ TEST(ClockDriver, AThreadCreatedSuspendedDoesNotHoldTheClock) {
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     EXPECT_TRUE(ran);
     CloseHandle(thread);
+}
+
+// A thread the layer does not know (the display thread handing on a click,
+// whose hit test is a message sent to the window) is known only while it
+// sends: afterwards it never waits in a wait of the layer, and as a known
+// thread it would hold the stepped clock still for good.
+TEST(ClockDriver, AThreadOutsideTheLayerThatSentAMessageDoesNotHoldTheClock) {
+    q5::ClockDriver driver(q5::ManualClock::kDefaultUtcMs);
+    const HWND window = q5::CreateWindowHandle(
+        [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == kWork ? 1 : 0; }, u"Screen",
+        u"ClockDriverTest");
+    ASSERT_NE(window, nullptr);
+    std::atomic<bool> sent{false};
+    std::atomic<LRESULT> answer{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool leave = false;
+    const DWORD self = GetCurrentThreadId();
+    std::thread display([&] {
+        answer = SendMessage(window, kWork, 0, 0);
+        sent = true;
+        PostThreadMessage(self, WM_NULL, 0, 0);
+        // Alive, outside the layer, as between two frames.
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait(g, [&] { return leave; });
+    });
+    // The hit test is answered here, in the window's thread.
+    MSG msg;
+    while (!sent && GetMessage(&msg, nullptr, 0, 0))
+        DispatchMessage(&msg);
+    EXPECT_EQ(answer.load(), LRESULT(1));
+    std::size_t threads = 0;
+    std::thread probe([&] { threads = q5::QueryThreads().threads; });
+    probe.join();
+    EXPECT_EQ(threads, 1u); // this thread only
+    if (threads == 1) {
+        // The clock steps while this thread sleeps.
+        const std::uint64_t start = driver.Clock().TickMs();
+        Sleep(200);
+        EXPECT_GE(driver.Clock().TickMs() - start, 200u);
+    }
+    {
+        std::lock_guard<std::mutex> g(lock);
+        leave = true;
+    }
+    changed.notify_all();
+    display.join();
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+// The caption buttons of every dialog and set-up window of the instrument,
+// opened from the main screen of a recording as the user opens them: the OK
+// button shows in the caption where the dialog offers it at once, the help
+// button where the dialog has one, and with nothing changed the caption OK
+// (or Enter, where the OK shows only after a change) ends the dialog.
+#include "../HostWindowedRun.h"
+
+#include "AnalogSetupResources.h"
+#include "E1Resources.h"
+#include "FrameworkResources.h"
+#include "GenSetup.h"
+#include "HostResources.h"
+#include "JTFResources.h"
+#include "LimitsDlg.h"
+#include "NormsInfoResources.h"
+#include "TablesResources.h"
+
+#include <platform/msgbox.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The dialog's end code, which the class keeps to itself.
+struct ModalResult : CDialog {
+    static int Of(CDialog& d) {
+        int CDialog::*result = &ModalResult::m_nModalResult;
+        return d.*result;
+    }
+};
+
+struct Seen {
+    bool ok = false;    // the caption OK button at the start
+    bool help = false;  // the caption help button
+    bool ended = false; // the caption OK (or Enter) ended it
+    int result = 0;     // with this code
+};
+
+// One dialog of the table: the main screen's command, the template it
+// runs, whether its caption shows OK at once and help.
+struct Case {
+    const char* name;
+    UINT command;
+    UINT templateId;
+    bool ok;
+    bool help;
+};
+
+// Records each modal run; each dialog is ended by its caption OK (by Enter
+// where none shows), or else cancelled so that the run goes on.
+std::map<UINT, Seen> RunDialogs(const std::vector<UINT>& commands, int cable, int mtjPort) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::SetScreenSize(640, 480);
+    q5host::CHostFonts fonts;
+    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
+    std::unique_ptr<q5host::CHostMainScreen> screen;
+    std::map<UINT, Seen> seen;
+    HWND main = nullptr;
+    // Nothing changed: no dialog asks whether to save.
+    q5::test::MessageBoxRecorder boxes;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        if (templateId == q5host::kTablesTemplate)
+            return; // the norms dialog opens over the result tables
+        Seen& s = seen[templateId];
+        const DWORD ex = DWORD(::GetWindowLong(dialog, GWL_EXSTYLE));
+        s.ok = (ex & WS_EX_CAPTIONOKBTN) != 0;
+        s.help = (ex & WS_EX_CONTEXTHELP) != 0;
+        if (s.ok) {
+            // A click on the caption's OK button, where the layer places it.
+            RECT r{};
+            ::GetWindowRect(dialog, &r);
+            const POINT p{r.right - 16, r.top + 10};
+            ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTCLOSE);
+            ::SendMessage(dialog, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+        } else {
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); // Enter
+        }
+        auto* d = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(d, nullptr);
+        s.ended = !d->ContinueModal();
+        s.result = ModalResult::Of(*d);
+        if (!s.ended) {
+            ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        }
+    });
+    q5host::HostOptions options = q5host::SteppedOptions(int(commands.size()) + 3, cable);
+    options.mtjPort = mtjPort;
+    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
+        fonts.Install(g);
+        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
+        main = screen->CreateScreen();
+        return main;
+    };
+    // One dialog a second, each after the last has ended.
+    options.onSecond = [&](int second) {
+        if (second >= 1 && size_t(second) <= commands.size())
+            ::PostMessage(main, WM_COMMAND, commands[size_t(second) - 1], 0);
+    };
+    {
+        q5host::CHostProgram host(options);
+        const q5host::HostResult result = host.Run();
+        EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    }
+    for (const std::u16string& text : boxes.Texts())
+        ADD_FAILURE() << "a message box: " << q5::ToUtf8(text);
+    q5::ui::SetModalHook(nullptr);
+    if (screen)
+        for (const std::u16string& line : screen->Log())
+            ADD_FAILURE() << "main screen: " << q5::ToUtf8(line);
+    screen.reset();
+    return seen;
+}
+
+void Check(const std::vector<Case>& cases, int cable = 0, int mtjPort = -1) {
+    std::vector<UINT> commands;
+    for (const Case& c : cases)
+        commands.push_back(c.command);
+    const std::map<UINT, Seen> seen = RunDialogs(commands, cable, mtjPort);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto it = seen.find(c.templateId);
+        ASSERT_NE(it, seen.end()) << "not opened";
+        EXPECT_EQ(it->second.ok, c.ok);
+        EXPECT_EQ(it->second.help, c.help);
+        EXPECT_TRUE(it->second.ended);
+        EXPECT_EQ(it->second.result, IDOK);
+    }
+    // Nothing changed: no question was asked.
+    EXPECT_EQ(seen.count(q5host::kMessageBoxTemplate), 0u);
+}
+
+TEST(CaptionButtons, EveryDialogOfAnE1Recording) {
+    using S = q5host::CHostMainScreen;
+    Check({
+        // The set-up dialogs show their OK only once something changed.
+        {"line settings", S::kLineSetup, q5host::kPlugInTemplate, false, true},
+        {"test pattern", S::kTestPattern, q5host::kSignalTemplate, false, true},
+        {"insertion window", ID_SEND_ERRORS_WND, q5host::kSendErrorsTemplate, false, true},
+        {"impairment window", ID_DISTORTION_WND, q5host::kDistortionTemplate, false, true},
+        // Outside a JTF or MTJ registration the JTF/MTJ set-up skips the
+        // rest of its start, the removal of its OK included.
+        {"JTF/MTJ set-up", S::kJTSetup, q5host::kJTSetupTemplate, true, true},
+        // The tabbed settings and the norms confirm at any time.
+        {"general settings", ID_GENERAL_SETUP, CGenSetup::IDD, true, false},
+        {"norms", q5host::ID_HOST_NORMS, CLimitsDlg::IDD, true, true},
+        {"profiles", S::kProfiles, q5host::kProfilesTemplate, false, true},
+    });
+}
+
+TEST(CaptionButtons, SetUpsOfTheCableAndMTJRegistrations) {
+    Check({{"cable set-up", q5host::ID_HOST_CABLE_SETUP, q5host::kAnalogSetupTemplate, false, true}}, 8);
+    Check({{"JTF/MTJ set-up", q5host::CHostMainScreen::kJTSetup, q5host::kJTSetupTemplate, false, true}}, 0, 0);
+}
+
+} // namespace
