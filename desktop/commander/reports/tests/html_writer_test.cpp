@@ -6,6 +6,7 @@
 #include "HtmlWriter.h"
 
 #include "CL.h"
+#include "FileSizeLimit.h"
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
@@ -13,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -281,15 +279,11 @@ TEST_F(HtmlWriter, FailuresAreReported) {
         EXPECT_FALSE(html.Open(u"C:\\Reports\\Dir.html"));
     }
     // The disk fills up while the report is written: the writer says so.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 300;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failedBefore = true;
     bool failedAfter = false;
     {
+        ScopedFileSizeLimit limit(300);
+        ASSERT_TRUE(limit.IsSet());
         CPMHTML html;
         const bool opened = html.Open(u"C:\\Reports\\Full");
         failedBefore = html.WriteFailed();
@@ -298,8 +292,6 @@ TEST_F(HtmlWriter, FailuresAreReported) {
         html.Close();
         failedAfter = html.WriteFailed();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(failedBefore);
     EXPECT_TRUE(failedAfter);
 }
