@@ -132,9 +132,24 @@ void CPMHTML::PutAscii(std::string_view text) {
         m_bWriteFailed = true;
 }
 
-void CPMHTML::Put(std::u16string_view text) {
-    if (!m_pStream || text.empty())
+void CPMHTML::Put(std::u16string_view input) {
+    if (!m_pStream || input.empty())
         return;
+    // A character beyond the 16-bit range is one character outside the code
+    // page: one "?", not one for each half of its surrogate pair.
+    auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    std::u16string joined;
+    std::u16string_view text = input;
+    if (std::any_of(input.begin(), input.end(), high)) {
+        joined.reserve(input.size());
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            const bool pair = high(input[i]) && i + 1 < input.size() && low(input[i + 1]);
+            joined += pair ? char16_t(0xFFFD) : input[i];
+            i += pair ? 1 : 0;
+        }
+        text = joined;
+    }
     const int length = int(text.size());
     const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     std::string converted(std::size_t(std::max(bytes, 0)), '\0');

@@ -56,7 +56,14 @@ void ExpectGolden(const std::string& name, const std::string& bytes) {
         return;
     auto around = [at](const std::string& s) {
         const std::size_t from = at < 20 ? 0 : at - 20;
-        return "\"" + s.substr(from, 40) + "\"";
+        std::string shown = "\"";
+        for (unsigned char c : s.substr(from, 40)) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n")
+                     : c < 0x20 || c >= 0x7F ? std::string("\\x") + hex[c >> 4] + hex[c & 15]
+                                             : std::string(1, char(c));
+        }
+        return shown + "\"";
     };
     ADD_FAILURE() << name << ": first difference at byte " << at << " (golden " << golden.size() << " bytes, written "
                   << bytes.size() << ")\n  golden:  " << around(golden) << "\n  written: " << around(bytes);
@@ -93,6 +100,7 @@ TEST_F(HtmlWriter, NewReportWithEveryPiece) {
         html.BeginPre();
         html.WriteText(u"в PRE 中"); // outside code page 1251: "?"
         html.WritePreLine(u"line");
+        html.WritePreLine(u"\U0001F600 \xD800x"); // one "?" for a pair, one for a lone half
         html.EndPre();
         html.EndPre();
 
@@ -137,7 +145,7 @@ TEST_F(HtmlWriter, NewReportWithEveryPiece) {
     EXPECT_NE(bytes.find("<font face=\"Courier new\" size=\"-1\" color=\"#000080\"><td ALIGN=\"left\" "
                          "BGCOLOR=#ffff00>fixed</td></font>"),
               std::string::npos);
-    EXPECT_NE(bytes.find("<br><br>\r\n<pre>\r\n\xE2 PRE ?\r\nline\r\n\r\n</pre>\r\n<table"), std::string::npos);
+    EXPECT_NE(bytes.find("<br><br>\r\n<pre>\r\n\xE2 PRE ?\r\nline\r\n? ?x\r\n\r\n</pre>\r\n<table"), std::string::npos);
     EXPECT_NE(bytes.find("<table cellpadding=2 border=\"1\"><CAPTION><H5>\xD2\xE0\xE1\xEB\xE8\xF6\xE0</H5></CAPTION>"
                          "<THEAD><TR><TH>A</TH><TH>B&divide;C?D</TH><TH></TH></TR></THEAD><TBODY>"
                          "<TR><TD>1</TD><TD></TD><TD>3</TD></TR>"
