@@ -2,6 +2,7 @@
 #include "ReportFiles.h"
 
 #include "CL.h"
+#include "FileSizeLimit.h"
 #include "PaintBase.h"
 
 #include <platform/hwnd.h>
@@ -12,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -167,15 +165,12 @@ TEST_F(BmpFiles, FilesThatCannotBeWrittenAreReportedAndNotLeft) {
     EXPECT_EQ(CL::FileExists(u"C:\\Pictures\\Diagr001.bmp"), 0u);
     // The disk fills up while the picture is written: no half picture stays.
     {
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 1100;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = WriteDCToBmpFile(&dc, 3, 2, u"C:\\Pictures\\Diagr001.bmp");
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        bool written = true;
+        {
+            ScopedFileSizeLimit limit(1100);
+            ASSERT_TRUE(limit.IsSet());
+            written = WriteDCToBmpFile(&dc, 3, 2, u"C:\\Pictures\\Diagr001.bmp");
+        }
         EXPECT_FALSE(written);
         EXPECT_FALSE(OnDisk(u"C:\\Pictures\\Diagr001.bmp"));
     }

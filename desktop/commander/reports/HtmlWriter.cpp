@@ -1,0 +1,427 @@
+// The HTML report writer and its file stream.
+#include "HtmlWriter.h"
+
+#include "CL.h"
+
+#include <platform/codepage.h>
+#include <platform/kernel.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view CRLF = "\r\n";
+
+std::u16string Num(long long value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+} // namespace
+
+// ---- CWriteStreamOnFile -------------------------------------------------
+
+CWriteStreamOnFile::~CWriteStreamOnFile() {
+    Close();
+}
+
+DWORD CWriteStreamOnFile::WriteStream(const char* bytes, int length, DWORD* written) {
+    if (written)
+        *written = 0;
+    if (!IsOpen())
+        return ERROR_INVALID_HANDLE;
+    if (length < 0)
+        length = bytes ? int(std::strlen(bytes)) : 0;
+    if (length == 0)
+        return 0;
+    DWORD done = 0;
+    if (!WriteFile(m_hFile, bytes, DWORD(length), &done, nullptr))
+        return GetLastError();
+    if (written)
+        *written = done;
+    return done == DWORD(length) ? 0 : ERROR_WRITE_FAULT;
+}
+
+DWORD CWriteStreamOnFile::FlushStream() {
+    if (!IsOpen())
+        return ERROR_INVALID_HANDLE;
+    return FlushFileBuffers(m_hFile) ? 0 : GetLastError();
+}
+
+DWORD CWriteStreamOnFile::Create(LPCTSTR name) {
+    Close();
+    m_hFile = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!IsOpen())
+        return GetLastError();
+    m_bAppend = false;
+    return 0;
+}
+
+DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
+    Close();
+    HANDLE file = CreateFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    const DWORD size = GetFileSize(file, nullptr);
+    if (size == INVALID_FILE_SIZE) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        return error ? error : ERROR_READ_FAULT;
+    }
+    std::vector<char> content(size);
+    DWORD read = 0;
+    const BOOL ok = size == 0 || ReadFile(file, content.data(), size, &read, nullptr);
+    const DWORD readError = ok ? 0 : GetLastError();
+    CloseHandle(file);
+    if (!ok)
+        return readError ? readError : ERROR_READ_FAULT;
+    if (read != size)
+        return ERROR_READ_FAULT;
+
+    constexpr std::string_view bodyEnd = "</body";
+    const auto at = std::search(content.begin(), content.end(), bodyEnd.begin(), bodyEnd.end());
+    const DWORD position = DWORD(at - content.begin()); // the end when there is none
+
+    m_hFile = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!IsOpen())
+        return GetLastError();
+    if (SetFilePointer(m_hFile, LONG(position), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        const DWORD error = GetLastError();
+        if (error) {
+            CloseHandle(m_hFile);
+            m_hFile = INVALID_HANDLE_VALUE;
+            return error;
+        }
+    }
+    m_bAppend = true;
+    return 0;
+}
+
+DWORD CWriteStreamOnFile::Close() {
+    if (!IsOpen())
+        return 0;
+    DWORD error = 0;
+    // What follows the new end of an appended file is the old end or a tail
+    // another program left: it goes.
+    if (m_bAppend && !SetEndOfFile(m_hFile))
+        error = GetLastError();
+    if (!CloseHandle(m_hFile) && !error)
+        error = GetLastError();
+    m_hFile = INVALID_HANDLE_VALUE;
+    m_bAppend = false;
+    return error;
+}
+
+// ---- CPMHTML ------------------------------------------------------------
+
+CPMHTML::CPMHTML() = default;
+
+CPMHTML::~CPMHTML() {
+    Close();
+}
+
+void CPMHTML::PutAscii(std::string_view text) {
+    if (!m_pStream || text.empty())
+        return;
+    DWORD written = 0;
+    if (m_pStream->WriteStream(text.data(), int(text.size()), &written) != 0 || written != text.size())
+        m_bWriteFailed = true;
+}
+
+void CPMHTML::Put(std::u16string_view input) {
+    if (!m_pStream || input.empty())
+        return;
+    // A character beyond the 16-bit range is one character outside the code
+    // page: one "?", not one for each half of its surrogate pair.
+    auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    std::u16string joined;
+    std::u16string_view text = input;
+    if (std::any_of(input.begin(), input.end(), high)) {
+        joined.reserve(input.size());
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            const bool pair = high(input[i]) && i + 1 < input.size() && low(input[i + 1]);
+            joined += pair ? char16_t(0xFFFD) : input[i];
+            i += pair ? 1 : 0;
+        }
+        text = joined;
+    }
+    const int length = int(text.size());
+    const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string converted(std::size_t(std::max(bytes, 0)), '\0');
+    if (bytes <= 0 || WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, converted.data(), bytes, nullptr,
+                                          nullptr) != bytes) {
+        m_bWriteFailed = true;
+        return;
+    }
+    PutAscii(converted);
+}
+
+bool CPMHTML::Open(LPCTSTR fileName, LPCTSTR title) {
+    if (m_pStream)
+        return true;
+    m_strFileName = fileName;
+    if (m_strFileName.Find(u".html") < 0 && m_strFileName.Find(u".htm") < 0)
+        m_strFileName += u".html";
+    m_bWriteFailed = false;
+
+    auto* stream = new CWriteStreamOnFile;
+    const bool append = CL::FileExists(m_strFileName) != 0;
+    if ((append ? stream->OpenAppend(m_strFileName) : stream->Create(m_strFileName)) != 0) {
+        delete stream;
+        return false;
+    }
+    m_pStream = stream;
+    if (append) {
+        PutAscii("\r\n<br><br>\r\n");
+    } else {
+        m_nFont = 0;
+        m_nStyle = 0;
+        PutAscii("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.1 Final//RU  \"><META \"charset=Windows-1251\">");
+        PutAscii("\r\n<html>\r\n\r\n<head>\r\n\r\n<title>\r\n");
+        Put(title ? std::u16string_view(title) : std::u16string_view(u"Zentor Q-5 Report"));
+        PutAscii("\r\n</title>\r\n\r\n</head>\r\n<br>");
+        PutAscii("\r\n<body TEXT=#000000 bgColor=\"#ffffff\">\r\n");
+    }
+    m_nColumns = 0;
+    SetPalette(0xFFFFFF, 0x00FFFF, 0x0000F0, 0x00C000, 0x800000, 0xC0C0C0);
+    return true;
+}
+
+void CPMHTML::Close() {
+    if (!m_pStream)
+        return;
+    PutAscii("\r\n</body>\r\n\r\n</html>\r\n");
+    if (m_nColumns > 0)
+        EndTable();
+    if (m_pStream->Close() != 0)
+        m_bWriteFailed = true;
+    delete m_pStream;
+    m_pStream = nullptr;
+}
+
+void CPMHTML::SetPalette(COLORREF c0, COLORREF c1, COLORREF c2, COLORREF c3, COLORREF c4, COLORREF c5) {
+    const COLORREF colours[6] = {c0, c1, c2, c3, c4, c5};
+    static constexpr char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 6; ++i) {
+        CString text(u'#');
+        for (int shift : {0, 8, 16}) { // red, green, blue
+            const unsigned byte = (colours[i] >> shift) & 0xFF;
+            text += char16_t(hex[byte >> 4]);
+            text += char16_t(hex[byte & 0xF]);
+        }
+        m_Palette[i] = text;
+    }
+}
+
+const CString& CPMHTML::PaletteText(int index) const {
+    // An index outside the palette takes its first colour rather than
+    // reading past it.
+    return m_Palette[index >= 0 && index < 6 ? index : 0];
+}
+
+void CPMHTML::BeginFont(int textColour) {
+    if (m_nStyle == 1 || m_nStyle == 3)
+        PutAscii("<b>");
+    std::u16string tag = u"<font";
+    if (m_nFont == 2)
+        tag += u" face=\"Courier new\"";
+    if (m_nStyle == 2 || m_nStyle == 3)
+        tag += u" size=\"+1\"";
+    else if (m_nFont == 2)
+        tag += u" size=\"-1\"";
+    tag += u" color=\"";
+    tag += textColour != 0 ? PaletteText(textColour).Str() : std::u16string(u"#000000");
+    tag += u"\">";
+    Put(tag);
+}
+
+void CPMHTML::EndFont() {
+    PutAscii("</font>");
+    if (m_nStyle == 1 || m_nStyle == 3)
+        PutAscii("</b>");
+}
+
+void CPMHTML::WriteText(LPCTSTR text, int flags, int textColour, int backColour) {
+    if (m_bInPre) {
+        WritePreLine(text);
+        return;
+    }
+    const char16_t* alignment = u"left";
+    if (flags & 1)
+        alignment = u"center";
+    if (flags & 4)
+        alignment = u"right";
+    BeginFont(textColour);
+    PutAscii("<table border=\"0\"><tr>");
+    BeginFont(textColour);
+    Put(u"<td ALIGN=\"" + std::u16string(alignment) + u"\" BGCOLOR=" + PaletteText(backColour).Str() + u">");
+    if (text && *text) {
+        Put(text);
+        PutAscii("</td>");
+    }
+    EndFont();
+    PutAscii("</tr></table>");
+    EndFont();
+}
+
+void CPMHTML::LineBreaks(int count) {
+    for (int i = 0; i < count; ++i)
+        PutAscii("<br>");
+}
+
+void CPMHTML::BeginPre() {
+    if (m_bInPre)
+        return;
+    PutAscii("\r\n<pre>\r\n");
+    m_bInPre = 1;
+}
+
+void CPMHTML::EndPre() {
+    if (!m_bInPre)
+        return;
+    PutAscii("\r\n</pre>\r\n");
+    m_bInPre = 0;
+}
+
+void CPMHTML::WritePreLine(LPCTSTR text) {
+    if (text)
+        Put(text);
+    PutAscii(CRLF);
+}
+
+void CPMHTML::BeginTable(int columns, int border, int padding) {
+    m_nColumns = columns;
+    Put(u"<table cellpadding=" + Num(padding) + u" border=\"" + Num(border) + u"\">");
+}
+
+void CPMHTML::TableCaption(LPCTSTR text, int level) {
+    std::u16string piece = u"<CAPTION>";
+    if (level != 0)
+        piece += u"<H" + Num(7 - level) + u">";
+    if (text)
+        piece += text;
+    if (level != 0)
+        piece += u"</H" + Num(7 - level) + u">";
+    piece += u"</CAPTION>";
+    Put(piece);
+}
+
+void CPMHTML::TableHead(const CString* texts) {
+    PutAscii("<THEAD><TR>");
+    for (int i = 0; texts && i < m_nColumns; ++i) {
+        PutAscii("<TH>");
+        if (m_bPreCells)
+            PutAscii("<PRE>");
+        Put(texts[i].Str());
+        if (m_bPreCells)
+            PutAscii("</PRE>");
+        PutAscii("</TH>");
+    }
+    PutAscii("</TR></THEAD>");
+}
+
+void CPMHTML::BeginTableBody() {
+    PutAscii("<TBODY>");
+}
+
+void CPMHTML::EndTableBody() {
+    PutAscii("</TBODY>");
+}
+
+void CPMHTML::TableRow(const CString* texts, const int* alignments, const BYTE* backColours,
+                       const BYTE* textColours) {
+    PutAscii("<TR>");
+    for (int i = 0; texts && i < m_nColumns; ++i) {
+        std::u16string cell = u"<TD";
+        if (backColours)
+            cell += u" BGCOLOR=" + PaletteText(backColours[i]).Str();
+        if (alignments)
+            cell += alignments[i] == 1 ? u" ALIGN=CENTER" : alignments[i] == 2 ? u" ALIGN=RIGHT" : u" ALIGN=LEFT";
+        cell += u">";
+        Put(cell);
+        if (m_bPreCells)
+            PutAscii("<PRE>");
+        if (textColours) {
+            BeginFont(textColours[i]);
+            PutAscii("\r\n<p>\r\n");
+        }
+        Put(texts[i].Str());
+        if (textColours) {
+            PutAscii("\r\n</p>\r\n");
+            EndFont();
+        }
+        if (m_bPreCells)
+            PutAscii("</PRE>");
+        PutAscii("</TD>");
+    }
+    PutAscii("</TR>");
+}
+
+void CPMHTML::EndTable() {
+    m_nColumns = 0;
+    PutAscii("</table>");
+}
+
+void CPMHTML::Image(LPCTSTR name, int width, int height, bool breaks, int spacing) {
+    if (width > 640) {
+        height = int((long long)height * 640 / width);
+        width = 640;
+    }
+    const std::u16string alt = name ? std::u16string(name) : std::u16string();
+    std::u16string attributes;
+    if ((long long)width * height != 0) {
+        attributes = u" WIDTH=\"" + Num(width) + u"\" HEIGHT=\"" + Num(height) + u"\" ALIGN=\"left\"";
+        if (spacing != 0)
+            attributes += u" HSPACE=\"" + Num(spacing) + u"\"";
+        attributes += u" BORDER=\"0\" ALT=\"" + alt + u"\"";
+    } else {
+        attributes = u" ALIGN=\"left\" BORDER=\"0\" ALT=\"" + alt + u"\"";
+    }
+    if (breaks)
+        PutAscii("<br>");
+    PutAscii("<table border=\"0\">");
+    Put(u"<img" + attributes + u" src=\"" + alt + u"\">");
+    PutAscii("</table>");
+    if (breaks)
+        PutAscii("<br>");
+}
+
+// ---- Escapes ------------------------------------------------------------
+
+void HtmlEscapeDivide(CString& text) {
+    const int at = text.Find(char16_t(0x00F7));
+    if (at < 0)
+        return;
+    text.Str().replace(std::size_t(at), 1, u"&divide;");
+}
+
+void HtmlEscapeDivide(LPTSTR buffer, std::size_t size) {
+    if (!buffer || size == 0)
+        return;
+    // The text ends at its zero or, lacking one, at the end of the buffer.
+    const std::size_t length = std::find(buffer, buffer + size, u'\0') - buffer;
+    CString text(std::u16string_view(buffer, length));
+    HtmlEscapeDivide(text);
+    const std::size_t kept = std::min(std::size_t(text.GetLength()), size - 1);
+    std::copy_n(text.GetString(), kept, buffer);
+    buffer[kept] = u'\0';
+}
+
+CString HtmlEscapeMarkup(const CString& text) {
+    std::u16string out;
+    out.reserve(text.Str().size());
+    for (char16_t c : text.Str()) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        default: out += c;
+        }
+    }
+    return CString(std::move(out));
+}
