@@ -230,6 +230,15 @@ bool ReadValue(std::string_view line, std::u16string& name, HiveValue& v) {
             v.data[std::size_t(i)] = BYTE(n >> (8 * i));
         return true;
     }
+    if (rest.rfind("qword:", 0) == 0) {
+        if (!HexNumber(rest.substr(6), n, 16))
+            return false;
+        v.type = REG_QWORD;
+        v.data.resize(8);
+        for (int i = 0; i < 8; ++i)
+            v.data[std::size_t(i)] = BYTE(n >> (8 * i));
+        return true;
+    }
     if (rest.rfind("sz:", 0) == 0) {
         std::size_t at = 3;
         if (!Unquote(rest, at, raw) || at != rest.size())

@@ -381,6 +381,7 @@ TEST(RapiProtocol, ParsesTheRegistryHiveAndConvertsTimes) {
                              "\"Version\"=dword:0000020a\n"
                              "\"Name\"=sz:\"E1 \\\"Q\\\\5\\\"\"\n"
                              "\"Raw\"=hex(3):01,ff,10\n"
+                             "\"Big\"=qword:0102030405060708\n"
                              "\"Bad\"=dword:123456789\n"
                              "\"Broken=sz:\"x\"\n"
                              "[Software\\Zentor Tools]\n"
@@ -388,16 +389,17 @@ TEST(RapiProtocol, ParsesTheRegistryHiveAndConvertsTimes) {
                              "[Unclosed\n"
                              "\"Lost\"=dword:00000001\n";
     const q5::rapi::Hive hive = q5::rapi::ParseHive(text);
-    const auto& q5 = hive.at(q5::rapi::FoldKeyPath(u"\\software\\ZENTOR\\q5\\"));
-    ASSERT_EQ(q5.size(), 3u);
-    EXPECT_EQ(q5.at(q5::rapi::FoldKeyPath(u"VERSION")).type, DWORD(REG_DWORD));
-    EXPECT_EQ(q5.at(q5::rapi::FoldKeyPath(u"VERSION")).data, (std::vector<BYTE>{0x0a, 0x02, 0, 0}));
+    const auto& key = hive.at(q5::rapi::FoldKeyPath(u"\\software\\ZENTOR\\q5\\"));
+    ASSERT_EQ(key.size(), 4u);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"big")).data, (std::vector<BYTE>{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"VERSION")).type, DWORD(REG_DWORD));
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"VERSION")).data, (std::vector<BYTE>{0x0a, 0x02, 0, 0}));
     const std::u16string name = u"E1 \"Q\\5\"";
     std::vector<BYTE> sz((name.size() + 1) * 2, 0);
     std::memcpy(sz.data(), name.data(), name.size() * 2);
-    EXPECT_EQ(q5.at(q5::rapi::FoldKeyPath(u"name")).data, sz);
-    EXPECT_EQ(q5.at(q5::rapi::FoldKeyPath(u"raw")).type, 3u);
-    EXPECT_EQ(q5.at(q5::rapi::FoldKeyPath(u"raw")).data, (std::vector<BYTE>{1, 0xff, 0x10}));
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"name")).data, sz);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"raw")).type, 3u);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"raw")).data, (std::vector<BYTE>{1, 0xff, 0x10}));
     EXPECT_EQ(hive.count(q5::rapi::FoldKeyPath(u"unclosed")), 0u);
     // A key above a stored key exists, even where a sibling such as
     // "Zentor Tools" sorts between them.

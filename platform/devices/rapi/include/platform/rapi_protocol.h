@@ -63,7 +63,7 @@ bool SharingAllows(DWORD heldAccess, DWORD heldShare, DWORD access, DWORD share)
 // The device's registry: keys by their folded path ("Software\X", no outer
 // backslashes; "" is the hive), each with its values by folded name. The text
 // holds "[key path]" lines, each followed by its values:
-// "name"=dword:0000002a, "name"=sz:"text" or "name"=hex(type):01,02 ("\" and
+// "name"=dword:0000002a, "name"=qword:..., "name"=sz:"text" or "name"=hex(type):01,02 ("\" and
 // "\"" escape in quoted texts; lines beginning with ';' are comments).
 struct HiveValue {
     DWORD type = REG_NONE;
