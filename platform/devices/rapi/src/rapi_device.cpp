@@ -305,6 +305,32 @@ bool Locate(const State& s, LPCWSTR path, Target& t) {
     return true;
 }
 
+// The open file of a handle; null with the error set for an unknown one.
+OpenFile* FileOf(State& s, HANDLE h) {
+    auto it = s.files.find(KeyOf(h));
+    if (it == s.files.end()) {
+        Fail(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+BOOL Refuse(DWORD error) {
+    Fail(error);
+    return FALSE;
+}
+
+// A call on one remote path: under the lock, with the link up and the path
+// located; otherwise FALSE with the errors set.
+template <class Body> BOOL OnPath(LPCWSTR path, Body&& body) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Target t;
+    if (!Linked(s) || !Locate(s, path, t))
+        return FALSE;
+    return body(s, t);
+}
+
 // True when a handle of the library holds the file.
 bool Held(const State& s, const struct stat& st) {
     for (const auto& [key, f] : s.files)
@@ -322,6 +348,18 @@ q5::rapi::Hive LoadHive(const State& s) {
     std::ostringstream text;
     text << in.rdbuf();
     return q5::rapi::ParseHive(text.str());
+}
+
+// The folded path of HKEY_LOCAL_MACHINE or of an open key; false for any other.
+bool KeyPath(const State& s, HKEY key, std::u16string& path) {
+    path.clear();
+    if (key == HKEY_LOCAL_MACHINE)
+        return true;
+    auto it = s.keys.find(KeyOf(key));
+    if (it == s.keys.end())
+        return false;
+    path = it->second;
+    return true;
 }
 
 LONG RegFail(DWORD error) {
@@ -544,22 +582,18 @@ __attribute__((visibility("default"))) BOOL CeWriteFile(HANDLE h, LPCVOID buffer
     std::lock_guard<std::mutex> g(s.lock);
     if (written)
         *written = 0;
-    if (!Linked(s))
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
         return FALSE;
-    auto it = s.files.find(KeyOf(h));
-    if (it == s.files.end() || (!buffer && count)) {
-        Fail(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!Writing(it->second->access)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!buffer && count)
+        return Refuse(ERROR_INVALID_PARAMETER);
+    if (!Writing(file->access))
+        return Refuse(ERROR_ACCESS_DENIED);
     if (Fires(s.writeFault, RAPI_FAULT_SHORT_WRITE))
         count = std::min(count, s.writeFault.code);
     DWORD done = 0;
     while (done < count) {
-        const ssize_t n = ::write(it->second->fd, static_cast<const char*>(buffer) + done, count - done);
+        const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -580,17 +614,11 @@ __attribute__((visibility("default"))) BOOL CeSetFileTime(HANDLE h, const FILETI
                                                           const FILETIME* written) {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
-    if (!Linked(s))
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
         return FALSE;
-    auto it = s.files.find(KeyOf(h));
-    if (it == s.files.end()) {
-        Fail(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!Writing(it->second->access)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!Writing(file->access))
+        return Refuse(ERROR_ACCESS_DENIED);
     timespec times[2];
     const FILETIME* given[2] = {accessed, written};
     for (int i = 0; i < 2; ++i) {
@@ -602,13 +630,13 @@ __attribute__((visibility("default"))) BOOL CeSetFileTime(HANDLE h, const FILETI
             times[i] = timespec{time_t(sec), long(ns)};
         }
     }
-    if (::futimens(it->second->fd, times) != 0) {
+    if (::futimens(file->fd, times) != 0) {
         Fail(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     // A file system without extended attributes keeps no creation time; the
     // listing then gives the last-write time, as it does for any file.
-    if (created && ::fsetxattr(it->second->fd, kCreatedAttribute, created, sizeof *created, 0) != 0 &&
+    if (created && ::fsetxattr(file->fd, kCreatedAttribute, created, sizeof *created, 0) != 0 &&
         errno != ENOTSUP) {
         Fail(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -618,108 +646,66 @@ __attribute__((visibility("default"))) BOOL CeSetFileTime(HANDLE h, const FILETI
 }
 
 __attribute__((visibility("default"))) BOOL CeSetFileAttributes(LPCWSTR path, DWORD attributes) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!Linked(s))
-        return FALSE;
-    Target t;
-    if (!Locate(s, path, t))
-        return FALSE;
-    struct stat st{};
-    if (t.root || attributes == INVALID_FILE_ATTRIBUTES) {
-        Fail(t.root ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (t.full.empty() || ::stat(t.full.c_str(), &st) != 0) {
-        Fail(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
-    // Read-only is the missing write bits; the other attributes are the device's own.
-    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07555) : (st.st_mode | S_IWUSR);
-    if (::chmod(t.full.c_str(), mode & 07777) != 0) {
-        Fail(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    Succeed();
-    return TRUE;
+    return OnPath(path, [&](const State&, const Target& t) {
+        struct stat st{};
+        if (t.root)
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return Refuse(ERROR_INVALID_PARAMETER);
+        if (t.full.empty() || ::stat(t.full.c_str(), &st) != 0)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        // Read-only is the missing write bits; the other attributes are the device's own.
+        const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07555) : (st.st_mode | S_IWUSR);
+        if (::chmod(t.full.c_str(), mode & 07777) != 0)
+            return Refuse(ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
 }
 
 __attribute__((visibility("default"))) BOOL CeDeleteFile(LPCWSTR path) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!Linked(s))
-        return FALSE;
-    Target t;
-    if (!Locate(s, path, t))
-        return FALSE;
-    struct stat st{};
-    if (!t.root && (t.full.empty() || ::lstat(t.full.c_str(), &st) != 0)) {
-        Fail(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
-    if (t.root || S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !Writable(st))) {
-        Fail(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (Held(s, st)) {
-        Fail(ERROR_SHARING_VIOLATION);
-        return FALSE;
-    }
-    if (::unlink(t.full.c_str()) != 0) {
-        Fail(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    Succeed();
-    return TRUE;
+    return OnPath(path, [](const State& s, const Target& t) {
+        struct stat st{};
+        if (t.root)
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (t.full.empty() || ::lstat(t.full.c_str(), &st) != 0)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !Writable(st)))
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (Held(s, st))
+            return Refuse(ERROR_SHARING_VIOLATION);
+        if (::unlink(t.full.c_str()) != 0)
+            return Refuse(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
 }
 
 __attribute__((visibility("default"))) BOOL CeCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!Linked(s))
-        return FALSE;
-    Target t;
-    if (!Locate(s, path, t))
-        return FALSE;
-    if (t.root || !t.full.empty()) {
-        Fail(ERROR_ALREADY_EXISTS);
-        return FALSE;
-    }
-    if (::mkdir(t.made.c_str(), 0777) != 0) {
-        Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    Succeed();
-    return TRUE;
+    return OnPath(path, [](const State&, const Target& t) {
+        if (t.root || !t.full.empty())
+            return Refuse(ERROR_ALREADY_EXISTS);
+        if (::mkdir(t.made.c_str(), 0777) != 0)
+            return Refuse(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
 }
 
 __attribute__((visibility("default"))) BOOL CeRemoveDirectory(LPCWSTR path) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!Linked(s))
-        return FALSE;
-    Target t;
-    if (!Locate(s, path, t))
-        return FALSE;
-    struct stat st{};
-    if (t.root) {
-        Fail(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (t.full.empty() || ::lstat(t.full.c_str(), &st) != 0) {
-        Fail(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        Fail(ERROR_DIRECTORY);
-        return FALSE;
-    }
-    if (::rmdir(t.full.c_str()) != 0) {
-        Fail(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    Succeed();
-    return TRUE;
+    return OnPath(path, [](const State&, const Target& t) {
+        struct stat st{};
+        if (t.root)
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (t.full.empty() || ::lstat(t.full.c_str(), &st) != 0)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        if (!S_ISDIR(st.st_mode))
+            return Refuse(ERROR_DIRECTORY);
+        if (::rmdir(t.full.c_str()) != 0)
+            return Refuse(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
 }
 
 // Moves or renames a file or a folder tree within the device; the target
@@ -770,13 +756,11 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     std::lock_guard<std::mutex> g(s.lock);
     if (read)
         *read = 0;
-    if (!Linked(s))
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
         return FALSE;
-    auto it = s.files.find(KeyOf(h));
-    if (it == s.files.end() || (!buffer && count)) {
-        Fail(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!buffer && count)
+        return Refuse(ERROR_INVALID_HANDLE);
     if (Fires(s.readFault, RAPI_FAULT_READ_FAILS)) {
         Fail(s.readFault.code);
         return FALSE;
@@ -787,7 +771,7 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     // reports with 0 bytes.
     ssize_t n = 0;
     do
-        n = count ? ::read(it->second->fd, buffer, count) : 0;
+        n = count ? ::read(file->fd, buffer, count) : 0;
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         Fail(ERROR_READ_FAULT);
@@ -863,12 +847,8 @@ __attribute__((visibility("default"))) LONG CeRegOpenKeyEx(HKEY key, LPCWSTR sub
     if (!result)
         return RegFail(ERROR_INVALID_PARAMETER);
     std::u16string base;
-    if (key != HKEY_LOCAL_MACHINE) {
-        auto it = s.keys.find(KeyOf(key));
-        if (it == s.keys.end())
-            return RegFail(ERROR_INVALID_HANDLE);
-        base = it->second;
-    }
+    if (!KeyPath(s, key, base))
+        return RegFail(ERROR_INVALID_HANDLE);
     const std::u16string path = q5::rapi::FoldKeyPath(base + u"\\" + (subKey ? std::u16string(subKey) : u""));
     if (!q5::rapi::HiveHasKey(LoadHive(s), path))
         return RegFail(ERROR_FILE_NOT_FOUND);
@@ -886,12 +866,8 @@ __attribute__((visibility("default"))) LONG CeRegQueryValueEx(HKEY key, LPCWSTR 
     if (!Linked(s))
         return LONG(t_lastError ? t_lastError : DWORD(ERROR_GEN_FAILURE));
     std::u16string path;
-    if (key != HKEY_LOCAL_MACHINE) {
-        auto it = s.keys.find(KeyOf(key));
-        if (it == s.keys.end())
-            return RegFail(ERROR_INVALID_HANDLE);
-        path = it->second;
-    }
+    if (!KeyPath(s, key, path))
+        return RegFail(ERROR_INVALID_HANDLE);
     if (data && !size)
         return RegFail(ERROR_INVALID_PARAMETER);
     const q5::rapi::Hive hive = LoadHive(s);
