@@ -223,7 +223,7 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
             continue;
         const std::u16string name = q5::FromUtf8(e->d_name);
         if (!q5::rapi::IsDeviceName(name) || !q5::paths::MatchWildcard(pattern, name) ||
-            (topLevel && name == kRegistryFolder))
+            (topLevel && q5::paths::EqualNoCase(name, kRegistryFolder)))
             continue;
         struct stat st{};
         if (::fstatat(at, e->d_name, &st, 0) != 0)
@@ -244,6 +244,11 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
         return std::u16string_view(a.cFileName) < std::u16string_view(b.cFileName);
     });
     return out;
+}
+
+// True for a path into the registry's folder, which no file call reaches.
+bool InRegistry(const std::vector<std::u16string>& parts) {
+    return !parts.empty() && q5::paths::EqualNoCase(parts[0], kRegistryFolder);
 }
 
 // True when the Linux path, links followed, lies in the device folder: a
@@ -281,8 +286,7 @@ bool Locate(const State& s, LPCWSTR path, Target& t) {
         t.full = s.root;
         return true;
     }
-    // The registry is no file of the device.
-    if (q5::paths::EqualNoCase(parts[0], kRegistryFolder)) {
+    if (InRegistry(parts)) {
         Fail(ERROR_ACCESS_DENIED);
         return false;
     }
@@ -435,7 +439,7 @@ __attribute__((visibility("default"))) HANDLE CeFindFirstFile(LPCWSTR pattern, L
     if (!Linked(s))
         return INVALID_HANDLE_VALUE;
     std::vector<std::u16string> parts;
-    if (!pattern || !data || !SplitPath(pattern, parts) || parts.empty()) {
+    if (!pattern || !data || !SplitPath(pattern, parts) || parts.empty() || InRegistry(parts)) {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -498,7 +502,7 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
     if (!Linked(s))
         return INVALID_FILE_ATTRIBUTES;
     std::vector<std::u16string> parts;
-    if (!path || !SplitPath(path, parts)) {
+    if (!path || !SplitPath(path, parts) || InRegistry(parts)) {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }

@@ -684,6 +684,8 @@ TEST_F(RapiLibrary, StaysInsideTheDevice) {
     EXPECT_FALSE(moveFile(u"\\SD_Card", u"\\..\\card"));
     EXPECT_FALSE(removeDir(u"\\"));
     EXPECT_FALSE(deleteFile(u"\\.registry\\HKEY_LOCAL_MACHINE.reg"));
+    CE_FIND_DATA fd{};
+    EXPECT_EQ(findFirst(u"\\.REGISTRY\\*.*", &fd), INVALID_HANDLE_VALUE);
     EXPECT_EQ(Slurp(outside + "/secret.txt"), "secret");
     EXPECT_FALSE(fs::exists(outside + "/new.txt"));
     EXPECT_FALSE(fs::exists(outside + "/made"));
