@@ -30,7 +30,7 @@ TEST_F(LinkTest, LoadsFromTheSystemOrWindowsFolderOnce) {
     EXPECT_NE(RapiEntryPoint(RAPI_CeRapiInitEx), nullptr);
     EXPECT_NE(RapiEntryPoint(RAPI_CeGetFileSize), nullptr);
     EXPECT_NE(RapiEntryPoint(RAPI_CeGetSystemInfo), nullptr);
-    EXPECT_EQ(RapiEntryPoint(RAPI_CeWriteFile), nullptr); // not served: stays null
+    EXPECT_EQ(RapiEntryPoint(RAPI_CeRapiInvoke), nullptr); // not served: stays null
     // A second call does not look for the file again.
     fs::remove(roots.Drive('C') + "/Windows/rapi.dll");
     EXPECT_TRUE(LoadRapi());

@@ -6,6 +6,7 @@
 #include <platform/errors.h>
 #include <platform/paths.h>
 #include <platform/rapi_protocol.h>
+#include <platform/registry.h>
 #include <platform/sync.h>
 
 #include <algorithm>
@@ -14,10 +15,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +35,10 @@ struct Search {
 
 struct OpenFile {
     int fd = -1;
+    DWORD access = 0;
+    DWORD share = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
     ~OpenFile() {
         if (fd >= 0)
             ::close(fd);
@@ -53,8 +61,9 @@ struct State {
     DWORD processor = RAPI_PROCESSOR_ARM920;
     std::map<std::uintptr_t, std::unique_ptr<Search>> searches;
     std::map<std::uintptr_t, std::unique_ptr<OpenFile>> files;
+    std::map<std::uintptr_t, std::u16string> keys; // open registry keys by folded path
     std::uintptr_t nextKey = 0x10000;
-    Fault sizeFault, readFault, signalFault;
+    Fault sizeFault, readFault, signalFault, callFault, writeFault;
 };
 
 State& S() {
@@ -75,20 +84,37 @@ void Succeed() {
     t_rapiError = S_OK;
 }
 
-// Under the lock: true while the link is up; otherwise sets the errors.
-bool Linked(State& s) {
-    if (!s.initialized || s.lost) {
-        Fail(ERROR_GEN_FAILURE, s.lost ? RAPI_E_LINK_LOST : E_FAIL);
-        return false;
-    }
-    return true;
-}
-
 // True when the armed fault fires on this call.
 bool Fires(Fault& f, int kind) {
     if (f.kind != kind || f.countdown == 0)
         return false;
     return --f.countdown == 0;
+}
+
+// Under the lock, at the start of every call that needs the device: true
+// while the link is up; otherwise sets the errors. Faults armed for calls of
+// any kind fire here.
+bool Linked(State& s) {
+    if (s.initialized && !s.lost && s.callFault.countdown != 0 && --s.callFault.countdown == 0) {
+        switch (s.callFault.kind) {
+        case RAPI_FAULT_LOST_AT_CALL:
+            s.lost = true;
+            break;
+        case RAPI_FAULT_CALL_FAILS:
+            Fail(s.callFault.code);
+            return false;
+        case RAPI_FAULT_LINK_ERROR:
+            Fail(0, HRESULT(s.callFault.code));
+            return false;
+        default:
+            break;
+        }
+    }
+    if (!s.initialized || s.lost) {
+        Fail(ERROR_GEN_FAILURE, s.lost ? RAPI_E_LINK_LOST : E_FAIL);
+        return false;
+    }
+    return true;
 }
 
 // Read-only is the missing owner write bit, as the layer's files have it
@@ -171,6 +197,20 @@ std::uintptr_t KeyOf(HANDLE h) {
     return reinterpret_cast<std::uintptr_t>(h);
 }
 
+// The device's registry lives in this top-level folder, which no listing shows.
+constexpr std::u16string_view kRegistryFolder = u".registry";
+constexpr const char* kHiveFile = "/.registry/HKEY_LOCAL_MACHINE.reg";
+// Linux keeps no creation time that can be set: it is kept in an extended
+// attribute of the file, and is the last-write time where there is none.
+constexpr const char* kCreatedAttribute = "user.q5.created";
+
+FILETIME Created(const std::string& path, FILETIME written) {
+    FILETIME t{};
+    if (::getxattr(path.c_str(), kCreatedAttribute, &t, sizeof t) == ssize_t(sizeof t))
+        return t;
+    return written;
+}
+
 std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topLevel, std::u16string_view pattern) {
     std::vector<CE_FIND_DATA> out;
     DIR* d = ::opendir(dir.c_str());
@@ -182,7 +222,8 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
         const std::u16string name = q5::FromUtf8(e->d_name);
-        if (!q5::rapi::IsDeviceName(name) || !q5::paths::MatchWildcard(pattern, name))
+        if (!q5::rapi::IsDeviceName(name) || !q5::paths::MatchWildcard(pattern, name) ||
+            (topLevel && q5::paths::EqualNoCase(name, kRegistryFolder)))
             continue;
         struct stat st{};
         if (::fstatat(at, e->d_name, &st, 0) != 0)
@@ -191,16 +232,143 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
         const DWORD attributes = q5::rapi::EntryAttributes(
             folder, topLevel && q5::rapi::IsCardName(s.cards, name), Writable(st));
         CE_FIND_DATA fd;
-        if (q5::rapi::MakeFindData(name, attributes, folder ? 0 : std::uint64_t(st.st_size),
-                                   q5::rapi::FileTimeFromUnix(st.st_mtim.tv_sec, std::uint32_t(st.st_mtim.tv_nsec)),
-                                   fd))
+        const FILETIME written = q5::rapi::FileTimeFromUnix(st.st_mtim.tv_sec, std::uint32_t(st.st_mtim.tv_nsec));
+        if (q5::rapi::MakeFindData(name, attributes, folder ? 0 : std::uint64_t(st.st_size), written, fd)) {
+            fd.ftLastAccessTime = q5::rapi::FileTimeFromUnix(st.st_atim.tv_sec, std::uint32_t(st.st_atim.tv_nsec));
+            fd.ftCreationTime = Created(dir + "/" + e->d_name, written);
             out.push_back(fd);
+        }
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(), [](const CE_FIND_DATA& a, const CE_FIND_DATA& b) {
         return std::u16string_view(a.cFileName) < std::u16string_view(b.cFileName);
     });
     return out;
+}
+
+// True for a path into the registry's folder, which no file call reaches.
+bool InRegistry(const std::vector<std::u16string>& parts) {
+    return !parts.empty() && q5::paths::EqualNoCase(parts[0], kRegistryFolder);
+}
+
+// True when the Linux path, links followed, lies in the device folder: a
+// link that leads out of the device is refused like a ".." past its root.
+bool Inside(const std::string& root, const std::string& path) {
+    char* r = ::realpath(root.c_str(), nullptr);
+    char* p = ::realpath(path.c_str(), nullptr);
+    bool ok = false;
+    if (r && p) {
+        const std::size_t n = std::strlen(r);
+        ok = std::strcmp(r, p) == 0 || (std::strncmp(p, r, n) == 0 && (p[n] == '/' || n == 1));
+    }
+    std::free(r);
+    std::free(p);
+    return ok;
+}
+
+// Where a remote path leads: the device's root, or an entry of a folder
+// that exists, found without regard to case. `full` is the entry when it
+// exists (or is a link), `made` the path a new entry of that name gets.
+struct Target {
+    bool root = false;
+    std::string dir, full, made;
+};
+
+// False with the error set when the path cannot name an entry of the device.
+bool Locate(const State& s, LPCWSTR path, Target& t) {
+    std::vector<std::u16string> parts;
+    if (!path || !SplitPath(path, parts)) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (parts.empty()) {
+        t.root = true;
+        t.full = s.root;
+        return true;
+    }
+    if (InRegistry(parts)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    t.dir = Resolve(s.root, parts, parts.size() - 1);
+    if (t.dir.empty() || !IsFolder(t.dir)) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (!Inside(s.root, t.dir)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    t.made = t.dir + "/" + q5::ToUtf8(parts.back());
+    t.full = Resolve(t.dir, {parts.back()}, 1);
+    struct stat st{};
+    if (!t.full.empty() && ::lstat(t.full.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !Inside(s.root, t.full)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+// The open file of a handle; null with the error set for an unknown one.
+OpenFile* FileOf(State& s, HANDLE h) {
+    auto it = s.files.find(KeyOf(h));
+    if (it == s.files.end()) {
+        Fail(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+BOOL Refuse(DWORD error) {
+    Fail(error);
+    return FALSE;
+}
+
+// A call on one remote path: under the lock, with the link up and the path
+// located; otherwise FALSE with the errors set.
+template <class Body> BOOL OnPath(LPCWSTR path, Body&& body) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Target t;
+    if (!Linked(s) || !Locate(s, path, t))
+        return FALSE;
+    return body(s, t);
+}
+
+// True when a handle of the library holds the file.
+bool Held(const State& s, const struct stat& st) {
+    for (const auto& [key, f] : s.files)
+        if (f->dev == st.st_dev && f->ino == st.st_ino)
+            return true;
+    return false;
+}
+
+bool Writing(DWORD access) {
+    return (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+}
+
+q5::rapi::Hive LoadHive(const State& s) {
+    std::ifstream in(s.root + kHiveFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return q5::rapi::ParseHive(text.str());
+}
+
+// The folded path of HKEY_LOCAL_MACHINE or of an open key; false for any other.
+bool KeyPath(const State& s, HKEY key, std::u16string& path) {
+    path.clear();
+    if (key == HKEY_LOCAL_MACHINE)
+        return true;
+    auto it = s.keys.find(KeyOf(key));
+    if (it == s.keys.end())
+        return false;
+    path = it->second;
+    return true;
+}
+
+LONG RegFail(DWORD error) {
+    Fail(error);
+    return LONG(error);
 }
 
 } // namespace
@@ -253,6 +421,7 @@ __attribute__((visibility("default"))) HRESULT CeRapiUninit() {
     s.initialized = false;
     s.searches.clear();
     s.files.clear();
+    s.keys.clear();
     return S_OK;
 }
 
@@ -270,7 +439,7 @@ __attribute__((visibility("default"))) HANDLE CeFindFirstFile(LPCWSTR pattern, L
     if (!Linked(s))
         return INVALID_HANDLE_VALUE;
     std::vector<std::u16string> parts;
-    if (!pattern || !data || !SplitPath(pattern, parts) || parts.empty()) {
+    if (!pattern || !data || !SplitPath(pattern, parts) || parts.empty() || InRegistry(parts)) {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -333,7 +502,7 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
     if (!Linked(s))
         return INVALID_FILE_ATTRIBUTES;
     std::vector<std::u16string> parts;
-    if (!path || !SplitPath(path, parts)) {
+    if (!path || !SplitPath(path, parts) || InRegistry(parts)) {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -349,62 +518,240 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
                                      Writable(st));
 }
 
-// Reading only: the device's files are opened as they stand.
-__attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
-                                                           DWORD disposition, DWORD, HANDLE) {
+__attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD access, DWORD share,
+                                                           LPSECURITY_ATTRIBUTES, DWORD disposition,
+                                                           DWORD attributes, HANDLE) {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     if (!Linked(s))
         return INVALID_HANDLE_VALUE;
-    std::vector<std::u16string> parts;
-    if (!path || !SplitPath(path, parts) || parts.empty()) {
-        Fail(ERROR_INVALID_PARAMETER);
+    Target t;
+    if (!Locate(s, path, t))
         return INVALID_HANDLE_VALUE;
-    }
-    if ((access & ~GENERIC_READ) != 0 || disposition != OPEN_EXISTING) {
+    struct stat st{};
+    const bool exists = !t.full.empty() && ::stat(t.full.c_str(), &st) == 0;
+    if (t.root || (exists && S_ISDIR(st.st_mode))) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    const q5::rapi::OpenPlan plan = q5::rapi::PlanOpen(disposition, exists);
+    if (plan.error) {
+        Fail(plan.error);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool writing = Writing(access);
+    // Emptying a file is writing it; a read-only file refuses both.
+    if ((plan.truncate && !writing) || (exists && writing && !Writable(st))) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (exists)
+        for (const auto& [key, f] : s.files)
+            if (f->dev == st.st_dev && f->ino == st.st_ino && !q5::rapi::SharingAllows(f->access, f->share, access, share)) {
+                Fail(ERROR_SHARING_VIOLATION);
+                return INVALID_HANDLE_VALUE;
+            }
+    int flags = O_CLOEXEC;
+    if (writing)
+        flags |= (access & (GENERIC_READ | GENERIC_ALL)) ? O_RDWR : O_WRONLY;
+    if (plan.create)
+        flags |= O_CREAT | O_EXCL;
+    if (plan.truncate)
+        flags |= O_TRUNC;
     auto file = std::make_unique<OpenFile>();
-    // The path as spelled first: a file opened so is the one the look-up
-    // below would find; a folder is refused as there.
-    const std::string spelled = Spelled(s.root, parts, parts.size());
-    if (!spelled.empty())
-        file->fd = ::open(spelled.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file->fd >= 0) {
-        struct stat st{};
-        if (::fstat(file->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            Fail(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        }
-        const auto key = NewKey(s);
-        s.files[key] = std::move(file);
-        Succeed();
-        return AsHandle(key);
-    }
-    const std::string dir = Resolve(s.root, parts, parts.size() - 1);
-    if (dir.empty()) {
-        Fail(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::string full = Resolve(dir, {parts.back()}, 1);
-    if (full.empty()) {
-        Fail(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (IsFolder(full)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    file->fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+    file->fd = ::open(plan.create ? t.made.c_str() : t.full.c_str(), flags, 0666);
     if (file->fd < 0) {
-        Fail(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        Fail(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+             : errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    struct stat opened{};
+    ::fstat(file->fd, &opened);
+    if (plan.create && (attributes & FILE_ATTRIBUTE_READONLY))
+        ::fchmod(file->fd, opened.st_mode & 07555);
+    file->access = access;
+    file->share = share;
+    file->dev = opened.st_dev;
+    file->ino = opened.st_ino;
     const auto key = NewKey(s);
     s.files[key] = std::move(file);
-    Succeed();
+    // A mode that would make the file reports that it found one.
+    Fail(plan.foundError);
     return AsHandle(key);
+}
+
+__attribute__((visibility("default"))) BOOL CeWriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written,
+                                                        LPOVERLAPPED) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (written)
+        *written = 0;
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
+        return FALSE;
+    if (!buffer && count)
+        return Refuse(ERROR_INVALID_PARAMETER);
+    if (!Writing(file->access))
+        return Refuse(ERROR_ACCESS_DENIED);
+    if (Fires(s.writeFault, RAPI_FAULT_SHORT_WRITE))
+        count = std::min(count, s.writeFault.code);
+    DWORD done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (written)
+                *written = done;
+            Fail(n < 0 && errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            return FALSE;
+        }
+        done += DWORD(n);
+    }
+    if (written)
+        *written = done;
+    Succeed();
+    return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL CeSetFileTime(HANDLE h, const FILETIME* created, const FILETIME* accessed,
+                                                          const FILETIME* written) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
+        return FALSE;
+    if (!Writing(file->access))
+        return Refuse(ERROR_ACCESS_DENIED);
+    timespec times[2];
+    const FILETIME* given[2] = {accessed, written};
+    for (int i = 0; i < 2; ++i) {
+        times[i] = timespec{0, UTIME_OMIT};
+        if (given[i]) {
+            std::int64_t sec = 0;
+            std::uint32_t ns = 0;
+            q5::rapi::UnixFromFileTime(*given[i], sec, ns);
+            times[i] = timespec{time_t(sec), long(ns)};
+        }
+    }
+    if (::futimens(file->fd, times) != 0) {
+        Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A file system without extended attributes keeps no creation time; the
+    // listing then gives the last-write time, as it does for any file.
+    if (created && ::fsetxattr(file->fd, kCreatedAttribute, created, sizeof *created, 0) != 0 &&
+        errno != ENOTSUP) {
+        Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    Succeed();
+    return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL CeSetFileAttributes(LPCWSTR path, DWORD attributes) {
+    return OnPath(path, [&](const State&, const Target& t) {
+        struct stat st{};
+        if (t.root)
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return Refuse(ERROR_INVALID_PARAMETER);
+        if (t.full.empty() || ::stat(t.full.c_str(), &st) != 0)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        // Read-only is the missing write bits; the other attributes are the device's own.
+        const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07555) : (st.st_mode | S_IWUSR);
+        if (::chmod(t.full.c_str(), mode & 07777) != 0)
+            return Refuse(ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
+}
+
+__attribute__((visibility("default"))) BOOL CeDeleteFile(LPCWSTR path) {
+    return OnPath(path, [](const State& s, const Target& t) {
+        struct stat st{};
+        if (t.root)
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (t.full.empty() || ::lstat(t.full.c_str(), &st) != 0)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !Writable(st)))
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (Held(s, st))
+            return Refuse(ERROR_SHARING_VIOLATION);
+        if (::unlink(t.full.c_str()) != 0)
+            return Refuse(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
+}
+
+__attribute__((visibility("default"))) BOOL CeCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
+    return OnPath(path, [](const State&, const Target& t) {
+        if (t.root || !t.full.empty())
+            return Refuse(ERROR_ALREADY_EXISTS);
+        if (::mkdir(t.made.c_str(), 0777) != 0)
+            return Refuse(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
+}
+
+__attribute__((visibility("default"))) BOOL CeRemoveDirectory(LPCWSTR path) {
+    return OnPath(path, [](const State&, const Target& t) {
+        struct stat st{};
+        if (t.root)
+            return Refuse(ERROR_ACCESS_DENIED);
+        if (t.full.empty() || ::lstat(t.full.c_str(), &st) != 0)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        if (!S_ISDIR(st.st_mode))
+            return Refuse(ERROR_DIRECTORY);
+        if (::rmdir(t.full.c_str()) != 0)
+            return Refuse(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ERROR_ACCESS_DENIED);
+        Succeed();
+        return TRUE;
+    });
+}
+
+// Moves or renames a file or a folder tree within the device; the target
+// must not exist.
+__attribute__((visibility("default"))) BOOL CeMoveFile(LPCWSTR from, LPCWSTR to) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!Linked(s))
+        return FALSE;
+    Target src, dst;
+    if (!Locate(s, from, src))
+        return FALSE;
+    struct stat st{};
+    if (!src.root && (src.full.empty() || ::lstat(src.full.c_str(), &st) != 0)) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (!Locate(s, to, dst))
+        return FALSE;
+    if (dst.root || !dst.full.empty()) {
+        Fail(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (src.root) {
+        Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (Held(s, st)) {
+        Fail(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    // A folder never moves into its own tree.
+    if (S_ISDIR(st.st_mode) && Inside(src.full, dst.dir)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::rename(src.full.c_str(), dst.made.c_str()) != 0) {
+        Fail(errno == EEXIST || errno == ENOTEMPTY ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    Succeed();
+    return TRUE;
 }
 
 __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read,
@@ -413,13 +760,11 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     std::lock_guard<std::mutex> g(s.lock);
     if (read)
         *read = 0;
-    if (!Linked(s))
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
         return FALSE;
-    auto it = s.files.find(KeyOf(h));
-    if (it == s.files.end() || (!buffer && count)) {
-        Fail(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!buffer && count)
+        return Refuse(ERROR_INVALID_HANDLE);
     if (Fires(s.readFault, RAPI_FAULT_READ_FAILS)) {
         Fail(s.readFault.code);
         return FALSE;
@@ -430,7 +775,7 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     // reports with 0 bytes.
     ssize_t n = 0;
     do
-        n = count ? ::read(it->second->fd, buffer, count) : 0;
+        n = count ? ::read(file->fd, buffer, count) : 0;
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         Fail(ERROR_READ_FAULT);
@@ -494,6 +839,73 @@ __attribute__((visibility("default"))) void CeGetSystemInfo(LPSYSTEM_INFO info) 
     Succeed();
 }
 
+// The device's registry: HKEY_LOCAL_MACHINE only, read from its hive file
+// at each call, so that changes on the device show at once.
+__attribute__((visibility("default"))) LONG CeRegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (result)
+        *result = nullptr;
+    if (!Linked(s))
+        return LONG(t_lastError ? t_lastError : DWORD(ERROR_GEN_FAILURE));
+    if (!result)
+        return RegFail(ERROR_INVALID_PARAMETER);
+    std::u16string base;
+    if (!KeyPath(s, key, base))
+        return RegFail(ERROR_INVALID_HANDLE);
+    const std::u16string path = q5::rapi::FoldKeyPath(base + u"\\" + (subKey ? std::u16string(subKey) : u""));
+    if (!q5::rapi::HiveHasKey(LoadHive(s), path))
+        return RegFail(ERROR_FILE_NOT_FOUND);
+    const auto handle = NewKey(s);
+    s.keys[handle] = path;
+    *result = reinterpret_cast<HKEY>(handle);
+    Succeed();
+    return ERROR_SUCCESS;
+}
+
+__attribute__((visibility("default"))) LONG CeRegQueryValueEx(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type,
+                                                              LPBYTE data, LPDWORD size) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!Linked(s))
+        return LONG(t_lastError ? t_lastError : DWORD(ERROR_GEN_FAILURE));
+    std::u16string path;
+    if (!KeyPath(s, key, path))
+        return RegFail(ERROR_INVALID_HANDLE);
+    if (data && !size)
+        return RegFail(ERROR_INVALID_PARAMETER);
+    const q5::rapi::Hive hive = LoadHive(s);
+    const auto k = hive.find(path);
+    if (k == hive.end())
+        return RegFail(ERROR_FILE_NOT_FOUND);
+    const auto v = k->second.find(q5::rapi::FoldKeyPath(name ? name : u""));
+    if (v == k->second.end())
+        return RegFail(ERROR_FILE_NOT_FOUND);
+    const DWORD needed = DWORD(v->second.data.size());
+    if (type)
+        *type = v->second.type;
+    if (data && *size < needed) {
+        *size = needed;
+        return RegFail(ERROR_MORE_DATA);
+    }
+    if (data)
+        std::memcpy(data, v->second.data.data(), needed);
+    if (size)
+        *size = needed;
+    Succeed();
+    return ERROR_SUCCESS;
+}
+
+__attribute__((visibility("default"))) LONG CeRegCloseKey(HKEY key) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (key == HKEY_LOCAL_MACHINE || s.keys.erase(KeyOf(key)) != 0) {
+        Succeed();
+        return ERROR_SUCCESS;
+    }
+    return RegFail(ERROR_INVALID_HANDLE);
+}
+
 // Tests only; the programs never bind it.
 __attribute__((visibility("default"))) void Q5RapiInjectFault(int fault, DWORD nth, DWORD code) {
     State& s = S();
@@ -509,8 +921,16 @@ __attribute__((visibility("default"))) void Q5RapiInjectFault(int fault, DWORD n
     case RAPI_FAULT_NO_SIGNAL:
         s.signalFault = Fault{fault, nth, code};
         break;
+    case RAPI_FAULT_LOST_AT_CALL:
+    case RAPI_FAULT_CALL_FAILS:
+    case RAPI_FAULT_LINK_ERROR:
+        s.callFault = Fault{fault, nth, code};
+        break;
+    case RAPI_FAULT_SHORT_WRITE:
+        s.writeFault = Fault{fault, nth, code};
+        break;
     default:
-        s.sizeFault = s.readFault = s.signalFault = Fault{};
+        s.sizeFault = s.readFault = s.signalFault = s.callFault = s.writeFault = Fault{};
         s.lost = false;
         break;
     }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +21,18 @@ namespace {
 void WriteFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The bytes of a file, or "<none>" when it cannot be opened.
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return "<none>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t Ticks(FILETIME t) {
+    return (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
 TEST(RapiProtocol, SplitsRemotePaths) {
@@ -96,6 +110,16 @@ protected:
         Bind(size, "CeGetFileSize");
         Bind(sysInfo, "CeGetSystemInfo");
         Bind(fault, "Q5RapiInjectFault");
+        Bind(write, "CeWriteFile");
+        Bind(setTime, "CeSetFileTime");
+        Bind(setAttributes, "CeSetFileAttributes");
+        Bind(deleteFile, "CeDeleteFile");
+        Bind(createDir, "CeCreateDirectory");
+        Bind(removeDir, "CeRemoveDirectory");
+        Bind(moveFile, "CeMoveFile");
+        Bind(regOpen, "CeRegOpenKeyEx");
+        Bind(regQuery, "CeRegQueryValueEx");
+        Bind(regClose, "CeRegCloseKey");
         fault(RAPI_FAULT_NONE, 0, 0);
     }
     void TearDown() override {
@@ -154,6 +178,16 @@ protected:
     PFN_CeGetFileSize size = nullptr;
     PFN_CeGetSystemInfo sysInfo = nullptr;
     PFN_Q5RapiInjectFault fault = nullptr;
+    PFN_CeWriteFile write = nullptr;
+    PFN_CeSetFileTime setTime = nullptr;
+    PFN_CeSetFileAttributes setAttributes = nullptr;
+    PFN_CeDeleteFile deleteFile = nullptr;
+    PFN_CeCreateDirectory createDir = nullptr;
+    PFN_CeRemoveDirectory removeDir = nullptr;
+    PFN_CeMoveFile moveFile = nullptr;
+    PFN_CeRegOpenKeyEx regOpen = nullptr;
+    PFN_CeRegQueryValueEx regQuery = nullptr;
+    PFN_CeRegCloseKey regClose = nullptr;
 };
 
 TEST_F(RapiLibrary, SignalsOnlyWhenTheRootCanBeReached) {
@@ -215,8 +249,12 @@ TEST_F(RapiLibrary, ReadsFilesAndReportsTheSystem) {
 
     EXPECT_EQ(Open(u"\\SD_Card\\missing.bin"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    // A reader that does not share writing keeps writers out.
+    HANDLE reader = Open(u"\\SD_Card\\f.bin");
     EXPECT_EQ(create(u"\\SD_Card\\f.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lastError(), DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(close(reader));
 
     SYSTEM_INFO si{};
     sysInfo(&si);
@@ -304,6 +342,392 @@ TEST_F(RapiLibrary, InjectedFaults) {
     // Lost stays lost.
     EXPECT_EQ(Open(u"\\f.bin"), INVALID_HANDLE_VALUE);
     close(h);
+}
+
+TEST(RapiProtocol, PlansOpeningsByCreationMode) {
+    struct Case {
+        DWORD mode;
+        bool exists;
+        DWORD error;
+        bool create, truncate;
+        DWORD found;
+    } cases[] = {
+        {CREATE_NEW, false, 0, true, false, 0},
+        {CREATE_NEW, true, 80, false, false, 0},
+        {CREATE_ALWAYS, false, 0, true, false, 0},
+        {CREATE_ALWAYS, true, 0, false, true, 183},
+        {OPEN_EXISTING, false, 2, false, false, 0},
+        {OPEN_EXISTING, true, 0, false, false, 0},
+        {OPEN_ALWAYS, false, 0, true, false, 0},
+        {OPEN_ALWAYS, true, 0, false, false, 183},
+        {TRUNCATE_EXISTING, false, 2, false, false, 0},
+        {TRUNCATE_EXISTING, true, 0, false, true, 0},
+        {0, true, 87, false, false, 0},
+        {6, false, 87, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const q5::rapi::OpenPlan p = q5::rapi::PlanOpen(c.mode, c.exists);
+        const std::string at = std::to_string(c.mode) + (c.exists ? " exists" : " missing");
+        EXPECT_EQ(p.error, c.error) << at;
+        EXPECT_EQ(p.create, c.create) << at;
+        EXPECT_EQ(p.truncate, c.truncate) << at;
+        EXPECT_EQ(p.foundError, c.found) << at;
+    }
+}
+
+TEST(RapiProtocol, ParsesTheRegistryHiveAndConvertsTimes) {
+    const std::string text = "; registry hive\r\n"
+                             "[Software\\Zentor\\Q5]\r\n"
+                             "\"Version\"=dword:0000020a\n"
+                             "\"Name\"=sz:\"E1 \\\"Q\\\\5\\\"\"\n"
+                             "\"Raw\"=hex(3):01,ff,10\n"
+                             "\"Big\"=qword:0102030405060708\n"
+                             "\"Bad\"=dword:123456789\n"
+                             "\"Broken=sz:\"x\"\n"
+                             "[Software\\Zentor Tools]\n"
+                             "\"\"=sz:\"default\"\n"
+                             "[Unclosed\n"
+                             "\"Lost\"=dword:00000001\n";
+    const q5::rapi::Hive hive = q5::rapi::ParseHive(text);
+    const auto& key = hive.at(q5::rapi::FoldKeyPath(u"\\software\\ZENTOR\\q5\\"));
+    ASSERT_EQ(key.size(), 4u);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"big")).data, (std::vector<BYTE>{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"VERSION")).type, DWORD(REG_DWORD));
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"VERSION")).data, (std::vector<BYTE>{0x0a, 0x02, 0, 0}));
+    const std::u16string name = u"E1 \"Q\\5\"";
+    std::vector<BYTE> sz((name.size() + 1) * 2, 0);
+    std::memcpy(sz.data(), name.data(), name.size() * 2);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"name")).data, sz);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"raw")).type, 3u);
+    EXPECT_EQ(key.at(q5::rapi::FoldKeyPath(u"raw")).data, (std::vector<BYTE>{1, 0xff, 0x10}));
+    EXPECT_EQ(hive.count(q5::rapi::FoldKeyPath(u"unclosed")), 0u);
+    // A key above a stored key exists, even where a sibling such as
+    // "Zentor Tools" sorts between them.
+    EXPECT_TRUE(q5::rapi::HiveHasKey(hive, q5::rapi::FoldKeyPath(u"Software\\Zentor")));
+    EXPECT_TRUE(q5::rapi::HiveHasKey(hive, q5::rapi::FoldKeyPath(u"")));
+    EXPECT_FALSE(q5::rapi::HiveHasKey(hive, q5::rapi::FoldKeyPath(u"Software\\Zent")));
+    EXPECT_FALSE(q5::rapi::HiveHasKey(hive, q5::rapi::FoldKeyPath(u"Software\\Zentor\\Q5\\x")));
+
+    for (std::int64_t sec : {std::int64_t(0), std::int64_t(1700000000), std::int64_t(-1)}) {
+        std::int64_t back = 0;
+        std::uint32_t ns = 0;
+        q5::rapi::UnixFromFileTime(q5::rapi::FileTimeFromUnix(sec, 123456700), back, ns);
+        EXPECT_EQ(back, sec);
+        EXPECT_EQ(ns, 123456700u);
+    }
+}
+
+// Every creation mode against a file that exists and one that does not:
+// whether it opens, the device error it leaves, and the file afterwards.
+TEST_F(RapiLibrary, CreationModesAsATable) {
+    ASSERT_TRUE(Connect());
+    struct Case {
+        DWORD mode;
+        bool exists;
+        bool opens;
+        DWORD error;
+        std::string after; // the file's bytes after "new" was written on success
+    } cases[] = {
+        {CREATE_NEW, false, true, 0, "new"},
+        {CREATE_NEW, true, false, 80, "old file"},
+        {CREATE_ALWAYS, false, true, 0, "new"},
+        {CREATE_ALWAYS, true, true, 183, "new"},
+        {OPEN_EXISTING, false, false, 2, "<none>"},
+        {OPEN_EXISTING, true, true, 0, "new file"},
+        {OPEN_ALWAYS, false, true, 0, "new"},
+        {OPEN_ALWAYS, true, true, 183, "new file"},
+        {TRUNCATE_EXISTING, false, false, 2, "<none>"},
+        {TRUNCATE_EXISTING, true, true, 0, "new"},
+    };
+    const std::string file = m_device + "/SD_Card/Mode.bin";
+    for (const Case& c : cases) {
+        const std::string at = std::to_string(c.mode) + (c.exists ? " exists" : " missing");
+        fs::remove(file);
+        fs::remove(m_device + "/SD_Card/MODE.BIN");
+        if (c.exists)
+            WriteFile(file, "old file");
+        else
+            fs::create_directories(fs::path(file).parent_path());
+        // The name is found without regard to case, as the device does.
+        HANDLE h = create(u"\\sd_card\\MODE.BIN", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, c.mode,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << at;
+        EXPECT_EQ(lastError(), c.error) << at;
+        EXPECT_EQ(rapiError(), S_OK) << at;
+        if (h != INVALID_HANDLE_VALUE) {
+            DWORD n = 0;
+            EXPECT_TRUE(write(h, "new", 3, &n, nullptr)) << at;
+            EXPECT_EQ(n, 3u);
+            EXPECT_TRUE(close(h));
+        }
+        EXPECT_EQ(Slurp(c.exists || !c.opens ? file : m_device + "/SD_Card/MODE.BIN"), c.after) << at;
+    }
+    // Only one spelling was ever made.
+    EXPECT_EQ(Find(u"\\SD_Card\\*.*").size(), 1u);
+}
+
+// A second opening of a held file, as a table of both sides' access and
+// sharing; a held file can be neither deleted nor moved.
+TEST_F(RapiLibrary, ShareModesAsATable) {
+    WriteFile(m_device + "/SD_Card/held.bin", "held");
+    ASSERT_TRUE(Connect());
+    constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+    struct Case {
+        DWORD heldAccess, heldShare, access, share;
+        bool opens;
+    } cases[] = {
+        {R, SR, R, SR, true},       {R, SR, W, SR | SW, false}, {R, SR | SW, W, SR, true},
+        {R, SR | SW, W, SR | SW, true}, {W, SW, W, SW, true},   {W, SW, R, SR | SW, false},
+        {W, 0, R, SR | SW, false},  {R, 0, R, SR, false},       {W, SR, R, SR | SW, true},
+        {R | W, SR | SW, R | W, SR | SW, true}, {R | W, SR | SW, R | W, SR, false},
+    };
+    for (const Case& c : cases) {
+        const std::string at = std::to_string(c.heldAccess >> 30) + "/" + std::to_string(c.heldShare) + " then " +
+                               std::to_string(c.access >> 30) + "/" + std::to_string(c.share);
+        HANDLE held = create(u"\\SD_Card\\held.bin", c.heldAccess, c.heldShare, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << at;
+        HANDLE h = create(u"\\SD_Card\\HELD.bin", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << at;
+        EXPECT_EQ(lastError(), c.opens ? 0u : DWORD(ERROR_SHARING_VIOLATION)) << at;
+        if (h != INVALID_HANDLE_VALUE)
+            close(h);
+        EXPECT_FALSE(deleteFile(u"\\SD_Card\\held.bin")) << at;
+        EXPECT_EQ(lastError(), DWORD(ERROR_SHARING_VIOLATION)) << at;
+        EXPECT_FALSE(moveFile(u"\\SD_Card\\held.bin", u"\\SD_Card\\moved.bin")) << at;
+        EXPECT_EQ(lastError(), DWORD(ERROR_SHARING_VIOLATION)) << at;
+        EXPECT_TRUE(close(held));
+    }
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/held.bin"), "held");
+    EXPECT_TRUE(deleteFile(u"\\SD_Card\\held.bin"));
+}
+
+TEST_F(RapiLibrary, WritesFilesWithTheirSizeAndTimes) {
+    fs::create_directories(m_device + "/SD_Card");
+    ASSERT_TRUE(Connect());
+    HANDLE h = create(u"\\SD_Card\\big.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::string block(4194304, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = char(i * 13 + i / 4096);
+    DWORD n = 0;
+    ASSERT_TRUE(write(h, block.data(), DWORD(block.size()), &n, nullptr));
+    EXPECT_EQ(n, block.size());
+    ASSERT_TRUE(write(h, block.data(), 1000, &n, nullptr));
+    EXPECT_EQ(n, 1000u);
+    DWORD high = 7;
+    EXPECT_EQ(size(h, &high), 4194304u + 1000u);
+    EXPECT_EQ(high, 0u);
+    // Times in 100-ns steps since 1601, each different.
+    const FILETIME created{0x11111100, 0x01d00000}, accessed{0x22222200, 0x01d10000}, written{0x33333300, 0x01d20000};
+    EXPECT_TRUE(setTime(h, &created, &accessed, &written));
+    EXPECT_TRUE(close(h));
+
+    CE_FIND_DATA fd{};
+    HANDLE f = findFirst(u"\\SD_Card\\big.bin", &fd);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    findClose(f);
+    EXPECT_EQ(Ticks(fd.ftCreationTime), Ticks(created));
+    EXPECT_EQ(Ticks(fd.ftLastAccessTime), Ticks(accessed));
+    EXPECT_EQ(Ticks(fd.ftLastWriteTime), Ticks(written));
+    EXPECT_EQ(fd.nFileSizeLow, 4194304u + 1000u);
+    // The write time is the file's own, as Linux sees it:
+    // 0x01d2000033333300 intervals since 1601.
+    struct stat st{};
+    ASSERT_EQ(::stat((m_device + "/SD_Card/big.bin").c_str(), &st), 0);
+    EXPECT_EQ(std::int64_t(st.st_mtim.tv_sec), std::int64_t((0x01d2000033333300ull - 116444736000000000ull) / 10000000));
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/big.bin"), block + block.substr(0, 1000));
+
+    // A handle opened for reading neither writes nor sets times.
+    HANDLE r = Open(u"\\SD_Card\\big.bin");
+    EXPECT_FALSE(write(r, "x", 1, &n, nullptr));
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(setTime(r, &created, &accessed, &written));
+    EXPECT_TRUE(close(r));
+    EXPECT_FALSE(write(r, "x", 1, &n, nullptr));
+    EXPECT_EQ(lastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(RapiLibrary, MakesMovesAndRemovesFoldersAndFiles) {
+    WriteFile(m_device + "/SD_Card/Korvane/E1/prog.exe", "prog");
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(createDir(u"\\SD_Card\\Korvane\\New", nullptr));
+    EXPECT_TRUE(fs::is_directory(m_device + "/SD_Card/Korvane/New"));
+    // The move takes the whole tree; its target's parent must exist.
+    EXPECT_TRUE(moveFile(u"\\sd_card\\korvane\\e1", u"\\SD_Card\\Korvane\\New\\E1old"));
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/Korvane/New/E1old/prog.exe"), "prog");
+    EXPECT_FALSE(fs::exists(m_device + "/SD_Card/Korvane/E1"));
+    EXPECT_FALSE(moveFile(u"\\SD_Card\\Korvane\\New", u"\\SD_Card\\Korvane\\New\\E1old\\inner"));
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(fs::is_directory(m_device + "/SD_Card/Korvane/New/E1old"));
+    // A file renamed.
+    EXPECT_TRUE(moveFile(u"\\SD_Card\\Korvane\\New\\E1old\\prog.exe", u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe"));
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/Korvane/New/E1old/p2.exe"), "prog");
+
+    // Read-only: the write bits go and come back; a read-only file is not deleted.
+    EXPECT_TRUE(setAttributes(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Find(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe").at(0).second,
+              DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(deleteFile(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe"));
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(create(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(setAttributes(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(Find(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe").at(0).second, DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_TRUE(deleteFile(u"\\SD_Card\\Korvane\\New\\E1old\\p2.exe"));
+    EXPECT_FALSE(fs::exists(m_device + "/SD_Card/Korvane/New/E1old/p2.exe"));
+
+    EXPECT_FALSE(removeDir(u"\\SD_Card\\Korvane\\New"));
+    EXPECT_EQ(lastError(), DWORD(ERROR_DIR_NOT_EMPTY));
+    EXPECT_TRUE(removeDir(u"\\SD_Card\\Korvane\\New\\E1old\\"));
+    EXPECT_TRUE(removeDir(u"\\SD_Card\\Korvane\\NEW"));
+    EXPECT_FALSE(fs::exists(m_device + "/SD_Card/Korvane/New"));
+}
+
+// The device errors each call leaves, on CeGetLastError with no link error.
+TEST_F(RapiLibrary, DeviceErrorsAsATable) {
+    WriteFile(m_device + "/SD_Card/Korvane/E1/file.txt", "f");
+    WriteFile(m_device + "/SD_Card/Korvane/Full/x", "x");
+    ASSERT_TRUE(Connect());
+    HANDLE held = create(u"\\SD_Card\\Korvane\\E1\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CE_FIND_DATA fd{};
+    HANDLE search = findFirst(u"\\SD_Card\\Korvane\\E1\\*.*", &fd);
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+        BOOL result;
+        DWORD error;
+    } cases[] = {
+        {"made", [&] { return createDir(u"\\SD_Card\\Korvane\\E2", nullptr); }, TRUE, 0},
+        {"delete missing", [&] { return deleteFile(u"\\SD_Card\\Korvane\\E1\\none.txt"); }, FALSE, 2},
+        {"remove missing", [&] { return removeDir(u"\\SD_Card\\Korvane\\none"); }, FALSE, 2},
+        {"move missing", [&] { return moveFile(u"\\SD_Card\\none", u"\\SD_Card\\other"); }, FALSE, 2},
+        {"attributes missing", [&] { return setAttributes(u"\\SD_Card\\none", FILE_ATTRIBUTE_NORMAL); }, FALSE, 2},
+        {"search ends", [&] { return findNext(search, &fd); }, FALSE, 18},
+        {"delete held", [&] { return deleteFile(u"\\SD_Card\\Korvane\\E1\\file.txt"); }, FALSE, 32},
+        {"open held", [&] { return BOOL(create(u"\\SD_Card\\Korvane\\E1\\file.txt", GENERIC_WRITE, 0, nullptr,
+                                               OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE); }, FALSE, 32},
+        {"create new over a file", [&] { return BOOL(create(u"\\SD_Card\\Korvane\\Full\\X", GENERIC_WRITE, 0,
+                                                            nullptr, CREATE_NEW, 0, nullptr) != INVALID_HANDLE_VALUE); },
+         FALSE, 80},
+        {"remove full", [&] { return removeDir(u"\\SD_Card\\Korvane\\Full"); }, FALSE, 145},
+        {"make present", [&] { return createDir(u"\\sd_card\\KORVANE\\full", nullptr); }, FALSE, 183},
+        {"move onto present", [&] { return moveFile(u"\\SD_Card\\Korvane\\E2", u"\\SD_Card\\Korvane\\Full"); }, FALSE,
+         183},
+        {"make below missing", [&] { return createDir(u"\\SD_Card\\none\\x", nullptr); }, FALSE, 3},
+        {"remove a file", [&] { return removeDir(u"\\SD_Card\\Korvane\\Full\\x"); }, FALSE, 267},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), c.result) << c.what;
+        EXPECT_EQ(lastError(), c.error) << c.what;
+        EXPECT_EQ(rapiError(), S_OK) << c.what;
+    }
+    findClose(search);
+    close(held);
+}
+
+// Faults armed for the n-th call of any kind put a code on either channel,
+// or lose the link for good; a short write reports fewer bytes.
+TEST_F(RapiLibrary, LinkFaultsOnBothChannels) {
+    fs::create_directories(m_device + "/SD_Card");
+    ASSERT_TRUE(Connect());
+    for (DWORD code : {0u, 2u, 18u, 32u, 80u, 145u, 183u}) {
+        fault(RAPI_FAULT_LINK_ERROR, 2, code);
+        EXPECT_TRUE(createDir(u"\\SD_Card\\a", nullptr));
+        EXPECT_FALSE(removeDir(u"\\SD_Card\\a")) << code;
+        EXPECT_EQ(lastError(), 0u) << code;
+        EXPECT_EQ(rapiError(), HRESULT(code)) << code;
+        fault(RAPI_FAULT_CALL_FAILS, 1, code);
+        EXPECT_FALSE(removeDir(u"\\SD_Card\\a")) << code;
+        EXPECT_EQ(lastError(), code) << code;
+        EXPECT_EQ(rapiError(), S_OK) << code;
+        EXPECT_TRUE(removeDir(u"\\SD_Card\\a")) << code;
+    }
+    HANDLE h = create(u"\\SD_Card\\w.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    fault(RAPI_FAULT_SHORT_WRITE, 1, 2);
+    DWORD n = 0;
+    EXPECT_TRUE(write(h, "abcdef", 6, &n, nullptr));
+    EXPECT_EQ(n, 2u);
+    fault(RAPI_FAULT_LOST_AT_CALL, 3, 0);
+    EXPECT_TRUE(write(h, "xy", 2, &n, nullptr));
+    EXPECT_EQ(size(h, nullptr), 4u);
+    EXPECT_FALSE(write(h, "z", 1, &n, nullptr));
+    EXPECT_EQ(rapiError(), RAPI_E_LINK_LOST);
+    EXPECT_FALSE(deleteFile(u"\\SD_Card\\w.bin"));
+    EXPECT_EQ(rapiError(), RAPI_E_LINK_LOST);
+    close(h);
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/w.bin"), "abxy");
+}
+
+// No call reaches past the device folder, by ".." or through a link, and
+// the registry's folder is no file of the device.
+TEST_F(RapiLibrary, StaysInsideTheDevice) {
+    const std::string outside = m_roots.Root() + "/outside";
+    WriteFile(outside + "/secret.txt", "secret");
+    fs::create_directories(m_device + "/SD_Card");
+    fs::create_directory_symlink(outside, m_device + "/SD_Card/out");
+    fs::create_symlink(outside + "/new.txt", m_device + "/SD_Card/dangling.txt");
+    WriteFile(m_device + "/.registry/HKEY_LOCAL_MACHINE.reg", "[A]\n");
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(create(u"\\..\\outside\\secret.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(create(u"\\SD_Card\\out\\secret.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(create(u"\\SD_Card\\dangling.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(deleteFile(u"\\SD_Card\\out\\secret.txt"));
+    EXPECT_FALSE(createDir(u"\\SD_Card\\out\\made", nullptr));
+    EXPECT_FALSE(moveFile(u"\\SD_Card\\out\\secret.txt", u"\\SD_Card\\got.txt"));
+    EXPECT_FALSE(moveFile(u"\\SD_Card", u"\\..\\card"));
+    EXPECT_FALSE(removeDir(u"\\"));
+    EXPECT_FALSE(deleteFile(u"\\.registry\\HKEY_LOCAL_MACHINE.reg"));
+    CE_FIND_DATA fd{};
+    EXPECT_EQ(findFirst(u"\\.REGISTRY\\*.*", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Slurp(outside + "/secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+    EXPECT_FALSE(fs::exists(outside + "/made"));
+    EXPECT_TRUE(fs::exists(m_device + "/.registry/HKEY_LOCAL_MACHINE.reg"));
+    EXPECT_EQ(Find(u"\\*.*"), (std::vector<std::pair<std::u16string, DWORD>>{{u"SD_Card", 0x110}}));
+}
+
+TEST_F(RapiLibrary, ReadsTheDeviceRegistry) {
+    WriteFile(m_device + "/.registry/HKEY_LOCAL_MACHINE.reg",
+              "; registry hive\n[Software\\Zentor\\Q5]\n\"Version\"=dword:00000512\n\"Name\"=sz:\"Q-5\"\n");
+    ASSERT_TRUE(Connect());
+    HKEY key = nullptr;
+    ASSERT_EQ(regOpen(HKEY_LOCAL_MACHINE, u"SOFTWARE\\zentor\\q5", 0, KEY_READ, &key), LONG(ERROR_SUCCESS));
+    BYTE buf[260] = {};
+    DWORD type = 0, cb = sizeof buf;
+    EXPECT_EQ(regQuery(key, u"version", nullptr, &type, buf, &cb), LONG(ERROR_SUCCESS));
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(cb, 4u);
+    EXPECT_EQ(buf[0] | (buf[1] << 8), 0x512);
+    cb = 4;
+    EXPECT_EQ(regQuery(key, u"Name", nullptr, &type, buf, &cb), LONG(ERROR_MORE_DATA));
+    EXPECT_EQ(cb, 8u);
+    EXPECT_EQ(regQuery(key, u"Name", nullptr, &type, buf, &cb), LONG(ERROR_SUCCESS));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buf)), u"Q-5");
+    EXPECT_EQ(regQuery(key, u"Other", nullptr, &type, buf, &cb), LONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(regClose(key), LONG(ERROR_SUCCESS));
+    EXPECT_EQ(regClose(key), LONG(ERROR_INVALID_HANDLE));
+
+    // A key above a stored one opens, and opens its sub-keys.
+    HKEY parent = nullptr, child = nullptr;
+    ASSERT_EQ(regOpen(HKEY_LOCAL_MACHINE, u"\\Software\\Zentor\\", 0, KEY_READ, &parent), LONG(ERROR_SUCCESS));
+    ASSERT_EQ(regOpen(parent, u"Q5", 0, KEY_READ, &child), LONG(ERROR_SUCCESS));
+    cb = sizeof buf;
+    EXPECT_EQ(regQuery(child, u"Version", nullptr, nullptr, buf, &cb), LONG(ERROR_SUCCESS));
+    regClose(child);
+    regClose(parent);
+    EXPECT_EQ(regOpen(HKEY_LOCAL_MACHINE, u"Software\\Zent", 0, KEY_READ, &key), LONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(key, nullptr);
+    // A device without a hive has no keys.
+    fs::remove_all(m_device + "/.registry");
+    EXPECT_EQ(regOpen(HKEY_LOCAL_MACHINE, u"Software\\Zentor\\Q5", 0, KEY_READ, &key), LONG(ERROR_FILE_NOT_FOUND));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <platform/files.h>
+#include <platform/registry.h>
 #include <platform/sysinfo.h>
 #include <platform/wintypes.h>
 
@@ -66,6 +67,10 @@ enum RapiFault : int {
     RAPI_FAULT_READ_FAILS = 2,   // the n-th CeReadFile fails with the code (0: none)
     RAPI_FAULT_SHORT_READ = 3,   // the n-th CeReadFile delivers at most `code` bytes
     RAPI_FAULT_NO_SIGNAL = 4,    // CeRapiInitEx never signals its event
+    RAPI_FAULT_LOST_AT_CALL = 5, // the n-th call of any kind loses the link
+    RAPI_FAULT_CALL_FAILS = 6,   // the n-th call fails with the device error `code`
+    RAPI_FAULT_LINK_ERROR = 7,   // the n-th call fails with the link error `code`
+    RAPI_FAULT_SHORT_WRITE = 8,  // the n-th CeWriteFile writes at most `code` bytes
 };
 
 extern "C" {
@@ -83,6 +88,16 @@ using PFN_CeReadFile = BOOL (*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 using PFN_CeCloseHandle = BOOL (*)(HANDLE);
 using PFN_CeGetFileSize = DWORD (*)(HANDLE, LPDWORD);
 using PFN_CeGetSystemInfo = void (*)(LPSYSTEM_INFO);
+using PFN_CeWriteFile = BOOL (*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using PFN_CeSetFileTime = BOOL (*)(HANDLE, const FILETIME*, const FILETIME*, const FILETIME*);
+using PFN_CeSetFileAttributes = BOOL (*)(LPCWSTR, DWORD);
+using PFN_CeDeleteFile = BOOL (*)(LPCWSTR);
+using PFN_CeCreateDirectory = BOOL (*)(LPCWSTR, LPSECURITY_ATTRIBUTES);
+using PFN_CeRemoveDirectory = BOOL (*)(LPCWSTR);
+using PFN_CeMoveFile = BOOL (*)(LPCWSTR, LPCWSTR);
+using PFN_CeRegOpenKeyEx = LONG (*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+using PFN_CeRegQueryValueEx = LONG (*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+using PFN_CeRegCloseKey = LONG (*)(HKEY);
 // Tests only: arm a fault (RAPI_FAULT_NONE clears all). `nth` counts the
 // calls from the arming, 1 = the next one.
 using PFN_Q5RapiInjectFault = void (*)(int fault, DWORD nth, DWORD code);

@@ -5,6 +5,7 @@
 #include <platform/rapi.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,42 @@ DWORD EntryAttributes(bool folder, bool topLevelCard, bool writable);
 // The search record of an entry; false when the name does not fit.
 bool MakeFindData(std::u16string_view name, DWORD attributes, std::uint64_t size, FILETIME written,
                   CE_FIND_DATA& out);
+
+// A time since 1970 of 100-ns intervals since 1601 (seconds may be negative).
+void UnixFromFileTime(FILETIME time, std::int64_t& seconds, std::uint32_t& nanoseconds);
+
+// What an opening with a creation mode does to a file that exists or not:
+// the error that refuses it (0: none), whether the file is made or emptied,
+// and the last error a successful opening leaves (183 when it found the file
+// where the mode would make one).
+struct OpenPlan {
+    DWORD error = 0;
+    bool create = false;
+    bool truncate = false;
+    DWORD foundError = 0;
+};
+OpenPlan PlanOpen(DWORD disposition, bool exists);
+
+// True when a file held with (heldAccess, heldShare) may be opened again
+// with (access, share): each side's sharing allows the other's access.
+bool SharingAllows(DWORD heldAccess, DWORD heldShare, DWORD access, DWORD share);
+
+// The device's registry: keys by their folded path ("Software\X", no outer
+// backslashes; "" is the hive), each with its values by folded name. The text
+// holds "[key path]" lines, each followed by its values:
+// "name"=dword:0000002a, "name"=qword:..., "name"=sz:"text" or "name"=hex(type):01,02 ("\" and
+// "\"" escape in quoted texts; lines beginning with ';' are comments).
+struct HiveValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+using HiveKey = std::map<std::u16string, HiveValue>;
+using Hive = std::map<std::u16string, HiveKey>;
+
+std::u16string FoldKeyPath(std::u16string_view path);
+// Lines that cannot be read are skipped; they never stop the rest.
+Hive ParseHive(std::string_view text);
+// True when the key is stored or lies above a stored key.
+bool HiveHasKey(const Hive& hive, const std::u16string& foldedPath);
 
 } // namespace q5::rapi
