@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -204,6 +205,8 @@ TEST_F(Files, ShareModesRefuseConflictingOpens) {
         {RW, SRW, RW, SRW, true}, {R, SR, R, SR, true},   {R, SR, RW, SRW, false}, {RW, SR, R, SR, false},
         {RW, SRW, R, SR, false},  {R, 0, R, SRW, false},  {W, SR, R, SRW, true},   {W, SR, W, SRW, false},
         {R, SRW, W, SRW, true},   {RW, 0, R, SRW, false},
+        // Bytes held by the first open between those the second must find free.
+        {R, SW, W, SR, true},     {R, SW, R, SRW, false}, {R, SRW, R, SW, false},  {W, SR, W, SR, false},
     };
     for (const auto& c : cases) {
         HANDLE a = Open(u"\\s.txt", c.access1, c.share1, OPEN_EXISTING);
@@ -299,6 +302,32 @@ TEST_F(Files, CopyMoveAndTimes) {
     // 1970-01-01 is 116444736000000000 in FILETIME units.
     FILETIME epoch = q5::FileTimeFromUnixNs(0);
     EXPECT_EQ(((ULONGLONG)epoch.dwHighDateTime << 32) | epoch.dwLowDateTime, 116444736000000000ULL);
+}
+
+TEST_F(Files, CopiesManyBlocksWhole) {
+    std::string big(200 * 1024 + 77, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 5);
+    WriteText(I + "/big.dat", big);
+    ASSERT_TRUE(CopyFile(u"\\big.dat", u"\\copy.dat", TRUE));
+    EXPECT_EQ(ReadText(I + "/copy.dat"), big);
+    EXPECT_EQ(ReadText(I + "/big.dat"), big);
+    // Over an existing longer file the copy ends where the source does.
+    WriteText(I + "/small.dat", "tiny");
+    ASSERT_TRUE(CopyFile(u"\\small.dat", u"\\copy.dat", FALSE));
+    EXPECT_EQ(ReadText(I + "/copy.dat"), "tiny");
+
+    // From another file system (the kernel refuses to copy across it by itself).
+    struct stat shm, here;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(I.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const std::string name = "q5-copy-" + std::to_string(::getpid());
+    WriteText("/dev/shm/" + name, big);
+    const std::u16string from = u"Z:\\dev\\shm\\" + q5::FromUtf8(name);
+    const bool copied = CopyFile(from.c_str(), u"\\far.dat", TRUE);
+    fs::remove("/dev/shm/" + name);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(ReadText(I + "/far.dat"), big);
 }
 
 TEST_F(Files, FindListsMatchesWithoutDotsInOrder) {
