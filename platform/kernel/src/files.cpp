@@ -224,29 +224,38 @@ HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, D
         return INVALID_HANDLE_VALUE;
     }
 
-    int oflags = O_CLOEXEC | O_NOCTTY;
-    if (disposition == CREATE_NEW)
-        oflags |= O_CREAT | O_EXCL;
-    else if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
-        oflags |= O_CREAT;
-    // Read access is always asked for so that the share locks can be placed.
-    // Never blocking: a FIFO or a device in place of a file is refused below
-    // instead of waiting for a peer that never comes.
-    oflags |= O_NONBLOCK;
-    int fd = ::open(path.c_str(), oflags | (write ? O_RDWR : O_RDONLY), 0666);
-    if (fd < 0 && write && errno == EACCES)
-        fd = ::open(path.c_str(), oflags | O_WRONLY, 0666);
-    if (fd >= 0) {
-        // Files only: what is not a regular file is no file of ours.
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            SetLastError(ERROR_CANT_ACCESS_FILE);
-            return INVALID_HANDLE_VALUE;
+    // A missing file is made with O_EXCL: then it is a new regular file of
+    // ours and needs none of the checks below. Only when another has made it
+    // meanwhile is it opened as an existing one.
+    int fd = -1;
+    bool openExisting = existed;
+    if (!existed) {
+        fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL | (write ? O_RDWR : O_RDONLY), 0666);
+        openExisting = fd < 0 && errno == EEXIST && disposition != CREATE_NEW;
+    }
+    if (openExisting) {
+        int oflags = O_CLOEXEC | O_NOCTTY;
+        if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
+            oflags |= O_CREAT;
+        // Read access is always asked for so that the share locks can be placed.
+        // Never blocking: a FIFO or a device in place of a file is refused below
+        // instead of waiting for a peer that never comes.
+        oflags |= O_NONBLOCK;
+        fd = ::open(path.c_str(), oflags | (write ? O_RDWR : O_RDONLY), 0666);
+        if (fd < 0 && write && errno == EACCES)
+            fd = ::open(path.c_str(), oflags | O_WRONLY, 0666);
+        if (fd >= 0) {
+            // Files only: what is not a regular file is no file of ours.
+            struct stat opened;
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                ::close(fd);
+                SetLastError(ERROR_CANT_ACCESS_FILE);
+                return INVALID_HANDLE_VALUE;
+            }
+            // None of the other status flags is set, so clearing them all
+            // clears only O_NONBLOCK.
+            ::fcntl(fd, F_SETFL, 0);
         }
-        // None of the other status flags is set, so clearing them all
-        // clears only O_NONBLOCK.
-        ::fcntl(fd, F_SETFL, 0);
     }
     if (fd < 0) {
         int err = errno;

@@ -153,6 +153,25 @@ TEST_F(Files, ARefusedCreationFailsWithTheHooksError) {
     EXPECT_TRUE(CreateDirectory(u"\\newdir", nullptr));
 }
 
+TEST_F(Files, AFileMadeByAnotherMeanwhileIsOpenedOrRefusedAsExisting) {
+    // The hook runs after the open found no file: another program makes it there.
+    q5::SetCreateHook([](const std::string& path) -> DWORD {
+        std::ofstream(path, std::ios::binary) << "theirs";
+        return 0;
+    });
+    EXPECT_EQ(Open(u"\\a.bin", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+    HANDLE h = Open(u"\\b.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS);
+    q5::SetCreateHook({});
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof(buf), &got, nullptr));
+    EXPECT_EQ(std::string(buf, got), "theirs");
+    CloseHandle(h);
+    EXPECT_EQ(ReadText(I + "/a.bin"), "theirs");
+}
+
 TEST_F(Files, ReadWriteSeekAndCut) {
     HANDLE h = Open(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
