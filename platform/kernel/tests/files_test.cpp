@@ -172,6 +172,21 @@ TEST_F(Files, AFileMadeByAnotherMeanwhileIsOpenedOrRefusedAsExisting) {
     EXPECT_EQ(ReadText(I + "/a.bin"), "theirs");
 }
 
+TEST_F(Files, ANameOfAnotherCaseInAnExistingFolderIsTheExistingFile) {
+    WriteText(I + "/a/Data.bin", "data");
+    HANDLE h = Open(u"\\a\\DATA.BIN", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    h = Open(u"\\a\\data.BIN", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    CloseHandle(h);
+    EXPECT_EQ(ReadText(I + "/a/Data.bin"), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(I + "/a"), fs::directory_iterator()), 1);
+    ASSERT_TRUE(SetFileAttributes(u"\\a\\DATA.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributes(u"\\a\\Data.bin"), DWORD(FILE_ATTRIBUTE_READONLY));
+}
+
 TEST_F(Files, ReadWriteSeekAndCut) {
     HANDLE h = Open(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
