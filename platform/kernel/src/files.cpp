@@ -30,24 +30,57 @@ const char kAttrName[] = "user.q5.attributes";
 constexpr DWORD kStoredMask = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY;
 
-bool LockHeldByOther(int fd, LockByte b) {
+constexpr unsigned Bit(LockByte b) { return 1u << b; }
+
+// True when another open holds a lock on any of bytes first..last.
+bool RangeHeldByOther(int fd, int first, int last) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase + b;
-    fl.l_len = 1;
+    fl.l_start = kLockBase + first;
+    fl.l_len = last - first + 1;
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
 }
 
-void TakeLock(int fd, LockByte b) {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase + b;
-    fl.l_len = 1;
-    ::fcntl(fd, F_OFD_SETLK, &fl); // fails only for a write-only descriptor: then unguarded
+bool LockHeldByOther(int fd, LockByte b) { return RangeHeldByOther(fd, b, b); }
+
+// True when another open holds any of the bytes in mask. Mostly nobody holds
+// anything between them, which one look over the whole span shows; only
+// then are the bytes looked at one by one.
+bool AnyHeldByOther(int fd, unsigned mask) {
+    if (mask == 0)
+        return false;
+    const int first = __builtin_ctz(mask), last = 31 - __builtin_clz(mask);
+    if (!RangeHeldByOther(fd, first, last))
+        return false;
+    if (mask == ((2u << last) - (1u << first)))
+        return true; // no gaps: the span is the set
+    for (int b = first; b <= last; ++b)
+        if ((mask & (1u << b)) && RangeHeldByOther(fd, b, b))
+            return true;
+    return false;
+}
+
+// Shared locks on the bytes in mask, one call for each run of adjacent bytes.
+void TakeLocks(int fd, unsigned mask) {
+    for (int b = 0; b < 32 && (mask >> b) != 0;) {
+        if (!(mask & (1u << b))) {
+            ++b;
+            continue;
+        }
+        int end = b;
+        while (end + 1 < 32 && (mask & (1u << (end + 1))))
+            ++end;
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kLockBase + b;
+        fl.l_len = end - b + 1;
+        ::fcntl(fd, F_OFD_SETLK, &fl); // fails only for a write-only descriptor: then unguarded
+        b = end + 1;
+    }
 }
 
 // Registers the open's access and sharing; false on a conflict.
@@ -55,21 +88,27 @@ bool ShareOpen(int fd, bool read, bool write, DWORD share) {
     if (!read && !write)
         return true; // an open for attributes only neither checks nor denies sharing
     bool denyRead = !(share & FILE_SHARE_READ), denyWrite = !(share & FILE_SHARE_WRITE);
-    if (read)
-        TakeLock(fd, kHasRead);
-    if (write)
-        TakeLock(fd, kHasWrite);
-    if (denyRead)
-        TakeLock(fd, kDeniesRead);
-    if (denyWrite)
-        TakeLock(fd, kDeniesWrite);
+    unsigned take = 0, conflicts = 0;
+    if (read) {
+        take |= Bit(kHasRead);
+        conflicts |= Bit(kDeniesRead);
+    }
+    if (write) {
+        take |= Bit(kHasWrite);
+        conflicts |= Bit(kDeniesWrite);
+    }
+    if (denyRead) {
+        take |= Bit(kDeniesRead);
+        conflicts |= Bit(kHasRead);
+    }
+    if (denyWrite) {
+        take |= Bit(kDeniesWrite);
+        conflicts |= Bit(kHasWrite);
+    }
     if (!(share & FILE_SHARE_DELETE))
-        TakeLock(fd, kDeniesDelete);
-    if ((read && LockHeldByOther(fd, kDeniesRead)) || (write && LockHeldByOther(fd, kDeniesWrite)))
-        return false;
-    if ((denyRead && LockHeldByOther(fd, kHasRead)) || (denyWrite && LockHeldByOther(fd, kHasWrite)))
-        return false;
-    return true;
+        take |= Bit(kDeniesDelete);
+    TakeLocks(fd, take);
+    return !AnyHeldByOther(fd, conflicts);
 }
 
 // True when an open of the file refuses its deletion or renaming.
@@ -144,7 +183,9 @@ DWORD CreateRefused(const std::string& path) {
 }
 
 // Opens a mapped path with the Win32 rules; -1 with the last error set.
-HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+// probe: what the path mapping already knows of path (may be null).
+HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags) {
     bool read = access & (GENERIC_READ | GENERIC_ALL | 0x0001);
     bool write = access & (GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004);
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (disposition == TRUNCATE_EXISTING && !write)) {
@@ -152,8 +193,14 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
         return INVALID_HANDLE_VALUE;
     }
     struct stat st;
-    bool existed = ::stat(path.c_str(), &st) == 0;
-    const int statError = existed ? 0 : errno;
+    bool existed;
+    if (probe && probe->known) {
+        existed = probe->exists;
+        st = probe->st;
+    } else {
+        existed = ::stat(path.c_str(), &st) == 0;
+    }
+    const int statError = existed ? 0 : (probe && probe->known) ? ENOENT : errno;
     if (existed) {
         if (S_ISDIR(st.st_mode)) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -177,27 +224,38 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
         return INVALID_HANDLE_VALUE;
     }
 
-    int oflags = O_CLOEXEC | O_NOCTTY;
-    if (disposition == CREATE_NEW)
-        oflags |= O_CREAT | O_EXCL;
-    else if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
-        oflags |= O_CREAT;
-    // Read access is always asked for so that the share locks can be placed.
-    // Never blocking: a FIFO or a device in place of a file is refused below
-    // instead of waiting for a peer that never comes.
-    oflags |= O_NONBLOCK;
-    int fd = ::open(path.c_str(), oflags | (write ? O_RDWR : O_RDONLY), 0666);
-    if (fd < 0 && write && errno == EACCES)
-        fd = ::open(path.c_str(), oflags | O_WRONLY, 0666);
-    if (fd >= 0) {
-        // Files only: what is not a regular file is no file of ours.
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            SetLastError(ERROR_CANT_ACCESS_FILE);
-            return INVALID_HANDLE_VALUE;
+    // A missing file is made with O_EXCL: then it is a new regular file of
+    // ours and needs none of the checks below. Only when another has made it
+    // meanwhile is it opened as an existing one.
+    int fd = -1;
+    bool openExisting = existed;
+    if (!existed) {
+        fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL | (write ? O_RDWR : O_RDONLY), 0666);
+        openExisting = fd < 0 && errno == EEXIST && disposition != CREATE_NEW;
+    }
+    if (openExisting) {
+        int oflags = O_CLOEXEC | O_NOCTTY;
+        if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
+            oflags |= O_CREAT;
+        // Read access is always asked for so that the share locks can be placed.
+        // Never blocking: a FIFO or a device in place of a file is refused below
+        // instead of waiting for a peer that never comes.
+        oflags |= O_NONBLOCK;
+        fd = ::open(path.c_str(), oflags | (write ? O_RDWR : O_RDONLY), 0666);
+        if (fd < 0 && write && errno == EACCES)
+            fd = ::open(path.c_str(), oflags | O_WRONLY, 0666);
+        if (fd >= 0) {
+            // Files only: what is not a regular file is no file of ours.
+            struct stat opened;
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                ::close(fd);
+                SetLastError(ERROR_CANT_ACCESS_FILE);
+                return INVALID_HANDLE_VALUE;
+            }
+            // None of the other status flags is set, so clearing them all
+            // clears only O_NONBLOCK.
+            ::fcntl(fd, F_SETFL, 0);
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     if (fd < 0) {
         int err = errno;
@@ -230,6 +288,49 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                          : ERROR_SUCCESS);
     return h;
+}
+
+// Copies the rest of in to out up to the end of in, within the kernel where
+// the file systems allow it, else through a buffer; the last error on failure.
+bool CopyData(int in, int out) {
+    bool inKernel = true;
+    std::vector<char> buf;
+    for (;;) {
+        if (inKernel) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) {
+                SetLastErrorFromErrno();
+                return false;
+            }
+            inKernel = false; // the offsets stand where the kernel left them
+            buf.resize(1 << 16);
+        }
+        ssize_t got = ::read(in, buf.data(), buf.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (got == 0)
+            return true;
+        for (ssize_t put = 0; put < got;) {
+            ssize_t n = ::write(out, buf.data() + put, std::size_t(got - put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                SetLastErrorFromErrno();
+                return false;
+            }
+            put += n;
+        }
+    }
 }
 
 } // namespace
@@ -312,7 +413,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    return OpenFile(MapPath(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+    PathProbe probe;
+    std::string path = MapPath(lpFileName, &probe);
+    return OpenFile(path, &probe, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
 }
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -550,32 +653,19 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
 }
 
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-    std::string from = MapPath(lpExistingFileName), to = MapPath(lpNewFileName);
-    HANDLE src = OpenFile(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+    PathProbe fromProbe, toProbe;
+    std::string from = MapPath(lpExistingFileName, &fromProbe), to = MapPath(lpNewFileName, &toProbe);
+    HANDLE src = OpenFile(from, &fromProbe, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
     if (src == INVALID_HANDLE_VALUE)
         return FALSE;
-    HANDLE dst = OpenFile(to, GENERIC_WRITE, 0, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
+    HANDLE dst = OpenFile(to, &toProbe, GENERIC_WRITE, 0, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
     if (dst == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
         CloseHandle(src);
         SetLastError(err);
         return FALSE;
     }
-    std::vector<char> buf(1 << 16);
-    BOOL ok = TRUE;
-    for (;;) {
-        DWORD got = 0, put = 0;
-        if (!ReadFile(src, buf.data(), DWORD(buf.size()), &got, nullptr)) {
-            ok = FALSE;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!WriteFile(dst, buf.data(), got, &put, nullptr)) {
-            ok = FALSE;
-            break;
-        }
-    }
+    const BOOL ok = CopyData(FileDescriptor(src), FileDescriptor(dst));
     DWORD err = GetLastError();
     if (ok) {
         // The copy keeps the time of the last write and the attributes.
@@ -717,9 +807,12 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS, LPVOID lpF
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
-    std::string path = MapPath(lpFileName);
+    PathProbe probe;
+    std::string path = MapPath(lpFileName, &probe);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (probe.known && probe.exists) {
+        st = probe.st;
+    } else if (::stat(path.c_str(), &st) != 0) {
         SetPathError(path, errno);
         return FALSE;
     }

@@ -29,6 +29,16 @@ private:
     bool m_deleteOnClose;
 };
 
+// What the path mapping learnt of the mapped path on its way, so that the
+// caller need not look again: when known, whether it exists and, if so, its
+// lstat() (never a symbolic link, so stat() would say the same).
+struct PathProbe {
+    bool known = false;
+    bool exists = false;
+    struct stat st {};
+};
+std::string MapPath(std::u16string_view path, PathProbe* probe);
+
 std::shared_ptr<FileObject> GetFile(HANDLE h);
 // Sets the last error for a failed look-up of path: 3 when a parent folder
 // is missing, else the code of err.

@@ -1,8 +1,13 @@
+#include "files_internal.h"
+
 #include <platform/codepage.h>
 #include <platform/paths.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,19 +126,30 @@ bool Exists(const std::string& p) {
 }
 
 // The entry of folder dir whose name equals name without regard to case.
+// Reads the entries straight from the descriptor: opendir() would add a
+// needless fstat() to every look-up.
 bool FindNoCase(const std::string& dir, const std::u16string& name, std::string& found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
+    alignas(dirent64) char buf[32768];
     bool ok = false;
-    while (dirent* e = ::readdir(d)) {
-        if (paths::EqualNoCase(FromUtf8(e->d_name), name)) {
-            found = e->d_name;
-            ok = true;
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buf, sizeof(buf));
+        if (n <= 0)
             break;
+        for (ssize_t at = 0; at < n && !ok;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+            if (paths::EqualNoCase(FromUtf8(e->d_name), name)) {
+                found = e->d_name;
+                ok = true;
+            }
+            at += e->d_reclen;
         }
+        if (ok)
+            break;
     }
-    ::closedir(d);
+    ::close(fd);
     return ok;
 }
 
@@ -178,7 +194,11 @@ std::string RuntimeDir() {
 
 std::string MapPath(LPCWSTR path) { return MapPath(std::u16string_view(path ? path : u"")); }
 
-std::string MapPath(std::u16string_view path) {
+std::string MapPath(std::u16string_view path) { return MapPath(path, nullptr); }
+
+std::string MapPath(std::u16string_view path, PathProbe* probe) {
+    if (probe)
+        probe->known = false;
     std::string root;
     std::size_t pos = 0;
     if (path.size() >= 2 && path[1] == u':' && !(root = DriveRoot(path[0])).empty()) {
@@ -223,24 +243,43 @@ std::string MapPath(std::u16string_view path) {
         return p;
     };
     const std::size_t checked = parts.size() > fixedParts ? parts.size() - fixedParts : 0;
-    if (checked > 0 && Exists(joined(parts.size())))
-        return joined(parts.size());
-    if (!root.empty() && !Exists(root))
-        MakeFolders(root, 0755);
+    bool fullMissing = false; // the whole path as written is known not to exist
+    if (checked > 0) {
+        std::string full = joined(parts.size());
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0) {
+            if (probe && !S_ISLNK(st.st_mode)) {
+                probe->known = true;
+                probe->exists = true;
+                probe->st = st;
+            }
+            return full;
+        }
+        fullMissing = errno == ENOENT;
+    }
     std::size_t start = 0; // components known to exist with their exact case
     if (checked > 1 && Exists(joined(parts.size() - 1)))
-        start = parts.size() - 1;
+        start = parts.size() - 1; // then the root exists as well
+    else if (!root.empty() && !Exists(root))
+        MakeFolders(root, 0755);
 
     std::string result = joined(start);
     bool missing = false; // once a component is missing, the rest cannot exist
     for (std::size_t i = start; i < parts.size(); ++i) {
         std::string candidate = Join(result, exact[i]);
-        if (!missing && i >= fixedParts && !Exists(candidate)) {
+        // The last component under an existing parent was looked at above.
+        const bool lastUnderParent = fullMissing && start > 0 && i + 1 == parts.size();
+        if (!missing && i >= fixedParts && (lastUnderParent || !Exists(candidate))) {
             std::string found;
-            if (FindNoCase(result, parts[i], found))
+            if (FindNoCase(result, parts[i], found)) {
                 candidate = Join(result, found);
-            else
+            } else {
                 missing = true;
+                if (probe && lastUnderParent) {
+                    probe->known = true;
+                    probe->exists = false;
+                }
+            }
         }
         result = candidate;
     }

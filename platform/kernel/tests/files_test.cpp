@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -152,6 +153,40 @@ TEST_F(Files, ARefusedCreationFailsWithTheHooksError) {
     EXPECT_TRUE(CreateDirectory(u"\\newdir", nullptr));
 }
 
+TEST_F(Files, AFileMadeByAnotherMeanwhileIsOpenedOrRefusedAsExisting) {
+    // The hook runs after the open found no file: another program makes it there.
+    q5::SetCreateHook([](const std::string& path) -> DWORD {
+        std::ofstream(path, std::ios::binary) << "theirs";
+        return 0;
+    });
+    EXPECT_EQ(Open(u"\\a.bin", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+    HANDLE h = Open(u"\\b.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS);
+    q5::SetCreateHook({});
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof(buf), &got, nullptr));
+    EXPECT_EQ(std::string(buf, got), "theirs");
+    CloseHandle(h);
+    EXPECT_EQ(ReadText(I + "/a.bin"), "theirs");
+}
+
+TEST_F(Files, ANameOfAnotherCaseInAnExistingFolderIsTheExistingFile) {
+    WriteText(I + "/a/Data.bin", "data");
+    HANDLE h = Open(u"\\a\\DATA.BIN", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    h = Open(u"\\a\\data.BIN", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    CloseHandle(h);
+    EXPECT_EQ(ReadText(I + "/a/Data.bin"), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(I + "/a"), fs::directory_iterator()), 1);
+    ASSERT_TRUE(SetFileAttributes(u"\\a\\DATA.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributes(u"\\a\\Data.bin"), DWORD(FILE_ATTRIBUTE_READONLY));
+}
+
 TEST_F(Files, ReadWriteSeekAndCut) {
     HANDLE h = Open(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -204,6 +239,8 @@ TEST_F(Files, ShareModesRefuseConflictingOpens) {
         {RW, SRW, RW, SRW, true}, {R, SR, R, SR, true},   {R, SR, RW, SRW, false}, {RW, SR, R, SR, false},
         {RW, SRW, R, SR, false},  {R, 0, R, SRW, false},  {W, SR, R, SRW, true},   {W, SR, W, SRW, false},
         {R, SRW, W, SRW, true},   {RW, 0, R, SRW, false},
+        // Bytes held by the first open between those the second must find free.
+        {R, SW, W, SR, true},     {R, SW, R, SRW, false}, {R, SRW, R, SW, false},  {W, SR, W, SR, false},
     };
     for (const auto& c : cases) {
         HANDLE a = Open(u"\\s.txt", c.access1, c.share1, OPEN_EXISTING);
@@ -299,6 +336,32 @@ TEST_F(Files, CopyMoveAndTimes) {
     // 1970-01-01 is 116444736000000000 in FILETIME units.
     FILETIME epoch = q5::FileTimeFromUnixNs(0);
     EXPECT_EQ(((ULONGLONG)epoch.dwHighDateTime << 32) | epoch.dwLowDateTime, 116444736000000000ULL);
+}
+
+TEST_F(Files, CopiesManyBlocksWhole) {
+    std::string big(200 * 1024 + 77, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 5);
+    WriteText(I + "/big.dat", big);
+    ASSERT_TRUE(CopyFile(u"\\big.dat", u"\\copy.dat", TRUE));
+    EXPECT_EQ(ReadText(I + "/copy.dat"), big);
+    EXPECT_EQ(ReadText(I + "/big.dat"), big);
+    // Over an existing longer file the copy ends where the source does.
+    WriteText(I + "/small.dat", "tiny");
+    ASSERT_TRUE(CopyFile(u"\\small.dat", u"\\copy.dat", FALSE));
+    EXPECT_EQ(ReadText(I + "/copy.dat"), "tiny");
+
+    // From another file system (the kernel refuses to copy across it by itself).
+    struct stat shm, here;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(I.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const std::string name = "q5-copy-" + std::to_string(::getpid());
+    WriteText("/dev/shm/" + name, big);
+    const std::u16string from = u"Z:\\dev\\shm\\" + q5::FromUtf8(name);
+    const bool copied = CopyFile(from.c_str(), u"\\far.dat", TRUE);
+    fs::remove("/dev/shm/" + name);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(ReadText(I + "/far.dat"), big);
 }
 
 TEST_F(Files, FindListsMatchesWithoutDotsInOrder) {
