@@ -124,6 +124,14 @@ protected:
             if (msg.message == WM_DATATHREAD_FRAME) {
                 tagErrorsFrame f[2];
                 std::memcpy(f, reinterpret_cast<const void*>(msg.lParam), sizeof f);
+                if (framesLate) {
+                    // This second goes on its way; the one before arrives.
+                    std::swap(f, onTheWay);
+                    if (!hasOnTheWay) {
+                        hasOnTheWay = true;
+                        continue;
+                    }
+                }
                 for (int c = 0; c < 2; ++c)
                     g->m_pErrorsTank[c]->AddErrorsFrame(&f[c]);
                 screen->SendMessage(WM_DATATHREAD_SECOND, 0, 0);
@@ -172,6 +180,11 @@ protected:
     CWinThread dataThread;
     unsigned first = 0;
     std::vector<q5host::CMTJDevice::Threshold> points;  // frequency and start amplitude
+    // Each second reaches the main screen one second late, as frames on
+    // their way through the data thread do.
+    bool framesLate = false;
+    bool hasOnTheWay = false;
+    tagErrorsFrame onTheWay[2]{};
 };
 
 // The device under test on its own: outgoing blocks with the generator
@@ -258,6 +271,35 @@ TEST_F(HostMTJDevice, SearchFindsEachThresholdWithinOneGeneratorStep) {
         EXPECT_LE(r.uMTJ, t) << "point " << i;
         EXPECT_GE(r.uMTJ + step, t) << "point " << i;
         EXPECT_LE(r.sES, 1) << "point " << i;
+    }
+}
+
+// No errored second allowed, and every second arrives one second late: the
+// seconds still on their way at a command carry the previous amplitude and
+// must not fail the new one, so each point still ends within one generator
+// step of the device's threshold.
+TEST_F(HostMTJDevice, SecondsOnTheirWayDoNotFailTheNextAmplitude) {
+    setup.iErrLimit = 0;
+    framesLate = true;
+    std::vector<q5host::CMTJDevice::Threshold> thresholds;
+    for (const q5host::CMTJDevice::Threshold& p : points)
+        thresholds.push_back({p.freqHz, std::max(11u, p.ampHundredths / 2)});
+    OpenLive(thresholds);
+    q5host::CHostMTJ& mtj = *screen->MTJ();
+    mtj.Start(0);
+    ASSERT_TRUE(mtj.Run().Running());
+    EXPECT_LT(RunWhilePolling(20000), 20000);
+    EXPECT_FALSE(mtj.Run().Running());
+    EXPECT_GT(dut->ErroredFrames(), 0u);
+
+    const std::vector<tagDATA_MTJ> records = q5host::StoredMTJPoints(folder, 0);
+    ASSERT_EQ(records.size(), points.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::uint32_t t = thresholds[i].ampHundredths;
+        const std::uint32_t step = std::max(t / 100, 1u);
+        EXPECT_LE(records[i].uMTJ, t) << "point " << i;
+        EXPECT_GE(records[i].uMTJ + step, t) << "point " << i;
+        EXPECT_EQ(records[i].sES, 0) << "point " << i;
     }
 }
 

@@ -300,8 +300,10 @@ void CMTJ::SendToFTDIThread(bool first) {
     CGlobals& g = *m_pGlobals;
     CMainSource& s = *g.m_pSource;
     m_dwDeadline = ::GetTickCount() + DWORD(m_nErrLimit + 3) * 1000;
+    m_bSettling = false;
     if (!g.m_FTDIOpen)
         return;
+    m_bSettling = true;
     if (first) {
         std::memset(&s.m_CanalData[m_nCanal].ins, 0, sizeof(tagInsertionPart));
         SendBothInsertions();
@@ -391,9 +393,21 @@ void CMTJ::AddErrorsData() {
         return;
     }
     const unsigned errored = unsigned(std::min(e, 0x7FFF));
+    const unsigned limit = unsigned(m_nErrLimit);
+    if (m_bSettling) {
+        m_bSettling = false;
+        // Errored seconds at the first evaluation may come from before the
+        // command took effect (the second in progress then, and the frames
+        // on their way): counting starts again, and only seconds after it
+        // fail the amplitude.
+        CGlobals& g = *m_pGlobals;
+        if (errored > limit && g.m_pErrorsTank[0] && g.m_pErrorsTank[1]) {
+            g.RestartErrorsTank();
+            return;
+        }
+    }
     tagDATA_MTJ& r = m_pLive[m_nCurrent];
     r.sES = std::int16_t(errored);
-    const unsigned limit = unsigned(m_nErrLimit);
     if (errored > limit) {
         if (m_sSpeed != 0) {
             r.uMTJ = r.uMTJ - 1;  // start - 1 marks the failed point

@@ -137,6 +137,9 @@ protected:
     tagDATA_MTJ* m_pStored = nullptr;
     BYTE* m_pHeader = nullptr;
     DWORD m_dwDeadline = 0;
+    // Commanded and not yet settled: the seconds counted so far may still
+    // hold the previous amplitude.
+    bool m_bSettling = false;
     int m_nCanal = 0;
     int m_nCanalSt = 0;
     unsigned m_uState[2]{};

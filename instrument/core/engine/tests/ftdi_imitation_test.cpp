@@ -1,7 +1,10 @@
 // The module imitation: imitated frames, monitor frames and test patterns,
 // the tick sequence of built and received blocks, the optional data files,
 // one-shot insertions, the test signal and the microphone loop-back.
+#include "ArchiveFiles.h"
+#include "E1Avail.h"
 #include "E1Data.h"
+#include "E1FandS.h"
 #include "ExchangeBlock.h"
 #include "FTDIImitation.h"
 #include "SpectrC.h"
@@ -239,6 +242,53 @@ TEST_F(ImitationTest, WanderSlipLevelAndCounterFields) {
     CFTDIImitation::BuildFrame(cd[0], 0, -1, m_setup.dist, nullptr, nullptr, f);
     const tagErrorsFrame zero{};
     EXPECT_EQ(std::memcmp(&f, &zero, sizeof f), 0);
+}
+
+// Seventy imitated seconds of port A without a test folder, through the
+// availability step and the counting as the data thread runs them (a
+// second's mask is final once it is nine seconds old): the 50 LOS seconds
+// make the FAS window unavailable, so only the 20 seconds after them count
+// as FAS errored within availability, while every second carries its one
+// FAS error. The slips add up second by second.
+TEST_F(ImitationTest, SeventySecondsOfPortACountAsTheLineShows) {
+    tagCanalDataOut cd[2];
+    CFTDIImitation::ConvertSetup(m_setup, cd);
+    tagErrorsFrame ring[E1_AVAIL_RING];
+    CE1PortAvail avail;
+    tagErrorsStampMax total, live;
+    CE1FandS::NullMaxData(&total, true);
+    CE1FandS::NullMaxData(&live, true);
+    auto add = [](const tagErrorsFrame& f, tagErrorsStampMax& into) {
+        tagErrorsStampMnt mnt;
+        CE1FandS::NullMntData(&mnt, true);
+        CE1FandS::E1AddSecToMnt(&f, &mnt, true);
+        CE1FandS::E1AddMntToMax(&mnt, &into, true);
+    };
+    const std::uint32_t seconds = 70;
+    for (std::uint32_t s = 0; s < seconds + 9; ++s) {
+        if (s < seconds) {
+            CFTDIImitation::BuildFrame(cd[0], 0, std::int32_t(s), m_setup.dist, nullptr, nullptr,
+                                       ring[s % E1_AVAIL_RING]);
+            tagErrorsFrame all = ring[s % E1_AVAIL_RING];
+            all.usAvail = 0x7F;  // the live totals count without availability
+            add(all, live);
+            avail.Step(ring, s);
+        }
+        if (s >= 9)
+            add(ring[(s - 9) % E1_AVAIL_RING], total);
+    }
+    EXPECT_EQ(total.uCnt[E1C_SECONDS], seconds);
+    EXPECT_EQ(total.uCnt[E1C_DEFECTS], 50u);        // LOS
+    EXPECT_EQ(total.uCnt[E1C_ERRSEC + 2], 70u);     // seconds with FAS errors
+    EXPECT_EQ(total.uCnt[E1C_FAS + 3], 20u);        // FAS available, near end
+    EXPECT_EQ(total.uCnt[E1C_FAS + 4], 20u);        // FAS errored, near end
+    EXPECT_EQ(total.uCnt[E1C_FAS + 5], 0u);         // FAS severely errored, near end
+    EXPECT_EQ(live.uCnt[E1C_FAS + 4], 70u);
+    EXPECT_EQ(live.uCnt[E1C_FAS + 5], 50u);
+    // Over s = 0..69: the sum of s % 20 + 10, and the sum of the wander's
+    // size |(s % 40 - 20) x (1 below 40, else -1) + (s / 2 - 40)|.
+    EXPECT_EQ(total.uSlipMinus, 1315u);
+    EXPECT_EQ(total.uSlipPlus, 1465u);
 }
 
 TEST_F(ImitationTest, MonitorFrameShowsTheCycleControlBits) {
