@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -251,19 +253,35 @@ bool InRegistry(const std::vector<std::u16string>& parts) {
     return !parts.empty() && q5::paths::EqualNoCase(parts[0], kRegistryFolder);
 }
 
+// The path with its links followed, as the system resolves it: one open and
+// one read of the handle's name, where walking the components would read
+// each of them; empty when it does not resolve.
+std::string Resolved(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(link, buf, sizeof buf);
+        ::close(fd);
+        if (n > 0 && std::size_t(n) < sizeof buf && buf[0] == '/')
+            return std::string(buf, std::size_t(n));
+    }
+    // Without /proc: the components one by one.
+    char* r = ::realpath(path.c_str(), nullptr);
+    std::string out = r ? r : "";
+    std::free(r);
+    return out;
+}
+
 // True when the Linux path, links followed, lies in the device folder: a
 // link that leads out of the device is refused like a ".." past its root.
 bool Inside(const std::string& root, const std::string& path) {
-    char* r = ::realpath(root.c_str(), nullptr);
-    char* p = ::realpath(path.c_str(), nullptr);
-    bool ok = false;
-    if (r && p) {
-        const std::size_t n = std::strlen(r);
-        ok = std::strcmp(r, p) == 0 || (std::strncmp(p, r, n) == 0 && (p[n] == '/' || n == 1));
-    }
-    std::free(r);
-    std::free(p);
-    return ok;
+    const std::string r = Resolved(root);
+    const std::string p = Resolved(path);
+    if (r.empty() || p.empty())
+        return false;
+    return p == r || (p.compare(0, r.size(), r) == 0 && (p[r.size()] == '/' || r == "/"));
 }
 
 // Where a remote path leads: the device's root, or an entry of a folder
