@@ -140,10 +140,18 @@ BOOL CGenSetup::OnInitDialog() {
         m_tab.InsertItem(i, texts[i]);
     m_tab.Init(kPages, m_pPages, first);
     m_tab.SetCurSel(first);
+    // A screen narrower than the template (portrait) takes the dialog at its width.
+    CRect frame;
+    GetWindowRect(&frame);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    if (screenWidth > 0 && frame.Width() > screenWidth)
+        SetWindowPos(nullptr, 0, frame.top, screenWidth, frame.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     CRect client;
     GetClientRect(&client);
     m_tab.MoveWindow(&client);
     m_tab.OnSize(SIZE_RESTORED, client.Width(), client.Height());
+    if (CGeneralSetup0* screen = ScreenPage(); screen && screen->m_hWnd)
+        screen->FitWidth(client.Width());
     CDataD::PMEndWaitCursor();
     return TRUE;
 }
@@ -170,5 +178,7 @@ void CGenSetup::OnSize(UINT type, int cx, int cy) {
     if (m_tab.m_hWnd) {
         m_tab.MoveWindow(0, 0, cx, cy);
         m_tab.OnSize(type, cx, cy);
+        if (CGeneralSetup0* screen = ScreenPage(); screen && screen->m_hWnd)
+            screen->FitWidth(cx);
     }
 }

@@ -4,6 +4,7 @@
 #include "ColorsDlg.h"
 #include "Globals.h"
 
+#include <algorithm>
 #include <cstring>
 
 BEGIN_MESSAGE_MAP(CGeneralSetup0, CDialog)
@@ -105,6 +106,53 @@ BOOL CGeneralSetup0::OnInitDialog() {
             if (CWnd* caption = GetDlgItem(int(id)))
                 caption->SetFont(m_pGlobals->m_pFontGrid);
     return TRUE;
+}
+
+// A screen narrower than the two sides (portrait): the six sliders narrow so
+// that the light side fits beside the dark one, and the standard-colours
+// button moves under the check boxes, where the light side leaves room.
+void CGeneralSetup0::FitWidth(int width) {
+    if (width <= 0 || !m_hWnd)
+        return;
+    auto rectOf = [this](HWND h) {
+        CRect r;
+        ::GetWindowRect(h, &r);
+        ScreenToClient(&r);
+        return r;
+    };
+    int leftmost = 0, rightmost = 0;
+    bool any = false;
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        const CRect r = rectOf(h);
+        leftmost = any ? std::min(leftmost, int(r.left)) : int(r.left);
+        rightmost = any ? std::max(rightmost, int(r.right)) : int(r.right);
+        any = true;
+    }
+    const int margin = 4;
+    const CRect dark = ControlRect(IDC_SLIDER_A_DARK);
+    const CRect light = ControlRect(IDC_SLIDER_A_LIGHT);
+    if (!any || rightmost - leftmost <= width - 2 * margin || light.left <= dark.right)
+        return;
+    const int gap = light.left - dark.right; // the light letters sit in it
+    const int slider = (width - 2 * margin - (dark.left - leftmost) - gap) / 2;
+    if (slider < 40)
+        return;
+    const CRect lowest = ControlRect(IDC_TABLES_DARK);
+    const CRect caption = ControlRect(IDC_DENSITY_CAPTION);
+    if (CWnd* standard = GetDlgItem(int(IDC_STANDARD))) {
+        const CRect r = ControlRect(IDC_STANDARD);
+        standard->MoveWindow(caption.left, lowest.bottom + lowest.Height(), r.Width(), r.Height());
+    }
+    const int dx = dark.left + slider + gap - light.left;
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        const CRect r = rectOf(h);
+        const int id = ::GetDlgCtrlID(h);
+        const bool isSlider = id >= int(IDC_SLIDER_A_DARK) && id <= int(IDC_SLIDER_BK_LIGHT);
+        const int left = (r.left >= dark.right ? r.left + dx : r.left) + margin - leftmost;
+        ::MoveWindow(h, left, r.top, isSlider ? slider : r.Width(), r.Height(), TRUE);
+    }
+    CL::CenterControlsX(this, width);
+    Invalidate();
 }
 
 void CGeneralSetup0::SlidersFromRecord() {

@@ -53,6 +53,8 @@ public:
     // colour editor calls them while its sliders move.
     void PaintRects();
     void PaintMultiRectS();
+    // Fits the page's controls into a narrower width (portrait) and centres them.
+    void FitWidth(int width);
 
     CGlobals* m_pGlobals = nullptr;
     int m_nResult = 2;

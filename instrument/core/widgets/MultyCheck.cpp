@@ -223,9 +223,27 @@ void CMultyCheck::OnPaint() {
         dc.SetTextColor(m_crText[slot]);
         dc.SetBkColor(m_crBack[slot]);
         if (!text.IsEmpty()) {
-            const CSize size = dc.GetTextExtent(text);
+            CSize size = dc.GetTextExtent(text);
+            // Text wider than the cell inside its frame runs into the next
+            // cell: it is drawn in a font made smaller to fit.
+            const int room = m_szCell.cx - 3;
+            if (size.cx > room && room > 0 && m_pFont) {
+                if (!m_fitFont.GetSafeHandle()) {
+                    LOGFONTW lf{};
+                    m_pFont->GetLogFont(&lf);
+                    const LONG height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+                    lf.lfHeight = -std::max<LONG>(6, height * room / size.cx);
+                    m_fitFont.CreateFontIndirect(&lf);
+                }
+                if (m_fitFont.GetSafeHandle()) {
+                    dc.SelectObject(&m_fitFont);
+                    size = dc.GetTextExtent(text);
+                }
+            }
             CL::PMTextOut(&dc, r.left + (m_szCell.cx - size.cx) / 2, r.top + (m_szCell.cy - size.cy) / 2, text,
                           text.GetLength());
+            if (m_pFont)
+                dc.SelectObject(m_pFont);
         }
     }
     if (old)

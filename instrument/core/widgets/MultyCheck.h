@@ -58,6 +58,7 @@ public:
     SIZE m_szGrid{0, 0};
     BYTE m_bBorder = 1;
     CFont* m_pFont = nullptr;
+    CFont m_fitFont; // the font made smaller where two digits overflow a cell
     int m_nFirstNumber = kUnnumbered;
     BYTE m_bNotNullRow = 0;
     BYTE m_bBitPattern = 0;

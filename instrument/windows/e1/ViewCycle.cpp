@@ -8,6 +8,7 @@
 #include "MainSource.h"
 #include "StopFrame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -496,7 +497,23 @@ int CViewCycle::SetFormPositions() {
     GetClientRect(&client);
     CRect dt;
     m_DateTime.GetWindowRect(&dt);
-    m_DateTime.SetWindowPos(nullptr, client.Width() - dt.Width() - 6, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Right-aligned, but never over the controls of the row (portrait).
+    int rowEnd = 0;
+    for (CWnd* w : {static_cast<CWnd*>(&m_ViewList), static_cast<CWnd*>(&m_Base), static_cast<CWnd*>(&m_Edit),
+                    static_cast<CWnd*>(&m_Find), static_cast<CWnd*>(&m_Next)})
+        if (w->m_hWnd && (held || w == &m_ViewList || w == &m_Base)) {
+            CRect r;
+            w->GetWindowRect(&r);
+            ScreenToClient(&r);
+            rowEnd = std::max(rowEnd, int(r.right) + 4);
+        }
+    const int timeLeft = std::max(int(client.Width() - dt.Width() - 6), rowEnd);
+    // Too narrow for one line, the date and the time take two lines of the command-bar row.
+    const int room = int(client.Width()) - timeLeft - 2;
+    const bool narrowed = room < dt.Width();
+    m_DateTime.SetWindowPos(nullptr, timeLeft, 1, narrowed ? room : int(dt.Width()),
+                            narrowed ? std::max(int(dt.Height()), m_nToolbarHeight - 2) : int(dt.Height()),
+                            SWP_NOZORDER);
     const int top = m_nToolbarHeight + 1;
     m_pTable->MoveWindow(1, top, client.Width() - 4, client.Height() - top);
     EnableVisibleViewCycleCmb();
