@@ -339,6 +339,15 @@ inline int FrameStructureOf(const std::string& name) {
     return -1;
 }
 
+// The CAS the stand-in's set-up transmits: with the multiframes that carry
+// it (PCM30, PCM30C) every channel's time slot sends the idle ABCD 1101, so
+// that the imitation's monitor frames show signalling; time slots 0 and 16
+// carry no channel and stay 0000 (the multiframe's alignment).
+inline void SetTransmittedCAS(int structure, std::uint8_t (&abcd)[32]) {
+    for (int ts = 0; ts < 32; ++ts)
+        abcd[ts] = (structure == 3 || structure == 4) && ts != 0 && ts != 16 ? 0x0D : 0;
+}
+
 // Parses the command line; false with a message for a bad one.
 inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& message) {
     bool secondsGiven = false;
@@ -649,6 +658,7 @@ private:
             if (!m_pCable && !m_pVoice) {
                 cd.usMPType = 3;
                 cd.uMPTrTS = cd.uMPRcTS = 0xFFFFFFFEu;
+                SetTransmittedCAS(cd.usCycleStr, cd.cc.bABCD);
             }
         }
         tagTwoCanalData& tcd = m_pSource->m_TwoCanalData;

@@ -17,6 +17,7 @@
 #include "MemoFile.h"
 #include "SessionStart.h"
 #include "SpAnalog.h"
+#include "VoiceStore.h"
 #include "ViewDir.h"
 
 #include <platform/exceptions.h>
@@ -102,6 +103,14 @@ public:
                 // The session's held pulses and jitter shots for their windows.
                 m_g.LoadSavedPulse();
                 m_g.LoadSavedJitter();
+            }
+            // The session's voice-channel snapshots and short speech-quality
+            // results, for the voice-channel windows.
+            if (CSpectrSgn* voice = m_g.m_pSpectrSgn) {
+                if (!voice->m_pMode)
+                    voice->m_pMode = &m_g.m_Mode;
+                voice->LoadSavedSpectr(folder);
+                m_bVoice = true;
             }
         }
         m_s.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4);
@@ -214,6 +223,8 @@ private:
         for (CMemoFile* shots : {m_g.m_pPulseFile, m_g.m_pJitterFile})
             if (shots)
                 shots->CloseStatic();
+        if (m_bVoice && m_g.m_pSpectrSgn)
+            m_g.m_pSpectrSgn->CloseStatic();
         if (m_bAnalog) {
             m_s.UnloadSavedAnalog();
             if (m_g.m_pSpAnalog)
@@ -223,6 +234,7 @@ private:
         m_g.m_Mode = m_LiveMode;
         m_bLoaded = false;
         m_bAnalog = false;
+        m_bVoice = false;
         m_Ports = 0;
         m_Seconds = 0;
     }
@@ -232,6 +244,7 @@ private:
     BYTE m_LiveMode = 1;
     bool m_bLoaded = false;
     bool m_bAnalog = false;
+    bool m_bVoice = false;
     int m_Ports = 0;
     UINT m_Seconds = 0;
 };

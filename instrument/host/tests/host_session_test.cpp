@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -261,6 +262,29 @@ TEST(HostOptions, CommandLine) {
             EXPECT_EQ(o.mtjPort, c.mtjPort) << name;
             EXPECT_EQ(o.frameStructure, c.structure) << name;
             EXPECT_EQ(o.windows, c.mtjPort >= 0) << name;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The set-up's CAS: the idle 1101 in every channel's time slot of the
+// structures with CAS multiframes, nothing elsewhere; the imitation's monitor
+// byte of multiframe frame i (time slot i high, 16 + i low) reads it back.
+TEST(HostSetup, TransmitsIdleCasOnlyWithCasMultiframes) {
+    for (int structure = 0; structure < 5; ++structure) {
+        SCOPED_TRACE(structure);
+        std::uint8_t abcd[32];
+        std::memset(abcd, 0xAA, sizeof abcd);
+        q5host::SetTransmittedCAS(structure, abcd);
+        const bool cas = structure == 3 || structure == 4;
+        for (int ts = 0; ts < 32; ++ts)
+            EXPECT_EQ(abcd[ts], cas && ts != 0 && ts != 16 ? 0x0D : 0) << ts;
+        if (cas) {
+            EXPECT_EQ((abcd[16] & 0x0F) | (abcd[0] << 4), 0x00);
+            EXPECT_EQ((abcd[16 + 5] & 0x0F) | (abcd[5] << 4), 0xDD);
         }
     }
 }

@@ -3,6 +3,8 @@
 // after the A-law round trip, at least two P.862 results are kept with the
 // second they arrived at, and the session loads back through the readers.
 #include "../HostProgram.h"
+#include "../HostSessions.h"
+#include "../HostWindows.h"
 
 #include "E1Data.h"
 #include "SessionFiles.h"
@@ -102,6 +104,28 @@ TEST(HostVoice, RecordsSnapshotsAndSpeechQualityResultsThatLoadBack) {
     TCHAR comment[session_files::kCommentChars] = {};
     E1Data::GetCommentTXT(r.folder, comment);
     EXPECT_NE(std::u16string(comment).find(u"ТЧ"), std::u16string::npos) << q5::ToUtf8(comment);
+
+    // Opened as the archive browser's choice opens it, the session offers
+    // its voice-channel windows; unloaded, it offers them no more.
+    GeneralReg reg{};
+    tagHostState state{};
+    SYSTEMTIME start{};
+    CSpectrSgn store;
+    CMainSource stored;
+    CGlobals gs(&stored);
+    gs.m_pGeneralReg = &reg;
+    gs.m_pHostState = &state;
+    gs.m_pMeasStart = gs.m_pLiveStart = gs.m_pStoredStart = &start;
+    gs.m_pSpectrSgn = &store;
+    stored.m_pMode = &gs.m_Mode;
+    q5host::CHostSessions sessions(gs, stored);
+    ASSERT_TRUE(sessions.OpenFolder(r.folder));
+    EXPECT_EQ(store.GetRecordsCount(), q5host::kVoiceSnapshots + results);
+    EXPECT_EQ(store.GetRecords862Count(), results);
+    EXPECT_TRUE(gs.SinMicDynIsPossible());
+    sessions.Unload();
+    EXPECT_FALSE(gs.SinMicDynIsPossible());
+    EXPECT_EQ(store.GetRecords862Count(), 0);
 }
 
 } // namespace
