@@ -13,6 +13,24 @@
 
 namespace {
 
+// Writes a whole small record that other writers may open at the same time:
+// no box, no sharing refusal; false when it was not written.
+bool WriteShared(const CString& path, const void* record, DWORD size) {
+    auto open = [&] {
+        return ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE f = open();
+    if (f == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PATH_NOT_FOUND && CL::MyCreateDirectory(path))
+        f = open();
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = ::WriteFile(f, record, size, &written, nullptr) && written == size;
+    ::CloseHandle(f);
+    return ok;
+}
+
 constexpr short kMsgStorage = 1015;
 constexpr LPCTSTR kStorageText = _T("SD_Card отсутствует или мало памяти. Сохранение невозможно.");
 constexpr std::uint32_t kSaveInterval[DT_LEVELS] = {1, 60, 900, 3600, 0};
@@ -164,9 +182,10 @@ void CBaseDataThread::InitSaving(unsigned portMask, const tagToSaveData* toSave,
         return;
     }
     // The same start in the mapping folder: the archive browser's last
-    // session is found from it. A failure there keeps the session.
+    // session is found from it. Another recorder may write it at the same
+    // moment; a failure there keeps the session and shows nothing.
     CDataD::GetSysTimeFileName(path);
-    CL::SaveIniFileFullFN(path, &start, sizeof(start));
+    WriteShared(path, &start, sizeof(start));
 
     for (int level = 0; level < DT_LEVELS; ++level) {
         m_uInterval[level] = kSaveInterval[level];
