@@ -2,6 +2,7 @@
 // source, the copy buttons after a selection and the three copies from a
 // card and over the link.
 #include "ImportFixture.h"
+#include "QentisFixture.h"
 
 #include "ShotFiles.h"
 
@@ -325,24 +326,8 @@ TEST_F(ImportTest, LinkCopyOfAVanishedDeviceFolderTellsTheLinkMayBeBroken) {
     EXPECT_FALSE(fs::exists(archive + "Q5#0000000/2026_12/2026_12_15/10_00_00"));
 }
 
-// A help viewer that records the topics asked of it.
-class HelpRecorder : public CWnd {
-public:
-    HelpRecorder() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-    ~HelpRecorder() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_COPYDATA) {
-            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
-            return TRUE;
-        }
-        return CWnd::WindowProc(msg, w, l);
-    }
-    std::vector<std::u16string> topics;
-};
-
 TEST_F(ImportTest, HelpOpensTheImportTopic) {
-    HelpRecorder help;
+    qentis_test::CHelpRecorder help;
     CRemoteDir dlg(nullptr);
     Run(dlg, [&](CRemoteDir&, HWND h) {
         ::SendMessage(h, WM_HELP, 0, 0);
