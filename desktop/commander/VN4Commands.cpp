@@ -12,6 +12,8 @@
 #include "ViewCommands.h"
 
 #include "CommanderViewResources.h"
+#include "Head.h"
+#include "ReportsBrowser.h"
 
 vn4::CommandContext CVN4DlgV::CommandContext() {
     vn4::CommandContext c;
@@ -36,9 +38,15 @@ vn4::CommandContext CVN4DlgV::CommandContext() {
 // The reports browser and the header editor come with their own issues;
 // their entries are in place. The import is in VN4Import.cpp.
 
-void CVN4DlgV::OnReportsBrowser() {}
+void CVN4DlgV::OnReportsBrowser() {
+    CReports dlg(m_pGlobals, this);
+    dlg.DoModal();
+}
 
-void CVN4DlgV::OnHeadFoot() {}
+void CVN4DlgV::OnHeadFoot() {
+    CHead dlg(m_pGlobals, this);
+    dlg.DoModal();
+}
 
 void CVN4DlgV::OnArchive() {
     vn4::CommandContext c = CommandContext();

@@ -6,7 +6,9 @@
 #include "CL.h"
 #include "DataD.h"
 #include "E1Data.h"
+#include "CmdHelp.h"
 #include "Globals.h"
+#include "HeFo.h"
 #include "GlobalsReports.h"
 #include "JTF.h"
 #include "LF.h"
@@ -162,6 +164,9 @@ BOOL CVN4DlgV::OnInitDialog() {
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, f.family, f.face);
     }
     g.SetFontTable(m_pFonts);
+    g_HeFo.Clear();
+    g_HeFo.bLoaded = false;
+    InstallHtmlHelp();
     CBDialog::OnInitDialog();
     SetWindowText(ProgramTitle());
     ShowSessionTexts();

@@ -1,5 +1,7 @@
 #include "MainResources.h"
 #include "CommanderViewResources.h"
+#include "Head.h"
+#include "ReportsBrowser.h"
 #include "P862TResources.h"
 #include "P862TestResources.h"
 #include "RemoteDir.h"
@@ -111,6 +113,8 @@ void RegisterResources() {
     RegisterP862TResources();
     RegisterP862TestResources();
     RegisterRemoteDirResources();
+    RegisterHeadResources();
+    RegisterReportsResources();
 }
 
 std::int32_t VersionValue(const CString& text) {

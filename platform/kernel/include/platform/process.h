@@ -108,6 +108,12 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 // first blank; empty when the line starts with a blank) and the blanks after
 // it: what a Windows program gets as its arguments' text.
 std::u16string_view SkipProgramName(std::u16string_view commandLine);
-// The Linux path of a program named as Windows names it; "" if none.
+// The Linux path of a program named as Windows names it; "" if none. The
+// Windows web browser ("IExplore.exe" in any folder) is the Linux one of
+// WebBrowserProgram, and its "file:///X:/..." arguments are given the mapped
+// path (an anchor after "#" kept).
 std::string FindProgram(std::u16string_view name);
+// The program of Q5_WEB_BROWSER (a path, or a name looked up on PATH;
+// default "xdg-open"); "" when there is none.
+std::string WebBrowserProgram();
 } // namespace q5
