@@ -70,11 +70,10 @@ void PrintPageHeader(CPrivatePrint* print, int page, bool atTop, int defaultSet)
         return;
     const int y = print->GetY();
     const HeFoEntry& header = g_HeFo.Data.Entry[HEFO_HEADER];
-    if (g_HeFo.bLoaded) {
-        print->SelectFont(defaultSet, header.iStyle);
-        const int flags = header.iAlign == 1 ? 1 : header.iAlign == 2 ? 4 : 0;
-        print->PrintText(g_HeFo.Text(HEFO_HEADER), flags);
-    }
+    // A block never loaded still gives the page its (empty) header line.
+    print->SelectFont(defaultSet, g_HeFo.bLoaded ? header.iStyle : 0);
+    const int flags = !g_HeFo.bLoaded ? 0 : header.iAlign == 1 ? 1 : header.iAlign == 2 ? 4 : 0;
+    print->PrintText(g_HeFo.bLoaded ? g_HeFo.Text(HEFO_HEADER) : CString(), flags);
     if (page > 1) {
         print->SetY(y);
         CString number;
