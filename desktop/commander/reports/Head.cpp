@@ -8,8 +8,10 @@ namespace {
 const char16_t* const kAlignTexts[] = {u"Слева", u"В центре", u"Справа"};
 const char16_t* const kStyleTexts[] = {u"Текст обычный", u"Текст жирный", u"Заголовок обычный", u"Заголовок жирный"};
 const DWORD kAlignStyles[] = {ES_LEFT, ES_CENTER, ES_RIGHT};
-constexpr int kAlignListOffset = 240, kStyleListOffset = 150, kEditOffset = 248;
-constexpr int kAlignListWidth = 84, kStyleListWidth = 142;
+// The lists keep their distance from the right edge. The layer's face of
+// "MS Shell Dlg" is wider than the original's, so the lists are wider too.
+constexpr int kAlignListOffset = 264, kStyleListOffset = 170, kEditOffset = 272;
+constexpr int kAlignListWidth = 90, kStyleListWidth = 162;
 constexpr int kButtonHeight = 24;
 
 int Clamp(int v, int hi) { return v < 0 || v > hi ? 0 : v; }
