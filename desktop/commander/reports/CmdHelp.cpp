@@ -60,7 +60,7 @@ CString CmdHelpFilePath() {
     if (CL::FileExists(defaults) != 0) {
         const CString none;
         CString program;
-        CL::ReadFileString("HelpProgramName", &defaults, &none, program, true);
+        CL::ReadFileString("HelpProgramName", &defaults, &none, program, false);
         if (!program.IsEmpty())
             name = program.Left(program.ReverseFind(u'.') + 1) + u"html";
     }

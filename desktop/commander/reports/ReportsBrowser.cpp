@@ -101,7 +101,7 @@ void OpenReport(const CString& path) {
     const CString defaults = CDataD::thDEF_INI_FILENAME(0);
     if (CL::FileExists(defaults) != 0) {
         const CString zero(u"0");
-        CL::ReadFileString("HTMLEditor", &defaults, &zero, editor, true);
+        CL::ReadFileString("HTMLEditor", &defaults, &zero, editor, false);
         editor.Trim();
     }
     if (editor.IsEmpty() || CL::FileExists(editor) == 0) {
