@@ -405,8 +405,23 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     }
     std::vector<std::string> argv;
     const bool browser = IsWebBrowserName(program) && !IsProgram(MapPath(program));
-    for (const auto& a : args)
-        argv.push_back(browser && !argv.empty() ? BrowserArgument(a) : ToUtf8(a));
+    // A Linux program named by its path on drive Z: gets the Linux paths of
+    // the Windows paths it is given ("X:\..."), as it cannot read the others.
+    const bool linuxProgram = program.size() > 3 && paths::EqualNoCase(program.substr(0, 3), u"Z:\\");
+    auto isWindowsPath = [](const std::u16string& a) {
+        return a.size() > 2 && ((a[0] >= u'A' && a[0] <= u'Z') || (a[0] >= u'a' && a[0] <= u'z')) && a[1] == u':' &&
+               a[2] == u'\\';
+    };
+    for (const auto& a : args) {
+        if (argv.empty())
+            argv.push_back(ToUtf8(a));
+        else if (browser)
+            argv.push_back(BrowserArgument(a));
+        else if (linuxProgram && isWindowsPath(a))
+            argv.push_back(MapPath(a));
+        else
+            argv.push_back(ToUtf8(a));
+    }
     std::vector<std::string> env;
     if (lpEnvironment) {
         env = EnvironmentBlock(lpEnvironment, (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0);

@@ -39,7 +39,7 @@ protected:
         m_before = before ? before : "";
         m_script = m_roots.Root() + "/browser.sh";
         m_out = m_roots.Root() + "/args.txt";
-        std::ofstream(m_script) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << m_out << "'\n";
+        std::ofstream(m_script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << m_out << "'\n";
         ::chmod(m_script.c_str(), 0755);
     }
     void TearDown() override {
@@ -75,6 +75,28 @@ TEST_F(WebBrowser, TheWindowsBrowserIsTheConfiguredProgramGivenTheMappedFile) {
     EXPECT_EQ(q5::FindProgram(browser), "");
     EXPECT_FALSE(CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace
+
+namespace {
+
+// A Linux program named by its path on drive Z: (an editor such as
+// xdg-open) cannot read Windows paths: it gets the mapped ones.
+TEST_F(WebBrowser, ALinuxProgramOnDriveZGetsLinuxPaths) {
+    const std::u16string program = q5::UnmapPath(m_script);
+    ASSERT_EQ(program.substr(0, 3), u"Z:\\");
+    std::u16string line = u" \"C:\\Reports\\Report 000.html\" plain \\root";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::ifstream in(m_out);
+    const std::string args((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(args, q5::MapPath(u"C:\\Reports\\Report 000.html") + "\nplain\n\\root\n");
 }
 
 } // namespace

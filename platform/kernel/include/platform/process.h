@@ -7,7 +7,9 @@
 // and ".exe", in lower case, is looked for beside the running program, then
 // in the build's program folder. The child gets the command line unchanged
 // (GetCommandLine) and, as argv, the program and the rest of the line split
-// as Windows programs split theirs. A process handle is signalled when the
+// as Windows programs split theirs. A Linux program named by its path on
+// drive Z: ("Z:\usr\bin\xdg-open") gets each argument that is a Windows
+// path ("C:\...") as the Linux path it maps to. A process handle is signalled when the
 // process has ended; the thread handle of PROCESS_INFORMATION stands for
 // the same process. A child of ours hands its whole 32-bit exit code
 // (ExitProcess, exit, the return of main) to GetExitCodeProcess over a pipe
