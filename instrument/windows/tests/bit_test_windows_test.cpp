@@ -311,6 +311,29 @@ TEST_F(BitTestWindows, FrameViewRowsTakeTheirPortsColourOnTheTablesBackground) {
     }
 }
 
+TEST_F(BitTestWindows, FrameViewTimeNeverCoversTheRowsControls) {
+    auto& w = Open(view, kViewFixture);
+    auto place = [&](UINT id) {
+        CRect r;
+        w.GetDlgItem(int(id))->GetWindowRect(&r);
+        w.ScreenToClient(&r);
+        return r;
+    };
+    for (int width : {640, 480, 360}) {
+        SCOPED_TRACE(width);
+        w.MoveWindow(0, 0, width, 400);
+        CRect client;
+        w.GetClientRect(&client);
+        const CRect time = place(CViewCycle::IDC_DATETIME);
+        EXPECT_LE(time.right, client.right);
+        for (UINT id : {CViewCycle::IDC_VIEW, CViewCycle::IDC_BASE}) {
+            const CRect control = place(id);
+            CRect overlap;
+            EXPECT_FALSE(overlap.IntersectRect(&time, &control)) << id;
+        }
+    }
+}
+
 TEST_F(BitTestWindows, FrameViewLiveRowsWaitingAndBadCaptures) {
     OpenLink();
     host.usCycleCanal = 1;
