@@ -193,6 +193,10 @@ public:
 protected:
     q5::test::TempRoots m_roots;
     ScopedEnv m_removable{"Q5_REMOVABLE_DRIVES", "E"};
+    // The user's own folders stay out of reach, whatever a test forgets.
+    ScopedEnv m_home{"HOME", m_roots.Root() + "/home"};
+    ScopedEnv m_dataHome{"XDG_DATA_HOME", m_roots.Root() + "/home/.local/share"};
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_roots.Root() + "/home/.config"};
     AdvancingClock m_clock;
     std::unique_ptr<CInstallDlg> m_dlg;
 };
