@@ -231,3 +231,50 @@ TEST_F(InstallDialog, TheUpdateButtonHandsOverTheStatusControl) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace install_test_support;
+
+// Every text of the window fits its control in the window's font, with the
+// longest status texts in place, and the window fits the screen.
+TEST_F(InstallDialog, EveryTextFitsItsControl) {
+    CInstallDlg& dlg = Open();
+    CRect window;
+    dlg.GetWindowRect(&window);
+    EXPECT_GE(window.left, 0);
+    EXPECT_GE(window.top, 0);
+    EXPECT_LE(window.right, 1280);
+    EXPECT_LE(window.bottom, 1024);
+    for (const TCHAR* status : {kInstalledText, kInstallFailedText, kRemovedText, kRemoveFailedText}) {
+        dlg.m_stStatus.SetWindowText(status);
+        int checked = 0;
+        for (HWND child = ::GetWindow(dlg.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            TCHAR text[300] = {};
+            ::GetWindowText(child, text, 300);
+            if (!text[0])
+                continue;
+            RECT client{};
+            ::GetClientRect(child, &client);
+            HDC dc = ::GetDC(child);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(child, WM_GETFONT, 0, 0)));
+            RECT wrapped{0, 0, client.right, 0}, single{0, 0, 0, 0};
+            ::DrawText(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK);
+            ::DrawText(dc, text, -1, &single, DT_CALCRECT | DT_SINGLELINE);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(child, dc);
+            const std::string name = Text(text);
+            // A control of one line shows the text on one line; a taller one
+            // shows it wrapped, every line in full.
+            const bool oneLine = client.bottom < 2 * single.bottom;
+            if (oneLine)
+                EXPECT_LE(single.right, client.right) << name << ": cut off at the right";
+            EXPECT_LE(wrapped.right, client.right) << name << ": a word cut off";
+            EXPECT_LE(wrapped.bottom, client.bottom) << name << ": lines cut off";
+            ++checked;
+        }
+        EXPECT_GE(checked, 10);
+    }
+}
+
+} // namespace
