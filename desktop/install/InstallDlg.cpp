@@ -30,10 +30,11 @@ void SetTemplatePictures(CWnd& dialog) {
         const DWORD type = DWORD(::GetWindowLong(child, GWL_STYLE)) & SS_TYPEMASK;
         if (type == SS_BITMAP)
             ::SendMessage(child, STM_SETIMAGE, IMAGE_BITMAP,
-                          reinterpret_cast<LPARAM>(::LoadImage(nullptr, MAKEINTRESOURCE(IDB_INSTALL_BANNER), IMAGE_BITMAP, 0, 0, 0)));
+                          reinterpret_cast<LPARAM>(::LoadImage(nullptr, MAKEINTRESOURCE(IDB_INSTALL_BANNER),
+                                                               IMAGE_BITMAP, 0, 0, 0)));
         else if (type == SS_ICON)
-            ::SendMessage(child, STM_SETICON, reinterpret_cast<WPARAM>(::LoadIcon(nullptr, MAKEINTRESOURCE(IDI_INSTALL))),
-                          0);
+            ::SendMessage(child, STM_SETICON,
+                          reinterpret_cast<WPARAM>(::LoadIcon(nullptr, MAKEINTRESOURCE(IDI_INSTALL))), 0);
     }
 }
 
@@ -50,8 +51,7 @@ public:
 } // namespace
 
 BOOL CComboDrv::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    if (!CComboBox::Create(style, rect, parent, id))
-        return FALSE;
+    if (!CComboBox::Create(style, rect, parent, id)) return FALSE;
     FillDrives();
     return TRUE;
 }
@@ -69,22 +69,22 @@ void CComboDrv::FillDrives() {
 CString CComboDrv::GetSelection() const {
     CString text;
     const int selected = GetCurSel();
-    if (selected != CB_ERR)
-        GetLBText(selected, text);
+    if (selected != CB_ERR) GetLBText(selected, text);
     return text;
 }
 
 BEGIN_MESSAGE_MAP(CInstallDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_BN_CLICKED(1000, &CInstallDlg::OnInstall)
-    ON_BN_CLICKED(1009, &CInstallDlg::OnUpdateInstrument)
-    ON_CBN_SELCHANGE(1002, &CInstallDlg::OnDriveChange)
-    ON_BN_CLICKED(1001, &CInstallDlg::OnRemove)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(1000, &CInstallDlg::OnInstall)
+ON_BN_CLICKED(1009, &CInstallDlg::OnUpdateInstrument)
+ON_CBN_SELCHANGE(1002, &CInstallDlg::OnDriveChange)
+ON_BN_CLICKED(1001, &CInstallDlg::OnRemove)
 END_MESSAGE_MAP()
 
-CInstallDlg::CInstallDlg(UpdateCommand update, CWnd* parent) : CDialog(IDD, parent), m_update(std::move(update)) {
+CInstallDlg::CInstallDlg(UpdateCommand update, CWnd* parent)
+    : CDialog(IDD, parent), m_update(std::move(update)) {
     if (CWinApp* app = AfxGetApp())
         m_hIcon = app->LoadIcon(IDI_INSTALL);
     else
@@ -127,8 +127,7 @@ void CInstallDlg::OnDriveChange() {
 void CInstallDlg::RefreshInstalledState() {
     const CString path = ReadRegString(kCommanderKey, kFullPathValue);
     m_strInstalledDrive.Empty();
-    if (path.GetLength() > 1 && FileExists(path))
-        m_strInstalledDrive = path.Left(2);
+    if (path.GetLength() > 1 && FileExists(path)) m_strInstalledDrive = path.Left(2);
     m_btnRemove.EnableWindow(!m_strInstalledDrive.IsEmpty());
 }
 
@@ -139,8 +138,7 @@ void CInstallDlg::OnInstall() {
     // install then.
     if (!drive.IsEmpty()) {
         CString target = drive + kProgramFolder;
-        if (target.Right(1) != u"\\")
-            target += u"\\";
+        if (target.Right(1) != u"\\") target += u"\\";
         const CString source = GetInstallerFolder() + u"\\CMD";
         if (CopyFolderTree(source, target) == COPY_TREE_DONE) {
             UpdateShortcuts(true, target);
@@ -157,15 +155,14 @@ void CInstallDlg::OnInstall() {
 void CInstallDlg::OnRemove() {
     const CString question = CString(u"Вы хотите удалить Q5Commander вместе с архивом ?") +
                              u"\n\"Да\" - полное удаление (включая архив)" +
-                             u"\n\"Нет\" - удаление с сохранением архива" + u"\n\"Отмена\" - выход без удаления";
+                             u"\n\"Нет\" - удаление с сохранением архива" +
+                             u"\n\"Отмена\" - выход без удаления";
     const int answer = ::MessageBox(m_hWnd, question, kInstallTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
     // Nothing is installed when the drive is not known: the button is off then.
-    if (answer == IDCANCEL || m_strInstalledDrive.IsEmpty())
-        return;
+    if (answer == IDCANCEL || m_strInstalledDrive.IsEmpty()) return;
     const bool program = RemoveTree(m_strInstalledDrive + kProgramFolder);
     bool archive = program;
-    if (program && answer == IDYES)
-        archive = RemoveTree(m_strInstalledDrive + kArchiveFolder);
+    if (program && answer == IDYES) archive = RemoveTree(m_strInstalledDrive + kArchiveFolder);
     if (program && archive) {
         UpdateShortcuts(false, m_comboDrives.GetSelection() + kProgramFolder + u"\\");
         m_stStatus.SetWindowText(kRemovedText);
@@ -178,23 +175,21 @@ void CInstallDlg::OnRemove() {
 }
 
 void CInstallDlg::OnUpdateInstrument() {
-    if (m_update)
-        m_update(&m_stUpdateStatus);
+    if (m_update) m_update(&m_stUpdateStatus);
 }
 
-void CInstallDlg::OnSysCommand(UINT id, LPARAM lParam) {
+void CInstallDlg::OnSysCommand(UINT id, LPARAM) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
     } else {
-        CDialog::Default();
-        (void)lParam;
+        Default();
     }
 }
 
 void CInstallDlg::OnPaint() {
     if (!IsIconic()) {
-        CDialog::Default();
+        Default();
         return;
     }
     CPaintDC dc(this);

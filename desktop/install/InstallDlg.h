@@ -41,14 +41,14 @@ public:
     // it names exists.
     void RefreshInstalledState();
 
-    CStatic m_stTarget;        // 1003
-    CStatic m_stStatus;        // 1004
-    CStatic m_stUpdateStatus;  // 1010
-    CStatic m_stUpdateHint;    // 1006
-    CButton m_btnRemove;       // 1001
+    CStatic m_stTarget;       // 1003
+    CStatic m_stStatus;       // 1004
+    CStatic m_stUpdateStatus; // 1010
+    CStatic m_stUpdateHint;   // 1006
+    CButton m_btnRemove;      // 1001
     HICON m_hIcon = nullptr;
     CString m_strInstalledDrive;
-    CComboDrv m_comboDrives;   // 1002
+    CComboDrv m_comboDrives; // 1002
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -21,7 +21,8 @@ void RegisterMainTemplate() {
     auto& i = t.items;
     i.push_back({u"BUTTON", 2, u"Выход", 115, 198, 50, 16, kButton, 0});
     i.push_back({u"BUTTON", 1000, u"Установить Q-5 Commander", 16, 101, 138, 14, kButton, 0});
-    i.push_back({u"COMBOBOX", 1002, u"", 57, 80, 28, 90, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0});
+    i.push_back(
+        {u"COMBOBOX", 1002, u"", 57, 80, 28, 90, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0});
     i.push_back({u"STATIC", 1003, u"?", 92, 80, 130, 12, WS_VISIBLE | SS_LEFT, 0});
     i.push_back({u"STATIC", 0xFFFF, u"Куда :", 24, 80, 22, 8, WS_VISIBLE | SS_LEFT, 0});
     i.push_back({u"STATIC", 1004, u".", 7, 117, 265, 8, WS_VISIBLE | SS_CENTER, 0});
@@ -30,9 +31,10 @@ void RegisterMainTemplate() {
                  u"На Ваш компьютер будет установлена программа, обеспечивающая сохранение, визуализацию и "
                  u"печать результатов измерений анализатора Zentor Q-5.",
                  7, 46, 265, 26, WS_VISIBLE | SS_CENTER, 0});
-    i.push_back({u"STATIC", 1006,
-                 u"Вы можете обновить встроенное ПО.\n(Microsoft ActiveSync должен быть установлен на компьютере)", 3,
-                 146, 272, 19, WS_VISIBLE | SS_CENTER, 0});
+    i.push_back(
+        {u"STATIC", 1006,
+         u"Вы можете обновить встроенное ПО.\n(Microsoft ActiveSync должен быть установлен на компьютере)", 3,
+         146, 272, 19, WS_VISIBLE | SS_CENTER, 0});
     i.push_back({u"BUTTON", 1009, u"Обновить встроенное ПО", 80, 167, 120, 14, kButton, 0});
     i.push_back({u"STATIC", 1010, u".", 7, 184, 265, 8, WS_VISIBLE | SS_CENTER, 0});
     i.push_back({u"BUTTON", 1001, u"Удалить Q-5 Commander", 167, 101, 98, 14, kButton, 0});
@@ -49,9 +51,11 @@ void RegisterAboutTemplate() {
     t.cx = 235;
     t.cy = 55;
     t.items.push_back({u"STATIC", 0xFFFF, u"", 11, 17, 20, 20, WS_VISIBLE | SS_ICON, 0});
-    t.items.push_back({u"STATIC", 0xFFFF, u"Version 1.1", 40, 10, 119, 8, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0});
+    t.items.push_back(
+        {u"STATIC", 0xFFFF, u"Version 1.1", 40, 10, 119, 8, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0});
     t.items.push_back({u"STATIC", 0xFFFF, u"© Korvane", 40, 25, 119, 8, WS_VISIBLE | SS_LEFT, 0});
-    t.items.push_back({u"BUTTON", IDOK, u"OK", 178, 7, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
+    t.items.push_back(
+        {u"BUTTON", IDOK, u"OK", 178, 7, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
     q5::ui::RegisterDialogTemplate(t);
 }
 
@@ -78,12 +82,14 @@ void RegisterBanner() {
     for (int x = 0; x < banner->Width(); ++x) {
         const int t = x * 255 / (banner->Width() - 1);
         // Raster pixels are 0xRRGGBB.
-        const std::uint32_t colour = std::uint32_t((0x10 + t / 4) << 16 | (0x30 + t / 3) << 8 | (0x70 + t / 3));
+        const std::uint32_t colour =
+            std::uint32_t((0x10 + t / 4) << 16 | (0x30 + t / 3) << 8 | (0x70 + t / 3));
         for (int y = 0; y < banner->Height(); ++y)
             banner->Set(x, y, colour);
     }
     HDC dc = q5::CreateRasterDC(banner);
-    HFONT font = ::CreateFont(-30, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    HFONT font =
+        ::CreateFont(-30, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
     HGDIOBJ old = ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));

@@ -31,27 +31,21 @@ std::string DefaultShellFolder(std::u16string_view name) {
     const std::string home = Env("HOME");
     if (name == u"Programs") {
         const std::string data = Env("XDG_DATA_HOME");
-        if (!data.empty() && data[0] == '/')
-            return data + "/applications";
+        if (!data.empty() && data[0] == '/') return data + "/applications";
         return home.empty() ? std::string() : home + "/.local/share/applications";
     }
-    if (name != u"Desktop" || home.empty())
-        return {};
+    if (name != u"Desktop" || home.empty()) return {};
     // What `xdg-user-dir DESKTOP` reads: XDG_DESKTOP_DIR="$HOME/..." in the
     // user's user-dirs.dirs.
     std::string config = Env("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/')
-        config = home + "/.config";
+    if (config.empty() || config[0] != '/') config = home + "/.config";
     std::ifstream dirs(config + "/user-dirs.dirs");
     for (std::string line; std::getline(dirs, line);) {
         const std::string key = "XDG_DESKTOP_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
-            continue;
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0)
-            value = home + value.substr(5);
-        if (!value.empty() && value[0] == '/')
-            return value;
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/') return value;
     }
     return home + "/Desktop";
 }
@@ -84,10 +78,8 @@ std::string EntryString(const std::string& text) {
 std::string ExecArgument(const std::string& argument) {
     std::string out = "\"";
     for (const char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        if (c == '%')
-            out += '%';
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
         out += c;
     }
     return out + "\"";
@@ -115,16 +107,15 @@ CString ShellFolder(LPCTSTR pszName) {
             return type == REG_SZ || type == REG_EXPAND_SZ ? CString(text) : CString();
     }
     // No value: the shell has not named the folder, the desktop's own place.
-    if (result != ERROR_FILE_NOT_FOUND)
-        return {};
+    if (result != ERROR_FILE_NOT_FOUND) return {};
     const std::string folder = DefaultShellFolder(pszName);
     return folder.empty() ? CString() : CString(q5::UnmapPath(folder).c_str());
 }
 
 BOOL CLinkManager::ManageLinks(bool bInstall, const CString& strProgram, const CString& strFolder,
-                               const CString& strIconFile, const CString& strLinkName, const CString& strGroup,
-                               const CString& strArguments, const CString& strExtension, bool bDesktop,
-                               const CString& strDescription) {
+                               const CString& strIconFile, const CString& strLinkName,
+                               const CString& strGroup, const CString& strArguments,
+                               const CString& strExtension, bool bDesktop, const CString& strDescription) {
     CString folder = strFolder;
     while (folder.Right(1) == u"\\")
         folder.Truncate(folder.GetLength() - 1);
@@ -145,8 +136,8 @@ void CLinkManager::SetIconName(const CString& strName) {
     m_strIconLeaf = strName.IsEmpty() ? CString() : CString(u"\\") + strName;
 }
 
-BOOL CLinkManager::MakeLinks(const CString& strDescription, const CString& strExtension, const CString& strProgram,
-                             bool bDesktop, bool bRemove) {
+BOOL CLinkManager::MakeLinks(const CString& strDescription, const CString& strExtension,
+                             const CString& strProgram, bool bDesktop, bool bRemove) {
     const CString programs = ShellFolder(u"Programs"), desktop = ShellFolder(u"Desktop");
     const CString defaultLeaf = CString(u"\\") + strProgram + u".";
     const CString leaf = m_strLinkLeaf.IsEmpty() ? defaultLeaf : m_strLinkLeaf;
@@ -161,8 +152,7 @@ BOOL CLinkManager::MakeLinks(const CString& strDescription, const CString& strEx
     if (!programs.IsEmpty()) {
         m_strLinkFile = programs + (m_strGroup.IsEmpty() ? CString() : CString(u"\\") + m_strGroup) + leaf +
                         kLinkExtension;
-        if (!m_strGroup.IsEmpty())
-            MyCreateDirectory(m_strLinkFile);
+        if (!m_strGroup.IsEmpty()) MyCreateDirectory(m_strLinkFile);
         if (bRemove)
             ::DeleteFile(m_strLinkFile);
         else
@@ -199,8 +189,7 @@ std::string DesktopEntryText(const CString& strName, const CString& strDescripti
                              const CString& strWorkingDir, const CString& strIconFile,
                              const CString& strArguments) {
     std::string exec = ExecArgument(LinuxPath(strTarget));
-    if (!strArguments.IsEmpty())
-        exec += " " + ExecArgument(Utf8(strArguments));
+    if (!strArguments.IsEmpty()) exec += " " + ExecArgument(Utf8(strArguments));
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
     text += "Name=" + EntryString(Utf8(strName)) + "\n";
@@ -218,21 +207,17 @@ BOOL CLinkManager::CreateLink() {
     // picture the delivery carries beside the icon file ("Q5_Cmd.png" for
     // "Q5_Cmd.exe").
     CString name = m_strLinkFile.Mid(m_strLinkFile.ReverseFind(u'\\') + 1);
-    if (const int dot = name.ReverseFind(u'.'); dot > 0)
-        name.Truncate(dot);
+    if (const int dot = name.ReverseFind(u'.'); dot > 0) name.Truncate(dot);
     CString icon = m_strIconFile;
-    if (icon.Right(4).CompareNoCase(u".exe") == 0)
-        icon = icon.Left(icon.GetLength() - 4) + u".png";
+    if (icon.Right(4).CompareNoCase(u".exe") == 0) icon = icon.Left(icon.GetLength() - 4) + u".png";
     const std::string text =
         DesktopEntryText(name, m_strDescription, m_strTarget, m_strWorkingDir, icon, m_strArguments);
     const std::string path = LinuxPath(m_strLinkFile);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return FALSE;
+        if (!out) return FALSE;
         out << text;
-        if (!out.flush())
-            return FALSE;
+        if (!out.flush()) return FALSE;
     }
     // Desktops start only launchers that are marked executable.
     return ::chmod(path.c_str(), 0755) == 0;
@@ -240,6 +225,6 @@ BOOL CLinkManager::CreateLink() {
 
 void UpdateShortcuts(bool bInstall, const CString& strFolder) {
     CLinkManager links;
-    links.ManageLinks(bInstall, u"Q5_Cmd", strFolder, CString(), u"Zentor Q-5 Commander", u"Zentor Q-5", CString(),
-                      u"exe", true, u"Вспомогательная программа Q-5 Commander");
+    links.ManageLinks(bInstall, u"Q5_Cmd", strFolder, CString(), u"Zentor Q-5 Commander", u"Zentor Q-5",
+                      CString(), u"exe", true, u"Вспомогательная программа Q-5 Commander");
 }

@@ -21,9 +21,10 @@ class CLinkManager {
 public:
     virtual ~CLinkManager() = default;
 
-    BOOL ManageLinks(bool bInstall, const CString& strProgram, const CString& strFolder, const CString& strIconFile,
-                     const CString& strLinkName, const CString& strGroup, const CString& strArguments,
-                     const CString& strExtension, bool bDesktop, const CString& strDescription);
+    BOOL ManageLinks(bool bInstall, const CString& strProgram, const CString& strFolder,
+                     const CString& strIconFile, const CString& strLinkName, const CString& strGroup,
+                     const CString& strArguments, const CString& strExtension, bool bDesktop,
+                     const CString& strDescription);
     void SetLinkName(const CString& strName);
     void SetIconName(const CString& strName);
     // Writes or deletes the shortcuts; always FALSE (nothing is reported).

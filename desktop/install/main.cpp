@@ -12,8 +12,7 @@ int main() {
     q5::SetScreenSize(1280, 1024);
     RegisterInstallResources();
     // Message boxes become windows only when a display shows them.
-    if (q5::ui::StartDisplay() && q5::ui::DisplayIsShown())
-        q5::ui::UseWindowedMessageBoxes(true);
+    if (q5::ui::StartDisplay() && q5::ui::DisplayIsShown()) q5::ui::UseWindowedMessageBoxes(true);
     CInstallApp app;
     return q5::ui::RunApplication();
 }

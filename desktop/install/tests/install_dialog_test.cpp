@@ -1,6 +1,6 @@
 // The installer's window: install, remove and the state shown, with scripted
 // message boxes on temporary drives.
-#include "InstallFixture.h"
+#include "InstallBench.h"
 
 #include <sys/stat.h>
 
@@ -84,8 +84,8 @@ TEST_F(InstallDialog, FullPathOfAMissingFileLeavesRemoveDisabled) {
         const char16_t* value;
         bool enabled;
     } cases[] = {
-        {u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", false},  // the file is gone
-        {u"C:\\Korvane\\Q5Cmd", false},              // a folder
+        {u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", false}, // the file is gone
+        {u"C:\\Korvane\\Q5Cmd", false},             // a folder
         {u"C", false},
         {u"", false},
         {u"D:\\Delivery\\CMD\\Q5_Cmd.exe", true},
@@ -142,7 +142,9 @@ TEST_F(InstallDialog, WithoutAFixedDriveTheComboStaysEmpty) {
     // the running programs' own files aside).
     auto files = [&] {
         auto tree = Tree(m_roots.Root());
-        std::erase_if(tree, [](const auto& e) { return e.first.rfind("registry", 0) == 0 || e.first.rfind("run", 0) == 0; });
+        std::erase_if(tree, [](const auto& e) {
+            return e.first.rfind("registry", 0) == 0 || e.first.rfind("run", 0) == 0;
+        });
         return tree;
     };
     const auto before = files();
@@ -161,8 +163,9 @@ TEST_F(InstallDialog, AFailedInstallSaysSoAndWritesNothingToTheRegistry) {
         {"a file not copied",
          [](InstallDialog&) {
              install_test::SetTreeHook([](install_test::TreeCall call, const CString& path) -> DWORD {
-                 return call == install_test::TreeCall::CopyFile && path.Right(10) == u"librapi.so" ? ERROR_DISK_FULL
-                                                                                                    : 0;
+                 return call == install_test::TreeCall::CopyFile && path.Right(10) == u"librapi.so"
+                            ? ERROR_DISK_FULL
+                            : 0;
              });
          }},
         {"no CMD folder", [](InstallDialog& t) { fs::remove_all(t.D() / "Delivery/CMD"); }},
@@ -188,8 +191,9 @@ TEST_F(InstallDialog, AFailedRemoveKeepsFullPathAndShortcuts) {
     ASSERT_TRUE(Click(1000));
     // The program folder resists: one file in it cannot be deleted.
     install_test::SetTreeHook([](install_test::TreeCall call, const CString& path) -> DWORD {
-        return call == install_test::TreeCall::DeleteFile && path.Right(10) == u"Q5_Cmd.exe" ? ERROR_SHARING_VIOLATION
-                                                                                            : 0;
+        return call == install_test::TreeCall::DeleteFile && path.Right(10) == u"Q5_Cmd.exe"
+                   ? ERROR_SHARING_VIOLATION
+                   : 0;
     });
     q5::test::MessageBoxRecorder boxes;
     boxes.Script({IDNO});
@@ -252,8 +256,7 @@ TEST_F(InstallDialog, EveryTextFitsItsControl) {
         for (HWND child = ::GetWindow(dlg.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             TCHAR text[300] = {};
             ::GetWindowText(child, text, 300);
-            if (!text[0])
-                continue;
+            if (!text[0]) continue;
             RECT client{};
             ::GetClientRect(child, &client);
             HDC dc = ::GetDC(child);
@@ -267,8 +270,9 @@ TEST_F(InstallDialog, EveryTextFitsItsControl) {
             // A control of one line shows the text on one line; a taller one
             // shows it wrapped, every line in full.
             const bool oneLine = client.bottom < 2 * single.bottom;
-            if (oneLine)
+            if (oneLine) {
                 EXPECT_LE(single.right, client.right) << name << ": cut off at the right";
+            }
             EXPECT_LE(wrapped.right, client.right) << name << ": a word cut off";
             EXPECT_LE(wrapped.bottom, client.bottom) << name << ": lines cut off";
             ++checked;

@@ -5,7 +5,7 @@
 // through CreateProcess with the import script and an instrument address,
 // imports the stand-in's session over the link and exits with code 0; the
 // installer removes the commander, its archive and its shortcuts.
-#include "InstallFixture.h"
+#include "InstallBench.h"
 
 #include <platform/process.h>
 #include <platform/sync.h>
@@ -36,8 +36,7 @@ shot removed.png
 int RunCommand(const std::string& command, std::string& output) {
     output.clear();
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
+    if (!pipe) return -1;
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, n);
@@ -56,11 +55,11 @@ std::string Validate(const fs::path& file) {
 std::map<std::string, std::string> Files(const fs::path& root) {
     std::map<std::string, std::string> out;
     std::error_code e;
-    for (auto it = fs::recursive_directory_iterator(root, e); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root, e); it != fs::recursive_directory_iterator();
+         ++it) {
         const std::string name = it->path().filename().string();
         if (name[0] == '.') {
-            if (it->is_directory())
-                it.disable_recursion_pending();
+            if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
         if (it->is_regular_file() && name != "FolderParam.ttt")
@@ -76,9 +75,10 @@ protected:
     int RunInstaller(const char* script, const std::string& shot) {
         const std::string file = m_roots.Root() + "/script.txt";
         Write(file, script);
-        return RunCommand("cd '" + m_roots.Root() + "' && env Q5_DISPLAY=headless Q5_AUDIO=null Q5_INPUT_SCRIPT='" + file +
-                       "' Q5_SCREENSHOT='" + m_roots.Root() + "/" + shot + "' '" + Delivery() + "/q5-install'",
-                   m_output);
+        return RunCommand(
+            "cd '" + m_roots.Root() + "' && env Q5_DISPLAY=headless Q5_AUDIO=null Q5_INPUT_SCRIPT='" + file +
+                "' Q5_SCREENSHOT='" + m_roots.Root() + "/" + shot + "' '" + Delivery() + "/q5-install'",
+            m_output);
     }
     static std::string Delivery() { return std::string(Q5_BIN_DIR) + "/../delivery"; }
     std::string m_output;
@@ -93,15 +93,16 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     // fixture program gives the root its identity in the card's data folder
     // and the archive's caches, as a factory and the instrument's browser
     // leave them.
-    const std::string instrument = "env Q5_REGISTRY_ROOT='" + m_roots.Instrument() + "/.registry' Q5_RUNTIME_DIR='" +
-                                   m_roots.Root() + "/instrument-run' Q5_AUDIO=null Q5_DISPLAY=headless '" +
-                                   std::string(Q5_BIN_DIR);
+    const std::string instrument =
+        "env Q5_REGISTRY_ROOT='" + m_roots.Instrument() + "/.registry' Q5_RUNTIME_DIR='" + m_roots.Root() +
+        "/instrument-run' Q5_AUDIO=null Q5_DISPLAY=headless '" + std::string(Q5_BIN_DIR);
     ASSERT_EQ(RunCommand(instrument + "/zentor-q5' --quiet", out), 0) << out;
     ASSERT_EQ(RunCommand(instrument + "/vn4-import-fixture'", out), 0) << out;
     const fs::path data = m_roots.Instrument() + "/SD_CARD/Korvane/E1/DATA";
     fs::path session;
     for (auto& e : fs::recursive_directory_iterator(data))
-        if (e.is_directory() && fs::relative(e.path(), data).generic_string().size() == 27) // 2026_12/2026_12_15/02_31_21
+        if (e.is_directory() &&
+            fs::relative(e.path(), data).generic_string().size() == 27) // 2026_12/2026_12_15/02_31_21
             session = e.path();
     ASSERT_FALSE(session.empty()) << "no session recorded";
     // The PC's remote-API library, where the commander looks for it.
@@ -116,7 +117,8 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     for (const fs::path& link : {GroupLink(), DesktopLink()}) {
         ASSERT_TRUE(fs::exists(link)) << link;
         EXPECT_EQ(Validate(link), "") << link;
-        EXPECT_NE(Read(link).find("Exec=\"" + (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string() + "\""), std::string::npos);
+        EXPECT_NE(Read(link).find("Exec=\"" + (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string() + "\""),
+                  std::string::npos);
     }
 
     // 2. The installed commander imports the session over the link.
@@ -132,8 +134,8 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
         PROCESS_INFORMATION process{};
         std::u16string line = u"\"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe\" 169.254.2.1";
         const std::u16string folder = q5::UnmapPath(m_roots.Root());
-        ASSERT_TRUE(::CreateProcessW(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", line.data(), nullptr, nullptr, FALSE, 0,
-                                     nullptr, folder.c_str(), &start, &process));
+        ASSERT_TRUE(::CreateProcessW(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", line.data(), nullptr, nullptr, FALSE,
+                                     0, nullptr, folder.c_str(), &start, &process));
         ASSERT_EQ(::WaitForSingleObject(process.hProcess, INFINITE), WAIT_OBJECT_0);
         DWORD code = 1;
         ASSERT_TRUE(::GetExitCodeProcess(process.hProcess, &code));

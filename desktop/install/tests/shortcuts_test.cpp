@@ -1,5 +1,5 @@
 // The commander's shortcuts as Desktop Entries in the user's shell folders.
-#include "InstallFixture.h"
+#include "InstallBench.h"
 
 #include <sys/stat.h>
 
@@ -17,20 +17,16 @@ std::map<std::string, std::string> ParseEntry(const std::string& text, std::stri
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {
-            if (group)
-                *group = line;
+            if (group) *group = line;
             continue;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
+        if (eq == std::string::npos) continue;
         std::string value;
         for (size_t i = eq + 1; i < line.size(); ++i) {
             if (line[i] != '\\' || i + 1 == line.size()) {
@@ -53,13 +49,11 @@ std::vector<std::string> ExecArguments(const std::string& exec) {
     while (i < exec.size()) {
         while (i < exec.size() && exec[i] == ' ')
             ++i;
-        if (i == exec.size())
-            break;
+        if (i == exec.size()) break;
         std::string arg;
         if (exec[i] == '"') {
             for (++i; i < exec.size() && exec[i] != '"'; ++i) {
-                if (exec[i] == '\\' && i + 1 < exec.size())
-                    ++i;
+                if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
                 arg += exec[i];
             }
             ++i;
@@ -70,8 +64,7 @@ std::vector<std::string> ExecArguments(const std::string& exec) {
         std::string unpercent;
         for (size_t k = 0; k < arg.size(); ++k) {
             unpercent += arg[k];
-            if (arg[k] == '%' && k + 1 < arg.size() && arg[k + 1] == '%')
-                ++k;
+            if (arg[k] == '%' && k + 1 < arg.size() && arg[k + 1] == '%') ++k;
         }
         out.push_back(unpercent);
     }
@@ -87,8 +80,7 @@ std::string Validate(const fs::path& file) {
         while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
             output.append(buffer, n);
         const int status = ::pclose(p);
-        if (status != 0 && output.empty())
-            output = "exit status " + std::to_string(status);
+        if (status != 0 && output.empty()) output = "exit status " + std::to_string(status);
     } else {
         output = "cannot run desktop-file-validate";
     }
@@ -107,15 +99,16 @@ TEST_F(Shortcuts, PathsOfTheRecord) {
         bool desktop;
         const char16_t *groupFile, *desktopFile, *target, *iconFile, *workingDir, *descriptionOut;
     } cases[] = {
-        {"the commander", u"C:\\Korvane\\Q5Cmd\\", u"Q5_Cmd", u"", u"Zentor Q-5 Commander", u"Zentor Q-5", u"Описание",
-         true, u"D:\\Shell\\Programs\\Zentor Q-5\\Zentor Q-5 Commander.desktop",
+        {"the commander", u"C:\\Korvane\\Q5Cmd\\", u"Q5_Cmd", u"", u"Zentor Q-5 Commander", u"Zentor Q-5",
+         u"Описание", true, u"D:\\Shell\\Programs\\Zentor Q-5\\Zentor Q-5 Commander.desktop",
          u"D:\\Shell\\Desktop\\Zentor Q-5 Commander.desktop", u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe",
          u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", u"C:\\Korvane\\Q5Cmd", u"Описание"},
         {"no link name, an icon, no group", u"C:\\P\\\\", u"prog", u"app.ico", u"", u"", u"", true,
          u"D:\\Shell\\Programs\\prog.desktop", u"D:\\Shell\\Desktop\\prog.desktop", u"C:\\P\\prog.exe",
          u"C:\\P\\app.ico", u"C:\\P", u"prog"},
         {"no desktop shortcut", u"C:\\P", u"prog", u"", u"Link", u"Group", u"d", false,
-         u"D:\\Shell\\Programs\\Group\\Link.desktop", nullptr, u"C:\\P\\prog.exe", u"C:\\P\\prog.exe", u"C:\\P", u"d"},
+         u"D:\\Shell\\Programs\\Group\\Link.desktop", nullptr, u"C:\\P\\prog.exe", u"C:\\P\\prog.exe",
+         u"C:\\P", u"d"},
     };
     for (const Case& c : cases) {
         fs::remove_all(D() / "Shell/Programs");
@@ -123,16 +116,15 @@ TEST_F(Shortcuts, PathsOfTheRecord) {
         fs::create_directories(D() / "Shell/Desktop");
         fs::create_directories(D() / "Shell/Programs");
         CLinkManager links;
-        EXPECT_FALSE(links.ManageLinks(true, c.program, c.folder, c.icon, c.link, c.group, u"", u"exe", c.desktop,
-                                       c.description));
+        EXPECT_FALSE(links.ManageLinks(true, c.program, c.folder, c.icon, c.link, c.group, u"", u"exe",
+                                       c.desktop, c.description));
         EXPECT_EQ(links.m_strTarget, CString(c.target)) << c.name;
         EXPECT_EQ(links.m_strIconFile, CString(c.iconFile)) << c.name;
         EXPECT_EQ(links.m_strWorkingDir, CString(c.workingDir)) << c.name;
         EXPECT_EQ(links.m_strDescription, CString(c.descriptionOut)) << c.name;
         EXPECT_EQ(links.m_strLinkFile, CString(c.desktop ? c.desktopFile : c.groupFile)) << c.name;
         std::vector<std::string> expected{Text(c.groupFile)};
-        if (c.desktopFile)
-            expected.push_back(Text(c.desktopFile));
+        if (c.desktopFile) expected.push_back(Text(c.desktopFile));
         std::vector<std::string> written;
         for (auto& e : fs::recursive_directory_iterator(D() / "Shell"))
             if (e.is_regular_file())
@@ -149,8 +141,8 @@ TEST_F(Shortcuts, TheEntryParsesBackAndValidates) {
     fs::create_directories(folder);
     const CString windowsFolder = CString(q5::UnmapPath(folder).c_str());
     CLinkManager links;
-    links.ManageLinks(true, u"Q5_Cmd", windowsFolder, u"", u"Zentor Q-5 Commander", u"Zentor Q-5", u"", u"exe", true,
-                      u"Вспомогательная программа Q-5 Commander");
+    links.ManageLinks(true, u"Q5_Cmd", windowsFolder, u"", u"Zentor Q-5 Commander", u"Zentor Q-5", u"",
+                      u"exe", true, u"Вспомогательная программа Q-5 Commander");
     for (const fs::path& link : {GroupLink(), DesktopLink()}) {
         ASSERT_TRUE(fs::exists(link)) << link;
         EXPECT_TRUE(Executable(link)) << link;
@@ -205,10 +197,8 @@ TEST_F(Shortcuts, TheCleanUpRemovesOnlyEmptySubFoldersOfTheProgramFolder) {
     UpdateShortcuts(false, u"C:\\Korvane\\Q5Cmd\\");
     EXPECT_FALSE(fs::exists(GroupLink()));
     EXPECT_FALSE(fs::exists(DesktopLink()));
-    const std::map<std::string, std::string> left{{"Full", "<dir>"},
-                                                  {"Full/a.txt", "a"},
-                                                  {"Nested", "<dir>"},
-                                                  {"Nested/Empty", "<dir>"}};
+    const std::map<std::string, std::string> left{
+        {"Full", "<dir>"}, {"Full/a.txt", "a"}, {"Nested", "<dir>"}, {"Nested/Empty", "<dir>"}};
     EXPECT_EQ(Tree(C() / "Korvane/Q5Cmd"), left);
     EXPECT_TRUE(fs::is_directory(C() / "Korvane/Beside"));
 
@@ -254,7 +244,8 @@ TEST_F(Shortcuts, WithoutRegistryValuesTheDesktopsOwnPlaces) {
         {"XDG folders", m_roots.Root() + "/data", m_roots.Root() + "/config",
          "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n",
          m_roots.Root() + "/data/applications", home + "/Рабочий стол"},
-        {"relative XDG_DATA_HOME is ignored", "data", "", "", home + "/.local/share/applications", home + "/Desktop"},
+        {"relative XDG_DATA_HOME is ignored", "data", "", "", home + "/.local/share/applications",
+         home + "/Desktop"},
         {"absolute desktop", "", "", "XDG_DESKTOP_DIR=\"" + m_roots.Root() + "/abs\"\n",
          home + "/.local/share/applications", m_roots.Root() + "/abs"},
     };
@@ -263,7 +254,8 @@ TEST_F(Shortcuts, WithoutRegistryValuesTheDesktopsOwnPlaces) {
         ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
         fs::remove_all(home);
         if (!c.userDirs.empty())
-            Write(fs::path(c.configHome.empty() ? home + "/.config" : c.configHome) / "user-dirs.dirs", c.userDirs);
+            Write(fs::path(c.configHome.empty() ? home + "/.config" : c.configHome) / "user-dirs.dirs",
+                  c.userDirs);
         fs::create_directories(c.desktop);
         EXPECT_EQ(q5::MapPath(std::u16string(ShellFolder(u"Programs").GetString())), c.programs) << c.name;
         EXPECT_EQ(q5::MapPath(std::u16string(ShellFolder(u"Desktop").GetString())), c.desktop) << c.name;

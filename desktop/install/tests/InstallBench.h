@@ -62,8 +62,7 @@ public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name) {
         const char* old = std::getenv(name);
         m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
+        if (m_had) m_old = old;
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() {
@@ -93,12 +92,9 @@ public:
 // The commander's program files as the delivery's "CMD" holds them.
 inline const std::map<std::string, std::string>& DeliveredProgram() {
     static const std::map<std::string, std::string> files{
-        {"Q5_Cmd.exe", "the commander"},
-        {"Q5_Cmd.png", "icon"},
-        {"default.txt", "PaintDelta = N\r\n"},
-        {"librapi.so", "library"},
-        {"Lumetra/Index.txt", "Part00=Main\r\n"},
-        {"Lumetra/Text/Main.txt", "<\\P1/>Text\r\n<\\E/>"},
+        {"Q5_Cmd.exe", "the commander"},          {"Q5_Cmd.png", "icon"},
+        {"default.txt", "PaintDelta = N\r\n"},    {"librapi.so", "library"},
+        {"Lumetra/Index.txt", "Part00=Main\r\n"}, {"Lumetra/Text/Main.txt", "<\\P1/>Text\r\n<\\E/>"},
     };
     return files;
 }
@@ -130,8 +126,8 @@ public:
 
     static void SetShellFolder(LPCTSTR name, const CString& folder) {
         HKEY key = nullptr;
-        ASSERT_EQ(::RegCreateKeyEx(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                   nullptr),
+        ASSERT_EQ(::RegCreateKeyEx(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                   &key, nullptr),
                   ERROR_SUCCESS);
         ::RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.GetString()),
                         DWORD((folder.GetLength() + 1) * sizeof(TCHAR)));
@@ -148,19 +144,16 @@ public:
         return *m_dlg;
     }
     void Close() {
-        if (!m_dlg)
-            return;
+        if (!m_dlg) return;
         q5::test::Pump();
-        if (m_dlg->m_hWnd)
-            m_dlg->DestroyWindow();
+        if (m_dlg->m_hWnd) m_dlg->DestroyWindow();
         q5::SetMainWindow(nullptr);
         m_dlg.reset();
     }
     // A click on a button of the window, refused when it is disabled.
     bool Click(int id) {
         CWnd* button = m_dlg->GetDlgItem(id);
-        if (!button || !button->IsWindowEnabled())
-            return false;
+        if (!button || !button->IsWindowEnabled()) return false;
         m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
         q5::test::Pump();
         return true;
