@@ -1,0 +1,300 @@
+// The instrument software update over the link.
+#include "Update.h"
+
+#include "RemoteLink.h"
+#include "RemoteOps.h"
+
+#include <KeyValue.h>
+
+#include <platform/codepage.h>
+#include <platform/files.h>
+#include <platform/kernel.h>
+#include <platform/msgbox.h>
+#include <platform/wnd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+const TCHAR kUpdateDone[] = u"Обновление встроенного ПО успешно завершено";
+const TCHAR kUpdateFailed[] = u"Обновление встроенного ПО завершено НЕКОРРЕКТНО";
+
+namespace {
+
+// Where the instrument keeps its version and its software.
+constexpr const TCHAR* kVersionKey = u"SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version";
+constexpr const TCHAR* kSoftwareFolder = u"\\SD_Card\\Korvane\\E1";
+constexpr const TCHAR* kLiveDataFolder = u"\\Korvane\\E1\\DATA\\";
+// The session archive and the instrument's identity, which no update removes.
+constexpr const TCHAR* kArchiveFolder = u"\\SD_Card\\Korvane\\E1\\DATA";
+constexpr const TCHAR* kIdentityFile = u"\\SD_Card\\Korvane\\E1\\MetReg.ini";
+// Longest descriptor read.
+constexpr ULONGLONG kMaxDescriptor = 1 << 20;
+
+CString Value(std::string_view text, const std::string& key, bool& found) {
+    std::string value;
+    found = keyvalue::FindKeyValue(text, key, value, keyvalue::UpperCase::Cp1251);
+    return found ? CString(q5::FromCp1251(value).c_str()) : CString();
+}
+
+// True when a half of a move may be joined to the software folder.
+bool RelativeInside(const CString& half) {
+    if (half.IsEmpty() || half[0] == u'\\' || half[0] == u'/' || half.Find(u':') >= 0)
+        return false;
+    int start = 0;
+    for (;;) {
+        int end = start;
+        while (end < half.GetLength() && half[end] != u'\\' && half[end] != u'/')
+            ++end;
+        CString part = half.Mid(start, end - start);
+        part.Trim();
+        if (part == u"..")
+            return false;
+        if (end >= half.GetLength())
+            return true;
+        start = end + 1;
+    }
+}
+
+// True when the local folder holds a file somewhere below it.
+bool HoldsFile(const CString& folder) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = ::FindFirstFileW(folder + u"\\*.*", &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do {
+        if (fd.cFileName[0] == u'.')
+            continue;
+        found = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? HoldsFile(folder + u"\\" + fd.cFileName) : true;
+    } while (!found && ::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    return found;
+}
+
+bool InList(const CStringArray& list, LPCTSTR text) {
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+        if (list[i].CompareNoCase(text) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ParseDescriptor(std::string_view text, UpdateDescriptor& out) {
+    out = UpdateDescriptor{};
+    bool found = false;
+    out.newVersion = Value(text, "NewVersion", found);
+    out.hasNewVersion = found;
+    char digits[3];
+    for (int n = 0; n <= 99; ++n) {
+        std::snprintf(digits, sizeof digits, "%.2d", n);
+        const std::pair<const char*, std::vector<CString>*> families[] = {
+            {"ExcludeFolder", &out.excludeFolders}, {"ExcludeFile", &out.excludeFiles}, {"CopyFolder", &out.copyFolders}};
+        for (const auto& [family, list] : families) {
+            const CString value = Value(text, std::string(family) + digits, found);
+            if (!value.IsEmpty())
+                list->push_back(value);
+        }
+    }
+}
+
+bool SplitCopyFolder(const CString& entry, CString& source, CString& target) {
+    const int colon = entry.Find(u':');
+    source = colon < 0 ? CString() : entry.Left(colon);
+    target = colon < 0 ? entry : entry.Mid(colon + 1);
+    return RelativeInside(source) && RelativeInside(target);
+}
+
+CInstrumentUpdate::CInstrumentUpdate(const CString& installerFolder) : m_strFolder(installerFolder) {}
+
+void CInstrumentUpdate::ListDescriptors() {
+    m_arrDescriptors.RemoveAll();
+    m_listedNames.clear();
+    std::vector<std::pair<CString, CString>> names; // upper-cased, as listed
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = ::FindFirstFileW(m_strFolder + u"\\UPDATE????.txt", &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            CString upper = fd.cFileName;
+            upper.MakeUpper();
+            names.emplace_back(upper, fd.cFileName);
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first.CompareNoCase(b.first) < 0; });
+    for (const auto& [upper, listed] : names) {
+        m_arrDescriptors.Add(upper);
+        m_listedNames.push_back(listed);
+    }
+}
+
+bool CInstrumentUpdate::ChooseDescriptor() {
+    CString target;
+    target.Format(u"UPDATE%s.txt", m_strVersionCode.GetString());
+    m_strChosen = u"UPDATE0000.txt";
+    for (INT_PTR i = 0; i < m_arrDescriptors.GetSize(); ++i)
+        if (m_arrDescriptors[i].Compare(target) <= 0)
+            m_strChosen = m_listedNames[std::size_t(i)]; // opened as listed
+    m_arrExcludeFolders.RemoveAll();
+    m_arrExcludeFiles.RemoveAll();
+    m_arrCopyFolders.RemoveAll();
+
+    CFile file;
+    CFileException error;
+    if (!file.Open(m_strFolder + u"\\" + m_strChosen, CFile::modeRead | CFile::shareDenyNone, &error)) {
+        TCHAR text[1024] = {};
+        error.GetErrorMessage(text, 1024);
+        AfxMessageBox(text, MB_ICONERROR);
+        return false;
+    }
+    std::string text(std::size_t(std::min(file.GetLength(), kMaxDescriptor)), '\0');
+    text.resize(file.Read(text.data(), UINT(text.size())));
+    UpdateDescriptor d;
+    ParseDescriptor(text, d);
+    if (d.hasNewVersion)
+        m_strNewVersion = d.newVersion;
+    for (const CString& s : d.excludeFolders)
+        m_arrExcludeFolders.Add(s);
+    for (const CString& s : d.excludeFiles)
+        m_arrExcludeFiles.Add(s);
+    for (const CString& s : d.copyFolders)
+        m_arrCopyFolders.Add(s);
+    return true;
+}
+
+void CInstrumentUpdate::Finish(CWnd* status, const TCHAR* text) {
+    CloseConnection();
+    if (status && status->GetSafeHwnd()) {
+        status->SetWindowText(text);
+        status->UpdateWindow();
+    }
+}
+
+bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
+    const CString zavovid = m_strFolder + u"\\Zavovid";
+    if (!HoldsFile(zavovid)) {
+        RemoteErrorMessage(ERROR_PATH_NOT_FOUND, zavovid);
+        return false;
+    }
+    const CString base = CString(kSoftwareFolder) + u"\\";
+    for (INT_PTR i = 0; i < m_arrCopyFolders.GetSize(); ++i) {
+        CString source, target;
+        if (!SplitCopyFolder(m_arrCopyFolders[i], source, target) || (base + source).GetLength() >= MAX_PATH ||
+            (base + target).GetLength() >= MAX_PATH) {
+            RemoteErrorMessage(ERROR_INVALID_NAME, m_arrCopyFolders[i]);
+            return false;
+        }
+    }
+    // Nothing may be in use that the deletion will remove.
+    CStringArray kept;
+    kept.Add(kArchiveFolder);
+    kept.Add(kIdentityFile);
+    const RemoteKeep none{};
+    const RemoteKeep keep{&m_arrExcludeFolders, &m_arrExcludeFiles, &kept};
+    const CString autoCopy = JoinCardPath(u"\\AutoCopy");
+    if (RemoteDirExists(kLiveDataFolder) && !RemoteFilesFree(kLiveDataFolder, none))
+        return false;
+    if (RemoteDirExists(autoCopy) && !InList(m_arrExcludeFolders, u"AUTOCOPY") && !RemoteFilesFree(autoCopy, keep))
+        return false;
+    return !installed || RemoteFilesFree(kSoftwareFolder, keep);
+}
+
+void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
+    ListDescriptors();
+    if (m_arrDescriptors.IsEmpty()) {
+        AfxMessageBox(u"Не найдены UPDATE...txt файлы", MB_ICONERROR);
+        return;
+    }
+    if (!OpenConnection())
+        return;
+    // A device that does not answer the query is refused like a stranger.
+    CString info;
+    const DWORD processor = RemoteGetSystemInfo(info);
+    const bool answered = RapiEntryPoint(RAPI_CeGetSystemInfo) &&
+                          RapiCall<PFN_CeGetLastError>(RAPI_CeGetLastError)() == 0 &&
+                          RapiCall<PFN_CeRapiGetError>(RAPI_CeRapiGetError)() == S_OK;
+    if (!answered || (processor != 0 && processor != RAPI_PROCESSOR_ARM920)) {
+        AfxMessageBox(u"Незнакомый тип процессора", MB_ICONERROR);
+        CloseConnection();
+        return;
+    }
+
+    const DWORD fileVersion = RemoteReadDword(kVersionKey, u"FileVersion");
+    const DWORD productVersion = RemoteReadDword(kVersionKey, u"ProductVersion");
+    m_strVersionText = u"00.00";
+    m_strVersionCode = u"0000";
+    const bool versionRead = fileVersion != 0xFFFFFFFF && productVersion != 0xFFFFFFFF;
+    if (versionRead) {
+        m_strVersionText.Format(u"%.2d.%.2d", int(productVersion), int(fileVersion));
+        m_strVersionCode.Format(u"%.2d%.2d", int(productVersion), int(fileVersion));
+    }
+    // An unreadable descriptor stops here, before anything is changed.
+    if (!ChooseDescriptor()) {
+        Finish(status, kUpdateFailed);
+        return;
+    }
+
+    const bool installed = RemoteDirExists(kSoftwareFolder);
+    CString question;
+    if (installed)
+        question.Format(u"Будет произведена замена ПО\nверсии %s на ПО версии %s.\n\tПродолжить ?",
+                        versionRead ? m_strVersionText.GetString() : u"без номера", m_strNewVersion.GetString());
+    else
+        question.Format(u"Будет произведена установка версии %s.\n\tПродолжить ?", m_strNewVersion.GetString());
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        CloseConnection();
+        return;
+    }
+    if (installed)
+        AfxMessageBox(u"Закройте программу анализатора\n Zentor Q-5 и Zentor Q-5 Help.", MB_OK);
+
+    if (!CheckBeforeChange(installed)) {
+        Finish(status, kUpdateFailed);
+        return;
+    }
+
+    const CString base = CString(kSoftwareFolder) + u"\\";
+    for (INT_PTR i = 0; i < m_arrCopyFolders.GetSize(); ++i) {
+        CString source, target;
+        SplitCopyFolder(m_arrCopyFolders[i], source, target);
+        if (CopyRemoteDirectory(base + source, base + target) < 0) {
+            Finish(status, kUpdateFailed);
+            return;
+        }
+    }
+
+    if (status && status->GetSafeHwnd()) {
+        status->SetWindowText(u"Идет удаление прежней версии");
+        status->UpdateWindow();
+    }
+    std::optional<CWaitCursor> wait(std::in_place);
+    CStringArray kept;
+    kept.Add(kArchiveFolder);
+    kept.Add(kIdentityFile);
+    const RemoteKeep keep{&m_arrExcludeFolders, &m_arrExcludeFiles, &kept};
+    const CString autoCopy = JoinCardPath(u"\\AutoCopy");
+    const std::pair<CString, RemoteKeep> deletions[] = {
+        {kLiveDataFolder, RemoteKeep{}},
+        {InList(m_arrExcludeFolders, u"AUTOCOPY") ? CString() : autoCopy, keep},
+        {kSoftwareFolder, keep},
+    };
+    for (const auto& [folder, what] : deletions) {
+        if (folder.IsEmpty() || !RemoteDirExists(folder))
+            continue;
+        if (!RemoveRemoteDir(folder, what, status)) {
+            wait.reset();
+            AfxMessageBox(CString(u" Не удалось полностью удалить ") + folder, MB_ICONERROR);
+            Finish(status, kUpdateFailed);
+            return;
+        }
+    }
+
+    const std::int64_t copied = LocalToRemoteDir(m_strFolder + u"\\Zavovid", JoinCardPath(u""), CREATE_ALWAYS, status);
+    wait.reset();
+    Finish(status, copied > 0 ? kUpdateDone : kUpdateFailed);
+}
