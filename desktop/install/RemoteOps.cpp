@@ -15,9 +15,6 @@
 
 namespace {
 
-// The longest path the device and the PC take (the platform's limit).
-constexpr int kMaxPath = MAX_PATH - 1;
-
 DWORD LastError() {
     return RapiCall<PFN_CeGetLastError>(RAPI_CeGetLastError)();
 }
@@ -35,12 +32,12 @@ bool Any(DWORD code, std::initializer_list<DWORD> codes) {
 bool Tolerated(const CString& path, std::initializer_list<DWORD> last, std::initializer_list<DWORD> link) {
     const DWORD l = LastError();
     if (!Any(l, last)) {
-        RemoteErrorMessage(l, path);
+        MyFormatMessage(l, path);
         return false;
     }
     const DWORD r = LinkError();
     if (!Any(r, link)) {
-        RemoteErrorMessage(r, CString(u"Remote Error ") + path);
+        MyFormatMessage(r, CString(u"Remote Error ") + path);
         return false;
     }
     return true;
@@ -48,9 +45,9 @@ bool Tolerated(const CString& path, std::initializer_list<DWORD> last, std::init
 
 // A path longer than the platform takes is refused, never cut.
 bool Fits(const CString& path) {
-    if (path.GetLength() <= kMaxPath)
+    if (PathFits(path))
         return true;
-    RemoteErrorMessage(ERROR_FILENAME_EXCED_RANGE, path);
+    MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, path);
     return false;
 }
 
@@ -138,17 +135,8 @@ bool KeptPath(const RemoteKeep& keep, const CString& path) {
     return false;
 }
 
-bool KeptName(const CStringArray* names, LPCTSTR name) {
-    if (!names)
-        return false;
-    for (INT_PTR i = 0; i < names->GetSize(); ++i)
-        if (names->GetAt(i).CompareNoCase(name) == 0)
-            return true;
-    return false;
-}
-
 bool Kept(const RemoteKeep& keep, const CE_FIND_DATA& fd, const CString& path) {
-    return KeptName(IsFolder(fd) ? keep.folders : keep.files, fd.cFileName) || KeptPath(keep, path);
+    return IsInList(IsFolder(fd) ? keep.folders : keep.files, fd.cFileName) || KeptPath(keep, path);
 }
 
 // A path kept lies in the folder (or is the folder).
@@ -243,7 +231,7 @@ bool FilesFree(const CString& folderText, const RemoteKeep& keep) {
                 return false;
         } else if (!NotInUse(path, (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
             const DWORD last = LastError();
-            RemoteErrorMessage(last ? last : DWORD(ERROR_SHARING_VIOLATION), path);
+            MyFormatMessage(last ? last : DWORD(ERROR_SHARING_VIOLATION), path);
             return false;
         }
     }
@@ -255,33 +243,6 @@ bool Connected() {
 }
 
 } // namespace
-
-void RemoteErrorMessage(DWORD code, const CString& context) {
-    if (code == 0)
-        return;
-    TCHAR text[256] = {};
-    if (!::FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                         DWORD(std::size(text) - 1), nullptr)) {
-        CString unknown;
-        unknown.Format(u"Unknown Error %u", unsigned(code));
-        lstrcpynW(text, unknown, int(std::size(text)));
-    }
-    AfxMessageBox(CString(text) + u" " + context, MB_ICONERROR);
-}
-
-void RemoteExceptionMessage(CException* e, const CString& context) {
-    TCHAR text[256] = {};
-    if (e)
-        e->GetErrorMessage(text, 255);
-    CString message = CString(u"Error:") + text;
-    if (!context.IsEmpty())
-        message += CString(u" ") + context;
-    AfxMessageBox(message, MB_ICONERROR);
-}
-
-CString JoinCardPath(LPCTSTR tail) {
-    return CString(u"\\SD_Card") + (tail ? tail : u"");
-}
 
 bool RemoteDirExists(LPCTSTR path) {
     if (!Connected())
@@ -304,7 +265,7 @@ bool RemoteDirExists(LPCTSTR path) {
         RapiCall<PFN_CeFindClose>(RAPI_CeFindClose)(h);
         return found;
     } catch (CException* e) {
-        RemoteExceptionMessage(e, CString(u"Remote Dir Exists ") + path);
+        ExceptionMessage(*e, CString(u"Remote Dir Exists ") + path);
         e->Delete();
         return false;
     }
@@ -337,19 +298,19 @@ int RemoteDeleteFile(LPCTSTR path) {
         if (last == REMOTE_NO_MORE_FILES)
             result = 10;
         else if (!Any(last, {0, ERROR_FILE_NOT_FOUND, REMOTE_ALREADY_EXISTS})) {
-            RemoteErrorMessage(last, path);
+            MyFormatMessage(last, path);
             return 0;
         }
         const DWORD link = LinkError();
         if (link == REMOTE_NO_MORE_FILES)
             return result + 10;
         if (!Any(link, {0, ERROR_FILE_NOT_FOUND, REMOTE_ALREADY_EXISTS})) {
-            RemoteErrorMessage(link, CString(u"Remote Error ") + path);
+            MyFormatMessage(link, CString(u"Remote Error ") + path);
             return 0;
         }
         return result;
     } catch (CException* e) {
-        RemoteExceptionMessage(e, u"Remote Delete File");
+        ExceptionMessage(*e, u"Remote Delete File");
         e->Delete();
         return 0;
     }
@@ -369,7 +330,7 @@ int CreateRemoteDirectory(LPCTSTR pathText) {
         }
         return 1;
     } catch (CException* e) {
-        RemoteExceptionMessage(e, CString(u"Create Remote Directory ") + path);
+        ExceptionMessage(*e, CString(u"Create Remote Directory ") + path);
         e->Delete();
         return REMOTE_FAILED;
     }
@@ -384,14 +345,14 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
     try {
         in = ::CreateFileW(local, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (in == INVALID_HANDLE_VALUE) {
-            RemoteErrorMessage(::GetLastError(), local);
+            MyFormatMessage(::GetLastError(), local);
             return REMOTE_FAILED;
         }
         FILETIME created{}, accessed{}, written{};
         const bool timed = ::GetFileTime(in, &created, &accessed, &written) != FALSE;
         LARGE_INTEGER size{};
         if (!::GetFileSizeEx(in, &size)) {
-            RemoteErrorMessage(::GetLastError(), local);
+            MyFormatMessage(::GetLastError(), local);
             ::CloseHandle(in);
             return REMOTE_FAILED;
         }
@@ -402,9 +363,9 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
         }
         const DWORD block = DWORD(std::min<std::int64_t>(bytes, REMOTE_COPY_BLOCK));
         std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[block]);
-        if (!buffer || CreateRemoteDirectory(remote) < 0) {
-            if (!buffer)
-                RemoteErrorMessage(ERROR_NOT_ENOUGH_MEMORY, local);
+        if (!buffer)
+            ExitOnMemoryProblem();
+        if (CreateRemoteDirectory(remote) < 0) {
             ::CloseHandle(in);
             return REMOTE_FAILED;
         }
@@ -413,7 +374,7 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
         if (out == INVALID_HANDLE_VALUE) {
             // No handle is no file to write, whatever the channels say.
             if (Tolerated(remote, {0}, {0}))
-                RemoteErrorMessage(ERROR_INVALID_HANDLE, remote);
+                MyFormatMessage(ERROR_INVALID_HANDLE, remote);
         } else {
             DWORD high = 0;
             const DWORD low = RapiCall<PFN_CeGetFileSize>(RAPI_CeGetFileSize)(out, &high);
@@ -424,7 +385,7 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
                 for (;;) {
                     DWORD got = 0;
                     if (!::ReadFile(in, buffer.get(), block, &got, nullptr)) {
-                        RemoteErrorMessage(::GetLastError(), local);
+                        MyFormatMessage(::GetLastError(), local);
                         break;
                     }
                     if (got == 0) {
@@ -448,7 +409,7 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
                 }
         }
     } catch (CException* e) {
-        RemoteExceptionMessage(e, CString(u" Local File To Remote ") + local);
+        ExceptionMessage(*e, CString(u" Local File To Remote ") + local);
         e->Delete();
         result = REMOTE_FAILED;
     }
@@ -507,7 +468,7 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
         ::FindClose(h);
         return total;
     } catch (CException* e) {
-        RemoteExceptionMessage(e, CString(u"Local To Remote Dir ") + local);
+        ExceptionMessage(*e, CString(u"Local To Remote Dir ") + local);
         e->Delete();
         return REMOTE_FAILED;
     }
@@ -520,7 +481,7 @@ bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
         bool kept = false;
         return RemoveContents(folder, keep, window, kept);
     } catch (CException* e) {
-        RemoteExceptionMessage(e, u"Remove Remote Files");
+        ExceptionMessage(*e, u"Remove Remote Files");
         e->Delete();
         return false;
     }
@@ -537,7 +498,7 @@ bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
             return emptied;
         return RemoveFolder(folder);
     } catch (CException* e) {
-        RemoteExceptionMessage(e, u"Remove Remote Dir");
+        ExceptionMessage(*e, u"Remove Remote Dir");
         e->Delete();
         return false;
     }
@@ -549,7 +510,7 @@ bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep) {
     try {
         return FilesFree(folder, keep);
     } catch (CException* e) {
-        RemoteExceptionMessage(e, u"Remove Remote Files");
+        ExceptionMessage(*e, u"Remove Remote Files");
         e->Delete();
         return false;
     }
@@ -570,7 +531,7 @@ int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target) {
                    ? 1
                    : REMOTE_FAILED;
     } catch (CException* e) {
-        RemoteExceptionMessage(e, CString(u"Copy Remote Directory ") + source + u" to " + target);
+        ExceptionMessage(*e, CString(u"Copy Remote Directory ") + source + u" to " + target);
         e->Delete();
         return REMOTE_FAILED;
     }

@@ -5,6 +5,8 @@
 // in a message box and returns a status; the caller decides whether to go on.
 #pragma once
 
+#include "InstallUtil.h"
+
 #include <platform/base.h>
 #include <platform/rapi.h>
 
@@ -62,10 +64,3 @@ bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep);
 // Moves a folder tree: 1 moved, 0 when the source is missing or the target
 // exists, REMOTE_FAILED.
 int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target);
-// "\SD_Card" + tail.
-CString JoinCardPath(LPCTSTR tail);
-
-// The installer's error boxes: the system text of the code and the context
-// (nothing for 0), and an exception's text with the context.
-void RemoteErrorMessage(DWORD code, const CString& context);
-void RemoteExceptionMessage(CException* e, const CString& context);

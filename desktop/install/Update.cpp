@@ -73,13 +73,6 @@ bool HoldsFile(const CString& folder) {
     return found;
 }
 
-bool InList(const CStringArray& list, LPCTSTR text) {
-    for (INT_PTR i = 0; i < list.GetSize(); ++i)
-        if (list[i].CompareNoCase(text) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void ParseDescriptor(std::string_view text, UpdateDescriptor& out) {
@@ -112,7 +105,6 @@ CInstrumentUpdate::CInstrumentUpdate(const CString& installerFolder) : m_strFold
 void CInstrumentUpdate::ListDescriptors() {
     m_arrDescriptors.RemoveAll();
     m_listedNames.clear();
-    std::vector<std::pair<CString, CString>> names; // upper-cased, as listed
     WIN32_FIND_DATAW fd{};
     HANDLE h = ::FindFirstFileW(m_strFolder + u"\\UPDATE????.txt", &fd);
     if (h != INVALID_HANDLE_VALUE) {
@@ -121,16 +113,13 @@ void CInstrumentUpdate::ListDescriptors() {
                 continue;
             CString upper = fd.cFileName;
             upper.MakeUpper();
-            names.emplace_back(upper, fd.cFileName);
+            // Names that differ in case only (a case-sensitive folder) count once.
+            if (m_listedNames.emplace(upper, fd.cFileName).second)
+                m_arrDescriptors.Add(upper);
         } while (::FindNextFileW(h, &fd));
         ::FindClose(h);
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const auto& a, const auto& b) { return a.first.CompareNoCase(b.first) < 0; });
-    for (const auto& [upper, listed] : names) {
-        m_arrDescriptors.Add(upper);
-        m_listedNames.push_back(listed);
-    }
+    m_arrDescriptors.Sort();
 }
 
 bool CInstrumentUpdate::ChooseDescriptor() {
@@ -139,7 +128,7 @@ bool CInstrumentUpdate::ChooseDescriptor() {
     m_strChosen = u"UPDATE0000.txt";
     for (INT_PTR i = 0; i < m_arrDescriptors.GetSize(); ++i)
         if (m_arrDescriptors[i].Compare(target) <= 0)
-            m_strChosen = m_listedNames[std::size_t(i)]; // opened as listed
+            m_strChosen = m_listedNames[m_arrDescriptors[i]]; // opened as listed
     m_arrExcludeFolders.RemoveAll();
     m_arrExcludeFiles.RemoveAll();
     m_arrCopyFolders.RemoveAll();
@@ -178,7 +167,7 @@ void CInstrumentUpdate::Finish(CWnd* status, const TCHAR* text) {
 bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
     const CString zavovid = m_strFolder + u"\\Zavovid";
     if (!HoldsFile(zavovid)) {
-        RemoteErrorMessage(ERROR_PATH_NOT_FOUND, zavovid);
+        MyFormatMessage(ERROR_PATH_NOT_FOUND, zavovid);
         return false;
     }
     const CString base = CString(kSoftwareFolder) + u"\\";
@@ -186,7 +175,7 @@ bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
         CString source, target;
         if (!SplitCopyFolder(m_arrCopyFolders[i], source, target) || (base + source).GetLength() >= MAX_PATH ||
             (base + target).GetLength() >= MAX_PATH) {
-            RemoteErrorMessage(ERROR_INVALID_NAME, m_arrCopyFolders[i]);
+            MyFormatMessage(ERROR_INVALID_NAME, m_arrCopyFolders[i]);
             return false;
         }
     }
@@ -199,7 +188,7 @@ bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
     const CString autoCopy = JoinCardPath(u"\\AutoCopy");
     if (RemoteDirExists(kLiveDataFolder) && !RemoteFilesFree(kLiveDataFolder, none))
         return false;
-    if (RemoteDirExists(autoCopy) && !InList(m_arrExcludeFolders, u"AUTOCOPY") && !RemoteFilesFree(autoCopy, keep))
+    if (RemoteDirExists(autoCopy) && !IsInList(&m_arrExcludeFolders, u"AUTOCOPY") && !RemoteFilesFree(autoCopy, keep))
         return false;
     return !installed || RemoteFilesFree(kSoftwareFolder, keep);
 }
@@ -280,7 +269,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
     const CString autoCopy = JoinCardPath(u"\\AutoCopy");
     const std::pair<CString, RemoteKeep> deletions[] = {
         {kLiveDataFolder, RemoteKeep{}},
-        {InList(m_arrExcludeFolders, u"AUTOCOPY") ? CString() : autoCopy, keep},
+        {IsInList(&m_arrExcludeFolders, u"AUTOCOPY") ? CString() : autoCopy, keep},
         {kSoftwareFolder, keep},
     };
     for (const auto& [folder, what] : deletions) {

@@ -5,8 +5,11 @@
 // and outcome in the dialog's status control.
 #pragma once
 
+#include "InstallUtil.h"
+
 #include <platform/base.h>
 
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -33,8 +36,9 @@ extern const TCHAR kUpdateFailed[];
 
 class CInstrumentUpdate {
 public:
-    // The folder that holds the descriptors and "Zavovid".
-    explicit CInstrumentUpdate(const CString& installerFolder);
+    // The folder that holds the descriptors and "Zavovid" (by default the
+    // installer's own).
+    explicit CInstrumentUpdate(const CString& installerFolder = GetInstallerFolder());
 
     // The handler of the update button; status is the dialog's status text.
     void UpdateInstrument(CWnd* status);
@@ -44,9 +48,9 @@ public:
     bool ChooseDescriptor();
 
     CString m_strFolder;
-    // Descriptor names upper-cased and sorted, and the names as listed.
-    CStringArray m_arrDescriptors;
-    std::vector<CString> m_listedNames;
+    // Descriptor names upper-cased and sorted, and each one as listed.
+    CSortStringArray m_arrDescriptors;
+    std::map<CString, CString> m_listedNames;
     CString m_strVersionText = u"00.00";
     CString m_strVersionCode = u"0000";
     CString m_strNewVersion;
