@@ -57,20 +57,43 @@ bool RelativeInside(const CString& half) {
     }
 }
 
-// True when the local folder holds a file somewhere below it.
-bool HoldsFile(const CString& folder) {
-    WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileW(folder + u"\\*.*", &fd);
-    if (h == INVALID_HANDLE_VALUE)
+// Walks the new software tree as the copy will: every file opens for
+// reading and every instrument path fits. Counts the files; false after one
+// message.
+bool CheckNewTree(const CString& local, const CString& remote, int& files) {
+    if (!PathFits(local + u"\\*.*")) {
+        MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, local);
         return false;
-    bool found = false;
+    }
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = ::FindFirstFileW(local + u"\\*.*", &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    bool ok = true;
     do {
         if (fd.cFileName[0] == u'.')
             continue;
-        found = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? HoldsFile(folder + u"\\" + fd.cFileName) : true;
-    } while (!found && ::FindNextFileW(h, &fd));
+        const CString from = local + u"\\" + fd.cFileName;
+        const CString to = remote + u"\\" + fd.cFileName;
+        if (!PathFits(from) || !PathFits(to)) {
+            MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, PathFits(from) ? to : from);
+            ok = false;
+        } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ok = CheckNewTree(from, to, files);
+        } else {
+            HANDLE file = ::CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                MyFormatMessage(::GetLastError(), from);
+                ok = false;
+            } else {
+                ::CloseHandle(file);
+                ++files;
+            }
+        }
+    } while (ok && ::FindNextFileW(h, &fd));
     ::FindClose(h);
-    return found;
+    return ok;
 }
 
 } // namespace
@@ -166,7 +189,10 @@ void CInstrumentUpdate::Finish(CWnd* status, const TCHAR* text) {
 
 bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
     const CString zavovid = m_strFolder + u"\\Zavovid";
-    if (!HoldsFile(zavovid)) {
+    int files = 0;
+    if (!CheckNewTree(zavovid, JoinCardPath(u""), files))
+        return false;
+    if (files == 0) {
         MyFormatMessage(ERROR_PATH_NOT_FOUND, zavovid);
         return false;
     }

@@ -245,6 +245,7 @@ TEST_F(Update, AnyCheckFailingBeforeTheFirstChangeChangesNothing) {
              fs::remove_all(installer + "/Zavovid");
              fs::create_directories(installer + "/Zavovid/Korvane");
          }},
+        {"a new path too long", [&] { WriteFile(installer + "/Zavovid/Korvane/E1/" + std::string(240, 'n'), "x"); }},
         {"a move out", [&] { Descriptor("UPDATE0000.txt", "CopyFolder00=Lumetra:..\\..\\Out\r\nCopyFolder01=DATA:X\r\n"); }},
         {"a move without a source", [&] { Descriptor("UPDATE0000.txt", "CopyFolder00=OldCfg:Cfg\r\nCopyFolder01=Lumetra\r\n"); }},
     };
