@@ -2,15 +2,15 @@
 // "Zavovid" carrying the stand-in replaces the software of an instrument
 // root the stand-in recorded on, keeping its archive and identity; then the
 // stand-in copy that the update put on the card records a session there.
-#include "InstallFixture.h"
+#include "RemoteFixture.h"
 
 #include "Update.h"
 
 namespace {
 
-using namespace install_test;
+using namespace remote_test;
 
-class UpdateJourney : public InstallTest {};
+class UpdateJourney : public RemoteTest {};
 
 // Session folders below a card's archive ("DATA\<month>\<day>\<time>").
 std::set<std::string> Sessions(const std::string& data) {

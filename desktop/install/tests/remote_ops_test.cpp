@@ -1,5 +1,5 @@
 // The installer's remote write operations against the folder-backed device.
-#include "InstallFixture.h"
+#include "RemoteFixture.h"
 
 #include "RemoteOps.h"
 
@@ -10,12 +10,12 @@
 
 namespace {
 
-using namespace install_test;
+using namespace remote_test;
 
-class RemoteOps : public InstallTest {
+class RemoteOps : public RemoteTest {
 protected:
     void SetUp() override {
-        InstallTest::SetUp();
+        RemoteTest::SetUp();
         ASSERT_TRUE(OpenConnection());
     }
     // Calls that reach the device while the operation runs.

@@ -1,21 +1,21 @@
 // The instrument update: descriptors, their choice, and whole updates of a
 // device made like the stand-in's instrument root.
-#include "InstallFixture.h"
+#include "RemoteFixture.h"
 
 #include "RemoteOps.h"
 #include "Update.h"
 
 namespace {
 
-using namespace install_test;
+using namespace remote_test;
 
 const std::string kHive = "[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n\"FileVersion\"=dword:0000000c\n"
                           "\"ProductVersion\"=dword:00000005\n";
 
-class Update : public InstallTest {
+class Update : public RemoteTest {
 protected:
     void SetUp() override {
-        InstallTest::SetUp();
+        RemoteTest::SetUp();
         Prepare();
     }
     // The device and the installer's folder afresh.
@@ -119,7 +119,7 @@ TEST(Descriptor, MovesStayInsideTheSoftwareFolder) {
     }
 }
 
-TEST_F(InstallTest, ChoosesTheDescriptorOfTheHighestCodeNotAboveTheInstruments) {
+TEST_F(RemoteTest, ChoosesTheDescriptorOfTheHighestCodeNotAboveTheInstruments) {
     WriteFile(installer + "/UPDATE0000.txt", "NewVersion=base\r\nExcludeFile00=a\r\n");
     WriteFile(installer + "/UPDATE0510.txt", "NewVersion=five\r\nExcludeFolder00=b\r\n");
     // Listed in lower case: compared upper-cased, opened as listed.

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <map>
 
-namespace install_test {
+namespace remote_test {
 
 using namespace link_test;
 
@@ -74,7 +74,7 @@ inline std::string StandInRoot() {
     return ok ? root : std::string();
 }
 
-class InstallTest : public LinkTest {
+class RemoteTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
@@ -110,4 +110,4 @@ protected:
     HMODULE library = nullptr;
 };
 
-} // namespace install_test
+} // namespace remote_test
