@@ -238,6 +238,18 @@ bool FilesFree(const CString& folderText, const RemoteKeep& keep) {
     return true;
 }
 
+// Runs an operation's body; an exception is told with the context and gives
+// the failure result.
+template <class R, class Body> R Guarded(const CString& context, R failed, Body&& body) {
+    try {
+        return body();
+    } catch (CException* e) {
+        ExceptionMessage(*e, context);
+        e->Delete();
+        return failed;
+    }
+}
+
 bool Connected() {
     return RapiConnected() && RapiEntryPoint(RAPI_CeGetLastError) && RapiEntryPoint(RAPI_CeRapiGetError);
 }
@@ -247,7 +259,7 @@ bool Connected() {
 bool RemoteDirExists(LPCTSTR path) {
     if (!Connected())
         return false;
-    try {
+    return Guarded(CString(u"Remote Dir Exists ") + path, false, [&] {
         const CString folder = WithoutSlash(path);
         const int cut = folder.ReverseFind(u'\\');
         const CString parent = cut < 0 ? CString() : folder.Left(cut);
@@ -264,11 +276,7 @@ bool RemoteDirExists(LPCTSTR path) {
         } while (RapiCall<PFN_CeFindNextFile>(RAPI_CeFindNextFile)(h, &fd));
         RapiCall<PFN_CeFindClose>(RAPI_CeFindClose)(h);
         return found;
-    } catch (CException* e) {
-        ExceptionMessage(*e, CString(u"Remote Dir Exists ") + path);
-        e->Delete();
-        return false;
-    }
+    });
 }
 
 DWORD RemoteReadDword(LPCTSTR key, LPCTSTR value) {
@@ -290,9 +298,9 @@ DWORD RemoteReadDword(LPCTSTR key, LPCTSTR value) {
 int RemoteDeleteFile(LPCTSTR path) {
     if (!Connected())
         return 0;
-    try {
+    return Guarded(u"Remote Delete File", 0, [&] {
         if (const BOOL done = RapiCall<PFN_CeDeleteFile>(RAPI_CeDeleteFile)(path))
-            return done;
+            return int(done);
         int result = 0;
         const DWORD last = LastError();
         if (last == REMOTE_NO_MORE_FILES)
@@ -309,18 +317,14 @@ int RemoteDeleteFile(LPCTSTR path) {
             return 0;
         }
         return result;
-    } catch (CException* e) {
-        ExceptionMessage(*e, u"Remote Delete File");
-        e->Delete();
-        return 0;
-    }
+    });
 }
 
 int CreateRemoteDirectory(LPCTSTR pathText) {
     const CString path = pathText ? pathText : u"";
     if (!Connected() || !Fits(path))
         return REMOTE_FAILED;
-    try {
+    return Guarded(CString(u"Create Remote Directory ") + path, REMOTE_FAILED, [&] {
         for (int i = path.Find(u'\\', 1); i >= 0; i = path.Find(u'\\', i + 1)) {
             const CString folder = path.Left(i);
             if (RapiCall<PFN_CeCreateDirectory>(RAPI_CeCreateDirectory)(folder, nullptr))
@@ -329,11 +333,7 @@ int CreateRemoteDirectory(LPCTSTR pathText) {
                 return REMOTE_FAILED;
         }
         return 1;
-    } catch (CException* e) {
-        ExceptionMessage(*e, CString(u"Create Remote Directory ") + path);
-        e->Delete();
-        return REMOTE_FAILED;
-    }
+    });
 }
 
 std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
@@ -475,51 +475,31 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
 }
 
 bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
-    if (!Connected())
-        return false;
-    try {
-        bool kept = false;
-        return RemoveContents(folder, keep, window, kept);
-    } catch (CException* e) {
-        ExceptionMessage(*e, u"Remove Remote Files");
-        e->Delete();
-        return false;
-    }
+    return Connected() && Guarded(u"Remove Remote Files", false, [&] {
+               bool kept = false;
+               return RemoveContents(folder, keep, window, kept);
+           });
 }
 
 bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
-    if (!Connected())
-        return false;
-    try {
-        bool kept = false;
-        const bool emptied = RemoveContents(folder, keep, window, kept);
-        const bool names = (keep.folders && keep.folders->GetSize()) || (keep.files && keep.files->GetSize());
-        if (names || (emptied && (kept || HoldsKeptPath(keep, folder))))
-            return emptied;
-        return RemoveFolder(folder);
-    } catch (CException* e) {
-        ExceptionMessage(*e, u"Remove Remote Dir");
-        e->Delete();
-        return false;
-    }
+    return Connected() && Guarded(u"Remove Remote Dir", false, [&] {
+               bool kept = false;
+               const bool emptied = RemoveContents(folder, keep, window, kept);
+               const bool names = (keep.folders && keep.folders->GetSize()) || (keep.files && keep.files->GetSize());
+               if (names || (emptied && (kept || HoldsKeptPath(keep, folder))))
+                   return emptied;
+               return RemoveFolder(folder);
+           });
 }
 
 bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep) {
-    if (!Connected())
-        return false;
-    try {
-        return FilesFree(folder, keep);
-    } catch (CException* e) {
-        ExceptionMessage(*e, u"Remove Remote Files");
-        e->Delete();
-        return false;
-    }
+    return Connected() && Guarded(u"Remove Remote Files", false, [&] { return FilesFree(folder, keep); });
 }
 
 int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target) {
     if (!Connected())
         return REMOTE_FAILED;
-    try {
+    return Guarded(CString(u"Copy Remote Directory ") + source + u" to " + target, REMOTE_FAILED, [&] {
         if (!RemoteDirExists(source) || RemoteDirExists(target))
             return 0;
         const int made = CreateRemoteDirectory(target);
@@ -530,9 +510,5 @@ int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target) {
         return Tolerated(source, {0, REMOTE_FILE_EXISTS, REMOTE_ALREADY_EXISTS}, {0, REMOTE_ALREADY_EXISTS})
                    ? 1
                    : REMOTE_FAILED;
-    } catch (CException* e) {
-        ExceptionMessage(*e, CString(u"Copy Remote Directory ") + source + u" to " + target);
-        e->Delete();
-        return REMOTE_FAILED;
-    }
+    });
 }

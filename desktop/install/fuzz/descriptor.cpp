@@ -9,20 +9,13 @@
 
 namespace {
 
+// A ".." component, blanks around it ignored (as the device ignores them).
 bool HasClimb(const CString& half) {
-    int start = 0;
-    for (;;) {
-        int end = start;
-        while (end < half.GetLength() && half[end] != u'\\' && half[end] != u'/')
-            ++end;
-        CString part = half.Mid(start, end - start);
-        part.Trim();
-        if (part == u"..")
+    int at = 0;
+    for (CString part = half.Tokenize(u"\\/", at); at >= 0; part = half.Tokenize(u"\\/", at))
+        if (part.Trim() == u"..")
             return true;
-        if (end >= half.GetLength())
-            return false;
-        start = end + 1;
-    }
+    return false;
 }
 
 void CheckValues(const std::vector<CString>& values) {
