@@ -190,7 +190,7 @@ TEST_F(RemoteOps, AMoveOntoAnExistingFolderDoesNothing) {
 // Each error code on each channel of a failed call, and what the operation
 // makes of it: its result and whether (and with which context) it tells.
 TEST_F(RemoteOps, EachErrorCodeOnEachChannelGivesItsResult) {
-    enum Op { Delete, MakeFolders, Move, Copy };
+    enum Op { Delete, MakeFolders, Move, Copy, CopyWrite, CopyTimes };
     struct Case {
         Op op;
         int fault;
@@ -224,6 +224,14 @@ TEST_F(RemoteOps, EachErrorCodeOnEachChannelGivesItsResult) {
         {Copy, L, 0, REMOTE_FAILED, u" \\SD_Card\\c.bin"},
         {Copy, L, 183, REMOTE_FAILED, u" \\SD_Card\\c.bin"},
         {Copy, R, 145, REMOTE_FAILED, u" Remote Error \\SD_Card\\c.bin"},
+        // A write: "already exists" passes with a new file, and then the
+        // count written tells.
+        {CopyWrite, L, 183, REMOTE_FAILED, u"nBytesRead!=nBytesWrite: 7!=0"},
+        {CopyWrite, R, 183, REMOTE_FAILED, u"nBytesRead!=nBytesWrite: 7!=0"},
+        {CopyWrite, L, 5, REMOTE_FAILED, u" \\SD_Card\\c.bin"},
+        // The times not set: the copy is not whole.
+        {CopyTimes, L, 5, REMOTE_FAILED, u" \\SD_Card\\c.bin"},
+        {CopyTimes, R, 5, REMOTE_FAILED, u" Remote Error \\SD_Card\\c.bin"},
     };
     WriteFile(local + "/c.bin", "content");
     auto layout = [&] {
@@ -236,7 +244,9 @@ TEST_F(RemoteOps, EachErrorCodeOnEachChannelGivesItsResult) {
         case Delete: return RemoteDeleteFile(u"\\SD_Card\\d.txt");
         case MakeFolders: return CreateRemoteDirectory(u"\\SD_Card\\N\\");
         case Move: return CopyRemoteDirectory(u"\\SD_Card\\S", u"\\SD_Card\\T");
-        case Copy: return LocalFileToRemote(u"C:\\Local\\c.bin", u"\\SD_Card\\c.bin", CREATE_ALWAYS);
+        case Copy:
+        case CopyWrite:
+        case CopyTimes: return LocalFileToRemote(u"C:\\Local\\c.bin", u"\\SD_Card\\c.bin", CREATE_ALWAYS);
         }
         return 0;
     };
@@ -246,10 +256,10 @@ TEST_F(RemoteOps, EachErrorCodeOnEachChannelGivesItsResult) {
         // comes after its folder check).
         layout();
         const DWORD calls = CallsOf([&] { run(c.op); });
-        const DWORD at = c.op == Copy ? calls - 3 : calls; // opening, size, write, times
+        const DWORD at = c.op == Copy ? calls - 3 : c.op == CopyWrite ? calls - 1 : calls; // opening, size, write, times
         layout();
         const std::size_t before = boxes.Count();
-        Arm(c.fault, c.op == Copy ? at + 0 : at, c.code);
+        Arm(c.fault, at, c.code);
         EXPECT_EQ(run(c.op), c.result);
         const auto texts = boxes.Texts();
         if (!c.context)

@@ -196,8 +196,11 @@ TEST_F(Update, InstallsWhereNoSoftwareIsAndSaysNoVersion) {
 }
 
 TEST_F(Update, AnswerNoChangesNothing) {
+    fs::remove(device + "/.registry/HKEY_LOCAL_MACHINE.reg"); // no version
     boxes.Script({IDNO});
     EXPECT_EQ(Run(), CString(u""));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Будет произведена замена ПО\nверсии без номера на ПО версии 06.00.\n\tПродолжить ?");
     EXPECT_TRUE(Untouched());
     EXPECT_TRUE(ArchiveIntact());
     EXPECT_FALSE(RapiConnected());
