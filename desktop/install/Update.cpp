@@ -179,6 +179,14 @@ bool CInstrumentUpdate::ChooseDescriptor() {
     return true;
 }
 
+RemoteKeep CInstrumentUpdate::Keep() {
+    if (m_arrKeptPaths.IsEmpty()) {
+        m_arrKeptPaths.Add(kArchiveFolder);
+        m_arrKeptPaths.Add(kIdentityFile);
+    }
+    return RemoteKeep{&m_arrExcludeFolders, &m_arrExcludeFiles, &m_arrKeptPaths};
+}
+
 void CInstrumentUpdate::Finish(CWnd* status, const TCHAR* text) {
     CloseConnection();
     if (status && status->GetSafeHwnd()) {
@@ -199,18 +207,15 @@ bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
     const CString base = CString(kSoftwareFolder) + u"\\";
     for (INT_PTR i = 0; i < m_arrCopyFolders.GetSize(); ++i) {
         CString source, target;
-        if (!SplitCopyFolder(m_arrCopyFolders[i], source, target) || (base + source).GetLength() >= MAX_PATH ||
-            (base + target).GetLength() >= MAX_PATH) {
+        if (!SplitCopyFolder(m_arrCopyFolders[i], source, target) || !PathFits(base + source) ||
+            !PathFits(base + target)) {
             MyFormatMessage(ERROR_INVALID_NAME, m_arrCopyFolders[i]);
             return false;
         }
     }
     // Nothing may be in use that the deletion will remove.
-    CStringArray kept;
-    kept.Add(kArchiveFolder);
-    kept.Add(kIdentityFile);
     const RemoteKeep none{};
-    const RemoteKeep keep{&m_arrExcludeFolders, &m_arrExcludeFiles, &kept};
+    const RemoteKeep keep = Keep();
     const CString autoCopy = JoinCardPath(u"\\AutoCopy");
     if (RemoteDirExists(kLiveDataFolder) && !RemoteFilesFree(kLiveDataFolder, none))
         return false;
@@ -288,10 +293,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
         status->UpdateWindow();
     }
     std::optional<CWaitCursor> wait(std::in_place);
-    CStringArray kept;
-    kept.Add(kArchiveFolder);
-    kept.Add(kIdentityFile);
-    const RemoteKeep keep{&m_arrExcludeFolders, &m_arrExcludeFiles, &kept};
+    const RemoteKeep keep = Keep();
     const CString autoCopy = JoinCardPath(u"\\AutoCopy");
     const std::pair<CString, RemoteKeep> deletions[] = {
         {kLiveDataFolder, RemoteKeep{}},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "InstallUtil.h"
+#include "RemoteOps.h"
 
 #include <platform/base.h>
 
@@ -59,6 +60,11 @@ public:
     CString m_strChosen;
 
 private:
+    CStringArray m_arrKeptPaths;
+
+    // What the deletion keeps: the descriptor's names, and by their paths
+    // the session archive and the identity file, whatever the descriptor says.
+    RemoteKeep Keep();
     // The checks before the first change; false after one message.
     bool CheckBeforeChange(bool installed);
     void Finish(CWnd* status, const TCHAR* text);
