@@ -13,9 +13,9 @@ void RegisterSettingDlgResources() {
     const DWORD shown = WS_VISIBLE, tab = WS_TABSTOP, check = shown | BS_AUTOCHECKBOX | tab;
     auto& i = t.items;
     i.push_back({u"BUTTON", UINT(-1), u"Представление", 4, 4, 125, 26, shown | BS_GROUPBOX, 0});
-    i.push_back({u"BUTTON", CSettingDlg::IDC_MONO, u"Черно-белое", 11, 14, 56, 10,
+    i.push_back({u"BUTTON", CSettingDlg::IDC_MONO, u"Черно-белое", 9, 14, 62, 10,
                  shown | BS_AUTORADIOBUTTON | WS_GROUP | tab, 0});
-    i.push_back({u"BUTTON", CSettingDlg::IDC_COLOUR, u"Цветное", 80, 14, 42, 10, shown | BS_AUTORADIOBUTTON, 0});
+    i.push_back({u"BUTTON", CSettingDlg::IDC_COLOUR, u"Цветное", 75, 14, 50, 10, shown | BS_AUTORADIOBUTTON, 0});
     i.push_back({u"STATIC", UINT(-1), u"Состав выводимых данных:", 8, 36, 118, 10, shown | SS_LEFT, 0});
     i.push_back({u"BUTTON", CSettingDlg::IDC_CHANNEL_A, u"Канал A", 12, 50, 50, 10, check | WS_GROUP, 0});
     i.push_back({u"BUTTON", CSettingDlg::IDC_CHANNEL_B, u"Канал B", 72, 50, 50, 10, check, 0});
