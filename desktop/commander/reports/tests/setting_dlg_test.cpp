@@ -2,6 +2,8 @@
 // rules of its check boxes, and the colour choice it keeps.
 #include "SettingDlg.h"
 
+#include "PrintTesting.h"
+#include "PrivatePrint.h"
 #include "SetupFixture.h"
 
 #include <platform/testing.h>
@@ -145,6 +147,35 @@ TEST_F(SettingDialog, RunKeepsTheColourChoiceAndCloses) {
         EXPECT_EQ(colour, choice == CSettingDlg::IDC_COLOUR ? 1 : 0);
         EXPECT_NE(result, -1);
     }
+}
+
+TEST_F(SettingDialog, PrintsThroughTheChosenPrinter) {
+    q5::test::ScopedTimeZone zone("UTC");
+    m_session.start.wYear = 2026;
+    m_session.start.wMonth = 3;
+    m_session.start.wDay = 5;
+    m_session.title = u"Zentor Q-5 №77";
+    m_session.sessionLine = u"Сеанс 05/03/26 00:00:00";
+    m_setups.port[0].now = CanalRecord(0, 1);
+    m_setups.port[0].now.cc.usSiSa[0] = 0x80;
+    m_setups.port[1].now = CanalRecord(0, 0);
+    m_setups.port[1].now.usON = 0;
+    const std::string pdf = m_roots.Drive('C') + "/settings.pdf";
+    // The report's dialog runs the print; the print dialog chooses the PDF printer.
+    q5::test::ChoosePdfPrinter(u"C:\\settings.pdf", [](HWND d) {
+        if (HWND run = ::GetDlgItem(d, CSettingDlg::IDC_RUN))
+            ::SendMessage(run, BM_CLICK, 0, 0);
+    });
+    CPrivatePrint printer;
+    int colour = 0;
+    CSettingDlg dlg(nullptr, nullptr, m_session, 0, true, colour, &printer);
+    dlg.DoModal();
+    const std::vector<q5::test::PdfPage> printed = q5::test::ReadPdfWords(pdf);
+    ASSERT_EQ(printed.size(), 1u);
+    const std::string text = printed[0].Text();
+    for (const char* want : {"Zentor Q-5 №77", "Настройка анализатора 05/03/26 00:00:00", "Канал A", "ИКМ31",
+                             "S-биты FAS/NFAS:", "FAS Si |[1]| 0", "Канал B Выключен", "Общие"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 } // namespace
