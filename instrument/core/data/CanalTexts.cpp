@@ -62,6 +62,30 @@ CString Bits(std::uint32_t pattern, int count, int spaceAfter) {
     return s;
 }
 
+// " " and the name of each inserted error kind followed by "| ".
+CString KindList(const tagInsertionPart& ins) {
+    CString kinds = u" ";
+    for (int k = 0; k < 6; ++k)
+        if (ins.usSendErrors & (1u << k))
+            kinds += CString(CCommonD::thSEND_ERRORS(k)) + u"| ";
+    return kinds;
+}
+
+// The rate of error kind k: name, mantissa and exponent, as "CRC4:1*E-3".
+CString RateItem(const tagInsertionPart& ins, int k) {
+    CString item;
+    item.Format(u"%s:%d*", CCommonD::thSEND_ERRORS(k), int(ins.bErrRate[k][0]));
+    const int exponent = ins.bErrRate[k][1];
+    if (exponent >= 1 && exponent <= 8) {
+        CString e;
+        e.Format(u"E-%d", exponent);
+        item += e;
+    } else {
+        item += kUnknown;
+    }
+    return item;
+}
+
 // A value with its number of decimals: the template names the decimals.
 CString Scaled(LPCTSTR templ, int decimals, double stored) {
     CString format;
@@ -150,10 +174,7 @@ int CCanalsSource::GetCanalTexts(tagHandState* hand, int port, int width, CStrin
         const CString modeWord = Word(CCommonD::thSE_strSendErrorsON, ins.usSendErrorsON, 3);
         bool anyKind = false;
         if (ins.usSendErrorsON == 2) {
-            CString kinds = u" ";
-            for (int k = 0; k < 6; ++k)
-                if (ins.usSendErrors & (1u << k))
-                    kinds += CString(CCommonD::thSEND_ERRORS(k)) + u"| ";
+            CString kinds = KindList(ins);
             if (kinds.GetLength() > 1) {
                 anyKind = true;
                 kinds.Truncate(kinds.GetLength() - 2);
@@ -170,17 +191,7 @@ int CCanalsSource::GetCanalTexts(tagHandState* hand, int port, int width, CStrin
                     lines.Add(CString(u"Ввод ошибок: ") + modeWord + Suffix(true, hs.usError),
                               modeChanged || hs.usError != hsWas.usError);
                 anyKind = true;
-                const int exponent = ins.bErrRate[k][1];
-                CString item;
-                item.Format(u"%d*", int(ins.bErrRate[k][0]));
-                item = CString(CCommonD::thSEND_ERRORS(k)) + u":" + item;
-                if (exponent >= 1 && exponent <= 8) {
-                    CString e;
-                    e.Format(u"E-%d", exponent);
-                    item += e;
-                } else {
-                    item += kUnknown;
-                }
+                const CString item = RateItem(ins, k);
                 if (work.GetLength() + item.GetLength() + 2 > width) {
                     lines.Add(work, itemsChanged);
                     work = CString(u"  ") + item + u"| ";
@@ -441,10 +452,7 @@ int CCanalsSource::GetCanalTextsPrint(int port, int width, CStringArray* out, in
         const CString modeWord = Word(CCommonD::thSE_strSendErrorsON, ins.usSendErrorsON, 3);
         bool anyKind = false;
         if (ins.usSendErrorsON == 2) {
-            CString kinds = u" ";
-            for (int k = 0; k < 6; ++k)
-                if (ins.usSendErrors & (1u << k))
-                    kinds += CString(CCommonD::thSEND_ERRORS_TEXT(k)) + u"| ";
+            CString kinds = KindList(ins);
             if (kinds.GetLength() > 1) {
                 anyKind = true;
                 kinds.SetAt(kinds.GetLength() - 1, u'.');
@@ -459,16 +467,7 @@ int CCanalsSource::GetCanalTextsPrint(int port, int width, CStringArray* out, in
                 if (!anyKind)
                     lines.Add(CString(u"Ввод ошибок:  ") + modeWord + Polarity(hs.usError));
                 anyKind = true;
-                CString item;
-                item.Format(u"%s:%d*", CCommonD::thSEND_ERRORS_TEXT(k), int(ins.bErrRate[k][0]));
-                const int exponent = ins.bErrRate[k][1];
-                if (exponent >= 1 && exponent <= 8) {
-                    CString e;
-                    e.Format(u"E-%d", exponent);
-                    item += e;
-                } else {
-                    item += kUnknown;
-                }
+                const CString item = RateItem(ins, k);
                 if (packed.GetLength() + item.GetLength() + 2 > width) {
                     lines.Add(packed);
                     packed = u"  ";
