@@ -3,6 +3,7 @@
 #include "SettingDlg.h"
 
 #include "PrintTesting.h"
+#include "QentisFixture.h"
 #include "PrivatePrint.h"
 #include "SetupFixture.h"
 
@@ -135,6 +136,27 @@ TEST_F(SettingDialog, CableSessionsGreyTheLineSetupExceptTheE1Level) {
         EXPECT_EQ(run, CString(u"Печать"));
         EXPECT_TRUE(mono);
     }
+}
+
+TEST_F(SettingDialog, HelpShowsItsTopicAndEnterKeepsTheDialog) {
+    qentis_test::CHelpRecorder help;
+    int colour = 1;
+    // The keys go through the dialog's own loop; Enter would run the report
+    // (and take the black-and-white choice) were it not swallowed.
+    q5::ui::SetModalHook([&](HWND dlg, UINT id) {
+        if (id != CSettingDlg::IDD)
+            return;
+        ::SendMessage(dlg, WM_HELP, 0, 0);
+        Click(dlg, CSettingDlg::IDC_MONO);
+        HWND box = ::GetDlgItem(dlg, CSettingDlg::IDC_CHANNEL_A);
+        ::PostMessage(box, WM_KEYDOWN, VK_F1, 0);
+        ::PostMessage(box, WM_KEYDOWN, VK_RETURN, 0);
+        ::PostMessage(::GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    CSettingDlg dlg(nullptr, nullptr, m_session, 0, false, colour, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(colour, 1);
+    EXPECT_EQ(help.topics, (std::vector<std::u16string>{u"TuningAB", u"TuningAB"}));
 }
 
 TEST_F(SettingDialog, RunKeepsTheColourChoiceAndCloses) {
