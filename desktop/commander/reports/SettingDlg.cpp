@@ -29,7 +29,7 @@ CString WithoutFolder(const CString& path) { return path.Mid(path.ReverseFind(u'
 
 CSettingDlg::CSettingDlg(CWnd* parent, CGlobals* globals, const SettingsSession& session, int second,
                          bool toPrinter, int& colourPrint, CPrivatePrint* printer)
-    : CDialog(IDD, parent), m_pGlobals(globals), m_Session(session), m_StartTime(session.start), m_nSecond(second),
+    : CDialog(IDD, parent), m_pGlobals(globals), m_Session(session), m_nSecond(second),
       m_bToPrinter(toPrinter), m_nColourPrint(colourPrint), m_pPrint(printer) {
     m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDI_ICON) : nullptr;
 }

@@ -53,7 +53,6 @@ private:
     HICON m_hIcon = nullptr;
     CGlobals* m_pGlobals;
     SettingsSession m_Session;
-    SYSTEMTIME m_StartTime{};
     int m_nSecond;
     bool m_bToPrinter;
     int& m_nColourPrint;
