@@ -82,6 +82,8 @@ public:
     // A picture lying beside the report, named without its folder; wider than
     // 640 pixels it is scaled down to 640.
     void Image(LPCTSTR name, int width, int height, bool breaks, int spacing);
+    // The report's own markup (a layout table around others), as it stands.
+    void WriteMarkup(LPCTSTR markup) { Put(markup ? std::u16string_view(markup) : std::u16string_view()); }
 
     // Filled by the reports: font-set index (2 is the fixed-pitch face),
     // style (0 normal, 1 bold, 2 large, 3 large bold), cells in PRE.
