@@ -168,11 +168,14 @@ bool CPMHTML::Open(LPCTSTR fileName, LPCTSTR title) {
     if (m_strFileName.Find(u".html") < 0 && m_strFileName.Find(u".htm") < 0)
         m_strFileName += u".html";
     m_bWriteFailed = false;
+    m_dwOpenError = 0;
 
     auto* stream = new CWriteStreamOnFile;
     const bool append = CL::FileExists(m_strFileName) != 0;
-    if ((append ? stream->OpenAppend(m_strFileName) : stream->Create(m_strFileName)) != 0) {
+    const DWORD error = append ? stream->OpenAppend(m_strFileName) : stream->Create(m_strFileName);
+    if (error != 0) {
         delete stream;
+        m_dwOpenError = error;
         return false;
     }
     m_pStream = stream;

@@ -56,6 +56,8 @@ public:
     // True when a write, the final cut or the close of the file since the
     // last Open failed (kept after Close, so a caller can tell "not saved").
     bool WriteFailed() const { return m_bWriteFailed; }
+    // The system error of the last Open that failed (0 after one that opened).
+    DWORD OpenError() const { return m_dwOpenError; }
     const CString& FileName() const { return m_strFileName; }
 
     // Colours 0x00BBGGRR for the indexes 0..5.
@@ -99,6 +101,7 @@ private:
     int m_nColumns = 0;
     BYTE m_bInPre = 0;
     bool m_bWriteFailed = false;
+    DWORD m_dwOpenError = 0;
     CString m_Palette[6];
 };
 
