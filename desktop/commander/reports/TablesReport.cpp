@@ -73,6 +73,10 @@ bool CTablesReport::HasPrintout() {
     return !(d.kind == 7 && !d.normsExist[0] && !d.normsExist[1]);
 }
 
+double CTablesReport::NormResults(tag92& norms, CString& first, CString& second) {
+    return GetResults92(&norms, first, second);
+}
+
 int CTablesReport::SettingsSecond() {
     return Collect().periodSeconds;
 }
@@ -179,7 +183,7 @@ void CTablesReport::WriteNorms(TablesReportData& d) {
             EmptyLines(1);
         }
         CString first, second;
-        const double share = GetResults92(&d.norms, first, second);
+        const double share = NormResults(d.norms, first, second);
         if (share >= 0) {
             CString text;
             text.Format(u"Доля нормы,%% = %6.3f ", share * 100);

@@ -45,6 +45,8 @@ public:
 protected:
     // The view's state now; the view's adapter reads the view.
     virtual TablesReportData Collect() = 0;
+    // The two norm result lines and the share of the norm (negative: none).
+    virtual double NormResults(tag92& norms, CString& first, CString& second);
 
     bool HasPrintout() override;
     int SettingsSecond() override;
