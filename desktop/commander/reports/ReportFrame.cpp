@@ -181,7 +181,9 @@ void RegisterDlgPrintResources() {
     t.cy = 115;
     const DWORD shown = WS_VISIBLE, tab = WS_TABSTOP;
     auto& i = t.items;
-    i.push_back({u"BUTTON", CDlgPrint::IDC_MONO, u"Черно-белое", 11, 14, 56, 10,
+    // 1624 is 66 units wide (not 56) and 1626 118 (not 103): the layer's face
+    // would cut "Черно-белое" and "Выводить таблицы данных".
+    i.push_back({u"BUTTON", CDlgPrint::IDC_MONO, u"Черно-белое", 11, 14, 66, 10,
                  shown | BS_AUTORADIOBUTTON | WS_GROUP | tab, 0});
     i.push_back({u"BUTTON", CDlgPrint::IDC_COLOR, u"Цветное", 80, 14, 42, 10, shown | BS_AUTORADIOBUTTON, 0});
     i.push_back({u"BUTTON", UINT(-1), u"Представление", 4, 4, 125, 26, shown | BS_GROUPBOX, 0});
@@ -189,7 +191,7 @@ void RegisterDlgPrintResources() {
                  BS_AUTOCHECKBOX | WS_GROUP | tab, 0});
     i.push_back({u"BUTTON", CDlgPrint::IDC_GRAPHS, u"Выводить графики", 9, 45, 105, 10,
                  shown | BS_AUTOCHECKBOX | tab, 0});
-    i.push_back({u"BUTTON", CDlgPrint::IDC_TABLES, u"Выводить таблицы данных", 9, 61, 103, 10,
+    i.push_back({u"BUTTON", CDlgPrint::IDC_TABLES, u"Выводить таблицы данных", 9, 61, 118, 10,
                  shown | BS_AUTOCHECKBOX | tab, 0});
     i.push_back({u"BUTTON", CDlgPrint::IDC_PRINT, u"Печать", 8, 84, 50, 14, shown | BS_PUSHBUTTON | tab, 0});
     i.push_back({u"BUTTON", IDCANCEL, u"Выход", 76, 84, 50, 14, shown | BS_PUSHBUTTON | tab, 0});

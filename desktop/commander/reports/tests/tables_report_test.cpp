@@ -22,6 +22,7 @@
 #include <platform/kernel.h>
 #include <platform/paths.h>
 #include <platform/print.h>
+#include <platform/screen.h>
 
 #include <gtest/gtest.h>
 
@@ -301,11 +302,17 @@ TEST_F(TablesReportTest, TheOptionsDialogKeepsItsRules) {
             EXPECT_EQ(graphsText.Str(), u"Второй") << c.name;
         }
     }
-    // The printer target names its button and caption so.
+    // The printer target names its button and caption so. (Q5_REPORT_SCREENS
+    // names a folder for the dialog's picture.)
     g_bToPrinter = 1;
+    q5::SetScreenSize(1280, 1024);
     CDlgPrint d;
+    d.m_bShowOptions = 1;
     CString caption, button;
     q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+            q5::ui::SaveScreenPng(std::string(folder) + "/dlgprint_353.png");
         CWnd::FromHandle(dialog)->GetWindowText(caption);
         CWnd::FromHandle(dialog)->GetDlgItem(CDlgPrint::IDC_PRINT)->GetWindowText(button);
         ::PostMessage(dialog, WM_CLOSE, 0, 0);
