@@ -8,6 +8,7 @@
 #include "MainSource.h"
 #include "ReportHooks.h"
 
+#include <platform/hwnd.h>
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
 
@@ -39,9 +40,8 @@ CString ReportAppTitle() {
 }
 
 CString ReportMainTitle() {
-    CString title;
-    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
-        main->GetWindowText(title);
+    HWND main = q5::GetMainWindow();
+    const CString title = main && ::IsWindow(main) ? CString(q5::GetWindowTitle(main)) : CString();
     return title.IsEmpty() ? ReportAppTitle() : title;
 }
 
