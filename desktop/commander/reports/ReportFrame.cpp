@@ -288,7 +288,12 @@ bool CReportFrame::PrintReport() {
     } else {
         ReportHeadLines(&p, m_nFontFixed, m_nFontProp, false);
     }
+    const bool monochrome = g_bColorPrint == 0 && m_bGraphs;
+    if (monochrome)
+        SwapToMonochrome();
     WriteReportBody();
+    if (monochrome)
+        RestoreColours();
     if (m_Flags.signatures)
         ReportHeadLines(&p, m_nFontFixed, m_nFontProp, true);
     p.EndLastPage();

@@ -143,6 +143,10 @@ protected:
     virtual bool SavePicture(const CString& /*file*/, int& /*width*/, int& /*height*/) { return false; }
     // The second of the settings report.
     virtual int SettingsSecond() { return 0; }
+    // A black-and-white print with graphs: the view's painters take the
+    // monochrome colours around the body, and get their own back after it.
+    virtual void SwapToMonochrome() {}
+    virtual void RestoreColours() {}
     // The whole body; it writes the title block through WriteTitleBlock.
     virtual void WriteReportBody() = 0;
 

@@ -223,6 +223,19 @@ void CCmdTables::OnReport(UINT id) {
     m_pReport->OnReportCommand(id);
 }
 
+BOOL CCmdTables::OnCommand(WPARAM w, LPARAM l) {
+    switch (LOWORD(w)) {
+    case 32847:
+        ShowHeadFootEditor(this, GetPGlobals());
+        return TRUE;
+    case 32851:
+        ShowReportsBrowser(this, GetPGlobals());
+        return TRUE;
+    default:
+        return CTables::OnCommand(w, l);
+    }
+}
+
 TablesReportData CCmdTables::ReportData() {
     TablesReportData d;
     d.kind = Table();

@@ -69,6 +69,8 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override;
 
 private:
     std::unique_ptr<CTablesReport> m_pReport;
