@@ -9,10 +9,14 @@
 #include <platform/base.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-// The write stream over one file. A stream opened to append cuts the file at
-// the end of what it wrote when it is closed, so no stale tail stays.
+// The write stream over one file. Writes are gathered and go to the file in
+// blocks (a report is made of many small pieces); a block that cannot be
+// written is reported by the write that sends it or by Close. A stream opened
+// to append cuts the file at the end of what it wrote when it is closed, so no
+// stale tail stays.
 class CWriteStreamOnFile {
 public:
     CWriteStreamOnFile() = default;
@@ -36,8 +40,12 @@ public:
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
 
 private:
+    // Sends the gathered bytes; 0 or the error.
+    DWORD SendBuffer();
+
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     bool m_bAppend = false;
+    std::string m_buffer;
 };
 
 class CPMHTML {
