@@ -4,7 +4,7 @@
 // (the report and the summary's new part) in the same run.
 #include "TablesReport.h"
 
-#include "../instrument/core/state/tests/globals_host.h"
+#include "../desktop/commander/reports/tests/ReportSession.h"
 
 #include "CL.h"
 #include "Globals.h"
@@ -22,8 +22,7 @@
 
 namespace {
 
-const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
-const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
+const CString& kReports = kReportFolder;
 
 std::string Linux(const CString& path) {
     return q5::MapPath(std::u16string_view(LPCTSTR(path)));
@@ -60,17 +59,10 @@ protected:
     TablesReportData Collect() override { return data; }
 };
 
-struct Folder : GlobalsHost {
+// The message boxes answered at once.
+struct Folder : ReportSession {
     Folder() {
         q5::SetMessageBoxHandler([](const q5::MessageBoxRequest& r) { return q5::DefaultMessageBoxAnswer(r.type); });
-        g.m_Mode = 4;
-        g.m_SessionFolder = kSession;
-        storedStart = SYSTEMTIME{2026, 12, 2, 15, 2, 31, 21, 0};
-        CL::MyCreateDirectory(kSession);
-        tagTwoCanalData r{};
-        r.bChange = 16;
-        CL::SaveIniFileFullFN(kSession + u"TwoCanalSetup.ini", &r, sizeof r);
-        source.LoadTwoCanalData(kSession + u"TwoCanalSetup.ini", 4);
     }
 };
 

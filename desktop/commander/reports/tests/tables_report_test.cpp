@@ -5,7 +5,7 @@
 #include "ReportFrame.h"
 #include "TablesReport.h"
 
-#include "../../../../instrument/core/state/tests/globals_host.h"
+#include "ReportSession.h"
 #include "Golden.h"
 
 #include "Address.h"
@@ -35,8 +35,8 @@
 
 namespace {
 
-const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
-const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
+const CString& kSession = kReportSession;
+const CString& kReports = kReportFolder;
 
 std::string Linux(const CString& path) {
     return q5::MapPath(std::u16string_view(LPCTSTR(path)));
@@ -144,21 +144,13 @@ protected:
     }
 };
 
-class TablesReportTest : public ::testing::Test, protected GlobalsHost {
+class TablesReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
         RegisterDlgPrintResources();
         CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
         ASSERT_EQ(CAddress::COMMON_SAVING_FOLDER().Str(), u"C:\\Korvane\\Q5Archive\\");
-        g.m_Mode = 4;
-        g.m_SessionFolder = kSession;
-        storedStart = SYSTEMTIME{2026, 12, 2, 15, 2, 31, 21, 0};
-        CL::MyCreateDirectory(kSession);
-        tagTwoCanalData r{};
-        r.bReg = 0;
-        r.bChange = 16;
-        WriteFile(kSession + u"TwoCanalSetup.ini", std::string(reinterpret_cast<const char*>(&r), sizeof r));
-        ASSERT_TRUE(source.LoadTwoCanalData(kSession + u"TwoCanalSetup.ini", 4));
+        ASSERT_TRUE(loaded);
         g_bColorPrint = 0;
         g_bToPrinter = 0;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
