@@ -8,6 +8,7 @@
 #include "DataD.h"
 #include "Globals.h"
 #include "MainSource.h"
+#include "ReportHooks.h"
 #include "SinMicDyn.h"
 #include "ViewCommands.h"
 
@@ -33,12 +34,12 @@ vn4::CommandContext CVN4DlgV::CommandContext() {
     return c;
 }
 
-// The reports browser and the header editor come with their own issues;
-// their entries are in place. The import is in VN4Import.cpp.
+// The reports browser and the header editor (ReportHooks.h). The import is
+// in VN4Import.cpp.
 
-void CVN4DlgV::OnReportsBrowser() {}
+void CVN4DlgV::OnReportsBrowser() { ShowReportsBrowser(this, m_pGlobals); }
 
-void CVN4DlgV::OnHeadFoot() {}
+void CVN4DlgV::OnHeadFoot() { ShowHeadFootEditor(this, m_pGlobals); }
 
 void CVN4DlgV::OnArchive() {
     vn4::CommandContext c = CommandContext();

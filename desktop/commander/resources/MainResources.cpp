@@ -1,3 +1,4 @@
+#include "ReportFrame.h"
 #include "MainResources.h"
 #include "CommanderViewResources.h"
 #include "P862TResources.h"
@@ -111,6 +112,7 @@ void RegisterResources() {
     RegisterP862TResources();
     RegisterP862TestResources();
     RegisterRemoteDirResources();
+    RegisterDlgPrintResources();
 }
 
 std::int32_t VersionValue(const CString& text) {
