@@ -50,6 +50,8 @@ failed=0
 for script in scripts/vn4/*.txt; do
   # The import scripts need an instrument address and the link (README).
   case $(basename "$script") in import*) continue ;; esac
+  # The print script replaces "tables.pdf", which its save dialog chooses.
+  [ "$(basename "$script")" = report-print.txt ] && : > "$out/tables.pdf"
   # The commander starts in the output folder: the scripts' pictures land there.
   if ! (cd "$out" && Q5_INPUT_SCRIPT="$repo/$script" Q5_SCREENSHOT="$work/last.png" \
         LD_LIBRARY_PATH="$bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \

@@ -8,12 +8,11 @@
 #include "DataD.h"
 #include "Globals.h"
 #include "MainSource.h"
+#include "ReportHooks.h"
 #include "SinMicDyn.h"
 #include "ViewCommands.h"
 
 #include "CommanderViewResources.h"
-#include "Head.h"
-#include "ReportsBrowser.h"
 
 vn4::CommandContext CVN4DlgV::CommandContext() {
     vn4::CommandContext c;
@@ -35,18 +34,12 @@ vn4::CommandContext CVN4DlgV::CommandContext() {
     return c;
 }
 
-// The reports browser and the header editor come with their own issues;
-// their entries are in place. The import is in VN4Import.cpp.
+// The reports browser and the header editor (ReportHooks.h). The import is
+// in VN4Import.cpp.
 
-void CVN4DlgV::OnReportsBrowser() {
-    CReports dlg(m_pGlobals, this);
-    dlg.DoModal();
-}
+void CVN4DlgV::OnReportsBrowser() { ShowReportsBrowser(this, m_pGlobals); }
 
-void CVN4DlgV::OnHeadFoot() {
-    CHead dlg(m_pGlobals, this);
-    dlg.DoModal();
-}
+void CVN4DlgV::OnHeadFoot() { ShowHeadFootEditor(this, m_pGlobals); }
 
 void CVN4DlgV::OnArchive() {
     vn4::CommandContext c = CommandContext();

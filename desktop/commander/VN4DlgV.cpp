@@ -126,6 +126,8 @@ CVN4DlgV::CVN4DlgV(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, LP
 
 CVN4DlgV::~CVN4DlgV() {
     FreeAll();
+    // The reports read no headers of a state that is gone.
+    SetHeFoGlobals(nullptr);
 }
 
 BOOL CVN4DlgV::DestroyWindow() {
@@ -166,6 +168,7 @@ BOOL CVN4DlgV::OnInitDialog() {
     g.SetFontTable(m_pFonts);
     g_HeFo.Clear();
     g_HeFo.bLoaded = false;
+    SetHeFoGlobals(m_pGlobals);
     InstallHtmlHelp();
     CBDialog::OnInitDialog();
     SetWindowText(ProgramTitle());

@@ -24,6 +24,7 @@
 #include "SpAView.h"
 #include "SpAnalog.h"
 #include "Tables.h"
+#include "TablesReport.h"
 #include "TblSetup.h"
 #include "ViewDir.h"
 
@@ -202,7 +203,7 @@ void OnTables(CommandContext& c) {
     const CommandSession s = SessionOf(c);
     if (!TablesOpen(s))
         return;
-    auto* w = new CTables(nullptr, kTablesView.templateId, int(kTablesView.menuId), kViewToolbar, c.globals);
+    auto* w = new CCmdTables(nullptr, kTablesView.templateId, int(kTablesView.menuId), kViewToolbar, c.globals);
     CL::_CHECK_MEM(w, 1);
     w->SetTablesTime(SessionStart(c), LastSecond(s));
     RunView(c, w, KindName(c));

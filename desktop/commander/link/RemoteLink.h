@@ -31,8 +31,16 @@ enum RapiEntry : int {
     RAPI_CeWriteFile,
     RAPI_CeCloseHandle,
     RAPI_CeGetLastError,
+    RAPI_CeCreateDirectory = 16,
+    RAPI_CeRemoveDirectory = 17,
+    RAPI_CeMoveFile = 19,
+    RAPI_CeDeleteFile = 21,
     RAPI_CeGetFileSize = 22,
+    RAPI_CeRegOpenKeyEx = 23,
+    RAPI_CeRegCloseKey = 25,
+    RAPI_CeRegQueryValueEx = 29,
     RAPI_CeGetSystemInfo = 32,
+    RAPI_CeSetFileTime = 33,
 };
 
 // The bound entry (null when the library lacks it or is not loaded).

@@ -5,10 +5,15 @@
 #include "Globals.h"
 #include "GlobalsReports.h"
 #include "PrivatePrint.h"
+#include "ReportHooks.h"
 
 CHeFo g_HeFo;
 
 namespace {
+
+const CGlobals* s_globals = nullptr;
+// The engine's default font set: the one made first.
+constexpr int kDefaultFontSet = 0;
 
 CString WithBackslash(CString folder) {
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
@@ -104,4 +109,23 @@ void PrintHeadLines(CPrivatePrint* print, int textSet, int headingSet, bool head
         if (heading)
             print->SkipPoints(2);
     }
+}
+
+void SetHeFoGlobals(const CGlobals* g) { s_globals = g; }
+
+// ---- the report frame's hooks -------------------------------------------------
+
+void ReportLoadHeFo() {
+    if (!g_HeFo.bLoaded)
+        LoadHeFo(s_globals);
+}
+
+void ReportPageHeader(CPrivatePrint* print, int page, bool top) {
+    if (print)
+        PrintPageHeader(print, page, top, kDefaultFontSet);
+}
+
+void ReportHeadLines(CPrivatePrint* print, int fontFixed, int fontProp, bool signatures) {
+    if (print)
+        PrintHeadLines(print, fontFixed, fontProp, !signatures);
 }

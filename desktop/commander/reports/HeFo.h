@@ -63,6 +63,9 @@ CString HeFoSessionFile(const CGlobals* g);
 // exists and is not empty, else from the program folder's; a file of
 // another length leaves the block cleared. Sets the loaded flag.
 void LoadHeFo(const CGlobals* g);
+// The central state whose session the reports' LoadHeFo reads (the main
+// window sets it).
+void SetHeFoGlobals(const CGlobals* g);
 // Writes the block as the whole file; true on success.
 bool SaveHeFo(const CString& path);
 

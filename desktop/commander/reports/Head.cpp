@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "Globals.h"
+#include "ReportHooks.h"
 
 namespace {
 
@@ -250,4 +251,9 @@ void RegisterHeadResources() {
     i.push_back({u"BUTTON", CHead::IDC_SAVE_SESSION, u"Сохранить для сеанса", 370, 308, 105, 14,
                  shown | BS_PUSHBUTTON | tab, 0});
     q5::ui::RegisterDialogTemplate(t);
+}
+
+void ShowHeadFootEditor(CWnd* parent, CGlobals* globals) {
+    CHead dlg(globals, parent);
+    dlg.DoModal();
 }

@@ -28,6 +28,20 @@ CWriteStreamOnFile::~CWriteStreamOnFile() {
     Close();
 }
 
+namespace {
+constexpr std::size_t kStreamBlock = 64 * 1024;
+} // namespace
+
+DWORD CWriteStreamOnFile::SendBuffer() {
+    if (m_buffer.empty())
+        return 0;
+    DWORD done = 0;
+    const BOOL ok = WriteFile(m_hFile, m_buffer.data(), DWORD(m_buffer.size()), &done, nullptr);
+    const DWORD error = ok ? (done == m_buffer.size() ? 0 : DWORD(ERROR_WRITE_FAULT)) : GetLastError();
+    m_buffer.clear();
+    return error;
+}
+
 DWORD CWriteStreamOnFile::WriteStream(const char* bytes, int length, DWORD* written) {
     if (written)
         *written = 0;
@@ -37,17 +51,17 @@ DWORD CWriteStreamOnFile::WriteStream(const char* bytes, int length, DWORD* writ
         length = bytes ? int(std::strlen(bytes)) : 0;
     if (length == 0)
         return 0;
-    DWORD done = 0;
-    if (!WriteFile(m_hFile, bytes, DWORD(length), &done, nullptr))
-        return GetLastError();
+    m_buffer.append(bytes, std::size_t(length));
     if (written)
-        *written = done;
-    return done == DWORD(length) ? 0 : ERROR_WRITE_FAULT;
+        *written = DWORD(length);
+    return m_buffer.size() >= kStreamBlock ? SendBuffer() : 0;
 }
 
 DWORD CWriteStreamOnFile::FlushStream() {
     if (!IsOpen())
         return ERROR_INVALID_HANDLE;
+    if (const DWORD error = SendBuffer())
+        return error;
     return FlushFileBuffers(m_hFile) ? 0 : GetLastError();
 }
 
@@ -104,10 +118,10 @@ DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
 DWORD CWriteStreamOnFile::Close() {
     if (!IsOpen())
         return 0;
-    DWORD error = 0;
+    DWORD error = SendBuffer();
     // What follows the new end of an appended file is the old end or a tail
     // another program left: it goes.
-    if (m_bAppend && !SetEndOfFile(m_hFile))
+    if (m_bAppend && !SetEndOfFile(m_hFile) && !error)
         error = GetLastError();
     if (!CloseHandle(m_hFile) && !error)
         error = GetLastError();
@@ -168,11 +182,14 @@ bool CPMHTML::Open(LPCTSTR fileName, LPCTSTR title) {
     if (m_strFileName.Find(u".html") < 0 && m_strFileName.Find(u".htm") < 0)
         m_strFileName += u".html";
     m_bWriteFailed = false;
+    m_dwOpenError = 0;
 
     auto* stream = new CWriteStreamOnFile;
     const bool append = CL::FileExists(m_strFileName) != 0;
-    if ((append ? stream->OpenAppend(m_strFileName) : stream->Create(m_strFileName)) != 0) {
+    const DWORD error = append ? stream->OpenAppend(m_strFileName) : stream->Create(m_strFileName);
+    if (error != 0) {
         delete stream;
+        m_dwOpenError = error;
         return false;
     }
     m_pStream = stream;

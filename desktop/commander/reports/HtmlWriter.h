@@ -9,10 +9,14 @@
 #include <platform/base.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-// The write stream over one file. A stream opened to append cuts the file at
-// the end of what it wrote when it is closed, so no stale tail stays.
+// The write stream over one file. Writes are gathered and go to the file in
+// blocks (a report is made of many small pieces); a block that cannot be
+// written is reported by the write that sends it or by Close. A stream opened
+// to append cuts the file at the end of what it wrote when it is closed, so no
+// stale tail stays.
 class CWriteStreamOnFile {
 public:
     CWriteStreamOnFile() = default;
@@ -36,8 +40,12 @@ public:
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
 
 private:
+    // Sends the gathered bytes; 0 or the error.
+    DWORD SendBuffer();
+
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     bool m_bAppend = false;
+    std::string m_buffer;
 };
 
 class CPMHTML {
@@ -56,6 +64,8 @@ public:
     // True when a write, the final cut or the close of the file since the
     // last Open failed (kept after Close, so a caller can tell "not saved").
     bool WriteFailed() const { return m_bWriteFailed; }
+    // The system error of the last Open that failed (0 after one that opened).
+    DWORD OpenError() const { return m_dwOpenError; }
     const CString& FileName() const { return m_strFileName; }
 
     // Colours 0x00BBGGRR for the indexes 0..5.
@@ -82,6 +92,8 @@ public:
     // A picture lying beside the report, named without its folder; wider than
     // 640 pixels it is scaled down to 640.
     void Image(LPCTSTR name, int width, int height, bool breaks, int spacing);
+    // The report's own markup (a layout table around others), as it stands.
+    void WriteMarkup(LPCTSTR markup) { Put(markup ? std::u16string_view(markup) : std::u16string_view()); }
 
     // Filled by the reports: font-set index (2 is the fixed-pitch face),
     // style (0 normal, 1 bold, 2 large, 3 large bold), cells in PRE.
@@ -99,6 +111,7 @@ private:
     int m_nColumns = 0;
     BYTE m_bInPre = 0;
     bool m_bWriteFailed = false;
+    DWORD m_dwOpenError = 0;
     CString m_Palette[6];
 };
 

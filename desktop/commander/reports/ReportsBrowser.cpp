@@ -6,6 +6,7 @@
 #include "DataD.h"
 #include "Globals.h"
 #include "GlobalsReports.h"
+#include "ReportHooks.h"
 #include "VN4DlgV.h"
 
 #include <platform/registry.h>
@@ -313,4 +314,9 @@ void RegisterReportsResources() {
     i.push_back({u"BUTTON", CReports::IDC_DELETE_ALL, u"Удалить все", 173, 193, 70, 14,
                  shown | BS_PUSHBUTTON | tab, 0});
     q5::ui::RegisterDialogTemplate(t);
+}
+
+void ShowReportsBrowser(CWnd* parent, CGlobals* globals) {
+    CReports dlg(globals, parent);
+    dlg.DoModal();
 }

@@ -1,3 +1,4 @@
+#include "ReportFrame.h"
 #include "MainResources.h"
 #include "CommanderViewResources.h"
 #include "Head.h"
@@ -113,6 +114,7 @@ void RegisterResources() {
     RegisterP862TResources();
     RegisterP862TestResources();
     RegisterRemoteDirResources();
+    RegisterDlgPrintResources();
     RegisterHeadResources();
     RegisterReportsResources();
 }

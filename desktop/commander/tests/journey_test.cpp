@@ -22,6 +22,10 @@
 #include "ProcessRules.h"
 #include "VoiceStore.h"
 #include "ViewDir.h"
+#include "ReportFrame.h"
+
+#include <PrintTesting.h>
+#include <platform/commdlg.h>
 
 #include <platform/dialog.h>
 #include <platform/reference_image.h>
@@ -296,6 +300,85 @@ TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened[0], vn4::kP862TestView.templateId);
     EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(voiceSession.GetString()));
+}
+
+// The results tables of the E1 session as reports: the file report twice
+// (two numbered reports, one summary with the title block once and both
+// bodies, "Prop.dat"), the settings report's command, and a print to a PDF
+// file whose texts come back in order.
+TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
+    const std::string e1 = RecordedSession("e1", "");
+    ASSERT_FALSE(e1.empty()) << "the stand-in recorded no E1 session";
+    const CString session = Place(e1, "10_00_00", "2026_11_02");
+    q5::test::MessageBoxRecorder boxes;
+    Open();
+    m_dlg->ShowWindow(SW_SHOW);
+    Pump();
+    LoadThroughBrowser(session);
+
+    const std::string pdf = Linux(u"C:\\tables.pdf");
+    actions[CDlgPrint::IDD] = [](HWND dialog) {
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    };
+    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
+        HWND list = ::GetDlgItem(dialog, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
+        ::SetDlgItemText(dialog, edt1, u"C:\\tables.pdf");
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    actions[vn4::kTablesView.templateId] = [](HWND view) {
+        for (UINT command : {32785u, 32785u, 1616u, 1610u})
+            ::SendMessage(view, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    };
+    opened.clear();
+    Press(CVN4DlgV::IDC_TABLES);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kTablesView.templateId);
+
+    CString reports = session;
+    reports.Replace(u"Q5Archive\\", u"Q5Archive\\Reports\\");
+    const auto own0 = ReadBytes(Linux(reports + u"Report000.html"));
+    const auto own1 = ReadBytes(Linux(reports + u"Report001.html"));
+    const auto summaryBytes = ReadBytes(Linux(reports + u"_SUMMARY.html"));
+    const std::string summary(summaryBytes.begin(), summaryBytes.end());
+    ASSERT_FALSE(own0.empty());
+    ASSERT_FALSE(own1.empty());
+    auto count = [](const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    // "Zentor Q-5 №0151201" and "Канал A" in code page 1251.
+    const std::string title = "Zentor Q-5 \xB9" "0151201";
+    const std::string channelA = "\xCA\xE0\xED\xE0\xEB A";
+    EXPECT_EQ(count(summary, title), 1u);
+    EXPECT_EQ(count(summary, channelA), 2u);
+    EXPECT_EQ(count(summary, "</body>"), 1u);
+    EXPECT_EQ(count(std::string(own1.begin(), own1.end()), title), 1u);
+    EXPECT_EQ(ReadBytes(Linux(reports + u"Prop.dat")).size(), 8u);
+    ASSERT_GE(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[0].rfind(u"Сохранено в файлах Report000.html, _SUMMARY.html\nв папке ", 0), 0u);
+
+    // Q5_REPORT_SCREENS names a folder to keep the report and the printout in.
+    if (const char* folder = std::getenv("Q5_REPORT_SCREENS")) {
+        std::error_code e;
+        fs::copy_file(Linux(reports + u"_SUMMARY.html"), std::string(folder) + "/journey_SUMMARY.html",
+                      fs::copy_options::overwrite_existing, e);
+        fs::copy_file(pdf, std::string(folder) + "/journey_tables.pdf", fs::copy_options::overwrite_existing, e);
+    }
+    const auto pages = q5::test::ReadPdfWords(pdf);
+    ASSERT_FALSE(pages.empty());
+    const std::string text = pages[0].Text();
+    std::size_t at = 0;
+    for (const char* word : {"Zentor", "№0151201", "Сеанс", "Канал", "A"}) {
+        const std::size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word << " in " << text;
+        at = found;
+    }
 }
 
 } // namespace

@@ -62,6 +62,30 @@ CString Bits(std::uint32_t pattern, int count, int spaceAfter) {
     return s;
 }
 
+// " " and the name of each inserted error kind followed by "| ".
+CString KindList(const tagInsertionPart& ins) {
+    CString kinds = u" ";
+    for (int k = 0; k < 6; ++k)
+        if (ins.usSendErrors & (1u << k))
+            kinds += CString(CCommonD::thSEND_ERRORS(k)) + u"| ";
+    return kinds;
+}
+
+// The rate of error kind k: name, mantissa and exponent, as "CRC4:1*E-3".
+CString RateItem(const tagInsertionPart& ins, int k) {
+    CString item;
+    item.Format(u"%s:%d*", CCommonD::thSEND_ERRORS(k), int(ins.bErrRate[k][0]));
+    const int exponent = ins.bErrRate[k][1];
+    if (exponent >= 1 && exponent <= 8) {
+        CString e;
+        e.Format(u"E-%d", exponent);
+        item += e;
+    } else {
+        item += kUnknown;
+    }
+    return item;
+}
+
 // A value with its number of decimals: the template names the decimals.
 CString Scaled(LPCTSTR templ, int decimals, double stored) {
     CString format;
@@ -150,10 +174,7 @@ int CCanalsSource::GetCanalTexts(tagHandState* hand, int port, int width, CStrin
         const CString modeWord = Word(CCommonD::thSE_strSendErrorsON, ins.usSendErrorsON, 3);
         bool anyKind = false;
         if (ins.usSendErrorsON == 2) {
-            CString kinds = u" ";
-            for (int k = 0; k < 6; ++k)
-                if (ins.usSendErrors & (1u << k))
-                    kinds += CString(CCommonD::thSEND_ERRORS(k)) + u"| ";
+            CString kinds = KindList(ins);
             if (kinds.GetLength() > 1) {
                 anyKind = true;
                 kinds.Truncate(kinds.GetLength() - 2);
@@ -170,17 +191,7 @@ int CCanalsSource::GetCanalTexts(tagHandState* hand, int port, int width, CStrin
                     lines.Add(CString(u"Ввод ошибок: ") + modeWord + Suffix(true, hs.usError),
                               modeChanged || hs.usError != hsWas.usError);
                 anyKind = true;
-                const int exponent = ins.bErrRate[k][1];
-                CString item;
-                item.Format(u"%d*", int(ins.bErrRate[k][0]));
-                item = CString(CCommonD::thSEND_ERRORS(k)) + u":" + item;
-                if (exponent >= 1 && exponent <= 8) {
-                    CString e;
-                    e.Format(u"E-%d", exponent);
-                    item += e;
-                } else {
-                    item += kUnknown;
-                }
+                const CString item = RateItem(ins, k);
                 if (work.GetLength() + item.GetLength() + 2 > width) {
                     lines.Add(work, itemsChanged);
                     work = CString(u"  ") + item + u"| ";
@@ -375,3 +386,130 @@ int CCanalsSource::GetTwoCanalTextsDistortion(CStringArray& out, UINT& mask, int
     }
     return 0;
 }
+
+#ifdef Q5_DESKTOP
+namespace {
+
+// "(+)" or "(-)" for the polarity code of a hand state, else two blanks.
+CString Polarity(std::uint16_t code) {
+    return code == 5 ? CString(u"(+)") : code == 4 ? CString(u"(-)") : CString(u"  ");
+}
+
+} // namespace
+
+int CCanalsSource::GetCanalTextsPrint(int port, int width, CStringArray* out, int& second) {
+    const int p = port == 0 ? 0 : 1;
+    tagCanalData cd{};
+    tagCanalData was{};
+    int setupSecond = second;
+    GetCanalData(p, false, &cd, &was, setupSecond);
+    tagHandState hs{};
+    tagHandState hsWas{};
+    int handSecond = second;
+    GetHandStateSaved(&hs, &hsWas, handSecond);
+    const tagInsertionPart& ins = cd.ins;
+    // The hand state counts only where it changed the insertion shown.
+    const bool sameDefect = ins.usDefect == 0 || hs.usDefect == hsWas.usDefect;
+    const bool sameErrors = ins.usSendErrorsON == 0 || hs.usError == hsWas.usError;
+    second = sameDefect && sameErrors ? setupSecond : std::max(setupSecond, handSecond);
+    if (!out)
+        return cd.usON;
+
+    CStringArray& lines = *out;
+    if (cd.usON == 0) {
+        lines.Add(u"Выключен");
+        return 0;
+    }
+    const bool sends = cd.usMode == 0 || cd.usMode == 2;
+    lines.Add(u"Включен");
+    lines.Add(CString(u"Режим:") + Word(CCommonD::thTYPE_REG, cd.usMode, 3));
+    lines.Add(CString(u"Линейный код: ") + Word(CCommonD::thTYPE_LCODE, cd.usLineCode, 2));
+    lines.Add(CString(u"Структура цикла: ") + Word(CCommonD::thTYPY_CYCLE_STR, cd.usCycleStr, 5));
+    if (sends)
+        lines.Add(CString(u"Синхронизация передатчика: ") + Word(CDataD::thALL_TR_SINC, cd.bTrSinc, 4));
+    lines.Add(CString(u"Подключение приемника:  ") + Word(CCommonD::thPLUG, cd.usPlugB, 2));
+    lines.Add(CString(u"Чувствительность: ") + (cd.usSens ? u"-43дБ(ДЛ)" : u"-12дБ(КЛ)"));
+    lines.Add(CString(u"Доп. усиление приемника:") + Word(CDataD::thALL_RC_AMP, cd.usAmp, 4) + u". ");
+    if (cd.usMode == 0) {
+        CString indication = u"Индикация неисправности: ";
+        if (cd.cc.sAIS)
+            indication += u"AIS";
+        if (cd.cc.sRAI)
+            indication += u"RAI";
+        if (!cd.cc.sAIS && !cd.cc.sRAI)
+            indication += u"нет";
+        lines.Add(indication);
+        if (cd.usCycleStr != 0)
+            lines.Add(CString(u"Заполнение КИ: ") + Bits(cd.cc.usFill, 8, -1));
+    }
+    if (sends) {
+        if (ins.usDefect < 10) {
+            lines.Add(CString(u"Ввод дефектов:") + CCommonD::thE1_strDEFFECTS(ins.usDefect) +
+                      (ins.usDefect != 0 ? Polarity(hs.usDefect) : CString(u"  ")));
+            if (ins.usDefect != 0)
+                lines.Add(CString(u" продолжительность:") + Word(CCommonD::thSTR_TIME_DEFERR, ins.usTimeDefErr, 8));
+        }
+        const CString modeWord = Word(CCommonD::thSE_strSendErrorsON, ins.usSendErrorsON, 3);
+        bool anyKind = false;
+        if (ins.usSendErrorsON == 2) {
+            CString kinds = KindList(ins);
+            if (kinds.GetLength() > 1) {
+                anyKind = true;
+                kinds.SetAt(kinds.GetLength() - 1, u'.');
+                lines.Add(CString(u"Ввод ошибок: ") + modeWord);
+                lines.Add(kinds);
+            }
+        } else if (ins.usSendErrorsON == 1) {
+            CString packed = u"  ";
+            for (int k = 0; k < 6; ++k) {
+                if (!(ins.usSendErrors & (1u << k)))
+                    continue;
+                if (!anyKind)
+                    lines.Add(CString(u"Ввод ошибок:  ") + modeWord + Polarity(hs.usError));
+                anyKind = true;
+                const CString item = RateItem(ins, k);
+                if (packed.GetLength() + item.GetLength() + 2 > width) {
+                    lines.Add(packed);
+                    packed = u"  ";
+                }
+                packed += item + u"| ";
+            }
+            if (anyKind) {
+                if (packed.GetLength() > 2) {
+                    packed.Truncate(packed.GetLength() - 2);
+                    lines.Add(packed);
+                }
+                lines.Add(CString(u" продолжительность:") + Word(CCommonD::thSTR_TIME_DEFERR, ins.usTimeErr, 8));
+            }
+        }
+        if (!anyKind)
+            lines.Add(CString(u"Ввод ошибок: ") + CCommonD::thSE_strSendErrorsON(0) + u".");
+        if (cd.uMPTrTS == 0)
+            lines.Add(u"Передача ПСП: нет");
+        else
+            lines.Add(cd.sMPTrInv ? u"Передача ПСП: да,инверсия" : u"Передача ПСП: да,без инверсии");
+    }
+    if (cd.uMPRcTS == 0)
+        lines.Add(u"Прием ПСП: нет");
+    else
+        lines.Add(cd.sMPRcInv ? u"Прием ПСП:   да,инверсия" : u"Прием ПСП: да,без инверсии");
+    if ((sends && cd.uMPTrTS != 0) || cd.uMPRcTS != 0) {
+        lines.Add(CString(u"Тип ПСП: ") + (cd.usMPType < 8 ? CDataD::thALL_MP_TYPE(cd.usMPType) : u""));
+        CString number;
+        int count = 0;
+        if (cd.usMPType == 7) {
+            number.Format(u" Число повторов: %d", int(cd.usMPBits));
+            lines.Add(number);
+            count = cd.usMPBits != 0 ? 32 : 0;
+        } else if (cd.usMPType == 6) {
+            number.Format(u" Число бит:  %d", int(cd.usMPBits));
+            lines.Add(number);
+            // The pattern word holds 32 bits; a larger count shows those.
+            count = std::min<int>(cd.usMPBits, 32);
+        }
+        if (count > 0)
+            lines.Add(Bits(cd.uMPPattern, count, cd.usMPType == 7 ? 16 : -1));
+    }
+    return cd.usON;
+}
+#endif

@@ -145,7 +145,10 @@ BYTE CCanalsSource::GetTwoTS_TR(UINT** masks, int second, bool live) {
     return result;
 }
 
+#ifndef Q5_DESKTOP
 int CCanalsSource::GetCanalTextsPrint(int, int, CStringArray*, int&) {
-    // The instrument prints no reports; the desktop build supplies the lines.
+    // The instrument prints no reports; the desktop build's lines are in
+    // CanalTexts.cpp.
     return 0;
 }
+#endif

@@ -32,7 +32,9 @@ public:
     bool GetABCD_34(int port, UINT& throughMask, int& through, BYTE* abcd, UINT& changed, int second, bool live);
     // Points at the two voice-frequency transmit words (A, B); bits = changed.
     BYTE GetTwoTS_TR(UINT** masks, int second, bool live);
-    // Printable set-up lines of a port; the instrument has none.
+    // Printable set-up lines of a port in force at the second (appended; the
+    // second becomes that of the set-up shown); answers the port's on field.
+    // The instrument has none and answers 0.
     int GetCanalTextsPrint(int port, int width, CStringArray* lines, int& second);
 
     // Set-up lines (appended) with the mask of the lines that changed

@@ -495,8 +495,9 @@ void CSetupGisto::OnPaint() {
         return;
     const COLORREF background = m_pGlobals->m_BackColors[m_bLight ? 1 : 0];
     const tagTwoCanalColors& c = m_pGlobals->m_Colors;
-    const COLORREF colourA = m_bLight ? c.crA2 : c.crA1;
-    const COLORREF colourB = m_bLight ? c.crB2 : c.crB1;
+    // The current colours are A dark, B dark, A light, B light.
+    const COLORREF colourA = m_bLight ? c.crB1 : c.crA1;
+    const COLORREF colourB = m_bLight ? c.crB2 : c.crA2;
     if (m_chkA.m_hWnd && m_chkA.IsWindowVisible())
         CL::PM_PaintCanalRect1(dc, &m_chkA, background, colourA, m_pGlobals->m_LineWidth);
     if (m_chkB.m_hWnd && m_chkB.IsWindowVisible())

@@ -358,7 +358,8 @@ void CViewCycle::SetColorsAndLW() {
     CGlobals& g = *m_pGlobals;
     const bool dark = g.m_pGeneralReg && g.m_pGeneralReg->bDarkTables;
     if (m_pRows)
-        m_pRows->Set3Colors(dark ? g.m_Colors.crA1 : g.m_Colors.crA2, dark ? g.m_Colors.crB1 : g.m_Colors.crB2,
+        // The current colours are A dark, B dark, A light, B light.
+        m_pRows->Set3Colors(dark ? g.m_Colors.crA1 : g.m_Colors.crB1, dark ? g.m_Colors.crA2 : g.m_Colors.crB2,
                             ::GetSysColor(COLOR_BTNFACE));
     if (m_pTable)
         m_pTable->SetBgColor(g.m_BackColors[dark ? 0 : 1]);

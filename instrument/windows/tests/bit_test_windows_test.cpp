@@ -287,6 +287,53 @@ TEST_F(BitTestWindows, EventsAndHelp) {
     g->m_FTDIOpen = 0;
 }
 
+TEST_F(BitTestWindows, FrameViewRowsTakeTheirPortsColourOnTheTablesBackground) {
+    // The current colours in their order: A dark, B dark, A light, B light.
+    g->m_Colors.crA1 = 0x0000A1;
+    g->m_Colors.crA2 = 0x0000B1;
+    g->m_Colors.crB1 = 0x0000A2;
+    g->m_Colors.crB2 = 0x0000B2;
+    struct Case {
+        BYTE dark;
+        WORD port;
+        COLORREF expected;
+    };
+    for (const Case& c : {Case{1, 1, 0x0000A1}, Case{1, 2, 0x0000B1}, Case{0, 1, 0x0000A2}, Case{0, 2, 0x0000B2}}) {
+        SCOPED_TRACE(testing::Message() << "dark " << int(c.dark) << " port " << c.port);
+        reg.bDarkTables = c.dark;
+        host.usCycleCanal = c.port;
+        host.bCycleView = 0;
+        auto& w = Open(view, kViewFixture);
+        ASSERT_NE(w.Rows(), nullptr);
+        EXPECT_EQ(w.Rows()->GetColor(1), c.expected);
+        w.DestroyWindow();
+        view.reset();
+    }
+}
+
+TEST_F(BitTestWindows, FrameViewTimeNeverCoversTheRowsControls) {
+    auto& w = Open(view, kViewFixture);
+    auto place = [&](UINT id) {
+        CRect r;
+        w.GetDlgItem(int(id))->GetWindowRect(&r);
+        w.ScreenToClient(&r);
+        return r;
+    };
+    for (int width : {640, 480, 360}) {
+        SCOPED_TRACE(width);
+        w.MoveWindow(0, 0, width, 400);
+        CRect client;
+        w.GetClientRect(&client);
+        const CRect time = place(CViewCycle::IDC_DATETIME);
+        EXPECT_LE(time.right, client.right);
+        for (UINT id : {CViewCycle::IDC_VIEW, CViewCycle::IDC_BASE}) {
+            const CRect control = place(id);
+            CRect overlap;
+            EXPECT_FALSE(overlap.IntersectRect(&time, &control)) << id;
+        }
+    }
+}
+
 TEST_F(BitTestWindows, FrameViewLiveRowsWaitingAndBadCaptures) {
     OpenLink();
     host.usCycleCanal = 1;

@@ -7,6 +7,7 @@
 
 #include "CL.h"
 #include "FileSizeLimit.h"
+#include "GoldenFile.h"
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
@@ -22,15 +23,8 @@
 
 namespace {
 
-std::string ReadBytes(LPCTSTR windowsPath) {
-    std::ifstream in(q5::MapPath(std::u16string_view(windowsPath)), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void PutBytes(LPCTSTR windowsPath, const std::string& bytes) {
-    std::ofstream out(q5::MapPath(std::u16string_view(windowsPath)), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using q5::test::ExpectGolden;
+using q5::test::ReadBytes;
 
 std::size_t Count(const std::string& text, const std::string& piece) {
     std::size_t n = 0;
@@ -39,34 +33,9 @@ std::size_t Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
-void ExpectGolden(const std::string& name, const std::string& bytes) {
-    const std::string path = std::string(Q5_TEST_DATA_DIR) + "/" + name;
-    if (std::getenv("Q5_UPDATE_REFERENCE")) {
-        std::filesystem::create_directories(Q5_TEST_DATA_DIR);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing: run with Q5_UPDATE_REFERENCE=1";
-    const std::string golden{std::istreambuf_iterator<char>(in), {}};
-    std::size_t at = 0;
-    while (at < golden.size() && at < bytes.size() && golden[at] == bytes[at])
-        ++at;
-    if (at == golden.size() && at == bytes.size())
-        return;
-    auto around = [at](const std::string& s) {
-        const std::size_t from = at < 20 ? 0 : at - 20;
-        std::string shown = "\"";
-        for (unsigned char c : s.substr(from, 40)) {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n")
-                     : c < 0x20 || c >= 0x7F ? std::string("\\x") + hex[c >> 4] + hex[c & 15]
-                                             : std::string(1, char(c));
-        }
-        return shown + "\"";
-    };
-    ADD_FAILURE() << name << ": first difference at byte " << at << " (golden " << golden.size() << " bytes, written "
-                  << bytes.size() << ")\n  golden:  " << around(golden) << "\n  written: " << around(bytes);
+void PutBytes(LPCTSTR windowsPath, const std::string& bytes) {
+    std::ofstream out(q5::MapPath(std::u16string_view(windowsPath)), std::ios::binary | std::ios::trunc);
+    out << bytes;
 }
 
 constexpr char kHead[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.1 Final//RU  \"><META \"charset=Windows-1251\">"

@@ -6,7 +6,10 @@
 #include "WidgetsFixture.h"
 #include "help_recorder.h"
 
+#include <platform/screen.h>
+
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -265,6 +268,47 @@ TEST_F(AnalysisSettingsTest, ChannelChecksAndAlarmRows) {
     Press(p, CSetupGisto::kFirstAlarm + 1);
     EXPECT_EQ(m_pr.iAlarm[1], 1);
     EXPECT_EQ(p.m_chkAlarm[1].GetCheck(), BST_CHECKED);
+}
+
+TEST_F(AnalysisSettingsTest, ChannelSamplesInTheChosenBackgroundsColours) {
+    // The current colours in their order: A dark, B dark, A light, B light.
+    G().m_Colors = {RGB(0xA1, 0, 0), RGB(0xB1, 0, 0), RGB(0xA2, 0, 0), RGB(0xB2, 0, 0)};
+    OpenSession(11, true, true);
+    m_pr.bCanalA = 1;
+    m_pr.bCanalB = 1;
+    const COLORREF all[4] = {RGB(0xA1, 0, 0), RGB(0xB1, 0, 0), RGB(0xA2, 0, 0), RGB(0xB2, 0, 0)};
+    struct Case {
+        BYTE light;
+        COLORREF a, b;
+    };
+    for (const Case& c : {Case{0, all[0], all[1]}, Case{1, all[2], all[3]}}) {
+        SCOPED_TRACE(testing::Message() << "light " << int(c.light));
+        CSetupGisto& p = Page();
+        p.m_bLight = c.light;
+        p.m_chkA.SetCheck(BST_CHECKED);
+        p.m_chkB.SetCheck(BST_CHECKED);
+        p.Invalidate();
+        p.UpdateWindow();
+        Pump();
+        const auto screen = q5::ui::GetScreen();
+        // The colours found in the band right of each check, where its sample is.
+        auto seen = [&](CButton& check) {
+            std::set<COLORREF> found;
+            CRect r;
+            check.GetWindowRect(&r);
+            r.left = r.right;
+            r.right += r.Width() + 40;
+            for (int y = std::max(0L, long(r.top)); y < r.bottom && y < screen->Height(); ++y)
+                for (int x = std::max(0L, long(r.left)); x < r.right && x < screen->Width(); ++x)
+                    for (COLORREF colour : all)
+                        if (screen->Get(x, y) == q5::PixelFromColor(colour))
+                            found.insert(colour);
+            return found;
+        };
+        EXPECT_EQ(seen(p.m_chkA), std::set<COLORREF>{c.a});
+        EXPECT_EQ(seen(p.m_chkB), std::set<COLORREF>{c.b});
+        m_page.reset();
+    }
 }
 
 TEST_F(AnalysisSettingsTest, OnlyChannelBWithData) {

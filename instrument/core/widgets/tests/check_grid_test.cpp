@@ -167,6 +167,28 @@ TEST_F(CheckGridTest, CellTexts) {
 
 }
 
+TEST_F(CheckGridTest, NumbersWiderThanACellAreDrawnSmallerToFit) {
+    m_grid = std::make_unique<CMultyCheck>();
+    std::vector<BYTE> states(32, 0);
+    m_grid->SetPreCreateParam(states.data(), POINT{200, 10}, 17, 16, 32, 16);
+    ASSERT_TRUE(m_grid->Create(u"", m_parent.get(), 4500));
+    CFont big;
+    big.CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Tahoma");
+    m_grid->m_pFont = &big;
+    m_grid->SetFirstNumber(0);
+    m_grid->ShowWindow(SW_SHOW);
+    m_grid->Invalidate();
+    Pump();
+    CClientDC dc(m_grid.get());
+    CFont* old = dc.SelectObject(&big);
+    ASSERT_GT(dc.GetTextExtent(CString(u"31")).cx, m_grid->m_szCell.cx - 3); // the case in question
+    ASSERT_NE(m_grid->m_fitFont.GetSafeHandle(), nullptr);
+    dc.SelectObject(&m_grid->m_fitFont);
+    EXPECT_LE(dc.GetTextExtent(CString(u"31")).cx, m_grid->m_szCell.cx - 3);
+    dc.SelectObject(old);
+    m_grid->m_pFont = nullptr;
+}
+
 // ---- check window ---------------------------------------------------------------
 
 class CheckWindowTest : public CheckGridTest {

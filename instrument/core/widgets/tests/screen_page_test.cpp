@@ -264,6 +264,28 @@ TEST_F(ScreenPageTest, CustomColoursRunTheColourEditorNested) {
     }
 }
 
+TEST_F(ScreenPageTest, APortraitWidthHoldsEveryControlAndKeepsTheSidesApart) {
+    CGeneralSetup0& page = Open();
+    const int width = 470; // a portrait screen's dialog, inside its frame
+    page.FitWidth(width);
+    auto place = [&](HWND h) {
+        CRect r;
+        ::GetWindowRect(h, &r);
+        page.ScreenToClient(&r);
+        return r;
+    };
+    for (HWND h = ::GetWindow(page.m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(h))
+            continue;
+        const CRect r = place(h);
+        EXPECT_GE(r.left, 0) << ::GetDlgCtrlID(h);
+        EXPECT_LE(r.right, width) << ::GetDlgCtrlID(h);
+    }
+    const CRect dark = place(page.GetDlgItem(CGeneralSetup0::IDC_SLIDER_A_DARK)->m_hWnd);
+    const CRect light = place(page.GetDlgItem(CGeneralSetup0::IDC_SLIDER_A_LIGHT)->m_hWnd);
+    EXPECT_LT(dark.right, light.left);
+}
+
 TEST_F(ScreenPageTest, PageWithItsSamples) {
     m_GeneralReg.bColorA_Dark = 4;
     m_GeneralReg.bColorB_Dark = 5;

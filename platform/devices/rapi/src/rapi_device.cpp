@@ -65,6 +65,7 @@ struct State {
     std::map<std::uintptr_t, std::unique_ptr<OpenFile>> files;
     std::map<std::uintptr_t, std::u16string> keys; // open registry keys by folded path
     std::uintptr_t nextKey = 0x10000;
+    DWORD calls = 0; // calls that reached the device since the last arming
     Fault sizeFault, readFault, signalFault, callFault, writeFault;
 };
 
@@ -97,6 +98,8 @@ bool Fires(Fault& f, int kind) {
 // while the link is up; otherwise sets the errors. Faults armed for calls of
 // any kind fire here.
 bool Linked(State& s) {
+    if (s.initialized && !s.lost)
+        ++s.calls;
     if (s.initialized && !s.lost && s.callFault.countdown != 0 && --s.callFault.countdown == 0) {
         switch (s.callFault.kind) {
         case RAPI_FAULT_LOST_AT_CALL:
@@ -952,6 +955,15 @@ __attribute__((visibility("default"))) void Q5RapiInjectFault(int fault, DWORD n
         s.lost = false;
         break;
     }
+    s.calls = 0;
+}
+
+// Tests only: the calls that reached the device since the last arming, so
+// that a test can arm a fault at each of them in turn.
+__attribute__((visibility("default"))) DWORD Q5RapiCalls() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.calls;
 }
 
 } // extern "C"

@@ -660,6 +660,31 @@ TEST_F(RapiLibrary, LinkFaultsOnBothChannels) {
     EXPECT_EQ(Slurp(m_device + "/SD_Card/w.bin"), "abxy");
 }
 
+// The calls that reach the device are counted from each arming, so that a
+// test can lose the link at every one of them in turn; a lost link counts
+// nothing more.
+TEST_F(RapiLibrary, CountsTheCallsThatReachTheDevice) {
+    auto calls = reinterpret_cast<PFN_Q5RapiCalls>(::GetProcAddress(m_lib, "Q5RapiCalls"));
+    ASSERT_NE(calls, nullptr);
+    fs::create_directories(m_device + "/SD_Card");
+    EXPECT_EQ(calls(), 0u);
+    EXPECT_FALSE(createDir(u"\\SD_Card", nullptr)); // before the connection: not counted
+    EXPECT_EQ(calls(), 0u);
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(createDir(u"\\SD_Card\\a", nullptr));
+    EXPECT_FALSE(createDir(u"\\SD_Card\\a", nullptr)); // a refused call reached the device too
+    EXPECT_EQ(lastError(), DWORD(ERROR_ALREADY_EXISTS)); // the error channels are no calls
+    EXPECT_EQ(calls(), 2u);
+    fault(RAPI_FAULT_LOST_AT_CALL, 2, 0);
+    EXPECT_EQ(calls(), 0u);
+    EXPECT_TRUE(removeDir(u"\\SD_Card\\a"));
+    EXPECT_FALSE(createDir(u"\\SD_Card\\b", nullptr));
+    EXPECT_EQ(rapiError(), RAPI_E_LINK_LOST);
+    EXPECT_FALSE(createDir(u"\\SD_Card\\c", nullptr));
+    EXPECT_EQ(calls(), 2u);
+    EXPECT_FALSE(fs::exists(m_device + "/SD_Card/b"));
+}
+
 // No call reaches past the device folder, by ".." or through a link, and
 // the registry's folder is no file of the device.
 TEST_F(RapiLibrary, StaysInsideTheDevice) {

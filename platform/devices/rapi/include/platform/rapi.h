@@ -101,4 +101,6 @@ using PFN_CeRegCloseKey = LONG (*)(HKEY);
 // Tests only: arm a fault (RAPI_FAULT_NONE clears all). `nth` counts the
 // calls from the arming, 1 = the next one.
 using PFN_Q5RapiInjectFault = void (*)(int fault, DWORD nth, DWORD code);
+// Tests only: the calls that reached the device since the last arming.
+using PFN_Q5RapiCalls = DWORD (*)();
 }

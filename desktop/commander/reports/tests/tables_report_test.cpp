@@ -1,0 +1,499 @@
+// The report frame and the results-tables report: the writer pair's
+// routing, the options dialog's rules, the file path with its summary and
+// its failures, the print path's outcomes, and golden reports of the
+// results tables.
+#include "ReportFrame.h"
+#include "TablesReport.h"
+
+#include "ReportSession.h"
+#include "GoldenFile.h"
+
+#include "Address.h"
+#include "CL.h"
+#include "Globals.h"
+#include "GlobalsReports.h"
+#include "MainSource.h"
+
+#include <PrintTesting.h>
+#include <platform/commdlg.h>
+#include <platform/dialog.h>
+#include <platform/hwnd.h>
+#include <platform/testing_ui.h>
+#include <platform/kernel.h>
+#include <platform/paths.h>
+#include <platform/print.h>
+#include <platform/screen.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using q5::test::ExpectGolden;
+
+const CString& kSession = kReportSession;
+const CString& kReports = kReportFolder;
+
+std::string Linux(const CString& path) {
+    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
+}
+std::string ReadFile(const CString& path) {
+    std::ifstream in(Linux(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void WriteFile(const CString& path, const std::string& bytes) {
+    CL::MyCreateDirectory(path.Left(path.ReverseFind(u'\\') + 1));
+    std::ofstream(Linux(path), std::ios::binary) << bytes;
+}
+// An "Info.txt" as the instrument writes it: UTF-16 without a terminator.
+std::string Utf16(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        out += char(c & 0xFF);
+        out += char(c >> 8);
+    }
+    return out;
+}
+// UTF-8 text as the report's code page 1251 bytes.
+std::string Cp1251(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80)
+            out += char(c);
+        else if (c >= 0x410 && c <= 0x44F)
+            out += char(0xC0 + (c - 0x410));
+        else if (c == 0x401)
+            out += char(0xA8);
+        else if (c == 0x451)
+            out += char(0xB8);
+        else if (c == 0x2116)
+            out += char(0xB9);
+        else
+            out += '?';
+    }
+    return out;
+}
+std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// Answers the options dialog with its action button and, when the print
+// dialog comes, chooses the PDF printer writing file (a Windows path).
+void ScriptPrint(const std::u16string& file) {
+    q5::ui::SetModalHook([file](HWND d, UINT id) {
+        if (id == CDlgPrint::IDD) {
+            ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            return;
+        }
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(d, edt1, file.c_str());
+            ::SendMessage(d, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(d, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+}
+
+// The program's main window, which shows the boxes of the file layer: here
+// it keeps their texts.
+class CMainWindow : public CWnd {
+public:
+    CMainWindow() {
+        CreateEx(0, AfxRegisterWndClass(0), u"VN4", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr);
+        q5::SetMainWindow(m_hWnd);
+    }
+    ~CMainWindow() override {
+        q5::SetMainWindow(nullptr);
+        DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_MESSAGE_BOX) {
+            auto* text = reinterpret_cast<char16_t*>(l);
+            texts.emplace_back(text);
+            delete[] text;
+            return 0;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<std::u16string> texts;
+};
+
+// The report over fixture data, with a share of the norm the test chooses.
+class FixtureReport : public CTablesReport {
+public:
+    explicit FixtureReport(CGlobals* g) : CTablesReport(nullptr, g) {}
+    TablesReportData data;
+    double share = -1.0;
+    using CReportFrame::m_Flags;
+
+protected:
+    TablesReportData Collect() override { return data; }
+    double NormResults(tag92&, CString& first, CString& second) override {
+        first = u"USR = 0.5%   ESR = 0.04%";
+        second = u"SESR= 0.002%   BBER= 0.0002%";
+        return share;
+    }
+};
+
+class TablesReportTest : public ::testing::Test, protected ReportSession {
+protected:
+    void SetUp() override {
+        RegisterDlgPrintResources();
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        ASSERT_EQ(CAddress::COMMON_SAVING_FOLDER().Str(), u"C:\\Korvane\\Q5Archive\\");
+        ASSERT_TRUE(loaded);
+        g_bColorPrint = 0;
+        g_bToPrinter = 0;
+        q5::ui::SetModalHook([this](HWND dialog, UINT id) {
+            dialogs.push_back(id);
+            if (id == CDlgPrint::IDD && onOptions)
+                onOptions(dialog);
+            if (::IsWindow(dialog))
+                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+        });
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        CAddress::SetModulePath(CString());
+    }
+
+    // Two channels of the error-count table: plain, warning and exceeded
+    // cells, a division sign and a text longer than a cell.
+    static TablesReportData ErrorCounts() {
+        TablesReportData d;
+        d.kind = 2;
+        for (int ch = 0; ch < 2; ++ch) {
+            d.channel[ch] = d.tableExists[ch] = true;
+            d.status[ch] = ch == 0 ? u"Принят" : u"Не принят";
+            d.statusShown[ch] = true;
+            d.channelColour[ch] = ch == 0 ? 0 : 2;
+            d.rows[ch] = {
+                {{u"FAS"}, {u"        12   1.2E-05"}, {u"     3   0.003", 1}},
+                {{u"CRC4"}, {u"       345   3.4E-04", 2}, {u"    17   0.017"}},
+                {{u"E-bit ÷ ÷"}, {CString((std::u16string(58, u'8') + u"÷12").c_str())}, {u"     0   0.000"}},
+            };
+        }
+        d.normsExist[0] = d.normsExist[1] = true;
+        d.norms.bOn = 1;
+        d.normType = u"Долговременные нормы, 1 сутки";
+        d.normTypeShown = true;
+        d.periodSeconds = 600;
+        return d;
+    }
+
+    std::vector<UINT> dialogs;
+    std::function<void(HWND)> onOptions;
+};
+
+// ---- the writer pair -----------------------------------------------------------
+
+TEST_F(TablesReportTest, TheSelectionBitsRouteEachCallToItsWriters) {
+    CL::MyCreateDirectory(u"C:\\R\\");
+    for (BYTE select : {0, 1, 2, 3}) {
+        CTwoHTML two;
+        const CString own = u"C:\\R\\own" + CString(std::to_string(select).c_str()) + u".html";
+        const CString summary = u"C:\\R\\sum" + CString(std::to_string(select).c_str()) + u".html";
+        ASSERT_TRUE(two.m_Html[0].Open(own));
+        ASSERT_TRUE(two.m_Html[1].Open(summary));
+        two.m_nSelect = select;
+        two.WriteText(u"marker", 2, 0, 0);
+        two.Image(u"pic.bmp", 1280, 480);
+        two.SetPalette(0x010203, 0, 0, 0, 0);
+        two.m_nSelect = 3;
+        two.WriteText(u"x", 2, 1, 0); // palette colour 1 shows the SetPalette that arrived
+        two.m_Html[0].Close();
+        two.m_Html[1].Close();
+        const std::string a = ReadFile(own), b = ReadFile(summary);
+        EXPECT_EQ(Count(a, "marker"), select & 1 ? 1u : 0u) << int(select);
+        EXPECT_EQ(Count(b, "marker"), select & 2 ? 1u : 0u) << int(select);
+        EXPECT_EQ(Count(a, "<br><table border=\"0\"><img WIDTH=\"640\" HEIGHT=\"240\""), select & 1 ? 1u : 0u);
+        EXPECT_EQ(Count(b, "WIDTH=\"640\""), select & 2 ? 1u : 0u);
+        EXPECT_EQ(Count(a, "#030201"), select & 1 ? 1u : 0u);
+        EXPECT_EQ(Count(b, "#030201"), select & 2 ? 1u : 0u);
+    }
+}
+
+// ---- the options dialog ----------------------------------------------------------
+
+struct DialogCase {
+    const char* name;
+    BYTE keepOne, colorWithGraphs, pulse, custom;
+    int colourBefore;
+    std::vector<UINT> clicks;      // controls clicked before the action button
+    bool cancel;
+    int ok, first, graphs, tables, colourAfter, changed;
+    bool firstShown, graphsEnabled, monoEnabled;
+};
+
+TEST_F(TablesReportTest, TheOptionsDialogKeepsItsRules) {
+    const DialogCase cases[] = {
+        {"keep one: graphs off checks tables", 1, 0, 0, 0, 0, {1626, 1133}, false, 1, 1, 0, 1, 0, 0, false, true, true},
+        {"keep one: tables off checks graphs", 1, 0, 0, 0, 0, {1626}, false, 1, 1, 1, 0, 0, 0, false, true, true},
+        {"without keep one both go off", 0, 0, 0, 0, 0, {1626, 1133}, false, 1, 1, 0, 0, 0, 0, false, true, true},
+        {"colour with graphs: graphs off keeps mono", 1, 1, 0, 0, 0, {1625, 1133}, false, 1, 1, 0, 1, 0, 0, false,
+         true, false},
+        {"colour chosen with graphs on", 1, 1, 0, 0, 0, {1625}, false, 1, 1, 1, 1, 1, 1, false, true, true},
+        {"cancel keeps the colour", 0, 0, 0, 0, 1, {1624}, true, 0, 0, 0, 0, 1, 0, false, true, true},
+        {"pulse mode 1: oscillogram off", 0, 0, 1, 0, 0, {}, false, 1, 1, 0, 1, 0, 0, true, false, true},
+        {"pulse mode 2: pulse shape off", 0, 0, 2, 0, 0, {}, false, 1, 0, 1, 1, 0, 0, true, true, true},
+        {"custom captions", 0, 0, 0, 1, 0, {}, false, 1, 1, 1, 1, 0, 0, true, true, true},
+    };
+    for (const DialogCase& c : cases) {
+        g_bColorPrint = c.colourBefore;
+        g_bToPrinter = 0;
+        CDlgPrint d;
+        d.m_bShowOptions = 1;
+        d.m_bKeepOne = c.keepOne;
+        d.m_bColorWithGraphs = c.colorWithGraphs;
+        d.m_nPulseMode = c.pulse;
+        d.m_bCustomCaptions = c.custom;
+        d.m_strCaption1 = u"Первый";
+        d.m_strCaption2 = u"Второй";
+        CString caption, button, first, graphsText;
+        bool firstShown = false, graphsEnabled = false, monoEnabled = false;
+        q5::ui::SetModalHook([&](HWND dialog, UINT) {
+            for (UINT id : c.clicks)
+                ::SendMessage(::GetDlgItem(dialog, int(id)), BM_CLICK, 0, 0);
+            CWnd* w = CWnd::FromHandle(dialog);
+            w->GetWindowText(caption);
+            w->GetDlgItem(CDlgPrint::IDC_PRINT)->GetWindowText(button);
+            w->GetDlgItem(CDlgPrint::IDC_FIRST)->GetWindowText(first);
+            w->GetDlgItem(CDlgPrint::IDC_GRAPHS)->GetWindowText(graphsText);
+            firstShown = w->GetDlgItem(CDlgPrint::IDC_FIRST)->IsWindowVisible();
+            graphsEnabled = w->GetDlgItem(CDlgPrint::IDC_GRAPHS)->IsWindowEnabled();
+            monoEnabled = w->GetDlgItem(CDlgPrint::IDC_MONO)->IsWindowEnabled();
+            ::SendMessage(::GetDlgItem(dialog, c.cancel ? IDCANCEL : int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+        });
+        d.DoModal();
+        EXPECT_EQ(d.m_bOK, c.ok) << c.name;
+        EXPECT_EQ(d.m_bFirst, c.first) << c.name;
+        EXPECT_EQ(d.m_bGraphs, c.graphs) << c.name;
+        EXPECT_EQ(d.m_bTables, c.tables) << c.name;
+        EXPECT_EQ(g_bColorPrint, c.colourAfter) << c.name;
+        EXPECT_EQ(d.m_bColorChanged, c.changed) << c.name;
+        EXPECT_EQ(firstShown, c.firstShown) << c.name;
+        EXPECT_EQ(graphsEnabled, c.graphsEnabled) << c.name;
+        EXPECT_EQ(monoEnabled, c.monoEnabled) << c.name;
+        EXPECT_EQ(caption.Str(), u"В файл результаты ") << c.name;
+        EXPECT_EQ(button.Str(), u"В файл") << c.name;
+        if (c.pulse) {
+            EXPECT_EQ(first.Str(), u"Форма импульса") << c.name;
+            EXPECT_EQ(graphsText.Str(), u"Осциллограмма") << c.name;
+        }
+        if (c.custom) {
+            EXPECT_EQ(first.Str(), u"Первый") << c.name;
+            EXPECT_EQ(graphsText.Str(), u"Второй") << c.name;
+        }
+    }
+    // The printer target names its button and caption so. (Q5_REPORT_SCREENS
+    // names a folder for the dialog's picture.)
+    g_bToPrinter = 1;
+    q5::SetScreenSize(1280, 1024);
+    CDlgPrint d;
+    d.m_bShowOptions = 1;
+    CString caption, button;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+            q5::ui::SaveScreenPng(std::string(folder) + "/dlgprint_353.png");
+        CWnd::FromHandle(dialog)->GetWindowText(caption);
+        CWnd::FromHandle(dialog)->GetDlgItem(CDlgPrint::IDC_PRINT)->GetWindowText(button);
+        ::PostMessage(dialog, WM_CLOSE, 0, 0);
+    });
+    d.DoModal();
+    EXPECT_EQ(d.m_bOK, 0);
+    EXPECT_EQ(caption.Str(), u"Печать результатов ");
+    EXPECT_EQ(button.Str(), u"Печать");
+}
+
+// ---- golden reports --------------------------------------------------------------
+
+struct GoldenCase {
+    const char* file;
+    std::function<void(TablesReportData&, FixtureReport&, GlobalsHost&)> setUp;
+    int colour;
+};
+
+TEST_F(TablesReportTest, ReportsOfTheResultsTablesAreTheGoldenBytes) {
+    const GoldenCase cases[] = {
+        {"tables_kind2_colour.html",
+         [](TablesReportData& d, FixtureReport& r, GlobalsHost&) {
+             d = ErrorCounts();
+             r.share = 0.01234;
+         },
+         1},
+        {"tables_kind2_mono.html",
+         [](TablesReportData& d, FixtureReport&, GlobalsHost&) { d = ErrorCounts(); }, 0},
+        {"tables_kind0_norms.html",
+         [](TablesReportData& d, FixtureReport&, GlobalsHost&) {
+             d = ErrorCounts();
+             d.kind = 0;
+             d.norms.bSignalOn = 1;
+             d.norms.fFreqLimit = 102.4f;
+             d.norms.fJitter1 = 1.5f;
+             d.norms.fJitter2 = 0.2f;
+             for (auto& rows : d.rows)
+                 rows = {{{u"Уровень, дБ"}, {u"  -6.1 ... -5.9"}}, {{u"Частота, Гц"}, {u"     +12", 2}}};
+         },
+         0},
+        {"tables_kind7_channel_b_daily.html",
+         [](TablesReportData& d, FixtureReport&, GlobalsHost& h) {
+             d = ErrorCounts();
+             d.kind = 7;
+             d.channel[0] = false;
+             d.normsExist[0] = d.normsExist[1] = false;
+             d.statusShown[1] = true;
+             d.status[1] = u"Нормы не заданы";
+             d.tableExists[1] = true;
+             d.rows[1] = {{{u"ES"}, {u"Принят"}}, {{u"SES"}, {u"Условно принят", 1}}};
+             d.normTypeShown = false;
+             d.sessions = 3;
+             h.g.m_Mode = 12;
+             h.g.m_ArchiveFolders.Add(kSession);
+         },
+         0},
+    };
+    for (const GoldenCase& c : cases) {
+        std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports\\"));
+        g.m_Mode = 4;
+        g.m_ArchiveFolders.RemoveAll();
+        FixtureReport report(&g);
+        c.setUp(report.data, report, *this);
+        g_bColorPrint = c.colour;
+        WriteFile(kSession + u"Info.txt", Utf16(u"Линия <b>&</b>"));
+        ASSERT_TRUE(report.OnReportCommand(32785)) << c.file;
+        ASSERT_EQ(report.m_Written.size(), 2u) << c.file;
+        ExpectGolden(c.file, ReadFile(kReports + u"Report000.html"));
+        // A new summary carries the same report.
+        EXPECT_EQ(ReadFile(kReports + u"_SUMMARY.html"), ReadFile(kReports + u"Report000.html")) << c.file;
+    }
+}
+
+TEST_F(TablesReportTest, TheSummaryGetsTheTitleBlockOnceAndEveryBody) {
+    FixtureReport report(&g);
+    report.data = ErrorCounts();
+    WriteFile(kSession + u"Info.txt", Utf16(u"Комментарий"));
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    report.data.kind = 0;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string first = ReadFile(kReports + u"Report000.html");
+    const std::string second = ReadFile(kReports + u"Report001.html");
+    const std::string summary = ReadFile(kReports + u"_SUMMARY.html");
+    const std::string title = Cp1251(u"Zentor Q-5 №0151201");
+    const std::string comment = Cp1251(u"Комментарий");
+    EXPECT_EQ(Count(first, title), 1u);
+    EXPECT_EQ(Count(second, title), 1u);
+    EXPECT_EQ(Count(second, comment), 1u);
+    EXPECT_EQ(Count(summary, title), 1u);
+    EXPECT_EQ(Count(summary, comment), 1u);
+    EXPECT_EQ(Count(summary, Cp1251(u"Количество ошибок и секунд с ошибками")), 1u);
+    EXPECT_EQ(Count(summary, Cp1251(u"Параметры сигнала")), 1u);
+    EXPECT_EQ(Count(summary, Cp1251(u"Канал A  ")), 2u);
+    EXPECT_EQ(Count(summary, "</body>"), 1u);
+    EXPECT_EQ(ReadFile(kReports + u"Prop.dat").size(), sizeof(tagPropDat));
+    // Each box names the files written in the reports folder.
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    const std::u16string folder = kReports.Left(kReports.GetLength() - 1).Str();
+    EXPECT_EQ(texts[0], u"Сохранено в файлах Report000.html, _SUMMARY.html\nв папке " + folder);
+    EXPECT_EQ(texts[1], u"Сохранено в файлах Report001.html, _SUMMARY.html\nв папке " + folder);
+}
+
+TEST_F(TablesReportTest, AFileThatCannotBeWrittenIsReportedAndNotCalledSaved) {
+    CMainWindow main;
+    FixtureReport report(&g);
+    report.data = ErrorCounts();
+    // The own file's name is taken by a folder: nothing of it can be written.
+    CL::MyCreateDirectory(kReports + u"Report000.html\\");
+    EXPECT_FALSE(report.OnReportCommand(32785) && !report.m_Written.empty());
+    q5::test::Pump();
+    EXPECT_TRUE(boxes.Texts().empty()) << "no \"saved\" box";
+    ASSERT_EQ(main.texts.size(), 1u);
+    EXPECT_NE(main.texts[0].find(kReports.Str() + u"Report000.html"), std::u16string::npos);
+    EXPECT_TRUE(report.m_Written.empty());
+
+    // A summary that cannot be opened is left out of the box.
+    std::filesystem::remove_all(Linux(kReports));
+    CL::MyCreateDirectory(kReports + u"_SUMMARY.html\\");
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], u"Сохранено в файлах Report000.html\nв папке " +
+                            kReports.Left(kReports.GetLength() - 1).Str());
+}
+
+// ---- the print path ----------------------------------------------------------------
+
+TEST_F(TablesReportTest, APrinterThatCannotBeReachedShowsNotReadyAndPrintsNothing) {
+    FixtureReport report(&g);
+    report.data = ErrorCounts();
+    report.m_szPrinter = u"Нет такого принтера";
+    report.m_bLastTarget = 1;
+    report.OnReportCommand(1610);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Принтер не готов");
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONERROR, UINT(MB_ICONERROR));
+}
+
+TEST_F(TablesReportTest, PrintingGoesToTheChosenPrinterAndAFileReportForgetsIt) {
+    FixtureReport report(&g);
+    report.data = ErrorCounts();
+    const std::string pdf = Linux(u"C:\\out.pdf");
+    const std::string pdf2 = Linux(u"C:\\out2.pdf");
+    ScriptPrint(u"C:\\out.pdf");
+    report.OnReportCommand(1610);
+    EXPECT_EQ(report.m_szPrinter.Str(), q5::kPdfPrinterName);
+    EXPECT_GE(report.m_nFontFixed, 0);
+    const auto pages = q5::test::ReadPdfWords(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = pages[0].Text();
+    for (const char* word : {"Zentor", "Q-5", "№0151201", "Канал", "CRC4", "Нормы", "SESR="})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    EXPECT_LT(text.find("Zentor"), text.find("Канал"));
+    EXPECT_LT(text.find("CRC4"), text.find("Нормы"));
+
+    // A file report in between: the printer and the fonts are chosen anew.
+    q5::ui::SetModalHook([](HWND d, UINT) { ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0); });
+    report.OnReportCommand(32785);
+    EXPECT_TRUE(report.m_szPrinter.IsEmpty());
+    EXPECT_EQ(report.m_bLastTarget, 0);
+
+    // The final report without norms prints nothing and asks for no printer.
+    report.data.kind = 7;
+    report.data.normsExist[0] = report.data.normsExist[1] = false;
+    std::vector<UINT> seen;
+    q5::ui::SetModalHook([&](HWND d, UINT id) {
+        seen.push_back(id);
+        ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    });
+    report.OnReportCommand(1610);
+    EXPECT_EQ(seen, std::vector<UINT>{CDlgPrint::IDD});
+    EXPECT_FALSE(std::filesystem::exists(pdf2));
+}
+
+TEST_F(TablesReportTest, ALongTableGoesOnToASecondPageWithItsNumber) {
+    FixtureReport report(&g);
+    report.data = ErrorCounts();
+    for (int i = 0; i < 120; ++i)
+        report.data.rows[0].push_back({{u"Строка"}, {CString(std::to_string(i).c_str())}, {u"0"}});
+    ScriptPrint(u"C:\\long.pdf");
+    report.OnReportCommand(1610);
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\long.pdf"));
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages[0].Find("Стр."), nullptr);
+    ASSERT_NE(pages[1].Find("Стр."), nullptr);
+    EXPECT_NE(pages[1].Text().find("Стр. 2"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+#include "InstallApp.h"
+
+#include "InstallDlg.h"
+#include "InstallUtil.h"
+#include "Update.h"
+
+BOOL CInstallApp::InitInstance() {
+    CWinApp::InitInstance();
+    SetRegistryKey(u"Local AppWizard-Generated Applications");
+    m_pszAppName = kInstallTitle;
+    // The update's state (descriptor lists, versions) lives as long as the window.
+    CInstrumentUpdate update(GetInstallerFolder());
+    CInstallDlg dlg([&update](CWnd* status) { update.UpdateInstrument(status); });
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

@@ -1,0 +1,204 @@
+#include "InstallDlg.h"
+
+#include "InstallResources.h"
+#include "InstallUtil.h"
+#include "Shortcuts.h"
+
+const TCHAR kCommanderKey[] = u"SOFTWARE\\Apps\\Korvane\\ZentorQ5Cmd\\";
+const TCHAR kFullPathValue[] = u"FullPath";
+const TCHAR kInstallTitle[] = u"Zentor Q-5";
+const TCHAR kInstalledText[] = u"Zentor Q-5 Commander успешно установлен";
+const TCHAR kInstallFailedText[] = u"Установка Zentor Q-5 Commander НЕ завершена";
+const TCHAR kRemovedText[] = u"Zentor Q-5 Commander удален";
+const TCHAR kRemoveFailedText[] = u"Удаление Zentor Q-5 Commander'а НЕ завершено";
+
+namespace {
+
+const TCHAR kProgramFolder[] = u"\\Korvane\\Q5Cmd";
+const TCHAR kArchiveFolder[] = u"\\Korvane\\Q5Archive";
+const TCHAR kProgramName[] = u"Q5_Cmd";
+const TCHAR kProgramExtension[] = u".exe";
+// The system menu's entry of the about box.
+constexpr UINT IDM_ABOUTBOX = 0x0010;
+// The pause before the state is read again after an install or a remove.
+constexpr DWORD kRefreshPauseMs = 100;
+
+// The pictures of a template's picture controls: the banner in the bitmap
+// control, the program's icon in the icon control.
+void SetTemplatePictures(CWnd& dialog) {
+    for (HWND child = ::GetWindow(dialog.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const DWORD type = DWORD(::GetWindowLong(child, GWL_STYLE)) & SS_TYPEMASK;
+        if (type == SS_BITMAP)
+            ::SendMessage(child, STM_SETIMAGE, IMAGE_BITMAP,
+                          reinterpret_cast<LPARAM>(::LoadImage(nullptr, MAKEINTRESOURCE(IDB_INSTALL_BANNER),
+                                                               IMAGE_BITMAP, 0, 0, 0)));
+        else if (type == SS_ICON)
+            ::SendMessage(child, STM_SETICON,
+                          reinterpret_cast<WPARAM>(::LoadIcon(nullptr, MAKEINTRESOURCE(IDI_INSTALL))), 0);
+    }
+}
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg() : CDialog(IDD_INSTALL_ABOUT) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetTemplatePictures(*this);
+        return TRUE;
+    }
+};
+
+} // namespace
+
+BOOL CComboDrv::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CComboBox::Create(style, rect, parent, id)) return FALSE;
+    FillDrives();
+    return TRUE;
+}
+
+void CComboDrv::FillDrives() {
+    for (TCHAR letter = u'C'; letter <= u'Z'; ++letter) {
+        const TCHAR root[] = {letter, u':', u'\\', 0};
+        if (::GetDriveType(root) == DRIVE_FIXED) {
+            const TCHAR drive[] = {letter, u':', 0};
+            AddString(drive);
+        }
+    }
+}
+
+CString CComboDrv::GetSelection() const {
+    CString text;
+    const int selected = GetCurSel();
+    if (selected != CB_ERR) GetLBText(selected, text);
+    return text;
+}
+
+BEGIN_MESSAGE_MAP(CInstallDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(1000, &CInstallDlg::OnInstall)
+ON_BN_CLICKED(1009, &CInstallDlg::OnUpdateInstrument)
+ON_CBN_SELCHANGE(1002, &CInstallDlg::OnDriveChange)
+ON_BN_CLICKED(1001, &CInstallDlg::OnRemove)
+END_MESSAGE_MAP()
+
+CInstallDlg::CInstallDlg(UpdateCommand update, CWnd* parent)
+    : CDialog(IDD, parent), m_update(std::move(update)) {
+    if (CWinApp* app = AfxGetApp())
+        m_hIcon = app->LoadIcon(IDI_INSTALL);
+    else
+        m_hIcon = ::LoadIcon(nullptr, MAKEINTRESOURCE(IDI_INSTALL));
+}
+
+void CInstallDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, 1003, m_stTarget);
+    DDX_Control(dx, 1004, m_stStatus);
+    DDX_Control(dx, 1010, m_stUpdateStatus);
+    DDX_Control(dx, 1006, m_stUpdateHint);
+    DDX_Control(dx, 1001, m_btnRemove);
+    DDX_Control(dx, 1002, m_comboDrives);
+}
+
+BOOL CInstallDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CString about;
+    if (about.LoadString(IDS_INSTALL_ABOUT) && !about.IsEmpty())
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    SetTemplatePictures(*this);
+    m_comboDrives.ResetContent();
+    m_comboDrives.FillDrives();
+    m_comboDrives.SetCurSel(0);
+    OnDriveChange();
+    RefreshInstalledState();
+    return TRUE;
+}
+
+void CInstallDlg::OnDriveChange() {
+    m_stTarget.SetWindowText(CString(u"  ") + m_comboDrives.GetSelection() + kProgramFolder);
+}
+
+void CInstallDlg::RefreshInstalledState() {
+    const CString path = ReadRegString(kCommanderKey, kFullPathValue);
+    m_strInstalledDrive.Empty();
+    if (path.GetLength() > 1 && FileExists(path)) m_strInstalledDrive = path.Left(2);
+    m_btnRemove.EnableWindow(!m_strInstalledDrive.IsEmpty());
+}
+
+void CInstallDlg::OnInstall() {
+    const CString drive = m_comboDrives.GetSelection();
+    bool done = false;
+    // Without a drive the target would be the current drive's root: no
+    // install then.
+    if (!drive.IsEmpty()) {
+        CString target = drive + kProgramFolder;
+        if (target.Right(1) != u"\\") target += u"\\";
+        const CString source = GetInstallerFolder() + u"\\CMD";
+        if (CopyFolderTree(source, target) == COPY_TREE_DONE) {
+            UpdateShortcuts(true, target);
+            const CString program = target + kProgramName + kProgramExtension;
+            done = WriteRegString(program, kCommanderKey, kFullPathValue) == ERROR_SUCCESS;
+        }
+    }
+    // Success only when every file was copied and the value written.
+    m_stStatus.SetWindowText(done ? kInstalledText : kInstallFailedText);
+    ::Sleep(kRefreshPauseMs);
+    RefreshInstalledState();
+}
+
+void CInstallDlg::OnRemove() {
+    const CString question = CString(u"Вы хотите удалить Q5Commander вместе с архивом ?") +
+                             u"\n\"Да\" - полное удаление (включая архив)" +
+                             u"\n\"Нет\" - удаление с сохранением архива" +
+                             u"\n\"Отмена\" - выход без удаления";
+    const int answer = ::MessageBox(m_hWnd, question, kInstallTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+    // Nothing is installed when the drive is not known: the button is off then.
+    if (answer == IDCANCEL || m_strInstalledDrive.IsEmpty()) return;
+    const bool program = RemoveTree(m_strInstalledDrive + kProgramFolder);
+    bool archive = program;
+    if (program && answer == IDYES) archive = RemoveTree(m_strInstalledDrive + kArchiveFolder);
+    if (program && archive) {
+        UpdateShortcuts(false, m_comboDrives.GetSelection() + kProgramFolder + u"\\");
+        m_stStatus.SetWindowText(kRemovedText);
+        WriteRegString(u"", kCommanderKey, kFullPathValue);
+    } else {
+        m_stStatus.SetWindowText(kRemoveFailedText);
+    }
+    ::Sleep(kRefreshPauseMs);
+    RefreshInstalledState();
+}
+
+void CInstallDlg::OnUpdateInstrument() {
+    if (m_update) m_update(&m_stUpdateStatus);
+}
+
+void CInstallDlg::OnSysCommand(UINT id, LPARAM) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+    } else {
+        Default();
+    }
+}
+
+void CInstallDlg::OnPaint() {
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+    dc.DrawIcon((client.Width() - cx + 1) / 2, (client.Height() - cy + 1) / 2, m_hIcon);
+}
+
+HCURSOR CInstallDlg::OnQueryDragIcon() {
+    return reinterpret_cast<HCURSOR>(m_hIcon);
+}

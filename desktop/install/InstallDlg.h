@@ -1,0 +1,66 @@
+// The installer's window: installs the commander on a fixed drive of the PC
+// with its shortcuts and registry value, removes it (with or without its
+// local archive), and starts the instrument update.
+#pragma once
+
+#include <platform/ui.h>
+
+#include <functional>
+
+// Registry key and value of the installed commander (HKEY_LOCAL_MACHINE):
+// the installed program file, empty when none is installed.
+extern const TCHAR kCommanderKey[];
+extern const TCHAR kFullPathValue[];
+// The application title, caption of the window's own message boxes.
+extern const TCHAR kInstallTitle[];
+
+// The dialog's status texts.
+extern const TCHAR kInstalledText[];
+extern const TCHAR kInstallFailedText[];
+extern const TCHAR kRemovedText[];
+extern const TCHAR kRemoveFailedText[];
+
+// The drive choice: the fixed drives C: to Z:.
+class CComboDrv : public CComboBox {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void FillDrives();
+    // The selected drive ("C:"), empty when nothing is selected.
+    CString GetSelection() const;
+};
+
+class CInstallDlg : public CDialog {
+public:
+    enum { IDD = 102 };
+    // The handler of the update button: the status control 1010 is given.
+    using UpdateCommand = std::function<void(CWnd* status)>;
+
+    explicit CInstallDlg(UpdateCommand update = {}, CWnd* parent = nullptr);
+
+    // Reads "FullPath" and enables the remove button when the program file
+    // it names exists.
+    void RefreshInstalledState();
+
+    CStatic m_stTarget;       // 1003
+    CStatic m_stStatus;       // 1004
+    CStatic m_stUpdateStatus; // 1010
+    CStatic m_stUpdateHint;   // 1006
+    CButton m_btnRemove;      // 1001
+    HICON m_hIcon = nullptr;
+    CString m_strInstalledDrive;
+    CComboDrv m_comboDrives; // 1002
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnInstall();
+    void OnRemove();
+    void OnDriveChange();
+    void OnUpdateInstrument();
+
+    UpdateCommand m_update;
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,514 @@
+// Remote write operations of the installer over the commander's link.
+#include "RemoteOps.h"
+
+#include "RemoteLink.h"
+
+#include <platform/files.h>
+#include <platform/kernel.h>
+#include <platform/msgbox.h>
+#include <platform/wnd.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+DWORD LastError() {
+    return RapiCall<PFN_CeGetLastError>(RAPI_CeGetLastError)();
+}
+
+DWORD LinkError() {
+    return DWORD(RapiCall<PFN_CeRapiGetError>(RAPI_CeRapiGetError)());
+}
+
+bool Any(DWORD code, std::initializer_list<DWORD> codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// After a failed call: true when both error channels hold only the codes
+// given, else the first offending code is reported and false.
+bool Tolerated(const CString& path, std::initializer_list<DWORD> last, std::initializer_list<DWORD> link) {
+    const DWORD l = LastError();
+    if (!Any(l, last)) {
+        MyFormatMessage(l, path);
+        return false;
+    }
+    const DWORD r = LinkError();
+    if (!Any(r, link)) {
+        MyFormatMessage(r, CString(u"Remote Error ") + path);
+        return false;
+    }
+    return true;
+}
+
+// A path longer than the platform takes is refused, never cut.
+bool Fits(const CString& path) {
+    if (PathFits(path))
+        return true;
+    MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, path);
+    return false;
+}
+
+CString WithSlash(LPCTSTR folder) {
+    CString text = folder ? folder : u"";
+    if (text.Right(1) != u"\\")
+        text += u"\\";
+    return text;
+}
+
+CString WithoutSlash(LPCTSTR folder) {
+    CString text = folder ? folder : u"";
+    if (text.Right(1) == u"\\")
+        text = text.Left(text.GetLength() - 1);
+    return text;
+}
+
+bool IsFolder(const CE_FIND_DATA& fd) {
+    return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The entries of a remote folder ("." and ".." left out). False after a
+// failure of the listing other than an empty or missing folder.
+bool ListRemote(const CString& folder, std::vector<CE_FIND_DATA>& out) {
+    out.clear();
+    CE_FIND_DATA fd{};
+    HANDLE h = RapiCall<PFN_CeFindFirstFile>(RAPI_CeFindFirstFile)(folder + u"*.*", &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return Tolerated(folder, {0, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, REMOTE_NO_MORE_FILES}, {0});
+    bool ok = true;
+    for (;;) {
+        const std::u16string_view name(fd.cFileName);
+        if (name != u"." && name != u"..")
+            out.push_back(fd);
+        if (!RapiCall<PFN_CeFindNextFile>(RAPI_CeFindNextFile)(h, &fd)) {
+            ok = Tolerated(folder, {0, REMOTE_NO_MORE_FILES}, {0});
+            break;
+        }
+    }
+    RapiCall<PFN_CeFindClose>(RAPI_CeFindClose)(h);
+    return ok;
+}
+
+HANDLE OpenRemote(const CString& path, DWORD access, DWORD share) {
+    return RapiCall<PFN_CeCreateFile>(RAPI_CeCreateFile)(path, access, share, nullptr, OPEN_EXISTING,
+                                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void CloseRemote(HANDLE h) {
+    RapiCall<PFN_CeCloseHandle>(RAPI_CeCloseHandle)(h);
+}
+
+// True when the file opens for shared reading and then for writing with no
+// sharing: nobody else has it open. A file that does not even open for
+// reading is in use as well.
+bool NotInUse(const CString& path, bool readOnly) {
+    HANDLE h = OpenRemote(path, GENERIC_READ, readOnly ? 0 : FILE_SHARE_READ);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseRemote(h);
+    if (readOnly)
+        return true; // its attributes are reset before it is deleted
+    h = OpenRemote(path, GENERIC_WRITE, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseRemote(h);
+    return true;
+}
+
+bool SetNormal(const CString& path) {
+    return RapiCall<PFN_CeSetFileAttributes>(RAPI_CeSetFileAttributes)(path, FILE_ATTRIBUTE_NORMAL) != FALSE;
+}
+
+bool RemoveFolder(const CString& path) {
+    return RapiCall<PFN_CeRemoveDirectory>(RAPI_CeRemoveDirectory)(WithoutSlash(path)) != FALSE;
+}
+
+bool KeptPath(const RemoteKeep& keep, const CString& path) {
+    if (!keep.paths)
+        return false;
+    const CString p = WithoutSlash(path);
+    for (INT_PTR i = 0; i < keep.paths->GetSize(); ++i)
+        if (p.CompareNoCase(WithoutSlash(keep.paths->GetAt(i))) == 0)
+            return true;
+    return false;
+}
+
+bool Kept(const RemoteKeep& keep, const CE_FIND_DATA& fd, const CString& path) {
+    return IsInList(IsFolder(fd) ? keep.folders : keep.files, fd.cFileName) || KeptPath(keep, path);
+}
+
+// A path kept lies in the folder (or is the folder).
+bool HoldsKeptPath(const RemoteKeep& keep, const CString& folder) {
+    if (!keep.paths)
+        return false;
+    const CString f = WithSlash(folder);
+    for (INT_PTR i = 0; i < keep.paths->GetSize(); ++i) {
+        const CString p = WithSlash(keep.paths->GetAt(i));
+        if (p.GetLength() >= f.GetLength() && p.Left(f.GetLength()).CompareNoCase(f) == 0)
+            return true;
+    }
+    return false;
+}
+
+void Show(CWnd* window, const CString& text) {
+    if (window && window->GetSafeHwnd()) {
+        window->SetWindowText(text);
+        window->UpdateWindow();
+    }
+}
+
+// Deletes what the folder holds but what is kept; `kept` tells whether
+// anything stays in it.
+bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* window, bool& kept) {
+    kept = false;
+    const CString folder = WithSlash(folderText);
+    std::vector<CE_FIND_DATA> entries;
+    if (!ListRemote(folder, entries))
+        return false;
+    // The check pass: every file of this folder must be free before any goes.
+    for (const CE_FIND_DATA& fd : entries) {
+        const CString path = folder + fd.cFileName;
+        if (IsFolder(fd) || KeptPath(keep, path))
+            continue;
+        if (!Fits(path))
+            return false;
+        if (!SetNormal(path) || !NotInUse(path, false))
+            return false;
+    }
+    for (const CE_FIND_DATA& fd : entries) {
+        const CString path = folder + fd.cFileName;
+        if (Kept(keep, fd, path)) {
+            kept = true;
+            continue;
+        }
+        if (!Fits(path))
+            return false;
+        if (IsFolder(fd)) {
+            bool below = false;
+            if (!RemoveContents(path, keep, window, below))
+                return false;
+            if (below) {
+                kept = true; // left non-empty on purpose
+                continue;
+            }
+            bool removed = RemoveFolder(path);
+            if (!removed && LastError() == REMOTE_DIR_NOT_EMPTY) {
+                if (!RemoveContents(path, keep, window, below))
+                    return false;
+                removed = RemoveFolder(path);
+            }
+            if (!removed && LinkError() == REMOTE_DIR_NOT_EMPTY) {
+                if (!RemoveContents(path, keep, window, below))
+                    return false;
+                removed = RemoveFolder(path);
+            }
+            if (!removed)
+                return false;
+        } else {
+            Show(window, CString(u"Удаление ") + fd.cFileName);
+            if (!SetNormal(path) || RemoteDeleteFile(path) == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool FilesFree(const CString& folderText, const RemoteKeep& keep) {
+    const CString folder = WithSlash(folderText);
+    std::vector<CE_FIND_DATA> entries;
+    if (!ListRemote(folder, entries))
+        return false;
+    for (const CE_FIND_DATA& fd : entries) {
+        const CString path = folder + fd.cFileName;
+        if (Kept(keep, fd, path))
+            continue;
+        if (!Fits(path))
+            return false;
+        if (IsFolder(fd)) {
+            if (!FilesFree(path, keep))
+                return false;
+        } else if (!NotInUse(path, (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+            const DWORD last = LastError();
+            MyFormatMessage(last ? last : DWORD(ERROR_SHARING_VIOLATION), path);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs an operation's body; an exception is told with the context and gives
+// the failure result.
+template <class R, class Body> R Guarded(const CString& context, R failed, Body&& body) {
+    try {
+        return body();
+    } catch (CException* e) {
+        ExceptionMessage(*e, context);
+        e->Delete();
+        return failed;
+    }
+}
+
+bool Connected() {
+    return RapiConnected() && RapiEntryPoint(RAPI_CeGetLastError) && RapiEntryPoint(RAPI_CeRapiGetError);
+}
+
+} // namespace
+
+bool RemoteDirExists(LPCTSTR path) {
+    if (!Connected())
+        return false;
+    return Guarded(CString(u"Remote Dir Exists ") + path, false, [&] {
+        const CString folder = WithoutSlash(path);
+        const int cut = folder.ReverseFind(u'\\');
+        const CString parent = cut < 0 ? CString() : folder.Left(cut);
+        CE_FIND_DATA fd{};
+        HANDLE h = RapiCall<PFN_CeFindFirstFile>(RAPI_CeFindFirstFile)(parent + u"\\*.*", &fd);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        bool found = false;
+        do {
+            if (IsFolder(fd) && (parent + u"\\" + fd.cFileName).CompareNoCase(folder) == 0) {
+                found = true;
+                break;
+            }
+        } while (RapiCall<PFN_CeFindNextFile>(RAPI_CeFindNextFile)(h, &fd));
+        RapiCall<PFN_CeFindClose>(RAPI_CeFindClose)(h);
+        return found;
+    });
+}
+
+DWORD RemoteReadDword(LPCTSTR key, LPCTSTR value) {
+    if (!Connected())
+        return 0;
+    HKEY h = nullptr;
+    if (RapiCall<PFN_CeRegOpenKeyEx>(RAPI_CeRegOpenKeyEx)(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return 0xFFFFFFFF;
+    BYTE buffer[260] = {};
+    DWORD size = sizeof buffer;
+    DWORD type = 0;
+    const LONG read = RapiCall<PFN_CeRegQueryValueEx>(RAPI_CeRegQueryValueEx)(h, value, nullptr, &type, buffer, &size);
+    RapiCall<PFN_CeRegCloseKey>(RAPI_CeRegCloseKey)(h);
+    if (read != ERROR_SUCCESS)
+        return 0xFFFFFFFF;
+    return DWORD(buffer[0]) | DWORD(buffer[1]) << 8 | DWORD(buffer[2]) << 16 | DWORD(buffer[3]) << 24;
+}
+
+int RemoteDeleteFile(LPCTSTR path) {
+    if (!Connected())
+        return 0;
+    return Guarded(u"Remote Delete File", 0, [&] {
+        if (const BOOL done = RapiCall<PFN_CeDeleteFile>(RAPI_CeDeleteFile)(path))
+            return int(done);
+        int result = 0;
+        const DWORD last = LastError();
+        if (last == REMOTE_NO_MORE_FILES)
+            result = 10;
+        else if (!Any(last, {0, ERROR_FILE_NOT_FOUND, REMOTE_ALREADY_EXISTS})) {
+            MyFormatMessage(last, path);
+            return 0;
+        }
+        const DWORD link = LinkError();
+        if (link == REMOTE_NO_MORE_FILES)
+            return result + 10;
+        if (!Any(link, {0, ERROR_FILE_NOT_FOUND, REMOTE_ALREADY_EXISTS})) {
+            MyFormatMessage(link, CString(u"Remote Error ") + path);
+            return 0;
+        }
+        return result;
+    });
+}
+
+int CreateRemoteDirectory(LPCTSTR pathText) {
+    const CString path = pathText ? pathText : u"";
+    if (!Connected() || !Fits(path))
+        return REMOTE_FAILED;
+    return Guarded(CString(u"Create Remote Directory ") + path, REMOTE_FAILED, [&] {
+        for (int i = path.Find(u'\\', 1); i >= 0; i = path.Find(u'\\', i + 1)) {
+            const CString folder = path.Left(i);
+            if (RapiCall<PFN_CeCreateDirectory>(RAPI_CeCreateDirectory)(folder, nullptr))
+                continue;
+            if (!Tolerated(folder, {0, REMOTE_FILE_EXISTS, REMOTE_ALREADY_EXISTS}, {0, REMOTE_ALREADY_EXISTS}))
+                return REMOTE_FAILED;
+        }
+        return 1;
+    });
+}
+
+std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
+    if (!Connected())
+        return REMOTE_FAILED;
+    HANDLE in = INVALID_HANDLE_VALUE;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    std::int64_t result = REMOTE_FAILED;
+    try {
+        in = ::CreateFileW(local, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (in == INVALID_HANDLE_VALUE) {
+            MyFormatMessage(::GetLastError(), local);
+            return REMOTE_FAILED;
+        }
+        FILETIME created{}, accessed{}, written{};
+        const bool timed = ::GetFileTime(in, &created, &accessed, &written) != FALSE;
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(in, &size)) {
+            MyFormatMessage(::GetLastError(), local);
+            ::CloseHandle(in);
+            return REMOTE_FAILED;
+        }
+        const std::int64_t bytes = size.QuadPart;
+        if (bytes == 0) {
+            ::CloseHandle(in);
+            return 1;
+        }
+        const DWORD block = DWORD(std::min<std::int64_t>(bytes, REMOTE_COPY_BLOCK));
+        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[block]);
+        if (!buffer)
+            ExitOnMemoryProblem();
+        if (CreateRemoteDirectory(remote) < 0) {
+            ::CloseHandle(in);
+            return REMOTE_FAILED;
+        }
+        out = RapiCall<PFN_CeCreateFile>(RAPI_CeCreateFile)(remote, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, creation,
+                                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE) {
+            // No handle is no file to write, whatever the channels say.
+            if (Tolerated(remote, {0}, {0}))
+                MyFormatMessage(ERROR_INVALID_HANDLE, remote);
+        } else {
+            DWORD high = 0;
+            const DWORD low = RapiCall<PFN_CeGetFileSize>(RAPI_CeGetFileSize)(out, &high);
+            const bool sized = low != INVALID_FILE_SIZE || Tolerated(remote, {0}, {0});
+            if (sized && (std::int64_t(high) << 32 | low) == bytes)
+                result = bytes;
+            else if (sized)
+                for (;;) {
+                    DWORD got = 0;
+                    if (!::ReadFile(in, buffer.get(), block, &got, nullptr)) {
+                        MyFormatMessage(::GetLastError(), local);
+                        break;
+                    }
+                    if (got == 0) {
+                        if (!timed || RapiCall<PFN_CeSetFileTime>(RAPI_CeSetFileTime)(out, &created, &accessed, &written) ||
+                            Tolerated(remote, {0}, {0}))
+                            result = bytes;
+                        break;
+                    }
+                    DWORD put = 0;
+                    const BOOL wrote = RapiCall<PFN_CeWriteFile>(RAPI_CeWriteFile)(out, buffer.get(), got, &put, nullptr);
+                    const bool creating = creation == CREATE_ALWAYS;
+                    if (!wrote && !(creating ? Tolerated(remote, {0, REMOTE_ALREADY_EXISTS}, {0, REMOTE_ALREADY_EXISTS})
+                                             : Tolerated(remote, {0}, {0})))
+                        break;
+                    if (put != got) {
+                        CString text;
+                        text.Format(u"nBytesRead!=nBytesWrite: %u!=%u", unsigned(got), unsigned(put));
+                        AfxMessageBox(text, MB_ICONERROR);
+                        break;
+                    }
+                }
+        }
+    } catch (CException* e) {
+        ExceptionMessage(*e, CString(u" Local File To Remote ") + local);
+        e->Delete();
+        result = REMOTE_FAILED;
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseRemote(out);
+    if (in != INVALID_HANDLE_VALUE)
+        ::CloseHandle(in);
+    return result;
+}
+
+std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creation, CWnd* window) {
+    const CString local = WithSlash(localText);
+    const CString remote = WithSlash(remoteText);
+    std::int64_t total = CreateRemoteDirectory(remote);
+    if (total < 0)
+        return total;
+    try {
+        if (!Fits(local + u"*.*"))
+            return REMOTE_FAILED;
+        WIN32_FIND_DATAW fd{};
+        HANDLE h = ::FindFirstFileW(local + u"*.*", &fd);
+        if (h == INVALID_HANDLE_VALUE) {
+            // An empty folder lists nothing here but is copied (it counts 1).
+            const DWORD attributes = ::GetFileAttributesW(WithoutSlash(local));
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? total : 0;
+        }
+        do {
+            if (fd.cFileName[0] == u'.')
+                continue;
+            const CString from = local + fd.cFileName;
+            const CString to = remote + fd.cFileName;
+            if (!Fits(from) || !Fits(to)) {
+                total = REMOTE_FAILED;
+                break;
+            }
+            if (window && window->GetSafeHwnd()) {
+                Show(window, CString(u"Копируется ") + fd.cFileName);
+                ::Sleep(2);
+            }
+            std::int64_t part = 0;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                part = LocalToRemoteDir(from, to, creation, window);
+            else {
+                part = LocalFileToRemote(from, to, creation);
+                if (part == 0) {
+                    AfxMessageBox(CString(u"Ошибка ") + fd.cFileName + u" 2", MB_ICONERROR);
+                    part = REMOTE_FAILED;
+                }
+            }
+            if (part < 0) {
+                total = part;
+                break;
+            }
+            total += part;
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        return total;
+    } catch (CException* e) {
+        ExceptionMessage(*e, CString(u"Local To Remote Dir ") + local);
+        e->Delete();
+        return REMOTE_FAILED;
+    }
+}
+
+bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
+    return Connected() && Guarded(u"Remove Remote Files", false, [&] {
+               bool kept = false;
+               return RemoveContents(folder, keep, window, kept);
+           });
+}
+
+bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
+    return Connected() && Guarded(u"Remove Remote Dir", false, [&] {
+               bool kept = false;
+               const bool emptied = RemoveContents(folder, keep, window, kept);
+               const bool names = (keep.folders && keep.folders->GetSize()) || (keep.files && keep.files->GetSize());
+               if (names || (emptied && (kept || HoldsKeptPath(keep, folder))))
+                   return emptied;
+               return RemoveFolder(folder);
+           });
+}
+
+bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep) {
+    return Connected() && Guarded(u"Remove Remote Files", false, [&] { return FilesFree(folder, keep); });
+}
+
+int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target) {
+    if (!Connected())
+        return REMOTE_FAILED;
+    return Guarded(CString(u"Copy Remote Directory ") + source + u" to " + target, REMOTE_FAILED, [&] {
+        if (!RemoteDirExists(source) || RemoteDirExists(target))
+            return 0;
+        const int made = CreateRemoteDirectory(target);
+        if (made < 0)
+            return made;
+        if (RapiCall<PFN_CeMoveFile>(RAPI_CeMoveFile)(source, target))
+            return 1;
+        return Tolerated(source, {0, REMOTE_FILE_EXISTS, REMOTE_ALREADY_EXISTS}, {0, REMOTE_ALREADY_EXISTS})
+                   ? 1
+                   : REMOTE_FAILED;
+    });
+}

@@ -1,0 +1,66 @@
+// The installer's write operations on the instrument over the remote-API
+// link (loaded and connected by the commander's link routines): folders
+// that exist, registry words, moves, deletions and the copy of a local tree
+// onto the storage card. Each operation tells the user of its own failures
+// in a message box and returns a status; the caller decides whether to go on.
+#pragma once
+
+#include "InstallUtil.h"
+
+#include <platform/base.h>
+#include <platform/rapi.h>
+
+#include <cstdint>
+
+class CWnd;
+
+// Bytes read and written at once by a file copy.
+constexpr DWORD REMOTE_COPY_BLOCK = 4194304;
+// Result of an operation that failed and told the user.
+constexpr int REMOTE_FAILED = -2;
+
+// The instrument's last error, then the link's own, after a failed call.
+constexpr DWORD REMOTE_NO_MORE_FILES = 18;
+constexpr DWORD REMOTE_FILE_EXISTS = 80;
+constexpr DWORD REMOTE_DIR_NOT_EMPTY = 145;
+constexpr DWORD REMOTE_ALREADY_EXISTS = 183;
+
+// True when the folder exists on the instrument (false without a link).
+bool RemoteDirExists(LPCTSTR path);
+// The first 32-bit word of a value under HKEY_LOCAL_MACHINE; 0xFFFFFFFF when
+// the key or the value cannot be read; 0 without a link.
+DWORD RemoteReadDword(LPCTSTR key, LPCTSTR value);
+// Non-zero when deleted (or the instrument answers "no more files"), else 0.
+int RemoteDeleteFile(LPCTSTR path);
+// Creates every folder of the path up to its last backslash: 1, or
+// REMOTE_FAILED.
+int CreateRemoteDirectory(LPCTSTR path);
+// Bytes copied (1 for an empty local file, which is not created), or
+// REMOTE_FAILED.
+std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation);
+// The sum of the parts' results (the folder itself counts 1), 0 when the
+// local folder does not exist, or negative after a failure. The window, when
+// given, shows each name as it is copied.
+std::int64_t LocalToRemoteDir(LPCTSTR local, LPCTSTR remote, DWORD creation, CWnd* window);
+
+// What a deletion leaves: folder and file names wherever they are met
+// (ignoring case), and whole instrument paths (files or folders).
+struct RemoteKeep {
+    const CStringArray* folders = nullptr;
+    const CStringArray* files = nullptr;
+    const CStringArray* paths = nullptr;
+};
+
+// Deletes what the folder holds but what is kept. A file in use keeps its
+// whole folder. A sub-folder that stays non-empty only because it holds kept
+// entries is left in place. True when all else was deleted.
+bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window);
+// RemoveRemoteFiles, then, when no names are kept, the folder itself (unless
+// a kept path lies in it). Names to keep always leave the folder.
+bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window);
+// True when every file below the folder that the deletion would remove can
+// be opened for writing by nobody else; otherwise tells the user which one.
+bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep);
+// Moves a folder tree: 1 moved, 0 when the source is missing or the target
+// exists, REMOTE_FAILED.
+int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target);

@@ -1,0 +1,284 @@
+// The installer's window: install, remove and the state shown, with scripted
+// message boxes on temporary drives.
+#include "InstallBench.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace install_test_support;
+
+const std::u16string kQuestion =
+    u"Вы хотите удалить Q5Commander вместе с архивом ?\n\"Да\" - полное удаление (включая архив)"
+    u"\n\"Нет\" - удаление с сохранением архива\n\"Отмена\" - выход без удаления";
+
+class InstallDialog : public InstallBench {};
+
+TEST_F(InstallDialog, InstallsThenShowsTheInstalledState) {
+    CInstallDlg& dlg = Open();
+    EXPECT_EQ(Drives(), (std::vector<CString>{u"C:", u"D:"})) << "fixed drives only, E: is removable";
+    EXPECT_EQ(ControlText(1003), CString(u"  C:\\Korvane\\Q5Cmd"));
+    EXPECT_FALSE(RemoveEnabled());
+    EXPECT_TRUE(dlg.m_strInstalledDrive.IsEmpty());
+
+    q5::test::MessageBoxRecorder boxes;
+    ASSERT_TRUE(Click(1000));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(Tree(C() / "Korvane/Q5Cmd"), Tree(D() / "Delivery/CMD"));
+    EXPECT_EQ(FullPath(), CString(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"));
+    EXPECT_EQ(ControlText(1004), CString(kInstalledText));
+    // The state is read again: the program file is there.
+    EXPECT_EQ(dlg.m_strInstalledDrive, CString(u"C:"));
+    EXPECT_TRUE(RemoveEnabled());
+    for (const fs::path& link : {GroupLink(), DesktopLink()}) {
+        ASSERT_TRUE(fs::exists(link)) << link;
+        EXPECT_NE(Read(link).find("Exec=\"" + (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string() + "\"\n"),
+                  std::string::npos)
+            << Read(link);
+    }
+
+    // A new window reads the same state.
+    Close();
+    Open();
+    EXPECT_TRUE(RemoveEnabled());
+}
+
+TEST_F(InstallDialog, RemoveWithYesNoAndCancel) {
+    struct Case {
+        int answer;
+        bool programGone, archiveGone, linksGone;
+        const TCHAR* status;
+    } cases[] = {
+        {IDYES, true, true, true, kRemovedText},
+        {IDNO, true, false, true, kRemovedText},
+        {IDCANCEL, false, false, false, kInstalledText},
+    };
+    for (const Case& c : cases) {
+        Open();
+        ASSERT_TRUE(Click(1000));
+        Write(C() / "Korvane/Q5Archive/Q5#0151201/2026_11/session.dat", "kept?");
+        q5::test::MessageBoxRecorder boxes;
+        boxes.Script({c.answer});
+        ASSERT_TRUE(Click(1001));
+        ASSERT_EQ(boxes.Count(), 1u);
+        const q5::MessageBoxRequest box = boxes.Boxes()[0];
+        EXPECT_EQ(box.text, kQuestion);
+        EXPECT_EQ(box.caption, u"Zentor Q-5");
+        EXPECT_EQ(box.type, UINT(MB_YESNOCANCEL | MB_ICONQUESTION));
+        EXPECT_EQ(!fs::exists(C() / "Korvane/Q5Cmd"), c.programGone) << c.answer;
+        EXPECT_EQ(!fs::exists(C() / "Korvane/Q5Archive"), c.archiveGone) << c.answer;
+        EXPECT_EQ(!fs::exists(GroupLink()), c.linksGone) << c.answer;
+        EXPECT_EQ(!fs::exists(DesktopLink()), c.linksGone) << c.answer;
+        EXPECT_EQ(FullPath().IsEmpty(), c.programGone) << c.answer;
+        EXPECT_EQ(ControlText(1004), CString(c.status)) << c.answer;
+        EXPECT_EQ(RemoveEnabled(), !c.programGone) << c.answer;
+        // The group folder stays.
+        EXPECT_TRUE(fs::is_directory(GroupLink().parent_path()));
+        Close();
+        fs::remove_all(C() / "Korvane");
+    }
+}
+
+TEST_F(InstallDialog, FullPathOfAMissingFileLeavesRemoveDisabled) {
+    const struct {
+        const char16_t* value;
+        bool enabled;
+    } cases[] = {
+        {u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", false}, // the file is gone
+        {u"C:\\Korvane\\Q5Cmd", false},             // a folder
+        {u"C", false},
+        {u"", false},
+        {u"D:\\Delivery\\CMD\\Q5_Cmd.exe", true},
+    };
+    fs::create_directories(C() / "Korvane/Q5Cmd");
+    for (const auto& c : cases) {
+        ASSERT_EQ(WriteRegString(c.value, kCommanderKey, kFullPathValue), 0);
+        CInstallDlg& dlg = Open();
+        EXPECT_EQ(RemoveEnabled(), c.enabled) << Text(c.value);
+        EXPECT_EQ(dlg.m_strInstalledDrive, CString(c.enabled ? u"D:" : u"")) << Text(c.value);
+        // A disabled button cannot be clicked: nothing is asked.
+        q5::test::MessageBoxRecorder boxes;
+        Click(1001);
+        EXPECT_EQ(boxes.Count(), c.enabled ? 1u : 0u);
+        Close();
+    }
+}
+
+TEST_F(InstallDialog, RemoveTakesTheInstalledDriveAndTheShortcutsThePickedOne) {
+    Open();
+    ChooseDrive(u"D:");
+    EXPECT_EQ(ControlText(1003), CString(u"  D:\\Korvane\\Q5Cmd"));
+    ASSERT_TRUE(Click(1000));
+    EXPECT_EQ(FullPath(), CString(u"D:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"));
+    Write(D() / "Korvane/Q5Archive/a.dat", "a");
+    // A program folder on the picked drive: the shortcut clean-up works on
+    // it (its empty sub-folder), the removal does not.
+    Write(C() / "Korvane/Q5Cmd/keep.txt", "k");
+    fs::create_directories(C() / "Korvane/Q5Cmd/empty");
+    ChooseDrive(u"C:");
+    q5::test::MessageBoxRecorder boxes;
+    boxes.Script({IDYES});
+    ASSERT_TRUE(Click(1001));
+    EXPECT_FALSE(fs::exists(D() / "Korvane/Q5Cmd"));
+    EXPECT_FALSE(fs::exists(D() / "Korvane/Q5Archive"));
+    EXPECT_EQ(Read(C() / "Korvane/Q5Cmd/keep.txt"), "k");
+    EXPECT_FALSE(fs::exists(C() / "Korvane/Q5Cmd/empty"));
+    EXPECT_FALSE(fs::exists(GroupLink()));
+    EXPECT_FALSE(fs::exists(DesktopLink()));
+    EXPECT_TRUE(FullPath().IsEmpty());
+}
+
+TEST_F(InstallDialog, WithoutAFixedDriveTheComboStaysEmpty) {
+    // The delivery on the removable drive, the fixed ones gone.
+    fs::copy(D() / "Delivery", m_roots.Drive('E') + "/Delivery", fs::copy_options::recursive);
+    SetInstallerProgramPath(u"E:\\Delivery\\q5-install");
+    fs::remove_all(C());
+    fs::remove_all(D());
+    CInstallDlg& dlg = Open();
+    EXPECT_TRUE(Drives().empty());
+    EXPECT_EQ(ControlText(1003), CString(u"  \\Korvane\\Q5Cmd"));
+    EXPECT_TRUE(dlg.m_comboDrives.GetSelection().IsEmpty());
+    // No drive, no install: nothing is written anywhere (the registry's and
+    // the running programs' own files aside).
+    auto files = [&] {
+        auto tree = Tree(m_roots.Root());
+        std::erase_if(tree, [](const auto& e) {
+            return e.first.rfind("registry", 0) == 0 || e.first.rfind("run", 0) == 0;
+        });
+        return tree;
+    };
+    const auto before = files();
+    q5::test::MessageBoxRecorder boxes;
+    ASSERT_TRUE(Click(1000));
+    EXPECT_EQ(ControlText(1004), CString(kInstallFailedText));
+    EXPECT_TRUE(FullPath().IsEmpty());
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(InstallDialog, AFailedInstallSaysSoAndWritesNothingToTheRegistry) {
+    struct Case {
+        const char* name;
+        std::function<void(InstallDialog&)> arrange;
+    } cases[] = {
+        {"a file not copied",
+         [](InstallDialog&) {
+             install_test::SetTreeHook([](install_test::TreeCall call, const CString& path) -> DWORD {
+                 return call == install_test::TreeCall::CopyFile && path.Right(10) == u"librapi.so"
+                            ? ERROR_DISK_FULL
+                            : 0;
+             });
+         }},
+        {"no CMD folder", [](InstallDialog& t) { fs::remove_all(t.D() / "Delivery/CMD"); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange(*this);
+        Open();
+        q5::test::MessageBoxRecorder boxes;
+        ASSERT_TRUE(Click(1000));
+        install_test::SetTreeHook({});
+        EXPECT_EQ(ControlText(1004), CString(kInstallFailedText)) << c.name;
+        EXPECT_TRUE(FullPath().IsEmpty()) << c.name;
+        EXPECT_FALSE(RemoveEnabled()) << c.name;
+        EXPECT_FALSE(fs::exists(GroupLink())) << c.name;
+        EXPECT_FALSE(fs::exists(DesktopLink())) << c.name;
+        Close();
+        fs::remove_all(C() / "Korvane");
+    }
+}
+
+TEST_F(InstallDialog, AFailedRemoveKeepsFullPathAndShortcuts) {
+    Open();
+    ASSERT_TRUE(Click(1000));
+    // The program folder resists: one file in it cannot be deleted.
+    install_test::SetTreeHook([](install_test::TreeCall call, const CString& path) -> DWORD {
+        return call == install_test::TreeCall::DeleteFile && path.Right(10) == u"Q5_Cmd.exe"
+                   ? ERROR_SHARING_VIOLATION
+                   : 0;
+    });
+    q5::test::MessageBoxRecorder boxes;
+    boxes.Script({IDNO});
+    ASSERT_TRUE(Click(1001));
+    install_test::SetTreeHook({});
+    EXPECT_EQ(ControlText(1004), CString(kRemoveFailedText));
+    EXPECT_EQ(FullPath(), CString(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"));
+    EXPECT_TRUE(fs::exists(GroupLink()));
+    EXPECT_TRUE(fs::exists(DesktopLink()));
+    EXPECT_TRUE(RemoveEnabled());
+}
+
+TEST_F(InstallDialog, AboutBoxFromTheSystemMenu) {
+    CInstallDlg& dlg = Open();
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int count = menu->GetMenuItemCount();
+    ASSERT_GE(count, 2);
+    CString text;
+    menu->GetMenuString(UINT(count - 1), text, MF_BYPOSITION);
+    EXPECT_EQ(text, CString(u"&О программе установки..."));
+    UINT shown = 0;
+    q5::ui::SetModalHook([&](HWND about, UINT id) {
+        shown = id;
+        ::EndDialog(about, IDOK);
+    });
+    dlg.SendMessage(WM_SYSCOMMAND, 0x0010 | 0x3);
+    q5::ui::SetModalHook({});
+    EXPECT_EQ(shown, 100u);
+}
+
+TEST_F(InstallDialog, TheUpdateButtonHandsOverTheStatusControl) {
+    CWnd* given = nullptr;
+    m_dlg = std::make_unique<CInstallDlg>([&](CWnd* status) { given = status; });
+    ASSERT_TRUE(m_dlg->Create(CInstallDlg::IDD));
+    ASSERT_TRUE(Click(1009));
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->GetDlgCtrlID(), 1010);
+}
+
+} // namespace
+
+namespace {
+
+using namespace install_test_support;
+
+// Every text of the window fits its control in the window's font, with the
+// longest status texts in place, and the window fits the screen.
+TEST_F(InstallDialog, EveryTextFitsItsControl) {
+    CInstallDlg& dlg = Open();
+    CRect window;
+    dlg.GetWindowRect(&window);
+    EXPECT_GE(window.left, 0);
+    EXPECT_GE(window.top, 0);
+    EXPECT_LE(window.right, 1280);
+    EXPECT_LE(window.bottom, 1024);
+    for (const TCHAR* status : {kInstalledText, kInstallFailedText, kRemovedText, kRemoveFailedText}) {
+        dlg.m_stStatus.SetWindowText(status);
+        int checked = 0;
+        for (HWND child = ::GetWindow(dlg.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            TCHAR text[300] = {};
+            ::GetWindowText(child, text, 300);
+            if (!text[0]) continue;
+            RECT client{};
+            ::GetClientRect(child, &client);
+            HDC dc = ::GetDC(child);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(child, WM_GETFONT, 0, 0)));
+            RECT wrapped{0, 0, client.right, 0}, single{0, 0, 0, 0};
+            ::DrawText(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK);
+            ::DrawText(dc, text, -1, &single, DT_CALCRECT | DT_SINGLELINE);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(child, dc);
+            const std::string name = Text(text);
+            // A control of one line shows the text on one line; a taller one
+            // shows it wrapped, every line in full.
+            const bool oneLine = client.bottom < 2 * single.bottom;
+            if (oneLine) {
+                EXPECT_LE(single.right, client.right) << name << ": cut off at the right";
+            }
+            EXPECT_LE(wrapped.right, client.right) << name << ": a word cut off";
+            EXPECT_LE(wrapped.bottom, client.bottom) << name << ": lines cut off";
+            ++checked;
+        }
+        EXPECT_GE(checked, 10);
+    }
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The user's way with the delivery, each program as its own process on fresh
+// drives: the installer (from the built delivery folder, driven by an input
+// script) installs the commander onto C:; "FullPath" names it and both
+// shortcuts pass desktop-file-validate; the installed "Q5_Cmd.exe", started
+// through CreateProcess with the import script and an instrument address,
+// imports the stand-in's session over the link and exits with code 0; the
+// installer removes the commander, its archive and its shortcuts.
+#include "InstallBench.h"
+
+#include <platform/process.h>
+#include <platform/sync.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace install_test_support;
+
+constexpr const char* kInstallScript = R"(# Install onto C:.
+wait "Установка Zentor Q-5"
+choose 1002 "C:"
+press 1000
+shot installed.png
+)";
+
+constexpr const char* kRemoveScript = R"(# Remove with the archive.
+wait "Установка Zentor Q-5"
+answer yes
+press 1001
+shot removed.png
+)";
+
+// Runs a command through the shell; its exit status and output.
+int RunCommand(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Validate(const fs::path& file) {
+    std::string output;
+    const int status = RunCommand("desktop-file-validate '" + file.string() + "'", output);
+    return status == 0 ? output : output + " (exit " + std::to_string(status) + ")";
+}
+
+// The regular files below a folder, relative, with their bytes; names
+// beginning with "." and the archive's caches aside.
+std::map<std::string, std::string> Files(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    std::error_code e;
+    for (auto it = fs::recursive_directory_iterator(root, e); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string name = it->path().filename().string();
+        if (name[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && name != "FolderParam.ttt")
+            out[fs::relative(it->path(), root).generic_string()] = Read(it->path());
+    }
+    return out;
+}
+
+class InstallJourney : public InstallBench {
+protected:
+    // The delivery's installer with a script, from the roots' folder (where
+    // its shots land); its exit code, output kept for messages.
+    int RunInstaller(const char* script, const std::string& shot) {
+        const std::string file = m_roots.Root() + "/script.txt";
+        Write(file, script);
+        return RunCommand(
+            "cd '" + m_roots.Root() + "' && env Q5_DISPLAY=headless Q5_AUDIO=null Q5_INPUT_SCRIPT='" + file +
+                "' Q5_SCREENSHOT='" + m_roots.Root() + "/" + shot + "' '" + Delivery() + "/q5-install'",
+            m_output);
+    }
+    static std::string Delivery() { return std::string(Q5_BIN_DIR) + "/../delivery"; }
+    std::string m_output;
+};
+
+TEST_F(InstallJourney, InstallImportAndRemove) {
+    ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
+    std::string out;
+
+    // The stand-in records a session on the instrument root, with the
+    // instrument's own registry (the device's) and running folder; the
+    // fixture program gives the root its identity in the card's data folder
+    // and the archive's caches, as a factory and the instrument's browser
+    // leave them.
+    const std::string instrument =
+        "env Q5_REGISTRY_ROOT='" + m_roots.Instrument() + "/.registry' Q5_RUNTIME_DIR='" + m_roots.Root() +
+        "/instrument-run' Q5_AUDIO=null Q5_DISPLAY=headless '" + std::string(Q5_BIN_DIR);
+    ASSERT_EQ(RunCommand(instrument + "/zentor-q5' --quiet", out), 0) << out;
+    ASSERT_EQ(RunCommand(instrument + "/vn4-import-fixture'", out), 0) << out;
+    const fs::path data = m_roots.Instrument() + "/SD_CARD/Korvane/E1/DATA";
+    fs::path session;
+    for (auto& e : fs::recursive_directory_iterator(data))
+        if (e.is_directory() &&
+            fs::relative(e.path(), data).generic_string().size() == 27) // 2026_12/2026_12_15/02_31_21
+            session = e.path();
+    ASSERT_FALSE(session.empty()) << "no session recorded";
+    // The PC's remote-API library, where the commander looks for it.
+    fs::create_directories(C() / "Windows/System32");
+    fs::create_symlink(std::string(Q5_BIN_DIR) + "/librapi.so", C() / "Windows/System32/rapi.dll");
+
+    // 1. Install onto C:.
+    ASSERT_EQ(RunInstaller(kInstallScript, "installed.png"), 0) << m_output;
+    EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
+    EXPECT_EQ(FullPath(), CString(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"));
+    EXPECT_EQ(Files(C() / "Korvane/Q5Cmd"), Files(Delivery() + "/CMD"));
+    for (const fs::path& link : {GroupLink(), DesktopLink()}) {
+        ASSERT_TRUE(fs::exists(link)) << link;
+        EXPECT_EQ(Validate(link), "") << link;
+        EXPECT_NE(Read(link).find("Exec=\"" + (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string() + "\""),
+                  std::string::npos);
+    }
+
+    // 2. The installed commander imports the session over the link.
+    const std::string script =
+        (fs::path(Q5_TEST_DATA_DIR) / "../../../../scripts/vn4/import.txt").lexically_normal().string();
+    ASSERT_TRUE(fs::exists(script));
+    {
+        ScopedEnv input("Q5_INPUT_SCRIPT", script);
+        ScopedEnv shot("Q5_SCREENSHOT", m_roots.Root() + "/imported-last.png");
+        ScopedEnv display("Q5_DISPLAY", "headless");
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        PROCESS_INFORMATION process{};
+        std::u16string line = u"\"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe\" 169.254.2.1";
+        const std::u16string folder = q5::UnmapPath(m_roots.Root());
+        ASSERT_TRUE(::CreateProcessW(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe", line.data(), nullptr, nullptr, FALSE,
+                                     0, nullptr, folder.c_str(), &start, &process));
+        ASSERT_EQ(::WaitForSingleObject(process.hProcess, INFINITE), WAIT_OBJECT_0);
+        DWORD code = 1;
+        ASSERT_TRUE(::GetExitCodeProcess(process.hProcess, &code));
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        EXPECT_EQ(code, 0u);
+    }
+    EXPECT_TRUE(fs::exists(m_roots.Root() + "/imported.png")) << "the import script did not reach its end";
+    const fs::path copied = C() / "Korvane/Q5Archive/Q5#0151201" / fs::relative(session, data);
+    const auto source = Files(session);
+    EXPECT_GT(source.size(), 10u);
+    EXPECT_EQ(Files(copied), source) << copied;
+
+    // 5. Remove, with the archive.
+    ASSERT_EQ(RunInstaller(kRemoveScript, "removed.png"), 0) << m_output;
+    EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
+    EXPECT_TRUE(FullPath().IsEmpty());
+    EXPECT_FALSE(fs::exists(C() / "Korvane/Q5Cmd"));
+    EXPECT_FALSE(fs::exists(C() / "Korvane/Q5Archive"));
+    EXPECT_FALSE(fs::exists(GroupLink()));
+    EXPECT_FALSE(fs::exists(DesktopLink()));
+    EXPECT_TRUE(fs::exists(C() / "Windows/System32/rapi.dll")) << "the PC's own files stay";
+}
+
+} // namespace

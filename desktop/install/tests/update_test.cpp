@@ -1,0 +1,315 @@
+// The instrument update: descriptors, their choice, and whole updates of a
+// device made like the stand-in's instrument root.
+#include "RemoteFixture.h"
+
+#include "RemoteOps.h"
+#include "Update.h"
+
+namespace {
+
+using namespace remote_test;
+
+const std::string kHive = "[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n\"FileVersion\"=dword:0000000c\n"
+                          "\"ProductVersion\"=dword:00000005\n";
+
+class Update : public RemoteTest {
+protected:
+    void SetUp() override {
+        RemoteTest::SetUp();
+        Prepare();
+    }
+    // The device and the installer's folder afresh.
+    void Prepare() {
+        fs::remove_all(device);
+        fs::remove_all(installer);
+        const std::string root = StandInRoot();
+        ASSERT_FALSE(root.empty()) << "the stand-in did not record";
+        fs::copy(root, device, fs::copy_options::recursive);
+        card = device + "/SD_CARD";
+        e1 = card + "/Korvane/E1";
+        WriteFile(device + "/.registry/HKEY_LOCAL_MACHINE.reg", kHive);
+        // The previous software and an AutoCopy folder beside the stand-in's files.
+        WriteFile(e1 + "/zentor-q5", "old program");
+        WriteFile(e1 + "/Lumetra/Index.txt", "old help");
+        WriteFile(card + "/AutoCopy/auto.txt", "auto");
+        // The new software.
+        WriteFile(installer + "/Zavovid/Korvane/E1/zentor-q5", "new program");
+        WriteFile(installer + "/Zavovid/Korvane/E1/Lumetra/Index.txt", "new help");
+        WriteFile(installer + "/Zavovid/Korvane/E1/Lumetra/Text/part.txt", "part");
+        Descriptor("UPDATE0000.txt", "NewVersion=06.00\r\n");
+        archive = Tree(e1 + "/DATA");
+        identity = ReadFile(e1 + "/MetReg.ini");
+        ASSERT_FALSE(archive.empty());
+        ASSERT_FALSE(identity.empty());
+    }
+    void Descriptor(const std::string& name, const std::string& text) { WriteFile(installer + "/" + name, text); }
+    // Runs the update as the dialog's button does.
+    CString Run() {
+        status = std::make_unique<TextWnd>(u"");
+        CInstrumentUpdate update(u"C:\\Inst");
+        update.UpdateInstrument(status.get());
+        CString text;
+        status->GetWindowText(text);
+        return text;
+    }
+    bool ArchiveIntact() { return Tree(e1 + "/DATA") == archive && ReadFile(e1 + "/MetReg.ini") == identity; }
+    // The software as it was before the update.
+    bool Untouched() {
+        return ReadFile(e1 + "/zentor-q5") == "old program" && ReadFile(e1 + "/Lumetra/Index.txt") == "old help" &&
+               fs::exists(e1 + "/EXCHANGE.dat") && fs::exists(card + "/AutoCopy/auto.txt") &&
+               !fs::exists(e1 + "/Lumetra/Text");
+    }
+    bool Has(const CString& text) {
+        return std::find(status->texts.begin(), status->texts.end(), text) != status->texts.end();
+    }
+
+    std::string card, e1, identity;
+    std::map<std::string, std::string> archive;
+    std::unique_ptr<TextWnd> status;
+};
+
+TEST(Descriptor, ParsesNumberedKeysWithGapsAndUpperCasedValues) {
+    UpdateDescriptor d;
+    ParseDescriptor("XNewVersion=9\r\n NewVersion = 05.12a\r\n"
+                    "ExcludeFolder05=AutoCopy\r\nExcludeFolder00=\t\r\nExcludeFolder99=last\r\n"
+                    "ExcludeFolder100=past\r\nexcludefile03=metreg.ini\r\n"
+                    "CopyFolder07=old:new\nCopyFolder02=\xe0\xe1:\xc2\r\nNoise",
+                    d);
+    EXPECT_TRUE(d.hasNewVersion);
+    EXPECT_EQ(d.newVersion, CString(u" 05.12A")); // the blank after "=" stays
+    EXPECT_EQ(d.excludeFolders, (std::vector<CString>{u"\t", u"AUTOCOPY", u"LAST"}));
+    EXPECT_EQ(d.excludeFiles, (std::vector<CString>{u"METREG.INI"}));
+    EXPECT_EQ(d.copyFolders, (std::vector<CString>{u"АБ:В", u"OLD:NEW"}));
+    // Thousands of lines and long values read whole.
+    std::string big;
+    for (int i = 0; i < 5000; ++i)
+        big += "Comment" + std::to_string(i) + "=x\r\n";
+    big += "ExcludeFile42=" + std::string(300, 'f') + "\r\n";
+    ParseDescriptor(big, d);
+    EXPECT_FALSE(d.hasNewVersion);
+    ASSERT_EQ(d.excludeFiles.size(), 1u);
+    EXPECT_EQ(d.excludeFiles[0].GetLength(), 300);
+}
+
+TEST(Descriptor, MovesStayInsideTheSoftwareFolder) {
+    struct Case {
+        const char16_t* entry;
+        bool ok;
+        const char16_t* source;
+        const char16_t* target;
+    };
+    const Case cases[] = {
+        {u"OLD:NEW", true, u"OLD", u"NEW"},
+        {u"A\\B:C\\D", true, u"A\\B", u"C\\D"},
+        {u"NEW", false, u"", u"NEW"},
+        {u":NEW", false, u"", u"NEW"},
+        {u"OLD:", false, u"OLD", u""},
+        {u"\\OLD:NEW", false, u"\\OLD", u"NEW"},
+        {u"OLD:C:\\X", false, u"OLD", u"C:\\X"},
+        {u"OLD:..\\..\\X", false, u"OLD", u"..\\..\\X"},
+        {u"A\\..:B", false, u"A\\..", u"B"},
+        {u"OLD:A\\ .. \\B", false, u"OLD", u"A\\ .. \\B"},
+        {u"..A:B..", true, u"..A", u"B.."},
+    };
+    for (const Case& c : cases) {
+        CString source, target;
+        EXPECT_EQ(SplitCopyFolder(c.entry, source, target), c.ok) << q5::ToUtf8(c.entry);
+        EXPECT_EQ(source, CString(c.source));
+        EXPECT_EQ(target, CString(c.target));
+    }
+}
+
+TEST_F(RemoteTest, ChoosesTheDescriptorOfTheHighestCodeNotAboveTheInstruments) {
+    WriteFile(installer + "/UPDATE0000.txt", "NewVersion=base\r\nExcludeFile00=a\r\n");
+    WriteFile(installer + "/UPDATE0510.txt", "NewVersion=five\r\nExcludeFolder00=b\r\n");
+    // Listed in lower case: compared upper-cased, opened as listed.
+    WriteFile(installer + "/update0600.TXT", "NewVersion=six\r\nCopyFolder00=c:d\r\n");
+    WriteFile(installer + "/UPDATE06.txt", "NewVersion=short\r\n");
+    CInstrumentUpdate update(u"C:\\Inst");
+    update.ListDescriptors();
+    ASSERT_EQ(update.m_arrDescriptors.GetSize(), 3);
+    EXPECT_EQ(update.m_arrDescriptors[0], CString(u"UPDATE0000.TXT"));
+    EXPECT_EQ(update.m_arrDescriptors[2], CString(u"UPDATE0600.TXT"));
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"0512", u"FIVE"}, {u"0510", u"FIVE"}, {u"0600", u"SIX"}, {u"9999", u"SIX"},
+        {u"0499", u"BASE"}, {u"0000", u"BASE"}, {u"0509", u"BASE"},
+    };
+    for (const auto& [code, version] : cases) {
+        update.m_strVersionCode = code;
+        EXPECT_TRUE(update.ChooseDescriptor());
+        EXPECT_EQ(update.m_strNewVersion, CString(version)) << q5::ToUtf8(code);
+    }
+    EXPECT_EQ(update.m_arrCopyFolders.GetSize(), 0);
+    update.m_strVersionCode = u"0600";
+    update.ChooseDescriptor();
+    EXPECT_EQ(update.m_strChosen, CString(u"update0600.TXT"));
+    ASSERT_EQ(update.m_arrCopyFolders.GetSize(), 1);
+    EXPECT_EQ(update.m_arrCopyFolders[0], CString(u"C:D"));
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // The base missing: one box, and no lists (the new version stays).
+    fs::remove(installer + "/UPDATE0000.txt");
+    update.m_strVersionCode = u"0000";
+    EXPECT_FALSE(update.ChooseDescriptor());
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(update.m_strNewVersion, CString(u"SIX"));
+    EXPECT_EQ(update.m_arrCopyFolders.GetSize() + update.m_arrExcludeFiles.GetSize(), 0);
+}
+
+TEST_F(Update, ReplacesTheSoftwareAndKeepsTheArchiveByteForByte) {
+    const std::string live = device + "/Korvane/E1/DATA";
+    ASSERT_TRUE(fs::exists(live));
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+    EXPECT_TRUE(ArchiveIntact());
+    EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), "new program");
+    EXPECT_EQ(ReadFile(e1 + "/Lumetra/Text/part.txt"), "part");
+    // What the stand-in left beside the software is gone, as is the live
+    // data folder and AutoCopy.
+    std::set<std::string> expected{"zentor-q5", "Lumetra/Index.txt", "Lumetra/Text/part.txt", "MetReg.ini"};
+    for (const auto& [name, bytes] : archive)
+        expected.insert("DATA/" + name);
+    EXPECT_EQ(FilesBelow(e1), expected);
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(card + "/AutoCopy"));
+    // The questions, then no other box.
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], u"Будет произведена замена ПО\nверсии 05.12 на ПО версии 06.00.\n\tПродолжить ?");
+    EXPECT_EQ(texts[1], u"Закройте программу анализатора\n Zentor Q-5 и Zentor Q-5 Help.");
+    // Progress in the status control.
+    EXPECT_EQ(status->texts.front(), CString(u"Идет удаление прежней версии"));
+    EXPECT_TRUE(Has(u"Удаление EXCHANGE.dat"));
+    EXPECT_TRUE(Has(u"Удаление auto.txt"));
+    EXPECT_TRUE(Has(u"Копируется zentor-q5"));
+    EXPECT_TRUE(Has(u"Копируется Lumetra"));
+    EXPECT_FALSE(RapiConnected());
+}
+
+TEST_F(Update, InstallsWhereNoSoftwareIsAndSaysNoVersion) {
+    fs::remove_all(card);
+    fs::remove(device + "/.registry/HKEY_LOCAL_MACHINE.reg");
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Будет произведена установка версии 06.00.\n\tПродолжить ?");
+    // The card folder is made as the update spells it.
+    EXPECT_EQ(ReadFile(device + "/SD_Card/Korvane/E1/zentor-q5"), "new program");
+}
+
+TEST_F(Update, AnswerNoChangesNothing) {
+    fs::remove(device + "/.registry/HKEY_LOCAL_MACHINE.reg"); // no version
+    boxes.Script({IDNO});
+    EXPECT_EQ(Run(), CString(u""));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Будет произведена замена ПО\nверсии без номера на ПО версии 06.00.\n\tПродолжить ?");
+    EXPECT_TRUE(Untouched());
+    EXPECT_TRUE(ArchiveIntact());
+    EXPECT_FALSE(RapiConnected());
+}
+
+TEST_F(Update, ExcludedAutoCopyAndMovesBeforeTheDeletion) {
+    WriteFile(e1 + "/OldCfg/x.ini", "cfg");
+    WriteFile(e1 + "/Sub/keep.txt", "kept inside");
+    WriteFile(e1 + "/Sub/other.txt", "o");
+    Descriptor("UPDATE0512.txt", "NewVersion=06.00\r\nExcludeFolder00=AutoCopy\r\nExcludeFolder01=Cfg\r\n"
+                                 "ExcludeFile03=keep.txt\r\nCopyFolder00=OldCfg:Cfg\r\n");
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+    EXPECT_EQ(ReadFile(card + "/AutoCopy/auto.txt"), "auto");
+    // Moved first (to the upper-cased name the descriptor gives), then kept.
+    EXPECT_EQ(ReadFile(e1 + "/CFG/x.ini"), "cfg");
+    EXPECT_FALSE(fs::exists(e1 + "/OldCfg"));
+    // A folder left non-empty by a kept file stays, and the update goes on.
+    EXPECT_EQ(FilesBelow(e1 + "/Sub"), (std::set<std::string>{"keep.txt"}));
+    EXPECT_TRUE(ArchiveIntact());
+}
+
+TEST_F(Update, AnyCheckFailingBeforeTheFirstChangeChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const Case cases[] = {
+        {"a file in use",
+         [&] {
+             // Held through the device's own handle, which needs the link up.
+             ASSERT_TRUE(OpenConnection());
+             held = Hold(u"\\SD_Card\\Korvane\\E1\\Lumetra\\Index.txt", GENERIC_READ, FILE_SHARE_READ);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         }},
+        {"descriptor unreadable",
+         [&] {
+             fs::remove(installer + "/UPDATE0000.txt");
+             fs::create_directories(installer + "/UPDATE0000.txt");
+             Descriptor("UPDATE0600.txt", "NewVersion=x\r\n");
+         }},
+        {"no Zavovid", [&] { fs::remove_all(installer + "/Zavovid"); }},
+        {"empty Zavovid",
+         [&] {
+             fs::remove_all(installer + "/Zavovid");
+             fs::create_directories(installer + "/Zavovid/Korvane");
+         }},
+        {"a new path too long", [&] { WriteFile(installer + "/Zavovid/Korvane/E1/" + std::string(240, 'n'), "x"); }},
+        {"a move out", [&] { Descriptor("UPDATE0000.txt", "CopyFolder00=Lumetra:..\\..\\Out\r\nCopyFolder01=DATA:X\r\n"); }},
+        {"a move without a source", [&] { Descriptor("UPDATE0000.txt", "CopyFolder00=OldCfg:Cfg\r\nCopyFolder01=Lumetra\r\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        c.prepare();
+        const std::size_t before = boxes.Count();
+        EXPECT_EQ(Run(), CString(kUpdateFailed));
+        // The question, the closing request, then one message.
+        const std::size_t questions = std::string(c.what) == "descriptor unreadable" ? 0 : 2;
+        EXPECT_EQ(boxes.Count(), before + questions + 1);
+        EXPECT_TRUE(Untouched());
+        EXPECT_TRUE(ArchiveIntact());
+        EXPECT_TRUE(fs::exists(device + "/Korvane/E1/DATA"));
+        EXPECT_FALSE(RapiConnected());
+        if (held != INVALID_HANDLE_VALUE) {
+            Release(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+    }
+}
+
+TEST_F(Update, RefusesADeviceItCannotIdentify) {
+    ::setenv("Q5_RAPI_PROCESSOR", "1234", 1);
+    EXPECT_EQ(Run(), CString(u""));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"Незнакомый тип процессора");
+    // The query failing counts as a stranger too.
+    ::unsetenv("Q5_RAPI_PROCESSOR");
+    Arm(RAPI_FAULT_LINK_ERROR, 1, DWORD(E_FAIL));
+    EXPECT_EQ(Run(), CString(u""));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], u"Незнакомый тип процессора");
+    EXPECT_TRUE(Untouched());
+    // Type 0 is accepted.
+    ::setenv("Q5_RAPI_PROCESSOR", "0", 1);
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+}
+
+// The link lost at each remote call of a whole update in turn: never
+// success, the archive and identity always intact, and the software either
+// untouched or the failure reported.
+TEST_F(Update, LosingTheLinkAtAnyCallNeverReportsSuccess) {
+    const std::string pristine = roots.Root() + "/pristine";
+    fs::copy(device, pristine, fs::copy_options::recursive);
+    Arm(RAPI_FAULT_NONE, 0, 0);
+    ASSERT_EQ(Run(), CString(kUpdateDone));
+    const DWORD calls = Calls();
+    ASSERT_GT(calls, 50u);
+    for (DWORD n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(testing::Message() << "link lost at call " << n << " of " << calls);
+        fs::remove_all(device);
+        fs::copy(pristine, device, fs::copy_options::recursive);
+        Arm(RAPI_FAULT_LOST_AT_CALL, n, 0);
+        const CString result = Run();
+        EXPECT_NE(result, CString(kUpdateDone));
+        EXPECT_TRUE(ArchiveIntact());
+        EXPECT_TRUE(Untouched() || result == CString(kUpdateFailed));
+        EXPECT_FALSE(RapiConnected());
+    }
+}
+
+} // namespace
