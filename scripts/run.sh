@@ -24,6 +24,8 @@ done
 cmd="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Korvane/Q5Cmd"
 mkdir -p "$cmd"
 cp build/release/bin/vn4 "$cmd/Q5_Cmd.exe"
+# Its help page, which F1 opens in the web browser when Lumetra is not open.
+cp build/release/bin/Q5CmdHelp.html "$cmd/"
 [ -e "$cmd/default.txt" ] || printf 'PaintDelta = N\r\nRegImit = N\r\n' > "$cmd/default.txt"
 # The PC's remote-API library, where the commander's link looks for
 # "rapi.dll": drive C:'s "Windows\System32" (the layer then loads librapi.so).

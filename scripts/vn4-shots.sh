@@ -6,7 +6,8 @@
 # ("C:\Korvane\Q5Archive\Q5#0151201\2026_11\2026_11_02\10_00_00\" and
 # "...\11_00_00\"), and runs the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" once
 # for each input script of scripts/vn4/ (main window, archive browser,
-# analysis, result tables, voice channels, both P.862 views), each writing its
+# analysis, result tables, voice channels, both P.862 views, the headers and
+# footers editor, the reports browser), each writing its
 # PNG into the folder given (default: build/vn4-shots).
 set -euo pipefail
 cd "$(dirname "$0")/.."

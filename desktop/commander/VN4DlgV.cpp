@@ -6,7 +6,9 @@
 #include "CL.h"
 #include "DataD.h"
 #include "E1Data.h"
+#include "CmdHelp.h"
 #include "Globals.h"
+#include "HeFo.h"
 #include "GlobalsReports.h"
 #include "JTF.h"
 #include "LF.h"
@@ -124,6 +126,8 @@ CVN4DlgV::CVN4DlgV(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, LP
 
 CVN4DlgV::~CVN4DlgV() {
     FreeAll();
+    // The reports read no headers of a state that is gone.
+    SetHeFoGlobals(nullptr);
 }
 
 BOOL CVN4DlgV::DestroyWindow() {
@@ -162,6 +166,10 @@ BOOL CVN4DlgV::OnInitDialog() {
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, f.family, f.face);
     }
     g.SetFontTable(m_pFonts);
+    g_HeFo.Clear();
+    g_HeFo.bLoaded = false;
+    SetHeFoGlobals(m_pGlobals);
+    InstallHtmlHelp();
     CBDialog::OnInitDialog();
     SetWindowText(ProgramTitle());
     ShowSessionTexts();

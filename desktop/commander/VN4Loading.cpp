@@ -6,6 +6,7 @@
 #include "CL.h"
 #include "DataD.h"
 #include "Globals.h"
+#include "HeFo.h"
 #include "JTF.h"
 #include "MTJ.h"
 #include "MainSource.h"
@@ -85,6 +86,8 @@ void CVN4DlgV::UnloadAll(bool full) {
     if (!m_pSource || !m_pGlobals)
         return;
     CGlobals& g = *m_pGlobals;
+    // The next report reads the headers and footers of the session loaded then.
+    g_HeFo.bLoaded = false;
     for (int port = 0; port < 2; ++port) {
         m_pSource->UnloadSavedFile(port);
         m_nSecCount[port] = 0;
@@ -219,6 +222,7 @@ void CVN4DlgV::ResetJT() {
 }
 
 void CVN4DlgV::CommonTail(bool archive) {
+    g_HeFo.bLoaded = false;
     ShowSessionTexts();
     m_bFirstProcess = m_bFirstProcA = true;
     if (!archive)

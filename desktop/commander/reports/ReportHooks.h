@@ -1,7 +1,7 @@
 // What the report frame calls in the report pieces built beside it: the
 // settings report, the page headers and footers with their editor, the
-// reports browser and the norms route texts. ReportHookStubs.cpp holds the
-// least bodies until those pieces answer them.
+// reports browser and the norms route texts, each answered by the piece that
+// owns it.
 #pragma once
 
 #include <platform/base.h>

@@ -1,6 +1,8 @@
 #include "ReportFrame.h"
 #include "MainResources.h"
 #include "CommanderViewResources.h"
+#include "Head.h"
+#include "ReportsBrowser.h"
 #include "P862TResources.h"
 #include "P862TestResources.h"
 #include "RemoteDir.h"
@@ -113,6 +115,8 @@ void RegisterResources() {
     RegisterP862TestResources();
     RegisterRemoteDirResources();
     RegisterDlgPrintResources();
+    RegisterHeadResources();
+    RegisterReportsResources();
 }
 
 std::int32_t VersionValue(const CString& text) {

@@ -129,6 +129,11 @@ public:
     static int _MESSAGE_DONOTSAVE(HWND owner);
     static int _SAVE_QUESTION(HWND owner);
     static void PM_ExecuteHelp(LPCTSTR topic);
+#ifdef Q5_DESKTOP
+    // The commander's HTML help: tried by PM_ExecuteHelp before the help
+    // program is started, when the help window is not open (null: none).
+    static void SetHtmlHelp(bool (*show)(LPCTSTR topic));
+#endif
     static void GetResourceVersionString(CString& key, CString& out);
     static bool QueryMouseDriver();
 

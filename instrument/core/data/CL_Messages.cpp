@@ -147,6 +147,14 @@ int CL::_SAVE_QUESTION(HWND owner) {
 
 // ---- Help ------------------------------------------------------------------
 
+#ifdef Q5_DESKTOP
+namespace {
+bool (*s_htmlHelp)(LPCTSTR topic) = nullptr;
+}
+
+void CL::SetHtmlHelp(bool (*show)(LPCTSTR topic)) { s_htmlHelp = show; }
+#endif
+
 void CL::PM_ExecuteHelp(LPCTSTR topic) {
     CString title = ReadDefaultKey("HelpWindowName", _T("Help"));
     if (HWND viewer = ::FindWindow(nullptr, title)) {
@@ -163,6 +171,10 @@ void CL::PM_ExecuteHelp(LPCTSTR topic) {
     }
     if (!topic)
         return;
+#ifdef Q5_DESKTOP
+    if (s_htmlHelp && s_htmlHelp(topic))
+        return;
+#endif
     CString program = cl_internal::Join(CAddress::KORVANE_FOLDER(), ReadDefaultKey("HelpProgramName", _T("Lumetra.exe")));
     if (CL::FileExists(program) == 0)
         return;

@@ -97,6 +97,24 @@ CString ReportSessionPath(const CGlobals& g, bool archive) {
     return g.m_ArchiveFolders.IsEmpty() ? CString() : g.m_ArchiveFolders[0];
 }
 
+CString ReportsFolderOf(const CString& sessionPath) {
+    if (sessionPath.IsEmpty())
+        return CString();
+    CString reports = sessionPath;
+    reports.Replace(kArchiveFolder, kReportsArchiveFolder);
+    return WithBackslash(reports);
+}
+
+bool IsReportsArchiveFolder(const CString& reportsFolder) {
+    CString upper = reportsFolder;
+    upper.MakeUpper();
+    CString mark = kReportsArchiveFolder;
+    mark.MakeUpper();
+    const int at = upper.Find(mark);
+    // Something must follow: the archive's "Reports\" itself is no session's.
+    return at >= 0 && upper.GetLength() > at + mark.GetLength();
+}
+
 CString GetSessionSerial(const CGlobals& g) {
     const CString path = ReportSessionPath(g, g.m_Mode == 12);
     const CString prefix = CAddress::COMMON_SAVING_FOLDER() + kSerialPrefix;
@@ -118,9 +136,7 @@ bool CGlobals::PrepareReportFolder(bool archive, int type, CString& stem, CStrin
     if (path.IsEmpty() || type < 0 || type >= REPORT_TYPE_COUNT)
         return false;
     const CString session = WithBackslash(path);
-    CString reports = path;
-    reports.Replace(kArchiveFolder, kReportsArchiveFolder);
-    reports = WithBackslash(reports);
+    const CString reports = ReportsFolderOf(path);
     // The reports cannot be written without their folder.
     if (!CL::FolderExists(reports) && !CL::MyCreateDirectory(reports))
         return false;

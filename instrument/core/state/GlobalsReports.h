@@ -40,6 +40,13 @@ void WritePropDat(CMainSource* source, int length, const CString& folder);
 // Folder of the loaded session: the session path, or for the archive
 // variant the first of its daily folders; empty without a session.
 CString ReportSessionPath(const CGlobals& g, bool archive);
+// The reports folder of a session folder: "Q5Archive\" becomes
+// "Q5Archive\Reports\" (a session outside the archive keeps its own
+// folder), with a trailing backslash; empty for an empty path.
+CString ReportsFolderOf(const CString& sessionPath);
+// True when the reports folder lies inside an archive's "Reports\" folder,
+// and so holds nothing but reports.
+bool IsReportsArchiveFolder(const CString& reportsFolder);
 // Instrument serial of the loaded session for report titles: the 7
 // characters after the archive root and "Q5#"; empty without a session or
 // when the session does not lie in an instrument's folder of the archive.

@@ -1,6 +1,7 @@
 #include <platform/codepage.h>
 #include <platform/module.h>
 #include <platform/paths.h>
+#include <platform/shlobj.h>
 
 #include <cstring>
 #include <dirent.h>
@@ -459,4 +460,18 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUIN
     if (puLen)
         *puLen = UINT(word(current.start + 2));
     return current.valueBytes > 0 ? TRUE : FALSE;
+}
+
+BOOL SHGetSpecialFolderPathW(HWND, LPWSTR lpszPath, int csidl, BOOL) {
+    if (!lpszPath)
+        return FALSE;
+    lpszPath[0] = u'\0';
+    if (csidl != CSIDL_PROGRAM_FILES) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    constexpr std::u16string_view folder = u"C:\\Program Files";
+    folder.copy(lpszPath, folder.size());
+    lpszPath[folder.size()] = u'\0';
+    return TRUE;
 }

@@ -288,18 +288,73 @@ std::u16string_view SkipProgramName(std::u16string_view line) {
     return line.substr(i);
 }
 
-std::string FindProgram(std::u16string_view name) {
-    if (name.empty())
-        return {};
-    std::string mapped = MapPath(name);
-    if (IsProgram(mapped))
-        return mapped;
+namespace {
+
+// The program a name stands for on Linux, looked up on PATH when it has no
+// folder; "" when there is none.
+std::string ProgramOnPath(const std::string& tool) {
+    if (tool.find('/') != std::string::npos)
+        return IsProgram(tool) ? tool : std::string();
+    const char* envPath = std::getenv("PATH");
+    std::string list = envPath ? envPath : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string candidate = list.substr(start, end - start) + "/" + tool;
+        if (IsProgram(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// The name without folders and ".exe".
+std::u16string ProgramBaseName(std::u16string_view name) {
     std::u16string base(name);
     auto sep = base.find_last_of(u"\\/");
     if (sep != std::u16string::npos)
         base = base.substr(sep + 1);
     if (base.size() > 4 && paths::EqualNoCase(base.substr(base.size() - 4), u".exe"))
         base.resize(base.size() - 4);
+    return base;
+}
+
+bool IsWebBrowserName(std::u16string_view name) { return paths::EqualNoCase(ProgramBaseName(name), u"iexplore"); }
+
+// A "file:///X:/..." address of the Windows browser's command line as the
+// Linux browser takes it: the mapped path, the anchor kept.
+std::string BrowserArgument(const std::u16string& arg) {
+    constexpr std::u16string_view scheme = u"file:///";
+    if (arg.size() <= scheme.size() || !paths::EqualNoCase(arg.substr(0, scheme.size()), scheme))
+        return ToUtf8(arg);
+    std::u16string rest = arg.substr(scheme.size());
+    std::u16string anchor;
+    if (auto hash = rest.find(u'#'); hash != std::u16string::npos) {
+        anchor = rest.substr(hash);
+        rest.resize(hash);
+    }
+    std::replace(rest.begin(), rest.end(), u'/', u'\\');
+    return "file://" + MapPath(rest) + ToUtf8(anchor);
+}
+
+} // namespace
+
+std::string WebBrowserProgram() {
+    const char* named = std::getenv("Q5_WEB_BROWSER");
+    return ProgramOnPath(named && *named ? named : "xdg-open");
+}
+
+std::string FindProgram(std::u16string_view name) {
+    if (name.empty())
+        return {};
+    std::string mapped = MapPath(name);
+    if (IsProgram(mapped))
+        return mapped;
+    // The Windows web browser is the configured Linux one.
+    if (IsWebBrowserName(name))
+        return WebBrowserProgram();
+    std::u16string base = ProgramBaseName(name);
     for (auto& c : base)
         c = paths::FoldCase(c);
     std::string file = ToUtf8(base);
@@ -349,8 +404,24 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
         }
     }
     std::vector<std::string> argv;
-    for (const auto& a : args)
-        argv.push_back(ToUtf8(a));
+    const bool browser = IsWebBrowserName(program) && !IsProgram(MapPath(program));
+    // A Linux program named by its path on drive Z: gets the Linux paths of
+    // the Windows paths it is given ("X:\..."), as it cannot read the others.
+    const bool linuxProgram = program.size() > 3 && paths::EqualNoCase(program.substr(0, 3), u"Z:\\");
+    auto isWindowsPath = [](const std::u16string& a) {
+        return a.size() > 2 && ((a[0] >= u'A' && a[0] <= u'Z') || (a[0] >= u'a' && a[0] <= u'z')) && a[1] == u':' &&
+               a[2] == u'\\';
+    };
+    for (const auto& a : args) {
+        if (argv.empty())
+            argv.push_back(ToUtf8(a));
+        else if (browser)
+            argv.push_back(BrowserArgument(a));
+        else if (linuxProgram && isWindowsPath(a))
+            argv.push_back(MapPath(a));
+        else
+            argv.push_back(ToUtf8(a));
+    }
     std::vector<std::string> env;
     if (lpEnvironment) {
         env = EnvironmentBlock(lpEnvironment, (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0);
@@ -482,25 +553,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
     }
     if (path.empty()) {
         const char* opener = std::getenv("Q5_SHELL_OPEN");
-        std::string tool = opener && *opener ? opener : "xdg-open";
-        if (tool.find('/') == std::string::npos) {
-            // Looked up on PATH, as the desktop's own programs are.
-            const char* envPath = std::getenv("PATH");
-            std::string list = envPath ? envPath : "/usr/bin:/bin";
-            for (std::size_t start = 0; start <= list.size();) {
-                std::size_t end = list.find(':', start);
-                if (end == std::string::npos)
-                    end = list.size();
-                std::string candidate = list.substr(start, end - start) + "/" + tool;
-                if (IsProgram(candidate)) {
-                    path = candidate;
-                    break;
-                }
-                start = end + 1;
-            }
-        } else if (IsProgram(tool)) {
-            path = tool;
-        }
+        // Looked up on PATH, as the desktop's own programs are.
+        path = ProgramOnPath(opener && *opener ? opener : "xdg-open");
         if (path.empty())
             return result(SE_ERR_NOASSOC);
         argv = {path, ToUtf8(file)};

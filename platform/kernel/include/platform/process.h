@@ -7,7 +7,9 @@
 // and ".exe", in lower case, is looked for beside the running program, then
 // in the build's program folder. The child gets the command line unchanged
 // (GetCommandLine) and, as argv, the program and the rest of the line split
-// as Windows programs split theirs. A process handle is signalled when the
+// as Windows programs split theirs. A Linux program named by its path on
+// drive Z: ("Z:\usr\bin\xdg-open") gets each argument that is a Windows
+// path ("C:\...") as the Linux path it maps to. A process handle is signalled when the
 // process has ended; the thread handle of PROCESS_INFORMATION stands for
 // the same process. A child of ours hands its whole 32-bit exit code
 // (ExitProcess, exit, the return of main) to GetExitCodeProcess over a pipe
@@ -108,6 +110,12 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 // first blank; empty when the line starts with a blank) and the blanks after
 // it: what a Windows program gets as its arguments' text.
 std::u16string_view SkipProgramName(std::u16string_view commandLine);
-// The Linux path of a program named as Windows names it; "" if none.
+// The Linux path of a program named as Windows names it; "" if none. The
+// Windows web browser ("IExplore.exe" in any folder) is the Linux one of
+// WebBrowserProgram, and its "file:///X:/..." arguments are given the mapped
+// path (an anchor after "#" kept).
 std::string FindProgram(std::u16string_view name);
+// The program of Q5_WEB_BROWSER (a path, or a name looked up on PATH;
+// default "xdg-open"); "" when there is none.
+std::string WebBrowserProgram();
 } // namespace q5
