@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,12 @@ TEST_F(EditorLinks, ClicksInThePartEditedSelectItsRowInTheEditor) {
         Pump(dlg);
         EXPECT_EQ(editor->Text().m_nCurBlock, 2);
         EXPECT_EQ(editor->BlockText().rfind("<\\I1 pic;;10/>"), editor->BlockText().find("<\\I1"));
+        if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR")) {
+            editor->MoveWindow(660, 0, 620, 700); // beside the help window
+            dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+            editor->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+            q5::ui::SaveScreenPng(std::string(dir) + "/help_editor_picture_row.png");
+        }
         // Beside the picture: nothing.
         click(-1, 0);
         dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(pic.right + 2, pic.top + 3));
