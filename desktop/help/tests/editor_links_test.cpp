@@ -128,6 +128,22 @@ TEST_F(EditorLinks, ClicksInThePartEditedSelectItsRowInTheEditor) {
         Pump(dlg);
         EXPECT_EQ(editor->Text().m_nCurBlock, 0);
 
+        // On a scrolled page the release is taken in page coordinates.
+        dlg.MoveWindow(0, 0, 400, 160);
+        ASSERT_EQ(dlg.Pictures().m_nPictures, 1);
+        dlg.m_wndScroll.OnScrollBy(CSize(0, 30), TRUE);
+        const CPoint scrolled = dlg.m_wndScroll.GetDeviceScrollPosition();
+        ASSERT_GT(scrolled.y, 0);
+        const CRect moved = dlg.Pictures().PictureRect(0);
+        dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(moved.left + 3, moved.bottom - scrolled.y - 2));
+        Pump(dlg);
+        EXPECT_EQ(editor->Text().m_nCurBlock, 2);
+        click(-1, 0);
+        // Over the picture on the screen's reading, below it on the page's.
+        dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(moved.left + 3, moved.bottom - 2));
+        Pump(dlg);
+        EXPECT_EQ(editor->Text().m_nCurBlock, 0) << "below the picture on the page";
+
         // With the editor hidden the link is followed again.
         editor->ShowWindow(SW_HIDE);
         click(1, 1);
