@@ -24,7 +24,10 @@ BOOL CFindText::OnInitDialog() {
         SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
     // Right edge and top lined up with the owner's.
-    if (CWnd* owner = GetParent()) {
+    CWnd* owner = GetOwner();
+    if (!owner)
+        owner = GetParent();
+    if (owner) {
         CRect own, mine;
         owner->GetWindowRect(&own);
         GetWindowRect(&mine);

@@ -39,9 +39,10 @@ void RegisterHelpResources(const std::string& resourceFolder, const char16_t* pa
     find.fontFace = u"MS Shell Dlg";
     find.cx = 180;
     find.cy = 46;
-    find.items.push_back({u"EDIT", 1026, u"", 6, 6, 168, 12, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0});
-    find.items.push_back({u"BUTTON", 1052, u"Начать поиск", 6, 24, 80, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
-    find.items.push_back({u"BUTTON", 1054, u"Найти далее", 94, 24, 80, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
+    // The edit field above the two buttons, side by side.
+    find.items.push_back({u"EDIT", 1026, u"", 6, 6, 168, 12, WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0});
+    find.items.push_back({u"BUTTON", 1052, u"Начать поиск", 6, 24, 80, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0});
+    find.items.push_back({u"BUTTON", 1054, u"Найти далее", 94, 24, 80, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0});
     q5::ui::RegisterDialogTemplate(find);
 
     // The part editor: its controls above the preview, which starts at y = 280

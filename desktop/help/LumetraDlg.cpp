@@ -473,6 +473,11 @@ LRESULT CLumetraDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     case WM_COPYDATA:
         return OnTopic(reinterpret_cast<const COPYDATASTRUCT*>(l));
     case WM_HELP_LINK: {
+        // A click in the part the visible editor edits selects its row there.
+        if (EditorShowsCurrentPart()) {
+            m_pEditor->SelectBlockOfEntry(int(l) - HELP_TEXT_ID);
+            return TRUE;
+        }
         const int part = int(w);
         if (part >= 0)
             Navigate(part);
@@ -513,6 +518,8 @@ LRESULT CLumetraDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 BOOL CLumetraDlg::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 && m_nav.m_nHelpPart >= 0)
         Navigate(m_nav.m_nHelpPart);
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F2 && m_bEditor)
+        DistributeAllPictures();
     return CBDialog::PreTranslateMessage(pMsg);
 }
 
@@ -524,10 +531,39 @@ void CLumetraDlg::OnSize(UINT nType, int cx, int cy) {
     }
 }
 
+// Only validates: the scroll window draws the page. Through the paint
+// context, so that the frame and its caption are drawn.
 void CLumetraDlg::OnPaint() {
-    ValidateRect(nullptr);
+    CPaintDC dc(this);
 }
 
+bool CLumetraDlg::EditorShowsCurrentPart() const {
+    return HasPage() && m_pEditor && m_pEditor->m_hWnd && m_pEditor->IsWindowVisible() &&
+           m_pEditor->m_strPart.CompareNoCase(m_nav.m_strParts[m_nav.m_nCurPart]) == 0;
+}
+
+// Editor mode: every part's pictures go into the part's own folder, each
+// part through the editor; the part shown stays as it is.
+void CLumetraDlg::DistributeAllPictures() {
+    if (!HasPage() || AfxMessageBox(u"Вы уверены, что хотите разнести рисунки по папкам ?", MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+        return;
+    const int shown = m_nav.m_nCurPart;
+    for (int i = 0; i < m_nav.m_nParts; ++i) {
+        m_nav.m_nCurPart = i;
+        OnEditor();
+        if (m_pEditor)
+            m_pEditor->DistributePictures();
+    }
+    m_nav.m_nCurPart = shown;
+}
+
+// A release over a picture (scroll window coordinates) selects the
+// picture's row in the editor.
 void CLumetraDlg::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (m_pictures.m_nPictures > 0 && m_pEditor && m_pEditor->m_hWnd && m_wndScroll.m_hWnd) {
+        const int n = m_pictures.PictureAt(point + m_wndScroll.GetDeviceScrollPosition());
+        if (n >= 0 && m_pictures.m_anPicEntry[n] >= 0)
+            PostMessage(WM_HELP_LINK, WPARAM(-1), LPARAM(HELP_TEXT_ID + m_pictures.m_anPicEntry[n]));
+    }
     CBDialog::OnLButtonUp(nFlags, point);
 }

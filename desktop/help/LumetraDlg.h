@@ -73,6 +73,8 @@ private:
     void ClearPage();
     void Navigate(int nPart);
     void ScrollToStored();
+    bool EditorShowsCurrentPart() const;
+    void DistributeAllPictures();
     // Changes the folds of the part shown and shows it again from its top.
     void ShowFromTop(void (CPartStates::*change)(int));
     void RefreshToolbar();

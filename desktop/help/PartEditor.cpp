@@ -166,6 +166,18 @@ void CPartEditor::SelectBlock(int nBlock) {
     ShowBlock();
 }
 
+void CPartEditor::SelectBlockOfEntry(int nEntry) {
+    const CEntryScan& scan = m_text.Scan();
+    if (nEntry < 0 || nEntry >= scan.nEntries)
+        return;
+    const int block = scan.anEntryBlock[nEntry];
+    if (!m_text.IsBlock(block) || block == m_text.m_nCurBlock)
+        return;
+    ClearPreview();
+    SelectBlock(block);
+    Invalidate();
+}
+
 void CPartEditor::ClearFields() {
     for (int id : {1020, 1022, 1024, 1026, 1030, 1031, 1032, 1038, 1039, 1040, 1041, 1051})
         ::SetDlgItemText(m_hWnd, id, u"");

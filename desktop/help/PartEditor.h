@@ -25,6 +25,8 @@ public:
     // Loads the part unless it is the one already open (edits stay).
     void OpenPart(const CString& strPart);
     void SelectBlock(int nBlock);
+    // Makes the block of a clicked entry current (A, + and - entries have none).
+    void SelectBlockOfEntry(int nEntry);
     // Copies the part's pictures into its own folder and saves the part.
     void DistributePictures();
     // The gap after a right-button release at x (client coordinates).

@@ -258,4 +258,72 @@ TEST_F(HelpWindow, TheSearchDialogFindsAndOpensAFold) {
     EXPECT_EQ(boxes.Texts()[0], u"Поиск завершен");
 }
 
+// The window shows its caption bar with the title and the minimise and
+// maximise boxes; the search dialog shows its edit field above "Начать
+// поиск" and "Найти далее", side by side.
+TEST_F(HelpWindow, CaptionBarAndTheSearchDialogsControlsAreShown) {
+    InstallSet();
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        const DWORD style = dlg.GetStyle();
+        EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+        EXPECT_TRUE(style & WS_MINIMIZEBOX);
+        EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+        CRect window, client;
+        dlg.GetWindowRect(&window);
+        dlg.GetClientRect(&client);
+        dlg.ClientToScreen(&client);
+        ASSERT_GE(client.top - window.top, GetSystemMetrics(SM_CYCAPTION));
+        const COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
+        const uint32_t rgb = uint32_t(GetRValue(caption)) << 16 | uint32_t(GetGValue(caption)) << 8 | GetBValue(caption);
+        const int y = window.top + 1 + GetSystemMetrics(SM_CYCAPTION) / 2;
+        EXPECT_EQ(q5::ui::GetScreen()->Get(window.left + 60, y), rgb) << "the caption bar is drawn";
+
+        q5::SetMainWindow(dlg.m_hWnd);
+        dlg.SendMessage(WM_COMMAND, 1005, 0);
+        CFindText* find = dlg.FindDialog();
+        ASSERT_TRUE(find && find->IsWindowVisible());
+        CString caption2;
+        find->GetWindowText(caption2);
+        EXPECT_EQ(caption2, CString(u"Найти:"));
+        CRect findWindow, findClient;
+        find->GetWindowRect(&findWindow);
+        EXPECT_EQ(findWindow.right, window.right) << "lined up with the help window's right edge";
+        EXPECT_EQ(findWindow.top, window.top);
+        find->GetClientRect(&findClient);
+        auto rectOf = [&](CWnd& control) {
+            CRect r;
+            control.GetWindowRect(&r);
+            find->ScreenToClient(&r);
+            return r;
+        };
+        const CRect edit = rectOf(find->m_edtText), start = rectOf(find->m_btnStart), next = rectOf(find->m_btnNext);
+        for (CWnd* control : {static_cast<CWnd*>(&find->m_edtText), static_cast<CWnd*>(&find->m_btnStart),
+                              static_cast<CWnd*>(&find->m_btnNext)})
+            EXPECT_TRUE(control->IsWindowVisible());
+        for (const CRect& r : {edit, start, next}) {
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, findClient.right);
+            EXPECT_LE(r.bottom, findClient.bottom);
+        }
+        EXPECT_LE(edit.bottom, start.top);
+        EXPECT_EQ(start.top, next.top);
+        EXPECT_LE(start.right, next.left);
+        CString text;
+        find->m_btnStart.GetWindowText(text);
+        EXPECT_EQ(text, CString(u"Начать поиск"));
+        find->m_btnNext.GetWindowText(text);
+        EXPECT_EQ(text, CString(u"Найти далее"));
+        EXPECT_EQ(::GetFocus(), find->m_edtText.m_hWnd);
+        if (const char* dir = std::getenv("Q5_HELP_SCREENSHOT_DIR")) {
+            find->m_edtText.SetWindowText(u"значения");
+            RedrawWindow(find->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+            q5::ui::SaveScreenPng(std::string(dir) + "/help_find.png");
+        }
+        q5::SetMainWindow(nullptr);
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 } // namespace

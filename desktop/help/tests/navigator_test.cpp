@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,23 @@ TEST(Navigator, TopicDataOfAnyLength) {
     EXPECT_EQ(r.strTopic, CString(u"WW"));
     ASSERT_TRUE(CHelpNavigator::ParseTopic(nullptr, 0, r));
     EXPECT_EQ(r.strTopic, CString());
+}
+
+// Past 256 entries the oldest is dropped: the history holds the newest 256
+// in order (an independent list of every push, cut to its last 256).
+TEST(Navigator, HistoryKeepsTheNewest256InOrder) {
+    CHelpNavigator nav;
+    nav.ReadIndex(Index(kFour), u"");
+    std::vector<int> pushed{nav.m_nCurPart};
+    for (int i = 1; i <= 300; ++i) {
+        nav.m_nCurPart = (i * 7) % 11;
+        nav.PushHistory();
+        pushed.push_back(nav.m_nCurPart);
+        const size_t kept = std::min<size_t>(pushed.size(), 256);
+        ASSERT_EQ(nav.m_nHistory, int(kept) - 1) << i;
+        const std::vector<int> expected(pushed.end() - std::ptrdiff_t(kept), pushed.end());
+        ASSERT_EQ(std::vector<int>(nav.m_anHistory, nav.m_anHistory + kept), expected) << "after push " << i;
+    }
 }
 
 TEST(Navigator, HistoryWrapsAndBackSkipsContentsAndHelp) {

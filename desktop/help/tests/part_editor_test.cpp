@@ -90,6 +90,25 @@ TEST(PartText, StructureMessages) {
     EXPECT_EQ(scan.nGroupSize, 3);
 }
 
+// Only an upper-case E ends the part: a lower-case e is an entry of another
+// kind, a block of its own, in the part and in a block's form alike.
+TEST(PartText, OnlyAnUpperCaseEEndsThePart) {
+    q5::test::MessageBoxRecorder boxes;
+    CPartText part = Indexed("<\\P1 />a\r\n<\\e1 />odd\r\n<\\P1 />b\r\n<\\E/>tail");
+    ASSERT_EQ(part.Blocks(), 3);
+    EXPECT_EQ(part.Scan().nEntries, 3);
+    EXPECT_EQ(part.BlockText(1), "<\\e1 />odd\r\n");
+    EXPECT_EQ(part.BlockText(2), "<\\P1 />b\r\n");
+    EXPECT_EQ(part.Scan().nEnd, part.Text().find("<\\E/>"));
+    CEntryScan scan;
+    ScanEntries("<\\e1 />x\r\n<\\P1 />y\r\n", MAX_BLOCK_ENTRIES, scan);
+    EXPECT_EQ(scan.nEntries, 2);
+    CBlockFields fields;
+    ParseBlockFields("<\\e1 />x\r\n", fields);
+    EXPECT_EQ(fields.cKind, 'C');
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(PartText, BoundsPartsWithoutEndOrWithTooManyEntries) {
     q5::test::MessageBoxRecorder boxes;
     CPartText noEnd = Indexed("<\\P1 />a\r\n<\\P1 />b\r\n");

@@ -94,7 +94,13 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(h, WM_CLOSE, 0, 0);
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(h, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
+        default: break;
+        }
         return 0;
     case WM_NCDESTROY: {
         HMENU systemMenu;
@@ -121,6 +127,10 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         // The caption's OK button answers IDOK; the help button asks for help.
         if (wParam == WPARAM(HTCLOSE)) {
             SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (wParam == WPARAM(HTMINBUTTON)) {
+            SendMessage(h, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+        } else if (wParam == WPARAM(HTMAXBUTTON)) {
+            SendMessage(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         } else if (wParam == WPARAM(HTHELP)) {
             HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(h), h, 0,
                           POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}};

@@ -125,10 +125,29 @@ void DrawFrame(HWND h, bool barsOnly) {
         RECT text = cap;
         text.left += 4;
         DrawText(dc, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-        RECT ok{}, help{};
+        RECT ok{}, help{}, min{}, max{};
         {
             Guard g(Lock());
-            if (Window* w = Find(h)) CaptionButtons(*w, &ok, &help);
+            if (Window* w = Find(h)) {
+                CaptionButtons(*w, &ok, &help);
+                CaptionSizeBoxes(*w, &min, &max);
+            }
+        }
+        if (max.right > max.left) {
+            // Raised boxes: a bar at the foot for minimise, a window outline
+            // with a thick top for maximise.
+            for (const RECT* box : {&min, &max}) {
+                FillRect(dc, box, GetSysColorBrush(COLOR_BTNFACE));
+                DrawEdge(dc, const_cast<RECT*>(box), EDGE_RAISED, BF_RECT);
+            }
+            HBRUSH glyph = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+            const RECT bar{min.left + 4, min.bottom - 6, min.right - 5, min.bottom - 4};
+            FillRect(dc, &bar, glyph);
+            RECT frame{max.left + 4, max.top + 3, max.right - 4, max.bottom - 4};
+            FrameRect(dc, &frame, glyph);
+            const RECT thick{frame.left, frame.top, frame.right, frame.top + 2};
+            FillRect(dc, &thick, glyph);
+            DeleteObject(glyph);
         }
         if (ok.right > ok.left) {
             DrawEdge(dc, &ok, EDGE_RAISED, BF_RECT);

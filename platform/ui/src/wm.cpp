@@ -745,6 +745,24 @@ void q5::ui::CaptionButtons(const Window& w, RECT* ok, RECT* help) {
     if (w.exStyle & WS_EX_CONTEXTHELP) *help = RECT{right - (bottom - top), top, right, bottom};
 }
 
+void q5::ui::CaptionSizeBoxes(const Window& w, RECT* min, RECT* max) {
+    *min = RECT{0, 0, 0, 0};
+    *max = RECT{0, 0, 0, 0};
+    // The pair stands on a top-level caption with a system menu that asks
+    // for both boxes.
+    const DWORD both = WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    if ((w.style & WS_CHILD) || !(w.style & WS_SYSMENU) || (w.style & both) != both) return;
+    RECT ok, help;
+    CaptionButtons(w, &ok, &help);
+    if ((w.style & WS_CAPTION) != WS_CAPTION) return;
+    const int b = (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
+    const int top = b + 2, bottom = b + GetSystemMetrics(SM_CYCAPTION) - 2;
+    const int right = help.right > help.left ? help.left - 2 : ok.right > ok.left ? ok.left - 2 : w.rect.right - w.rect.left - b - 2;
+    const int size = bottom - top;
+    *max = RECT{right - size, top, right, bottom};
+    *min = RECT{right - 2 * size - 2, top, right - size - 2, bottom};
+}
+
 RECT q5::ui::MenuBarRect(const Window& w) {
     if (!w.menu || (w.style & WS_CHILD)) return RECT{0, 0, 0, 0};
     const RECT wr = ScreenRect(w), cr = ClientRectScreen(w);
@@ -779,6 +797,10 @@ LRESULT q5::ui::NonClientHitTest(HWND h, POINT p) {
     CaptionButtons(*w, &ok, &help);
     if (in(ok, q)) return HTCLOSE;  // the caption OK button
     if (in(help, q)) return HTHELP;
+    RECT min, max;
+    CaptionSizeBoxes(*w, &min, &max);
+    if (in(min, q)) return HTMINBUTTON;
+    if (in(max, q)) return HTMAXBUTTON;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         const int b = (w->style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
         if (q.y >= b && q.y < b + GetSystemMetrics(SM_CYCAPTION)) return HTCAPTION;

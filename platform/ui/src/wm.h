@@ -85,6 +85,8 @@ void DrawFrame(HWND hwnd, bool barsOnly = false);
 // caption's OK (WS_EX_CAPTIONOKBTN) and help (WS_EX_CONTEXTHELP) buttons
 // (empty when absent), the menu bar and the scroll bars.
 void CaptionButtons(const Window& w, RECT* ok, RECT* help);
+// The minimise and maximise boxes, left of those buttons (empty when absent).
+void CaptionSizeBoxes(const Window& w, RECT* min, RECT* max);
 RECT MenuBarRect(const Window& w);
 RECT ScrollBarRect(const Window& w, bool vertical);
 // What lies at a screen point of a window: HTCLIENT, HTCAPTION, HTVSCROLL ...

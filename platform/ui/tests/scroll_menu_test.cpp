@@ -177,6 +177,57 @@ TEST_F(ScrollBars, FrameHitTestsAndCaptionButtons) {
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 1);
 }
 
+// A top-level caption with a system menu and both size boxes shows the
+// minimise and maximise boxes left of its help button; they minimise,
+// maximise and restore. With one box asked for, or on a child, none.
+TEST_F(ScrollBars, CaptionSizeBoxes) {
+    const DWORD boxes = WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    HWND w = MakeTop(WS_POPUP | WS_CAPTION | WS_VISIBLE | boxes, WS_EX_CONTEXTHELP, 100, 100, 200, 150);
+    HWND one = MakeTop(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX, 0, 400, 100, 200, 150);
+    Pump();
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    RedrawWindow(one, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    const int top = 100 + 1 + 2, size = GetSystemMetrics(SM_CYCAPTION) - 4;
+    const int helpLeft = wr.right - 1 - 2 - size;  // the help button is square
+    const RECT max{helpLeft - 2 - size, top, helpLeft - 2, top + size};
+    const RECT min{max.left - 2 - size, top, max.left - 2, top + size};
+    const int y = top + size / 2;
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(helpLeft + 2, y)), HTHELP);
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM((max.left + max.right) / 2, y)), HTMAXBUTTON);
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM((min.left + min.right) / 2, y)), HTMINBUTTON);
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(min.left - 3, y)), HTCAPTION);
+    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(400 + 200 - 10, y)), HTCAPTION);
+    // Drawn: button face with the glyph's foot bar; the caption colour
+    // where a window asks for one box only.
+    auto pixel = [](int x, int py) {
+        HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, x, py);
+        ReleaseDC(nullptr, screen);
+        return c;
+    };
+    EXPECT_EQ(pixel((min.left + min.right) / 2, min.bottom - 5), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(pixel(max.left + 2, y), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixel(400 + 200 - 10, y), GetSysColor(COLOR_ACTIVECAPTION));
+
+    q5::ui::InjectClick((max.left + max.right) / 2, y);
+    Pump();
+    EXPECT_TRUE(IsZoomed(w));
+    GetWindowRect(w, &wr);
+    EXPECT_EQ(wr.right - wr.left, q5::GetScreenSize().cx);
+    // The maximised window's boxes moved with its right edge.
+    const int shift = wr.right - 300;
+    q5::ui::InjectClick((max.left + max.right) / 2 + shift, wr.top + 3 + size / 2);
+    Pump();
+    EXPECT_FALSE(IsZoomed(w));
+    GetWindowRect(w, &wr);
+    EXPECT_EQ(wr.right - wr.left, 200);
+    q5::ui::InjectClick((min.left + min.right) / 2, y);
+    Pump();
+    EXPECT_TRUE(IsIconic(w));
+}
+
 class Menus : public ControlTest {
 protected:
     void TearDown() override {
