@@ -335,22 +335,35 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
 // real clock, with and without windows: the recording ends as its stop ends
 // it. The program exits 0 and prints the seconds and the totals, the files
 // are cut to their records, the session loads with those seconds, and the
-// program's socket is gone.
+// program's socket is gone. Also shown by the SDL display (a driver without
+// a screen here), and with a dialog open over the main screen.
 TEST(HostFailure, EndSignalsStopTheRecordingAsItsStopDoes) {
     struct Case {
         int signal;
-        bool windows;
+        bool windows, sdl = false;
+        const char* open = nullptr;
     };
-    const Case cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false},
-                          {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true}};
+    const Case cases[] = {{SIGTERM, false}, {SIGINT, false},      {SIGHUP, false},
+                          {SIGTERM, true},  {SIGINT, true},       {SIGHUP, true},
+                          {SIGTERM, true, true}, {SIGINT, true, true, "line"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.windows ? " with windows" : ""));
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.windows ? " with windows" : "")
+                                        << (c.sdl ? ", SDL" : "") << (c.open ? ", a dialog open" : ""));
         q5::test::TempRoots roots;
         const std::string card = roots.CreateCard();
         std::vector<std::string> args = {"--clock", "real", "--seconds", "100000"};
         if (c.windows)
             args.push_back("--windows");
+        if (c.open)
+            args.insert(args.end(), {"--open", c.open});
+        // The child takes the variables at its start.
+        if (c.sdl) {
+            ::setenv("Q5_DISPLAY", "sdl", 1);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        }
         const pid_t pid = Start(roots, args);
+        ::unsetenv("Q5_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
         ASSERT_GT(pid, 0);
         // Bounded wait (yielding) until the session record counts two seconds.
         bool recording = false;
