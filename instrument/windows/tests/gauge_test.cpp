@@ -600,6 +600,8 @@ TEST_F(GaugeTest, ANumberTypedAfterAClickOnACellGoesIntoTheCell) {
         EXPECT_EQ(name, CString(u"m")) << "nothing reached the name combo";
     }
     EXPECT_EQ(CString(list.GetCellText(1, 1)).Trim(), CString(u"0.250"));
+    if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+        q5::ui::SaveScreenPng(std::string(dir) + "/gauge_typed.png");
     Ok();
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(Folder(0)))
