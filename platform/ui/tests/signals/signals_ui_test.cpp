@@ -28,7 +28,7 @@ public:
     std::vector<std::string>& m_noted;
 };
 
-TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
+void RegisterTemplates() {
     q5::SetScreenSize(640, 480);
     for (UINT id : {kMain, kOver, kTop}) {
         DialogTemplate t;
@@ -39,6 +39,10 @@ TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
         t.cy = 60;
         q5::ui::RegisterDialogTemplate(t);
     }
+}
+
+TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
+    RegisterTemplates();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         ASSERT_TRUE(q5::ui::CloseOnEndSignals());
@@ -69,6 +73,7 @@ TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
 // Without a modal dialog the main window alone takes the close; a program
 // without a main window gets the quit message.
 TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
+    RegisterTemplates();
     ASSERT_TRUE(q5::ui::CloseOnEndSignals());
     std::vector<std::string> noted;
     CNoted main(kMain, nullptr, noted);
