@@ -131,17 +131,30 @@ TEST_F(HelpRequests, AQuotedTopicShowsTheFirstPart) {
 }
 
 // The end signals close the viewer's modal main dialog as its own close
-// does: the same exit code as a WM_CLOSE, its window and its socket gone.
+// does: the same exit code as a WM_CLOSE, its window and its socket gone;
+// also shown by the SDL display (a driver without a screen here).
 TEST_F(HelpRequests, EndSignalsCloseTheViewerAsItsClose) {
     const int kClose = 0; // WM_CLOSE, the reference
     DWORD closeCode = 0;
-    for (int signal : {kClose, SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        bool sdl;
+    } cases[] = {{kClose, false}, {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+    for (const auto [signal, sdl] : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal << (sdl ? ", SDL" : ""));
+        // The child takes the variables at its start.
+        if (sdl) {
+            ::setenv("Q5_DISPLAY", "sdl", 1);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        }
         STARTUPINFO si{};
         PROCESS_INFORMATION pi{};
         std::u16string line = u"Lumetra.exe WinMain";
-        ASSERT_TRUE(CreateProcess(u"\\SD_CARD\\Korvane\\E1\\Lumetra.exe", line.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, nullptr, &si, &pi));
+        const BOOL started = CreateProcess(u"\\SD_CARD\\Korvane\\E1\\Lumetra.exe", line.data(), nullptr, nullptr,
+                                           FALSE, 0, nullptr, nullptr, &si, &pi);
+        ::unsetenv("Q5_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ASSERT_TRUE(started);
         HWND viewer = WaitForViewer();
         ASSERT_NE(viewer, nullptr);
         if (signal == kClose)

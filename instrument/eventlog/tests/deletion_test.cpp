@@ -139,6 +139,31 @@ TEST_F(Deletion, WritesBackOnlyWholeRecordsAndTheirWords) {
     }
 }
 
+// The smallest torn pair, its bytes and sizes written out by hand: one
+// record of one word with half a record after it (12 bytes), and three words
+// (12 bytes). Whether the range deletes nothing or another day, the whole
+// record (8 bytes) and its one word (4 bytes) are all that stay.
+TEST_F(Deletion, ATornPairKeepsItsWholeRecordAndItsWordOnly) {
+    const int time = Packed(2026, 5, 7, 9);
+    std::vector<BYTE> log = {1, 255, 0xEA, 0x03}; // one word, no source, message 1002
+    for (int i = 0; i < 4; ++i)
+        log.push_back(BYTE(unsigned(time) >> (8 * i)));
+    const std::vector<BYTE> whole = log;
+    log.insert(log.end(), {2, 255, 0xE9, 0x03}); // half of the next record
+    const std::vector<BYTE> dat = {7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0};
+    for (int to : {Packed(2026, 5, 5), Packed(2026, 5, 6)}) {
+        WriteBytes(LogPath(), log);
+        WriteBytes(DatPath(), dat);
+        ASSERT_EQ(std::filesystem::file_size(LogPath()), 12u);
+        q5::test::MessageBoxRecorder boxes;
+        ASSERT_TRUE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), to));
+        EXPECT_EQ(std::filesystem::file_size(LogPath()), 8u);
+        EXPECT_EQ(std::filesystem::file_size(DatPath()), 4u);
+        EXPECT_EQ(ReadBytes(LogPath()), whole);
+        EXPECT_EQ(ReadBytes(DatPath()), (std::vector<BYTE>{7, 0, 0, 0}));
+    }
+}
+
 // Fewer bytes than asked from either file: nothing is written.
 TEST_F(Deletion, ReadFailureChangesNothing) {
     for (int failing : {1, 2}) { // the read of "error.log", of "error.dat"

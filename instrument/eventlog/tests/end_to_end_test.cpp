@@ -154,38 +154,64 @@ TEST_F(EndToEnd, ViewerFollowsTheRunningStandInAndDeletesOnlyAfterItEnded) {
 }
 
 // The end signals close the viewer's modal main dialog as its own close
-// does: the same exit code as a WM_CLOSE, its window and its socket gone.
+// does: the same exit code as a WM_CLOSE, its window and its socket gone;
+// also shown by the SDL display (a driver without a screen here), and with
+// its "Delete" dialog open, which closes first.
 TEST_F(EndToEnd, EndSignalsCloseTheViewerAsItsClose) {
     Append({{1002, {1}, Packed(2026, 5, 5, 9)}});
+    const std::string script = m_roots.Runtime() + "/open-delete.txt";
+    std::ofstream(script) << "wait \"Tobrix\"\npress 1008\nwait \"Delete\"\n";
     const int kClose = 0; // WM_CLOSE, the reference
+    struct Case {
+        int signal;
+        bool sdl, deleteOpen;
+    } cases[] = {{kClose, false, false}, {SIGTERM, false, false}, {SIGINT, false, false}, {SIGHUP, false, false},
+                 {SIGTERM, true, false}, {SIGINT, false, true},   {SIGHUP, true, true}};
     DWORD closeCode = 0;
-    for (int signal : {kClose, SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.sdl ? ", SDL" : "")
+                                        << (c.deleteOpen ? ", \"Delete\" open" : ""));
+        // The child takes the variables at its start.
+        if (c.sdl) {
+            ::setenv("Q5_DISPLAY", "sdl", 1);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        }
+        if (c.deleteOpen)
+            ::setenv("Q5_INPUT_SCRIPT", script.c_str(), 1);
         std::u16string line = u"tobrix";
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        HWND viewer = nullptr;
-        for (int i = 0; i < 1200 && !viewer && Running(pi.hProcess); ++i) {
+        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        ::unsetenv("Q5_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::unsetenv("Q5_INPUT_SCRIPT");
+        ASSERT_TRUE(started);
+        const char16_t* waitFor = c.deleteOpen ? u"Delete" : u"Tobrix";
+        HWND shown = nullptr;
+        for (int i = 0; i < 1200 && !shown && Running(pi.hProcess); ++i) {
             WaitForSingleObject(pi.hProcess, 50);
-            viewer = ::FindWindow(nullptr, u"Tobrix");
+            shown = ::FindWindow(nullptr, waitFor);
         }
-        ASSERT_NE(viewer, nullptr) << "the viewer never showed its window";
-        if (signal == kClose)
-            ::SendMessage(viewer, WM_CLOSE, 0, 0);
+        if (!shown)
+            TerminateProcess(pi.hProcess, 1);
+        ASSERT_NE(shown, nullptr) << "the viewer never showed its window";
+        if (c.signal == kClose)
+            ::SendMessage(::FindWindow(nullptr, u"Tobrix"), WM_CLOSE, 0, 0);
         else
-            ::kill(pid_t(pi.dwProcessId), signal);
+            ::kill(pid_t(pi.dwProcessId), c.signal);
+        // Bounded: a viewer that goes on is ended and fails the case.
         const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
         if (!ended)
             TerminateProcess(pi.hProcess, 1);
         ASSERT_TRUE(ended) << "the viewer did not end";
         DWORD code = 1;
         ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-        if (signal == kClose)
+        if (c.signal == kClose)
             closeCode = code;
         EXPECT_EQ(code, closeCode);
         EXPECT_EQ(::FindWindow(nullptr, u"Tobrix"), nullptr);
+        EXPECT_EQ(::FindWindow(nullptr, u"Delete"), nullptr);
         EXPECT_FALSE(std::filesystem::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pi.dwProcessId) + ".sock"));
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);

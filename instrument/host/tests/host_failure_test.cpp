@@ -331,26 +331,56 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
     EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(last) + ".sock"));
 }
 
+// The SDL display copies the screen while the program paints it, which
+// ThreadSanitizer reports as a race of its own; the cases shown by it run in
+// the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // SIGTERM, SIGINT (Ctrl-C) and SIGHUP in the middle of a recording on the
 // real clock, with and without windows: the recording ends as its stop ends
 // it. The program exits 0 and prints the seconds and the totals, the files
 // are cut to their records, the session loads with those seconds, and the
-// program's socket is gone.
+// program's socket is gone. Also shown by the SDL display (a driver without
+// a screen here), and with a dialog open over the main screen.
 TEST(HostFailure, EndSignalsStopTheRecordingAsItsStopDoes) {
     struct Case {
         int signal;
-        bool windows;
+        bool windows, sdl = false;
+        const char* open = nullptr;
     };
-    const Case cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false},
-                          {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true}};
+    const Case cases[] = {{SIGTERM, false}, {SIGINT, false},      {SIGHUP, false},
+                          {SIGTERM, true},  {SIGINT, true},       {SIGHUP, true},
+                          {SIGTERM, true, true}, {SIGINT, true, false, "line"}, {SIGHUP, true, true, "line"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.windows ? " with windows" : ""));
+        if (c.sdl && kThreadSanitizer)
+            continue;
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.windows ? " with windows" : "")
+                                        << (c.sdl ? ", SDL" : "") << (c.open ? ", a dialog open" : ""));
         q5::test::TempRoots roots;
         const std::string card = roots.CreateCard();
         std::vector<std::string> args = {"--clock", "real", "--seconds", "100000"};
         if (c.windows)
             args.push_back("--windows");
+        if (c.open)
+            args.insert(args.end(), {"--open", c.open});
+        // The child takes the variables at its start.
+        if (c.sdl) {
+            ::setenv("Q5_DISPLAY", "sdl", 1);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        }
         const pid_t pid = Start(roots, args);
+        ::unsetenv("Q5_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
         ASSERT_GT(pid, 0);
         // Bounded wait (yielding) until the session record counts two seconds.
         bool recording = false;

@@ -8,11 +8,13 @@
 #include "EditFloat.h"
 #include "PMListCtrl.h"
 #include "QentisFixture.h"
+#include "VoiceCableResources.h"
 
 #include <platform/codepage.h>
 #include <platform/paths.h>
 #include <platform/screen.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -545,4 +547,68 @@ TEST_F(GaugeTest, KeysTypedAfterACellClickEditTheCellAndNeverRenameTheMask) {
     const auto saved = ReadAll(Folder(0) / "m.txt");
     EXPECT_EQ(std::string(saved.begin(), saved.end()), " 100 -1.000\r\n2000 -0.500\r\n3800 -1.000\r\n")
         << "the typed digit reached the cell";
+}
+
+
+// As the user meets it: the editor's own template, a real click on a cell
+// while the name combo has the focus (again on the cell's open entry), then
+// the keys of a number. The number goes into the cell (sign, whole part and
+// fraction), and the mask keeps its name and file.
+TEST_F(GaugeTest, ANumberTypedAfterAClickOnACellGoesIntoTheCell) {
+    q5::ui::RegisterDialogTemplate(q5host::MaskEditorTemplate(q5host::kMaskEditorIds));
+    WriteAll(Folder(0) / "m.txt", " 100 -1.000\r\n2000 0.300\r\n3800 -1.000\r\n");
+    CString m = u"m";
+    g->SaveAFPGaugeIniFile(0, m);
+    auto& d = Open();
+    d.ShowWindow(SW_SHOW);
+    Track();
+    CPMListCtrl& list = *d.m_pList[0];
+    const auto clickCell = [&](int row, int column) {
+        int oldRow = -1, oldColumn = 0;
+        list.GetCurSel(&oldRow, &oldColumn);
+        list.SetCurSel(row, column);
+        RECT r;
+        list.GetSelCellRect(r);
+        list.SetCurSel(oldRow, oldColumn);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ::ClientToScreen(list.m_hWnd, &p);
+        // The list, or the cell's entry where it lies over the cell.
+        const HWND hit = q5::ui::InjectClick(p.x, p.y);
+        const HWND entry = d.m_pEntry[0] ? d.m_pEntry[0]->m_hWnd : nullptr;
+        EXPECT_TRUE(hit == list.m_hWnd || (entry && (hit == entry || ::IsChild(entry, hit))));
+        Track();
+    };
+    struct Case {
+        int column;
+        const char16_t* typed;
+        const char16_t* cell;
+    } cases[] = {
+        {1, u"-1500", u"-1.500"}, // the sign, the whole part, then the fraction
+        {1, u"+0,25", u"0.250"},  // a decimal comma goes on in the fraction
+        {0, u"2500", u"2500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(CString(c.typed)));
+        d.m_Combo[0].SetFocus(); // the user was in the name combo
+        Track();
+        clickCell(1, c.column);
+        q5::ui::InjectChars(c.typed);
+        Track();
+        EXPECT_EQ(CString(list.GetCellText(1, c.column)).Trim(), CString(c.cell));
+        CString name;
+        d.m_Combo[0].GetWindowText(name);
+        EXPECT_EQ(name, CString(u"m")) << "nothing reached the name combo";
+    }
+    EXPECT_EQ(CString(list.GetCellText(1, 1)).Trim(), CString(u"0.250"));
+    if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+        q5::ui::SaveScreenPng(std::string(dir) + "/gauge_typed.png");
+    Ok();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Folder(0)))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MASK.ini", "m.txt"})) << "no mask file was renamed";
+    EXPECT_EQ(Item(0, 1), CString(u"m"));
+    const auto saved = ReadAll(Folder(0) / "m.txt");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), " 100 -1.000\r\n2500 0.250\r\n3800 -1.000\r\n");
 }

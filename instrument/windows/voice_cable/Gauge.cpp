@@ -360,6 +360,8 @@ BOOL CGauge::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
         return TRUE;
 #endif
+    if (TypeIntoEntry(*msg))
+        return TRUE;
     EnableButtons();
     const BOOL taken = CDialog::PreTranslateMessage(msg);
     if (m_bTracking && m_hWnd) {
@@ -515,9 +517,62 @@ void CGauge::ResetEditFloat(int side) {
     }
     // Keys typed now belong to the cell: left on the name combo they would
     // rename the mask when it loses the focus.
-    if (m_pEntry[side] && m_pEntry[side]->m_hWnd)
-        if (CWnd* whole = m_pEntry[side]->GetDlgItem(int(CEditFloat::kWholeEdit)))
-            whole->SetFocus();
+    FocusEntry(side);
+}
+
+void CGauge::FocusEntry(int side) {
+    CEditFloat* entry = m_pEntry[side];
+    if (!entry || !entry->m_hWnd || !entry->m_pEditP || !entry->m_pEditP->m_hWnd)
+        return;
+    entry->m_pEditP->SetFocus();
+    entry->m_pEditP->SetSel(0, -1);
+}
+
+bool CGauge::TypeIntoEntry(const MSG& msg) {
+    if (msg.message == WM_LBUTTONDOWN) {
+        // A click on an entry beside its edits (its sign, its arrows) takes
+        // the focus there too; the press itself goes on as usual.
+        const HWND focus = ::GetFocus();
+        for (int side = 0; side < 2; ++side)
+            if (m_pEntry[side] && m_pEntry[side]->m_hWnd && msg.hwnd == m_pEntry[side]->m_hWnd &&
+                focus != msg.hwnd && !::IsChild(msg.hwnd, focus))
+                FocusEntry(side);
+        return false;
+    }
+    if (msg.message != WM_CHAR)
+        return false;
+    for (CEditFloat* entry : m_pEntry) {
+        if (!entry || !entry->m_hWnd || !entry->m_pEditP || !entry->m_pEditP->m_hWnd)
+            continue;
+        CEdit* whole = entry->m_pEditP;
+        CEdit* fraction = entry->m_pEditM && entry->m_pEditM->m_hWnd ? entry->m_pEditM : nullptr;
+        if (msg.hwnd != whole->m_hWnd && !(fraction && msg.hwnd == fraction->m_hWnd))
+            continue;
+        const auto c = char16_t(msg.wParam);
+        if ((c == u'-' || c == u'+') && entry->m_bSigned) {
+            entry->m_nSign = c == u'-' ? -1 : 1;
+            entry->Invalidate(FALSE);
+            entry->SendChangeMessage();
+            return true;
+        }
+        if (!fraction || msg.hwnd != whole->m_hWnd)
+            return false;
+        int start = 0, end = 0;
+        whole->GetSel(start, end);
+        const bool full = start == end && whole->GetWindowTextLength() >= int(entry->GetCountP());
+        if (c == u'.' || c == u',' || (c >= u'0' && c <= u'9' && full)) {
+            // Keys already queued for the whole part follow the first one.
+            if (::GetFocus() != fraction->m_hWnd) {
+                fraction->SetFocus();
+                fraction->SetSel(0, -1);
+            }
+            if (c >= u'0' && c <= u'9')
+                fraction->SendMessage(WM_CHAR, msg.wParam, msg.lParam);
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 void CGauge::ChangeEFData(int side) {
@@ -554,6 +609,10 @@ void CGauge::DoKeyEF(CEditFloat* entry) {
     const CString* headers = IsRegA_F() ? kHeadersCable : kHeadersVoice;
     entry->m_strCaption = parent.right - own.right > own.Width() / 2 ? headers[0] : headers[1];
     m_pKeys->OpenFor(entry, m_pGlobals ? m_pGlobals->m_pFontValue : nullptr);
+    // Back from the keypad, typing goes on in the same entry.
+    for (int side = 0; side < 2; ++side)
+        if (m_pEntry[side] == entry)
+            FocusEntry(side);
 }
 
 void CGauge::AfterRowsChanged(int side) {

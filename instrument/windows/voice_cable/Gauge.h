@@ -132,6 +132,14 @@ private:
     void SetBtnSPositions(int side);
     void DestroyList(int side);
     void DestroyEntry(int side);
+    // The focus on the entry's whole part, its digits selected, so that keys
+    // typed next replace the cell's value.
+    void FocusEntry(int side);
+    // A character typed into an entry, as a number is written: "-" and "+"
+    // give the sign, "." or "," and a digit past a full whole part go on in
+    // the fraction; a click on an entry gives it the focus. False when the
+    // entry's own handling takes it.
+    bool TypeIntoEntry(const MSG& msg);
     // The list's selected row (-1: none) and column.
     int SelectedRow(int side, int& column) const;
     // After a point was added or deleted: the copy of the points, the size of

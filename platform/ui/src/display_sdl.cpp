@@ -41,6 +41,14 @@ struct Display {
     bool captureWanted = false;
     bool captureDone = false;
     Raster capture;
+    // A program that ends without stopping the display: the thread ends
+    // before the state it uses goes.
+    ~Display() {
+        if (thread.joinable()) {
+            stop = true;
+            thread.join();
+        }
+    }
 };
 
 Display& State() {

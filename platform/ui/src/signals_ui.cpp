@@ -4,11 +4,41 @@
 #include <platform/signals.h>
 #include <platform/wnd.h>
 
+namespace {
+
+// The top-level window a window belongs to.
+HWND TopLevel(HWND h) {
+    while (h && (::GetWindowLong(h, GWL_STYLE) & WS_CHILD))
+        h = ::GetParent(h);
+    return h;
+}
+
+// The dialog running modally over `h`'s owner, or null: an owner is disabled
+// while a modal dialog (or a message box) runs over it.
+HWND ModalOwner(HWND h) {
+    const HWND owner = TopLevel(::GetWindow(h, GW_OWNER));
+    return owner && ::IsWindow(owner) && !::IsWindowEnabled(owner) ? owner : nullptr;
+}
+
+} // namespace
+
 bool q5::ui::CloseOnEndSignals() {
     // Runs on the main thread, where AfxGetMainWnd is the program's own.
     return q5::CloseOnEndSignals([](int) {
         CWnd* main = AfxGetMainWnd();
-        if (main && ::IsWindow(main->m_hWnd))
+        const HWND mainWnd = main && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
+        // Modal dialogs over the main window are closed first, the innermost
+        // first, as the user would close them: each one's loop must end before
+        // the loop below it takes its close. The closes are queued in order.
+        HWND w = TopLevel(::GetActiveWindow());
+        for (int depth = 0; w && w != mainWnd && depth < 64; ++depth) {
+            const HWND owner = ModalOwner(w);
+            if (!owner)
+                break;
+            ::PostMessage(w, WM_CLOSE, 0, 0);
+            w = owner;
+        }
+        if (mainWnd)
             main->PostMessage(WM_CLOSE);
         else
             ::PostQuitMessage(0);

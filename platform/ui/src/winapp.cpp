@@ -3,6 +3,7 @@
 
 #include <platform/module.h>
 #include <platform/process.h>
+#include <platform/screen.h>
 
 #include <string_view>
 
@@ -54,9 +55,15 @@ int q5::ui::RunApplication() {
     CWinApp* app = AfxGetApp();
     if (!app) return -1;
     q5::SetCurrentWinThread(app);
+    int code;
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd)) app->m_pMainWnd->DestroyWindow();
-        return app->ExitInstance();
+        code = app->ExitInstance();
+    } else {
+        code = app->Run();
     }
-    return app->Run();
+    // The display's thread shows the windows: it ends with the program's
+    // windows, not among the program's static objects at its exit.
+    q5::ui::StopDisplay();
+    return code;
 }

@@ -1,0 +1,96 @@
+// The end signals in a program with windows: dialogs running modally over
+// the main window close first, the innermost first, then the main window
+// takes its close, so every modal loop ends and the program with it.
+#include <platform/hwnd.h>
+#include <platform/signals_ui.h>
+#include <platform/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using q5::ui::DialogTemplate;
+
+constexpr UINT kMain = 520, kOver = 521, kTop = 522;
+
+// Notes the close it takes (WM_CLOSE ends a dialog through IDCANCEL).
+class CNoted : public CDialog {
+public:
+    CNoted(UINT id, CWnd* parent, std::vector<std::string>& noted) : CDialog(id, parent), m_noted(noted) {}
+    void OnCancel() override {
+        m_noted.push_back(std::to_string(m_nIDHelp) + " closed");
+        CDialog::OnCancel();
+    }
+    std::vector<std::string>& m_noted;
+};
+
+void RegisterTemplates() {
+    q5::SetScreenSize(640, 480);
+    for (UINT id : {kMain, kOver, kTop}) {
+        DialogTemplate t;
+        t.id = id;
+        t.caption = u"Окно";
+        t.fontFace = u"Q5 Test Fixed";
+        t.cx = 100;
+        t.cy = 60;
+        q5::ui::RegisterDialogTemplate(t);
+    }
+}
+
+TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
+    RegisterTemplates();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+        std::vector<std::string> noted;
+        CNoted main(kMain, nullptr, noted);
+        // The main dialog runs a dialog, which runs another; the signal comes
+        // while the innermost one is up.
+        q5::ui::SetModalHook([&](HWND h, UINT id) {
+            if (id == kMain) {
+                q5::SetMainWindow(h);
+                CNoted over(kOver, CWnd::FromHandle(h), noted);
+                noted.push_back("over " + std::to_string(over.DoModal()));
+            } else if (id == kOver) {
+                CNoted top(kTop, CWnd::FromHandle(h), noted);
+                noted.push_back("top " + std::to_string(top.DoModal()));
+            } else {
+                std::raise(signal);
+            }
+        });
+        noted.push_back("main " + std::to_string(main.DoModal()));
+        q5::ui::SetModalHook(nullptr);
+        q5::SetMainWindow(nullptr);
+        EXPECT_EQ(noted, (std::vector<std::string>{"522 closed", "top 2", "521 closed", "over 2", "520 closed",
+                                                   "main 2"}));
+    }
+}
+
+// Without a modal dialog the main window alone takes the close; a program
+// without a main window gets the quit message.
+TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
+    RegisterTemplates();
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    std::vector<std::string> noted;
+    CNoted main(kMain, nullptr, noted);
+    q5::ui::SetModalHook([&](HWND h, UINT) {
+        q5::SetMainWindow(h);
+        std::raise(SIGTERM);
+    });
+    EXPECT_EQ(main.DoModal(), IDCANCEL);
+    q5::ui::SetModalHook(nullptr);
+    q5::SetMainWindow(nullptr);
+    EXPECT_EQ(noted, std::vector<std::string>{"520 closed"});
+
+    std::raise(SIGINT);
+    MSG msg{};
+    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+        DispatchMessage(&msg);
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+}
+
+} // namespace
