@@ -62,7 +62,7 @@ TEST(HostCable, OptionAndUsage) {
         const char* value;
         int kind;
     };
-    for (const Case c : {Case{"A_N", 6}, Case{"A_E", 7}, Case{"A_D", 8}, Case{"A_F", 0}, Case{"", 0}}) {
+    for (const Case c : {Case{"A_N", 6}, Case{"A_E", 7}, Case{"A_D", 8}, Case{"A_X", 0}, Case{"", 0}}) {
         q5host::HostOptions o;
         std::string message;
         char prog[] = "zentor-q5";
