@@ -503,7 +503,7 @@ TEST_F(ReflWindow, LiveFollowsTheAnnouncementExceptDuringAPause) {
     // a session whose folder is known, and not for the second already taken.
     g->m_pStopFrame = &frame;
     g->m_Recording = 1;
-    g->m_SessionFolder = CAddress::KORVANE_FOLDER() + u"\\DATA\\R9\\";
+    g->m_LiveFolder = CAddress::KORVANE_FOLDER() + u"\\DATA\\R9\\";
     for (int taken : {-1, 12}) {
         g->m_PhotoSec = taken;
         CReflView& held = Open();
