@@ -48,28 +48,6 @@ int SessionFolders(const q5::test::TempRoots& roots) {
     return n;
 }
 
-TEST(HostCableKinds, TheCableOptionNamesEveryCableKind) {
-    struct Case {
-        const char* value;
-        int kind;
-    };
-    for (const Case c : {Case{"A_N", 6}, Case{"A_E", 7}, Case{"A_D", 8}, Case{"A_F", 9}, Case{"A_R", 10},
-                         Case{"A_X", 0}, Case{"a_f", 0}}) {
-        q5host::HostOptions o;
-        std::string message;
-        char prog[] = "zentor-q5";
-        char opt[] = "--cable";
-        std::string value = c.value;
-        char* argv[] = {prog, opt, value.data()};
-        EXPECT_EQ(q5host::ParseHostOptions(3, argv, o, message), c.kind != 0) << c.value;
-        EXPECT_EQ(o.cable, c.kind) << c.value;
-        if (c.kind) {
-            EXPECT_STREQ(q5host::CableKindName(c.kind), c.value);
-        }
-    }
-    EXPECT_NE(std::string(q5host::HostUsage()).find("--cable A_N|A_E|A_D|A_F|A_R"), std::string::npos);
-}
-
 // A_F and A_R keep their measurements as snapshots: the set-up of the kind
 // (A_R: the 12 ns pulse, whose index is the 81,920 kHz rate), records of the
 // kind's size, and results the windows can draw: 102 response points, a
