@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every window in one command: builds (Release) the instrument
 # stand-in and the help program, records the sessions it needs on roots of
-# its own (E1, E1 with CAS, MTJ, the cable kinds A_N, A_E, A_D and a
-# voice-channel session), writes every window of the stand-in as PNG (live and
+# its own (E1, E1 with CAS, MTJ, the cable kinds A_N, A_E, A_D, A_F, A_R and
+# a voice-channel session), writes every window of the stand-in as PNG (live and
 # stored, landscape and portrait), the help parts, and the commander's windows
 # (scripts/vn4-shots.sh, which builds the commander), with an index.html that
 # shows them side by side under their names, into the folder given (default:
@@ -99,6 +99,8 @@ record mtj --mtj A
 record a_n --cable A_N --seconds 60
 record a_e --cable A_E --seconds 60
 record a_d --cable A_D --seconds 60
+record a_f --cable A_F --seconds 20
+record a_r --cable A_R --seconds 20
 record voice --voice
 
 # The E1 windows: live at session second 60 of a running recording, and on the
@@ -133,8 +135,16 @@ for orient in landscape portrait; do
     shot "Voice channel" "stored-voice-$w-$orient.png" --seconds 600 --session "${sessions[voice]}" --open "$w" \
       "${turn[@]}"
   done
-  for w in cable-afc refl; do
-    shot "Cable A_F and A_R" "live-$w-$orient.png" --seconds 60 --open "$w" "${turn[@]}"
+  for kind in A_F A_R; do
+    k=${kind,,}
+    w=cable-afc
+    [ "$kind" = A_R ] && w=refl
+    for v in "$w" cable-spectrum cable-setup; do
+      [ "$kind" = A_R ] && [ "$v" = cable-spectrum ] && continue
+      Q5_SCREENSHOT_AFTER=15000 shot "Cable $kind" "live-$k-$v-$orient.png" --cable "$kind" --seconds 60 \
+        --open "$v" "${turn[@]}"
+      shot "Cable $kind" "stored-$k-$v-$orient.png" --session "${sessions[$k]}" --open "$v" "${turn[@]}"
+    done
   done
 done
 

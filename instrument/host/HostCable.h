@@ -1,5 +1,6 @@
-// The window-role steps of a cable-analysis recording (A_N, A_E, A_D): what
-// the cable windows of the main program do around the cable data thread.
+// The window-role steps of a cable-analysis recording (A_N, A_E, A_D, A_F,
+// A_R): what the cable windows of the main program do around the cable data
+// thread.
 // The stand-in runs them only when asked for a cable session; the host
 // duties (threads, messages, the end) stay in HostProgram.h.
 //
@@ -9,6 +10,9 @@
 // Each second, on the cable block: the spectrum store computes it, the live
 // tank takes the result in, and one second record goes to the cable data
 // thread. At the end the stored session is loaded back for the summary.
+// A_F and A_R keep no measured values per second: their second records carry
+// only the number (the data thread still counts the session's seconds); what
+// they measure lies in the snapshots of "SpectrSgn.dat".
 #pragma once
 
 #include "AnalogData.h"
@@ -41,6 +45,10 @@ inline int CableKindOf(const std::string& name) {
         return 7;
     if (name == "A_D")
         return 8;
+    if (name == "A_F")
+        return 9;
+    if (name == "A_R")
+        return 10;
     return 0;
 }
 
@@ -52,6 +60,10 @@ inline const char* CableKindName(int kind) {
         return "A_E";
     case 8:
         return "A_D";
+    case 9:
+        return "A_F";
+    case 10:
+        return "A_R";
     default:
         return "?";
     }
@@ -83,7 +95,7 @@ inline CableSummary LoadCableSession(const CString& folder, int kind) {
         source.GetA_N_DataMinMax(0, &s.min, &s.max);
     else if (kind == 7)
         source.GetA_E_DataMinMax(0, &s.min, &s.max);
-    else
+    else if (kind == 8)
         source.GetA_D_DataMinMax(0, nullptr, nullptr, &s.min, &s.max, nullptr, nullptr);
     source.UnloadSavedAnalog();
     return s;
@@ -101,16 +113,30 @@ public:
     // The cable set-up at the start, which the set-up dialog then edits:
     // the kind, 15-second averaging and 100 at byte 16 (the velocity in
     // A_R, else the upper level limit with the norms off); the other bytes
-    // zero but the range, the ADC's 10,240 kHz.
+    // zero but the range, the ADC's 10,240 kHz. In A_R the range is the
+    // pulse width (12 ns, index 0), and the ADC runs at 81,920 kHz, the
+    // rate of that index, as the set-up dialog sets it.
     void Prepare() {
         tagASetupStruct& setup = *m_G.m_pASetup;
         std::memset(&setup, 0, sizeof setup);
         setup.sRegKind = std::int16_t(m_Kind);
         setup.sLast = 15;
-        setup.iRange = q5imit::kCableRateCode;
+        setup.iRange = m_Kind == 10 ? q5imit::kPulseRateCode : q5imit::kCableRateCode;
         setup.iL = 100;
-        m_G.m_ADCRate = q5imit::kCableRateCode;
+        m_G.m_ADCRate = std::uint16_t(setup.iRange);
     }
+
+    // The generator of the live two-channel set-up, as the imitation's
+    // inputs are made: in A_D on at the tone's frequency (the time series
+    // draws the frequency against it), in A_F on; off otherwise.
+    void SetLiveSetup(tagTwoCanalData& tcd) const {
+        tcd.dist.uDACType = m_Kind == 8 ? 2u : m_Kind == 9 ? 3u : 5u;
+        if (m_Kind == 8)
+            tcd.dist.uSinFreq = kToneFreqKHz * 10u;
+    }
+    // The frequency of the imitation's A_D tone, kHz.
+    static constexpr unsigned kToneFreqKHz =
+        unsigned(q5imit::kToneBin * 10240 / q5imit::kBlockSamples);
 
     // Before the data thread's InitSaving, which sizes the files by it.
     void BeforeSaving(CDataThreadA& thread) const { thread.InitSavingAnalog(*m_G.m_pASetup); }
@@ -146,7 +172,7 @@ public:
         }
         tagAnalogResults r{};
         sp->GetAnalogResult(r, nullptr, nullptr, nullptr);
-        if (m_G.m_pAnalogTank) {
+        if (m_G.m_pAnalogTank && m_Kind <= 8) {
             if (m_Kind == 8)
                 m_G.m_pAnalogTank->NewDataD(&r);
             else
@@ -164,9 +190,11 @@ public:
             rec.usAlarm2 = m_Alarm[1];
             rec.fLevel = r.fLevel;
             std::memcpy(block, &rec, sizeof rec);
-        } else {
+        } else if (m_Kind == 8) {
             tagASecD rec{0, r.fFreq, r.fAtten, r.fProtect};
             std::memcpy(block, &rec, sizeof rec);
+        } else {
+            std::memset(block, 0, std::size_t(size));
         }
         if (!PostThreadMessage(dataThreadId, WM_DATATHREAD_ANALOG, 0, reinterpret_cast<LPARAM>(block))) {
             CDataThreadA::FreeAnalogBlock(block);

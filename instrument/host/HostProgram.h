@@ -120,7 +120,9 @@ struct HostOptions {
     bool portrait = false;       // the screen turned to portrait before the main screen shows
     // False: the windowed run starts without a recording, and its main screen starts one.
     bool recordAtStart = true;
-    // A stored session opened at start as the archive browser opens it (empty: none).
+    // A stored session opened as the archive browser opens it (empty: none):
+    // before the main screen's loop without a recording at start, else once
+    // the recording runs (a stored session looked at while recording).
     CString session;
     // Makes the main window instead of a window handle without a picture.
     std::function<HWND(q5::WindowHandler& host, CGlobals& g)> mainWindow;
@@ -392,7 +394,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
         } else if (value("--cable", v)) {
             out.cable = CableKindOf(v);
             if (out.cable == 0) {
-                message = "--cable takes A_N, A_E or A_D";
+                message = "--cable takes A_N, A_E, A_D, A_F or A_R";
                 return false;
             }
         } else if (a == "--windows") {
@@ -418,7 +420,11 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
                 return false;
             }
         } else if (value("--session", v)) {
+            // The stored session shows on the main screen; nothing is
+            // recorded unless the main screen starts a recording.
             out.session = CString(q5::FromUtf8(v).c_str());
+            out.windows = true;
+            out.recordAtStart = false;
         } else if (a == "--voice") {
             out.voice = true;
         } else if (value("--mtj", v)) {
@@ -458,7 +464,7 @@ inline bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::strin
 
 inline const char* HostUsage() {
     static const std::string text = [] {
-        std::string u = "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D] [--voice] [--mtj A|B]\n"
+        std::string u = "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D|A_F|A_R] [--voice] [--mtj A|B]\n"
                "                 [--structure NONE|PCM31|PCM31C|PCM30|PCM30C] [--quiet]\n"
                "                 [--calibration-report] [--log]\n"
                "                 [--windows [--idle] [--portrait] [--open NAME]]\n"
@@ -468,10 +474,12 @@ inline const char* HostUsage() {
                "totals of errored, severely errored and unavailable seconds.\n"
                "  --clock fast  run the clock as fast as the program allows (default)\n"
                "  --clock real  run in real time\n"
-               "  --cable A_N|A_E|A_D  record a cable-analysis session instead (noise level,\n"
-               "                E1 signal level or attenuation) and print its number of second\n"
-               "                records and the minimum and maximum of the level (A_D: of the\n"
-               "                attenuation); missing imitation inputs are written first\n"
+               "  --cable A_N|A_E|A_D|A_F|A_R  record a cable-analysis session instead\n"
+               "                (noise level, E1 signal level, attenuation, frequency response\n"
+               "                or reflectometer) and print its number of second records, its\n"
+               "                snapshots and (A_N, A_E, A_D) the minimum and maximum of the\n"
+               "                level (A_D: of the attenuation); missing imitation inputs are\n"
+               "                written first\n"
                "  --voice       record a voice-channel session instead: a 1020 Hz test signal\n"
                "                on channel A, time slot 1, kept as snapshots with their\n"
                "                evaluation, then P.862 tests until two results are kept; the\n"
@@ -504,7 +512,9 @@ inline const char* HostUsage() {
         }
         u +=
                "  --session FOLDER  open the stored session (its Windows path, as\n"
-               "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does\n"
+               "                \\SD_CARD\\Korvane\\E1\\DATA\\...) as the archive browser does,\n"
+               "                on the main screen (implies --windows --idle): nothing is\n"
+               "                recorded unless the main screen starts a recording\n"
                "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
                "                this run: the recording's start and stop, the windows'\n"
                "                entries and exits, and the faults the library logs\n"
@@ -536,7 +546,9 @@ public:
             return m_Result;
         }
         Start();
-        if (m_Options.recordAtStart || WaitForStart())
+        if (!m_Options.recordAtStart && !m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
+            Fail(u"the stored session could not be opened");
+        else if (m_Options.recordAtStart || WaitForStart())
             Record();
         else
             m_Result.ok = true; // the program ended before any recording
@@ -674,6 +686,8 @@ private:
         tcd.snd.cSignal = -1;
         if (m_pVoice)
             m_pVoice->SetLiveSetup(tcd);
+        if (m_pCable)
+            m_pCable->SetLiveSetup(tcd);
         m_pSource->m_bCanals = m_HostState.bCanals;
     }
 
@@ -805,7 +819,7 @@ private:
             m_pShots->AfterOpenE1();
         g.m_Recording = 2;
         LogRecording(true);
-        if (!m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
+        if (m_Options.recordAtStart && !m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
             return Fail(u"the stored session could not be opened");
         m_LastProgress = GetTickCount();
         SetTimer(m_hMain, kWatchdogTimer, kWatchdogPeriodMs, nullptr);

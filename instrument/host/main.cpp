@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
         std::printf("Kind: %s (%d)\n", q5host::CableKindName(c.kind), c.kind);
         std::printf("Second records: %u\n", c.records);
         std::printf("Snapshots kept: %d\n", result.shots.cableSnapshots);
+        if (c.kind > 8) // the frequency response and the reflectogram keep snapshots only
+            return 0;
         std::printf("%s: minimum %.2f dB%s, maximum %.2f dB%s\n", c.kind == 8 ? "Attenuation" : "Level", c.min,
                     c.kind == 8 ? "" : "m", c.max, c.kind == 8 ? "" : "m");
         return 0;

@@ -12,6 +12,14 @@ namespace {
 
 constexpr UINT kLevelSeconds[MS_ANALOG_LEVELS] = {1, 60, 900, 3600, 86400};
 
+// Live records of a level: the current second is the index of the newest
+// stored second, so its record (a partial one above level 0) counts. The
+// window of points and the readers count alike, so the newest point is read.
+std::int64_t LiveRecords(int currentSec, int level) {
+    const std::int64_t l = kLevelSeconds[level];
+    return (std::max<std::int64_t>(currentSec, -1) + l) / l;
+}
+
 } // namespace
 
 unsigned CMainSource::LoadSavedAnalog(const CString& folder, int code, int& firstInterval, int& lastInterval) {
@@ -68,8 +76,7 @@ const BYTE* CMainSource::AnalogRecords(int code, int kind, int firstPoint, int& 
     std::uint64_t records = 0;
     if (Mode() & 1) {
         source = m_pLiveAnalog[level];
-        const std::uint64_t s = std::uint64_t(std::max(m_iCurrentSec, 0));
-        records = (s + kLevelSeconds[level] - 1) / kLevelSeconds[level];
+        records = std::uint64_t(LiveRecords(m_iCurrentSec, level));
         // Never past what the view maps, whichever kind wrote it.
         const std::uint64_t mapped = std::uint64_t(m_uLiveCount[0][level]) *
                                      std::uint64_t(CDataA::ARecordSize(level, m_iAnalogKind ? m_iAnalogKind : kind));
@@ -123,8 +130,7 @@ unsigned CMainSource::GetAPoints(int code, int anchor, int cursor, int width, in
     if (Mode() & 4) {
         e = m_uSavedCount[0][level];
     } else {
-        const std::int64_t l = kLevelSeconds[level];
-        e = (std::int64_t{m_iCurrentSec} + l) / l;
+        e = LiveRecords(m_iCurrentSec, level);
     }
     const std::int64_t p = (std::max<std::int64_t>(e, 0) + factor - 1) / factor;
     if (p <= 0 || cursor < 0 || cursor >= p || width < 1)

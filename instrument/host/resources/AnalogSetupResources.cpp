@@ -37,7 +37,7 @@ q5::ui::DialogTemplate AnalogSetupTemplate(const AnalogSetupIds& ids) {
     t.items.push_back({u"STATIC", ids.velocity, u"Скорость распространения\nсигнала, м/мкс", 4, 78, 100, 27, label, 0});
     t.items.push_back({u"STATIC", ids.freq, u"Частота, кГц   ", 4, 96, 64, 9, label, 0});
     t.items.push_back({u"STATIC", ids.atten, u"Затухание, дБ  ", 4, 112, 64, 9, label, 0});
-    t.items.push_back({u"STATIC", ids.prot, u"Защищенность,дБ", 4, 128, 64, 9, label, 0});
+    t.items.push_back({u"STATIC", ids.prot, u"Защищенность,дБ", 4, 128, 72, 9, label, 0});
     t.items.push_back({u"STATIC", 1451, u"Уровень, дБм", 4, 146, 64, 9, label, 0});
     t.items.push_back({u"STATIC", 1453, u"Уровень, дБм", 4, 146, 64, 9, label, 0});
     t.items.push_back({u"STATIC", 1452, u"Частота, кГц", 4, 162, 64, 9, label, 0});

@@ -62,7 +62,8 @@ TEST(HostCable, OptionAndUsage) {
         const char* value;
         int kind;
     };
-    for (const Case c : {Case{"A_N", 6}, Case{"A_E", 7}, Case{"A_D", 8}, Case{"A_F", 0}, Case{"", 0}}) {
+    for (const Case c : {Case{"A_N", 6}, Case{"A_E", 7}, Case{"A_D", 8}, Case{"A_F", 9}, Case{"A_R", 10},
+                         Case{"A_X", 0}, Case{"a_f", 0}, Case{"", 0}}) {
         q5host::HostOptions o;
         std::string message;
         char prog[] = "zentor-q5";
@@ -71,8 +72,11 @@ TEST(HostCable, OptionAndUsage) {
         char* argv[] = {prog, opt, value.data()};
         EXPECT_EQ(q5host::ParseHostOptions(3, argv, o, message), c.kind != 0) << c.value;
         EXPECT_EQ(o.cable, c.kind) << c.value;
+        if (c.kind) {
+            EXPECT_STREQ(q5host::CableKindName(c.kind), c.value);
+        }
     }
-    EXPECT_NE(std::string(q5host::HostUsage()).find("--cable A_N|A_E|A_D"), std::string::npos);
+    EXPECT_NE(std::string(q5host::HostUsage()).find("--cable A_N|A_E|A_D|A_F|A_R"), std::string::npos);
 }
 
 TEST(HostCable, EachKindRecordsASessionThatLoadsThroughTheReaders) {

@@ -34,6 +34,7 @@ using namespace qentis_test;
 class TestSetup : public CAnalogSetup {
 public:
     using CAnalogSetup::OnOK;
+    using CAnalogSetup::PreTranslateMessage;
     bool Shown(UINT id) { return GetDlgItem(int(id))->IsWindowVisible() != FALSE; }
     bool Enabled(UINT id) { return GetDlgItem(int(id))->IsWindowEnabled() != FALSE; }
     bool FieldShown(int i) { return FieldAt(i) && FieldAt(i)->IsWindowVisible(); }
@@ -615,6 +616,76 @@ TEST_F(AnalogSetupTest, EveryShownFieldLiesInsideTheDialogBesideItsLabelInBothOr
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every label that shows is as wide as its text in its own font, and no
+// field covers it: kinds 6 to 10 with the norms on and the extended bounds.
+TEST_F(AnalogSetupTest, EveryLabelShownFitsItsTextAndNoFieldCoversIt) {
+    WriteDefault("ExtBound = yes\r\n");
+    const UINT labels[] = {S::IDC_TITLE, S::IDC_RANGE_LABEL, S::IDC_UPPER, S::IDC_LOWER, S::IDC_LEVEL,
+                           S::IDC_VELOCITY, S::IDC_FREQ, S::IDC_ATTEN, S::IDC_PROT, S::IDC_AD_FREQ,
+                           S::IDC_AF_LEVEL, S::IDC_AD_LEVEL};
+    for (int kind = 6; kind <= 10; ++kind) {
+        live = Setup(kind);
+        Live(kind);
+        TestSetup& d = Open();
+        const auto rectOf = [&](CWnd* w) {
+            CRect r;
+            w->GetWindowRect(&r);
+            d.ScreenToClient(&r);
+            return r;
+        };
+        for (UINT id : labels) {
+            CWnd* label = d.GetDlgItem(int(id));
+            if (!label || !label->IsWindowVisible())
+                continue;
+            CString text;
+            label->GetWindowText(text);
+            const CRect r = rectOf(label);
+            CClientDC dc(label);
+            CFont* old = dc.SelectObject(label->GetFont());
+            // The widest line of the text.
+            int widest = 0;
+            for (int start = 0; start <= text.GetLength();) {
+                int end = text.Find(u'\n', start);
+                if (end < 0)
+                    end = text.GetLength();
+                widest = std::max(widest, int(dc.GetTextExtent(text.Mid(start, end - start)).cx));
+                start = end + 1;
+            }
+            dc.SelectObject(old);
+            EXPECT_GE(r.Width(), widest) << "kind " << kind << " " << q5::ToUtf8(std::u16string(text.GetString()));
+            for (int f = 0; f < S::kFieldCount; ++f) {
+                CEditFloat* field = d.FieldAt(f);
+                if (!field || !field->IsWindowVisible())
+                    continue;
+                CRect both;
+                const CRect fr = rectOf(field);
+                EXPECT_FALSE(both.IntersectRect(&r, &fr))
+                    << "kind " << kind << " field " << f << " covers " << q5::ToUtf8(std::u16string(text.GetString()));
+            }
+        }
+    }
+    RemoveDefault();
+}
+
+// Enter neither closes the dialog nor takes the edits along; the dialog
+// still ends through OK.
+TEST_F(AnalogSetupTest, EnterIsSwallowed) {
+    live = Setup(8);
+    Live(8);
+    TestSetup& d = Open();
+    d.FieldAt(S::kAttenMax)->SetData(3100);
+    MSG enter{d.FieldAt(S::kAttenMax)->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(d.PreTranslateMessage(&enter));
+    Pump();
+    EXPECT_TRUE(::IsWindow(d.m_hWnd));
+    EXPECT_EQ(live.iAttenMax, 4000);
+    EXPECT_FALSE(d.GetData());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ObjectStore.h"
 #include "QentisFixture.h"
 #include "SpAnalog.h"
+#include "StopFrame.h"
 
 #include <gtest/gtest.h>
 #include <platform/codepage.h>
@@ -27,9 +28,11 @@ namespace {
 
 std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
 
-tagAnalogResults Result(short kind, short n2, short n3, float atten, float protect, unsigned overload) {
+// A frequency-response result (kind 9) in `state` (-1: no result yet).
+tagAnalogResults Result(short state, short n2, short n3, float atten, float protect, unsigned overload) {
     tagAnalogResults r{};
-    r.sKind = kind;
+    r.sKind = 9;
+    r.sCode = state;
     r.sPoints2 = n2;
     r.sPoints3 = n3;
     r.fAtten = atten;
@@ -73,6 +76,10 @@ TEST(CableAfpViews, ResultUsabilityAndValueText) {
     EXPECT_EQ(Utf8(CableAfpNoResultText()), " :");
 
     EXPECT_EQ(Utf8(CableAfpValueText(Result(-1, 102, 102, 3, 4, 1))), "-");
+    // The state decides, as in the cable spectrum, not the kind.
+    tagAnalogResults kindOnly = Result(2, 102, 102, 3.456f, 41.5f, 0);
+    kindOnly.sKind = -1;
+    EXPECT_EQ(Utf8(CableAfpValueText(kindOnly)), "Затухание,дБ= 3.46  Защищенность,дБ=41.50");
     EXPECT_EQ(Utf8(CableAfpValueText(Result(2, 102, 102, 3, 4, 1))), "  Перегрузка!");
     EXPECT_EQ(Utf8(CableAfpValueText(Result(2, 102, 102, 3.456f, 41.5f, 0))),
               "Затухание,дБ= 3.46  Защищенность,дБ=41.50");
@@ -342,5 +349,47 @@ TEST_F(CableAfpWindow, LiveResultsFollowTheRateAndTheAnnouncement) {
     EXPECT_FLOAT_EQ(win.Step(), 20.0f);
     g->m_Mode = 1;
     win.DestroyWindow();
+    g->m_pSpAnalog = nullptr;
+}
+
+// The photo button shows while a pause is held during the recording of a
+// live session whose folder is known, for a second not taken yet; never
+// without a pause, nor for a stored session's folder alone.
+TEST_F(CableAfpWindow, PhotoButtonOnlyForAHeldSecondOfTheRecording) {
+    CSpAnalog sp;
+    BYTE writing = 1;
+    sp.m_pMode = &writing;
+    g->m_Mode = 1;
+    g->m_pSpAnalog = &sp;
+    CStopFrame frame;
+    frame.StartWrite();
+    frame.GetHeaderPtrS()->iSec = 12;
+    frame.StopWrite(true);
+    struct Case {
+        const char* what;
+        bool held, recording, liveFolder, storedFolder;
+        int taken;
+        bool shown;
+    } cases[] = {
+        {"held second of the recording", true, true, true, false, -1, true},
+        {"that second taken already", true, true, true, false, 12, false},
+        {"no pause", false, true, true, false, -1, false},
+        {"not recording", true, false, true, false, -1, false},
+        {"only a stored session's folder", true, true, false, true, -1, false},
+    };
+    for (const Case& c : cases) {
+        g->m_pStopFrame = c.held ? &frame : nullptr;
+        g->m_Recording = c.recording ? 2 : 0;
+        g->m_LiveFolder = c.liveFolder ? folder : CString();
+        g->m_SessionFolder = c.storedFolder ? folder : CString();
+        g->m_PhotoSec = c.taken;
+        CA_AFP& win = Open();
+        EXPECT_EQ(win.PhotoShown(), c.shown) << c.what;
+        win.DestroyWindow();
+    }
+    g->m_pStopFrame = nullptr;
+    g->m_Recording = 0;
+    g->m_LiveFolder.Empty();
+    g->m_SessionFolder.Empty();
     g->m_pSpAnalog = nullptr;
 }

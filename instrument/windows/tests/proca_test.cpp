@@ -243,6 +243,9 @@ TEST(ProcARules, VisiblePointsAreAlwaysOdd) {
             ASSERT_LE(p.width, width - 13 - 26);
         }
     EXPECT_EQ(proca::LayoutPoints(640, 13, 1).shown, 283);  // W = 599: 284 point widths
+    // A wider margin for wider labels: W = 601, 282 point widths after 36 pixels.
+    EXPECT_EQ(proca::LayoutPoints(640, 13, 1, proca::AxisMargin(33)).shown, 281);
+    EXPECT_EQ(proca::AxisMargin(20), 30);
     EXPECT_EQ(proca::LayoutPoints(60, 13, 1).shown, 0);
     EXPECT_EQ(proca::Capacity(640, 480), 305);
     EXPECT_EQ(proca::Capacity(480, 640), 305);
@@ -505,6 +508,15 @@ TEST_F(ProcAWindow, StoredA_DShowsThreeGraphsRelativeBarsAbsoluteLabelsAndNormLi
     EXPECT_EQ(p.HighPixels(0)[i] - p.LowPixels(0)[i], 2);  // one value: 2 pixels
     EXPECT_EQ(Utf8(p.AxisLabel(0, 0)), " 968");
     EXPECT_EQ(Utf8(p.AxisLabel(0, p.AxisDivisions(0))), " 1032");
+    // Every level label fits the painter's margin, right-aligned 3 pixels off the axis.
+    for (int g = 0; g < 3; ++g) {
+        CClientDC window(p.Graph(g));
+        CDC dc; // as the painter draws: a memory DC in its default font
+        ASSERT_TRUE(dc.CreateCompatibleDC(&window));
+        for (int j = 0; j <= p.AxisDivisions(g); ++j)
+            EXPECT_LE(dc.GetTextExtent(p.AxisLabel(g, j)).cx + 3, p.Graph(g)->m_nAxisShiftX)
+                << g << " " << Utf8(p.AxisLabel(g, j));
+    }
     EXPECT_EQ(Utf8(p.CursorText(0)), "998.000");
     EXPECT_EQ(Utf8(p.CursorText(1)), "20.000");
     EXPECT_EQ(Utf8(p.CursorText(2)), "40.000");

@@ -440,6 +440,39 @@ TEST_F(ReflWindow, ReopeningAtTheSameWidthRestoresTheView) {
     q5::SetScreenSize(640, 480);
 }
 
+// The result line shows whole in both orientations: where it is wider than
+// its place beside the column it takes two rows, and the graph starts below.
+TEST_F(ReflWindow, TheResultLineShowsWholeInBothOrientations) {
+    Store();
+    // The stand-in's bold value font.
+    CFont bold;
+    bold.CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    g->m_pFontValue = &bold;
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(screen.cx, screen.cy);
+        CReflView& win = Open();
+        CWnd* result = win.GetDlgItem(int(CReflView::IDC_RESULT));
+        ASSERT_NE(result, nullptr);
+        CString text;
+        result->GetWindowText(text);
+        ASSERT_NE(text.Find(u"Защищенность"), -1);
+        CRect r, graph;
+        result->GetWindowRect(&r);
+        win.Graph()->GetWindowRect(&graph);
+        CClientDC dc(result);
+        CFont* old = dc.SelectObject(result->GetFont());
+        const CSize line = dc.GetTextExtent(text);
+        dc.SelectObject(old);
+        const int rows = std::max(int(r.Height() / line.cy), 1);
+        EXPECT_LE(line.cx, r.Width() * rows) << screen.cx << " " << q5::ToUtf8(std::u16string(text.GetString()));
+        EXPECT_LE(r.bottom, graph.top) << screen.cx;
+        Picture(screen.cx == 640 ? "refl_result_landscape" : "refl_result_portrait");
+        Close();
+    }
+    q5::SetScreenSize(640, 480);
+    g->m_pFontValue = nullptr;
+}
+
 // Live: each announced shot is drawn, at the velocity and rate in force; a
 // held pause ignores the announcement.
 TEST_F(ReflWindow, LiveFollowsTheAnnouncementExceptDuringAPause) {
@@ -503,7 +536,7 @@ TEST_F(ReflWindow, LiveFollowsTheAnnouncementExceptDuringAPause) {
     // a session whose folder is known, and not for the second already taken.
     g->m_pStopFrame = &frame;
     g->m_Recording = 1;
-    g->m_SessionFolder = CAddress::KORVANE_FOLDER() + u"\\DATA\\R9\\";
+    g->m_LiveFolder = CAddress::KORVANE_FOLDER() + u"\\DATA\\R9\\";
     for (int taken : {-1, 12}) {
         g->m_PhotoSec = taken;
         CReflView& held = Open();

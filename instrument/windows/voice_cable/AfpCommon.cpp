@@ -87,7 +87,8 @@ bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected) {
 }
 
 bool AnalogPhotoAllowed(CGlobals& g, bool held) {
-    return held && g.m_Recording && !(g.m_Mode & 4) && !g.m_SessionFolder.IsEmpty() && g.m_pStopFrame &&
+    // The photo goes into the session being recorded: its folder must be known.
+    return held && g.m_Recording && !(g.m_Mode & 4) && !g.m_LiveFolder.IsEmpty() && g.m_pStopFrame &&
            g.m_PhotoSec != g.m_pStopFrame->StopFrameSec() && !g.IsSignalTypeP862();
 }
 

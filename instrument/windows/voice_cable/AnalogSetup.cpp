@@ -430,6 +430,13 @@ void CAnalogSetup::TrackChanges() {
 }
 
 BOOL CAnalogSetup::PreTranslateMessage(MSG* msg) {
+#ifndef Q5_DESKTOP
+    // Enter is swallowed, as in every set-up window of the instrument: the
+    // dialog ends with its caption OK (or its close), never with a key that
+    // would take the edits along unasked.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+        return TRUE;
+#endif
     if (msg->message == WM_HELP || (msg->message == WM_KEYDOWN && msg->wParam == VK_F1)) {
         CL::PM_ExecuteHelp(CSpAnalog::thAnalogHelp(m_bRegKind));
         return TRUE;

@@ -294,6 +294,21 @@ void CA_AFP::OnRestart() {
     UpdateGaugeRes();
 }
 
+// The photo button as in the voice-channel windows: while a pause is held
+// during the recording, for a second not yet taken.
+void CA_AFP::EnableBtnPhoto() {
+#ifndef Q5_DESKTOP
+    if (ToolbarExists())
+        m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !AnalogPhotoAllowed(*m_pGlobals, Frozen()));
+#else
+    CBDialog::EnableBtnPhoto();
+#endif
+}
+
+bool CA_AFP::PhotoShown() {
+    return ToolbarExists() && !m_CommandBar.GetToolBarCtrl().IsButtonHidden(int(ID_PHOTO));
+}
+
 void CA_AFP::OnBtnPhoto() {
 #ifndef Q5_DESKTOP
     m_pGlobals->PhotoSpecrtASgn();

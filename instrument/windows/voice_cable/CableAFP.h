@@ -46,6 +46,8 @@ public:
     CHorzGraphVert* Graph() const { return m_pGraph; }
     CTableList* Rows() const { return m_pRows; }
     CComboBox& RecordCombo() { return m_Records; }
+    // Whether the command bar shows the photo button.
+    bool PhotoShown();
     const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Mask[side & 1]; }
     const std::vector<tagDPoint>& MaskPainterPoints(int side) const { return m_MaskPaint[side & 1]; }
     // The mask check state shared by all openings.
@@ -72,6 +74,7 @@ protected:
     void OnNewData(UINT second) override;
     void OnRestart() override;
     void OnFileOrientation() override;
+    void EnableBtnPhoto() override;
 
     afx_msg void OnClose();
     afx_msg void OnSelchangeCmbRec();

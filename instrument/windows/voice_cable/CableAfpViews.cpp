@@ -20,7 +20,8 @@ bool CableAfpUsable(bool returned, const tagAnalogResults& r, const float* secon
 
 CString CableAfpValueText(const tagAnalogResults& r) {
     CString text;
-    if (r.sKind == -1)
+    // The state of the result, as the cable spectrum reads it: -1 before a result.
+    if (r.sCode == -1)
         text = _T("-");
     else if (r.uOverload)
         text = _T("  Перегрузка!");

@@ -27,7 +27,7 @@ int CableAfpFrequency(int i, float step);
 // A result can be shown when it was returned with its second array and both
 // the second and third lengths are 102.
 bool CableAfpUsable(bool returned, const tagAnalogResults& r, const float* second);
-// The value text: "-" for kind -1, the overload text, or attenuation and
+// The value text: "-" for state -1 (no result yet), the overload text, or attenuation and
 // protection ratio.
 CString CableAfpValueText(const tagAnalogResults& r);
 // The read-out of an unusable result.

@@ -167,6 +167,7 @@ private:
     CString m_strAxis[proca::kMaxGraphs][proca::kLabels];
     int m_nDivisions[proca::kMaxGraphs] = {};
     int m_nShown = 0;
+    int m_nAxisMargin = proca::kAxisMargin; // the painters' left margin for the level labels
     int m_nInterval = -1;
     int m_nFirstInterval = 0;
     int m_nCapacity = 0;

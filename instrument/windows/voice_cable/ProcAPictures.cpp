@@ -106,7 +106,16 @@ int CProcA::SetFormPositions() {
     }
     CL::SetCtrlPosition(barRight + 4, client.Width() - bar - 28, 1, 1, int(std::size(row)), row, &m_Time, &m_Second);
 
-    const proca::PointLayout points = proca::LayoutPoints(client.Width(), bar, gl.m_LineWidth);
+    // The level labels are " %d" of at most four digits (A_D frequencies
+    // such as " 1032"): the margin takes the widest in the painters' font.
+    m_nAxisMargin = proca::kAxisMargin;
+    if (m_pGraph[0] && m_pGraph[0]->m_hWnd) {
+        CClientDC window(m_pGraph[0]);
+        CDC dc;
+        if (dc.CreateCompatibleDC(&window))
+            m_nAxisMargin = proca::AxisMargin(int(dc.GetTextExtent(CString(u" 0000")).cx));
+    }
+    const proca::PointLayout points = proca::LayoutPoints(client.Width(), bar, gl.m_LineWidth, m_nAxisMargin);
     m_nShown = points.shown;
     m_nGraphWidth = points.width;
     if (gl.m_pSource && m_nShown > 0)
@@ -155,7 +164,7 @@ void CProcA::SetAxisToPicture() {
     const int spacing = proca::LabelSpacing(m_nInterval, m_pGlobals->m_LineWidth);
     const CString unit = proca::AxisUnit(m_nInterval);
     if (m_pChrono) {
-        m_pChrono->SetAxisShift(30, m_nGraphs == 0 ? 12 : 0);
+        m_pChrono->SetAxisShift(m_nAxisMargin, m_nGraphs == 0 ? 12 : 0);
         m_pChrono->SetAxisData(unit, width, spacing, 1, spacing);
     }
     for (int g = 0; g < m_nGraphs; ++g) {
@@ -168,7 +177,7 @@ void CProcA::SetAxisToPicture() {
             s->SetRange(0, proca::ZoomMax(m_usParam[g]));
             s->SetPos(grp.zoom);
         }
-        p->SetAxisShift(30, g == m_nGraphs - 1 ? 12 : 0);
+        p->SetAxisShift(m_nAxisMargin, g == m_nGraphs - 1 ? 12 : 0);
         p->SetAxisType(2, UINT(std::max(m_nDivisions[g], 0) + 1), m_strAxis[g], nullptr);
         p->SetAxisData(unit, width, spacing, UINT(std::max(m_nDivisions[g], 1)), spacing);
         m_strCaption[g] = proca::ParamCaption(m_usParam[g]);

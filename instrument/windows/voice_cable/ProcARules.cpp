@@ -260,16 +260,18 @@ int CursorOnIntervalChange(bool held, int pauseSecond, int mode, int cursor, int
 
 int Capacity(int screenWidth, int screenHeight) { return std::max((std::max(screenWidth, screenHeight) - 30) / 2, 1); }
 
-PointLayout LayoutPoints(int clientWidth, int scrollWidth, int lineWidth) {
+int AxisMargin(int labelWidth) { return std::max(kAxisMargin, labelWidth + 3); }
+
+PointLayout LayoutPoints(int clientWidth, int scrollWidth, int lineWidth, int margin) {
     PointLayout out;
     const int pw = std::max(lineWidth, 1) + 1;
     int w = clientWidth - scrollWidth - 26;
-    if (w - 30 < 2 * pw)
+    if (w - margin < 2 * pw)
         return out;
-    while (((w - 30) / pw) % 2 != 0)
+    while (((w - margin) / pw) % 2 != 0)
         --w;
     out.width = w;
-    out.shown = (w - 30) / pw - 1;
+    out.shown = (w - margin) / pw - 1;
     return out;
 }
 

@@ -115,6 +115,8 @@ int NormLines(const tagASetupStruct& s, int param, const Group& g, int height, d
 // shorter), mode 1 takes newMax.
 int CursorOnIntervalChange(bool held, int pauseSecond, int mode, int cursor, int oldInterval, int newInterval,
                            int seconds, int newMax);
+// The painters' least left margin for the level labels.
+constexpr int kAxisMargin = 30;
 // Points of the buffers: (larger screen dimension - 30) / 2.
 int Capacity(int screenWidth, int screenHeight);
 // Visible points of a client width (always odd, or 0 when too narrow).
@@ -122,6 +124,10 @@ struct PointLayout {
     int shown = 0;
     int width = 0;  // W: the graphs' width
 };
-PointLayout LayoutPoints(int clientWidth, int scrollWidth, int lineWidth);
+// `margin`: the painters' left margin for the level labels.
+PointLayout LayoutPoints(int clientWidth, int scrollWidth, int lineWidth, int margin = kAxisMargin);
+// The margin at least kAxisMargin, wide enough for a label of `labelWidth`
+// pixels right-aligned 3 pixels off the axis.
+int AxisMargin(int labelWidth);
 
 } // namespace proca

@@ -509,9 +509,29 @@ int CReflView::SetFormPositions() {
     const int left = bar.right + 4;
     m_DateTime.SetWindowPos(nullptr, left, 4, x - left - 4, row, SWP_NOZORDER);
     const int top = std::max(int(bar.bottom), 4 + row) + 2;
-    m_Result.SetWindowPos(nullptr, 2, top, x - 6, row + 2, SWP_NOZORDER);
-    m_TemplateTimeText.SetWindowPos(nullptr, 2, top + row + 3, x - 6, row + 2, SWP_NOZORDER);
-    const int graphTop = top + 2 * (row + 3) + 2;
+    // The result line, in the bold value font it takes at opening, is as
+    // tall as that font's line, and takes two lines where the longest result
+    // does not fit beside the column (portrait).
+    int lines = 1, resultRow = row;
+    {
+        tagAnalogResults widest{};
+        widest.fLevel = -88.88f;
+        widest.fProtect = 88.88f;
+        CClientDC dc(&m_Result);
+        CFont* font = m_pGlobals && m_pGlobals->m_pFontValue ? m_pGlobals->m_pFontValue : m_Result.GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        const CSize extent = dc.GetTextExtent(ReflResultText(widest));
+        if (old)
+            dc.SelectObject(old);
+        resultRow = std::max(row, int(extent.cy));
+        if (extent.cx > x - 6)
+            lines = 2;
+    }
+    const int resultHeight = lines * resultRow + 2;
+    m_Result.SetWindowPos(nullptr, 2, top, x - 6, resultHeight, SWP_NOZORDER);
+    const int templateTop = top + resultHeight + 1;
+    m_TemplateTimeText.SetWindowPos(nullptr, 2, templateTop, x - 6, row + 2, SWP_NOZORDER);
+    const int graphTop = templateTop + row + 5;
 
     int width = x - 4;
     const int add = CHorzGraphVert::GetAddWidth(kLayoutStyle) + 28;

@@ -106,13 +106,41 @@ TEST_F(AnalogReaders, LiveViewsAreReadUpToTheCurrentSecond) {
         sec[s] = {std::uint32_t(s + 1), std::uint16_t(s == 3 ? 1 : 0), 0, -float(s)};
     source.SetAnalogKind(7);
     source.SetViewPointer(0, 0, 100, reinterpret_cast<BYTE*>(sec.data()));
-    source.SetMSCurrentSec(10);
+    source.SetMSCurrentSec(9); // the newest stored second: seconds 0..9
     unsigned short al[3] = {9, 9, 9}, ch[3] = {};
     float mn[3] = {}, mx[3] = {};
-    source.GetA_E_Data(10, 0, 3, 1, al, ch, mn, mx);
+    source.GetA_E_Data(9, 0, 3, 1, al, ch, mn, mx);
     EXPECT_EQ(al[0], 1);
     EXPECT_FLOAT_EQ(mn[1], -9.0f);
-    EXPECT_EQ(al[2], 9);  // the third point lies past second 10
+    EXPECT_EQ(al[2], 9);  // the third point lies past second 9
+    source.SetViewPointer(0, 0, 0, nullptr);
+}
+
+// Live, the window of points and the readers count the same records: the
+// newest point of each interval (the current second, or the interval that
+// holds it) is read, for every current second around the interval's edges.
+TEST_F(AnalogReaders, TheNewestLivePointIsRead) {
+    mode = 1;
+    std::vector<tagASecN> sec(130);
+    for (int s = 0; s < 130; ++s)
+        sec[s] = {std::uint32_t(s + 1), -float(s)};
+    source.SetAnalogKind(6);
+    source.SetViewPointer(0, 0, 130, reinterpret_cast<BYTE*>(sec.data()));
+    struct Case {
+        int current, code;
+        unsigned points;    // seconds 0..current in points of the interval
+        float newestMin;    // the newest point's minimum: its newest second
+    } cases[] = {{0, 0, 1, 0.0f}, {9, 0, 10, -9.0f}, {9, 1, 2, -9.0f}, {10, 1, 3, -10.0f}, {14, 1, 3, -14.0f}};
+    for (const Case& c : cases) {
+        source.SetMSCurrentSec(c.current);
+        int first = -1;
+        const unsigned n = source.GetAPoints(c.code, 1, c.current / CDataA::A_SEC_IN_INTERVAL(c.code), 45, first);
+        EXPECT_EQ(n, c.points) << c.current << " " << c.code;
+        ASSERT_GE(n, 1u);
+        std::vector<float> mn(n, A_EMPTY_MIN), mx(n, A_EMPTY_MAX);
+        source.GetA_N_Data(c.current, first, int(n), c.code, mn.data(), mx.data());
+        EXPECT_FLOAT_EQ(mn[n - 1], c.newestMin) << c.current << " " << c.code;
+    }
     source.SetViewPointer(0, 0, 0, nullptr);
 }
 
