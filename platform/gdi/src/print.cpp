@@ -232,6 +232,7 @@ HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
 }
 
 int StartDoc(HDC h, const DOCINFOW* info) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::StartDoc);
     q5::PrintJob* job = q5::JobOf(h);
     if (!job || job->pdf) {
         SetLastError(job ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -281,6 +282,7 @@ int StartDoc(HDC h, const DOCINFOW* info) {
 }
 
 int StartPage(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::StartPage);
     q5::DeviceContext* dc = nullptr;
     q5::PrintJob* job = q5::JobOf(h, &dc);
     if (!job || !job->pdf || job->inPage) {
@@ -294,6 +296,7 @@ int StartPage(HDC h) {
 }
 
 int EndPage(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::EndPage);
     q5::DeviceContext* dc = nullptr;
     q5::PrintJob* job = q5::JobOf(h, &dc);
     if (!job || !job->pdf || !job->inPage) {
@@ -325,6 +328,7 @@ int EndPage(HDC h) {
 }
 
 int EndDoc(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::EndDoc);
     q5::PrintJob* job = q5::JobOf(h);
     if (!job || !job->pdf) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -356,6 +360,10 @@ int EndDoc(HDC h) {
 }
 
 int AbortDoc(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) {
+        r->inDoc = r->inPage = false;
+        return 1;
+    }
     q5::PrintJob* job = q5::JobOf(h);
     if (!job) {
         SetLastError(ERROR_INVALID_HANDLE);
