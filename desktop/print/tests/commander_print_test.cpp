@@ -383,3 +383,72 @@ TEST(CommanderPrint, APrinterNameOtherThanTheContextsIsOpenedAfresh) {
 }
 
 } // namespace
+
+namespace {
+
+// The same engine on the layer's PDF printer, read back from the file.
+TEST_F(PrintDialogTest, ALongTableOnPaperRepeatsItsHeaderAndNumbersThePages) {
+    CPrivatePrint print(CPrintConfig::Commander());
+    CString name(q5::kPdfPrinterName);
+    ASSERT_EQ(print.OpenPrinter(&name), 0);
+    print.StartDocument();
+    const auto [text, heading] = print.AddReportFontSets();
+    ASSERT_GE(heading, 0);
+    print.ResetMargins();
+    print.SetLineSpacing(1);
+    print.SetPageCallback([](CPrivatePrint* p, int page, bool top) {
+        if (top && page > 1) p->PrintText(CString(u"Стр. ") + CString(std::to_string(page).c_str()), 4);
+    });
+    ASSERT_EQ(print.BeginPage(), 0);
+    print.SelectFont(heading, 3);
+    print.PrintText(u"Количество ошибок", 1);
+    print.SelectFont(text, 0);
+    print.SetTableFormat(3, 0, 1, 2);
+    print.SetTableCaption(u"Канал A", 1);
+    const CString headers[3] = {u"Ошибки", u"   Колич.ош   Кош    ", u"   Секунды     %с  "};
+    print.BeginTable(headers, nullptr);
+    const UINT formats[3] = {DT_LEFT, DT_RIGHT, DT_RIGHT};
+    for (int i = 0; i < 120; ++i) {
+        char row[16];
+        std::snprintf(row, sizeof row, "R%03d", i);
+        const CString cells[3] = {CString(row), u"1234", u"0.0197"};
+        print.PrintTableRow(cells, formats);
+    }
+    print.EndTable();
+    print.EndLastPage();
+    print.EndDocument();
+
+    const auto pages = q5::test::ReadPdfWords(m_roots.Root() + "/out.pdf");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NE(pages[0].Find("Канал"), nullptr);
+    EXPECT_EQ(pages[1].Find("Канал"), nullptr) << "the caption is printed once";
+    EXPECT_EQ(pages[0].Find("Стр."), nullptr) << "no number on page 1";
+    ASSERT_NE(pages[1].Find("Стр."), nullptr);
+    ASSERT_NE(pages[1].Find("Ошибки"), nullptr) << "the header again";
+    // Rows in order, below the repeated header, left-aligned in their cells:
+    // 50 points of margin, half a frame and 2 points of inset, 12 points of
+    // the printer's own margin.
+    std::vector<const q5::test::PdfWord*> rows;
+    for (const auto& page : pages)
+        for (const auto& w : page.words)
+            if (w.text.size() == 4 && w.text[0] == 'R') rows.push_back(&w);
+    ASSERT_EQ(rows.size(), 120u);
+    const double left = (208 + 2 + 8) * 72.0 / 300 + 12;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "R%03d", int(i));
+        EXPECT_EQ(rows[i]->text, expected);
+        EXPECT_NEAR(rows[i]->xMin, left, 1.0) << expected;
+    }
+    const auto* header2 = pages[1].Find("Ошибки");
+    const auto* first2 = [&] {
+        for (const auto& w : pages[1].words)
+            if (w.text.size() == 4 && w.text[0] == 'R') return &w;
+        return static_cast<const q5::test::PdfWord*>(nullptr);
+    }();
+    ASSERT_NE(first2, nullptr);
+    EXPECT_GT(first2->yMin, header2->yMax);
+    EXPECT_GT(header2->yMin, pages[1].Find("Стр.")->yMax);
+}
+
+} // namespace
