@@ -134,10 +134,11 @@ TEST_F(PrintDialogTest, TheTwoConfigurationsDifferWhereTheyShould) {
              const std::string m = margins(print);
              print.StartDocument();
              print.EndDocument();
-             return std::string(pages ? "pages " : "no pages ") + m;
+             const bool named = name == CString(q5::kPdfPrinterName);
+             return std::string(pages ? "pages " : "no pages ") + m + (named ? " named" : " unnamed");
          },
          // 300 dpi: the construction margins 50, 40, 20, 35 points, or the portrait reset.
-         "pages 208,167,83,146", "no pages 208,125,42,42"},
+         "pages 208,167,83,146 named", "no pages 208,125,42,42 named"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.measure(CPrintConfig::Help()), row.help) << "help: " << row.what;

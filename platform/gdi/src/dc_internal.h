@@ -57,7 +57,13 @@ struct DcExtension {
     virtual ~DcExtension() = default;
 };
 
-// GetDeviceCaps of a printer context (print.cpp).
+// GetDeviceCaps of a page: its resolution, printable size and the
+// unprintable offset on each side (print.cpp).
+struct PageGeometry {
+    int dpi, width, height, offset;
+};
+int PageDeviceCaps(int index, const PageGeometry& page);
+// GetDeviceCaps of a printer context.
 int PrinterDeviceCaps(int index);
 
 // The log of a recording context (recording_dc.cpp).

@@ -187,25 +187,29 @@ HDC CreatePrinterDC(const std::string& pdfPath) {
     return CreateJobDC(std::move(job));
 }
 
-int PrinterDeviceCaps(int index) {
+int PageDeviceCaps(int index, const PageGeometry& page) {
     switch (index) {
     case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZRES: return kHorzRes;
-    case VERTRES: return kVertRes;
-    case HORZSIZE: return kHorzRes * 254 / (PRINTER_DPI * 10);
-    case VERTSIZE: return kVertRes * 254 / (PRINTER_DPI * 10);
+    case HORZRES: return page.width;
+    case VERTRES: return page.height;
+    case HORZSIZE: return page.dpi ? page.width * 254 / (page.dpi * 10) : 0;
+    case VERTSIZE: return page.dpi ? page.height * 254 / (page.dpi * 10) : 0;
     case LOGPIXELSX:
-    case LOGPIXELSY: return PRINTER_DPI;
-    case PHYSICALWIDTH: return PRINTER_PAGE_WIDTH;
-    case PHYSICALHEIGHT: return PRINTER_PAGE_HEIGHT;
+    case LOGPIXELSY: return page.dpi;
+    case PHYSICALWIDTH: return page.width + 2 * page.offset;
+    case PHYSICALHEIGHT: return page.height + 2 * page.offset;
     case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return PRINTER_MARGIN;
+    case PHYSICALOFFSETY: return page.offset;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800;  // bitblt, bitmap64, stretchblt
     default: return 0;
     }
+}
+
+int PrinterDeviceCaps(int index) {
+    return PageDeviceCaps(index, PageGeometry{PRINTER_DPI, kHorzRes, kVertRes, PRINTER_MARGIN});
 }
 
 } // namespace q5

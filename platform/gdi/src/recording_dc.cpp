@@ -84,22 +84,7 @@ int RecordJobCall(Recorder& r, DrawCall::Kind kind) {
 }
 
 int RecordingDeviceCaps(const Recorder& r, int index) {
-    switch (index) {
-    case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZRES: return r.page.width;
-    case VERTRES: return r.page.height;
-    case HORZSIZE: return r.page.dpi ? r.page.width * 254 / (r.page.dpi * 10) : 0;
-    case VERTSIZE: return r.page.dpi ? r.page.height * 254 / (r.page.dpi * 10) : 0;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return r.page.dpi;
-    case PHYSICALWIDTH: return r.page.width;
-    case PHYSICALHEIGHT: return r.page.height;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800;  // bitblt, bitmap64, stretchblt
-    default: return 0;
-    }
+    return PageDeviceCaps(index, PageGeometry{r.page.dpi, r.page.width, r.page.height, 0});
 }
 
 } // namespace q5
