@@ -410,7 +410,7 @@ void CPrintBase::DrawYLabels() {
     int lastTop = INT_MIN / 2;
     for (int k = 0; k <= m_nYDivisions; ++k) {
         const int y = bottom - k * m_nRowHeight;
-        const int top = y - th / 2 - th / 3;
+        const int top = y - th / 3;  // at the line, a third of a text line higher
         if (std::abs(lastTop - top) < th)
             continue;
         label(k, top, y);

@@ -297,4 +297,23 @@ TEST_F(GraphTest, MaskLinesAndCursorsArePlacedOnTheirPoints) {
     EXPECT_EQ(cursors, (std::vector<std::pair<long, int>>{{kLeft + 50 + 28 + 1, PS_DASHDOT}, {kLeft + 50 + 63 + 1, PS_DASHDOTDOT}}));
 }
 
+TEST_F(GraphTest, ValueAxisLabelsEndLeftOfTheAxisAndSkipWhenCloserThanALine) {
+    const CString names[5] = {u"0", u"25", u"50", u"75", u"100"};
+    Graph(400, 22 + 40 + 28);  // rows of 10 units, text 14 high
+    print.SetAxisType(CPrintBase::AXIS_VALUE, 5, names, nullptr);
+    print.SetAxisY(20, CString(), CString(), 4);
+    q5::ClearRecordedCalls(dc);
+    print.DrawGraph();
+    std::vector<std::u16string> texts;
+    for (const DrawCall& c : Calls(DrawCall::Text)) {
+        texts.push_back(c.text);
+        EXPECT_EQ(c.points[0].x + c.width, kLeft + 50 - 3) << "3 points left of the axis";
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"0", u"50", u"100"}));
+    const auto labels = Calls(DrawCall::Text);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].points[0].y, kTop + 62 - 14 / 3) << "at its line, a third of a line higher";
+    EXPECT_EQ(labels[2].points[0].y, kTop + 22 - 14 / 3);
+}
+
 } // namespace
