@@ -16,38 +16,62 @@ constexpr UINT kDocumentNameString = 0xE000;
 CPrivatePrint::CPrivatePrint(const CPrintConfig& config) : m_config(config) {
     std::copy(std::begin(config.anMargins), std::end(config.anMargins), m_anMargins);
     m_anVariant.fill(-1);
+    const COLORREF palette[PALETTE_SIZE] = {RGB(255, 255, 255), RGB(192, 192, 0), RGB(240, 0, 0),
+                                            RGB(0, 192, 0),     RGB(0, 0, 128),   RGB(192, 192, 192)};
+    std::copy(std::begin(palette), std::end(palette), m_Palette);
+    // No printer yet: the default set's sizes convert to 0, the face's own
+    // height; StartDocument remakes it for the page.
+    if (config.pszDefaultFace)
+        m_nDefaultFontSet = AddFontSet(config.pszDefaultFace);
 }
 
 CPrivatePrint::~CPrivatePrint() {
     m_dc.Detach();
     if (m_hFromDialog)
         ::DeleteDC(m_hFromDialog);
-    if (m_hByName)
-        ::DeleteDC(m_hByName);
+    ReleasePrinterByName();
 }
 
 // ---- printer and document ----------------------------------------------------
 
-int CPrivatePrint::OpenPrinter(CString* pName) {
+void CPrivatePrint::ReleasePrinterByName() {
+    if (!m_hByName)
+        return;
+    if (m_dc.GetSafeHdc() == m_hByName)
+        m_dc.Detach();
+    if (m_hPrinter == m_hByName)
+        m_hPrinter = nullptr;
+    ::DeleteDC(m_hByName);
+    m_hByName = nullptr;
+    m_strByName.Empty();
+}
+
+int CPrivatePrint::OpenPrinter(CString* pName, int largestPage) {
     HDC made = nullptr;
     if (pName && !pName->IsEmpty()) {
+        // A context made for another printer is replaced.
+        if (m_hByName && m_strByName != *pName)
+            ReleasePrinterByName();
         if (!m_hByName) {
             m_hByName = ::CreateDC(u"WINSPOOL", pName->GetString(), nullptr, nullptr);
             if (!m_hByName) {
                 m_nLastFailure = FAILURE_CREATE_DC;
                 return -1;
             }
-            m_hPrinter = m_hByName;
+            m_strByName = *pName;
         }
+        m_hPrinter = m_hByName;
     } else {
         CPrintDialog dialog(FALSE, m_config.dwDialogFlags);
-        dialog.m_pd.nMaxPage = WORD(m_config.nDialogMaxPage);
+        dialog.m_pd.nMaxPage = WORD(largestPage >= 0 ? largestPage : m_config.nDialogMaxPage);
         if (dialog.DoModal() != IDOK)
             return m_config.nCancelResult;
         made = dialog.GetPrinterDC();
         m_hPrinter = made;
-        if (pName)
-            *pName = dialog.GetDeviceName();
+        if (pName) {
+            const CString chosen = dialog.GetDeviceName();
+            *pName = m_config.nNameLimit > 0 ? chosen.Left(m_config.nNameLimit) : chosen;
+        }
         if (dialog.PrintRange()) {
             m_nFirstPage = WORD(dialog.GetFromPage());
             m_nLastPage = WORD(dialog.GetToPage());
@@ -78,6 +102,21 @@ int CPrivatePrint::OpenPrinter(CString* pName) {
     return 0;
 }
 
+int CPrivatePrint::AttachPrinter(HDC dc) {
+    if (m_dc.GetSafeHdc())
+        m_dc.Detach();
+    if (m_hFromDialog) {
+        ::DeleteDC(m_hFromDialog);
+        m_hFromDialog = nullptr;
+    }
+    m_hPrinter = dc;
+    if (!dc || !m_dc.Attach(dc)) {
+        m_hPrinter = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
 int CPrivatePrint::StartDocument() {
     CString name;
     if (!name.LoadString(kDocumentNameString))
@@ -86,6 +125,12 @@ int CPrivatePrint::StartDocument() {
     m_dc.StartDoc(&doc);
     m_nPageWidth = m_dc.GetDeviceCaps(HORZRES);
     m_nPageHeight = m_dc.GetDeviceCaps(VERTRES);
+    // The default set in its sizes on this page (the running header prints in it).
+    if (m_nDefaultFontSet >= 0 && m_fontKeys[std::size_t(m_nDefaultFontSet)].dpi != m_dc.GetDeviceCaps(LOGPIXELSY)) {
+        MakeFontSet(m_nDefaultFontSet);
+        if (m_nFontSet == m_nDefaultFontSet)
+            SelectFontSet(m_nFontSet);
+    }
     return 0;
 }
 
@@ -130,6 +175,15 @@ void CPrivatePrint::EndDocument() {
     }
 }
 
+void CPrivatePrint::SetPageCallback(PageCallback callback) {
+    m_pageCallback = std::move(callback);
+    if (m_config.bCallbackSwitchesOn) {
+        m_bPageTopCallback = true;
+        if (!IsLandscape())
+            m_bPageEndCallback = true;
+    }
+}
+
 // ---- geometry ----------------------------------------------------------------
 
 int CPrivatePrint::PointsToDeviceX(int points) const {
@@ -171,22 +225,54 @@ int CPrivatePrint::AddFontSet(const CString& face) {
 }
 
 int CPrivatePrint::AddFontSet(const CString& face, int normalSize, int largeSize) {
-    if (m_nFontSets >= MAX_FONT_SETS)
-        return -1;
-    const int set = m_nFontSets;
-    for (int variant = 0; variant < 4; ++variant) {
-        const int size = variant < 2 ? normalSize : largeSize;
-        const int weight = variant % 2 ? FW_BOLD : FW_NORMAL;
-        m_fonts[std::size_t(set)][std::size_t(variant)].CreateFont(
-            -PointsToDeviceY(size), 0, 0, 0, weight, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-            DEFAULT_QUALITY, FIXED_PITCH, face.Left(31).GetString());
+    const CString cut = face.Left(31);
+    const std::u16string name(cut.GetString(), std::size_t(cut.GetLength()));
+    const int dpi = m_dc.GetSafeHdc() ? m_dc.GetDeviceCaps(LOGPIXELSY) : 0;
+    // Reports ask for their sets again and again: the same face and sizes
+    // answer the set made before, so the ten slots serve the whole run.
+    int set = -1;
+    for (int i = 0; i < m_nFontSets; ++i) {
+        const FontSetKey& key = m_fontKeys[std::size_t(i)];
+        if (key.face == name && key.normal == normalSize && key.large == largeSize)
+            set = i;
     }
-    ++m_nFontSets;
+    if (set < 0) {
+        if (m_nFontSets >= MAX_FONT_SETS)
+            return -1;
+        set = m_nFontSets++;
+        m_fontKeys[std::size_t(set)] = FontSetKey{name, normalSize, largeSize, -1};
+    }
+    if (m_fontKeys[std::size_t(set)].dpi != dpi)
+        MakeFontSet(set);
     if (m_dc.GetSafeHdc()) {
         m_anVariant[std::size_t(set)] = 0;
         SelectFontSet(set);
     }
     return set;
+}
+
+void CPrivatePrint::MakeFontSet(int set) {
+    FontSetKey& key = m_fontKeys[std::size_t(set)];
+    key.dpi = m_dc.GetSafeHdc() ? m_dc.GetDeviceCaps(LOGPIXELSY) : 0;
+    for (int variant = 0; variant < 4; ++variant) {
+        const int size = variant < 2 ? key.normal : key.large;
+        const int weight = variant % 2 ? FW_BOLD : FW_NORMAL;
+        CFont& font = m_fonts[std::size_t(set)][std::size_t(variant)];
+        if (font.GetSafeHandle()) {
+            // A font still selected into the page leaves it first.
+            if (m_dc.GetSafeHdc() && m_nFontSet == set)
+                ::SelectObject(m_dc.GetSafeHdc(), ::GetStockObject(SYSTEM_FONT));
+            font.DeleteObject();
+        }
+        font.CreateFont(-PointsToDeviceY(size), 0, 0, 0, weight, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, FIXED_PITCH, key.face.c_str());
+    }
+}
+
+std::pair<int, int> CPrivatePrint::AddReportFontSets() {
+    const int text = AddFontSet(u"Courier New", 10, 14);
+    const int heading = text < 0 ? -1 : AddFontSet(u"Arial", 10, 14);
+    return {text, heading};
 }
 
 void CPrivatePrint::SelectFontSet(int set) {
@@ -243,7 +329,11 @@ bool CPrivatePrint::Fits(int height) const {
     return m_nY + height <= m_nPageHeight - PointsToDeviceY(m_anMargins[3]);
 }
 
-bool CPrivatePrint::NeedHeight(int height) {
+bool CPrivatePrint::NeedHeight(int height, bool test) {
+    if (test) {
+        // Only the answer: no page is numbered, called back or broken.
+        return !m_bInPageBreak && !Fits(height);
+    }
     PageTopStep();
     if (m_bInPageBreak || Fits(height))
         return false;
@@ -251,23 +341,46 @@ bool CPrivatePrint::NeedHeight(int height) {
     return true;
 }
 
-void CPrivatePrint::DrawTextLine(const CString& text, int x, int flags) {
+bool CPrivatePrint::NeedLines(int n, bool test) {
+    const int line = PointsToDeviceY(m_nLineSpacing) + m_dc.GetTextExtent(CString(u"A")).cy;
+    return NeedHeight(n * line, test);
+}
+
+void CPrivatePrint::DrawTextLine(const CString& text, int x, int flags, BYTE textColor, BYTE backColor) {
     PageTopStep();
     const CSize size = m_dc.GetTextExtent(text.IsEmpty() ? CString(u"A") : text);
     const int advance = PointsToDeviceY(m_nLineSpacing) + size.cy;
     if (!m_bInPageBreak && !Fits(advance))
         PageBreak();
     if (m_bPagePrinted && !text.IsEmpty()) {
-        m_dc.SetTextColor(RGB(0, 0, 0));
-        m_dc.SetBkMode(TRANSPARENT);
+        m_dc.SetTextColor(textColor && textColor < PALETTE_SIZE ? m_Palette[textColor] : RGB(0, 0, 0));
+        if (backColor && backColor < PALETTE_SIZE) {
+            m_dc.SetBkColor(m_Palette[backColor]);
+            m_dc.SetBkMode(OPAQUE);
+        } else {
+            m_dc.SetBkMode(TRANSPARENT);
+        }
         m_dc.TextOut(x, m_nY, text);
+        m_dc.SetTextColor(RGB(0, 0, 0));
+        m_dc.SetBkColor(RGB(255, 255, 255));
     }
     if (!(flags & 8))
         m_nY += advance;
 }
 
-void CPrivatePrint::PrintText(const CString& text, int flags, int xPoints, int pictureSize) {
+int CPrivatePrint::TextX(const CString& text, int flags, int xPoints) const {
     const CRect margins = GetMargins();
+    int x = margins.left;
+    const int printable = m_nPageWidth - margins.left - margins.right;
+    const int width = text.IsEmpty() ? 0 : m_dc.GetTextExtent(text).cx;
+    if (flags & 1)
+        x += printable / 2 - width / 2;
+    else if (flags & 4)
+        x += printable - width;
+    return x + PointsToDeviceX(xPoints);
+}
+
+void CPrivatePrint::PrintText(const CString& text, int flags, int xPoints, int pictureSize) {
     if (pictureSize > 0) {
         PageTopStep();
         const int height = PointsToDeviceY(pictureSize);
@@ -281,15 +394,11 @@ void CPrivatePrint::PrintText(const CString& text, int flags, int xPoints, int p
             m_nY += advance;
         return;
     }
-    int x = margins.left;
-    const int printable = m_nPageWidth - margins.left - margins.right;
-    const int width = text.IsEmpty() ? 0 : m_dc.GetTextExtent(text).cx;
-    if (flags & 1)
-        x += printable / 2 - width / 2;
-    else if (flags & 4)
-        x += printable - width;
-    x += PointsToDeviceX(xPoints);
-    DrawTextLine(text, x, flags);
+    DrawTextLine(text, TextX(text, flags, xPoints), flags);
+}
+
+void CPrivatePrint::PrintText(const CString& text, int flags, int xPoints, BYTE textColor, BYTE backColor) {
+    DrawTextLine(text, TextX(text, flags, xPoints), flags, textColor, backColor);
 }
 
 void CPrivatePrint::SkipLines(int n) {
@@ -306,6 +415,189 @@ void CPrivatePrint::PrintRule() {
     m_dc.MoveTo(margins.left, m_nY);
     m_dc.LineTo(m_nPageWidth - margins.right, m_nY);
     m_dc.SelectObject(old);
+}
+
+void CPrivatePrint::PrintRule(int penStyle, int length, int start, int widthPoints, COLORREF color) {
+    if (!m_bPagePrinted)
+        return;
+    const CRect margins = GetMargins();
+    const int a = m_dc.GetTextExtent(CString(u"A")).cx;
+    const int from = margins.left + start * a;
+    const int to = length == 0 ? m_nPageWidth - margins.right : margins.left + (start + length) * a;
+    CPen pen(penStyle, PointsToDeviceY(widthPoints), color);
+    CPen* old = m_dc.SelectObject(&pen);
+    m_dc.MoveTo(from, m_nY);
+    m_dc.LineTo(to, m_nY);
+    m_dc.SelectObject(old);
+}
+
+// ---- framed tables -----------------------------------------------------------
+
+void CPrivatePrint::SetTableFormat(int columns, int xOffset, int frameWidth, int cellInset) {
+    DropTable();
+    m_nTableColumns = std::max(columns, 0);
+    m_nTableX = xOffset;
+    m_nHalfFrameX = PointsToDeviceX(frameWidth) / 2;
+    m_nHalfFrameY = PointsToDeviceY(frameWidth) / 2;
+    m_nCellInset = cellInset;
+}
+
+void CPrivatePrint::SetTableCaption(const CString& caption, int variant) {
+    m_strCaption = caption;
+    m_nCaptionVariant = variant;
+}
+
+void CPrivatePrint::DropTable() {
+    m_columnWidths.clear();
+    m_headerCells.clear();
+    m_nHeaderRows = 0;
+}
+
+void CPrivatePrint::BeginTable(const CString* headers, const int* widths) {
+    DropTable();
+    const int columns = m_nTableColumns;
+    m_columnWidths.assign(std::size_t(columns), 0);
+    m_nTableWidth = 0;
+    const int a = m_dc.GetTextExtent(CString(u"A")).cx;
+    const int inset = PointsToDeviceX(m_nCellInset);
+    if (headers) {
+        auto lines = std::vector<std::vector<CString>>(std::size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const CString& text = headers[c];
+            int from = 0;
+            while (!text.IsEmpty()) {
+                const int at = text.Find(u"\r\n", from);
+                lines[std::size_t(c)].push_back(text.Mid(from, at < 0 ? text.GetLength() - from : at - from));
+                if (at < 0)
+                    break;
+                from = at + 2;
+            }
+            m_nHeaderRows = std::max(m_nHeaderRows, int(lines[std::size_t(c)].size()));
+        }
+        m_headerCells.assign(std::size_t(m_nHeaderRows * columns), {});
+        for (int c = 0; c < columns; ++c) {
+            int textWidth = 0;
+            for (std::size_t r = 0; r < lines[std::size_t(c)].size(); ++r) {
+                // A cell holds 63 characters; a longer line is cut.
+                const CString line = lines[std::size_t(c)][r].Left(HEADER_CELL_CHARS - 1);
+                auto& cell = m_headerCells[r * std::size_t(columns) + std::size_t(c)];
+                std::copy(line.GetString(), line.GetString() + line.GetLength(), cell.begin());
+                textWidth = std::max(textWidth, int(m_dc.GetTextExtent(line).cx));
+            }
+            if (widths)
+                textWidth = a * widths[c];
+            m_columnWidths[std::size_t(c)] = textWidth + 2 * m_nHalfFrameX + 2 * inset;
+            m_nTableWidth += m_columnWidths[std::size_t(c)] - m_nHalfFrameX;
+        }
+    } else {
+        for (int c = 0; c < columns; ++c) {
+            m_columnWidths[std::size_t(c)] = (widths ? widths[c] : 0) * a + 2 * (inset + m_nHalfFrameX);
+            m_nTableWidth += m_columnWidths[std::size_t(c)] - m_nHalfFrameX;
+        }
+    }
+    m_nTableWidth += m_nHalfFrameX;
+    m_nNextTableX = m_nTableX + m_nTableWidth + MulDiv(8, m_dc.GetDeviceCaps(LOGPIXELSX), 72);
+    PrintTableHeader();
+}
+
+void CPrivatePrint::PrintTableHeader() {
+    if (!m_strCaption.IsEmpty()) {
+        int set = 0, variant = 0;
+        GetFont(set, variant);
+        if (set >= 0) {
+            m_anVariant[std::size_t(set)] = m_nCaptionVariant;
+            SelectFontSet(set);
+        }
+        const int unit = MulDiv(1, m_dc.GetDeviceCaps(LOGPIXELSX), 72);
+        PrintText(m_strCaption, 2, unit ? m_nTableX / unit : 0);
+        if (set >= 0) {
+            m_anVariant[std::size_t(set)] = variant;
+            SelectFontSet(set);
+        }
+        m_strCaption.Empty();
+    }
+    FrameLine();
+    if (m_nHeaderRows == 0)
+        return;
+    auto row = std::vector<CString>(std::size_t(m_nTableColumns));
+    for (int r = 0; r < m_nHeaderRows; ++r) {
+        for (int c = 0; c < m_nTableColumns; ++c)
+            row[std::size_t(c)] = CString(m_headerCells[std::size_t(r * m_nTableColumns + c)].data());
+        PrintCells(row.data(), nullptr, nullptr, nullptr);
+    }
+    FrameLine();
+}
+
+void CPrivatePrint::FrameLine() {
+    if (m_nHalfFrameY == 0)
+        return;
+    if (m_bPagePrinted) {
+        const int left = GetMargins().left + m_nTableX;
+        CPen pen(PS_SOLID, m_nHalfFrameY, RGB(0, 0, 0));
+        CPen* old = m_dc.SelectObject(&pen);
+        m_dc.MoveTo(left, m_nY);
+        m_dc.LineTo(left + m_nTableWidth, m_nY);
+        m_dc.SelectObject(old);
+    }
+    m_nY += m_nHalfFrameY;
+}
+
+void CPrivatePrint::PrintCells(const CString* cells, const UINT* formats, const BYTE* backColors,
+                               const BYTE* textColors) {
+    int left = GetMargins().left + m_nTableX;
+    const int top = m_nY, bottom = m_nY + m_nLineHeight;
+    const int inset = PointsToDeviceX(m_nCellInset);
+    for (int c = 0; c < m_nTableColumns && m_bPagePrinted; ++c) {
+        const int right = left + m_columnWidths[std::size_t(c)];
+        const BYTE back = formats && backColors && backColors[c] < PALETTE_SIZE ? backColors[c] : 0;
+        const BYTE fore = formats && textColors && textColors[c] < PALETTE_SIZE ? textColors[c] : 0;
+        const CRect cell(left, top, right, bottom);
+        CBrush brush(back ? m_Palette[back] : RGB(255, 255, 255));
+        m_dc.FillRect(&cell, &brush);
+        {
+            CPen pen(PS_SOLID, m_nHalfFrameX, RGB(0, 0, 0));
+            CPen* old = m_dc.SelectObject(&pen);
+            m_dc.MoveTo(left, top);
+            m_dc.LineTo(left, bottom);
+            m_dc.MoveTo(right, top);
+            m_dc.LineTo(right, bottom);
+            m_dc.SelectObject(old);
+        }
+        CRect text(left + m_nHalfFrameX + inset, top + m_nHalfFrameY, right - m_nHalfFrameX - inset,
+                   bottom - m_nHalfFrameY);
+        m_dc.SetBkColor(back ? m_Palette[back] : RGB(255, 255, 255));
+        m_dc.SetBkMode(TRANSPARENT);
+        if (fore)
+            m_dc.SetTextColor(m_Palette[fore]);
+        m_dc.DrawText(cells ? cells[c] : CString(), &text, formats ? formats[c] : DT_CENTER);
+        {
+            CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+            CPen* old = m_dc.SelectObject(&pen);
+            m_dc.MoveTo(left, bottom);
+            m_dc.LineTo(right, bottom);
+            m_dc.SelectObject(old);
+        }
+        if (fore)
+            m_dc.SetTextColor(RGB(0, 0, 0));
+        m_dc.SetBkColor(RGB(255, 255, 255));
+        left = right - m_nHalfFrameX;
+    }
+    m_nY += m_nLineHeight + 1;
+}
+
+void CPrivatePrint::PrintTableRow(const CString* cells, const UINT* formats, const BYTE* backColors,
+                                  const BYTE* textColors) {
+    if (NeedLines(1)) {
+        m_nNextTableX = m_nTableX;
+        PrintTableHeader();  // the caption is already printed
+    }
+    PrintCells(cells, formats, backColors, textColors);
+}
+
+void CPrivatePrint::EndTable() {
+    FrameLine();
+    DropTable();
+    m_nTableColumns = 0;
 }
 
 // ---- paragraphs --------------------------------------------------------------

@@ -122,6 +122,21 @@ void CPaintBase::SetColorsAndLW(DWORD* back, tagTwoCanalColors* colors, UINT lw)
     SetXYParam();
 }
 
+#ifdef Q5_DESKTOP
+void CPaintBase::SetMonochromeColors(UINT lw) {
+    DWORD back[2] = {0xFFFFFF, 0xFFFFFF};
+    tagTwoCanalColors black{0x000000, 0x000000, 0x000000, 0x7F7F7F};
+    SetColorsAndLW(back, &black, lw);
+    m_nColorSet = 1;
+}
+
+void CPaintBase::RestoreColors(DWORD* back, tagTwoCanalColors* colors, UINT lw, bool darkScheme) {
+    SetColorsAndLW(back, colors, lw);
+    m_nColorSet = darkScheme ? 0 : 1;
+    if (m_hWnd) Invalidate();
+}
+#endif
+
 void CPaintBase::SetLW(UINT lw) {
     m_uLW = lw;
     SetXYParam();
@@ -379,37 +394,45 @@ COLORREF CPaintBase::CanalColor(int c) const {
 
 void CPaintBase::PreparePaintPrint(CDC&, BYTE) {}
 
-void CPaintBase::RePaint(CDC* dc, int x, int y) {
+bool CPaintBase::PaintMemory(CDC* like, BYTE mode, const std::function<void(CDC&, CSize)>& use) {
     const CSize c = ClientSize();
-    if (!dc || c.cx <= 0 || c.cy <= 0) return;
+    if (!like || c.cx <= 0 || c.cy <= 0) return false;
     CDC mem;
-    if (!mem.CreateCompatibleDC(dc)) return;
+    if (!mem.CreateCompatibleDC(like)) return false;
     CBitmap bmp;
-    if (!bmp.CreateCompatibleBitmap(dc, c.cx, c.cy)) return;
+    if (!bmp.CreateCompatibleBitmap(like, c.cx, c.cy)) return false;
     CBitmap* oldBmp = mem.SelectObject(&bmp);
     CFont* oldFont = m_pFont ? mem.SelectObject(m_pFont) : nullptr;
     mem.FillSolidRect(0, 0, c.cx, c.cy, m_clrBack[m_nColorSet & 1]);
-    PreparePaintPrint(mem, m_uPaintCursor);
-    dc->BitBlt(x, y, c.cx, c.cy, &mem, 0, 0, SRCCOPY);
+    PreparePaintPrint(mem, mode);
+    use(mem, c);
     if (oldFont) mem.SelectObject(oldFont);
     mem.SelectObject(oldBmp);
+    return true;
+}
+
+void CPaintBase::RePaint(CDC* dc, int x, int y) {
+    PaintMemory(dc, m_uPaintCursor, [&](CDC& mem, CSize c) { dc->BitBlt(x, y, c.cx, c.cy, &mem, 0, 0, SRCCOPY); });
+}
+
+void CPaintBase::PlaceCursorsOnce() {
+    if (!m_bInitCursors) return;
+    const UINT c = (uMaxPointsCount + 1) / 2;
+    if (m_nCursorCount == 1) {
+        m_uCursorPos[0] = c;
+    } else {
+        const UINT d = uMaxPointsCount / 12;
+        m_uCursorPos[0] = c - d;
+        m_uCursorPos[1] = c + d;
+    }
+    m_bInitCursors = false;
 }
 
 void CPaintBase::OnPaint() {
     CPaintDC dc(this);
     if (m_uPointWidth == 0) return;
     SetXYParam();
-    if (m_bInitCursors) {
-        const UINT c = (uMaxPointsCount + 1) / 2;
-        if (m_nCursorCount == 1) {
-            m_uCursorPos[0] = c;
-        } else {
-            const UINT d = uMaxPointsCount / 12;
-            m_uCursorPos[0] = c - d;
-            m_uCursorPos[1] = c + d;
-        }
-        m_bInitCursors = false;
-    }
+    PlaceCursorsOnce();
     RePaint(&dc, 0, 0);
 }
 

@@ -11,12 +11,17 @@
 #include <platform/ui.h>
 
 #include <cstdint>
+#include <functional>
 
 // Mask lines are points of two doubles: x in points, y in pixels above the
 // bottom of the plot.
 #include "DPoint.h"
 
 constexpr UINT AXIS_TYPE_CHRONO = 1;
+
+#ifdef Q5_DESKTOP
+class CPrivatePrint;  // the commander's page printer
+#endif
 
 class CPaintBase : public CWnd {
     DECLARE_DYNCREATE(CPaintBase)
@@ -81,6 +86,24 @@ public:
 
     // The move throttle's time stamp is shared by every painter; tests start it afresh.
     static void ResetMoveStamp();
+
+#ifdef Q5_DESKTOP
+    // Reports. The window's picture on the page at (x, y), one screen pixel
+    // to one point, painted with the paint argument (3 with the cursors'
+    // values, 0 without cursors); widthLimit > 0 narrows the room. Fit flag
+    // 1 scales a picture too large to the width, 2 to the height; without
+    // them a picture too wide is cut at the right. The print position goes
+    // below it. Answers its bottom-right corner, or (INT_MIN, INT_MIN) when
+    // the window holds no data. (Built in the desktop print library.)
+    CPoint PrintGraph(CPrivatePrint* print, int x, int y, BYTE paint, int widthLimit, UINT fit);
+    // The colours of a black-and-white picture: white backgrounds, black
+    // curves and a grey second one, the light scheme.
+    void SetMonochromeColors(UINT lw);
+    // The screen colours back (the light scheme unless dark), redrawn.
+    void RestoreColors(DWORD* back, tagTwoCanalColors* colors, UINT lw, bool darkScheme);
+    // The cursor display values: shown with their values, and hidden.
+    static constexpr BYTE kCursorsShown = 3, kCursorsHidden = 0;
+#endif
 
     // Members (windows of other subsystems read them directly).
     int m_nActiveCursor = 0;
@@ -156,6 +179,11 @@ public:
 
 protected:
     void DefaultData();
+    // Paints the window with the paint argument into a memory bitmap of its
+    // client size (in like's format) on its background and hands it to use.
+    bool PaintMemory(CDC* like, BYTE mode, const std::function<void(CDC&, CSize)>& use);
+    // The cursors of a new data set go to the middle of the points, once.
+    void PlaceCursorsOnce();
     void PaintGrid(CDC* dc);
     void PaintAxis(CDC* dc);
     void PaintCapture(CDC* dc);

@@ -69,6 +69,13 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
     DeviceContext* src = needSource ? q5::LookupDC(hs) : nullptr;
     if (needSource && (!src || !src->raster)) return FALSE;
 
+    if (dst->recorder) {
+        q5::DrawCall call;
+        call.kind = q5::DrawCall::Picture;
+        call.points = {dst->ToDevice(dst->RX(std::min(x, x + w)), dst->RY(std::min(y, y + h))),
+                       dst->ToDevice(dst->RX(std::max(x, x + w)), dst->RY(std::max(y, y + h)))};
+        dst->recorder->Add(std::move(call));
+    }
     // Mirroring by negative extents: the rectangle runs from x + w to x.
     int DX = dst->RX(x), DY = dst->RY(y);
     bool flipX = false, flipY = false;

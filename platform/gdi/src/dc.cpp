@@ -222,7 +222,13 @@ FontInstance& DeviceContext::Font() {
         lf.lfHeight = -13;
         return lf;
     }();
-    return *GetFontInstance(state.font ? state.font->font : fallback);
+    const LOGFONTW& chosen = state.font ? state.font->font : fallback;
+    if (!recorder) return *GetFontInstance(chosen);
+    // A recording context measures every font as the fixed test face.
+    LOGFONTW lf = chosen;
+    static const char16_t face[] = u"Q5 Test Fixed";
+    std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+    return *GetFontInstance(lf);
 }
 
 } // namespace q5
@@ -614,6 +620,7 @@ BOOL RestoreDC(HDC h, int which) {
 int GetDeviceCaps(HDC h, int index) {
     DeviceContext* dc = Dc(h);
     if (!dc) return 0;
+    if (dc->recorder) return q5::RecordingDeviceCaps(*dc->recorder, index);
     if (dc->technology == DT_RASPRINTER) return q5::PrinterDeviceCaps(index);
     const SIZE screen = q5::GetScreenSize();
     switch (index) {
@@ -839,6 +846,11 @@ BOOL LineTo(HDC h, int x, int y) {
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
     int phase = 0;
+    if (dc->recorder) {
+        q5::DrawCall call = q5::PenCall(*dc, q5::DrawCall::Line);
+        call.points = {dc->ToDevice(dc->RX(dc->state.pos.x), dc->RY(dc->state.pos.y)), dc->ToDevice(dc->RX(x), dc->RY(y))};
+        dc->recorder->Add(std::move(call));
+    }
     DrawLineRaster(*dc, dc->RX(dc->state.pos.x), dc->RY(dc->state.pos.y), dc->RX(x), dc->RY(y), phase);
     dc->state.pos = POINT{x, y};
     return TRUE;
@@ -847,6 +859,11 @@ BOOL LineTo(HDC h, int x, int y) {
 BOOL Polyline(HDC h, const POINT* pts, int count) {
     DeviceContext* dc = Dc(h);
     if (!dc || !pts || count < 2) return FALSE;
+    if (dc->recorder) {
+        q5::DrawCall call = q5::PenCall(*dc, q5::DrawCall::Polyline);
+        for (int i = 0; i < count; ++i) call.points.push_back(dc->ToDevice(dc->RX(pts[i].x), dc->RY(pts[i].y)));
+        dc->recorder->Add(std::move(call));
+    }
     int phase = 0;
     for (int i = 1; i < count; ++i)
         DrawLineRaster(*dc, dc->RX(pts[i - 1].x), dc->RY(pts[i - 1].y), dc->RX(pts[i].x), dc->RY(pts[i].y), phase);
@@ -869,6 +886,13 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const INT* counts, int polygons) {
         if (counts[k] < 2) return FALSE;
         std::vector<FPoint> poly;
         for (int i = 0; i < counts[k]; ++i) poly.push_back(FPoint{double(dc->RX(p[i].x)), double(dc->RY(p[i].y))});
+        if (dc->recorder) {
+            q5::DrawCall call = q5::PenCall(*dc, q5::DrawCall::Polygon);
+            for (int i = 0; i < counts[k]; ++i) call.points.push_back(dc->ToDevice(dc->RX(p[i].x), dc->RY(p[i].y)));
+            call.filled = BrushVisible(*dc);
+            call.fill = dc->state.brush ? dc->state.brush->color : 0;
+            dc->recorder->Add(std::move(call));
+        }
         polys.push_back(std::move(poly));
         p += counts[k];
     }
@@ -893,6 +917,13 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
     if (!dc) return FALSE;
     const int L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
               B = dc->RY(std::max(t, b));
+    if (dc->recorder) {
+        q5::DrawCall call = q5::PenCall(*dc, q5::DrawCall::Rectangle);
+        call.points = {dc->ToDevice(L, T), dc->ToDevice(R, B)};
+        call.filled = BrushVisible(*dc);
+        call.fill = dc->state.brush ? dc->state.brush->color : 0;
+        dc->recorder->Add(std::move(call));
+    }
     if (PenVisible(*dc) && dc->state.pen->penWidth <= 1 && dc->state.pen->penStyle != PS_SOLID &&
         dc->state.pen->penStyle != PS_INSIDEFRAME) {
         // A styled outline follows the dash pattern round the frame.
@@ -957,6 +988,15 @@ int FillRect(HDC h, const RECT* rect, HBRUSH brush) {
         b = q5::LookupGdiObject(GetSysColorBrush(int(reinterpret_cast<std::uintptr_t>(brush)) - 1));
     if (!dc || !rect || !b || b->type != OBJ_BRUSH) return 0;
     if (b->brushStyle == BS_NULL) return 1;
+    if (dc->recorder) {
+        q5::DrawCall call;
+        call.kind = q5::DrawCall::FillRect;
+        call.points = {dc->ToDevice(dc->RX(rect->left), dc->RY(rect->top)),
+                       dc->ToDevice(dc->RX(rect->right), dc->RY(rect->bottom))};
+        call.fill = b->color;
+        call.filled = true;
+        dc->recorder->Add(std::move(call));
+    }
     Paint p = dc->BrushPaint(b.get());
     p.rop2 = R2_COPYPEN;  // FillRect ignores the mix mode
     FillRectRaster(*dc, dc->RX(rect->left), dc->RY(rect->top), dc->RX(rect->right), dc->RY(rect->bottom), p);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <platform/dc.h>
+#include <platform/recording_dc.h>
 
 #include "font_engine.h"
 
@@ -56,8 +57,36 @@ struct DcExtension {
     virtual ~DcExtension() = default;
 };
 
-// GetDeviceCaps of a printer context (print.cpp).
+// GetDeviceCaps of a page: its resolution, printable size and the
+// unprintable offset on each side (print.cpp).
+struct PageGeometry {
+    int dpi, width, height, offset;
+};
+int PageDeviceCaps(int index, const PageGeometry& page);
+// GetDeviceCaps of a printer context.
 int PrinterDeviceCaps(int index);
+
+// The log of a recording context (recording_dc.cpp).
+struct Recorder {
+    RecordingPage page;
+    std::vector<DrawCall> calls;
+    int pages = 0;
+    bool inDoc = false, inPage = false;
+    void Add(DrawCall call) {
+        call.page = pages;
+        calls.push_back(std::move(call));
+    }
+};
+class DeviceContext;
+// A call with the context's pen (colour, width, style) filled in.
+DrawCall PenCall(const DeviceContext& dc, DrawCall::Kind kind);
+// The log of a recording context, or null for another context.
+Recorder* RecorderOf(HDC dc);
+// StartDoc .. EndDoc on a recording context: recorded, answering as a
+// printer would (SP_ERROR out of order).
+int RecordJobCall(Recorder& recorder, DrawCall::Kind kind);
+// GetDeviceCaps of a recording context.
+int RecordingDeviceCaps(const Recorder& recorder, int index);
 
 class DeviceContext {
 public:
@@ -71,6 +100,10 @@ public:
     std::vector<DcState> saved;
     std::vector<TextRun>* textRuns = nullptr;  // printer: text is recorded here
     std::unique_ptr<DcExtension> extension;
+    std::unique_ptr<Recorder> recorder;  // a recording context's log
+
+    // Raster to device coordinates (what a recording context records).
+    POINT ToDevice(int rx, int ry) const { return POINT{rx - origin.x, ry - origin.y}; }
 
     // Logical to raster coordinates.
     int RX(int x) const { return x - state.windowOrg.x + state.viewportOrg.x + origin.x; }

@@ -1,6 +1,8 @@
 // Printer contexts: each page is drawn into a page-sized raster; at EndPage
-// the raster becomes one image on a PDF page and the recorded text runs are
-// written over it as real text, so the PDF is searchable and its text sharp.
+// the box of the raster that holds ink goes onto the PDF page (one 1-bit
+// mask per ink for a page of a few inks, else one image) and the recorded
+// text runs are written over it as real text, so the PDF is searchable and
+// its text sharp.
 #include <platform/print.h>
 
 #include "dc_internal.h"
@@ -151,6 +153,78 @@ void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
     }
 }
 
+// The smallest box (raster pixels, right and bottom exclusive) around every
+// pixel that is not white; empty for a white page.
+struct InkBox {
+    int left, top, right, bottom;
+};
+
+InkBox FindInk(const Raster& page) {
+    auto inked = [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; };
+    const int w = page.Width(), h = page.Height();
+    InkBox box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = page.Row(y);
+        // Most rows are white: one AND over the row (vectorised) says so.
+        std::uint32_t all = 0xFFFFFFFF;
+        for (int x = 0; x < w; ++x) all &= row[x];
+        if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
+        int first = 0;
+        while (!inked(row[first])) ++first;
+        int last = w - 1;
+        while (!inked(row[last])) --last;
+        box.left = std::min(box.left, first);
+        box.right = std::max(box.right, last + 1);
+        box.top = std::min(box.top, y);
+        box.bottom = y + 1;
+    }
+    return box;
+}
+
+// A page of a few inks (frames, fills, lines) is painted as one 1-bit mask
+// per ink, which the PDF keeps far smaller and writes far faster than a
+// colour image. False (nothing painted) for more inks: pictures go as an image.
+bool PaintInkMasks(cairo_t* cr, const Raster& page, const InkBox& box) {
+    constexpr std::size_t kMaxInks = 4;
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
+    const std::size_t words = std::size_t(stride / 4);
+    std::vector<std::uint32_t> inks;
+    std::vector<std::vector<std::uint32_t>> masks;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = page.Row(box.top + y) + box.left;
+        for (int x0 = 0; x0 < w; x0 += 32) {
+            const int n = std::min(32, w - x0);
+            // Runs of 32 white pixels are the rule: one AND says so.
+            std::uint32_t all = 0xFFFFFFFF;
+            for (int i = 0; i < n; ++i) all &= row[x0 + i];
+            if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t p = row[x0 + i] & 0xFFFFFF;
+                if (p == 0xFFFFFF) continue;
+                std::size_t k = 0;
+                while (k < inks.size() && inks[k] != p) ++k;
+                if (k == inks.size()) {
+                    if (k == kMaxInks) return false;
+                    inks.push_back(p);
+                    masks.emplace_back(words * std::size_t(h), 0u);
+                }
+                // Native order: on this little-endian machine the first pixel is the lowest bit.
+                masks[k][std::size_t(y) * words + std::size_t(x0 >> 5)] |= 1u << i;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < inks.size(); ++k) {
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(masks[k].data()), CAIRO_FORMAT_A1, w, h, stride);
+        const std::uint32_t ink = inks[k];
+        cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0);
+        cairo_mask_surface(cr, mask, box.left, box.top);
+        cairo_surface_destroy(mask);
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsPdfPrinter(std::u16string_view name) { return name == kPdfPrinterName; }
@@ -187,25 +261,29 @@ HDC CreatePrinterDC(const std::string& pdfPath) {
     return CreateJobDC(std::move(job));
 }
 
-int PrinterDeviceCaps(int index) {
+int PageDeviceCaps(int index, const PageGeometry& page) {
     switch (index) {
     case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZRES: return kHorzRes;
-    case VERTRES: return kVertRes;
-    case HORZSIZE: return kHorzRes * 254 / (PRINTER_DPI * 10);
-    case VERTSIZE: return kVertRes * 254 / (PRINTER_DPI * 10);
+    case HORZRES: return page.width;
+    case VERTRES: return page.height;
+    case HORZSIZE: return page.dpi ? page.width * 254 / (page.dpi * 10) : 0;
+    case VERTSIZE: return page.dpi ? page.height * 254 / (page.dpi * 10) : 0;
     case LOGPIXELSX:
-    case LOGPIXELSY: return PRINTER_DPI;
-    case PHYSICALWIDTH: return PRINTER_PAGE_WIDTH;
-    case PHYSICALHEIGHT: return PRINTER_PAGE_HEIGHT;
+    case LOGPIXELSY: return page.dpi;
+    case PHYSICALWIDTH: return page.width + 2 * page.offset;
+    case PHYSICALHEIGHT: return page.height + 2 * page.offset;
     case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return PRINTER_MARGIN;
+    case PHYSICALOFFSETY: return page.offset;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800;  // bitblt, bitmap64, stretchblt
     default: return 0;
     }
+}
+
+int PrinterDeviceCaps(int index) {
+    return PageDeviceCaps(index, PageGeometry{PRINTER_DPI, kHorzRes, kVertRes, PRINTER_MARGIN});
 }
 
 } // namespace q5
@@ -232,6 +310,7 @@ HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
 }
 
 int StartDoc(HDC h, const DOCINFOW* info) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::StartDoc);
     q5::PrintJob* job = q5::JobOf(h);
     if (!job || job->pdf) {
         SetLastError(job ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -281,6 +360,7 @@ int StartDoc(HDC h, const DOCINFOW* info) {
 }
 
 int StartPage(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::StartPage);
     q5::DeviceContext* dc = nullptr;
     q5::PrintJob* job = q5::JobOf(h, &dc);
     if (!job || !job->pdf || job->inPage) {
@@ -294,6 +374,7 @@ int StartPage(HDC h) {
 }
 
 int EndPage(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::EndPage);
     q5::DeviceContext* dc = nullptr;
     q5::PrintJob* job = q5::JobOf(h, &dc);
     if (!job || !job->pdf || !job->inPage) {
@@ -302,20 +383,26 @@ int EndPage(HDC h) {
     }
     job->inPage = false;
     q5::Raster& page = *dc->raster;
-    // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(page.Data()), CAIRO_FORMAT_RGB24, page.Width(), page.Height(),
-        page.Width() * 4);
+    // Only the box that holds ink becomes the page's image: the paper
+    // around it is white anyway, and compressing it costs most of a job.
+    const q5::InkBox ink = q5::FindInk(page);
     cairo_t* cr = cairo_create(job->pdf);
     cairo_scale(cr, q5::kPtPerPx, q5::kPtPerPx);
     cairo_translate(cr, q5::PRINTER_MARGIN, q5::PRINTER_MARGIN);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
+    cairo_surface_t* image = nullptr;
+    if (ink.left < ink.right && ink.top < ink.bottom && !q5::PaintInkMasks(cr, page, ink)) {
+        // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
+        image = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(page.Row(ink.top) + ink.left), CAIRO_FORMAT_RGB24, ink.right - ink.left,
+            ink.bottom - ink.top, page.Width() * 4);
+        cairo_set_source_surface(cr, image, ink.left, ink.top);
+        cairo_paint(cr);
+    }
     q5::DrawRuns(cr, job->runs);
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    cairo_surface_destroy(image);
+    if (image) cairo_surface_destroy(image);
     job->runs.clear();
     if (!ok) {
         SetLastError(ERROR_CANTWRITE);
@@ -325,6 +412,7 @@ int EndPage(HDC h) {
 }
 
 int EndDoc(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) return q5::RecordJobCall(*r, q5::DrawCall::EndDoc);
     q5::PrintJob* job = q5::JobOf(h);
     if (!job || !job->pdf) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -356,6 +444,10 @@ int EndDoc(HDC h) {
 }
 
 int AbortDoc(HDC h) {
+    if (q5::Recorder* r = q5::RecorderOf(h)) {
+        r->inDoc = r->inPage = false;
+        return 1;
+    }
     q5::PrintJob* job = q5::JobOf(h);
     if (!job) {
         SetLastError(ERROR_INVALID_HANDLE);

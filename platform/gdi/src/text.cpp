@@ -60,6 +60,19 @@ int DrawRun(DeviceContext& dc, int x, int top, LPCWSTR text, int n, const INT* d
     const int baseline = top + m.ascent;
     // A printer keeps text as text; the page image gets only the lines.
     const bool asText = dc.technology == DT_RASPRINTER && dc.textRuns;
+    if (dc.recorder) {
+        q5::DrawCall call;
+        call.kind = q5::DrawCall::Text;
+        call.points = {dc.ToDevice(x, top)};
+        call.text.assign(text, text + n);
+        call.width = width;
+        call.fontHeight = m.height;
+        call.bold = font.weight >= FW_SEMIBOLD;
+        call.color = dc.state.textColor;
+        call.filled = opaque;
+        call.fill = dc.state.bkColor;
+        dc.recorder->Add(std::move(call));
+    }
     if (asText) dc.textRuns->push_back(MakeTextRun(dc, x, baseline, text, n, width));
     std::lock_guard<std::recursive_mutex> lock(q5::FontEngineMutex());
     for (int i = 0; i < n; ++i) {

@@ -1,0 +1,66 @@
+// A graph window's picture on the commander's page printer: the painter's
+// desktop-only print member, kept here so that the instrument's widgets
+// need nothing of the printer.
+#include "PaintBase.h"
+
+#include <PrivatePrint.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+CPoint CPaintBase::PrintGraph(CPrivatePrint* print, int x, int y, BYTE paint, int widthLimit, UINT fit) {
+    const CPoint none(INT_MIN, INT_MIN);
+    if (!print || !print->IsOpen() || uPointCount == 0 || !m_hWnd)
+        return none;
+    SetXYParam();
+    PlaceCursorsOnce();
+    CPoint corner = none;
+    CClientDC window(this);
+    PaintMemory(&window, paint, [&](CDC& mem, CSize client) {
+        CDC& page = print->PageDC();
+        const int dpiX = page.GetDeviceCaps(LOGPIXELSX);
+        const CSize pageSize = print->GetPageSize();
+        const CRect margins = print->GetMargins();
+        // One screen pixel to one point, both ways by the horizontal resolution.
+        int width = 0, height = 0, sourceWidth = 0;
+        auto size = [&](int top) {
+            width = MulDiv(client.cx, dpiX, 72);
+            height = MulDiv(client.cy, dpiX, 72);
+            sourceWidth = client.cx;
+            const int roomX = widthLimit > 0 ? widthLimit : pageSize.cx - margins.right - x;
+            const int roomY = pageSize.cy - margins.bottom - top;
+            if ((fit & 3) && width > 0 && height > 0 && (width > roomX || height > roomY)) {
+                // The smaller of the two factors (1 for a flag not given),
+                // kept as a fraction so that the fitting side lands exactly.
+                int num = 1, den = 1;
+                auto take = [&](int n, int d) {
+                    if (std::int64_t(n) * den < std::int64_t(num) * d)
+                        num = n, den = d;
+                };
+                if (fit & 1)
+                    take(std::max(roomX, 0), width);
+                if (fit & 2)
+                    take(std::max(roomY, 0), height);
+                width = MulDiv(width, num, den);
+                height = MulDiv(height, num, den);
+            }
+            // Too wide still (no width flag): only the left part that fits.
+            if (width > roomX) {
+                const int keep = std::max(roomX, 0);
+                sourceWidth = width > 0 ? MulDiv(client.cx, keep, width) : 0;
+                width = keep;
+            }
+        };
+        size(y);
+        if (print->NeedHeight(height)) {
+            y = print->GetY();
+            size(y);
+        }
+        if (print->IsPagePrinted() && width > 0 && height > 0 && sourceWidth > 0)
+            page.StretchBlt(x, y, width, height, &mem, 0, 0, sourceWidth, client.cy, SRCCOPY);
+        print->SetY(y + height);
+        corner = CPoint(x + width, y + height);
+    });
+    return corner;
+}
