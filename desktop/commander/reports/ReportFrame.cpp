@@ -23,16 +23,6 @@ constexpr int kRasterBitBlt = 0x0001;
 BYTE g_bToPrinter = 0;
 int g_bColorPrint = 0;
 
-CPrintConfig CommanderPrintConfig() {
-    CPrintConfig c;
-    c.nNormalSize = 10;
-    c.nLargeSize = 14;
-    c.nCancelResult = -2;
-    c.dwDialogFlags = 0x10000C;
-    return c;
-}
-
-CPrivatePrint g_PrintBase(CommanderPrintConfig());
 CTwoHTML g_TwoHTML;
 
 CString ReportAppTitle() {

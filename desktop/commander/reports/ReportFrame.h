@@ -6,6 +6,8 @@
 // which go to the printer or to the selected HTML writers.
 #pragma once
 
+#include <PrintBase.h>
+
 #include "HtmlWriter.h"
 
 #include <PrivatePrint.h>
@@ -19,11 +21,7 @@ class CGlobals;
 extern BYTE g_bToPrinter;
 // Colour mode of the reports: 0 black-and-white, 1 colour; for the program's life.
 extern int g_bColorPrint;
-// The one print object of the reports.
-extern CPrivatePrint g_PrintBase;
-
-// The commander's page engine: fonts of 10 and 14 points, Cancel giving -2.
-CPrintConfig CommanderPrintConfig();
+// The one print object of the reports is g_PrintBase (PrintBase.h).
 
 // The pair of HTML writers: [0] the report's own file, [1] the folder's
 // summary. m_nSelect bit 1 addresses [0], bit 2 addresses [1].
