@@ -298,6 +298,27 @@ TEST_F(RemoteOps, CopiesALocalTreeWithProgressAndPausesOnTheClock) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(RemoteOps, AFileThatVanishesAfterTheListingFailsTheCopyWithAMessage) {
+    WriteFile(local + "/Tree/a.bin", Pattern(10));
+    WriteFile(local + "/Tree/b.bin", Pattern(20));
+    // The window hears the entry's text just before its copy: the file goes then.
+    class Vanishing : public TextWnd {
+    public:
+        using TextWnd::TextWnd;
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_SETTEXT && l && CString(reinterpret_cast<LPCTSTR>(l)) == u"Копируется b.bin")
+                fs::remove(path);
+            return TextWnd::WindowProc(msg, w, l);
+        }
+        std::string path;
+    } window(u"");
+    window.path = local + "/Tree/b.bin";
+    EXPECT_EQ(LocalToRemoteDir(u"C:\\Local\\Tree", u"\\SD_Card\\Copy", CREATE_ALWAYS, &window), REMOTE_FAILED);
+    EXPECT_FALSE(fs::exists(Card() + "/Copy/b.bin"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].ends_with(u"b.bin")) << q5::ToUtf8(boxes.Texts()[0]);
+}
+
 TEST_F(RemoteOps, PathsTooLongAreRefusedAndNeverCut) {
     // The local path fits; the instrument's would not.
     const std::string name(240, 'n');
