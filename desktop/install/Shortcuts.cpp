@@ -72,7 +72,7 @@ std::string EntryString(const std::string& text) {
     return out;
 }
 
-// One argument of Exec, quoted as the Desktop Entry specification says:
+// One argument of Exec, quoted as desktop launchers read it:
 // inside double quotes '"', '`', '$' and '\' take a backslash, and '%'
 // (a field code) is doubled.
 std::string ExecArgument(const std::string& argument) {

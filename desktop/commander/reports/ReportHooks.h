@@ -1,17 +1,13 @@
 // What the report frame calls in the report pieces built beside it: the
-// settings report, the page headers and footers with their editor, the
-// reports browser and the norms route texts, each answered by the piece that
-// owns it.
+// page headers and footers with their editor and the reports browser, each
+// answered by the piece that owns it.
 #pragma once
 
 #include <platform/base.h>
 
-#include <vector>
-
 class CGlobals;
 class CPrivatePrint;
 class CWnd;
-struct tag92;
 
 // Loads the page header and footer block when it is not loaded yet.
 void ReportLoadHeFo();

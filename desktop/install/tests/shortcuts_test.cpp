@@ -41,7 +41,7 @@ std::map<std::string, std::string> ParseEntry(const std::string& text, std::stri
     return keys;
 }
 
-// The arguments of an Exec value, as the Desktop Entry specification reads
+// The arguments of an Exec value, as desktop launchers read
 // them: quoted arguments with '\' escapes, "%%" for '%'.
 std::vector<std::string> ExecArguments(const std::string& exec) {
     std::vector<std::string> out;
