@@ -196,7 +196,7 @@ TEST_F(SettingDialog, PrintsThroughTheChosenPrinter) {
     ASSERT_EQ(printed.size(), 1u);
     const std::string text = printed[0].Text();
     for (const char* want : {"Zentor Q-5 №77", "Настройка анализатора 05/03/26 00:00:00", "Канал A", "ИКМ31",
-                             "S-биты FAS/NFAS:", "FAS Si |[1]| 0", "Канал B Выключен", "Общие"})
+                             "S-биты FAS/NFAS:", "FAS Si 1 0 0 0 0 0 0 0", "Канал B Выключен", "Общие"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
