@@ -7,17 +7,22 @@
 #include "GoldenFile.h"
 #include "HtmlWriter.h"
 #include "PrivatePrint.h"
+
+#include <PrintTesting.h>
 #include "SetupFixture.h"
 
 #include <platform/codepage.h>
 #include <platform/kernel.h>
+#include <platform/print.h>
 #include <platform/recording_dc.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -465,6 +470,49 @@ TEST_F(SettingsReportTest, OnPaperBlackAndWhiteGridsAreGreyAndThePaletteComesBac
                                 RGB(0, 192, 0),     RGB(0, 0, 128),   RGB(192, 192, 192)};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(run.palette[i], colour[i]) << i;
+}
+
+// Printed to a PDF file: the grids' texts come back whole and in place.
+// (Q5_REPORT_SCREENS names a folder to keep the file in.)
+TEST_F(SettingsReportTest, APrintToPdfKeepsTheGridsWholeAndSideBySide) {
+    for (const bool colour : {true, false}) {
+        FixtureSetups f;
+        colour ? ColourFixture(f) : MonoFixture(f);
+        const std::string pdf = m_roots.Root() + (colour ? "/settings_colour.pdf" : "/settings_mono.pdf");
+        HDC dc = q5::CreatePrinterDC(pdf);
+        CPrivatePrint print(CPrintConfig::Commander());
+        ASSERT_EQ(print.AttachPrinter(dc), 0);
+        print.StartDocument();
+        const auto [fixed, prop] = print.AddReportFontSets();
+        print.ResetMargins();
+        print.SetLineSpacing(2);
+        print.BeginPage();
+        SettingsTarget t;
+        t.print = &print;
+        t.colour = colour;
+        t.fontFixed = fixed;
+        t.fontProp = prop;
+        ASSERT_TRUE(WriteSettingsReport(Session(f), colour ? 100 : 0, SettingsParts{}, t));
+        print.EndLastPage();
+        print.EndDocument();
+        ::DeleteDC(dc);
+        if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+            std::filesystem::copy_file(pdf, std::string(folder) + pdf.substr(pdf.rfind('/')),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const auto pages = q5::test::ReadPdfWords(pdf);
+        ASSERT_FALSE(pages.empty());
+        const q5::test::PdfPage& page = pages[0];
+        ASSERT_NE(page.Find("NFAS"), nullptr) << "the row name keeps its first letter";
+        if (colour) {
+            const auto* tx = page.Find("передачи:");
+            const auto* rx = page.Find("приема:");
+            ASSERT_TRUE(tx && rx);
+            EXPECT_NEAR(rx->yMin, tx->yMin, 0.5) << "side by side";
+            EXPECT_GT(rx->xMin, tx->xMax);
+        } else {
+            EXPECT_NE(page.Text().find("CAS xYxx: 1A11"), std::string::npos);
+        }
+    }
 }
 
 } // namespace

@@ -642,8 +642,12 @@ TEST_F(TablesReportTest, ALongTableGoesOnToASecondPageWithItsNumber) {
     report.data = ErrorCounts();
     for (int i = 0; i < 120; ++i)
         report.data.rows[0].push_back({{u"Строка"}, {CString(std::to_string(i).c_str())}, {u"0"}});
+    g_bColorPrint = 1; // cells in their colours
     ScriptPrint(u"C:\\long.pdf");
     report.OnReportCommand(1610);
+    if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+        std::filesystem::copy_file(Linux(u"C:\\long.pdf"), std::string(folder) + "/tables_long.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
     const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\long.pdf"));
     ASSERT_GE(pages.size(), 2u);
     EXPECT_EQ(pages[0].Find("Стр."), nullptr);
