@@ -7,6 +7,7 @@
 #include "GoldenFile.h"
 #include "HtmlWriter.h"
 #include "PrivatePrint.h"
+#include "RecordedPage.h"
 
 #include <PrintTesting.h>
 #include "SetupFixture.h"
@@ -327,26 +328,10 @@ struct PaperRun {
     int left = 0;      // the left margin, device units
     int a = 0;         // width of "A" in the fixed set
 
-    // The first text drawn exactly so, from the nth on.
     const q5::DrawCall* Text(std::u16string_view text, std::size_t nth = 0) const {
-        for (const auto& c : calls)
-            if (c.kind == q5::DrawCall::Text && c.text == text && nth-- == 0)
-                return &c;
-        return nullptr;
+        return RecordedText(calls, text, nth);
     }
-    // The fill of the cell that holds the text's top-left corner.
-    const q5::DrawCall* CellOf(const q5::DrawCall& text) const {
-        const q5::DrawCall* cell = nullptr;
-        for (const auto& c : calls) {
-            if (&c == &text)
-                break;
-            const POINT p = text.points[0];
-            if (c.kind == q5::DrawCall::FillRect && c.points[0].x <= p.x && p.x < c.points[1].x &&
-                c.points[0].y <= p.y && p.y < c.points[1].y)
-                cell = &c;
-        }
-        return cell;
-    }
+    const q5::DrawCall* CellOf(const q5::DrawCall& text) const { return RecordedCellOf(calls, text); }
     // A horizontal frame line from x at y within the band [y0, y1].
     bool FrameLine(int x, int y0, int y1) const {
         return std::any_of(calls.begin(), calls.end(), [&](const q5::DrawCall& c) {
@@ -410,11 +395,11 @@ TEST_F(SettingsReportTest, OnPaperTheGridsAreFramedTablesInThePalette) {
     const q5::DrawCall* rx16 = run.Text(u"16", 1);
     ASSERT_TRUE(slot0 && slot1 && rx16);
     ASSERT_TRUE(run.CellOf(*slot0) && run.CellOf(*slot1) && run.CellOf(*rx16));
-    EXPECT_EQ(run.CellOf(*slot0)->fill, RGB(255, 255, 255));
-    EXPECT_EQ(run.CellOf(*slot1)->fill, RGB(0, 0, 128));
+    EXPECT_EQ(RecordedCellFill(run.calls, *slot0), RGB(255, 255, 255));
+    EXPECT_EQ(RecordedCellFill(run.calls, *slot1), RGB(0, 0, 128));
     EXPECT_EQ(slot1->color, RGB(192, 192, 0));
     EXPECT_EQ(slot0->color, RGB(0, 0, 0));
-    EXPECT_EQ(run.CellOf(*rx16)->fill, RGB(0, 0, 128));
+    EXPECT_EQ(RecordedCellFill(run.calls, *rx16), RGB(0, 0, 128));
     EXPECT_GT(rx16->points[0].x, rx->points[0].x);
     EXPECT_LT(slot1->points[0].x, rx->points[0].x);
 
@@ -427,7 +412,7 @@ TEST_F(SettingsReportTest, OnPaperTheGridsAreFramedTablesInThePalette) {
     EXPECT_EQ(caption->points[0].x, run.left);
     EXPECT_GT(crc->points[0].y, caption->points[0].y);
     ASSERT_TRUE(run.CellOf(*crc) && run.CellOf(*name));
-    EXPECT_EQ(run.CellOf(*crc)->fill, RGB(192, 192, 192));
+    EXPECT_EQ(RecordedCellFill(run.calls, *crc), RGB(192, 192, 192));
     // The row name whole inside its cell, right-aligned.
     const int inset = Dev(1) / 2 + Dev(2);
     EXPECT_GE(name->points[0].x, run.CellOf(*name)->points[0].x + inset);
@@ -463,7 +448,7 @@ TEST_F(SettingsReportTest, OnPaperBlackAndWhiteGridsAreGreyAndThePaletteComesBac
         if (c.kind == q5::DrawCall::Text && c.text == u"1" && c.points[0].y > head->points[0].y)
             set = set ? set : &c;
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(run.CellOf(*set)->fill, RGB(127, 127, 127));
+    EXPECT_EQ(RecordedCellFill(run.calls, *set), RGB(127, 127, 127));
     EXPECT_EQ(set->color, RGB(255, 255, 255));
     // After the grids the colour palette is in force again.
     const COLORREF colour[6] = {RGB(255, 255, 255), RGB(192, 192, 0), RGB(240, 0, 0),

@@ -6,6 +6,7 @@
 #include "TablesReport.h"
 
 #include "ReportSession.h"
+#include "RecordedPage.h"
 #include "GoldenFile.h"
 
 #include "Address.h"
@@ -509,24 +510,7 @@ std::vector<q5::DrawCall> PrintBody(FixtureReport& report, int colour, int* left
 }
 
 const q5::DrawCall* FindText(const std::vector<q5::DrawCall>& calls, std::u16string_view text, int page = 0) {
-    for (const auto& c : calls)
-        if (c.kind == q5::DrawCall::Text && c.text == text && (page == 0 || c.page == page))
-            return &c;
-    return nullptr;
-}
-
-// The fill of the cell holding the text's top-left corner.
-const q5::DrawCall* CellOf(const std::vector<q5::DrawCall>& calls, const q5::DrawCall& text) {
-    const q5::DrawCall* cell = nullptr;
-    for (const auto& c : calls) {
-        if (&c == &text)
-            break;
-        const POINT at = text.points[0];
-        if (c.kind == q5::DrawCall::FillRect && c.points[0].x <= at.x && at.x < c.points[1].x &&
-            c.points[0].y <= at.y && at.y < c.points[1].y)
-            cell = &c;
-    }
-    return cell;
+    return RecordedText(calls, text, 0, page);
 }
 
 TEST_F(TablesReportTest, OnPaperTheTablesAreFramedWithTheirHeaderAgainAfterABreak) {
@@ -558,7 +542,8 @@ TEST_F(TablesReportTest, OnPaperTheTablesAreFramedWithTheirHeaderAgainAfterABrea
     const q5::DrawCall* number = FindText(calls, u"149");
     ASSERT_NE(number, nullptr);
     const int inset = ::MulDiv(1, 300, 72) / 2 + ::MulDiv(2, 300, 72);
-    EXPECT_EQ(number->points[0].x + number->width, CellOf(calls, *number)->points[1].x - inset);
+    ASSERT_NE(RecordedCellOf(calls, *number), nullptr);
+    EXPECT_EQ(number->points[0].x + number->width, RecordedCellOf(calls, *number)->points[1].x - inset);
 
     // Colour mode: the cells of warning and exceeded classes in palette
     // entries 1 and 2, the text unmarked; channel B's line on entry 2.
@@ -566,9 +551,9 @@ TEST_F(TablesReportTest, OnPaperTheTablesAreFramedWithTheirHeaderAgainAfterABrea
     const q5::DrawCall* exceeded = FindText(calls, u"       345   3.4E-04");
     const q5::DrawCall* plain = FindText(calls, u"    17   0.017");
     ASSERT_TRUE(warning && exceeded && plain);
-    EXPECT_EQ(CellOf(calls, *warning)->fill, RGB(192, 192, 0));
-    EXPECT_EQ(CellOf(calls, *exceeded)->fill, RGB(240, 0, 0));
-    EXPECT_EQ(CellOf(calls, *plain)->fill, RGB(255, 255, 255));
+    EXPECT_EQ(RecordedCellFill(calls, *warning), RGB(192, 192, 0));
+    EXPECT_EQ(RecordedCellFill(calls, *exceeded), RGB(240, 0, 0));
+    EXPECT_EQ(RecordedCellFill(calls, *plain), RGB(255, 255, 255));
     const q5::DrawCall* channelB = FindText(calls, u"Канал B  Не принят");
     ASSERT_NE(channelB, nullptr);
     EXPECT_TRUE(channelB->filled);
@@ -579,7 +564,7 @@ TEST_F(TablesReportTest, OnPaperTheTablesAreFramedWithTheirHeaderAgainAfterABrea
     const auto mono = PrintBody(report, 0);
     const q5::DrawCall* marked = FindText(mono, u"!        345   3.4E-04");
     ASSERT_NE(marked, nullptr);
-    EXPECT_EQ(CellOf(mono, *marked)->fill, RGB(255, 255, 255));
+    EXPECT_EQ(RecordedCellFill(mono, *marked), RGB(255, 255, 255));
     EXPECT_FALSE(FindText(mono, u"Канал B  Не принят")->filled);
 }
 
