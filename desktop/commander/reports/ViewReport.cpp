@@ -1,0 +1,146 @@
+#include "ViewReport.h"
+
+#include "HtmlWriter.h"
+#include "ReportFiles.h"
+
+#include <Globals.h>
+#include <PaintBase.h>
+
+#include <algorithm>
+
+bool CViewReport::GraphsDark() const {
+    return m_pGlobals && m_pGlobals->m_pGeneralReg && m_pGlobals->m_pGeneralReg->bDarkGraphs;
+}
+
+void CViewReport::MonochromePainters(const std::vector<CPaintBase*>& painters, UINT lw) {
+    for (CPaintBase* p : painters)
+        if (p)
+            p->SetMonochromeColors(lw);
+}
+
+void CViewReport::RestorePainters(const std::vector<CPaintBase*>& painters, UINT lw) {
+    if (!m_pGlobals)
+        return;
+    const bool dark = GraphsDark();
+    for (CPaintBase* p : painters)
+        if (p)
+            p->RestoreColors(m_pGlobals->m_BackColors, &m_pGlobals->m_Colors, lw, dark);
+}
+
+bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width,
+                                     int& height, bool hideCursors) {
+    std::vector<CPaintBase*> shown;
+    for (CPaintBase* p : painters)
+        if (p && p->m_hWnd && p->IsWindowVisible())
+            shown.push_back(p);
+    width = height = 0;
+    for (CPaintBase* p : shown) {
+        CRect r;
+        p->GetWindowRect(&r);
+        width = std::max(width, int(r.Width()));
+        height += r.Height();
+    }
+    if (shown.empty() || width <= 0 || height <= 0)
+        return false;
+
+    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+    std::vector<BYTE> cursors;
+    for (CPaintBase* p : shown) {
+        cursors.push_back(p->m_uPaintCursor);
+        if (hideCursors)
+            p->m_uPaintCursor = CPaintBase::kCursorsHidden;
+    }
+    if (!g_bColorPrint)
+        MonochromePainters(shown, lw);
+
+    bool saved = false;
+    {
+        CDC screen;
+        screen.CreateCompatibleDC(nullptr);
+        CDC mem;
+        CBitmap bitmap;
+        if (mem.CreateCompatibleDC(&screen) && bitmap.CreateCompatibleBitmap(&screen, width, height)) {
+            CBitmap* old = mem.SelectObject(&bitmap);
+            mem.FillSolidRect(0, 0, width, height, 0xFFFFFF);
+            int y = 0;
+            for (CPaintBase* p : shown) {
+                CRect r;
+                p->GetWindowRect(&r);
+                p->RePaint(&mem, 0, y);
+                y += r.Height();
+            }
+            CString name = path;
+            if (name.Right(4).CompareNoCase(u".bmp") != 0)
+                name += u".bmp";
+            saved = WriteDCToBmpFile(&mem, width, height, name);
+            mem.SelectObject(old);
+        }
+    }
+
+    if (!g_bColorPrint)
+        RestorePainters(shown, lw);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i]->m_uPaintCursor = cursors[i];
+    if (hideCursors || !g_bColorPrint)
+        for (CPaintBase* p : shown)
+            p->Invalidate();
+    return saved;
+}
+
+void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill) {
+    const int groups = std::clamp(t.groups, 1, kMaxGroups);
+    const int columns = groups * 3 - 1;
+    int widths[kMaxColumns] = {};
+    CString heads[kMaxColumns];
+    BuildGroupedWidths(groups, 2, t.widths, widths);
+    BuildGroupedTexts(groups, 2, t.heads, heads);
+    int align[kMaxColumns];
+    UINT formats[kMaxColumns];
+    std::fill(align, align + columns, 2);
+    std::fill(formats, formats + columns, UINT(DT_RIGHT));
+
+    const bool paper = g_bToPrinter == 1;
+    if (paper) {
+        g_PrintBase.NeedLines(5);
+        g_PrintBase.SetLineSpacing(1);
+    }
+    EmptyLines(1);
+    Font(m_nFontFixed, 1);
+    Line(t.caption);
+    EmptyLines(1);
+    Font(m_nFontFixed, 0);
+    if (paper) {
+        g_PrintBase.SetLineSpacing(0);
+        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
+        g_PrintBase.BeginTable(heads, widths);
+    } else {
+        g_TwoHTML.ForEach([&](CPMHTML& h) {
+            h.BeginTable(columns, 1, 2);
+            h.m_bPreCells = 1;
+            h.TableHead(heads);
+            h.BeginTableBody();
+        });
+    }
+    for (int first = 0;;) {
+        CString cells[kMaxColumns];
+        const int n = fill ? fill(first, groups, cells) : 0;
+        if (n <= 0)
+            break;
+        first += n;
+        if (paper) {
+            g_PrintBase.PrintTableRow(cells, formats);
+        } else {
+            for (int i = 0; i < columns; ++i)
+                HtmlEscapeDivide(cells[i]);
+            g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, align); });
+        }
+    }
+    if (paper)
+        g_PrintBase.EndTable();
+    else
+        g_TwoHTML.ForEach([](CPMHTML& h) {
+            h.EndTableBody();
+            h.EndTable();
+        });
+    EmptyLines(1);
+}

@@ -1,0 +1,54 @@
+// What the graph views' reports share below the views' own bodies: the
+// black-and-white painter swap, the snapshot of painter windows stacked into
+// one picture, and the data table of point groups side by side.
+#pragma once
+
+#include "ReportFrame.h"
+
+#include <functional>
+#include <vector>
+
+class CPaintBase;
+
+class CViewReport : public CReportFrame {
+public:
+    using CReportFrame::CReportFrame;
+
+    // Columns of a grouped table: up to 8 groups of two columns with a
+    // separator column between groups.
+    static constexpr int kMaxGroups = 8;
+    static constexpr int kMaxColumns = kMaxGroups * 3 - 1;
+
+    // A table of `groups` point groups per row. The header texts and widths
+    // (in characters) of a group's two columns, the caption printed above it.
+    struct GroupedTable {
+        CString caption;
+        int groups = 5;
+        int widths[2] = {5, 7};
+        CString heads[2];
+    };
+    // Fills the data cells of one row from the first point on and answers the
+    // groups it filled; the cells arrive emptied.
+    using FillCells = std::function<int(int first, int groups, CString* cells)>;
+
+protected:
+    // True when the view draws its graphs on the dark background.
+    bool GraphsDark() const;
+    // The painters take the black-and-white colours with line width lw, and
+    // get the screen colours of the settings back.
+    void MonochromePainters(const std::vector<CPaintBase*>& painters, UINT lw);
+    void RestorePainters(const std::vector<CPaintBase*>& painters, UINT lw);
+
+    // The visible painter windows, one below the other, in one 16-bit BMP:
+    // width the widest, height their sum (given also when the file failed).
+    // In black and white the painters print in the monochrome colours; with
+    // hideCursors their cursor display is off for the picture. Every change
+    // is put back before it returns.
+    bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
+                            bool hideCursors);
+
+    // The grouped data table: the caption, then rows filled by fill until it
+    // fills none. Cells are right-aligned; in HTML each passes the divide
+    // escape.
+    void WriteGroupedTable(const GroupedTable& table, const FillCells& fill);
+};
