@@ -1,0 +1,192 @@
+#include "IntervalReport.h"
+
+#include "HtmlWriter.h"
+#include "ReportFiles.h"
+
+#include "CL.h"
+
+#include <PaintBase.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Palette entry 1 outside a channel caption: on paper and in HTML.
+constexpr COLORREF kPaperEntry1 = 0x00C0C0, kHtmlEntry1 = 0x00FFFF;
+// Header lines of a column.
+constexpr int kHeadLines = 3;
+
+CString JoinLines(const CString* lines, int n) {
+    CString out;
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            out += u"\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
+int WidestLine(const CString& text) {
+    int widest = 0, begin = 0;
+    const int n = text.GetLength();
+    for (int i = 0; i <= n; ++i)
+        if (i == n || text[i] == u'\r' || text[i] == u'\n') {
+            widest = std::max(widest, i - begin);
+            begin = i + 1;
+        }
+    return widest;
+}
+
+} // namespace
+
+IntervalTableHead BuildIntervalTableHead(const IntervalTable& t) {
+    IntervalTableHead h;
+    h.texts.push_back(u" Время ");
+    h.widths.push_back(8);
+    if (t.alarmColumn) {
+        // The names read downwards: line k holds the k-th letter of each.
+        CString lines[kHeadLines];
+        for (int k = 0; k < kHeadLines; ++k)
+            for (std::size_t i = 0; i < t.alarmNames.size(); ++i) {
+                if (i)
+                    lines[k] += u"|";
+                const CString& name = t.alarmNames[i];
+                lines[k] += k < name.GetLength() ? CString(name[k]) : CString(u".");
+            }
+        h.texts.push_back(JoinLines(lines, kHeadLines));
+        h.widths.push_back(std::max(1, 2 * int(t.alarmNames.size()) - 1));
+    }
+    const std::size_t fixed = h.texts.size();
+    for (const CString& name : t.rowNames) {
+        CString parts[kHeadLines];
+        SplitTextParts(name, parts, kHeadLines);
+        int n = kHeadLines;
+        while (n > 1 && parts[n - 1].IsEmpty())
+            --n;
+        h.texts.push_back(JoinLines(parts, n));
+        h.widths.push_back(1);
+    }
+    // A column is as wide as its longest value or header line.
+    for (const IntervalTable::Record& r : t.records)
+        for (std::size_t i = 0; i < r.values.size() && fixed + i < h.widths.size(); ++i)
+            h.widths[fixed + i] = std::max(h.widths[fixed + i], r.values[i].GetLength());
+    for (std::size_t i = 0; i < h.texts.size(); ++i)
+        h.widths[i] = std::max(h.widths[i], WidestLine(h.texts[i]));
+    return h;
+}
+
+CString AlarmSummaryCell(const IntervalTable& t, const WORD alarms[2]) {
+    CString cell;
+    for (std::size_t i = 0; i < t.alarmBits.size(); ++i) {
+        if (i)
+            cell += u"|";
+        const WORD bit = t.alarmBits[i];
+        cell += (alarms[0] & bit) ? u"1" : (alarms[1] & bit) ? u"I" : u"0";
+    }
+    return cell;
+}
+
+CString RecordClock(const CTime& base, int intervalSeconds, int index) {
+    const CTime t = base + CTimeSpan(static_cast<long long>(intervalSeconds) * index);
+    CString text;
+    text.Format(u"%.2d:%.2d:%.2d", t.GetHour(), t.GetMinute(), t.GetSecond());
+    return text;
+}
+
+CString RecordDateTime(const SYSTEMTIME& base, int intervalSeconds, int index) {
+    CString text;
+    if (base.wYear < 1971)
+        return text;
+    const CTime t = CTime(base) + CTimeSpan(static_cast<long long>(intervalSeconds) * index);
+    CL::PMDateTimeFormatC(&t, text, 0);
+    return text;
+}
+
+void CIntervalReport::ChannelCaption(int channel, COLORREF colour) {
+    const CString text = CString(u"Канал ") + (channel == 0 ? u"A" : u"B");
+    const bool paper = g_bToPrinter == 1;
+    if (g_bColorPrint != 1) {
+        Line(paper ? text : u"- " + text);
+        return;
+    }
+    if (paper) {
+        CPrivatePrint& p = g_PrintBase;
+        p.m_Palette[1] = colour;
+        p.PrintText(text, 2, 0, BYTE(1), BYTE(0));
+        // A rule four widths of "A" long, one character after the caption,
+        // half a line below the caption's top.
+        const int below = p.GetY();
+        const int top = below - p.GetLineHeight();
+        const int charWidth = std::max(1, int(p.GetTextSize(CString(u"A")).cx));
+        p.SetY(top + p.GetLineHeight() / 2);
+        p.PrintRule(PS_SOLID, 4, int(p.GetTextSize(text).cx) / charWidth + 1, 1, colour);
+        p.SetY(below);
+        p.m_Palette[1] = kPaperEntry1;
+        return;
+    }
+    g_TwoHTML.SetPalette(0xFFFFFF, colour, 0x0000F0, 0x00C000, 0x800000);
+    Line(u"- " + text, 2, 1, 0);
+    g_TwoHTML.SetPalette(0xFFFFFF, kHtmlEntry1, 0x0000F0, 0x00C000, 0x800000);
+}
+
+void CIntervalReport::WriteIntervalTable(const IntervalTable& t, const SYSTEMTIME& base, int intervalSeconds) {
+    const IntervalTableHead head = BuildIntervalTableHead(t);
+    const int columns = int(head.texts.size());
+    const bool paper = g_bToPrinter == 1;
+    if (paper) {
+        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
+        g_PrintBase.BeginTable(head.texts.data(), head.widths.data());
+    } else {
+        g_TwoHTML.ForEach([&](CPMHTML& h) {
+            h.BeginTable(columns, 1, 2);
+            h.m_bPreCells = 1;
+            h.TableHead(head.texts.data());
+            h.BeginTableBody();
+        });
+    }
+    const std::vector<int> align(static_cast<std::size_t>(columns), 2);
+    const std::vector<UINT> formats(static_cast<std::size_t>(columns), UINT(DT_RIGHT));
+    const CTime start = base.wYear >= 1971 ? CTime(base) : CTime(0);
+    std::vector<CString> cells(static_cast<std::size_t>(columns));
+    const std::size_t fixed = t.alarmColumn ? 2 : 1;
+    for (const IntervalTable::Record& r : t.records) {
+        cells[0] = RecordClock(start, intervalSeconds, r.index);
+        if (t.alarmColumn)
+            cells[1] = AlarmSummaryCell(t, r.alarms);
+        for (std::size_t i = fixed; i < cells.size(); ++i)
+            cells[i] = i - fixed < r.values.size() ? r.values[i - fixed] : CString();
+        if (paper) {
+            g_PrintBase.PrintTableRow(cells.data(), formats.data());
+            continue;
+        }
+        for (CString& c : cells)
+            HtmlEscapeDivide(c);
+        g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells.data(), align.data()); });
+    }
+    if (paper)
+        g_PrintBase.EndTable();
+    else
+        g_TwoHTML.ForEach([](CPMHTML& h) {
+            h.EndTableBody();
+            h.EndTable();
+        });
+    EmptyLines(1);
+}
+
+void CIntervalReport::PrintWindows(const std::vector<CPaintBase*>& painters) {
+    CPrivatePrint& p = g_PrintBase;
+    const int left = p.GetMargins().left;
+    for (CPaintBase* w : painters) {
+        if (!w || !w->m_hWnd || !w->IsWindowVisible())
+            continue;
+        const int y = p.GetY();
+        const CPoint corner = w->PrintGraph(&p, left, y, CPaintBase::kCursorsShown, 0, 1);
+        // A window without data answers no corner: the position stays.
+        if (corner.x == INT_MIN) {
+            p.SetY(y);
+            continue;
+        }
+        p.SetY(std::max(p.GetY(), int(corner.y)) + 5);
+    }
+}
