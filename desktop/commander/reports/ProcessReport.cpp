@@ -244,12 +244,13 @@ void CProcessReport::WriteMeasurementTable(const ProcessReportData& d) {
     for (int c = 0; c < 2; ++c) {
         if (!d.channel[c] || d.table[c].records.empty())
             continue;
+        // On paper the caption goes to a new page unless it and a few rows fit.
+        if (paper)
+            g_PrintBase.NeedLines(5);
         Font(m_nFontProp, 1);
         Line(CString(u"Канал ") + (c == 0 ? u"A" : u"B"));
-        if (paper) {
-            g_PrintBase.NeedLines(5);
+        if (paper)
             g_PrintBase.SetLineSpacing(1);
-        }
         EmptyLines(1);
         Font(m_nFontFixed, 0);
         WriteIntervalTable(d.table[c], d.base, d.intervalSeconds);

@@ -15,6 +15,7 @@
 #include "PaintKinds.h"
 
 #include <PrintTesting.h>
+#include <platform/commdlg.h>
 #include <platform/dialog.h>
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
@@ -494,6 +495,87 @@ TEST_F(PaperTest, AWindowWithoutDataPrintsNothingAndKeepsThePosition) {
     full.DestroyWindow();
     empty.DestroyWindow();
     parent.DestroyWindow();
+}
+
+// ---- printed to PDF --------------------------------------------------------------------
+
+// Answers the options dialog and the print dialogs: the PDF printer writing file.
+void ScriptPdf(const std::u16string& file, std::vector<UINT> clicks) {
+    q5::ui::SetModalHook([file, clicks](HWND d, UINT id) {
+        if (id == CDlgPrint::IDD) {
+            for (UINT click : clicks)
+                ::SendMessage(::GetDlgItem(d, int(click)), BM_CLICK, 0, 0);
+            ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            return;
+        }
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(d, edt1, file.c_str());
+            ::SendMessage(d, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(d, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+}
+
+TEST_F(IntervalReportTest, BothReportsPrintToPdfInBlackAndWhite) {
+    {
+        FixtureProcess report(&g);
+        report.data = TwoChannels();
+        report.data.channel[1] = false;
+        const int shown[8] = {1, 1, 1, 0, 0, 0, 0, 0};
+        std::copy(shown, shown + 8, report.data.chronoShown);
+        report.data.chrono[0][0] = {0, 1, 0, 4, 0};
+        report.data.chrono[0][1] = {0, 0, 2, 0, 0};
+        ProcessPrintedGraph curve;
+        curve.caption = u"Количество ошибок Битов";
+        curve.sourceHeight = 100;
+        curve.values = {0, 30, 60, 90, 0};
+        curve.labels = {u"0", u"10", u"100"};
+        report.data.graphs[0] = {curve};
+        ScriptPdf(u"C:\\process.pdf", {});
+        report.OnReportCommand(1610);
+        const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\process.pdf"));
+        ASSERT_FALSE(pages.empty());
+        std::string text;
+        for (const auto& page : pages)
+            text += page.Text() + " ";
+        std::size_t at = 0;
+        for (const char* word : {"Zentor", "Временные", "Хронограмма", "Количество", "Таблица", "Время", "02:33:00"}) {
+            const std::size_t found = text.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " in " << text;
+            at = found;
+        }
+        if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+            std::filesystem::copy_file(Linux(u"C:\\process.pdf"), std::string(folder) + "/process_mono.pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    {
+        FixtureProcA report(&g);
+        ProcAReportData& d = report.data;
+        d.interval = 3;
+        d.intervalSeconds = 60;
+        d.base = SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0};
+        d.kind = 6;
+        d.gate = true;
+        d.setup.sRegKind = 6;
+        d.setup.bNorms = 1;
+        d.setup.iL = -1500;
+        d.table.rowNames = {u"Уровень шума,дБм"};
+        d.table.records = {Rec(0, 0, 0, {u"-60.100"}), Rec(1, 0, 0, {u"-61.000÷-59.000"})};
+        ScriptPdf(u"C:\\proca.pdf", {});
+        report.OnReportCommand(1610);
+        const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\proca.pdf"));
+        ASSERT_FALSE(pages.empty());
+        const std::string text = pages[0].Text();
+        std::size_t at = 0;
+        for (const char* word : {"Zentor", "Временные", "Канал", "Норма", "-15.00", "Таблица", "10:01:00"}) {
+            const std::size_t found = text.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " in " << text;
+            at = found;
+        }
+    }
 }
 
 } // namespace
