@@ -68,7 +68,7 @@ public:
     ProcessReportData data;
 
 protected:
-    ProcessReportData Collect() override { return data; }
+    const ProcessReportData& Collect() override { return data; }
 };
 
 struct Folder : ReportSession {

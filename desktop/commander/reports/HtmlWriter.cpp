@@ -149,6 +149,13 @@ void CPMHTML::PutAscii(std::string_view text) {
 void CPMHTML::Put(std::u16string_view input) {
     if (!m_pStream || input.empty())
         return;
+    // Plain ASCII (the digits of table cells) is the same in the code page.
+    if (input.size() <= 256 && std::all_of(input.begin(), input.end(), [](char16_t c) { return c < 0x80; })) {
+        char narrow[256];
+        std::copy(input.begin(), input.end(), narrow);
+        PutAscii(std::string_view(narrow, input.size()));
+        return;
+    }
     // A character beyond the 16-bit range is one character outside the code
     // page: one "?", not one for each half of its surrogate pair.
     auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
@@ -354,13 +361,14 @@ void CPMHTML::TableRow(const CString* texts, const int* alignments, const BYTE* 
                        const BYTE* textColours) {
     PutAscii("<TR>");
     for (int i = 0; texts && i < m_nColumns; ++i) {
-        std::u16string cell = u"<TD";
-        if (backColours)
-            cell += u" BGCOLOR=" + PaletteText(backColours[i]).Str();
+        PutAscii("<TD");
+        if (backColours) {
+            PutAscii(" BGCOLOR=");
+            Put(PaletteText(backColours[i]).Str());
+        }
         if (alignments)
-            cell += alignments[i] == 1 ? u" ALIGN=CENTER" : alignments[i] == 2 ? u" ALIGN=RIGHT" : u" ALIGN=LEFT";
-        cell += u">";
-        Put(cell);
+            PutAscii(alignments[i] == 1 ? " ALIGN=CENTER" : alignments[i] == 2 ? " ALIGN=RIGHT" : " ALIGN=LEFT");
+        PutAscii(">");
         if (m_bPreCells)
             PutAscii("<PRE>");
         if (textColours) {

@@ -89,9 +89,13 @@ CString AlarmSummaryCell(const IntervalTable& t, const WORD alarms[2]) {
 
 CString RecordClock(const CTime& base, int intervalSeconds, int index) {
     const CTime t = base + CTimeSpan(static_cast<long long>(intervalSeconds) * index);
-    CString text;
-    text.Format(u"%.2d:%.2d:%.2d", t.GetHour(), t.GetMinute(), t.GetSecond());
-    return text;
+    struct tm local {};
+    if (!t.GetLocalTm(&local))
+        return CString(u"00:00:00");
+    const char16_t text[9] = {char16_t(u'0' + local.tm_hour / 10 % 10), char16_t(u'0' + local.tm_hour % 10), u':',
+                              char16_t(u'0' + local.tm_min / 10), char16_t(u'0' + local.tm_min % 10), u':',
+                              char16_t(u'0' + local.tm_sec / 10), char16_t(u'0' + local.tm_sec % 10), 0};
+    return CString(text);
 }
 
 CString RecordDateTime(const SYSTEMTIME& base, int intervalSeconds, int index) {

@@ -53,7 +53,7 @@ bool CProcAReport::SavePicture(const CString& file, int& width, int& height) {
 }
 
 int CProcAReport::SettingsSecond() {
-    const ProcAReportData d = Collect();
+    const ProcAReportData& d = Collect();
     const long long upTo = static_cast<long long>(d.intervalSeconds) * (d.cursor + (d.interval != 0 ? 1 : 0));
     return int(std::clamp<long long>(std::min<long long>(d.seconds, upTo), 0, 0x7FFFFFFF));
 }
@@ -67,7 +67,7 @@ void CProcAReport::RestoreColours() {
 }
 
 void CProcAReport::WriteReportBody() {
-    const ProcAReportData d = Collect();
+    const ProcAReportData& d = Collect();
     WriteTitleBlock();
     EmptyLines(1);
     if (m_bGraphs)
@@ -139,11 +139,15 @@ public:
     explicit CViewProcAReport(CCmdProcA& view) : CProcAReport(&view, view.GetPGlobals()), m_view(view) {}
 
 protected:
-    ProcAReportData Collect() override { return m_view.ReportData(); }
+    const ProcAReportData& Collect() override {
+        m_data = m_view.ReportData();
+        return m_data;
+    }
     std::vector<CPaintBase*> Painters() override { return m_view.ReportPainters(); }
 
 private:
     CCmdProcA& m_view;
+    ProcAReportData m_data;
 };
 
 } // namespace

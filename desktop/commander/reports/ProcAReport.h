@@ -32,7 +32,8 @@ public:
     static ReportFlags Flags();
 
 protected:
-    virtual ProcAReportData Collect() = 0;
+    // The view's state now, kept by the caller until the next call.
+    virtual const ProcAReportData& Collect() = 0;
     // The painter windows of the picture and of the print.
     virtual std::vector<CPaintBase*> Painters() { return {}; }
 

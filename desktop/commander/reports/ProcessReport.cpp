@@ -51,7 +51,7 @@ CProcessReport::CProcessReport(CWnd* view, CGlobals* globals) : CIntervalReport(
 
 bool CProcessReport::CheckBeforeOutput() {
     for (;;) {
-        const ProcessReportData d = Collect();
+        const ProcessReportData& d = Collect();
         // A file is written only while the view has data.
         if (g_bToPrinter != 1 && !d.gate)
             return false;
@@ -72,23 +72,27 @@ bool CProcessReport::SavePicture(const CString& file, int& width, int& height) {
 }
 
 int CProcessReport::SettingsSecond() {
-    const ProcessReportData d = Collect();
+    const ProcessReportData& d = Collect();
     const long long upTo = static_cast<long long>(d.intervalSeconds) * (d.cursor + (d.interval != 0 ? 1 : 0));
     return int(std::clamp<long long>(std::min<long long>(d.seconds, upTo), 0, 0x7FFFFFFF));
 }
 
 int CProcessReport::ReportedChannel() {
-    return m_Data.channel[1] ? 1 : m_Data.channel[0] ? 0 : -1;
+    if (!m_pData)
+        return -1;
+    return m_pData->channel[1] ? 1 : m_pData->channel[0] ? 0 : -1;
 }
 
 void CProcessReport::WriteReportBody() {
-    m_Data = Collect();
+    const ProcessReportData& d = Collect();
+    m_pData = &d;
     WriteTitleBlock();
     EmptyLines(1);
     if (m_bGraphs)
-        WriteTimeDiagrams(m_Data);
+        WriteTimeDiagrams(d);
     if (m_bTables)
-        WriteMeasurementTable(m_Data);
+        WriteMeasurementTable(d);
+    m_pData = nullptr;
 }
 
 void CProcessReport::WriteIntervalLines(const ProcessReportData& d) {
@@ -266,12 +270,16 @@ public:
     explicit CViewProcessReport(CCmdProcess& view) : CProcessReport(&view, view.GetPGlobals()), m_view(view) {}
 
 protected:
-    ProcessReportData Collect() override { return m_view.ReportData(); }
+    const ProcessReportData& Collect() override {
+        m_data = m_view.ReportData();
+        return m_data;
+    }
     void ChooseChannels() override { m_view.ChooseChannels(); }
     std::vector<CPaintBase*> Painters() override { return m_view.ReportPainters(); }
 
 private:
     CCmdProcess& m_view;
+    ProcessReportData m_data;
 };
 
 } // namespace

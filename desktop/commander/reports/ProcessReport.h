@@ -53,7 +53,8 @@ public:
     static ReportFlags Flags();
 
 protected:
-    virtual ProcessReportData Collect() = 0;
+    // The view's state now, kept by the caller until the next call.
+    virtual const ProcessReportData& Collect() = 0;
     // The view's analysis set-up, where the user chooses the channels.
     virtual void ChooseChannels() {}
     // The painter windows of the picture and of the colour print.
@@ -72,7 +73,7 @@ protected:
     void WriteMeasurementTable(const ProcessReportData& d);
 
 private:
-    ProcessReportData m_Data;
+    const ProcessReportData* m_pData = nullptr;
 };
 
 // The commander's error analysis view: the report commands run the report.

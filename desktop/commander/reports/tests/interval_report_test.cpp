@@ -67,7 +67,7 @@ public:
     using CIntervalReport::PrintWindows;
 
 protected:
-    ProcessReportData Collect() override { return data; }
+    const ProcessReportData& Collect() override { return data; }
     void ChooseChannels() override {
         ++chosen;
         if (onChoose)
@@ -82,7 +82,7 @@ public:
     ProcAReportData data;
 
 protected:
-    ProcAReportData Collect() override { return data; }
+    const ProcAReportData& Collect() override { return data; }
 };
 
 IntervalTable::Record Rec(int index, WORD first, WORD second, std::vector<CString> values) {
