@@ -24,6 +24,7 @@
 #include "ViewDir.h"
 #include "ReportFrame.h"
 #include "ProcessReport.h"
+#include "ProcAReport.h"
 #include "PaintBase.h"
 
 #include <PrintTesting.h>
@@ -516,6 +517,86 @@ TEST_F(Journey, ErrorAnalysisReportedWithItsPictureAndPrintedToPdf) {
         const std::size_t found = text.find(word, at);
         ASSERT_NE(found, std::string::npos) << word << " in " << text;
         at = found;
+    }
+    g_bColorPrint = colourBefore;
+}
+
+// The cable time series of a stand-in E1-level session (A_E) as a report in
+// black and white: the stacked picture of its windows in the print colours,
+// the screen colours back afterwards, the table with its LOS, AIS and LOF
+// column and a row per interval record.
+TEST_F(Journey, CableTimeSeriesReportedInBlackAndWhite) {
+    const std::string cable = RecordedSession("cable_A_E", "--cable A_E --seconds 70");
+    ASSERT_FALSE(cable.empty()) << "the stand-in recorded no cable session";
+    const CString session = Place(cable, "13_00_00", "2026_11_02");
+    q5::test::MessageBoxRecorder boxes;
+    Open();
+    m_dlg->ShowWindow(SW_SHOW);
+    Pump();
+    LoadThroughBrowser(session);
+
+    const int colourBefore = g_bColorPrint;
+    actions[CDlgPrint::IDD] = [](HWND dialog) {
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_MONO)), BM_CLICK, 0, 0);
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    };
+    int width = 0, height = 0, records = 0;
+    std::vector<COLORREF> backBefore, backAfter;
+    actions[vn4::kProcAView.templateId] = [&](HWND view) {
+        auto* proca = dynamic_cast<CCmdProcA*>(CWnd::FromHandlePermanent(view));
+        ASSERT_NE(proca, nullptr);
+        const std::vector<CPaintBase*> painters = proca->ReportPainters();
+        for (CPaintBase* p : painters) {
+            if (!p->IsWindowVisible())
+                continue;
+            CRect r;
+            p->GetWindowRect(&r);
+            width = std::max(width, int(r.Width()));
+            height += r.Height();
+            backBefore.push_back(p->m_clrBack[p->m_nColorSet & 1]);
+        }
+        records = int(proca->ReportData().table.records.size());
+        ::SendMessage(view, WM_COMMAND, MAKEWPARAM(32785u, 0), 0);
+        for (CPaintBase* p : painters)
+            if (p->IsWindowVisible())
+                backAfter.push_back(p->m_clrBack[p->m_nColorSet & 1]);
+    };
+    opened.clear();
+    Press(CVN4DlgV::IDC_ANALYSIS);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kProcAView.templateId);
+    EXPECT_FALSE(backBefore.empty());
+    EXPECT_EQ(backAfter, backBefore);
+    EXPECT_GT(records, 0);
+
+    CString reports = session;
+    reports.Replace(u"Q5Archive\\", u"Q5Archive\\Reports\\");
+    const auto ownBytes = ReadBytes(Linux(reports + u"Diagr000.html"));
+    const std::string own(ownBytes.begin(), ownBytes.end());
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own.find("src=\"Diagr000.bmp\""), std::string::npos);
+    const auto bmp = ReadBytes(Linux(reports + u"Diagr000.bmp"));
+    ASSERT_GE(bmp.size(), 26u);
+    auto int32 = [&](std::size_t o) {
+        return std::int32_t(std::uint32_t(bmp[o]) | std::uint32_t(bmp[o + 1]) << 8 | std::uint32_t(bmp[o + 2]) << 16 |
+                            std::uint32_t(bmp[o + 3]) << 24);
+    };
+    EXPECT_EQ(int32(18), width);
+    EXPECT_EQ(std::abs(int32(22)), height);
+    EXPECT_NE(own.find("L|A|L\r\nO|I|O\r\nS|S|F"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = own.find("<TR><TD"); at != std::string::npos; at = own.find("<TR><TD", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, std::size_t(records));
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts()[0].rfind(u"Сохранено в файлах Diagr000.html, _SUMMARY.html, Diagr000.bmp\nв папке ", 0),
+              0u);
+    if (const char* folder = std::getenv("Q5_REPORT_SCREENS")) {
+        std::error_code e;
+        fs::copy_file(Linux(reports + u"Diagr000.bmp"), std::string(folder) + "/journey_cable_Diagr000.bmp",
+                      fs::copy_options::overwrite_existing, e);
+        fs::copy_file(Linux(reports + u"Diagr000.html"), std::string(folder) + "/journey_cable_Diagr000.html",
+                      fs::copy_options::overwrite_existing, e);
     }
     g_bColorPrint = colourBefore;
 }
