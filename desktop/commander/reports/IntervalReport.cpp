@@ -4,6 +4,7 @@
 #include "ReportFiles.h"
 
 #include "CL.h"
+#include "Globals.h"
 
 #include <PaintBase.h>
 
@@ -107,6 +108,33 @@ CString RecordDateTime(const SYSTEMTIME& base, int intervalSeconds, int index) {
     return text;
 }
 
+int IntervalReportSecond(int seconds, int intervalSeconds, int cursor, int interval) {
+    const long long upTo = static_cast<long long>(intervalSeconds) * (cursor + (interval != 0 ? 1 : 0));
+    return int(std::clamp<long long>(std::min<long long>(seconds, upTo), 0, 0x7FFFFFFF));
+}
+
+COLORREF ChannelScreenColour(const CGlobals& g, int channel) {
+    // The current colours are A dark, B dark, A light, B light.
+    const bool dark = g.m_pGeneralReg && g.m_pGeneralReg->bDarkGraphs;
+    if (channel == 0)
+        return dark ? g.m_Colors.crA1 : g.m_Colors.crB1;
+    return dark ? g.m_Colors.crA2 : g.m_Colors.crB2;
+}
+
+ReportFlags CIntervalReport::IntervalFlags(bool boxMainTitle) {
+    ReportFlags f;
+    f.type = 0; // "Diagr"
+    f.options = true;
+    f.keepOne = true;
+    f.colorWithGraphs = true;
+    f.darkQuestion = true;
+    f.colorTest = true;
+    f.headSpacing = 2;
+    f.signatures = false;
+    f.boxMainTitle = boxMainTitle;
+    return f;
+}
+
 void CIntervalReport::ChannelCaption(int channel, COLORREF colour) {
     const CString text = CString(u"Канал ") + (channel == 0 ? u"A" : u"B");
     const bool paper = g_bToPrinter == 1;
@@ -137,20 +165,7 @@ void CIntervalReport::ChannelCaption(int channel, COLORREF colour) {
 void CIntervalReport::WriteIntervalTable(const IntervalTable& t, const SYSTEMTIME& base, int intervalSeconds) {
     const IntervalTableHead head = BuildIntervalTableHead(t);
     const int columns = int(head.texts.size());
-    const bool paper = g_bToPrinter == 1;
-    if (paper) {
-        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
-        g_PrintBase.BeginTable(head.texts.data(), head.widths.data());
-    } else {
-        g_TwoHTML.ForEach([&](CPMHTML& h) {
-            h.BeginTable(columns, 1, 2);
-            h.m_bPreCells = 1;
-            h.TableHead(head.texts.data());
-            h.BeginTableBody();
-        });
-    }
-    const std::vector<int> align(static_cast<std::size_t>(columns), 2);
-    const std::vector<UINT> formats(static_cast<std::size_t>(columns), UINT(DT_RIGHT));
+    BeginRightTable(columns, head.texts.data(), head.widths.data());
     const CTime start = base.wYear >= 1971 ? CTime(base) : CTime(0);
     std::vector<CString> cells(static_cast<std::size_t>(columns));
     const std::size_t fixed = t.alarmColumn ? 2 : 1;
@@ -160,21 +175,9 @@ void CIntervalReport::WriteIntervalTable(const IntervalTable& t, const SYSTEMTIM
             cells[1] = AlarmSummaryCell(t, r.alarms);
         for (std::size_t i = fixed; i < cells.size(); ++i)
             cells[i] = i - fixed < r.values.size() ? r.values[i - fixed] : CString();
-        if (paper) {
-            g_PrintBase.PrintTableRow(cells.data(), formats.data());
-            continue;
-        }
-        for (CString& c : cells)
-            HtmlEscapeDivide(c);
-        g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells.data(), align.data()); });
+        RightTableRow(cells.data());
     }
-    if (paper)
-        g_PrintBase.EndTable();
-    else
-        g_TwoHTML.ForEach([](CPMHTML& h) {
-            h.EndTableBody();
-            h.EndTable();
-        });
+    EndRightTable();
     EmptyLines(1);
 }
 

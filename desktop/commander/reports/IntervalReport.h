@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class CGlobals;
 class CPaintBase;
 
 // The table of one channel's interval records.
@@ -42,9 +43,18 @@ CString RecordClock(const CTime& base, int intervalSeconds, int index);
 // Date and time of record index, as the view shows its cursor time.
 CString RecordDateTime(const SYSTEMTIME& base, int intervalSeconds, int index);
 
+// The second of the settings report: the view's seconds, at most the end
+// of the cursor's record (its start at the 1-second interval).
+int IntervalReportSecond(int seconds, int intervalSeconds, int cursor, int interval);
+// A channel's screen colour in the scheme the graphs are drawn in.
+COLORREF ChannelScreenColour(const CGlobals& globals, int channel);
+
 class CIntervalReport : public CViewReport {
 public:
     using CViewReport::CViewReport;
+    // Type "Diagr", both options with one kept, colour only with graphs;
+    // the "Сохранено" box takes the main window's or the program's title.
+    static ReportFlags IntervalFlags(bool boxMainTitle);
 
 protected:
     // "Канал " + letter (in HTML after "- "). In colour the text takes the

@@ -24,17 +24,7 @@ constexpr WORD kAlarmBits[3] = {1, 2, 4};
 // ---- CProcAReport ----------------------------------------------------------------
 
 ReportFlags CProcAReport::Flags() {
-    ReportFlags f;
-    f.type = 0; // "Diagr"
-    f.options = true;
-    f.keepOne = true;
-    f.colorWithGraphs = true;
-    f.darkQuestion = true;
-    f.colorTest = true;
-    f.headSpacing = 2;
-    f.signatures = false;
-    f.boxMainTitle = false; // the application's title
-    return f;
+    return IntervalFlags(false); // the box takes the program's title
 }
 
 CProcAReport::CProcAReport(CWnd* view, CGlobals* globals) : CIntervalReport(view, globals, Flags()) {}
@@ -54,8 +44,7 @@ bool CProcAReport::SavePicture(const CString& file, int& width, int& height) {
 
 int CProcAReport::SettingsSecond() {
     const ProcAReportData& d = Collect();
-    const long long upTo = static_cast<long long>(d.intervalSeconds) * (d.cursor + (d.interval != 0 ? 1 : 0));
-    return int(std::clamp<long long>(std::min<long long>(d.seconds, upTo), 0, 0x7FFFFFFF));
+    return IntervalReportSecond(d.seconds, d.intervalSeconds, d.cursor, d.interval);
 }
 
 void CProcAReport::SwapToMonochrome() {
@@ -184,8 +173,7 @@ ProcAReportData CCmdProcA::ReportData() {
     d.setup = SetupCopy();
     if (!g || !g->m_pSource)
         return d;
-    const bool dark = g->m_pGeneralReg && g->m_pGeneralReg->bDarkGraphs;
-    d.colour = dark ? g->m_Colors.crA1 : g->m_Colors.crB1;
+    d.colour = ChannelScreenColour(*g, 0);
 
     CMainSource& source = *g->m_pSource;
     IntervalTable& t = d.table;

@@ -34,17 +34,7 @@ int Scaled(long long v, int to, int from) {
 // ---- CProcessReport -------------------------------------------------------------
 
 ReportFlags CProcessReport::Flags() {
-    ReportFlags f;
-    f.type = 0; // "Diagr"
-    f.options = true;
-    f.keepOne = true;
-    f.colorWithGraphs = true;
-    f.darkQuestion = true;
-    f.colorTest = true;
-    f.headSpacing = 2;
-    f.signatures = false;
-    f.boxMainTitle = true;
-    return f;
+    return IntervalFlags(true);
 }
 
 CProcessReport::CProcessReport(CWnd* view, CGlobals* globals) : CIntervalReport(view, globals, Flags()) {}
@@ -73,8 +63,7 @@ bool CProcessReport::SavePicture(const CString& file, int& width, int& height) {
 
 int CProcessReport::SettingsSecond() {
     const ProcessReportData& d = Collect();
-    const long long upTo = static_cast<long long>(d.intervalSeconds) * (d.cursor + (d.interval != 0 ? 1 : 0));
-    return int(std::clamp<long long>(std::min<long long>(d.seconds, upTo), 0, 0x7FFFFFFF));
+    return IntervalReportSecond(d.seconds, d.intervalSeconds, d.cursor, d.interval);
 }
 
 int CProcessReport::ReportedChannel() {
@@ -320,9 +309,8 @@ ProcessReportData CCmdProcess::ReportData() {
     CMainSource& source = *g->m_pSource;
     if (g->m_Mode == 12)
         d.sessions = int(g->m_ArchiveFolders.GetSize());
-    const bool dark = g->m_pGeneralReg && g->m_pGeneralReg->bDarkGraphs;
-    d.colour[0] = dark ? g->m_Colors.crA1 : g->m_Colors.crB1;
-    d.colour[1] = dark ? g->m_Colors.crA2 : g->m_Colors.crB2;
+    d.colour[0] = ChannelScreenColour(*g, 0);
+    d.colour[1] = ChannelScreenColour(*g, 1);
     const tagE1Pr& pr = Settings();
     for (int k = 0; k < 8; ++k)
         d.chronoShown[k] = pr.iAlarm[k] ? 1 : 0;

@@ -175,6 +175,17 @@ protected:
             q5::ui::SaveScreenPng(std::string(folder) + "/journey_" + name + ".png");
     }
 
+    // Width and height of a BMP file's picture (0, 0 for no BMP).
+    static std::pair<int, int> BmpSize(const std::vector<std::uint8_t>& bmp) {
+        if (bmp.size() < 26 || bmp[0] != 'B' || bmp[1] != 'M')
+            return {0, 0};
+        auto int32 = [&](std::size_t o) {
+            return std::int32_t(std::uint32_t(bmp[o]) | std::uint32_t(bmp[o + 1]) << 8 |
+                                std::uint32_t(bmp[o + 2]) << 16 | std::uint32_t(bmp[o + 3]) << 24);
+        };
+        return {int32(18), std::abs(int32(22))};
+    }
+
     std::vector<UINT> opened;
     std::map<UINT, std::function<void(HWND)>> actions;
 };
@@ -480,15 +491,7 @@ TEST_F(Journey, ErrorAnalysisReportedWithItsPictureAndPrintedToPdf) {
     for (std::size_t at = own.find("src=\""); at != std::string::npos; at = own.find("src=\"", at + 1)) {
         const std::size_t end = own.find('"', at + 5);
         const std::string name = own.substr(at + 5, end - at - 5);
-        const auto bmp = ReadBytes(Linux(reports) + "/" + name);
-        ASSERT_GE(bmp.size(), 26u) << name;
-        EXPECT_EQ(bmp[0], 'B');
-        auto int32 = [&](std::size_t o) {
-            return std::int32_t(std::uint32_t(bmp[o]) | std::uint32_t(bmp[o + 1]) << 8 |
-                                std::uint32_t(bmp[o + 2]) << 16 | std::uint32_t(bmp[o + 3]) << 24);
-        };
-        EXPECT_EQ(int32(18), width) << name;
-        EXPECT_EQ(std::abs(int32(22)), height) << name;
+        EXPECT_EQ(BmpSize(ReadBytes(Linux(reports) + "/" + name)), std::make_pair(width, height)) << name;
         ++named;
     }
     EXPECT_EQ(named, 1u);
@@ -575,14 +578,7 @@ TEST_F(Journey, CableTimeSeriesReportedInBlackAndWhite) {
     const std::string own(ownBytes.begin(), ownBytes.end());
     ASSERT_FALSE(own.empty());
     EXPECT_NE(own.find("src=\"Diagr000.bmp\""), std::string::npos);
-    const auto bmp = ReadBytes(Linux(reports + u"Diagr000.bmp"));
-    ASSERT_GE(bmp.size(), 26u);
-    auto int32 = [&](std::size_t o) {
-        return std::int32_t(std::uint32_t(bmp[o]) | std::uint32_t(bmp[o + 1]) << 8 | std::uint32_t(bmp[o + 2]) << 16 |
-                            std::uint32_t(bmp[o + 3]) << 24);
-    };
-    EXPECT_EQ(int32(18), width);
-    EXPECT_EQ(std::abs(int32(22)), height);
+    EXPECT_EQ(BmpSize(ReadBytes(Linux(reports + u"Diagr000.bmp"))), std::make_pair(width, height));
     EXPECT_NE(own.find("L|A|L\r\nO|I|O\r\nS|S|F"), std::string::npos);
     std::size_t rows = 0;
     for (std::size_t at = own.find("<TR><TD"); at != std::string::npos; at = own.find("<TR><TD", at + 1))

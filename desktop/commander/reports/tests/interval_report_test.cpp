@@ -190,6 +190,22 @@ TEST_F(IntervalReportTest, TheAlarmHeaderReadsDownwardsAndTheCellsMarkEachMask) 
     EXPECT_EQ(RecordClock(CTime(SYSTEMTIME{2026, 12, 2, 15, 23, 59, 30, 0}), 60, 2).Str(), u"00:01:30");
 }
 
+TEST_F(IntervalReportTest, TheSettingsSecondIsTheEndOfTheCursorsRecordWithinTheSession) {
+    struct Case {
+        int seconds, intervalSeconds, cursor, interval, second;
+    };
+    const Case cases[] = {
+        {600, 60, 3, 1, 240},      // the end of the fourth minute
+        {600, 1, 5, 0, 5},         // seconds: the cursor's own second
+        {100, 900, 3, 2, 100},     // never past the session
+        {86400 * 3, 86400, 2, 4, 86400 * 3},
+        {0, 60, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntervalReportSecond(c.seconds, c.intervalSeconds, c.cursor, c.interval), c.second)
+            << c.seconds << " " << c.cursor;
+}
+
 TEST_F(IntervalReportTest, ErrorAnalysisTablesAreTheGoldenBytes) {
     FixtureProcess report(&g);
     report.data = TwoChannels();
