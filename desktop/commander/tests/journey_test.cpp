@@ -559,18 +559,44 @@ TEST_F(Journey, CableTimeSeriesReportedInBlackAndWhite) {
             backBefore.push_back(p->m_clrBack[p->m_nColorSet & 1]);
         }
         records = int(proca->ReportData().table.records.size());
-        ::SendMessage(view, WM_COMMAND, MAKEWPARAM(32785u, 0), 0);
-        for (CPaintBase* p : painters)
-            if (p->IsWindowVisible())
-                backAfter.push_back(p->m_clrBack[p->m_nColorSet & 1]);
+        // To a file, then on paper: the screen colours are back after each.
+        for (UINT command : {32785u, 1610u}) {
+            ::SendMessage(view, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+            std::vector<COLORREF> now;
+            for (CPaintBase* p : painters)
+                if (p->IsWindowVisible())
+                    now.push_back(p->m_clrBack[p->m_nColorSet & 1]);
+            backAfter.insert(backAfter.end(), now.begin(), now.end());
+            EXPECT_EQ(now, backBefore) << command;
+        }
+    };
+    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
+        HWND list = ::GetDlgItem(dialog, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
+        ::SetDlgItemText(dialog, edt1, u"C:\\cable.pdf");
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
     };
     opened.clear();
     Press(CVN4DlgV::IDC_ANALYSIS);
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened[0], vn4::kProcAView.templateId);
     EXPECT_FALSE(backBefore.empty());
-    EXPECT_EQ(backAfter, backBefore);
+    EXPECT_EQ(backAfter.size(), 2 * backBefore.size());
     EXPECT_GT(records, 0);
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\cable.pdf"));
+    ASSERT_FALSE(pages.empty());
+    std::string text;
+    for (const auto& page : pages)
+        text += page.Text() + " ";
+    std::size_t at = 0;
+    for (const char* word : {"Zentor", "Временные", "Канал", "Таблица", "Время", "Уровень"}) {
+        const std::size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word << " in " << text;
+        at = found;
+    }
 
     CString reports = session;
     reports.Replace(u"Q5Archive\\", u"Q5Archive\\Reports\\");
@@ -592,6 +618,8 @@ TEST_F(Journey, CableTimeSeriesReportedInBlackAndWhite) {
         fs::copy_file(Linux(reports + u"Diagr000.bmp"), std::string(folder) + "/journey_cable_Diagr000.bmp",
                       fs::copy_options::overwrite_existing, e);
         fs::copy_file(Linux(reports + u"Diagr000.html"), std::string(folder) + "/journey_cable_Diagr000.html",
+                      fs::copy_options::overwrite_existing, e);
+        fs::copy_file(Linux(u"C:\\cable.pdf"), std::string(folder) + "/journey_cable.pdf",
                       fs::copy_options::overwrite_existing, e);
     }
     g_bColorPrint = colourBefore;

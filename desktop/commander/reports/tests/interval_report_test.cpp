@@ -38,7 +38,6 @@ namespace {
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
-const CString& kSession = kReportSession;
 const CString& kReports = kReportFolder;
 
 std::string Linux(const CString& path) {
