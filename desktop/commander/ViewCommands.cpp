@@ -17,7 +17,9 @@
 #include "MainSource.h"
 #include "Norms92.h"
 #include "ProcA.h"
+#include "ProcAReport.h"
 #include "Process.h"
+#include "ProcessReport.h"
 #include "PulseDlg.h"
 #include "QentisMessages.h"
 #include "Reflectogram.h"
@@ -78,7 +80,7 @@ int Message(const CommandContext& c, const CString& text, UINT type) {
 }
 
 void OpenErrorAnalysis(CommandContext& c, const AnalysisStart& a) {
-    auto* w = new CProcess(nullptr, kProcessView.templateId, int(kProcessView.menuId), kViewToolbar, c.globals);
+    auto* w = new CCmdProcess(nullptr, kProcessView.templateId, int(kProcessView.menuId), kViewToolbar, c.globals);
     CL::_CHECK_MEM(w, 1);
     if (a.bySecond)
         w->SetGraphTimeSec(SessionStart(c), a.lastSecond, a.level, a.position);
@@ -154,7 +156,7 @@ void OnAnalysis(CommandContext& c) {
     case AnalysisWindow::ProcA: {
         const bool first = !c.firstCableAnalysis || *c.firstCableAnalysis;
         const AnalysisStart a = CableAnalysisStart(s, first, Kept(c));
-        auto* w = new CProcA(nullptr, kProcAView.templateId, int(kProcAView.menuId), kViewToolbar, c.globals);
+        auto* w = new CCmdProcA(nullptr, kProcAView.templateId, int(kProcAView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->SetGraphTimeSec(SessionStart(c), a.lastSecond, a.level, a.position);
         RunView(c, w, KindName(c), [&c](CBDialog& v) {

@@ -94,11 +94,6 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
     CString heads[kMaxColumns];
     BuildGroupedWidths(groups, 2, t.widths, widths);
     BuildGroupedTexts(groups, 2, t.heads, heads);
-    int align[kMaxColumns];
-    UINT formats[kMaxColumns];
-    std::fill(align, align + columns, 2);
-    std::fill(formats, formats + columns, UINT(DT_RIGHT));
-
     const bool paper = g_bToPrinter == 1;
     if (paper) {
         g_PrintBase.NeedLines(5);
@@ -109,38 +104,55 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
     Line(t.caption);
     EmptyLines(1);
     Font(m_nFontFixed, 0);
-    if (paper) {
+    if (paper)
         g_PrintBase.SetLineSpacing(0);
-        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
-        g_PrintBase.BeginTable(heads, widths);
-    } else {
-        g_TwoHTML.ForEach([&](CPMHTML& h) {
-            h.BeginTable(columns, 1, 2);
-            h.m_bPreCells = 1;
-            h.TableHead(heads);
-            h.BeginTableBody();
-        });
-    }
+    BeginRightTable(columns, heads, widths);
     for (int first = 0;;) {
         CString cells[kMaxColumns];
         const int n = fill ? fill(first, groups, cells) : 0;
         if (n <= 0)
             break;
         first += n;
-        if (paper) {
-            g_PrintBase.PrintTableRow(cells, formats);
-        } else {
-            for (int i = 0; i < columns; ++i)
-                HtmlEscapeDivide(cells[i]);
-            g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, align); });
-        }
+        RightTableRow(cells);
     }
-    if (paper)
+    EndRightTable();
+    EmptyLines(1);
+}
+
+void CViewReport::BeginRightTable(int columns, const CString* heads, const int* widths) {
+    m_rightAlign.assign(static_cast<std::size_t>(std::max(columns, 0)), 2);
+    m_rightFormats.assign(m_rightAlign.size(), UINT(DT_RIGHT));
+    if (g_bToPrinter == 1) {
+        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
+        g_PrintBase.BeginTable(heads, widths);
+        return;
+    }
+    g_TwoHTML.ForEach([&](CPMHTML& h) {
+        h.BeginTable(columns, 1, 2);
+        h.m_bPreCells = 1;
+        h.TableHead(heads);
+        h.BeginTableBody();
+    });
+}
+
+void CViewReport::RightTableRow(CString* cells) {
+    if (g_bToPrinter == 1) {
+        g_PrintBase.PrintTableRow(cells, m_rightFormats.data());
+        return;
+    }
+    for (std::size_t i = 0; i < m_rightAlign.size(); ++i)
+        HtmlEscapeDivide(cells[i]);
+    g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, m_rightAlign.data()); });
+}
+
+void CViewReport::EndRightTable() {
+    m_rightAlign.clear();
+    m_rightFormats.clear();
+    if (g_bToPrinter == 1)
         g_PrintBase.EndTable();
     else
         g_TwoHTML.ForEach([](CPMHTML& h) {
             h.EndTableBody();
             h.EndTable();
         });
-    EmptyLines(1);
 }

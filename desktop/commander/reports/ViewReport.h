@@ -51,4 +51,15 @@ protected:
     // fills none. Cells are right-aligned; in HTML each passes the divide
     // escape.
     void WriteGroupedTable(const GroupedTable& table, const FillCells& fill);
+
+    // A framed table of right-aligned cells: on paper the page engine's, in
+    // HTML bordered with its cells in PRE, each cell passing the divide
+    // escape (the cells may change).
+    void BeginRightTable(int columns, const CString* heads, const int* widths);
+    void RightTableRow(CString* cells);
+    void EndRightTable();
+
+private:
+    std::vector<int> m_rightAlign;
+    std::vector<UINT> m_rightFormats;
 };
