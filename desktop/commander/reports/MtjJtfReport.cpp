@@ -31,8 +31,6 @@ constexpr int kMtjMaskPoints = 5, kJtfMaskPoints = 4;
 // A value the mask formatting never exceeds: SWprintf_d writes a longer
 // text whole, so its buffer holds any double written out.
 constexpr std::size_t kNumberBuffer = 352;
-// The not-evaluated mark of a point's errored seconds.
-constexpr std::int16_t kNotEvaluated = 0x7FFF;
 
 // Truncated toward zero and kept within what an int holds comfortably
 // (a frequency of 0 gives minus infinity, a huge gain a huge height).
@@ -72,7 +70,7 @@ BYTE MtjVerdict(const std::vector<tagDATA_MTJ>& points, int quick) {
     BYTE verdict = 0;
     for (const tagDATA_MTJ& p : points) {
         const std::int16_t es = p.sES;
-        if (es == kNotEvaluated)
+        if (es == mtj::kNotEvaluated)
             return 1;
         if (mtjview::RowClass(p, quick) != 0)
             verdict = 2;
@@ -97,7 +95,8 @@ BYTE JtfVerdict(const std::vector<tagDATA_JTF>& points, int mask) {
 int DrawJitterGraph(CPrintBase& p, const JitterReportData& d, int x, int y, int w, int h, int bottomRoom) {
     static const CString kMtjLabels[4] = {u"0,1", u" 1", u"10", u"100"};
     static const CString kJtfLabels[6] = {u"-40", u"-30", u"-20", u"-10", u" 0 ", u"+10"};
-    p.SetAxisType(CPrintBase::AXIS_VALUE, 1, d.jtf ? kJtfLabels : kMtjLabels, nullptr);
+    // The print object keeps as many division labels as the count it is given.
+    p.SetAxisType(CPrintBase::AXIS_VALUE, d.jtf ? 6 : 4, d.jtf ? kJtfLabels : kMtjLabels, nullptr);
     p.m_dXOrigin = 1.0;
     p.m_dMaxLabel = 2147483647.0;
     p.m_nXLabelKind = -4;
