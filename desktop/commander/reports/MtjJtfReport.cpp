@@ -57,6 +57,16 @@ int Frequency(const CString& text) {
     return int(std::min<long long>(v, 0x7FFFFFFF));
 }
 
+// A black-and-white mark in place of a cell's colour: it takes the first
+// character's place when that is a blank, else it stands before the text,
+// so that no digit of the value is lost.
+void MarkCell(CString& cell, char16_t mark) {
+    if (!cell.IsEmpty() && cell[0] == u' ')
+        cell.SetAt(0, mark);
+    else
+        cell = CString(&mark, 1) + cell;
+}
+
 bool AtLimit(const tagDATA_MTJ& p) {
     const std::uint32_t start = p.uStart, tolerated = p.uMTJ;
     return tolerated == start;
@@ -344,13 +354,12 @@ void CJitterReport::WriteReportTable() {
                 if (cls == 1 || cls == 2) {
                     if (g_bColorPrint == 1)
                         colours[c] = cls;
-                    else if (!cells[c].IsEmpty())
-                        cells[c].SetAt(0, cls == 1 ? u'?' : u'!');
                     else
-                        cells[c] = cls == 1 ? u"?" : u"!";
+                        MarkCell(cells[c], cls == 1 ? u'?' : u'!');
                 }
             }
-            const int f = Frequency(cells[0]);
+            // The mask value at the point's frequency, as the view wrote it.
+            const int f = Frequency(source.cells[0]);
             cells[3] = m_bJtf ? Number(CDataD::JTFGetThreshold(f, d.jtfMask), 6, 2)
                               : Number(CDataD::MTJGetThreshold(f) * 0.01, 5, 2);
             if (paper) {

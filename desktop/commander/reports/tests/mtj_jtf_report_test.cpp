@@ -12,6 +12,8 @@
 #include "HeFo.h"
 
 #include <PrintBase.h>
+#include <PrintTesting.h>
+#include <platform/commdlg.h>
 #include <platform/codepage.h>
 #include <platform/dialog.h>
 #include <platform/paths.h>
@@ -198,6 +200,55 @@ TEST_F(JitterReportTest, TwentyFivePointsMakeTablesOfThirteenAndTwelveRows) {
     EXPECT_EQ(Count(single, "<TR>"), 26u);
 }
 
+TEST_F(JitterReportTest, PrintsTheTableAndTheGraphDrawnAnewInBlackAndWhite) {
+    std::vector<UINT> seen;
+    auto script = [&seen](const std::u16string& file) {
+        q5::ui::SetModalHook([&seen, file](HWND dialog, UINT id) {
+            seen.push_back(id);
+            if (id == CDlgPrint::IDD) {
+                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            } else if (id == q5::ui::kFileDialogTemplate) {
+                ::SetDlgItemText(dialog, edt1, file.c_str());
+                ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            } else {
+                HWND list = ::GetDlgItem(dialog, cmb4);
+                ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+                ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            }
+        });
+    };
+    for (bool jtf : {false, true}) {
+        const std::u16string file = jtf ? u"C:\\jtf.pdf" : u"C:\\mtj.pdf";
+        script(file);
+        FixtureJitter report(&g, jtf);
+        report.data = jtf ? Jtf25() : Mtj25(0);
+        report.OnReportCommand(1610);
+        const auto pages = q5::test::ReadPdfWords(Linux(CString(file.c_str())));
+        ASSERT_FALSE(pages.empty()) << jtf;
+        std::string text;
+        for (const auto& page : pages)
+            text += page.Text() + " ";
+        std::size_t at = 0;
+        for (const char* word : {"Zentor", "Канал", "Контроль", jtf ? "Маска,дБ" : "Маска,ЕИ",
+                                 jtf ? "JTF," : "MTJ,", jtf ? "-40" : "0,1", "Гц"}) {
+            const std::size_t found = text.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " in " << text;
+            at = found;
+        }
+        if (const char* keep = std::getenv("Q5_REPORT_SCREENS"))
+            std::filesystem::copy_file(Linux(CString(file.c_str())),
+                                       std::string(keep) + (jtf ? "/jtf_mono.pdf" : "/mtj_mono.pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // Without a measured point nothing is printed and no printer is asked for.
+    seen.clear();
+    script(u"C:\\none.pdf");
+    FixtureJitter empty(&g, false);
+    empty.OnReportCommand(1610);
+    EXPECT_EQ(seen, std::vector<UINT>{CDlgPrint::IDD});
+    EXPECT_FALSE(std::filesystem::exists(Linux(u"C:\\none.pdf")));
+}
+
 TEST(JitterVerdicts, ThePointsGiveTheVerdict) {
     tagDATA_MTJ pass = MtjPoint(3, 2.0, false), below = MtjPoint(3, 0.5, false), open = pass;
     open.sES = mtj::kNotEvaluated;
@@ -262,7 +313,12 @@ protected:
 
 TEST_F(JitterGraphTest, MtjMarksCrossesAndUpArrowsOnLogLogAxesWithTheG823Mask) {
     JitterReportData d;
-    d.mtj = {MtjPoint(0, 1.5, false), MtjPoint(6, 1.5, true), MtjPoint(12, 1.5, false), MtjPoint(18, 1.5, true)};
+    d.mtj = {MtjPoint(0, 1.5, false), MtjPoint(6, 1.5, true), MtjPoint(12, 1.5, false),
+             MtjPoint(18, 1.5, true)};
+    // The point tables list more rows than there are measured points: the
+    // marks are the points' only.
+    d.tables[0].resize(13);
+    d.tables[1].resize(12);
     EXPECT_EQ(DrawJitterGraph(print, d, 50, 100, 700, 1000, 50), 4);
     // Two points at the limit of their search: two up arrows, on the plot.
     const auto arrows = Arrows();
