@@ -3,7 +3,6 @@
 
 #include "HeFo.h"
 #include "HtmlWriter.h"
-#include "ReportHooks.h"
 
 #include "Globals.h"
 #include "HorzGraphVert.h"
@@ -249,41 +248,13 @@ void CCableReport::WriteReportTable() {
 
 // ---- the commander's views ------------------------------------------------------
 
-bool RunViewMenuCommand(CWnd* view, CGlobals* globals, UINT id) {
-    switch (id) {
-    case 32847:
-        ShowHeadFootEditor(view, globals);
-        return true;
-    case 32851:
-        ShowReportsBrowser(view, globals);
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
-// The report of one view, reading the view as it stands.
-template <class View>
-class CViewCableReport : public CCableReport {
-public:
-    CViewCableReport(View& view, CGlobals* globals, CableReportView kind)
-        : CCableReport(&view, globals, kind), m_view(view) {}
-
-protected:
-    CableReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    View& m_view;
-};
-
-CPaintBase* GraphPainter(CHorzGraphVert* graph) {
-    return graph ? static_cast<CPaintBase*>(graph->m_pPaintTwo) : nullptr;
-}
-
-UINT PainterWidth(CPaintBase* p) {
-    return p ? std::max(1U, p->m_uLW) : 1U;
+// The graph's painter with its line width, and the points in its window.
+void ReadGraph(CHorzGraphVert* graph, CableReportData& d) {
+    d.painter = graph ? static_cast<CPaintBase*>(graph->m_pPaintTwo) : nullptr;
+    d.lineWidth = d.painter ? std::max(1U, d.painter->m_uLW) : 1U;
+    d.pointsShown = graph ? graph->GetPointsCount() : 0;
 }
 
 CString ItemText(CWnd& view, UINT id) {
@@ -295,43 +266,13 @@ CString ItemText(CWnd& view, UINT id) {
 
 } // namespace
 
-CCmdSpAView::CCmdSpAView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CSpAView(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewCableReport<CCmdSpAView>>(*this, globals, CableReportView::Spectrum)) {}
-
-CCmdSpAView::~CCmdSpAView() = default;
-
-void CCmdSpAView::OnReport(UINT id) {
-    m_pReport->RunCommand(id, m_Report);
-}
-
-BOOL CCmdSpAView::OnCommand(WPARAM w, LPARAM l) {
-    return RunViewMenuCommand(this, m_pGlobals, LOWORD(w)) ? TRUE : CSpAView::OnCommand(w, l);
-}
-
 CableReportData CCmdSpAView::ReportData() {
     CableReportData d;
     d.time = DateTimeText();
     d.readOut = ResultText();
-    d.painter = GraphPainter(Graph());
-    d.lineWidth = PainterWidth(d.painter);
-    d.pointsShown = Graph() ? Graph()->GetPointsCount() : 0;
+    ReadGraph(Graph(), d);
     d.rows = Rows();
     return d;
-}
-
-CCmdA_AFP::CCmdA_AFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CA_AFP(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewCableReport<CCmdA_AFP>>(*this, globals, CableReportView::Response)) {}
-
-CCmdA_AFP::~CCmdA_AFP() = default;
-
-void CCmdA_AFP::OnReport(UINT id) {
-    m_pReport->RunCommand(id, m_Report);
-}
-
-BOOL CCmdA_AFP::OnCommand(WPARAM w, LPARAM l) {
-    return RunViewMenuCommand(this, m_pGlobals, LOWORD(w)) ? TRUE : CA_AFP::OnCommand(w, l);
 }
 
 CableReportData CCmdA_AFP::ReportData() {
@@ -339,25 +280,9 @@ CableReportData CCmdA_AFP::ReportData() {
     d.time = ItemText(*this, IDC_DATETIME);
     d.readOut = ValueText();
     d.verdict = Verdict();
-    d.painter = GraphPainter(Graph());
-    d.lineWidth = PainterWidth(d.painter);
-    d.pointsShown = Graph() ? Graph()->GetPointsCount() : 0;
+    ReadGraph(Graph(), d);
     d.rows = Rows();
     return d;
-}
-
-CCmdReflView::CCmdReflView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CReflView(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewCableReport<CCmdReflView>>(*this, globals, CableReportView::Reflectogram)) {}
-
-CCmdReflView::~CCmdReflView() = default;
-
-void CCmdReflView::OnReport(UINT id) {
-    m_pReport->RunCommand(id, m_Report);
-}
-
-BOOL CCmdReflView::OnCommand(WPARAM w, LPARAM l) {
-    return RunViewMenuCommand(this, m_pGlobals, LOWORD(w)) ? TRUE : CReflView::OnCommand(w, l);
 }
 
 CableReportData CCmdReflView::ReportData() {
@@ -366,8 +291,6 @@ CableReportData CCmdReflView::ReportData() {
     d.readOut = ResultText();
     d.speed = Velocity();
     d.templateName = TemplateTime();
-    d.painter = GraphPainter(Graph());
-    d.lineWidth = PainterWidth(d.painter);
-    d.pointsShown = Graph() ? Graph()->GetPointsCount() : 0;
+    ReadGraph(Graph(), d);
     return d;
 }

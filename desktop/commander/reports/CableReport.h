@@ -7,13 +7,12 @@
 // classes are the commander's views with their report commands.
 #pragma once
 
+#include "CmdReportView.h"
 #include "ViewReport.h"
 
 #include "CableAFP.h"
 #include "Reflectogram.h"
 #include "SpAView.h"
-
-#include <memory>
 
 class CTableList;
 
@@ -81,52 +80,24 @@ private:
     CableReportData m_data; // read at the start of each report
 };
 
-// The commander's cable graph views: their report commands run the reports.
-class CCmdSpAView : public CSpAView {
+// The commander's cable graph views with their reports.
+class CCmdSpAView : public CCmdReportView<CSpAView, CCableReport, CableReportData, CableReportView> {
 public:
-    CCmdSpAView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdSpAView() override;
-    CCableReport& Report() { return *m_pReport; }
-    CableReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-
-private:
-    std::unique_ptr<CCableReport> m_pReport;
+    CCmdSpAView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals, CableReportView::Spectrum) {}
+    CableReportData ReportData() override;
 };
 
-class CCmdA_AFP : public CA_AFP {
+class CCmdA_AFP : public CCmdReportView<CA_AFP, CCableReport, CableReportData, CableReportView> {
 public:
-    CCmdA_AFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdA_AFP() override;
-    CCableReport& Report() { return *m_pReport; }
-    CableReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-
-private:
-    std::unique_ptr<CCableReport> m_pReport;
+    CCmdA_AFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals, CableReportView::Response) {}
+    CableReportData ReportData() override;
 };
 
-class CCmdReflView : public CReflView {
+class CCmdReflView : public CCmdReportView<CReflView, CCableReport, CableReportData, CableReportView> {
 public:
-    CCmdReflView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdReflView() override;
-    CCableReport& Report() { return *m_pReport; }
-    CableReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-
-private:
-    std::unique_ptr<CCableReport> m_pReport;
+    CCmdReflView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals, CableReportView::Reflectogram) {}
+    CableReportData ReportData() override;
 };
-
-// The view menus' "Заголовки и подписи" (32847) and "Просмотр" (32851);
-// false for other commands.
-bool RunViewMenuCommand(CWnd* view, CGlobals* globals, UINT id);

@@ -1,7 +1,6 @@
 // The MTJ and JTF reports and the commander's MTJ and JTF views.
 #include "MtjJtfReport.h"
 
-#include "CableReport.h"
 #include "HtmlWriter.h"
 
 #include "CL.h"
@@ -396,18 +395,6 @@ void CJitterReport::WriteReportTable() {
 
 namespace {
 
-template <class View>
-class CViewJitterReport : public CJitterReport {
-public:
-    CViewJitterReport(View& view, CGlobals* globals, bool jtf) : CJitterReport(&view, globals, jtf), m_view(view) {}
-
-protected:
-    JitterReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    View& m_view;
-};
-
 void ReadTables(CPMListCtrl* const lists[3], JitterReportData& d) {
     for (int i = 0; i < 3; ++i) {
         CPMListCtrl* list = lists[i];
@@ -426,20 +413,6 @@ void ReadTables(CPMListCtrl* const lists[3], JitterReportData& d) {
 }
 
 } // namespace
-
-CCmdMTJDlg::CCmdMTJDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CMTJDlg(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewJitterReport<CCmdMTJDlg>>(*this, globals, false)) {}
-
-CCmdMTJDlg::~CCmdMTJDlg() = default;
-
-void CCmdMTJDlg::OnReport(UINT id) {
-    m_pReport->RunCommand(id, m_Report);
-}
-
-BOOL CCmdMTJDlg::OnCommand(WPARAM w, LPARAM l) {
-    return RunViewMenuCommand(this, m_pGlobals, LOWORD(w)) ? TRUE : CMTJDlg::OnCommand(w, l);
-}
 
 JitterReportData CCmdMTJDlg::ReportData() {
     JitterReportData d;
@@ -470,20 +443,6 @@ JitterReportData CCmdMTJDlg::ReportData() {
     d.verdict = MtjVerdict(d.mtj, d.quick);
     d.painter = Painter();
     return d;
-}
-
-CCmdJTFDlg::CCmdJTFDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CJTFDlg(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewJitterReport<CCmdJTFDlg>>(*this, globals, true)) {}
-
-CCmdJTFDlg::~CCmdJTFDlg() = default;
-
-void CCmdJTFDlg::OnReport(UINT id) {
-    m_pReport->RunCommand(id, m_Report);
-}
-
-BOOL CCmdJTFDlg::OnCommand(WPARAM w, LPARAM l) {
-    return RunViewMenuCommand(this, m_pGlobals, LOWORD(w)) ? TRUE : CJTFDlg::OnCommand(w, l);
 }
 
 JitterReportData CCmdJTFDlg::ReportData() {

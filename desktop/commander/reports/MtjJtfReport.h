@@ -7,6 +7,7 @@
 // HTML a BMP picture after the table).
 #pragma once
 
+#include "CmdReportView.h"
 #include "ViewReport.h"
 
 #include "JTF.h"
@@ -83,33 +84,17 @@ private:
     JitterReportData m_data; // read at the start of each report
 };
 
-// The commander's MTJ and JTF views: their report commands run the reports.
-class CCmdMTJDlg : public CMTJDlg {
+// The commander's MTJ and JTF views with their reports.
+class CCmdMTJDlg : public CCmdReportView<CMTJDlg, CJitterReport, JitterReportData, bool> {
 public:
-    CCmdMTJDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdMTJDlg() override;
-    CJitterReport& Report() { return *m_pReport; }
-    JitterReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-
-private:
-    std::unique_ptr<CJitterReport> m_pReport;
+    CCmdMTJDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals, false) {}
+    JitterReportData ReportData() override;
 };
 
-class CCmdJTFDlg : public CJTFDlg {
+class CCmdJTFDlg : public CCmdReportView<CJTFDlg, CJitterReport, JitterReportData, bool> {
 public:
-    CCmdJTFDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdJTFDlg() override;
-    CJitterReport& Report() { return *m_pReport; }
-    JitterReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-
-private:
-    std::unique_ptr<CJitterReport> m_pReport;
+    CCmdJTFDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals, true) {}
+    JitterReportData ReportData() override;
 };
