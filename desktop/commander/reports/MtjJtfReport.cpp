@@ -335,6 +335,8 @@ void CJitterReport::WriteReportTable() {
             g_TwoHTML.ForEach([&](CPMHTML& h) {
                 h.WriteMarkup(u"<th VALIGN=TOP>");
                 h.BeginTable(kColumns, 1, 2);
+                // Plain cells, whatever an earlier report's table left set.
+                h.m_bPreCells = 0;
                 h.TableHead(heads);
                 h.BeginTableBody();
             });

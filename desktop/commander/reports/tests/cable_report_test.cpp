@@ -367,6 +367,31 @@ TEST_F(CableReportTest, APrintWithAGraphWindowWithoutDataPutsTheTableBelowTheTex
     EXPECT_LT(last->yMax, pages[0].height);
 }
 
+TEST_F(CableReportTest, AColourPrintOfTheReflectogramFollowsEachLegendLineWithItsCurvesRule) {
+    PainterWindow w;
+    FixtureCable report(&g, CableReportView::Reflectogram);
+    report.data.time = u"15/12/26 02:31:21";
+    report.data.readOut = u"Уровень,дБ= -3.5  Защищенность,дБ= 45.0";
+    report.data.speed = 199.9f;
+    report.data.templateName = u"14/12/26 10:00:01";
+    report.data.painter = &w.painter;
+    g_bColorPrint = 1;
+    pdf = u"C:\\refl.pdf";
+    report.OnReportCommand(1610);
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\refl.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = pages[0].Text();
+    std::size_t at = 0;
+    for (const char* word : {"Рефлектограмма", "Канал", "Скорость", "199м/мкс", "Шаблон", "Рефлектограмма", "Шаблон"}) {
+        const std::size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word << " in " << text;
+        at = found + 1;
+    }
+    if (const char* keep = std::getenv("Q5_REPORT_SCREENS"))
+        std::filesystem::copy_file(Linux(u"C:\\refl.pdf"), std::string(keep) + "/refl_colour.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 // ---- bad input -----------------------------------------------------------------------
 
 TEST_F(CableReportTest, AllReportNamesTakenWriteNothingAndNameNoPicture) {
