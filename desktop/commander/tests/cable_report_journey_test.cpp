@@ -15,8 +15,10 @@
 #include <PrintTesting.h>
 #include <platform/commdlg.h>
 #include <platform/dialog.h>
+#include <platform/print.h>
 #include <platform/screen.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -67,6 +69,7 @@ TEST_F(CableReportJourney, TheCableSpectrumWritesItsReportWithPictureAndPrintsTo
 
     const char* keep = std::getenv("Q5_REPORT_SCREENS");
     CSize painter;
+    CString printer;
     actions[CDlgPrint::IDD] = [](HWND dialog) {
         ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
     };
@@ -83,6 +86,16 @@ TEST_F(CableReportJourney, TheCableSpectrumWritesItsReportWithPictureAndPrintsTo
         Pump();
         auto* view = dynamic_cast<CCmdSpAView*>(CWnd::FromHandlePermanent(dialog));
         ASSERT_NE(view, nullptr) << "the commander opens its own spectrum view";
+        // The view's dialog initialisation: no printer, no font sets, last
+        // target the file; the table buffers made, every width 1.
+        EXPECT_TRUE(view->m_Report.m_szPrinter.IsEmpty());
+        EXPECT_EQ(view->m_Report.m_nFontFixed, -1);
+        EXPECT_EQ(view->m_Report.m_nFontProp, -1);
+        EXPECT_EQ(view->m_Report.m_bLastTarget, 0);
+        EXPECT_TRUE(view->m_ReportTable.Allocated());
+        EXPECT_EQ(std::count(std::begin(view->m_ReportTable.m_ColumnWidths),
+                             std::end(view->m_ReportTable.m_ColumnWidths), 1),
+                  ReportTableBuffers::kColumns + 1);
         CRect r;
         view->Graph()->m_pPaintTwo->GetWindowRect(&r);
         painter = r.Size();
@@ -92,6 +105,7 @@ TEST_F(CableReportJourney, TheCableSpectrumWritesItsReportWithPictureAndPrintsTo
             q5::ui::SaveScreenPng(std::string(keep) + "/cable_spectrum_view.png");
         for (UINT command : {32785u, 1610u})
             ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        printer = view->m_Report.m_szPrinter;
     };
     m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CVN4DlgV::IDC_JITTER, BN_CLICKED), 0);
     Pump();
@@ -110,6 +124,8 @@ TEST_F(CableReportJourney, TheCableSpectrumWritesItsReportWithPictureAndPrintsTo
     ASSERT_NE(table, std::string::npos);
     EXPECT_LT(html.find("Spectr000.bmp"), table);
     ASSERT_FALSE(boxes.Texts().empty());
+    // The print chose the PDF printer, which stays with the view for its next print.
+    EXPECT_EQ(printer.Str(), q5::kPdfPrinterName);
     EXPECT_EQ(boxes.Texts()[0].rfind(
                   u"Сохранено в файлах Spectr000.html, _SUMMARY.html, Spectr000.bmp\nв папке ", 0),
               0u);
