@@ -60,7 +60,6 @@ protected:
     virtual CableReportData Collect() = 0;
 
     bool CheckBeforeOutput() override;
-    bool IsDarkScheme() override { return GraphsDark(); }
     bool SavePicture(const CString& file, int& width, int& height) override;
     int SettingsSecond() override { return RecordSecond(m_pGlobals); }
     void WriteReportBody() override;

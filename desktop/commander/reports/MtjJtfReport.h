@@ -67,7 +67,6 @@ protected:
 
     bool CheckBeforeOutput() override;
     bool HasPrintout() override;
-    bool IsDarkScheme() override { return GraphsDark(); }
     bool SavePicture(const CString& file, int& width, int& height) override;
     int SettingsSecond() override { return kSettingsSecond; }
     void WriteReportBody() override;

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 bool CViewReport::GraphsDark() const {
-    return m_pGlobals && m_pGlobals->m_pGeneralReg && m_pGlobals->m_pGeneralReg->bDarkGraphs;
+    return ReportDarkScheme(m_pGlobals);
 }
 
 void CViewReport::MonochromePainters(const std::vector<CPaintBase*>& painters, UINT lw) {

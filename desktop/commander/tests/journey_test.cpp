@@ -23,6 +23,7 @@
 #include "VoiceStore.h"
 #include "ViewDir.h"
 #include "ReportFrame.h"
+#include "SettingDlg.h"
 
 #include <PrintTesting.h>
 #include <platform/commdlg.h>
@@ -329,6 +330,10 @@ TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
         ::SetDlgItemText(dialog, edt1, u"C:\\tables.pdf");
         ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
     };
+    // The settings report with all its parts, into its file.
+    actions[CSettingDlg::IDD] = [](HWND dialog) {
+        ::SendMessage(::GetDlgItem(dialog, int(CSettingDlg::IDC_RUN)), BM_CLICK, 0, 0);
+    };
     actions[vn4::kTablesView.templateId] = [](HWND view) {
         for (UINT command : {32785u, 32785u, 1616u, 1610u})
             ::SendMessage(view, WM_COMMAND, MAKEWPARAM(command, 0), 0);
@@ -356,12 +361,27 @@ TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
     const std::string title = "Zentor Q-5 \xB9" "0151201";
     const std::string channelA = "\xCA\xE0\xED\xE0\xEB A";
     EXPECT_EQ(count(summary, title), 1u);
-    EXPECT_EQ(count(summary, channelA), 2u);
+    EXPECT_EQ(count(summary, channelA), 3u) << "two results reports and the settings report";
     EXPECT_EQ(count(summary, "</body>"), 1u);
     EXPECT_EQ(count(std::string(own1.begin(), own1.end()), title), 1u);
     EXPECT_EQ(ReadBytes(Linux(reports + u"Prop.dat")).size(), 8u);
-    ASSERT_GE(boxes.Texts().size(), 2u);
+    ASSERT_GE(boxes.Texts().size(), 3u);
     EXPECT_EQ(boxes.Texts()[0].rfind(u"Сохранено в файлах Report000.html, _SUMMARY.html\nв папке ", 0), 0u);
+    EXPECT_EQ(boxes.Texts()[2].rfind(u"Сохранено в файлах Setup000.html и _SUMMARY.html\nв папке ", 0), 0u);
+
+    // 1616 wrote "Setup000.html": the title block, the heading at the period's
+    // end, both channels' sections with their set-up, and the common section.
+    const auto setupBytes = ReadBytes(Linux(reports + u"Setup000.html"));
+    const std::string setup(setupBytes.begin(), setupBytes.end());
+    std::size_t from = 0;
+    for (const std::string& piece : {title, std::string("\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 "),
+                                     channelA + " ", std::string("\xCA\xE0\xED\xE0\xEB B "),
+                                     std::string("\xCE\xE1\xF9\xE8\xE5 "), std::string("</body>")}) {
+        const std::size_t found = setup.find(piece, from);
+        ASSERT_NE(found, std::string::npos) << piece;
+        from = found;
+    }
+    EXPECT_EQ(count(setup, "</body>"), 1u);
 
     // Q5_REPORT_SCREENS names a folder to keep the report and the printout in.
     if (const char* folder = std::getenv("Q5_REPORT_SCREENS")) {
