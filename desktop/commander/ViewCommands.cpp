@@ -5,6 +5,7 @@
 #include "AnalogSetup.h"
 #include "BDialog.h"
 #include "CL.h"
+#include "CableReport.h"
 #include "CableAFP.h"
 #include "DataD.h"
 #include "GeneralSetup0.h"
@@ -15,6 +16,7 @@
 #include "LimitsDlg.h"
 #include "MTJDlg.h"
 #include "MainSource.h"
+#include "MtjJtfReport.h"
 #include "Norms92.h"
 #include "ProcA.h"
 #include "ProcAReport.h"
@@ -225,7 +227,7 @@ void OnNorms(CommandContext& c) {
         return;
     }
     if (c.source->IsSavedJTF()) {
-        auto* w = new CJTFDlg(nullptr, kJTFView.templateId, int(kJTFView.menuId), kViewToolbar, c.globals);
+        auto* w = new CCmdJTFDlg(nullptr, kJTFView.templateId, int(kJTFView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->m_stTime = SessionStart(c);
         w->m_pJTF = c.jtf;
@@ -233,7 +235,7 @@ void OnNorms(CommandContext& c) {
         return;
     }
     if (c.source->IsSavedJT()) {
-        auto* w = new CMTJDlg(nullptr, kMTJView.templateId, int(kMTJView.menuId), kViewToolbar, c.globals);
+        auto* w = new CCmdMTJDlg(nullptr, kMTJView.templateId, int(kMTJView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->m_stTime = SessionStart(c);
         w->m_pMTJ = c.mtj;
@@ -255,7 +257,7 @@ void OnPulse(CommandContext& c) {
     if (!c.globals || !c.source)
         return;
     if (c.source->IsSavedA_F()) {
-        RunView(c, new CA_AFP(nullptr, kCableAfpView.templateId, int(kCableAfpView.menuId), kViewToolbar, c.globals),
+        RunView(c, new CCmdA_AFP(nullptr, kCableAfpView.templateId, int(kCableAfpView.menuId), kViewToolbar, c.globals),
                 KindName(c));
         return;
     }
@@ -269,11 +271,11 @@ void OnJitter(CommandContext& c) {
         return;
     if (c.source->IsSavedAnalog()) {
         if (c.source->IsSavedA_R())
-            RunView(c, new CReflView(nullptr, kReflView.templateId, int(kReflView.menuId), kViewToolbar, c.globals),
+            RunView(c, new CCmdReflView(nullptr, kReflView.templateId, int(kReflView.menuId), kViewToolbar, c.globals),
                     KindName(c));
         else
             RunView(c,
-                    new CSpAView(nullptr, kCableSpectrView.templateId, int(kCableSpectrView.menuId), kViewToolbar,
+                    new CCmdSpAView(nullptr, kCableSpectrView.templateId, int(kCableSpectrView.menuId), kViewToolbar,
                                  c.globals),
                     KindName(c));
         return;

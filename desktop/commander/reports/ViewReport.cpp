@@ -27,8 +27,41 @@ void CViewReport::RestorePainters(const std::vector<CPaintBase*>& painters, UINT
             p->RestoreColors(m_pGlobals->m_BackColors, &m_pGlobals->m_Colors, lw, dark);
 }
 
+void CViewReport::TakeState(const ViewReportState& s) {
+    m_bLastTarget = s.m_bLastTarget;
+    m_szPrinter = s.m_szPrinter;
+    m_nFontFixed = s.m_nFontFixed;
+    m_nFontProp = s.m_nFontProp;
+    m_bGraphs = s.m_bGraphs;
+    m_bTables = s.m_bTables;
+    m_bNewSummary = s.m_bNewSummary;
+    m_strPicture = s.m_strPicture;
+    m_nPictureWidth = s.m_nPictureWidth;
+    m_nPictureHeight = s.m_nPictureHeight;
+}
+
+void CViewReport::GiveState(ViewReportState& s) const {
+    s.m_bLastTarget = m_bLastTarget;
+    s.m_szPrinter = m_szPrinter;
+    s.m_nFontFixed = m_nFontFixed;
+    s.m_nFontProp = m_nFontProp;
+    s.m_bGraphs = m_bGraphs;
+    s.m_bTables = m_bTables;
+    s.m_bNewSummary = m_bNewSummary;
+    s.m_strPicture = m_strPicture;
+    s.m_nPictureWidth = m_nPictureWidth;
+    s.m_nPictureHeight = m_nPictureHeight;
+}
+
+bool CViewReport::RunCommand(UINT id, ViewReportState& state) {
+    TakeState(state);
+    const bool handled = OnReportCommand(id);
+    GiveState(state);
+    return handled;
+}
+
 bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width,
-                                     int& height, bool hideCursors) {
+                                     int& height, bool hideCursors, UINT lineWidth) {
     std::vector<CPaintBase*> shown;
     for (CPaintBase* p : painters)
         if (p && p->m_hWnd && p->IsWindowVisible())
@@ -43,7 +76,7 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     if (shown.empty() || width <= 0 || height <= 0)
         return false;
 
-    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+    const UINT lw = lineWidth ? lineWidth : m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
     std::vector<BYTE> cursors;
     for (CPaintBase* p : shown) {
         cursors.push_back(p->m_uPaintCursor);
@@ -85,6 +118,13 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
         for (CPaintBase* p : shown)
             p->Invalidate();
     return saved;
+}
+
+void CViewReport::ColourLine(const CString& text, int textColour) {
+    if (g_bToPrinter == 1)
+        g_PrintBase.PrintText(text, 2, 0, BYTE(textColour), 0);
+    else
+        Line(text, 2, textColour, 0);
 }
 
 void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill) {

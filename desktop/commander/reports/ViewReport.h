@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ReportFrame.h"
+#include "ViewReportState.h"
 
 #include <functional>
 #include <vector>
@@ -31,6 +32,14 @@ public:
     // groups it filled; the cells arrive emptied.
     using FillCells = std::function<int(int first, int groups, CString* cells)>;
 
+    // The window's report state into the report, and back after a command,
+    // so that the printer and font sets chosen stay with the window.
+    void TakeState(const ViewReportState& s);
+    void GiveState(ViewReportState& s) const;
+    // A report command of the window: the state is taken before it and given
+    // back after it. False for other commands.
+    bool RunCommand(UINT id, ViewReportState& state);
+
 protected:
     // True when the view draws its graphs on the dark background.
     bool GraphsDark() const;
@@ -44,8 +53,14 @@ protected:
     // In black and white the painters print in the monochrome colours; with
     // hideCursors their cursor display is off for the picture. Every change
     // is put back before it returns.
+    // lineWidth: the width the painters draw with on screen (0: the line
+    // width of the settings).
     bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
-                            bool hideCursors);
+                            bool hideCursors, UINT lineWidth = 0);
+
+    // A left-aligned line in palette colour textColour (0 plain), on paper
+    // and in HTML alike.
+    void ColourLine(const CString& text, int textColour);
 
     // The grouped data table: the caption, then rows filled by fill until it
     // fills none. Cells are right-aligned; in HTML each passes the divide
