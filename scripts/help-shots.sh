@@ -188,19 +188,23 @@ stored() { shot "$@"; }
 # The main screen and the registration kinds.
 shot WinMain "" -- --idle
 live RegMetErr "" -- --seconds 120
-live WinCommands "" -- --seconds 120 --open analysis
+# A measurement window with its "Меню" pressed: the menu every such window has.
+live WinCommands "press 32771" -- --seconds 120 --open jitter
 Q5_SCREENSHOT_AFTER=200000 shot RegMetMTJ "" -- --mtj A --open mtj
 stored RegMetJTF "" -- --idle --open jtf
-stored TuningMTJ "" -- --session "${sessions[mtj]}" --open jt-setup
-stored TuningJTF "" -- --idle --open jt-setup
+# The stand-in runs no JTF registration: the part about the JTF set-up shows
+# this picture of the same dialog in MTJ.
+stored TuningMTJ "" -- --idle --mtj A --open jt-setup
+# The cable set-up before a recording, where its controls can be changed, with
+# its norms shown where the regime has them.
 for k in A_N A_E A_D; do
   Q5_SCREENSHOT_AFTER=30000 shot "RegMet$k" "" -- --cable "$k" --seconds 60
-  Q5_SCREENSHOT_AFTER=30000 shot "Win$k" "" -- --cable "$k" --seconds 60 --open cable-setup
+  stored "Win$k" "check 1668" -- --idle --cable "$k" --open cable-setup
 done
 Q5_SCREENSHOT_AFTER=15000 shot RegMetA_F "" -- --cable A_F --seconds 60
 Q5_SCREENSHOT_AFTER=15000 shot RegMetA_R "" -- --cable A_R --seconds 60
-Q5_SCREENSHOT_AFTER=15000 shot WinA_F "" -- --cable A_F --seconds 60 --open cable-setup
-Q5_SCREENSHOT_AFTER=15000 shot WinA_R "" -- --cable A_R --seconds 60 --open cable-setup
+stored WinA_F "" -- --idle --cable A_F --open cable-setup
+stored WinA_R "" -- --idle --cable A_R --open cable-setup
 # The kinds the stand-in does not record show the window that sets them up.
 stored RegMetDelay "" -- --idle --open pattern
 stored RegSimDelay "" -- --idle --open distortion
@@ -211,8 +215,9 @@ stored DurI1 "" -- --idle --open line
 stored DurI1_CAS "press 1197" -- --idle --structure PCM30C --open line
 stored DurI1_Sa "press 1194" -- --idle --open line
 stored WinConfig "" -- --idle --open profiles
+# Its first tab; the part about the tabs A, B and "Общие" shows the same
+# picture (an input script cannot choose a tab).
 stored TuningScreen "" -- --idle --open setup
-stored TuningAB "" -- --session "${sessions[e1]}" --open tables --portrait
 live WinDefErr "" -- --seconds 120 --open insertion
 stored WinPRBS "" -- --idle --open pattern
 live WinCAS "" -- --seconds 120 --structure PCM30C --open cas
@@ -269,5 +274,6 @@ cp -r "$repo/desktop/help/content" "$work/help/Lumetra"
 cp "$out"/*.jpg "$work/help/Lumetra/Image/"
 (cd "$work/help" && Q5_SCREENSHOT="$work/help/help.png" Q5_SCREENSHOT_TIMEOUT=60 ./Lumetra.exe WinDefErr \
     >/dev/null 2>"$work/err.txt") || true
-keep Help "$work/help/help.png" auto
+# The help window stands at x = 160, 640 wide, on the 1280-pixel screen.
+keep Help "$work/help/help.png" 160 0 640 560
 exit $failed
