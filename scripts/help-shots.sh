@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     return 0;
 }
 C
-# 560 pixels: the page of the help window on a 1280-pixel screen, less its
-# margin and scroll bar.
-cc -O2 -DMAXW=560 -o "$work/png2jpg" "$work/png2jpg.c" -lpng -ljpeg
+# 480 pixels: narrower than the help window's page on a 1280-pixel screen and
+# than the printed page (a picture prints one point per pixel).
+cc -O2 -DMAXW=480 -o "$work/png2jpg" "$work/png2jpg.c" -lpng -ljpeg
 quality=60
 
 failed=0
