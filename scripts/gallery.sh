@@ -148,10 +148,11 @@ for orient in landscape portrait; do
   done
 done
 
-# The help parts, as the help program shows them.
-while IFS='=' read -r _ part; do
+# The help parts, as the help program shows them: one picture per "PartNN"
+# line of the index (the contents and help keys name parts listed there).
+while IFS='=' read -r key part; do
   part=${part%$'\r'}
-  [ -n "$part" ] || continue
+  [[ $key == Part* ]] && [ -n "$part" ] || continue
   if (cd "$e1" && Q5_SCREENSHOT=$out/help-$part.png Q5_SCREENSHOT_TIMEOUT=60 ./Lumetra.exe "$part" \
         >/dev/null 2>"$work/err.txt"); then
     echo "Help|help-$part|help-$part.png|" >>"$rows"
