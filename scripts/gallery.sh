@@ -121,6 +121,8 @@ for orient in landscape portrait; do
     --open cas "${turn[@]}"
   shot "MTJ" "stored-mtj-session-$orient.png" --seconds 600 --session "${sessions[mtj]}" --open mtj "${turn[@]}"
   Q5_SCREENSHOT_AFTER=200000 shot "MTJ" "live-mtj-run-$orient.png" --mtj A --open mtj "${turn[@]}"
+  # The set-up offers its lists only in an MTJ (or JTF) registration.
+  Q5_SCREENSHOT_AFTER=5000 shot "MTJ" "live-mtj-setup-$orient.png" --mtj A --open jt-setup "${turn[@]}"
   for kind in A_N A_E A_D; do
     k=${kind,,}
     for w in analysis cable-spectrum cable-setup; do
