@@ -33,6 +33,23 @@ cp "$bin/lumetra" "$e1/Lumetra.exe"
 cp -r "$bin/Lumetra" "$e1/Lumetra"
 cp "$bin"/Lumetra*.bmp "$e1/"
 
+# The analysis settings the sessions start with ("Process.ini", 304 bytes):
+# both channels, four graphs at once (level, frequency offset, jitter, bit
+# errors) under the LOS, AIS and LOF lines, so that the analysis pictures
+# draw the data.
+mkdir -p "$work/instrument/Korvane/E1/DATA"
+{
+  printf '\x01\x01\x03\x01'
+  printf '\x01\x00\x00\x00%.0s' 1 2 3
+  head -c 30 /dev/zero
+  printf '\x04\x00'
+  for graph in '\x0b\x00\x01\x00' '\x0b\x00\x02\x00' '\x0b\x00\x03\x00' '\x02\x00\x01\x00'; do
+    printf "$graph"
+    head -c 12 /dev/zero
+  done
+  head -c 192 /dev/zero
+} >"$work/instrument/Korvane/E1/DATA/Process.ini"
+
 # Rows of the index: "section|name|file|note".
 rows=$work/rows.txt
 : >"$rows"
