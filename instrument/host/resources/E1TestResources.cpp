@@ -40,8 +40,8 @@ void RegisterTestABCDTemplate() {
         b.Add(u"STATIC", 1425 + 5 * p, u"Приём", x, 128, 30, 9, kLabel);
         b.Add(u"STATIC", 1422 + 7 * p, u"MFAS XYXX", x + 28, 128, 38, 9, kLabel);
         // Wide enough for four binary digits in the value font, apart.
-        b.Add(u"STATIC", 1511 + 2 * p, u"----", x + 68, 128, 29, 9, kLabel);
-        b.Add(u"STATIC", 1512 + 3 * p, u"----", x + 100, 128, 29, 9, kLabel);
+        b.Add(u"STATIC", 1511 + 2 * p, u"----", x + 66, 128, 31, 9, kLabel);
+        b.Add(u"STATIC", 1512 + 3 * p, u"----", x + 99, 128, 31, 9, kLabel);
         b.Add(u"STATIC", 1421 + 7 * p, u"ABCD по КИ", x, 140, 50, 9, kLabel);
         b.Add(u"STATIC", 1424 + 3 * p, u"", x + 116, 150, 18, 9, kLabel);
     }

@@ -3,11 +3,12 @@
 // screen in both orientations (with Q5_E1_SCREENS=<folder> the screens are
 // also written there as PNG files). And the acquisition side reporting
 // while a window redraws: each window works from its own copy.
+#include "../HostWindows.h"
+
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
 #include "Globals.h"
 #include "HostResources.h"
-#include "HostWindows.h"
 #include "MainSource.h"
 #include "TestABCD.h"
 #include "TestSISA.h"
@@ -155,8 +156,9 @@ TEST_P(E1TestScreens, CasTestTextsWholeAndMarksUncovered) {
         for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
                 continue;
+            const CRect r = clientRect(child);
             CRect both;
-            EXPECT_FALSE(both.IntersectRect(&mark, &clientRect(child)))
+            EXPECT_FALSE(both.IntersectRect(&mark, &r))
                 << "control " << ::GetDlgCtrlID(child) << " covers the channel mark left of " << mode;
         }
     }
