@@ -14,6 +14,7 @@
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,32 @@ TEST_F(HostJTF, StoredSessionOpensTheWindowOnItsFile) {
     EXPECT_EQ(dlg->m_stTime.wHour, 10);
     EXPECT_EQ(dlg->m_stTime.wMinute, 2);
     EXPECT_EQ(dlg->m_stTime.wSecond, 5);
+}
+
+// The date and time beside the port mark is whole in the main font it is
+// shown in (it was measured in the template's font and wrapped to the date).
+TEST_F(HostJTF, DateAndTimeFitTheirTextInBothOrientations) {
+    q5host::CHostFonts shown;
+    shown.Create(q5host::HostFaces{});
+    shown.Install(*g);
+    for (SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(size.cx, size.cy);
+        InWindow([&](CJTFDlg& w) {
+            CWnd* time = w.GetDlgItem(CJTFDlg::IDC_DATETIME);
+            CString text;
+            time->GetWindowText(text);
+            EXPECT_EQ(text.GetLength(), 17) << q5::ToUtf8(std::u16string(text.GetString()));
+            CClientDC dc(time);
+            CFont* old = dc.SelectObject(time->GetFont());
+            const int needed = int(dc.GetTextExtent(text).cx);
+            dc.SelectObject(old);
+            CRect r;
+            time->GetClientRect(&r);
+            EXPECT_LE(needed, r.Width()) << size.cx << " x " << size.cy;
+        });
+    }
+    q5::SetScreenSize(640, 480);
+    fonts.Install(*g);
 }
 
 TEST_F(HostJTF, JTDataReachesOnlyTheJTFWindow) {
