@@ -412,7 +412,8 @@ int CJTFDlg::SetFormPositions() {
     int timeWidth = r.Width();
     {
         CClientDC dc(&m_DateTime);
-        CFont* font = m_DateTime.GetFont();
+        // The font the text is shown in: the main font, given after the layout.
+        CFont* font = m_pGlobals->m_pFontMain ? m_pGlobals->m_pFontMain : m_DateTime.GetFont();
         CFont* old = font ? dc.SelectObject(font) : nullptr;
         timeWidth = std::max(timeWidth, int(dc.GetTextExtent(CString(u"00/00/00 00:00:00")).cx) + 4);
         if (old)
