@@ -5,8 +5,78 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <new>
 
 namespace q5 {
+
+namespace {
+
+// The kept blocks: a few, each of one exact size, at most kKeptBytes in all.
+constexpr std::size_t kKeptFrom = 256 * 1024;
+constexpr std::size_t kKeptBlocks = 6;
+constexpr std::size_t kKeptBytes = std::size_t(96) * 1024 * 1024;
+
+struct KeptBlocks {
+    std::mutex lock;
+    struct Block {
+        void* p;
+        std::size_t bytes;
+    };
+    Block blocks[kKeptBlocks] = {};
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+};
+
+// Never destroyed: rasters held by other static objects may be freed late.
+KeptBlocks& Kept() {
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
+} // namespace
+
+void* TakePixelBlock(std::size_t bytes) {
+    if (bytes >= kKeptFrom) {
+        KeptBlocks& k = Kept();
+        std::lock_guard<std::mutex> hold(k.lock);
+        for (std::size_t i = k.count; i-- > 0;)
+            if (k.blocks[i].bytes == bytes) {
+                void* p = k.blocks[i].p;
+                k.bytes -= bytes;
+                std::move(k.blocks + i + 1, k.blocks + k.count, k.blocks + i);
+                --k.count;
+                return p;
+            }
+    }
+    return ::operator new(bytes);
+}
+
+void GivePixelBlock(void* block, std::size_t bytes) noexcept {
+    if (!block)
+        return;
+    if (bytes >= kKeptFrom && bytes <= kKeptBytes) {
+        void* dropped[kKeptBlocks + 1];
+        std::size_t nDropped = 0;
+        {
+            KeptBlocks& k = Kept();
+            std::lock_guard<std::mutex> hold(k.lock);
+            // The oldest go first to make room.
+            while (k.count > 0 && (k.count == kKeptBlocks || k.bytes + bytes > kKeptBytes)) {
+                dropped[nDropped++] = k.blocks[0].p;
+                k.bytes -= k.blocks[0].bytes;
+                std::move(k.blocks + 1, k.blocks + k.count, k.blocks);
+                --k.count;
+            }
+            k.blocks[k.count++] = {block, bytes};
+            k.bytes += bytes;
+        }
+        for (std::size_t i = 0; i < nDropped; ++i)
+            ::operator delete(dropped[i]);
+        return;
+    }
+    ::operator delete(block);
+}
 
 Raster::Raster(int width, int height, std::uint32_t fill) { Resize(width, height, fill); }
 

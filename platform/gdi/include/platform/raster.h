@@ -10,6 +10,24 @@
 
 namespace q5 {
 
+// Large pixel blocks are kept for reuse when freed: windows and pictures come
+// back in the same sizes, and fresh pages from the system cost more than the
+// drawing itself. Small blocks go to the heap as usual.
+void* TakePixelBlock(std::size_t bytes);
+void GivePixelBlock(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(TakePixelBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { GivePixelBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+
 // Pixels are 0x00RRGGBB (the layout of a 32-bit DIB), rows top-down.
 class Raster {
 public:
@@ -40,7 +58,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_mono = false;
-    std::vector<std::uint32_t> m_pixels;
+    std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> m_pixels;
 };
 
 // COLORREF (0x00BBGGRR) to and from raster pixels (0x00RRGGBB).
