@@ -587,6 +587,36 @@ TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
 TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {
     for (const auto& size : {std::pair{640, 480}, std::pair{480, 640}}) {
         q5::SetScreenSize(size.first, size.second);
+        // Every kind box holds its check mark and its whole name, the cable
+        // kinds' longer names too.
+        for (const BYTE analog : {BYTE(0), BYTE(1)}) {
+            dlg = std::make_unique<TestViewDir>();
+            dlg->m_pGlobals = g.get();
+            dlg->m_bAnalogKinds = analog;
+            ASSERT_TRUE(dlg->Create(CViewDir::IDD, nullptr));
+            TestViewDir::Pump();
+            CClientDC dc(dlg.get());
+            int boxes = 0;
+            for (UINT id = CViewDir::IDC_KIND_FIRST; id < CViewDir::IDC_KIND_FIRST + CViewDir::kMaxKindBoxes; ++id) {
+                CWnd* box = dlg->GetDlgItem(int(id));
+                if (!box)
+                    continue;
+                ++boxes;
+                CString name;
+                box->GetWindowText(name);
+                CFont* old = dc.SelectObject(box->GetFont());
+                const int needed = int(dc.GetTextExtent(name).cx) + 13 + 4;
+                dc.SelectObject(old);
+                CRect r, screen;
+                box->GetClientRect(&r);
+                box->GetWindowRect(&screen);
+                EXPECT_GE(r.Width(), needed) << q5::ToUtf8(name.GetString()) << " " << size.first;
+                EXPECT_LE(screen.right, size.first);
+            }
+            EXPECT_EQ(boxes, analog ? 10 : 5);
+            Close();
+            CViewDir::DestroyDirTree();
+        }
         TestViewDir& d = Open();
         ASSERT_TRUE(d.Select(s_session));
         CRect r;

@@ -103,7 +103,7 @@ void ExpectRowsDrawn(const q5::Raster& s, const std::string& what) {
     const std::uint32_t window = q5::PixelFromColor(GetSysColor(COLOR_WINDOW));
     int background = 0, all = 0, ink = 0;
     for (int y = 130; y < 300; ++y) {
-        for (int x = 200; x < 280; ++x, ++all)
+        for (int x = 185; x < 250; ++x, ++all)
             background += s.Get(x, y) == window;
         for (int x = 104; x < 172; ++x)
             ink += q5::ColorFromPixel(s.Get(x, y)) == RGB(0, 0, 0);
