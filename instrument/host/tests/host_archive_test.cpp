@@ -5,6 +5,7 @@
 #include "../HostSessions.h"
 
 #include "DirTreeCtrl.h"
+#include "../../windows/tests/KindBoxes.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
@@ -595,25 +596,7 @@ TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {
             dlg->m_bAnalogKinds = analog;
             ASSERT_TRUE(dlg->Create(CViewDir::IDD, nullptr));
             TestViewDir::Pump();
-            CClientDC dc(dlg.get());
-            int boxes = 0;
-            for (UINT id = CViewDir::IDC_KIND_FIRST; id < CViewDir::IDC_KIND_FIRST + CViewDir::kMaxKindBoxes; ++id) {
-                CWnd* box = dlg->GetDlgItem(int(id));
-                if (!box)
-                    continue;
-                ++boxes;
-                CString name;
-                box->GetWindowText(name);
-                CFont* old = dc.SelectObject(box->GetFont());
-                const int needed = int(dc.GetTextExtent(name).cx) + 13 + 4;
-                dc.SelectObject(old);
-                CRect r, screen;
-                box->GetClientRect(&r);
-                box->GetWindowRect(&screen);
-                EXPECT_GE(r.Width(), needed) << q5::ToUtf8(name.GetString()) << " " << size.first;
-                EXPECT_LE(screen.right, size.first);
-            }
-            EXPECT_EQ(boxes, analog ? 10 : 5);
+            EXPECT_EQ(ExpectKindNamesWhole(*dlg, size.first), analog ? 10 : 5);
             Close();
             CViewDir::DestroyDirTree();
         }
