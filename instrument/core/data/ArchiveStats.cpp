@@ -118,9 +118,9 @@ void RemoveEmptyParents(const CString& folder) {
 // is not believed, and the caches above it, which summed it, go too. One
 // whose times cannot be read is believed, as before.
 bool CacheBelieved(const CString& f) {
-    WIN32_FILE_ATTRIBUTE_DATA cache{}, folder{};
-    if (!::GetFileAttributesExW(f + kCacheName, GetFileExInfoStandard, &cache) ||
-        !::GetFileAttributesExW(f.Left(f.GetLength() - 1), GetFileExInfoStandard, &folder))
+    WIN32_FILE_ATTRIBUTE_DATA folder{}, cache{};
+    if (!::GetFileAttributesExW(f.Left(f.GetLength() - 1), GetFileExInfoStandard, &folder) ||
+        !::GetFileAttributesExW(f + kCacheName, GetFileExInfoStandard, &cache))
         return true;
     if (::CompareFileTime(&cache.ftLastWriteTime, &folder.ftLastWriteTime) >= 0)
         return true;
@@ -134,7 +134,11 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
                    int depth) {
     const CString f = WithBackslash(folder);
     tagFolderParam cached;
-    if (CacheBelieved(f) && CL::ReadIniFileFullFN(f + kCacheName, &cached, sizeof cached, true)) {
+    // Only a cache that was read is looked at for its age, and only above
+    // the sessions: a listing of a day reads one cache per session, and a
+    // session's own files change only through the operations that refresh.
+    if (CL::ReadIniFileFullFN(f + kCacheName, &cached, sizeof cached, true) &&
+        (CL::PathIsSeance(f) || CacheBelieved(f))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += cached.kind[k].uCount;
