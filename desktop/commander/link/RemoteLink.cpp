@@ -6,6 +6,7 @@
 #include "Address.h"
 #include "CL.h"
 
+#include <platform/files.h>
 #include <platform/hwnd.h>
 #include <platform/msgbox.h>
 #include <platform/process.h>
@@ -34,6 +35,8 @@ namespace {
 
 HMODULE g_library = nullptr;
 FARPROC g_entries[RAPI_ENTRY_COUNT] = {};
+// The library's own read into a local file (null: read through g_transfer).
+PFN_Q5RapiReadFileTo g_readTo = nullptr;
 BYTE g_connected = 0;
 BYTE* g_transfer = nullptr;
 BYTE g_storageCard = 0;
@@ -117,6 +120,7 @@ BOOL LoadRapi() {
         return FALSE;
     for (int i = 0; i < RAPI_ENTRY_COUNT; ++i)
         g_entries[i] = ::GetProcAddress(g_library, g_rapiEntryNames[i]);
+    g_readTo = reinterpret_cast<PFN_Q5RapiReadFileTo>(::GetProcAddress(g_library, "Q5RapiReadFileTo"));
     return TRUE;
 }
 
@@ -151,6 +155,7 @@ void CloseConnection() {
         ::FreeLibrary(g_library);
         g_library = nullptr;
         std::fill(std::begin(g_entries), std::end(g_entries), nullptr);
+        g_readTo = nullptr;
     }
 }
 
@@ -304,31 +309,47 @@ DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition
     }
     DWORD total = 0;
     DWORD blocks = 0;
+    // Where the library serves this machine's files, each block goes from
+    // the device file into the local one in one call, without the buffer.
+    const int localFd = g_readTo ? q5::FileDescriptor(handles.local) : -1;
     for (;;) {
         DWORD read = 0;
-        if (!RapiCall<PFN_CeReadFile>(RAPI_CeReadFile)(remote, g_transfer, RAPI_TRANSFER_BLOCK, &read, nullptr)) {
-            // Any failed read ends the copy; one without a code says so too.
-            if (!ReportRemoteError(remotePath, report) && report)
-                CL::MyFormatMessage(ERROR_READ_FAULT, remotePath);
-            return 0;
+        if (localFd >= 0) {
+            if (!g_readTo(remote, localFd, RAPI_TRANSFER_BLOCK, &read)) {
+                const DWORD last = RapiCall<PFN_CeGetLastError>(RAPI_CeGetLastError)();
+                if (last == ERROR_DISK_FULL || last == ERROR_WRITE_FAULT) {
+                    if (report)
+                        CL::MyFormatMessage(last, localPath);
+                } else if (!ReportRemoteError(remotePath, report) && report) {
+                    CL::MyFormatMessage(ERROR_READ_FAULT, remotePath);
+                }
+                return 0;
+            }
+        } else {
+            if (!RapiCall<PFN_CeReadFile>(RAPI_CeReadFile)(remote, g_transfer, RAPI_TRANSFER_BLOCK, &read, nullptr)) {
+                // Any failed read ends the copy; one without a code says so too.
+                if (!ReportRemoteError(remotePath, report) && report)
+                    CL::MyFormatMessage(ERROR_READ_FAULT, remotePath);
+                return 0;
+            }
+            DWORD written = 0;
+            if (read != 0 && !::WriteFile(handles.local, g_transfer, read, &written, nullptr)) {
+                if (report)
+                    CL::MyFormatMessage(::GetLastError(), localPath);
+                return 0;
+            }
+            if (written != read) {
+                if (report) {
+                    CString text;
+                    text.Format(u"nBytesRead!=nBytesWrite: %u!=%u %s", unsigned(read), unsigned(written), localPath);
+                    ::MessageBox(nullptr, text, nullptr, MB_ICONERROR);
+                }
+                return 0;
+            }
         }
         if (read == 0)
             break;
         total += read;
-        DWORD written = 0;
-        if (!::WriteFile(handles.local, g_transfer, read, &written, nullptr)) {
-            if (report)
-                CL::MyFormatMessage(::GetLastError(), localPath);
-            return 0;
-        }
-        if (written != read) {
-            if (report) {
-                CString text;
-                text.Format(u"nBytesRead!=nBytesWrite: %u!=%u %s", unsigned(read), unsigned(written), localPath);
-                ::MessageBox(nullptr, text, nullptr, MB_ICONERROR);
-            }
-            return 0;
-        }
         ++blocks;
         if (progress && steps > 1) {
             CString text;

@@ -9,6 +9,7 @@
 // compared without that date's row).
 #include "CommanderFixture.h"
 #include "../p862/tests/DiagramShot.h"
+#include "../../../instrument/windows/tests/KindBoxes.h"
 
 #include "CommanderViewResources.h"
 #include "MainResources.h"
@@ -83,7 +84,7 @@ protected:
             auto* browser = static_cast<CViewDir*>(CWnd::FromHandlePermanent(dialog));
             ASSERT_NE(browser, nullptr);
             Pump();
-            ExpectKindNamesWhole(*browser);
+            EXPECT_GT(ExpectKindNamesWhole(*browser, ::GetSystemMetrics(SM_CXSCREEN)), 0);
             chosen = browser->Tree() && browser->Tree()->SetSelPath(session);
             Pump();
             if (CWnd* open = browser->GetDlgItem(int(CViewDir::IDC_OPEN)))
@@ -96,29 +97,6 @@ protected:
         ASSERT_EQ(opened, std::vector<UINT>{CViewDir::IDD});
         ASSERT_TRUE(chosen) << q5::ToUtf8(session.GetString());
         EXPECT_EQ(std::u16string(m_dlg->Globals()->m_SessionFolder.GetString()), std::u16string(session.GetString()));
-    }
-
-    // Each kind box of the browser is wide enough for its check mark and its
-    // whole name.
-    static void ExpectKindNamesWhole(CWnd& browser) {
-        constexpr int kCheckMark = 13 + 4;
-        CClientDC dc(&browser);
-        int boxes = 0;
-        for (UINT id = CViewDir::IDC_KIND_FIRST; id < CViewDir::IDC_KIND_FIRST + CViewDir::kMaxKindBoxes; ++id) {
-            CWnd* box = browser.GetDlgItem(int(id));
-            if (!box)
-                continue;
-            ++boxes;
-            CString name;
-            box->GetWindowText(name);
-            CFont* old = dc.SelectObject(box->GetFont());
-            const int needed = int(dc.GetTextExtent(name).cx) + kCheckMark;
-            dc.SelectObject(old);
-            CRect r;
-            box->GetClientRect(&r);
-            EXPECT_GE(r.Width(), needed) << q5::ToUtf8(name.GetString());
-        }
-        EXPECT_GT(boxes, 0);
     }
 
     static std::vector<std::string> ComboEntries(HWND dialog, UINT id) {

@@ -113,11 +113,32 @@ void RemoveEmptyParents(const CString& folder) {
     }
 }
 
+// A cache written before its folder last changed (an entry added, removed or
+// renamed there, as when sessions are copied in from outside) is stale: it
+// is not believed, and the caches above it, which summed it, go too. One
+// whose times cannot be read is believed, as before.
+bool CacheBelieved(const CString& f) {
+    WIN32_FILE_ATTRIBUTE_DATA folder{}, cache{};
+    if (!::GetFileAttributesExW(f.Left(f.GetLength() - 1), GetFileExInfoStandard, &folder) ||
+        !::GetFileAttributesExW(f + kCacheName, GetFileExInfoStandard, &cache))
+        return true;
+    if (::CompareFileTime(&cache.ftLastWriteTime, &folder.ftLastWriteTime) >= 0)
+        return true;
+    // As a refresh of the folder does: its own cache and those on the path up.
+    if (!ArchiveRoot(f).IsEmpty())
+        CL::MyDeleteFiles(f.Left(f.GetLength() - 1), kCacheName);
+    return false;
+}
+
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
                    int depth) {
     const CString f = WithBackslash(folder);
     tagFolderParam cached;
-    if (CL::ReadIniFileFullFN(f + kCacheName, &cached, sizeof cached, true)) {
+    // Only a cache that was read is looked at for its age, and only above
+    // the sessions: a listing of a day reads one cache per session, and a
+    // session's own files change only through the operations that refresh.
+    if (CL::ReadIniFileFullFN(f + kCacheName, &cached, sizeof cached, true) &&
+        (CL::PathIsSeance(f) || CacheBelieved(f))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += cached.kind[k].uCount;

@@ -138,8 +138,19 @@ void CJTMask::LayoutPage() {
     const int widest = std::max(captionRect.Width(), listRect.Width());
 
     const int rowWidth = m_pList->GetRowWidth();
-    m_pCaption->SetWindowPos(nullptr, 0, 0, rowWidth + 2, captionRect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-    m_pList->SetWindowPos(nullptr, 0, captionRect.Height() + 4, rowWidth, m_pList->GetListHeight() + 4,
+    // The caption is as tall as its font's line, so that no letter loses its
+    // foot ("J" read as "I").
+    int captionHeight = captionRect.Height();
+    if (m_pFont) {
+        CClientDC dc(m_pCaption);
+        CFont* old = dc.SelectObject(m_pFont);
+        TEXTMETRIC tm{};
+        if (dc.GetTextMetrics(&tm))
+            captionHeight = std::max(captionHeight, int(tm.tmHeight) + 2);
+        dc.SelectObject(old);
+    }
+    m_pCaption->SetWindowPos(nullptr, 0, 0, rowWidth + 2, captionHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_pList->SetWindowPos(nullptr, 0, captionHeight + 4, rowWidth, m_pList->GetListHeight() + 4,
                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 
     CRect client;

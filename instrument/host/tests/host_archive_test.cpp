@@ -5,6 +5,7 @@
 #include "../HostSessions.h"
 
 #include "DirTreeCtrl.h"
+#include "../../windows/tests/KindBoxes.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
@@ -587,6 +588,18 @@ TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
 TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {
     for (const auto& size : {std::pair{640, 480}, std::pair{480, 640}}) {
         q5::SetScreenSize(size.first, size.second);
+        // Every kind box holds its check mark and its whole name, the cable
+        // kinds' longer names too.
+        for (const BYTE analog : {BYTE(0), BYTE(1)}) {
+            dlg = std::make_unique<TestViewDir>();
+            dlg->m_pGlobals = g.get();
+            dlg->m_bAnalogKinds = analog;
+            ASSERT_TRUE(dlg->Create(CViewDir::IDD, nullptr));
+            TestViewDir::Pump();
+            EXPECT_EQ(ExpectKindNamesWhole(*dlg, size.first), analog ? 10 : 5);
+            Close();
+            CViewDir::DestroyDirTree();
+        }
         TestViewDir& d = Open();
         ASSERT_TRUE(d.Select(s_session));
         CRect r;

@@ -932,25 +932,23 @@ LRESULT CViewDir::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 
 int CViewDir::CommandColumnWidth() {
     constexpr int kColumn = 160;
-#ifdef Q5_DESKTOP
-    // The commander's font is wider: the column holds the longest kind name
-    // beside its check mark.
+    // The column holds the longest kind name beside its check mark (the
+    // commander's font is wider, and "Измерение ошибок экспл." is too long
+    // for the instrument's 160 pixels).
     constexpr int kCheckRoom = 24;
     int widest = kColumn;
     CClientDC dc(this);
-    CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
     for (int k = 0; k < m_nBoxes; ++k)
         if (m_Boxes[size_t(k)] && m_Boxes[size_t(k)]->m_hWnd) {
             CString text;
             m_Boxes[size_t(k)]->GetWindowText(text);
+            CFont* font = m_Boxes[size_t(k)]->GetFont() ? m_Boxes[size_t(k)]->GetFont() : GetFont();
+            CFont* old = font ? dc.SelectObject(font) : nullptr;
             widest = std::max(widest, int(dc.GetTextExtent(text).cx) + kCheckRoom + 8);
+            if (old)
+                dc.SelectObject(old);
         }
-    if (old)
-        dc.SelectObject(old);
     return widest;
-#else
-    return kColumn;
-#endif
 }
 
 void CViewDir::LayOut() {
@@ -960,7 +958,8 @@ void CViewDir::LayOut() {
     if (W <= 0 || H <= 0)
         return;
     constexpr int kGap = 4, kRow = 22, kStep = 25, kLine = 16;
-    const int kColumn = CommandColumnWidth();
+    // The tree keeps at least half the width.
+    const int kColumn = std::min(CommandColumnWidth(), W / 2);
     const int colX = W - kColumn - kGap;
     auto place = [&](UINT id, int x, int y, int w, int h) {
         if (CWnd* c = Item(id))

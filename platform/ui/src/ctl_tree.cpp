@@ -831,7 +831,16 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Delete(h, TVI_ROOT, false);
         return 0;
     case WM_PAINT:
-        if (t->barsDirty) UpdateBars(h, *t);
+        if (t->barsDirty) {
+            // A bar that comes or goes changes the frame, and the screen
+            // beneath it (the parent too) is to be painted again. Painting
+            // now would leave the parent to paint over the rows afterwards:
+            // the update stays, and the tree paints after its parent.
+            const DWORD bars = ctl::Style(h) & (WS_VSCROLL | WS_HSCROLL);
+            UpdateBars(h, *t);
+            if ((t = Of(h)) && (ctl::Style(h) & (WS_VSCROLL | WS_HSCROLL)) != bars) return 0;
+            if (!t) return 0;
+        }
         Paint(h);
         return 0;
     case WM_ERASEBKGND:

@@ -48,12 +48,13 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Press, Check, Uncheck, Menu, Choose, Answer, Shot };
+enum class Kind { Wait, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
 
 struct Step {
     Kind kind = Kind::Wait;
     int line = 0;
-    int id = 0;                 // press, check, uncheck, choose
+    int id = 0;                 // press, check, uncheck, choose, key
+    UINT vk = 0;                // key
     std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
     std::uint64_t waitMs = kDefaultWaitMs;
     int answer = 0;   // answer
@@ -168,6 +169,16 @@ constexpr AnswerWord kAnswers[] = {{"ok", IDOK},       {"cancel", IDCANCEL},    
                                    {"retry", IDRETRY}, {"ignore", IDIGNORE},     {"yes", IDYES},
                                    {"no", IDNO},       {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
 
+// The keys a step names; others by their virtual-key code.
+struct KeyWord {
+    const char* word;
+    UINT vk;
+};
+constexpr KeyWord kKeys[] = {{"left", VK_LEFT},   {"right", VK_RIGHT}, {"up", VK_UP},         {"down", VK_DOWN},
+                             {"home", VK_HOME},   {"end", VK_END},     {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},
+                             {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},   {"space", VK_SPACE},
+                             {"back", VK_BACK},   {"delete", VK_DELETE}, {"add", 0x6B},      {"subtract", 0x6D}};
+
 const char* AnswerName(int id) {
     for (const AnswerWord& a : kAnswers)
         if (a.id == id) return a.word;
@@ -243,6 +254,23 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
             return false;
         }
         if (!id(tokens[1]) || !texts(2)) return false;
+    } else if (name == "key") {
+        s.kind = Kind::Key;
+        if (args != 2 || tokens[2].quoted) {
+            error = "key ID NAME (left, right, up, down, add, subtract, return ... or a key code)";
+            return false;
+        }
+        if (!id(tokens[1])) return false;
+        for (const KeyWord& k : kKeys)
+            if (tokens[2].utf8 == k.word) s.vk = k.vk;
+        if (!s.vk) {
+            const auto code = Number(tokens[2], 0xFE);
+            if (!code || *code == 0) {
+                error = "\"" + tokens[2].utf8 + "\" is no key (left, right, up, down, add, subtract, return ... or 1 to 254)";
+                return false;
+            }
+            s.vk = UINT(*code);
+        }
     } else if (name == "answer") {
         s.kind = Kind::Answer;
         const AnswerWord* found = nullptr;
@@ -262,7 +290,7 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
         }
         s.file = tokens[1].utf8;
     } else {
-        error = "unknown step \"" + name + "\" (wait, press, check, uncheck, menu, choose, answer, shot)";
+        error = "unknown step \"" + name + "\" (wait, press, check, uncheck, menu, choose, key, answer, shot)";
         return false;
     }
     step = std::move(s);
@@ -634,6 +662,12 @@ private:
             return SetCheck(step, control);
         case Kind::Choose:
             return Choose(step, control);
+        case Kind::Key:
+            // As a user: the control takes the focus, the key goes down and up.
+            if (GetFocus() != control) SetFocus(control);
+            InjectKey(step.vk, true);
+            InjectKey(step.vk, false);
+            return Outcome::Acted;
         default:
             return Outcome::Failed;
         }

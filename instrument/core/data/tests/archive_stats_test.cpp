@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -154,6 +155,40 @@ TEST(ArchiveStats, CachesAreReadUntilARefreshOnTheChangedPath) {
     EXPECT_EQ(t.kind[0].uCount, 1u);
     EXPECT_EQ(t.kind[0].uBytes, 288u);
     EXPECT_EQ(ReadFile(a.Cache("2026_12/2026_12_15")).size(), 108u);
+}
+
+TEST(ArchiveStats, ACacheOlderThanItsFolderIsRebuiltWithTheCachesAboveIt) {
+    Archive a;
+    for (int i = 0; i < 5; ++i)
+        a.Session("2026_12/2026_12_14/1" + std::to_string(i) + "_00_00", 3, 100);
+    a.Session("2026_12/2026_12_15/09_00_00", 0, 200);
+    Totals(Ce(a.ce));
+    // The archive was written two hours ago and its caches one hour ago; a
+    // planted count in the untouched day shows which caches are believed.
+    Bytes planted = ReadFile(a.Cache("2026_12/2026_12_15"));
+    planted[4 + 8 * 0] = 7;
+    WriteFile(a.Cache("2026_12/2026_12_15"), planted);
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& e : fs::recursive_directory_iterator(a.linux))
+        fs::last_write_time(e.path(), now - std::chrono::hours(e.is_directory() ? 2 : 1));
+    fs::last_write_time(a.linux, now - std::chrono::hours(2));
+
+    // 28 sessions copied into the day from outside, past every operation.
+    for (int i = 0; i < 28; ++i)
+        fs::copy(a.linux + "2026_12/2026_12_14/10_00_00", a.linux + "2026_12/2026_12_14/2" + std::to_string(i),
+                 fs::copy_options::recursive);
+
+    int sessions = -1;
+    EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + "2026_12\\2026_12_14\\"), &sessions, 0xFFFFFFFF), 33u * 188u);
+    EXPECT_EQ(sessions, 33);
+    EXPECT_EQ(At32(ReadFile(a.Cache("2026_12/2026_12_14")), 4 + 8 * 3), 33u);
+    // The month's and the root's caches summed the stale day: rebuilt too,
+    // from the day's new cache and the other day's believed one.
+    const tagFolderParam t = Totals(Ce(a.ce));
+    EXPECT_EQ(t.kind[3].uCount, 33u);
+    EXPECT_EQ(t.kind[3].uBytes, 33u * 188u);
+    EXPECT_EQ(t.kind[0].uCount, 7u);
+    EXPECT_EQ(ReadFile(a.Cache("2026_12/2026_12_15")), planted);
 }
 
 TEST(ArchiveStats, RemoveEmptyStaysInsideTheArchive) {

@@ -216,6 +216,17 @@ TEST_F(TableSetupTest, MaskTablesComeFromTheThresholds) {
             CString caption;
             page->m_pCaption->GetText(caption);
             EXPECT_EQ(caption, c.caption);
+            // The caption holds its font's whole line: no letter loses its foot.
+            if (page->m_pFont) {
+                CClientDC dc(page->m_pCaption);
+                CFont* old = dc.SelectObject(page->m_pFont);
+                TEXTMETRIC tm{};
+                ASSERT_TRUE(dc.GetTextMetrics(&tm));
+                dc.SelectObject(old);
+                CRect r;
+                page->m_pCaption->GetClientRect(&r);
+                EXPECT_GE(r.Height(), int(tm.tmHeight));
+            }
             CPMListCtrl& list = *page->m_pList;
             EXPECT_EQ(list.GetColumnCount(), c.columns);
             ASSERT_EQ(list.GetItemCount(), c.count);

@@ -22,9 +22,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,12 @@ struct State {
     bool lost = false;
     HANDLE event = nullptr;
     std::string root;
+    std::string resolvedRoot; // the root with its links followed, at the connection
+    // The folder the last path check found inside the device: the same
+    // spelling leading to the same folder needs no second check.
+    mutable std::string insideDir;
+    mutable dev_t insideDev = 0;
+    mutable ino_t insideIno = 0;
     std::vector<std::u16string> cards;
     DWORD processor = RAPI_PROCESSOR_ARM920;
     std::map<std::uintptr_t, std::unique_ptr<Search>> searches;
@@ -168,15 +176,20 @@ std::string Spelled(const std::string& root, const std::vector<std::u16string>& 
 }
 
 // The Linux path of the given components below the root; "" when one is missing.
-std::string Resolve(const std::string& root, const std::vector<std::u16string>& parts, std::size_t count) {
+// found: the entry's lstat where that one look-up found it (else left zeroed).
+std::string Resolve(const std::string& root, const std::vector<std::u16string>& parts, std::size_t count,
+                    struct stat* found = nullptr) {
     // Most paths are spelled as stored: one look-up of the whole path, which
     // finds what the exact match of every component would.
     const std::string exact = Spelled(root, parts, count);
     struct stat st{};
     if (exact.empty())
         return {};
-    if (::lstat(exact.c_str(), &st) == 0)
+    if (::lstat(exact.c_str(), &st) == 0) {
+        if (found)
+            *found = st;
         return exact;
+    }
     std::string path = root;
     for (std::size_t i = 0; i < count; ++i) {
         if (!q5::rapi::IsDeviceName(parts[i]))
@@ -279,8 +292,9 @@ std::string Resolved(const std::string& path) {
 
 // True when the Linux path, links followed, lies in the device folder: a
 // link that leads out of the device is refused like a ".." past its root.
-bool Inside(const std::string& root, const std::string& path) {
-    const std::string r = Resolved(root);
+// resolvedRoot: the root already resolved (empty: resolve it now).
+bool Inside(const std::string& root, const std::string& path, const std::string& resolvedRoot = {}) {
+    const std::string r = resolvedRoot.empty() ? Resolved(root) : resolvedRoot;
     const std::string p = Resolved(path);
     if (r.empty() || p.empty())
         return false;
@@ -293,6 +307,9 @@ bool Inside(const std::string& root, const std::string& path) {
 struct Target {
     bool root = false;
     std::string dir, full, made;
+    // What `full` leads to (links followed) when fullKnown: a caller needs no second look.
+    bool fullKnown = false;
+    struct stat fullStat{};
 };
 
 // False with the error set when the path cannot name an entry of the device.
@@ -311,21 +328,38 @@ bool Locate(const State& s, LPCWSTR path, Target& t) {
         Fail(ERROR_ACCESS_DENIED);
         return false;
     }
-    t.dir = Resolve(s.root, parts, parts.size() - 1);
-    if (t.dir.empty() || !IsFolder(t.dir)) {
+    struct stat dirStat{};
+    t.dir = Resolve(s.root, parts, parts.size() - 1, &dirStat);
+    // A folder found as spelled is one; a link or a walked path is looked at.
+    if (t.dir.empty() || (!S_ISDIR(dirStat.st_mode) && !IsFolder(t.dir))) {
         Fail(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (!Inside(s.root, t.dir)) {
+    const bool known = S_ISDIR(dirStat.st_mode) && t.dir == s.insideDir && dirStat.st_dev == s.insideDev &&
+                       dirStat.st_ino == s.insideIno;
+    if (!known) {
+        if (!Inside(s.root, t.dir, s.resolvedRoot)) {
+            Fail(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        if (S_ISDIR(dirStat.st_mode)) {
+            s.insideDir = t.dir;
+            s.insideDev = dirStat.st_dev;
+            s.insideIno = dirStat.st_ino;
+        }
+    }
+    t.made = t.dir + "/" + q5::ToUtf8(parts.back());
+    struct stat st{};
+    t.full = Resolve(t.dir, {parts.back()}, 1, &st);
+    if (!t.full.empty() && st.st_mode == 0 && ::lstat(t.full.c_str(), &st) != 0)
+        st = {};
+    if (S_ISLNK(st.st_mode) && !Inside(s.root, t.full, s.resolvedRoot)) {
         Fail(ERROR_ACCESS_DENIED);
         return false;
     }
-    t.made = t.dir + "/" + q5::ToUtf8(parts.back());
-    t.full = Resolve(t.dir, {parts.back()}, 1);
-    struct stat st{};
-    if (!t.full.empty() && ::lstat(t.full.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !Inside(s.root, t.full)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return false;
+    if (st.st_mode != 0 && !S_ISLNK(st.st_mode)) {
+        t.fullKnown = true;
+        t.fullStat = st;
     }
     return true;
 }
@@ -392,6 +426,26 @@ LONG RegFail(DWORD error) {
     return LONG(error);
 }
 
+// What a read of an open file may move: the file, or null with the
+// error set (the link, the handle, an injected failure); count is cut by an
+// injected short read.
+OpenFile* ReadableFile(State& s, HANDLE h, bool hasTarget, DWORD& count) {
+    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    if (!file)
+        return nullptr;
+    if (!hasTarget && count) {
+        Fail(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (Fires(s.readFault, RAPI_FAULT_READ_FAILS)) {
+        Fail(s.readFault.code);
+        return nullptr;
+    }
+    if (Fires(s.readFault, RAPI_FAULT_SHORT_READ))
+        count = std::min(count, s.readFault.code);
+    return file;
+}
+
 } // namespace
 
 extern "C" {
@@ -416,6 +470,9 @@ __attribute__((visibility("default"))) HRESULT CeRapiInitEx(RAPIINIT* init) {
     init->hrRapiInit = S_OK;
     // The device answers only when its file system can be reached.
     s.initialized = IsFolder(s.root);
+    // Every path is checked against the root: it is resolved once.
+    s.resolvedRoot = s.initialized ? Resolved(s.root) : std::string();
+    s.insideDir.clear();
     const bool silent = s.signalFault.kind == RAPI_FAULT_NO_SIGNAL;
     if (s.initialized && !silent)
         ::SetEvent(s.event);
@@ -550,7 +607,8 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
     if (!Locate(s, path, t))
         return INVALID_HANDLE_VALUE;
     struct stat st{};
-    const bool exists = !t.full.empty() && ::stat(t.full.c_str(), &st) == 0;
+    const bool exists =
+        t.fullKnown ? (st = t.fullStat, true) : !t.full.empty() && ::stat(t.full.c_str(), &st) == 0;
     if (t.root || (exists && S_ISDIR(st.st_mode))) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -781,17 +839,9 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     std::lock_guard<std::mutex> g(s.lock);
     if (read)
         *read = 0;
-    OpenFile* file = Linked(s) ? FileOf(s, h) : nullptr;
+    OpenFile* file = ReadableFile(s, h, buffer != nullptr, count);
     if (!file)
         return FALSE;
-    if (!buffer && count)
-        return Refuse(ERROR_INVALID_HANDLE);
-    if (Fires(s.readFault, RAPI_FAULT_READ_FAILS)) {
-        Fail(s.readFault.code);
-        return FALSE;
-    }
-    if (Fires(s.readFault, RAPI_FAULT_SHORT_READ))
-        count = std::min(count, s.readFault.code);
     // One read: a file reads short only at its end, which the next call
     // reports with 0 bytes.
     ssize_t n = 0;
@@ -804,6 +854,66 @@ __attribute__((visibility("default"))) BOOL CeReadFile(HANDLE h, LPVOID buffer, 
     }
     if (read)
         *read = DWORD(n);
+    Succeed();
+    return TRUE;
+}
+
+// CeReadFile whose block goes on into a local file at its position: the
+// device is a folder of this machine, so the bytes move inside the kernel
+// instead of through the caller's buffer and a second call.
+__attribute__((visibility("default"))) BOOL Q5RapiReadFileTo(HANDLE h, int fd, DWORD count, LPDWORD moved) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (moved)
+        *moved = 0;
+    OpenFile* file = ReadableFile(s, h, fd >= 0, count);
+    if (!file)
+        return FALSE;
+    ssize_t n = 0;
+    bool plain = false; // neither kernel copy serves these two files
+    do
+        n = count ? ::copy_file_range(file->fd, nullptr, fd, nullptr, count, 0) : 0;
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+        do
+            n = ::sendfile(fd, file->fd, nullptr, count);
+        while (n < 0 && errno == EINTR);
+        plain = n < 0 && (errno == EINVAL || errno == ENOSYS);
+    }
+    if (plain) {
+        // Read and write, as the caller would.
+        std::vector<char> block(count);
+        do
+            n = ::read(file->fd, block.data(), count);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            Fail(ERROR_READ_FAULT);
+            return FALSE;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, block.data() + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                // The part not written is read again by a later call.
+                ::lseek(file->fd, done - n, SEEK_CUR);
+                if (moved)
+                    *moved = DWORD(done);
+                Fail(w < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+                return FALSE;
+            }
+            done += w;
+        }
+    }
+    if (n < 0) {
+        // The local side's faults are told apart from the device's.
+        Fail(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL
+             : errno == EFBIG || errno == EBADF  ? ERROR_WRITE_FAULT
+                                                 : ERROR_READ_FAULT);
+        return FALSE;
+    }
+    if (moved)
+        *moved = DWORD(n);
     Succeed();
     return TRUE;
 }

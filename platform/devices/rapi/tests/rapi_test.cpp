@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +25,11 @@ namespace {
 void WriteFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The bytes of a file, or "<none>" when it cannot be opened.
@@ -120,6 +129,7 @@ protected:
         Bind(regOpen, "CeRegOpenKeyEx");
         Bind(regQuery, "CeRegQueryValueEx");
         Bind(regClose, "CeRegCloseKey");
+        Bind(readTo, "Q5RapiReadFileTo");
         fault(RAPI_FAULT_NONE, 0, 0);
     }
     void TearDown() override {
@@ -188,6 +198,7 @@ protected:
     PFN_CeRegOpenKeyEx regOpen = nullptr;
     PFN_CeRegQueryValueEx regQuery = nullptr;
     PFN_CeRegCloseKey regClose = nullptr;
+    PFN_Q5RapiReadFileTo readTo = nullptr;
 };
 
 TEST_F(RapiLibrary, SignalsOnlyWhenTheRootCanBeReached) {
@@ -342,6 +353,61 @@ TEST_F(RapiLibrary, InjectedFaults) {
     // Lost stays lost.
     EXPECT_EQ(Open(u"\\f.bin"), INVALID_HANDLE_VALUE);
     close(h);
+}
+
+// The read into a local file moves what CeReadFile reads, at the local
+// file's position, through a file, a pipe (no kernel copy into it) and a
+// descriptor that cannot be written; the injected read faults apply.
+TEST_F(RapiLibrary, ReadsBlocksIntoALocalFile) {
+    std::string bytes(150000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13 + i / 251);
+    WriteFile(m_device + "/SD_Card/f.bin", bytes);
+    ASSERT_TRUE(Connect());
+    const std::string local = m_roots.Root() + "/local.bin";
+    const int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "head", 4), 4);
+    HANDLE h = Open(u"\\SD_Card\\F.bin");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << lastError();
+    DWORD n = 9;
+    std::vector<DWORD> blocks;
+    do {
+        ASSERT_TRUE(readTo(h, fd, 65536, &n)) << lastError();
+        blocks.push_back(n);
+    } while (n != 0);
+    EXPECT_EQ(blocks, (std::vector<DWORD>{65536, 65536, 150000 - 131072, 0}));
+    ::close(fd);
+    EXPECT_EQ(ReadAll(local), "head" + bytes);
+
+    // A pipe takes the block too; injected faults as CeReadFile's.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    close(h);
+    h = Open(u"\\SD_Card\\f.bin");
+    fault(RAPI_FAULT_SHORT_READ, 1, 3);
+    ASSERT_TRUE(readTo(h, pipe[1], 100, &n));
+    EXPECT_EQ(n, 3u);
+    char got[3] = {};
+    ASSERT_EQ(::read(pipe[0], got, 3), 3);
+    EXPECT_EQ(std::string(got, 3), bytes.substr(0, 3));
+    fault(RAPI_FAULT_READ_FAILS, 1, ERROR_READ_FAULT);
+    EXPECT_FALSE(readTo(h, pipe[1], 100, &n));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(lastError(), DWORD(ERROR_READ_FAULT));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+
+    // The local side's failure is told apart from the device's.
+    const int readOnly = ::open(local.c_str(), O_RDONLY);
+    EXPECT_FALSE(readTo(h, readOnly, 100, &n));
+    EXPECT_EQ(lastError(), DWORD(ERROR_WRITE_FAULT));
+    ::close(readOnly);
+    EXPECT_FALSE(readTo(h, -1, 100, &n));
+    EXPECT_EQ(lastError(), DWORD(ERROR_INVALID_HANDLE));
+    close(h);
+    EXPECT_FALSE(readTo(h, 1, 100, &n));
+    EXPECT_EQ(lastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
 TEST(RapiProtocol, PlansOpeningsByCreationMode) {

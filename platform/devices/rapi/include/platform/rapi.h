@@ -98,6 +98,12 @@ using PFN_CeMoveFile = BOOL (*)(LPCWSTR, LPCWSTR);
 using PFN_CeRegOpenKeyEx = LONG (*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
 using PFN_CeRegQueryValueEx = LONG (*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 using PFN_CeRegCloseKey = LONG (*)(HKEY);
+// Beside the interface: CeReadFile whose bytes go on into a local file at its
+// position (a Linux descriptor) inside the kernel, as one call; `moved` is
+// what CeReadFile would have read. The injected read faults apply. A local
+// side that fails gives ERROR_DISK_FULL or ERROR_WRITE_FAULT. A library
+// without it is read through the caller's buffer.
+using PFN_Q5RapiReadFileTo = BOOL (*)(HANDLE, int fd, DWORD count, LPDWORD moved);
 // Tests only: arm a fault (RAPI_FAULT_NONE clears all). `nth` counts the
 // calls from the arming, 1 = the next one.
 using PFN_Q5RapiInjectFault = void (*)(int fault, DWORD nth, DWORD code);
