@@ -13,7 +13,9 @@
 // signal, then PhotoSpecrtSgn) and are evaluated. Then the P.862 test (sound
 // mode 6, full handling): each result posted with state 1 gets the session
 // second at which it arrived and is kept as a short result and a snapshot;
-// the next test is asked for until enough results are kept.
+// the next test is asked for until enough results are kept. For the rest of
+// the recording the multi-tone signal goes out, so that the frequency
+// response window shows the channel.
 #pragma once
 
 #include "Address.h"
@@ -55,6 +57,8 @@ constexpr int kVoiceSnapshots = 3;
 constexpr int kVoiceP862Results = 2;
 // Sound mode of the P.862 test.
 constexpr std::int8_t kSoundModeP862 = 6;
+// The multi-tone signal: 38 tones of 100 .. 3800 Hz.
+constexpr std::int8_t kVoiceMultiToneKind = 5;
 
 // One evaluated snapshot and one kept P.862 result, for the summary.
 struct VoiceSnapshot {
@@ -73,6 +77,7 @@ struct VoiceCounts {
     std::vector<VoiceSnapshot> snapshots;
     std::vector<VoiceP862> results;
     int aborted = 0;     // P.862 tests that ended without a result
+    int multiToneFrom = 0; // the second the multi-tone signal went out at (0: never)
 };
 
 // The wave device of the run: with the stepped clock ALSA cannot be used,
@@ -231,8 +236,12 @@ public:
         m_G.MakeSmallPhotoP862();
         m_G.MakePhotoP862();
         m_Counts.results.push_back(v);
-        if (!Done())
+        if (!Done()) {
             m_G.P862send();
+            return;
+        }
+        m_Counts.multiToneFrom = m_G.m_LiveSec;
+        SendSound(kVoiceMultiToneKind);
     }
 
 private:
