@@ -337,6 +337,18 @@ void CSpectrView::PrepareSignal() {
 void CSpectrView::UpdateSignal() {
     m_Shown[0] = m_Shown[1] = 0;
     m_nPoints = 0;
+    if (Shared().mode != 0 && !m_bSamples && m_pSignal->m_hWnd) {
+        // No samples for this second (none stored, a P.862 second): the
+        // oscillogram of an earlier second does not stay.
+        if (CPaintTwo* painter = m_pSignal->m_pPaintTwo) {
+            m_pPointRows[0] = m_pPointRows[1] = nullptr;
+            painter->SetPoints(true, m_Shown, 0, 0, m_pPointRows);
+            CString empty;
+            painter->SetCursorData(&empty, &empty);
+            painter->Invalidate();
+        }
+        return;
+    }
     if (Shared().mode == 0 || !m_bSamples || m_bChannel > 1 || !m_pSignal->m_hWnd)
         return;
     std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
@@ -688,8 +700,15 @@ int CSpectrView::SetFormPositions() {
     } else {
         // Columns beyond the 512 levels would carry nothing: the painter
         // ends with the band (0 .. 4000 Hz), the frame keeps its width.
-        const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
-        m_pSpectr->SetPositions(0, top, client.Width() - excess, layout.spectrum, excess);
+        m_pSpectr->SetPositions(0, top, client.Width(), layout.spectrum, 0);
+        if (CPaintTwo* painter = m_pSpectr->m_pPaintTwo; painter && painter->m_hWnd) {
+            const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
+            CRect r;
+            painter->GetWindowRect(&r);
+            m_pSpectr->ScreenToClient(&r);
+            if (excess > 0 && r.Width() > excess)
+                painter->MoveWindow(r.left, r.top, r.Width() - excess, r.Height());
+        }
         FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
         m_pSpectr->ShowWindow(SW_SHOW);
     }
