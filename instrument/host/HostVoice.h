@@ -57,8 +57,10 @@ constexpr int kVoiceSnapshots = 3;
 constexpr int kVoiceP862Results = 2;
 // Sound mode of the P.862 test.
 constexpr std::int8_t kSoundModeP862 = 6;
-// The multi-tone signal: 38 tones of 100 .. 3800 Hz.
+// The multi-tone signal: 38 tones of 100 .. 3800 Hz, sent from a few
+// seconds after the last kept P.862 result on.
 constexpr std::int8_t kVoiceMultiToneKind = 5;
+constexpr int kVoiceMultiToneDelay = 3;
 
 // One evaluated snapshot and one kept P.862 result, for the summary.
 struct VoiceSnapshot {
@@ -219,6 +221,14 @@ public:
     // A session second stored: a noted result is kept (the lock is free
     // again), and the next test asked for until enough are kept.
     void OnSecond() {
+        // The multi-tone signal goes out a few seconds after the last kept
+        // result, so that the result's second stays under the P.862 set-up.
+        if (m_iMultiToneAt > 0 && m_G.m_LiveSec >= m_iMultiToneAt) {
+            m_iMultiToneAt = 0;
+            m_Counts.multiToneFrom = m_G.m_LiveSec;
+            SendSound(kVoiceMultiToneKind);
+            return;
+        }
         if (m_iPending < 0)
             return;
         VoiceP862 v;
@@ -240,8 +250,7 @@ public:
             m_G.P862send();
             return;
         }
-        m_Counts.multiToneFrom = m_G.m_LiveSec;
-        SendSound(kVoiceMultiToneKind);
+        m_iMultiToneAt = m_G.m_LiveSec + kVoiceMultiToneDelay;
     }
 
 private:
@@ -264,6 +273,7 @@ private:
     int m_iReceived = 0;
     bool m_bP862 = false;
     int m_iPending = -1; // the second a result arrived at, not yet kept
+    int m_iMultiToneAt = 0; // the second the multi-tone signal is due at (0: not due)
 };
 
 } // namespace q5host

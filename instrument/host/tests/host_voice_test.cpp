@@ -135,7 +135,7 @@ TEST(HostVoice, RecordsSnapshotsAndSpeechQualityResultsThatLoadBack) {
     EXPECT_EQ(kind, q5host::kVoiceSignalKind);
     // After the last result the multi-tone signal went out for the rest of
     // the recording.
-    EXPECT_GT(v.multiToneFrom, v.results.back().second);
+    EXPECT_GE(v.multiToneFrom, v.results.back().second + q5host::kVoiceMultiToneDelay);
     const tagInitSoundStruct* during = gs.GetInitSoundStruct(v.results.back().second);
     const tagInitSoundStruct* after = gs.GetInitSoundStruct(v.multiToneFrom + 1);
     ASSERT_TRUE(during && after);
