@@ -13,7 +13,9 @@
 // signal, then PhotoSpecrtSgn) and are evaluated. Then the P.862 test (sound
 // mode 6, full handling): each result posted with state 1 gets the session
 // second at which it arrived and is kept as a short result and a snapshot;
-// the next test is asked for until enough results are kept.
+// the next test is asked for until enough results are kept. For the rest of
+// the recording the multi-tone signal goes out, so that the frequency
+// response window shows the channel.
 #pragma once
 
 #include "Address.h"
@@ -55,6 +57,10 @@ constexpr int kVoiceSnapshots = 3;
 constexpr int kVoiceP862Results = 2;
 // Sound mode of the P.862 test.
 constexpr std::int8_t kSoundModeP862 = 6;
+// The multi-tone signal: 38 tones of 100 .. 3800 Hz, sent from a few
+// seconds after the last kept P.862 result on.
+constexpr std::int8_t kVoiceMultiToneKind = 5;
+constexpr int kVoiceMultiToneDelay = 3;
 
 // One evaluated snapshot and one kept P.862 result, for the summary.
 struct VoiceSnapshot {
@@ -73,6 +79,7 @@ struct VoiceCounts {
     std::vector<VoiceSnapshot> snapshots;
     std::vector<VoiceP862> results;
     int aborted = 0;     // P.862 tests that ended without a result
+    int multiToneFrom = 0; // the second the multi-tone signal went out at (0: never)
 };
 
 // The wave device of the run: with the stepped clock ALSA cannot be used,
@@ -214,6 +221,14 @@ public:
     // A session second stored: a noted result is kept (the lock is free
     // again), and the next test asked for until enough are kept.
     void OnSecond() {
+        // The multi-tone signal goes out a few seconds after the last kept
+        // result, so that the result's second stays under the P.862 set-up.
+        if (m_iMultiToneAt > 0 && m_G.m_LiveSec >= m_iMultiToneAt) {
+            m_iMultiToneAt = 0;
+            m_Counts.multiToneFrom = m_G.m_LiveSec;
+            SendSound(kVoiceMultiToneKind);
+            return;
+        }
         if (m_iPending < 0)
             return;
         VoiceP862 v;
@@ -231,8 +246,11 @@ public:
         m_G.MakeSmallPhotoP862();
         m_G.MakePhotoP862();
         m_Counts.results.push_back(v);
-        if (!Done())
+        if (!Done()) {
             m_G.P862send();
+            return;
+        }
+        m_iMultiToneAt = m_G.m_LiveSec + kVoiceMultiToneDelay;
     }
 
 private:
@@ -255,6 +273,7 @@ private:
     int m_iReceived = 0;
     bool m_bP862 = false;
     int m_iPending = -1; // the second a result arrived at, not yet kept
+    int m_iMultiToneAt = 0; // the second the multi-tone signal is due at (0: not due)
 };
 
 } // namespace q5host

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
         for (const q5host::VoiceP862& r : result.voice.results)
             std::printf("P.862 result at second %d: LQ %.3f, MOS %.3f, delay range %.1f ms, deviation %.1f ms\n",
                         r.second, double(r.lq), double(r.mos), double(r.delayRange), double(r.delayStd));
+        if (result.voice.multiToneFrom > 0)
+            std::printf("Multi-tone signal from second %d on\n", result.voice.multiToneFrom);
         std::printf("Kept in SpectrSgn.dat and P862.dat of the session folder\n");
         return 0;
     }

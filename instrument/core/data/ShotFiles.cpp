@@ -2,6 +2,7 @@
 
 #include "MemoFile.h"
 
+#include <platform/codepage.h>
 #include <platform/kernel.h>
 
 #include <algorithm>
@@ -204,9 +205,10 @@ char* GetTwoStrings(char* line, CString& first, CString& second, char lineEnd) {
         if (!*next)
             next = nullptr;
     }
+    // The mask files are written in code page 1251.
     CString text;
     for (const char* p = line; *p; ++p)
-        text += TCHAR(BYTE(*p));
+        text += TCHAR(q5::Cp1251ToWide(BYTE(*p)));
     text.Trim();
     const int blank = text.Find(_T(' '));
     if (blank > 0) {

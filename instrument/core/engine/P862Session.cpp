@@ -378,9 +378,8 @@ void CP862Session::AddDegradedSecond(const std::int16_t* samples) {
                 continue;
             }
             if (p != INT_MAX && !CheckEnd(p + 2 * DTMFSymbolSamples() - 2000 + before)) {
-                // Reported only: the second stays in the tank and the next
-                // one completes the cut.
-                m_iWrite += kSecondSamples;
+                // Reported only: the end index stays set and the next second
+                // takes this one's place in the tank and completes the cut.
                 return;
             }
         }

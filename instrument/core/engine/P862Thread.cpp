@@ -129,7 +129,9 @@ void CP862Thread::Score(CP862Work& w) {
     std::vector<BYTE> record(static_cast<size_t>(CPM_pesq::P862BufSize()));
     const int size = CPM_pesq::BuildResult(block, w.markers.cStart, w.markers.cEnd, record.data(),
                                            CPM_pesq::P862BufSize());
-    if (size <= 0) {
+    if (size < 0) // a record too large for the buffer: the scoring just ends
+        return;
+    if (size == 0) {
         w.sink->ToAcquisition(WM_FTDI_P862_SEND, WPARAM(-1), 0);
         return;
     }

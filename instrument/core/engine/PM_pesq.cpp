@@ -350,7 +350,7 @@ int CPM_pesq::BuildResult(const tagP862_DLL_INFO* block, const char* startCode, 
         std::memcpy(r->cEnd, endCode, 4);
     const int size = SetP862ResultOffsets(*r);
     if (size > bufferSize)
-        return 0;
+        return -1;
     CurrentResultSize(r); // rounds the flag length; the offsets already allow for it
     const BYTE* base = reinterpret_cast<const BYTE*>(block);
     if (r->iCountC > 0)

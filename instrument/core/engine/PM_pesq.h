@@ -122,7 +122,7 @@ public:
     // Builds the whole record from a scored block into buffer (bufferSize
     // bytes): the head, the start and end codes, the arrays. Returns the
     // record size; 0 when the engine overran a capacity, wrote a negative
-    // count or a non-finite score, or the record does not fit the buffer.
+    // count or a non-finite score; -1 when the record does not fit the buffer.
     static int BuildResult(const tagP862_DLL_INFO* block, const char* startCode, const char* endCode,
                            BYTE* buffer, int bufferSize);
 

@@ -202,10 +202,13 @@ void CGlobals::GetCanalNumberAndTS(BYTE& channel, WORD& timeSlot, char* signalTy
         GetCanalNumberAndTS(0x7FFFFFFF, channel, timeSlot, signalType);
         return;
     }
-    // The stored voice-channel records come with their store; without it
-    // there is no record to take the second from.
+    // The set-up at the second of the chosen voice-channel record (second 0
+    // when that record does not exist); without the store, none.
     channel = 0;
     timeSlot = 0;
+    if (!m_pSpectrSgn)
+        return;
+    GetCanalNumberAndTS(m_pSpectrSgn->GetTimeSec(m_SelRecord), channel, timeSlot, signalType);
 }
 
 int CGlobals::GetSignalType(int record) {

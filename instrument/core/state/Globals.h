@@ -300,6 +300,9 @@ public:
     // result.
     void MakePhotoP862();
     void MakeSmallPhotoP862();
+    // 0 when the P.862 snapshot command applies (recording, a valid result
+    // header, a result not yet kept), else 1.
+    int HidePhotoP862();
     void ClearP862Buf();
     void BatteryMessage1(DWORD number, BYTE kind, int value);
     void BatteryMessageAll(DWORD number, BYTE kind, int value);
@@ -322,6 +325,9 @@ public:
     tagTwoCanalColors m_Colors{};
     COLORREF m_BackColors[2]{};
     std::int32_t m_LineWidth = 1;
+    // The drawing switch that F4 toggles in the spectrum windows: 1 delta
+    // drawing of the curves, 0 polygon drawing. Shared by all windows.
+    std::uint8_t m_DrawSwitch = 0;
     COLORREF m_PaletteA[9]{};
     COLORREF m_PaletteB[9]{};
     COLORREF m_PaletteC[5]{};
@@ -437,7 +443,7 @@ public:
 
 private:
 #ifndef Q5_DESKTOP
-    void P862RefNameToResult();
+    void P862RefNameToResult(int memCode);
 #endif
     // Terms of the gates and queries (see the data model).
     bool OwnerLive() const {

@@ -171,8 +171,9 @@ bool CGlobals::RecordTimeChosen(int count) {
 void CGlobals::GetSMDDateTimeText(CString& out) {
     GetDateTimeForStatic(out);
     const int count = m_pSpectrSgn ? m_pSpectrSgn->GetRecordsCount() : 0;
-    if (!RecordTimeChosen(count) || m_SelRecord >= count)
+    if (!RecordTimeChosen(count))
         return;
+    // A record that does not exist gives the zero time, as in the cable windows.
     const SYSTEMTIME st = m_pSpectrSgn->GetSysTime(m_SelRecord);
     CL::PMDateTimeFormat(&st, out, 2);
 }
@@ -212,13 +213,13 @@ void CGlobals::PhotoSpecrtASgn() {
 // The chosen reference's name (entry byte 19 of the live two-channel set-up
 // of the list), at most 11 characters of the system's code page, into bytes
 // 32 onward of the result; no terminator, the other bytes kept.
-void CGlobals::P862RefNameToResult() {
+void CGlobals::P862RefNameToResult(int memCode) {
     CPM_pesq::ReadP862File(m_P862Files);
     const int i = reinterpret_cast<const BYTE*>(&m_pSource->m_TwoCanalData)[19];
     const CString name = i < m_P862Files.GetSize() ? m_P862Files[i] : CString();
     const std::string bytes = q5::ToCp1251(std::u16string_view(name.GetString(), std::size_t(name.GetLength())));
     char* buffer = new (std::nothrow) char[kRefBytes];
-    CL::_CHECK_MEM(buffer, 35012);
+    CL::_CHECK_MEM(buffer, memCode);
     const std::size_t n = std::min<std::size_t>(bytes.size(), kRefBytes - 1);
     std::memcpy(buffer, bytes.data(), n);
     std::memcpy(static_cast<BYTE*>(m_pP862Result) + kRefAt, buffer, n);
@@ -237,7 +238,7 @@ void CGlobals::MakePhotoP862() {
         head->st = t;
         head->usCanals = m_pHostState ? std::uint16_t(*reinterpret_cast<const BYTE*>(m_pHostState)) : 0;
     }
-    P862RefNameToResult();
+    P862RefNameToResult(35012);
     if (m_pSpectrSgn) {
         m_pSpectrSgn->SaveSpectrSignal0();
         m_pSpectrSgn->SaveSmallP862RecordNumber();
@@ -248,9 +249,16 @@ void CGlobals::MakePhotoP862() {
 void CGlobals::MakeSmallPhotoP862() {
     if (!m_pP862Result || !CPM_pesq::CheckP862ResultHeader(static_cast<const tagP862_RESULT*>(m_pP862Result)))
         return;
-    P862RefNameToResult();
+    P862RefNameToResult(35013);
     if (m_pSpectrSgn)
         m_pSpectrSgn->SaveSmallP862(static_cast<const BYTE*>(m_pP862Result));
+}
+
+int CGlobals::HidePhotoP862() {
+    if (m_Recording != 2 || !m_pP862Result ||
+        !CPM_pesq::CheckP862ResultHeader(static_cast<const tagP862_RESULT*>(m_pP862Result)))
+        return 1;
+    return At<std::int32_t>(m_pP862Result, 28) != m_P862PhotoSec ? 0 : 1;
 }
 
 void CGlobals::ClearP862Buf() {

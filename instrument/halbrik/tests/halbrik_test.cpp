@@ -199,7 +199,15 @@ TEST_F(HalbrikTest, IdenticalSignalsScoreNearTheTopWithFullAreas) {
   }
   EXPECT_GT(valued, 100);
   const float* hist = b.Area<float>(b.Layout().hist);
-  const float* axis = b.Area<float>(b.Layout().histAxis);
+  // The axis is read where the header's placeholder at byte 96 points, which
+  // must be the place the area order gives (not the layout the engine used).
+  std::uint32_t axisAt = 0;
+  std::memcpy(&axisAt, reinterpret_cast<const std::uint8_t*>(r) + 96, 4);
+  const auto caps = [&](std::int32_t n) { return 4u * std::uint32_t(n); };
+  EXPECT_EQ(axisAt, 208u + 80u + caps(r->iCapHist) + caps(r->iCapFreq) + ((std::uint32_t(r->iCapMarks) + 3u) & ~3u) +
+                        2 * caps(r->iCapFrame) + 2 * caps(r->iCapRefLevel) + 2 * caps(r->iCapDegLevel) +
+                        caps(r->iCapFreq));
+  const float* axis = b.Area<float>(axisAt);
   EXPECT_NEAR(hist[125], 100.0f, 0.01f);
   EXPECT_FLOAT_EQ((axis[250] - axis[0]) / 250.0f, 0.5f);
   EXPECT_FLOAT_EQ(axis[125], 0.0f);

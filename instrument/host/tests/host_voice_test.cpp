@@ -123,6 +123,24 @@ TEST(HostVoice, RecordsSnapshotsAndSpeechQualityResultsThatLoadBack) {
     EXPECT_EQ(store.GetRecordsCount(), q5host::kVoiceSnapshots + results);
     EXPECT_EQ(store.GetRecords862Count(), results);
     EXPECT_TRUE(gs.SinMicDynIsPossible());
+    // The channel of a stored record is the one set up at its second: the
+    // windows' header reads " КИ1 ".
+    gs.m_SelRecord = 0;
+    BYTE channel = 9;
+    WORD slot = 9;
+    char kind = 0;
+    gs.GetCanalNumberAndTS(channel, slot, &kind);
+    EXPECT_EQ(channel, 0);
+    EXPECT_EQ(slot, q5host::kVoiceTimeSlot);
+    EXPECT_EQ(kind, q5host::kVoiceSignalKind);
+    // After the last result the multi-tone signal went out for the rest of
+    // the recording.
+    EXPECT_GE(v.multiToneFrom, v.results.back().second + q5host::kVoiceMultiToneDelay);
+    const tagInitSoundStruct* during = gs.GetInitSoundStruct(v.results.back().second);
+    const tagInitSoundStruct* after = gs.GetInitSoundStruct(v.multiToneFrom + 1);
+    ASSERT_TRUE(during && after);
+    EXPECT_EQ(during->cSignal, q5host::kSoundModeP862);
+    EXPECT_EQ(after->cSignal, q5host::kVoiceMultiToneKind);
     sessions.Unload();
     EXPECT_FALSE(gs.SinMicDynIsPossible());
     EXPECT_EQ(store.GetRecords862Count(), 0);

@@ -115,7 +115,9 @@ void CViewDir::Wait(DWORD ms) {
 }
 
 int CViewDir::Message(LPCTSTR text, UINT type, bool withCaption) {
-    return MyMessageBox(m_MessageBox, text, withCaption ? nullptr : u"", type, ::GetSysColor(COLOR_BTNFACE));
+    // The box is filled with the button face: its text takes the button text
+    // colour, so that it can be read.
+    return MyMessageBox(m_MessageBox, text, withCaption ? nullptr : u"", type, ::GetSysColor(COLOR_BTNTEXT));
 }
 
 int CViewDir::StandardMessage(LPCTSTR text, UINT type) {

@@ -199,7 +199,7 @@ TEST_F(AnalogSetupTest, WhatShowsAndWhatMayBeChangedByKindStateAndExtendedBounds
         SCOPED_TRACE(testing::Message() << "kind " << r.kind << (r.stored ? " stored" : "")
                                         << (r.recording ? " recording" : "") << (r.extended ? " extended" : ""));
         if (r.extended) {
-            WriteDefault("ExtBound = yes\r\n");
+            WriteDefault("ExtBound=yes\r\n");
         } else {
             RemoveDefault();
         }
@@ -259,6 +259,22 @@ TEST_F(AnalogSetupTest, WhatShowsAndWhatMayBeChangedByKindStateAndExtendedBounds
     EXPECT_FALSE(d.FieldShown(S::kAttenMax));
     EXPECT_FALSE(d.GetData());
     EXPECT_EQ(d.EditedSetup().bNorms, 0);
+}
+
+// "ExtBound" is the value after "=" as written: a blank before the letter
+// makes it some other value, not "Y".
+TEST_F(AnalogSetupTest, ExtendedBoundsTakeTheValueAsWrittenAfterTheEqualsSign) {
+    const std::pair<const char*, bool> cases[] = {
+        {"ExtBound=Y\r\n", true},        {"ExtBound=yes\r\n", true},   {"ExtBound = Y\r\n", false},
+        {"ExtBound=  Y\r\n", false},     {"ExtBound=N\r\n", false},    {"\tExtBound\t=Y", true},
+        {"ExtBound\r\n=Y\r\n", false}, {"NoExtBound=Y\r\n", false},
+    };
+    for (const auto& [text, extended] : cases) {
+        WriteDefault(text);
+        Live(8);
+        TestSetup& d = Open();
+        EXPECT_EQ(d.ExtendedBounds(), extended) << text;
+    }
 }
 
 TEST(AnalogSetupRules, GainTextsCodesAndTheEntryOfAStoredCode) {
@@ -370,7 +386,7 @@ TEST_F(AnalogSetupTest, NormsOnlyInLiveA_NUpdateTheRecordWithoutGeneratorProcess
 
 TEST_F(AnalogSetupTest, ARangeChangeRunsTheGeneratorProcessingAndSetsTheAdcRate) {
     ASSERT_TRUE(g->m_pFFT && g->m_pFFT->IsLoadedFFT());
-    WriteDefault("ExtBound = Y\r\n");
+    WriteDefault("ExtBound=Y\r\n");
     Live(6);
     OpenLink();
     TestSetup& d = Open();
@@ -387,7 +403,7 @@ TEST_F(AnalogSetupTest, ARangeChangeRunsTheGeneratorProcessingAndSetsTheAdcRate)
 
 TEST_F(AnalogSetupTest, AnADGeneratorFrequencyAtOrAboveFourTenthsOfTheSamplingIsLowered) {
     ASSERT_TRUE(g->m_pFFT && g->m_pFFT->IsLoadedFFT());
-    WriteDefault("ExtBound = Y\r\n");
+    WriteDefault("ExtBound=Y\r\n");
     live = Setup(8);
     live.iRange = 0;
     Live(8, true);
@@ -581,7 +597,7 @@ TEST_F(AnalogSetupTest, ClosingWithTheMaskEditorOpenClosesItAtOnceWithoutWaiting
 }
 
 TEST_F(AnalogSetupTest, EveryShownFieldLiesInsideTheDialogBesideItsLabelInBothOrientations) {
-    WriteDefault("ExtBound = Y\r\n");
+    WriteDefault("ExtBound=Y\r\n");
     RegisterHostBitmaps();
     for (const auto& [width, height] : {std::pair{640, 480}, {480, 640}}) {
         q5::SetScreenSize(width, height);
@@ -625,7 +641,7 @@ namespace {
 // Every label that shows is as wide as its text in its own font, and no
 // field covers it: kinds 6 to 10 with the norms on and the extended bounds.
 TEST_F(AnalogSetupTest, EveryLabelShownFitsItsTextAndNoFieldCoversIt) {
-    WriteDefault("ExtBound = yes\r\n");
+    WriteDefault("ExtBound=yes\r\n");
     const UINT labels[] = {S::IDC_TITLE, S::IDC_RANGE_LABEL, S::IDC_UPPER, S::IDC_LOWER, S::IDC_LEVEL,
                            S::IDC_VELOCITY, S::IDC_FREQ, S::IDC_ATTEN, S::IDC_PROT, S::IDC_AD_FREQ,
                            S::IDC_AF_LEVEL, S::IDC_AD_LEVEL};

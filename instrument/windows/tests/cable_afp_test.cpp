@@ -62,7 +62,7 @@ TEST(CableAfpViews, StepFollowsTheRateCode) {
     EXPECT_EQ(Utf8(CableAfpRow(0, step, -1.5f)), "   40     -1.500");
     EXPECT_EQ(Utf8(CableAfpRow(CABLE_AFP_POINTS - 1, step, 12.25f)), " 4080     12.250");
     EXPECT_EQ(Utf8(CableAfpRow(2, CableAfpStepOfRate(4, step), 0.0f)), "   60      0.000");
-    EXPECT_STREQ(CableAfpTableHeader(), "  кГц     АЧХ,дБ");
+    EXPECT_EQ(Utf8(CString(CableAfpTableHeader())), "  кГц     АЧХ,дБ") << "the table shows 1251 text";
 }
 
 TEST(CableAfpViews, ResultUsabilityAndValueText) {
@@ -267,7 +267,9 @@ TEST_F(CableAfpWindow, StoredResponseFillsTableCurveAndTexts) {
     ASSERT_EQ(win.PointsShown(), CABLE_AFP_POINTS);
     CTableList& rows = *win.Rows();
     ASSERT_EQ(rows.GetCount(), CABLE_AFP_POINTS + 1);
-    EXPECT_STREQ(rows.GetText(0), "  кГц     АЧХ,дБ");
+    CString header;
+    rows.GetText(0, header);
+    EXPECT_EQ(Utf8(header), "  кГц     АЧХ,дБ");
     EXPECT_EQ(std::string(rows.GetText(1)).substr(0, 7), "   40  ");
     EXPECT_EQ(std::string(rows.GetText(CABLE_AFP_POINTS)).substr(0, 7), " 4080  ");
     EXPECT_EQ(win.ValueText(), CableAfpValueText(live));

@@ -13,11 +13,14 @@
 #include "HorzGraphVert.h"
 #include "ObjectStore.h"
 #include "QentisFixture.h"
+#include "PaintKinds.h"
 #include "SpectrC.h"
+#include "TableWindow.h"
 #include "VoiceStore.h"
 
 #include <platform/paths.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -484,4 +487,99 @@ TEST_F(VoiceWindows, ASelectedIndexOutOfRangeIsTakenBackToTheFirst) {
     EXPECT_EQ(g->m_SelRecord, 0);
     EXPECT_EQ(w.RecordCombo().GetCurSel(), 0);
     EXPECT_FALSE(w.RecordCombo().IsWindowEnabled()) << "one stored record";
+}
+
+// The tables show their code page 1251 headers as the user reads them, and
+// take the colour set chosen in the general settings: rows in their port's
+// colour, the set's background and the highlight derived from it.
+TEST_F(VoiceWindows, TableHeadersAndColoursOfTheChosenSet) {
+    Store({MultiTone(true)});
+    struct Set {
+        BYTE dark;
+        COLORREF a, back, highlight;
+    } sets[] = {
+        {1, RGB(255, 255, 0), RGB(0, 0, 64), RGB(64, 64, 128)},       // components + 64
+        {0, RGB(255, 128, 0), RGB(255, 255, 255), RGB(191, 191, 191)}, // components - 64
+    };
+    for (const Set& set : sets) {
+        SCOPED_TRACE(int(set.dark));
+        reg.bDarkGraphs = set.dark;
+        CAFP& w = OpenAfp();
+        CString header;
+        w.Rows()->GetText(0, header);
+        EXPECT_EQ(Utf8(header), "  Гц     АЧХ,дБ     С/Ш,дБ   ");
+        EXPECT_EQ(w.Rows()->GetColor(1), set.a) << "port A's row";
+        CTableWindow* table = w.Graph()->m_twRep;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->m_clrBk, set.back);
+        EXPECT_EQ(table->m_clrHighlight, set.highlight);
+        EXPECT_FALSE(table->m_bHighlight) << "no highlighted row";
+        CloseAfp();
+        CSpectrView& v = OpenSpectr();
+        v.Rows()->GetText(0, header);
+        EXPECT_EQ(Utf8(header), "   Гц   Спектр,дБм0");
+        EXPECT_EQ(v.SpectrumGraph()->m_twRep->m_clrHighlight, set.highlight);
+        v.DestroyWindow();
+        spectr.reset();
+    }
+}
+
+// F4 toggles the one drawing switch of the central state, which every
+// spectrum window shares, at most once in 150 ms.
+TEST_F(VoiceWindows, F4TogglesTheSharedDrawingSwitch) {
+    Store({MultiTone(true)});
+    g->m_DrawSwitch = 0;
+    CSpectrView& w = OpenSpectr();
+    clock.Advance(1000);
+    Key(w, VK_F4);
+    EXPECT_EQ(g->m_DrawSwitch, 1);
+    CString text;
+    w.GetDlgItem(CSpectrView::IDC_DATETIME)->GetWindowText(text);
+    EXPECT_EQ(Utf8(text), "dlt");
+    Key(w, VK_F4);
+    EXPECT_EQ(g->m_DrawSwitch, 1) << "within 150 ms";
+    clock.Advance(200);
+    Key(w, VK_F4);
+    EXPECT_EQ(g->m_DrawSwitch, 0);
+    w.GetDlgItem(CSpectrView::IDC_DATETIME)->GetWindowText(text);
+    EXPECT_EQ(Utf8(text), "plg");
+}
+
+// A second without a recognised signal lists no levels; the spectrum's X
+// axis ends with the band at 4000 Hz, also on a screen wider than the band.
+TEST_F(VoiceWindows, NoLevelsWithoutASignalAndTheAxisEndsWithTheBand) {
+    Store({MultiTone(true)});
+    CSpectrView& w = OpenSpectr();
+    ASSERT_GE(w.ResultKind(), 0);
+    ASSERT_GT(w.Rows()->GetCount(), 100);
+    // 1 pixel a column, 64 pixels for 500 Hz: 4500 Hz would lie at 576.
+    CPaintTwo* painter = w.SpectrumGraph()->m_pPaintTwo;
+    CRect client;
+    painter->GetClientRect(&client);
+    EXPECT_LT(client.Width() - 24, 576);
+    EXPECT_GE(client.Width() - 24, 512);
+    // A record that is not there: no samples, no signal.
+    g->m_SelRecord = 5;
+    w.HandlingData();
+    ASSERT_EQ(w.ResultKind(), -1);
+    EXPECT_EQ(w.Rows()->GetCount(), 1) << "the header only, no -1000000000 rows";
+    EXPECT_TRUE(std::all_of(w.Bars().begin(), w.Bars().end(), [](UINT b) { return b == 0; }));
+}
+
+// A chosen record past the records gives the zero time, not the clock.
+TEST_F(VoiceWindows, RecordTimeOfAMissingRecordIsTheZeroTime) {
+    Store({MultiTone(true)});
+    g->m_SelRecord = 0;
+    CString first;
+    g->GetSMDDateTimeText(first);
+    const SYSTEMTIME st = store->GetSysTime(0);
+    CString want;
+    CL::PMDateTimeFormat(&st, want, 2);
+    EXPECT_EQ(first, want);
+    g->m_SelRecord = 3;
+    CString past;
+    g->GetSMDDateTimeText(past);
+    const SYSTEMTIME zero{};
+    CL::PMDateTimeFormat(&zero, want, 2);
+    EXPECT_EQ(past, want);
 }

@@ -42,7 +42,8 @@ SharedState& Shared() {
     return s;
 }
 
-constexpr const char* kTableHeader = "  Гц     АЧХ,дБ     С/Ш,дБ   ";
+// The table stores code page 1251 bytes: "  Гц     АЧХ,дБ     С/Ш,дБ   ".
+constexpr const char* kTableHeader = "  \xC3\xF6     \xC0\xD7\xD5,\xE4\xC1     \xD1/\xD8,\xE4\xC1   ";
 
 } // namespace
 
@@ -406,6 +407,18 @@ LRESULT CAFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         SetMaskPoints();
         SetDateTime();
         break;
+#ifdef Q5_DESKTOP
+    case WM_MEASWND_RELAYOUT:
+        if (SetFormPositions()) {
+            SetBtnStopFrame();
+            EnableBtnPhoto();
+            if (m_pGlobals->m_Mode == 4) {
+                HandlingData();
+                SetMaskPoints();
+            }
+        }
+        break;
+#endif
     case WM_GRAPH_NOTIFY:
         if (w == IDC_GRAPH) {
             if (l == 20) {
@@ -472,6 +485,7 @@ int CAFP::SetFormPositions() {
     const int width = ::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64;
     m_pGraph->SetPositions(0, m_nToolbarHeight + 2, std::min(width, int(client.Width())),
                            client.Height() - m_nToolbarHeight - 6);
+    FitValueText(*m_pGraph, m_pGlobals->m_pFontValue);
     if (client.Height() >= client.Width())
         SetUpRowCntrlPos();
     CenterControlsX();
@@ -527,7 +541,9 @@ void CAFP::SetAxisToPicture() {
     m_pGraph->SetVertSliderRangeAndPos(1, 1);
 }
 
-void CAFP::SetColorsAndLW() { ApplyColours({m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2}, m_pRows); }
+void CAFP::SetColorsAndLW() {
+    ApplyColours({m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2}, m_pRows, m_pGraph->m_twRep);
+}
 
 void CAFP::PaintPictures() {
     for (CWnd* w : {static_cast<CWnd*>(m_pGraph->m_pPaintTwo), static_cast<CWnd*>(m_pGraph->m_pPaintTwo2),

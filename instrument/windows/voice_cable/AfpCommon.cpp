@@ -4,9 +4,11 @@
 #include "Globals.h"
 #include "HorzGraph.h"
 #include "HorzGraphVert.h"
+#include "ObjectStore.h"
 #include "PaintKinds.h"
 #include "SortStringArray.h"
 #include "StopFrame.h"
+#include "TableWindow.h"
 
 #include <algorithm>
 
@@ -97,6 +99,33 @@ void ShowAnalogDateTime(CGlobals& g, CStatic& text) {
     g.GetAnalogDateTimeText(value);
     if (text.m_hWnd)
         text.SetWindowText(value);
+}
+
+namespace {
+bool DarkSet(const CGlobals& g) { return g.m_pGeneralReg && g.m_pGeneralReg->bDarkGraphs; }
+} // namespace
+
+void ApplySetColours(CGlobals& g, CPaintBase* painter, UINT lineWidth) {
+    if (!painter)
+        return;
+    DWORD back[2] = {g.m_BackColors[0], g.m_BackColors[1]};
+    painter->SetColorsAndLW(back, &g.m_Colors, lineWidth);
+    painter->SetDarkLightColors(DarkSet(g) ? 1 : 0);
+    painter->SetGrid(1, 1);
+}
+
+void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table) {
+    const bool dark = DarkSet(g);
+    // The channel colours in their order: A dark, B dark, A light, B light.
+    const COLORREF a = dark ? g.m_Colors.crA1 : g.m_Colors.crB1;
+    const COLORREF b = dark ? g.m_Colors.crA2 : g.m_Colors.crB2;
+    if (rows)
+        rows->Set3Colors(a, b, a);
+    if (table) {
+        const COLORREF back = g.m_BackColors[dark ? 0 : 1];
+        table->SetBgColor(back);
+        table->SetHighlight(false, nullptr, CDataD::HIGHLIGHT_COLOR(back, dark ? 1 : 0), 0, 0);
+    }
 }
 
 bool tagGraphKeep::Restore(CWnd& window, CHorzGraphVert& graph) const {

@@ -19,7 +19,10 @@ class CStatic;
 class CGlobals;
 class CHorzGraph;
 class CHorzGraphVert;
+class CPaintBase;
 class CPaintTwo;
+class CTableList;
+class CTableWindow;
 
 // End, Home, Left and Right move the graph (the arrows through their repeat
 // guards); Enter, Up and Down are taken as well. True when the key is taken.
@@ -58,5 +61,13 @@ struct tagGraphKeep {
     bool Restore(CWnd& window, CHorzGraphVert& graph) const;
     void Keep(CWnd& window, const CHorzGraphVert& graph);
 };
+// The colour set chosen in the general settings (dark or light graphs):
+// a painter takes the background, grid and curve colours of the set and the
+// line width, and draws its grid (the general settings have no switch for
+// it); a table's rows take their port's colour of the set (the row's colour
+// class is its channel), the table the set's background and, as highlight,
+// the colour derived from that background (no row highlighted).
+void ApplySetColours(CGlobals& g, CPaintBase* painter, UINT lineWidth);
+void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);

@@ -200,8 +200,7 @@ bool CAnalogSetup::ReadExtendedBounds() const {
     const CString none;
     CString value;
     CL::ReadFileString("ExtBound", &ini, &none, value, true);
-    // The value starts after the equals sign; blanks before it are layout.
-    value.TrimLeft(u" \t");
+    // The value is taken as written after "=": a blank before it is part of it.
     return !value.IsEmpty() && (value[0] == u'Y' || value[0] == u'y');
 }
 

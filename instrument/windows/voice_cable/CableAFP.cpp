@@ -352,6 +352,15 @@ LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
             SetDateTime();
         }
         break;
+#ifdef Q5_DESKTOP
+    case WM_MEASWND_RELAYOUT:
+        if (SetFormPositions()) {
+            SetBtnStopFrame();
+            SetAxisToPictureP();
+            HandlingData(false);
+        }
+        break;
+#endif
     case WM_GRAPH_NOTIFY:
         if (w == IDC_GRAPH) {
             if (l == 20) {
@@ -377,6 +386,19 @@ BOOL CA_AFP::OnCommand(WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
     if (id == IDOK)
         return TRUE;
+    if (id == ID_MASK_BUTTON) {
+        OnBtnGauge();
+        return TRUE;
+    }
+    if (id == ID_MASK_CHECK) {
+        // The mask check state follows the graph's check box.
+        const bool checked = m_pGraph->m_pCkGauge && m_pGraph->m_pCkGauge->m_hWnd &&
+                             m_pGraph->m_pCkGauge->GetCheck() == BST_CHECKED;
+        Shared().maskCheck = checked ? 1 : 0;
+        m_pGraph->SetGaugeChecked(Shared().maskCheck);
+        OnCkGauge();
+        return TRUE;
+    }
     if (id == ID_HELP_BUTTON) {
         OnHelpMF();
         return TRUE;
@@ -462,14 +484,8 @@ void CA_AFP::SetAxisToPictureP() {
 }
 
 void CA_AFP::SetColorsAndLW() {
-    CGlobals& g = *m_pGlobals;
-    DWORD back[2] = {g.m_BackColors[0], g.m_BackColors[1]};
-    if (CPaintTwo* p = m_pGraph->m_pPaintTwo) {
-        p->SetColorsAndLW(back, &g.m_Colors, UINT(g.m_LineWidth));
-        p->SetGrid(1, 1);
-    }
-    if (m_pRows)
-        m_pRows->Set3Colors(g.m_Colors.crA1, g.m_Colors.crB1, g.m_Colors.crA2);
+    ApplySetColours(*m_pGlobals, m_pGraph->m_pPaintTwo, UINT(m_pGlobals->m_LineWidth));
+    ApplyTableColours(*m_pGlobals, m_pRows, m_pGraph->m_twRep);
 }
 
 void CA_AFP::PaintPictures() {

@@ -25,9 +25,11 @@ public:
 #ifdef Q5_DESKTOP
     static constexpr UINT IDC_RECORDS = 1535;
     static constexpr UINT ID_SETUP = 32783;
+    static constexpr UINT ID_MASK_CHECK = 1792, ID_MASK_BUTTON = 1793;
 #else
     static constexpr UINT IDC_RECORDS = 1543;
     static constexpr UINT ID_SETUP = 32786;
+    static constexpr UINT ID_MASK_CHECK = 1652, ID_MASK_BUTTON = 1660;
 #endif
     static constexpr UINT ID_OWN = 264;
     static constexpr int kWindowNumber = 17;

@@ -32,7 +32,8 @@ CString CableAfpValueText(const tagAnalogResults& r) {
 
 CString CableAfpNoResultText() { return CString(_T(" :")); }
 
-const char* CableAfpTableHeader() { return "  кГц     АЧХ,дБ"; }
+// The table stores code page 1251 bytes: "  кГц     АЧХ,дБ".
+const char* CableAfpTableHeader() { return "  \xEA\xC3\xF6     \xC0\xD7\xD5,\xE4\xC1"; }
 
 CString CableAfpRow(int i, float step, float value) {
     CString row;

@@ -520,7 +520,9 @@ BOOL CSpAView::PreTranslateMessage(MSG* msg) {
         if (key == VK_F4) {
             if (!s.f4.Accept(now))
                 return TRUE;
-            s.delta = !s.delta;
+            // The shared drawing switch of the central state.
+            m_pGlobals->m_DrawSwitch = m_pGlobals->m_DrawSwitch ? 0 : 1;
+            s.delta = m_pGlobals->m_DrawSwitch != 0;
             if (m_DateTime.m_hWnd)
                 m_DateTime.SetWindowText(s.delta ? _T("dlt") : _T("plg"));
         }
@@ -614,14 +616,8 @@ void CSpAView::OnFileOrientation() {
 }
 
 void CSpAView::SetColorsAndLW() {
-    CGlobals& g = *m_pGlobals;
-    DWORD back[2] = {g.m_BackColors[0], g.m_BackColors[1]};
-    if (CPaintTwo* p = m_pGraph->m_pPaintTwo) {
-        p->SetColorsAndLW(back, &g.m_Colors, UINT(m_nLineWidth));
-        p->SetGrid(1, 1);
-    }
-    if (m_pRows)
-        m_pRows->Set3Colors(g.m_Colors.crA1, g.m_Colors.crB1, g.m_Colors.crA2);
+    ApplySetColours(*m_pGlobals, m_pGraph->m_pPaintTwo, UINT(m_nLineWidth));
+    ApplyTableColours(*m_pGlobals, m_pRows, m_pGraph->m_twRep);
 }
 
 void CSpAView::PaintPictures() {

@@ -41,7 +41,8 @@ SharedState& Shared() {
 const TCHAR* const kModes[3] = {_T("Спектр"), _T("Сп.,Осц."), _T("Осцилл.")};
 const TCHAR* const kScale[13] = {_T("-110"), _T("-100"), _T(" -90"), _T(" -80"), _T(" -70"), _T(" -60"), _T(" -50"),
                                  _T(" -40"), _T(" -30"), _T(" -20"), _T(" -10"), _T(" 0 "), _T("  10")};
-constexpr const char* kTableHeader = "   Гц   Спектр,дБм0";
+// The table stores code page 1251 bytes: "   Гц   Спектр,дБм0".
+constexpr const char* kTableHeader = "   \xC3\xF6   \xD1\xEF\xE5\xEA\xF2\xF0,\xE4\xC1\xEC" "0";
 constexpr int kBand = 4;
 constexpr double kNoLevel = -1000000000.0;
 
@@ -70,8 +71,10 @@ CSpectrView::CSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbar
 }
 
 CSpectrView::~CSpectrView() {
+#ifndef Q5_DESKTOP
     if (m_pGlobals && (m_pGlobals->m_Mode & 1))
         m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+#endif
     hg::DeleteChild(m_pSpectr);
     hg::DeleteChild(m_pSignal);
     delete m_pRows;
@@ -93,9 +96,17 @@ BOOL CSpectrView::OnInitDialog() {
     CBDialog::OnInitDialog();
     SetWindowText(_T("Каналы ТЧ"));
     CGlobals& g = *m_pGlobals;
+    SharedState& s = Shared();
+#ifdef Q5_DESKTOP
+    // A window of the commander: sizable and maximisable, not minimisable,
+    // where it was left.
+    ModifyStyle(WS_MINIMIZEBOX, WS_THICKFRAME | WS_MAXIMIZEBOX);
+    if (!s.rect.IsRectEmpty())
+        MoveWindow(&s.rect);
+#else
     if (g.m_Mode & 1)
         g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
-    SharedState& s = Shared();
+#endif
     CRect now;
     GetWindowRect(&now);
     const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
@@ -227,6 +238,28 @@ void CSpectrView::UpdateSpectr() {
         m_pRows->AddTableText(kTableHeader, 0);
     if (!m_pSpectr->m_hWnd || m_bChannel > 1)
         return;
+    CPaintTwo* painter = m_pSpectr->m_pPaintTwo;
+    if (m_sKind < 0) {
+        // No recognised signal (no samples, a P.862 second): no levels to
+        // list and no bars; the table keeps its header only.
+        if (m_pRows->GetCount() != 1) {
+            m_pRows->Clear();
+            m_pRows->AddTableText(kTableHeader, 0);
+        }
+        m_Bars.assign(m_Bars.size(), 0);
+        m_CursorText.Empty();
+        if (painter) {
+            BYTE none[2] = {};
+            m_pBarRows[0] = m_pBarRows[1] = nullptr;
+            painter->SetLogPoints1(true, none, 0, 0, m_pBarRows);
+            CString empty;
+            painter->SetCursorData(&empty, &empty);
+            painter->Invalidate();
+        }
+        if (m_pSpectr->m_twRep && m_pSpectr->m_twRep->IsWindowVisible())
+            m_pSpectr->m_twRep->Invalidate();
+        return;
+    }
     m_pSpectr->CheckCursors();
     const int a = std::max(m_pSpectr->GetPointsCount(), 0);
     const double g = m_pSpectr->GetPointsG();
@@ -237,7 +270,6 @@ void CSpectrView::UpdateSpectr() {
         m_pRows->AddTableText(kTableHeader, 0);
     }
     const std::vector<double> levels = SpectrColumnMaxima(m_Spectrum.data(), SPECTR_LEVELS, a, g);
-    CPaintTwo* painter = m_pSpectr->m_pPaintTwo;
     const int h = painter ? painter->GetGraphHeight() : 0;
     for (int i = 0; i < a; ++i) {
         const double level = levels[std::size_t(i)];
@@ -305,6 +337,18 @@ void CSpectrView::PrepareSignal() {
 void CSpectrView::UpdateSignal() {
     m_Shown[0] = m_Shown[1] = 0;
     m_nPoints = 0;
+    if (Shared().mode != 0 && !m_bSamples && m_pSignal->m_hWnd) {
+        // No samples for this second (none stored, a P.862 second): the
+        // oscillogram of an earlier second does not stay.
+        if (CPaintTwo* painter = m_pSignal->m_pPaintTwo) {
+            m_pPointRows[0] = m_pPointRows[1] = nullptr;
+            painter->SetPoints(true, m_Shown, 0, 0, m_pPointRows);
+            CString empty;
+            painter->SetCursorData(&empty, &empty);
+            painter->Invalidate();
+        }
+        return;
+    }
     if (Shared().mode == 0 || !m_bSamples || m_bChannel > 1 || !m_pSignal->m_hWnd)
         return;
     std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
@@ -478,12 +522,18 @@ void CSpectrView::OnBtnPhoto() {
 
 LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
+#ifdef Q5_DESKTOP
+    case WM_MEASWND_RELAYOUT:
+        OnSizeReaction();
+        break;
+#else
     case WM_FTDI_SOUND_BLOCK:
         if (::GetTickCount() >= m_dwStartGuard && !m_pTblSetup && !Frozen() && m_pGlobals->m_Mode != 4) {
             HandlingData();
             SetDateTime();
         }
         break;
+#endif
     case WM_CURSOR_STATE:
         if (l / 8 == LPARAM(IDC_SPECTRUM) + 1 && m_pSpectr->m_hWnd)
             m_pSpectr->SendMessage(msg, w, l);
@@ -571,14 +621,15 @@ BOOL CSpectrView::PreTranslateMessage(MSG* msg) {
         case VK_F4:
             if (!s.f4.Accept(now))
                 return TRUE;
+            // The shared drawing switch of the central state.
+            m_pGlobals->m_DrawSwitch = m_pGlobals->m_DrawSwitch ? 0 : 1;
             if (CPaintTwo* p = m_pSignal->m_pPaintTwo) {
-                static bool s_delta = false;
-                s_delta = !s_delta;
-                p->SetPaintDelta(s_delta);
-                p->SetPaintPolygon(!s_delta);
+                const bool delta = m_pGlobals->m_DrawSwitch != 0;
+                p->SetPaintDelta(delta);
+                p->SetPaintPolygon(!delta);
                 p->Invalidate();
-                m_DateTime.SetWindowText(s_delta ? _T("dlt") : _T("plg"));
             }
+            m_DateTime.SetWindowText(m_pGlobals->m_DrawSwitch ? _T("dlt") : _T("plg"));
             break;
         default:
             break;
@@ -627,7 +678,8 @@ int CSpectrView::SetFormPositions() {
 
     m_nSpectrColumns = SpectrColumns(client.Width());
     m_pSpectr->SetMaxPoints(SPECTR_LEVELS);
-    m_pSpectr->SetMaxPointsCount(short(m_nSpectrColumns));
+    // No more columns than levels: wider, the painter ends with the band.
+    m_pSpectr->SetMaxPointsCount(short(std::min(m_nSpectrColumns, SPECTR_LEVELS)));
     m_pSpectr->SetHScroll();
     m_pSpectr->SetPointsG();
     m_pSpectr->SliderHSets();
@@ -646,7 +698,18 @@ int CSpectrView::SetFormPositions() {
         m_pSpectr->ShowWindow(SW_HIDE);
         m_nActive = int(IDC_SIGNAL);
     } else {
+        // Columns beyond the 512 levels would carry nothing: the painter
+        // ends with the band (0 .. 4000 Hz), the frame keeps its width.
         m_pSpectr->SetPositions(0, top, client.Width(), layout.spectrum, 0);
+        if (CPaintTwo* painter = m_pSpectr->m_pPaintTwo; painter && painter->m_hWnd) {
+            const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
+            CRect r;
+            painter->GetWindowRect(&r);
+            m_pSpectr->ScreenToClient(&r);
+            if (excess > 0 && r.Width() > excess)
+                painter->MoveWindow(r.left, r.top, r.Width() - excess, r.Height());
+        }
+        FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
         m_pSpectr->ShowWindow(SW_SHOW);
     }
     if (m > 79) {
@@ -663,7 +726,9 @@ int CSpectrView::SetFormPositions() {
     return 1;
 }
 
-void CSpectrView::SetColorsAndLW() { ApplyColours({m_pSpectr->m_pPaintTwo, m_pSignal->m_pPaintTwo}, m_pRows); }
+void CSpectrView::SetColorsAndLW() {
+    ApplyColours({m_pSpectr->m_pPaintTwo, m_pSignal->m_pPaintTwo}, m_pRows, m_pSpectr->m_twRep);
+}
 
 void CSpectrView::PaintPictures() {
     for (CWnd* w : {static_cast<CWnd*>(m_pSignal->m_pPaintTwo), static_cast<CWnd*>(m_pSpectr->m_pPaintTwo),
@@ -675,7 +740,29 @@ void CSpectrView::PaintPictures() {
 void CSpectrView::OnFileOrientation() {
     SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
     SetWndSize();
-    SetFormPositions();
+    OnSizeReaction();
+}
+
+void CSpectrView::OnSizeReaction() {
+    // The oscillogram keeps its first sample across the new width.
+    const double before = m_pSignal->GetPointsG();
+    SetAxisSignal();
+    if (!SetFormPositions())
+        return;
+    m_uPixels = m_pSignal->GetDiscret() ? m_pSignal->GetDiscret() : 1;
+    SetAxisSignal();
+    SetBtnStopFrame();
+    EnableBtnPhoto();
+    if (m_pSignal->SetPointsG()) {
+        m_ColMin.clear();
+        m_ColMax.clear();
+    }
+    const double after = m_pSignal->GetPointsG();
+    m_pSignal->NewBegPointAndCursor(after > 0 && after != before ? before / after : 1.0);
+    m_pSignal->CheckCursors();
+    m_pSignal->SetCursorS();
+    m_pSignal->SliderHSets();
+    m_pSignal->SetHScroll();
     PostMessage(WM_VIEW_RECALC);
 }
 

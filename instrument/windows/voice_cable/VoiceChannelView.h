@@ -75,6 +75,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // After a rotation: the new layout, the oscillogram from the same sample.
+    void OnSizeReaction();
     void TakeChannel();
     void UpdateSpectr();
     void UpdateCursorDataSpectr();

@@ -2,13 +2,17 @@
 
 #include "AfpCommon.h"
 
+#include "ColorText.h"
 #include "DataD.h"
 #include "Globals.h"
+#include "HorzGraph.h"
 #include "MemoFile.h"
 #include "ObjectStore.h"
 #include "PaintBase.h"
 #include "StopFrame.h"
 #include "VoiceViews.h"
+
+#include <algorithm>
 
 CVoiceWnd::CVoiceWnd(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CBDialog(parent, templateId, menuId, toolbarId, globals) {}
@@ -114,16 +118,10 @@ void CVoiceWnd::AddVoiceMenuItems(UINT sister, LPCTSTR text) {
     m_pPopupMenu->AppendMenu(MF_STRING, ID_APP_EXIT, _T("Выход"));
 }
 
-void CVoiceWnd::ApplyColours(std::initializer_list<CPaintBase*> painters, CTableList* rows) {
-    CGlobals& g = *m_pGlobals;
-    DWORD back[2] = {g.m_BackColors[0], g.m_BackColors[1]};
+void CVoiceWnd::ApplyColours(std::initializer_list<CPaintBase*> painters, CTableList* rows, CTableWindow* table) {
     for (CPaintBase* p : painters)
-        if (p) {
-            p->SetColorsAndLW(back, &g.m_Colors, UINT(g.m_LineWidth));
-            p->SetGrid(1, 1);
-        }
-    if (rows)
-        rows->Set3Colors(g.m_Colors.crA1, g.m_Colors.crB1, g.m_Colors.crA2);
+        ApplySetColours(*m_pGlobals, p, UINT(m_pGlobals->m_LineWidth));
+    ApplyTableColours(*m_pGlobals, rows, table);
 }
 
 void CVoiceWnd::PlaceTopRow(int dateGap) {
@@ -147,4 +145,25 @@ void CVoiceWnd::SetHeader(bool shown) {
         text.Format(_T(" КИ%d "), int(m_wTimeSlot));
     if (m_Header.m_hWnd)
         m_Header.SetWindowText(text);
+}
+
+void CVoiceWnd::FitValueText(CHorzGraph& graph, CFont* font) {
+    CColorText* text = graph.m_pValueText;
+    if (!text || !text->m_hWnd)
+        return;
+    CRect r;
+    text->GetWindowRect(&r);
+    graph.ScreenToClient(&r);
+    CClientDC dc(text);
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    if (old)
+        dc.SelectObject(old);
+    // The text is drawn from the top of its window: the window reaches up as
+    // far as the whole line (descenders included) needs, ending where it did.
+    if (r.Height() >= tm.tmHeight)
+        return;
+    const int top = std::max(0, int(r.bottom) - int(tm.tmHeight));
+    text->MoveWindow(r.left, top, r.Width(), int(r.bottom) - top);
 }

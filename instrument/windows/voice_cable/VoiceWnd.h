@@ -10,9 +10,11 @@
 
 #include <initializer_list>
 
+class CHorzGraph;
 class CMemoFile;
 class CPaintBase;
 class CTableList;
+class CTableWindow;
 
 class CVoiceWnd : public CBDialog {
 public:
@@ -51,11 +53,17 @@ protected:
     bool VoiceCommand(UINT id, UINT sister, WPARAM w, LPARAM l, BOOL& result);
     // The popup's items: rotation, the sister window, main menu, exit.
     void AddVoiceMenuItems(UINT sister, LPCTSTR text);
-    void ApplyColours(std::initializer_list<CPaintBase*> painters, CTableList* rows);
+    // The painters, the table rows and the table window in the colour set
+    // chosen in the general settings; the table's highlight derives from its
+    // background.
+    void ApplyColours(std::initializer_list<CPaintBase*> painters, CTableList* rows, CTableWindow* table);
     // The channel mark, header and date of the top row right of the command bar.
     void PlaceTopRow(int dateGap);
     // The header " КИ<slot> " while a channel is shown.
     void SetHeader(bool shown);
+    // The graph's value text as high as a line of its font needs, so that
+    // the graph below does not cut it at its baseline.
+    static void FitValueText(CHorzGraph& graph, CFont* font);
 
     CStatic m_Header, m_DateTime;
     CComboBox m_Records;

@@ -143,6 +143,33 @@ TEST(CDataA, GraphPointsFromSecondsAndIntervals) {
     EXPECT_FLOAT_EQ(mx[1], -40.0f);
 }
 
+// The second alarm word of each second reaches the changes: in the first
+// second of a point as it stands, in later ones OR-ed in (bits 0..2 only).
+TEST(CDataA, SecondAlarmWordReachesTheChangesOfAPoint) {
+    struct Point {
+        std::uint16_t first[3], second[3];
+        unsigned short alarms, changes;
+    } points[] = {
+        {{0, 0, 0}, {4, 0, 0}, 0, 4},      // the first second's word alone
+        {{1, 1, 1}, {0, 2, 0}, 1, 2},      // a later second's word
+        {{0, 0, 0}, {0x0F, 0x08, 0}, 0, 7}, // bits above 2 are no alarms
+        {{2, 0, 0}, {0, 0, 1}, 2, 3},      // an alarm that goes is a change too
+    };
+    std::vector<tagASecE> secs;
+    for (const Point& p : points)
+        for (int k = 0; k < 3; ++k)
+            secs.push_back(tagASecE{std::uint32_t(secs.size() + 1), p.first[k], p.second[k], 0.0f});
+    const int n = int(std::size(points));
+    std::vector<unsigned short> al(std::size_t(n), 99), ch(std::size_t(n), 99);
+    EXPECT_EQ(CDataA::GetA_EDataB(reinterpret_cast<BYTE*>(secs.data()), n, n * 3, 0, 3, al.data(), ch.data(),
+                                  nullptr, nullptr),
+              n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(al[std::size_t(i)], points[i].alarms) << i;
+        EXPECT_EQ(ch[std::size_t(i)], points[i].changes) << i;
+    }
+}
+
 TEST(CAnalogTank, FoldsAndHandsOutItsSlots) {
     CAnalogTank t;
     float a = 0, b = 0;

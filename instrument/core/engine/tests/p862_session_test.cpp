@@ -423,6 +423,20 @@ TEST(P862Scoring, OverrunMissingEngineAndStoppingSession) {
         EXPECT_EQ(std::count(states.begin(), states.end(), 1), 0);
     }
     {
+        Scoring s; // a result too large for the buffer: the scoring just ends
+        g_lq = 4.0f;
+        g_mos = 4.0f;
+        ScoredBlock big(200000, 200000);
+        big.b().iCountRefLevel = big.b().iCapRefLevel;
+        big.b().iCountDegLevel = big.b().iCapDegLevel;
+        s.work.block = &big.b();
+        CP862Thread::Score(s.work);
+        EXPECT_FALSE(s.sink->Has(WM_FTDI_P862_SEND, WPARAM(-1), 0));
+        const std::vector<int> states = s.sink->States();
+        EXPECT_EQ(std::count(states.begin(), states.end(), 1), 0);
+        EXPECT_TRUE(std::all_of(s.owner.begin(), s.owner.end(), [](BYTE v) { return v == 0; }));
+    }
+    {
         Scoring s; // no engine: nobody is left waiting
         s.work.start = nullptr;
         s.work.evaluation = true;
@@ -523,6 +537,43 @@ TEST(P862Chain, MarkersFoundSignalCutAndScoredHigh) {
     EXPECT_GT(r->fMOS, 3.8f);
     EXPECT_LT(std::abs(r->fOverallDelay), 300.0f);
     EXPECT_EQ(sink->result.size(), size_t(CPM_pesq::CurrentResultSize(const_cast<tagP862_RESULT*>(r))));
+}
+
+// An end marker whose length fails the limits is reported (state 2) and the
+// write position stays: the next second takes that second's place in the
+// tank and completes the cut.
+TEST(P862Chain, AnEndOutsideTheLimitsLetsTheNextSecondOverwriteItsSecond) {
+    Instrument inst;
+    PauseClock clock;
+    auto sink = std::make_shared<Recorder>();
+    std::vector<BYTE> owner(CPM_pesq::P862BufSize());
+    tagInitSoundStruct snd = P862Sound();
+    snd.cLevel = 0;
+    CP862Session s(owner.data(), snd, sink);
+    const auto sent = SpeechLike(48000);
+    s.SetReference(sent.data(), int(sent.size()));
+    s.StartSession(1);
+    std::vector<std::int16_t> rx = Received(s, 3 * 8000 + 1234, 2);
+    // The reference now expected is far shorter than the one received.
+    const auto shorter = SpeechLike(16000);
+    s.SetReference(shorter.data(), int(shorter.size()));
+    bool reported = false;
+    for (size_t at = 0; at + 16000 <= rx.size() && !reported; at += 8000) {
+        const int before = s.GetTankPoints();
+        const size_t states = sink->States().size();
+        s.AddDegradedSecond(rx.data() + at);
+        const std::vector<int> now = sink->States();
+        if (std::find(now.begin() + std::ptrdiff_t(states), now.end(), 2) == now.end())
+            continue;
+        reported = true;
+        ASSERT_NE(s.GetEnd(), INT_MAX);
+        EXPECT_EQ(s.GetTankPoints(), before) << "the second with the end stays overwritable";
+        s.AddDegradedSecond(rx.data() + at + 8000);
+        EXPECT_EQ(s.GetTankPoints(), before + 8000);
+        EXPECT_TRUE(std::equal(rx.begin() + std::ptrdiff_t(at + 8000), rx.begin() + std::ptrdiff_t(at + 16000),
+                               s.GetTank() + before));
+    }
+    EXPECT_TRUE(reported);
 }
 
 TEST(P862Chain, MissingEngineReportedAndSessionEndsWhileScoring) {

@@ -242,6 +242,22 @@ TEST(P862Exchange, CapacitiesAndAreasOfTheBlock) {
     EXPECT_EQ(block->pFrameDelay, 1804u + 92);
     EXPECT_EQ(block->pFrameDist, 1896u + 400);
     EXPECT_EQ(block->pRefLevel, 2296u + 400);
+    // After array 136 (480 values), read from the header's own placeholder
+    // offsets: 152, 140, 156 (511, 480, 511 values), 64 (128), 96 (251),
+    // 176 (90), bytes 192 (90, kept to 92), 196 (90), 112 (480), 124 (511),
+    // then the reference and the degraded samples.
+    const auto placeholder = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, reinterpret_cast<const BYTE*>(block) + at, 4);
+        return v;
+    };
+    const std::pair<std::size_t, std::uint32_t> after136[] = {
+        {136, 2696u},  {152, 4616u},  {140, 6660u},  {156, 8580u},  {64, 10624u},  {96, 11136u},
+        {176, 12140u}, {192, 12500u}, {196, 12592u}, {112, 12952u}, {124, 14872u},
+    };
+    for (const auto& [at, offset] : after136)
+        EXPECT_EQ(placeholder(at), offset) << "placeholder at byte " << at;
+    EXPECT_EQ(block->pRef, 16916u);
     EXPECT_EQ(block->pDeg, block->pRef + 4u * 16360);
     EXPECT_TRUE(fs::exists(Native(CAddress::KORVANE_FOLDER() + u"\\p862Mapping.dat")));
 
@@ -332,7 +348,8 @@ TEST(P862Result, EngineOverrunsAndBadValuesDropTheResult) {
     big.b().iCountRefLevel = big.b().iCapRefLevel;
     big.b().iCountDegLevel = big.b().iCapDegLevel;
     std::vector<BYTE> buffer(CPM_pesq::P862BufSize());
-    EXPECT_EQ(CPM_pesq::BuildResult(&big.b(), "1111", "2222", buffer.data(), int(buffer.size())), 0);
+    EXPECT_EQ(CPM_pesq::BuildResult(&big.b(), "1111", "2222", buffer.data(), int(buffer.size())), -1)
+        << "a record too large is told apart from an overrun";
 }
 
 TEST(P862Result, SizeAndHeaderChecks) {

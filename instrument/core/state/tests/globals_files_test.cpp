@@ -404,6 +404,8 @@ TEST(Masks, LineHelpers) {
         {"300\r\n400 1", '\r', u"old1", u"old2", "400 1"},
         {"10 20", '\n', u"10", u"20", nullptr},
         {"10 20\r30 40\n", '\n', u"10", u"20\r30", nullptr},
+        // Code page 1251 bytes: "1,5кГц ДБ".
+        {"1,5\xEA\xC3\xF6 \xC4\xC1\n", '\n', u"1,5кГц", u"ДБ", nullptr},
     };
     for (const Split& s : splits) {
         std::string buffer = s.line;

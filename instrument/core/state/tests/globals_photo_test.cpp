@@ -7,12 +7,16 @@
 #include "LF.h"
 #include "PowerFrame.h"
 #include "PowerShare.h"
+#include "HalbrikBlock.h"
+#include "PM_pesq.h"
+#include "StopFrame.h"
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +135,94 @@ TEST(HeaderTexts, ClockRecordingOrHeldStopFrame) {
         h.g.GetDateTimeForStatic(out);
         EXPECT_EQ(std::u16string(LPCTSTR(out)), c.want) << c.name;
     }
+}
+
+// ---- P.862 snapshots -----------------------------------------------------------------------
+
+namespace {
+
+// A P.862 result block with a valid header, the second at bytes 28..31 and
+// its name field (bytes 32..43) filled with 0xEE.
+struct P862Host : GlobalsHost {
+    std::vector<BYTE> result = std::vector<BYTE>(15256, 0);
+    explicit P862Host(std::int32_t second) {
+        liveStart = SYSTEMTIME{2026, 1, 0, 1, 10, 0, 0, 0};
+        auto* r = reinterpret_cast<tagP862_RESULT*>(result.data());
+        r->iCountC = halbrik::kHistBins;
+        r->iCountA = halbrik::kFreqBins;
+        r->iCountB = 0;
+        Second(second);
+        std::memset(result.data() + 32, 0xEE, 12);
+        g.m_pP862Result = result.data();
+        g.m_P862Files.Add(CString(u"Длинное_имя_эталона")); // 19 characters
+        g.m_P862Files.Add(CString(u"abc"));
+    }
+    void Second(std::int32_t s) { std::memcpy(result.data() + 28, &s, 4); }
+    void Chosen(BYTE i) { reinterpret_cast<BYTE*>(&source.m_TwoCanalData)[19] = i; }
+    std::string Name() const { return std::string(reinterpret_cast<const char*>(result.data()) + 32, 12); }
+};
+
+} // namespace
+
+// The reference name goes in with at most 11 characters of code page 1251,
+// no terminator, the rest of the field kept; an unknown number leaves it.
+TEST(P862Snapshots, ReferenceNameOfAtMostElevenCharacters) {
+    const std::string longName = q5::ToCp1251(u"Длинное_имя") + "\xEE";
+    for (bool small : {true, false}) {
+        SCOPED_TRACE(small ? "MakeSmallPhotoP862" : "MakePhotoP862");
+        P862Host h(40);
+        h.Chosen(0);
+        small ? h.g.MakeSmallPhotoP862() : h.g.MakePhotoP862();
+        EXPECT_EQ(h.Name(), longName);
+        std::memset(h.result.data() + 32, 0xEE, 12);
+        h.Chosen(1);
+        small ? h.g.MakeSmallPhotoP862() : h.g.MakePhotoP862();
+        EXPECT_EQ(h.Name(), std::string("abc") + std::string(9, '\xEE'));
+        std::memset(h.result.data() + 32, 0xEE, 12);
+        h.Chosen(2);
+        small ? h.g.MakeSmallPhotoP862() : h.g.MakePhotoP862();
+        EXPECT_EQ(h.Name(), std::string(12, '\xEE'));
+    }
+}
+
+// The snapshot command applies while recording to a valid result not yet
+// kept; keeping it hides the command until a result of another second.
+TEST(P862Snapshots, HiddenUntilANewResultArrives) {
+    P862Host h(40);
+    h.g.m_Recording = 1;
+    EXPECT_EQ(h.g.HidePhotoP862(), 1) << "not recording in the stored-record mode";
+    h.g.m_Recording = 2;
+    EXPECT_EQ(h.g.HidePhotoP862(), 0);
+    h.g.MakePhotoP862();
+    EXPECT_EQ(h.g.m_P862PhotoSec, 40);
+    EXPECT_EQ(h.g.HidePhotoP862(), 1) << "this result is kept";
+    h.Second(41);
+    EXPECT_EQ(h.g.HidePhotoP862(), 0);
+    h.g.ClearP862Buf();
+    EXPECT_EQ(h.g.HidePhotoP862(), 1) << "no valid header";
+}
+
+// ClearP862Buf empties the 128-byte header only; a spectrum snapshot needs a
+// recording and takes the stop frame's second.
+TEST(P862Snapshots, ClearTheHeaderAndSpectrumSnapshotSecond) {
+    P862Host h(40);
+    std::fill(h.result.begin(), h.result.end(), BYTE(0xAB));
+    h.g.ClearP862Buf();
+    EXPECT_TRUE(std::all_of(h.result.begin(), h.result.begin() + 128, [](BYTE b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(h.result.begin() + 128, h.result.end(), [](BYTE b) { return b == 0xAB; }));
+
+    CStopFrame frame;
+    frame.Load();
+    h.g.m_pStopFrame = &frame;
+    tagSTOPFRAME_HeaderS head{};
+    head.iSec = 7;
+    frame.StartStopFrame(&head);
+    frame.StopWrite(true);
+    h.g.PhotoSpecrtSgn();
+    EXPECT_EQ(h.g.m_PhotoSec, -1) << "nothing without a recording";
+    h.g.m_LiveFolder = u"\\SD_CARD\\Korvane\\E1\\DATA\\L\\";
+    h.g.PhotoSpecrtSgn();
+    EXPECT_EQ(h.g.m_PhotoSec, 7);
 }
 
 // ---- Battery messages ---------------------------------------------------------------------
