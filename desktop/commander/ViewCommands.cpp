@@ -12,6 +12,7 @@
 #include "InfoDlg.h"
 #include "JTFDlg.h"
 #include "JitterDlg.h"
+#include "PulseJitterReport.h"
 #include "LimitsDlg.h"
 #include "MTJDlg.h"
 #include "MainSource.h"
@@ -258,7 +259,7 @@ void OnPulse(CommandContext& c) {
         return;
     }
     if (c.globals->ImpulsIsPossible())
-        RunView(c, new CImpulsDlg(nullptr, kPulseView.templateId, int(kPulseView.menuId), kViewToolbar, c.globals),
+        RunView(c, new CCmdImpulsDlg(nullptr, kPulseView.templateId, int(kPulseView.menuId), kViewToolbar, c.globals),
                 u"Импульс");
 }
 
@@ -277,7 +278,7 @@ void OnJitter(CommandContext& c) {
         return;
     }
     if (c.globals->JitterIsPossible())
-        RunView(c, new CDlgJitter(nullptr, kJitterView.templateId, int(kJitterView.menuId), kViewToolbar, c.globals),
+        RunView(c, new CCmdDlgJitter(nullptr, kJitterView.templateId, int(kJitterView.menuId), kViewToolbar, c.globals),
                 u"Джиттер");
 }
 

@@ -1,5 +1,6 @@
 #include "ViewReport.h"
 
+#include "HeFo.h"
 #include "HtmlWriter.h"
 #include "ReportFiles.h"
 
@@ -28,7 +29,7 @@ void CViewReport::RestorePainters(const std::vector<CPaintBase*>& painters, UINT
 }
 
 bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width,
-                                     int& height, bool hideCursors) {
+                                     int& height, bool hideCursors, bool sideBySide, UINT lineWidth) {
     std::vector<CPaintBase*> shown;
     for (CPaintBase* p : painters)
         if (p && p->m_hWnd && p->IsWindowVisible())
@@ -37,13 +38,18 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     for (CPaintBase* p : shown) {
         CRect r;
         p->GetWindowRect(&r);
-        width = std::max(width, int(r.Width()));
-        height += r.Height();
+        if (sideBySide) {
+            width += r.Width();
+            height = std::max(height, int(r.Height()));
+        } else {
+            width = std::max(width, int(r.Width()));
+            height += r.Height();
+        }
     }
     if (shown.empty() || width <= 0 || height <= 0)
         return false;
 
-    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+    const UINT lw = lineWidth > 0 ? lineWidth : m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
     std::vector<BYTE> cursors;
     for (CPaintBase* p : shown) {
         cursors.push_back(p->m_uPaintCursor);
@@ -62,12 +68,12 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
         if (mem.CreateCompatibleDC(&screen) && bitmap.CreateCompatibleBitmap(&screen, width, height)) {
             CBitmap* old = mem.SelectObject(&bitmap);
             mem.FillSolidRect(0, 0, width, height, 0xFFFFFF);
-            int y = 0;
+            int at = 0;
             for (CPaintBase* p : shown) {
                 CRect r;
                 p->GetWindowRect(&r);
-                p->RePaint(&mem, 0, y);
-                y += r.Height();
+                p->RePaint(&mem, sideBySide ? at : 0, sideBySide ? 0 : at);
+                at += sideBySide ? r.Width() : r.Height();
             }
             CString name = path;
             if (name.Right(4).CompareNoCase(u".bmp") != 0)
@@ -87,13 +93,25 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     return saved;
 }
 
+void CViewReport::ColourLine(const CString& text, int colour) {
+    if (g_bToPrinter == 1)
+        g_PrintBase.PrintText(text, 2, 0, BYTE(colour), BYTE(0));
+    else
+        g_TwoHTML.WriteText(text, 2, colour, 0);
+}
+
+bool CViewReport::PrintCursorValues() {
+    return g_HeFo.Data.iPrintCursor != 0;
+}
+
 void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill) {
-    const int groups = std::clamp(t.groups, 1, kMaxGroups);
-    const int columns = groups * 3 - 1;
+    const int n = std::clamp(t.cells, 2, 3);
+    const int groups = std::clamp(t.groups, 1, (kMaxColumns + 1) / (n + 1));
+    const int columns = groups * (n + 1) - 1;
     int widths[kMaxColumns] = {};
     CString heads[kMaxColumns];
-    BuildGroupedWidths(groups, 2, t.widths, widths);
-    BuildGroupedTexts(groups, 2, t.heads, heads);
+    BuildGroupedWidths(groups, n, t.widths, widths);
+    BuildGroupedTexts(groups, n, t.heads, heads);
     int align[kMaxColumns];
     UINT formats[kMaxColumns];
     std::fill(align, align + columns, 2);

@@ -14,18 +14,20 @@ class CViewReport : public CReportFrame {
 public:
     using CReportFrame::CReportFrame;
 
-    // Columns of a grouped table: up to 8 groups of two columns with a
-    // separator column between groups.
+    // Columns of a grouped table: up to 8 groups of two (or three) columns
+    // with a separator column between groups; one cell more for a row filler
+    // that writes past the last column.
     static constexpr int kMaxGroups = 8;
-    static constexpr int kMaxColumns = kMaxGroups * 3 - 1;
+    static constexpr int kMaxColumns = kMaxGroups * 3;
 
     // A table of `groups` point groups per row. The header texts and widths
-    // (in characters) of a group's two columns, the caption printed above it.
+    // (in characters) of a group's columns, the caption printed above it.
     struct GroupedTable {
         CString caption;
         int groups = 5;
-        int widths[2] = {5, 7};
-        CString heads[2];
+        int widths[3] = {5, 7, 0};
+        CString heads[3];
+        int cells = 2; // columns per group, 2 or 3
     };
     // Fills the data cells of one row from the first point on and answers the
     // groups it filled; the cells arrive emptied.
@@ -44,8 +46,16 @@ protected:
     // In black and white the painters print in the monochrome colours; with
     // hideCursors their cursor display is off for the picture. Every change
     // is put back before it returns.
+    // sideBySide puts them left to right (width their sum, height the
+    // tallest); lineWidth above 0 is the painters' width while captured and
+    // after (else that of the settings).
     bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
-                            bool hideCursors);
+                            bool hideCursors, bool sideBySide = false, UINT lineWidth = 0);
+
+    // One text line in a palette colour (on paper and in HTML).
+    void ColourLine(const CString& text, int colour);
+    // The page's "print the cursors' values" choice.
+    static bool PrintCursorValues();
 
     // The grouped data table: the caption, then rows filled by fill until it
     // fills none. Cells are right-aligned; in HTML each passes the divide
