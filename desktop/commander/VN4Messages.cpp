@@ -12,6 +12,7 @@
 #include "VN4App.h"
 #include "VoiceChannelView.h"
 #include "VoiceReport.h"
+#include "P862Report.h"
 #include "WidgetMessages.h"
 
 #include <memory>
@@ -53,10 +54,10 @@ void CVN4DlgV::OpenVFView(int which) {
         view = std::make_unique<CCmdAFP>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     case 3:
-        view = std::make_unique<CP862Test>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
+        view = std::make_unique<CCmdP862Test>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     default:
-        view = std::make_unique<CP862T>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
+        view = std::make_unique<CCmdP862T>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     }
     CString title;

@@ -114,8 +114,11 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
     BuildGroupedTexts(groups, n, t.heads, heads);
     int align[kMaxColumns];
     UINT formats[kMaxColumns];
-    std::fill(align, align + columns, 2);
-    std::fill(formats, formats + columns, UINT(DT_RIGHT));
+    for (int c = 0; c < columns; ++c) {
+        const int inGroup = c % (n + 1);
+        align[c] = inGroup < n ? t.aligns[inGroup] : 2;
+        formats[c] = align[c] == 1 ? UINT(DT_CENTER) : UINT(DT_RIGHT);
+    }
 
     const bool paper = g_bToPrinter == 1;
     if (paper) {

@@ -28,6 +28,8 @@ public:
         int widths[3] = {5, 7, 0};
         CString heads[3];
         int cells = 2; // columns per group, 2 or 3
+        // Alignment of a group's columns: 1 centre, 2 right (separators right).
+        int aligns[3] = {2, 2, 2};
     };
     // Fills the data cells of one row from the first point on and answers the
     // groups it filled; the cells arrive emptied.

@@ -26,17 +26,6 @@ bool IsBlank(char16_t c) {
     return c == u' ';
 }
 
-// The session second of the voice-channel record the views show: the
-// selected record (less one live), 0 without one.
-int VoiceRecordSecond(CGlobals* g) {
-    if (!g || !g->m_pSpectrSgn)
-        return 0;
-    const int index = g->m_SelRecord - ((g->m_Mode & 1) ? 1 : 0);
-    if (index < 0 || index >= g->m_pSpectrSgn->GetRecordsCount())
-        return 0;
-    return g->m_pSpectrSgn->GetTimeSec(index);
-}
-
 std::vector<CString> TableRows(CTableList* list) {
     std::vector<CString> rows;
     if (!list)
@@ -58,6 +47,15 @@ CString ChannelCaption(CGlobals* g) {
 }
 
 } // namespace
+
+int VoiceRecordSecond(CGlobals* g) {
+    if (!g || !g->m_pSpectrSgn)
+        return 0;
+    const int index = g->m_SelRecord - ((g->m_Mode & 1) ? 1 : 0);
+    if (index < 0 || index >= g->m_pSpectrSgn->GetRecordsCount())
+        return 0;
+    return g->m_pSpectrSgn->GetTimeSec(index);
+}
 
 tegE1VFCResult NoSignalParams() {
     tegE1VFCResult p{};

@@ -17,6 +17,9 @@
 
 class CHorzGraph;
 
+// The session second of the voice-channel record the views show: the
+// selected record (less one live), 0 without one.
+int VoiceRecordSecond(CGlobals* g);
 // A signal parameter block with every item not measured.
 tegE1VFCResult NoSignalParams();
 // The signal parameter block as lines of two columns of 35 characters: the
