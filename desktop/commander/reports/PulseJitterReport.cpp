@@ -18,7 +18,7 @@
 namespace {
 
 // The record line's time: day, month, two-digit year, time.
-CString RecordTime(const SYSTEMTIME& st) {
+CString RecordTime(SYSTEMTIME st) {
     CString text;
     CL::PMDateTimeFormat(&st, text, 2);
     return text;
@@ -125,7 +125,7 @@ bool CPulseReport::SaveReportPicture(const CString& path, int picture, int& widt
     if (picture == 1) {
         std::vector<CPaintBase*> painters;
         for (int k = 0; k < 2; ++k)
-            if (CPaintBase* p = PainterOf(d.graphs[k]))
+            if (CPaintBase* p = d.painters[k])
                 painters.push_back(p);
         int w = 0, h = 0;
         if (!SaveStackedPicture(path, painters, w, h, !PrintCursorValues(), true))
@@ -137,7 +137,7 @@ bool CPulseReport::SaveReportPicture(const CString& path, int picture, int& widt
         height = r.Height();
         return true;
     }
-    CPaintBase* osc = PainterOf(d.graphs[2]);
+    CPaintBase* osc = d.painters[2];
     if (!osc)
         return false;
     return SaveStackedPicture(path, {osc}, width, height, !PrintCursorValues());
@@ -246,7 +246,7 @@ void CPulseReport::PrintPulses(const PulseReportData& d, int& y) {
     const CRect margins = p.GetMargins();
     const CSize printable = p.GetPrintableSize();
     const BYTE cursorArg = BYTE(PrintCursorValues() ? 3 : 0);
-    CPaintBase* painters[2] = {PainterOf(d.graphs[0]), PainterOf(d.graphs[1])};
+    CPaintBase* painters[2] = {d.painters[0], d.painters[1]};
     if (g_bColorPrint == 1) {
         if (!painters[0] || !painters[1])
             return;
@@ -283,7 +283,8 @@ void CPulseReport::PrintPulses(const PulseReportData& d, int& y) {
     int graphHeight = 0;
     for (int k = 0; k < 2; ++k) {
         CPrintBase& g = g_PrintBase;
-        g.SetAxisType(CPrintBase::AXIS_VALUE, 1, kLabels + (8 - range), nullptr);
+        // The engine takes as many labels as it is given: one a division.
+        g.SetAxisType(CPrintBase::AXIS_VALUE, 2 * range + 1, kLabels + (8 - range), nullptr);
         g.m_nGraphKind = CPrintBase::KIND_CURVE;
         g.m_bPolyline = true;
         g.m_bMidZero = 0;
@@ -334,7 +335,7 @@ void CPulseReport::PrintPulses(const PulseReportData& d, int& y) {
 
 void CPulseReport::PrintOscillogram(const PulseReportData& d) {
     CPrivatePrint& p = g_PrintBase;
-    CPaintBase* osc = PainterOf(d.graphs[2]);
+    CPaintBase* osc = d.painters[2];
     p.SkipLines(1);
     if (!osc)
         return;
@@ -398,7 +399,7 @@ bool CJitterReport::SavePicture(const CString& file, int& width, int& height) {
 bool CJitterReport::SaveReportPicture(const CString& path, int& width, int& height) {
     width = height = 0;
     const JitterReportData d = Collect();
-    CPaintBase* p = PainterOf(d.graph);
+    CPaintBase* p = d.painter;
     if (!p)
         return false;
     return SaveStackedPicture(path, {p}, width, height, false, false, 3);
@@ -433,7 +434,7 @@ void CJitterReport::WriteReportBody() {
     if (!d.hasRecord)
         return;
     if (g_bColorPrint == 1) {
-        if (CPaintBase* painter = PainterOf(d.graph))
+        if (CPaintBase* painter = d.painter)
             painter->PrintGraph(&p, p.GetMargins().left, y, BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
         return;
     }
@@ -446,7 +447,7 @@ void CJitterReport::PrintSpectrum(const JitterReportData& d, int y) {
     const CSize printable = g.GetPrintableSize();
     const int dpiX = std::max(1, g.PageDC().GetDeviceCaps(LOGPIXELSX));
     const double step = d.stepX != 0.0 && std::isfinite(d.stepX) ? d.stepX : 1.0;
-    g.SetAxisType(CPrintBase::AXIS_VALUE, 1, d.yLabels, nullptr);
+    g.SetAxisType(CPrintBase::AXIS_VALUE, 6, d.yLabels, nullptr);
     g.m_nGraphKind = CPrintBase::KIND_CURVE;
     g.m_bMidZero = 0;
     g.m_dXOrigin = 1.0;
@@ -546,6 +547,8 @@ PulseReportData CCmdImpulsDlg::ReportData() {
     d.graphs[0] = Graph(1);
     d.graphs[1] = Graph(2);
     d.graphs[2] = Graph(0);
+    for (int i = 0; i < 3; ++i)
+        d.painters[i] = PainterOf(d.graphs[i]);
     d.pulseShown = d.graphs[0] && d.graphs[0]->m_hWnd && d.graphs[0]->IsWindowVisible();
     d.oscillogramShown = d.graphs[2] && d.graphs[2]->m_hWnd && d.graphs[2]->IsWindowVisible();
     return d;
@@ -575,6 +578,7 @@ JitterReportData CCmdDlgJitter::ReportData() {
     d.readouts[2] = Text(IDC_BAND2);
     d.readouts[3] = Text(IDC_FREQ);
     d.graph = SpectrumFrame();
+    d.painter = PainterOf(d.graph);
     d.firstX = s.start;
     d.stepX = s.step;
     d.fullScale = s.fullScale;

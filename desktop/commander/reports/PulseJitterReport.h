@@ -26,8 +26,10 @@ struct PulseReportData {
     int ampRange = 0;             // 0..7: half-scale 1 .. 8 V
     std::vector<double> values[2];
     CString captions[2];
-    // The graph frames: the two pulses, then the oscillogram (null: none).
+    // The graph frames (cursors) and their painters: the two pulses, then
+    // the oscillogram (null: none).
     CHorzGraph* graphs[3] = {nullptr, nullptr, nullptr};
+    CPaintBase* painters[3] = {nullptr, nullptr, nullptr};
     bool pulseShown = false, oscillogramShown = false;
 };
 
@@ -57,6 +59,9 @@ public:
     // The oscillogram picture the last file report wrote (empty: none).
     CString m_strPicture2;
 
+    // The two pulses on paper side by side from y (y goes below them).
+    void PrintPulses(const PulseReportData& d, int& y);
+
 protected:
     virtual PulseReportData Collect() = 0;
 
@@ -69,7 +74,6 @@ protected:
     void WriteReportBody() override;
 
 private:
-    void PrintPulses(const PulseReportData& d, int& y);
     void PrintOscillogram(const PulseReportData& d);
     CDlgPrint* m_pDialog = nullptr;
     CString m_strStem;
@@ -85,6 +89,7 @@ struct JitterReportData {
     SYSTEMTIME time{};
     CString readouts[4];     // controls 1435, 1436, 1438, 1437 in this order
     CHorzGraph* graph = nullptr;
+    CPaintBase* painter = nullptr;
     // The spectrum for the black-and-white print.
     std::vector<std::int32_t> spectrum; // 0x7FFFFFFF: no value
     std::int32_t fullScale = 1;

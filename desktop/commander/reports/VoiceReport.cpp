@@ -238,7 +238,7 @@ int CSpectrReport::PrintSpectrum(const VoiceReportData& d, int y) {
     const CRect margins = g.GetMargins();
     const CSize printable = g.GetPrintableSize();
     const int dpiX = std::max(1, g.PageDC().GetDeviceCaps(LOGPIXELSX));
-    g.SetAxisType(CPrintBase::AXIS_VALUE, 1, kLabels + (12 - n), nullptr);
+    g.SetAxisType(CPrintBase::AXIS_VALUE, n + 1, kLabels + (12 - n), nullptr);
     g.m_nGraphKind = CPrintBase::KIND_CURVE;
     g.m_bPolyline = false;
     g.m_bMidZero = 0;
