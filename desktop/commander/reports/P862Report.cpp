@@ -71,28 +71,11 @@ ReportFlags CP862TReport::Flags() {
 CP862TReport::CP862TReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
 
 bool CP862TReport::OnReportCommand(UINT id) {
-    switch (id) {
-    case 1610:
-        g_bToPrinter = 1;
-        m_bGraphs = m_bTables = 0;
-        // Always the two report font sets of the print object, never the
-        // file path's 2 and 1 (the object gives back sets it holds).
-        m_nFontFixed = m_nFontProp = -1;
-        PrintReport();
+    if (PrintOrSaveNow(id))
         return true;
-    case 32785:
-        g_bToPrinter = 0;
-        m_bGraphs = m_bTables = 0;
-        SaveReport();
-        return true;
-    case 1615:
-    case 1616:
-        // The settings of this view print in black and white.
-        g_bColorPrint = 0;
-        return CViewReport::OnReportCommand(id);
-    default:
-        return false;
-    }
+    if (id == 1615 || id == 1616)
+        g_bColorPrint = 0; // the settings of this view print in black and white
+    return CViewReport::OnReportCommand(id);
 }
 
 void CP862TReport::WriteReportBody() {
@@ -339,34 +322,8 @@ void CP862TestReport::WriteReportBody() {
 
 // ---- the commander's views --------------------------------------------------------
 
-namespace {
-
-class CViewP862TReport : public CP862TReport {
-public:
-    explicit CViewP862TReport(CCmdP862T& view) : CP862TReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    P862TReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    CCmdP862T& m_view;
-};
-
-class CViewP862TestReport : public CP862TestReport {
-public:
-    explicit CViewP862TestReport(CCmdP862Test& view) : CP862TestReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    P862TestReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    CCmdP862Test& m_view;
-};
-
-} // namespace
-
 CCmdP862T::CCmdP862T(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CP862T(parent, templateId, menuId, toolbarId, globals), m_pReport(std::make_unique<CViewP862TReport>(*this)) {}
+    : CP862T(parent, templateId, menuId, toolbarId, globals), m_pReport(std::make_unique<CReportOfView<CCmdP862T, CP862TReport>>(*this)) {}
 
 CCmdP862T::~CCmdP862T() = default;
 
@@ -417,7 +374,7 @@ P862TReportData CCmdP862T::ReportData() {
 
 CCmdP862Test::CCmdP862Test(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CP862Test(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewP862TestReport>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdP862Test, CP862TestReport>>(*this)) {}
 
 CCmdP862Test::~CCmdP862Test() = default;
 

@@ -489,35 +489,9 @@ void CJitterReport::PrintSpectrum(const JitterReportData& d, int y) {
 
 // ---- the commander's views --------------------------------------------------------
 
-namespace {
-
-class CViewPulseReport : public CPulseReport {
-public:
-    explicit CViewPulseReport(CCmdImpulsDlg& view) : CPulseReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    PulseReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    CCmdImpulsDlg& m_view;
-};
-
-class CViewJitterReport : public CJitterReport {
-public:
-    explicit CViewJitterReport(CCmdDlgJitter& view) : CJitterReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    JitterReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    CCmdDlgJitter& m_view;
-};
-
-} // namespace
-
 CCmdImpulsDlg::CCmdImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CImpulsDlg(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewPulseReport>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdImpulsDlg, CPulseReport>>(*this)) {}
 
 CCmdImpulsDlg::~CCmdImpulsDlg() = default;
 
@@ -556,7 +530,7 @@ PulseReportData CCmdImpulsDlg::ReportData() {
 
 CCmdDlgJitter::CCmdDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CDlgJitter(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewJitterReport>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdDlgJitter, CJitterReport>>(*this)) {}
 
 CCmdDlgJitter::~CCmdDlgJitter() = default;
 

@@ -9,6 +9,21 @@
 
 #include <algorithm>
 
+bool CViewReport::PrintOrSaveNow(UINT id) {
+    if (id != 1610 && id != 32785)
+        return false;
+    g_bToPrinter = id == 1610 ? 1 : 0;
+    m_bGraphs = m_bTables = 0;
+    if (g_bToPrinter == 1) {
+        // The print object gives back the sets it holds for the same faces.
+        m_nFontFixed = m_nFontProp = -1;
+        PrintReport();
+    } else {
+        SaveReport();
+    }
+    return true;
+}
+
 bool CViewReport::GraphsDark() const {
     return m_pGlobals && m_pGlobals->m_pGeneralReg && m_pGlobals->m_pGeneralReg->bDarkGraphs;
 }

@@ -6,6 +6,7 @@
 #include "ReportFrame.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CPaintBase;
@@ -36,6 +37,11 @@ public:
     using FillCells = std::function<int(int first, int groups, CString* cells)>;
 
 protected:
+    // Reports without an options dialog: 1610 prints at once with the print
+    // object's two report font sets (never the sets 2 and 1 a file report
+    // leaves), 32785 writes at once; false for other commands.
+    bool PrintOrSaveNow(UINT id);
+
     // True when the view draws its graphs on the dark background.
     bool GraphsDark() const;
     // The painters take the black-and-white colours with line width lw, and
@@ -63,4 +69,17 @@ protected:
     // fills none. Cells are right-aligned; in HTML each passes the divide
     // escape.
     void WriteGroupedTable(const GroupedTable& table, const FillCells& fill);
+};
+
+// A view's report that reads what the view shows through its ReportData.
+template <class View, class Report>
+class CReportOfView : public Report {
+public:
+    explicit CReportOfView(View& view) : Report(&view, view.GetPGlobals()), m_view(view) {}
+
+protected:
+    decltype(std::declval<View&>().ReportData()) Collect() override { return m_view.ReportData(); }
+
+private:
+    View& m_view;
 };

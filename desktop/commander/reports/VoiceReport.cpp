@@ -395,23 +395,7 @@ CSinMicDynReport::CSinMicDynReport(CWnd* view, CGlobals* globals)
     : CVoiceReport(view, globals, Flags(), u"Параметры сигнала ТЧ") {}
 
 bool CSinMicDynReport::OnReportCommand(UINT id) {
-    switch (id) {
-    case 1610:
-        g_bToPrinter = 1;
-        m_bGraphs = m_bTables = 0;
-        // The print takes the two report font sets of the print object, never
-        // the file path's 2 and 1 (the object gives back sets it holds).
-        m_nFontFixed = m_nFontProp = -1;
-        PrintReport();
-        return true;
-    case 32785:
-        g_bToPrinter = 0;
-        m_bGraphs = m_bTables = 0;
-        SaveReport();
-        return true;
-    default:
-        return CVoiceReport::OnReportCommand(id);
-    }
+    return PrintOrSaveNow(id) || CVoiceReport::OnReportCommand(id);
 }
 
 CString CSinMicDynReport::SpeechChannelLine(int port, int timeSlot) {
@@ -455,25 +439,9 @@ void CSinMicDynReport::WriteSpeechBody(const VoiceReportData& d) {
 
 // ---- the commander's views --------------------------------------------------------
 
-namespace {
-
-template <class View, class Base>
-class CViewVoiceReport : public Base {
-public:
-    explicit CViewVoiceReport(View& view) : Base(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    VoiceReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    View& m_view;
-};
-
-} // namespace
-
 CCmdSpectrView::CCmdSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CSpectrView(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewVoiceReport<CCmdSpectrView, CSpectrReport>>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdSpectrView, CSpectrReport>>(*this)) {}
 
 CCmdSpectrView::~CCmdSpectrView() = default;
 
@@ -504,7 +472,7 @@ VoiceReportData CCmdSpectrView::ReportData() {
 
 CCmdAFP::CCmdAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CAFP(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewVoiceReport<CCmdAFP, CAFPReport>>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdAFP, CAFPReport>>(*this)) {}
 
 CCmdAFP::~CCmdAFP() = default;
 
@@ -531,7 +499,7 @@ VoiceReportData CCmdAFP::ReportData() {
 
 CCmdSinMicDyn::CCmdSinMicDyn(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CSinMicDyn(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewVoiceReport<CCmdSinMicDyn, CSinMicDynReport>>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdSinMicDyn, CSinMicDynReport>>(*this)) {}
 
 CCmdSinMicDyn::~CCmdSinMicDyn() = default;
 

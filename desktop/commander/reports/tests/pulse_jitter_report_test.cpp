@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -388,6 +389,11 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
     EXPECT_LT(html.find("Impuls000.bmp"), html.find(Cp1251(u"Таблица данных ПИ")));
     EXPECT_GT(html.find("Impuls000Os.bmp"), html.find(Cp1251(u"Таблица данных ОИ")));
     EXPECT_EQ(report.m_strPicture2, kReports + u"Impuls000Os.bmp");
+    // With Q5_REPORT_OUT_DIR set, the pictures are kept there to look at.
+    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR"))
+        for (const char* name : {"Impuls000.bmp", "Impuls000Os.bmp"})
+            std::filesystem::copy_file(Linux(kReports + CString(name)), std::filesystem::path(out) / name,
+                                       std::filesystem::copy_options::overwrite_existing);
     // Black and white for the pictures, the screen colours and cursors after.
     EXPECT_EQ(painters[0].m_uPaintCursor, 3);
     EXPECT_EQ(painters[1].m_clrBack[0], g.m_BackColors[0] == before ? before : painters[1].m_clrBack[0]);
