@@ -517,12 +517,10 @@ VoiceReportData CCmdSinMicDyn::ReportData() {
     if (d.signalType >= 0 && d.signalType != 6)
         d.params = Result();
     d.channelCaption = ChannelCaption(g);
-    if (g) {
-        BYTE channel = 0;
-        WORD slot = 0;
-        g->GetCanalNumberAndTS(d.second, channel, slot, nullptr);
-        d.port = channel;
-        d.timeSlot = slot;
+    // The receive port (1 A, 2 B) and slot of the voice set-up in force.
+    if (const tagInitSoundStruct* sound = g ? g->GetInitSoundStruct(d.second) : nullptr) {
+        d.port = sound->sRcCanal;
+        d.timeSlot = sound->sRcTS;
     }
     d.sampleName = SampleName();
     d.recordTime = ReportTimeText();

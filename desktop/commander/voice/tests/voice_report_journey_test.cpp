@@ -80,6 +80,7 @@ protected:
 
 TEST_F(VoiceReportJourney, TheVoiceWindowWritesItsSpeechReportAndPrintsItToPdf) {
     LoadedSession s;
+    s.start = SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0};
     ASSERT_TRUE(s.Load(kSession));
     int p862 = -1;
     for (int i = 0; i < s.store.GetRecordsCount(); ++i)
@@ -121,10 +122,11 @@ TEST_F(VoiceReportJourney, TheVoiceWindowWritesItsSpeechReportAndPrintsItToPdf) 
     EXPECT_NE(html.find(cp(u"Образец ")), std::string::npos);
     EXPECT_NE(html.find(cp(CSinMicDynReport::SpeechChannelLine(d.port, d.timeSlot).Str())), std::string::npos);
     EXPECT_EQ(d.p862Lines.size(), 7u);
+    EXPECT_TRUE(d.port == 1 || d.port == 2) << d.port;
     const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\voice.pdf"));
     ASSERT_EQ(pages.size(), 1u);
     const std::string text = pages[0].Text();
-    for (const char* word : {"Zentor", "Оценка", "передачи", "речи", "Образец", "LQ,балл", "MOS,балл"})
+    for (const char* word : {"Zentor", "15/12/26", "10:00:00", "Оценка", "передачи", "речи", "Образец", "LQ,балл", "MOS,балл"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
     // With Q5_REPORT_OUT_DIR set, the report and the PDF are kept there to look at.
     if (const char* out = std::getenv("Q5_REPORT_OUT_DIR")) {
