@@ -1,7 +1,9 @@
 // The results-tables report written as HTML (error counts of both channels
 // with the norms block) into a reports folder that already holds 200 reports
 // and their summary, against a plain std::ofstream write of the same bytes
-// (the report and the summary's new part) in the same run.
+// (the report and the summary's new part) in the same run. The same report
+// printed to a PDF file through the report frame and the page engine, against
+// its texts drawn with plain TextOut calls on the same printer.
 #include "TablesReport.h"
 
 #include "../desktop/commander/reports/tests/ReportSession.h"
@@ -11,6 +13,8 @@
 #include "MainSource.h"
 
 #include <platform/msgbox.h>
+#include <platform/print.h>
+#include <platform/recording_dc.h>
 #include <platform/paths.h>
 
 #include <benchmark/benchmark.h>
@@ -18,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -53,6 +59,8 @@ public:
         }
     }
     bool Save() { return SaveReport(); }
+    bool Print() { return PrintReport(); }
+    void Body() { WriteReportBody(); }
     TablesReportData data;
 
 protected:
@@ -102,5 +110,80 @@ void BM_TablesReportHtmlPeer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TablesReportHtmlPeer)->Unit(benchmark::kMillisecond);
+
+// Printing answers its PDF file at once; the report prints in colour.
+struct PrintFolder : Folder {
+    PrintFolder() : pdf(roots.Root() + "/report.pdf") {
+        before = q5::SetPdfFileChooser([this] { return pdf; });
+        g_bToPrinter = 1;
+        g_bColorPrint = 1;
+    }
+    ~PrintFolder() {
+        g_bToPrinter = 0;
+        g_bColorPrint = 0;
+        q5::SetPdfFileChooser(std::move(before));
+    }
+    std::string pdf;
+    q5::PdfFileChooser before;
+};
+
+void BM_TablesReportPdf(benchmark::State& state) {
+    PrintFolder f;
+    BenchReport report(&f.g);
+    report.m_szPrinter = q5::kPdfPrinterName;
+    report.Print(); // the font sets
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report.Print());
+}
+BENCHMARK(BM_TablesReportPdf)->Unit(benchmark::kMillisecond);
+
+// The peer: the report's texts, where the report puts them, drawn with
+// TextOut in one font on the same printer.
+void BM_TablesReportPdfPlainTextOut(benchmark::State& state) {
+    PrintFolder f;
+    BenchReport report(&f.g);
+    HDC recording = q5::CreateRecordingDC(q5::RecordingPage{q5::PRINTER_DPI, 2380, 3408});
+    CPrivatePrint& p = g_PrintBase;
+    p.AttachPrinter(recording);
+    p.StartDocument();
+    std::tie(report.m_nFontFixed, report.m_nFontProp) = p.AddReportFontSets();
+    p.BeginPage();
+    report.Body();
+    p.EndLastPage();
+    p.EndDocument();
+    std::vector<q5::DrawCall> texts;
+    for (const q5::DrawCall& c : q5::RecordedCalls(recording))
+        if (c.kind == q5::DrawCall::Text)
+            texts.push_back(c);
+    ::DeleteDC(recording);
+    HDC dc = ::CreateDC(u"WINSPOOL", q5::kPdfPrinterName, nullptr, nullptr);
+    LOGFONTW face{};
+    face.lfHeight = -::MulDiv(10, q5::PRINTER_DPI, 72);
+    std::u16string(u"Courier New").copy(face.lfFaceName, 31);
+    CFont font;
+    font.CreateFontIndirect(&face);
+    for (auto _ : state) {
+        DOCINFO doc{sizeof(DOCINFO), u"", nullptr, nullptr, 0};
+        ::StartDoc(dc, &doc);
+        int page = 1;
+        ::StartPage(dc);
+        HGDIOBJ old = ::SelectObject(dc, font.GetSafeHandle());
+        for (const q5::DrawCall& t : texts) {
+            if (t.page != page) {
+                ::EndPage(dc);
+                ::StartPage(dc);
+                page = t.page;
+            }
+            ::TextOut(dc, t.points[0].x, t.points[0].y, t.text.c_str(), int(t.text.size()));
+        }
+        ::SelectObject(dc, old);
+        ::EndPage(dc);
+        ::EndDoc(dc);
+    }
+    ::DeleteDC(dc);
+    state.counters["texts"] = double(texts.size());
+    state.counters["pages"] = texts.empty() ? 0.0 : double(texts.back().page);
+}
+BENCHMARK(BM_TablesReportPdfPlainTextOut)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,6 +33,23 @@ cp "$bin/lumetra" "$e1/Lumetra.exe"
 cp -r "$bin/Lumetra" "$e1/Lumetra"
 cp "$bin"/Lumetra*.bmp "$e1/"
 
+# The analysis settings the sessions start with ("Process.ini", 304 bytes):
+# both channels, four graphs at once (level, frequency offset, jitter, bit
+# errors) under the LOS, AIS and LOF lines, so that the analysis pictures
+# draw the data.
+mkdir -p "$work/instrument/Korvane/E1/DATA"
+{
+  printf '\x01\x01\x03\x01'
+  printf '\x01\x00\x00\x00%.0s' 1 2 3
+  head -c 30 /dev/zero
+  printf '\x04\x00'
+  for graph in '\x0b\x00\x01\x00' '\x0b\x00\x02\x00' '\x0b\x00\x03\x00' '\x02\x00\x01\x00'; do
+    printf "$graph"
+    head -c 12 /dev/zero
+  done
+  head -c 192 /dev/zero
+} >"$work/instrument/Korvane/E1/DATA/Process.ini"
+
 # Rows of the index: "section|name|file|note".
 rows=$work/rows.txt
 : >"$rows"
@@ -121,6 +138,8 @@ for orient in landscape portrait; do
     --open cas "${turn[@]}"
   shot "MTJ" "stored-mtj-session-$orient.png" --seconds 600 --session "${sessions[mtj]}" --open mtj "${turn[@]}"
   Q5_SCREENSHOT_AFTER=200000 shot "MTJ" "live-mtj-run-$orient.png" --mtj A --open mtj "${turn[@]}"
+  # The set-up offers its lists only in an MTJ (or JTF) registration.
+  Q5_SCREENSHOT_AFTER=5000 shot "MTJ" "live-mtj-setup-$orient.png" --mtj A --open jt-setup "${turn[@]}"
   for kind in A_N A_E A_D; do
     k=${kind,,}
     for w in analysis cable-spectrum cable-setup; do
@@ -148,10 +167,11 @@ for orient in landscape portrait; do
   done
 done
 
-# The help parts, as the help program shows them.
-while IFS='=' read -r _ part; do
+# The help parts, as the help program shows them: one picture per "PartNN"
+# line of the index (the contents and help keys name parts listed there).
+while IFS='=' read -r key part; do
   part=${part%$'\r'}
-  [ -n "$part" ] || continue
+  [[ $key == Part* ]] && [ -n "$part" ] || continue
   if (cd "$e1" && Q5_SCREENSHOT=$out/help-$part.png Q5_SCREENSHOT_TIMEOUT=60 ./Lumetra.exe "$part" \
         >/dev/null 2>"$work/err.txt"); then
     echo "Help|help-$part|help-$part.png|" >>"$rows"

@@ -5,6 +5,7 @@
 #include "AnalogSetup.h"
 #include "BDialog.h"
 #include "CL.h"
+#include "CableReport.h"
 #include "CableAFP.h"
 #include "DataD.h"
 #include "GeneralSetup0.h"
@@ -16,9 +17,12 @@
 #include "LimitsDlg.h"
 #include "MTJDlg.h"
 #include "MainSource.h"
+#include "MtjJtfReport.h"
 #include "Norms92.h"
 #include "ProcA.h"
+#include "ProcAReport.h"
 #include "Process.h"
+#include "ProcessReport.h"
 #include "PulseDlg.h"
 #include "QentisMessages.h"
 #include "Reflectogram.h"
@@ -79,7 +83,7 @@ int Message(const CommandContext& c, const CString& text, UINT type) {
 }
 
 void OpenErrorAnalysis(CommandContext& c, const AnalysisStart& a) {
-    auto* w = new CProcess(nullptr, kProcessView.templateId, int(kProcessView.menuId), kViewToolbar, c.globals);
+    auto* w = new CCmdProcess(nullptr, kProcessView.templateId, int(kProcessView.menuId), kViewToolbar, c.globals);
     CL::_CHECK_MEM(w, 1);
     if (a.bySecond)
         w->SetGraphTimeSec(SessionStart(c), a.lastSecond, a.level, a.position);
@@ -155,7 +159,7 @@ void OnAnalysis(CommandContext& c) {
     case AnalysisWindow::ProcA: {
         const bool first = !c.firstCableAnalysis || *c.firstCableAnalysis;
         const AnalysisStart a = CableAnalysisStart(s, first, Kept(c));
-        auto* w = new CProcA(nullptr, kProcAView.templateId, int(kProcAView.menuId), kViewToolbar, c.globals);
+        auto* w = new CCmdProcA(nullptr, kProcAView.templateId, int(kProcAView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->SetGraphTimeSec(SessionStart(c), a.lastSecond, a.level, a.position);
         RunView(c, w, KindName(c), [&c](CBDialog& v) {
@@ -224,7 +228,7 @@ void OnNorms(CommandContext& c) {
         return;
     }
     if (c.source->IsSavedJTF()) {
-        auto* w = new CJTFDlg(nullptr, kJTFView.templateId, int(kJTFView.menuId), kViewToolbar, c.globals);
+        auto* w = new CCmdJTFDlg(nullptr, kJTFView.templateId, int(kJTFView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->m_stTime = SessionStart(c);
         w->m_pJTF = c.jtf;
@@ -232,7 +236,7 @@ void OnNorms(CommandContext& c) {
         return;
     }
     if (c.source->IsSavedJT()) {
-        auto* w = new CMTJDlg(nullptr, kMTJView.templateId, int(kMTJView.menuId), kViewToolbar, c.globals);
+        auto* w = new CCmdMTJDlg(nullptr, kMTJView.templateId, int(kMTJView.menuId), kViewToolbar, c.globals);
         CL::_CHECK_MEM(w, 1);
         w->m_stTime = SessionStart(c);
         w->m_pMTJ = c.mtj;
@@ -254,7 +258,7 @@ void OnPulse(CommandContext& c) {
     if (!c.globals || !c.source)
         return;
     if (c.source->IsSavedA_F()) {
-        RunView(c, new CA_AFP(nullptr, kCableAfpView.templateId, int(kCableAfpView.menuId), kViewToolbar, c.globals),
+        RunView(c, new CCmdA_AFP(nullptr, kCableAfpView.templateId, int(kCableAfpView.menuId), kViewToolbar, c.globals),
                 KindName(c));
         return;
     }
@@ -268,11 +272,11 @@ void OnJitter(CommandContext& c) {
         return;
     if (c.source->IsSavedAnalog()) {
         if (c.source->IsSavedA_R())
-            RunView(c, new CReflView(nullptr, kReflView.templateId, int(kReflView.menuId), kViewToolbar, c.globals),
+            RunView(c, new CCmdReflView(nullptr, kReflView.templateId, int(kReflView.menuId), kViewToolbar, c.globals),
                     KindName(c));
         else
             RunView(c,
-                    new CSpAView(nullptr, kCableSpectrView.templateId, int(kCableSpectrView.menuId), kViewToolbar,
+                    new CCmdSpAView(nullptr, kCableSpectrView.templateId, int(kCableSpectrView.menuId), kViewToolbar,
                                  c.globals),
                     KindName(c));
         return;

@@ -508,8 +508,10 @@ void CPrivatePrint::PrintTableHeader() {
             m_anVariant[std::size_t(set)] = m_nCaptionVariant;
             SelectFontSet(set);
         }
-        const int unit = MulDiv(1, m_dc.GetDeviceCaps(LOGPIXELSX), 72);
-        PrintText(m_strCaption, 2, unit ? m_nTableX / unit : 0);
+        // At the table's own x: the offset is in device units, and taking it
+        // through whole points would move a caption beside another table off
+        // its frame.
+        DrawTextLine(m_strCaption, GetMargins().left + m_nTableX, 2);
         if (set >= 0) {
             m_anVariant[std::size_t(set)] = variant;
             SelectFontSet(set);
@@ -592,6 +594,11 @@ void CPrivatePrint::PrintTableRow(const CString* cells, const UINT* formats, con
         PrintTableHeader();  // the caption is already printed
     }
     PrintCells(cells, formats, backColors, textColors);
+}
+
+UINT CPrivatePrint::CellFormat(int alignment) {
+    const UINT align = alignment == 1 ? DT_CENTER : alignment == 2 ? DT_RIGHT : DT_LEFT;
+    return align | DT_SINGLELINE | DT_NOPREFIX;
 }
 
 void CPrivatePrint::EndTable() {

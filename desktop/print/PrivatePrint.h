@@ -209,6 +209,9 @@ public:
     void PrintTableRow(const CString* cells, const UINT* formats = nullptr, const BYTE* backColors = nullptr,
                        const BYTE* textColors = nullptr);
     void EndTable();
+    // The cell format of the reports' alignment codes: 1 centred, 2 right,
+    // any other value left; one line, "&" drawn as it stands.
+    static UINT CellFormat(int alignment);
     int TableColumns() const { return m_nTableColumns; }
     int TableWidth() const { return m_nTableWidth; }
     int TableHeaderRows() const { return m_nHeaderRows; }

@@ -86,12 +86,15 @@ public:
     const SYSTEMTIME& StoredTime() const { return m_stStored; }
 
     // The JTF window on the host's template with the run and, for a stored
-    // session, the run's time stamp, set before its modal run.
+    // session, the session's file and the run's time stamp, set before its
+    // modal run.
     CBDialog* MakeWindow(CGlobals* g) {
         auto* w = new CJTFDlg(nullptr, kJTFTemplate, 0, kMeasurementToolBar, g);
         w->m_pJTF = &m_Run;
-        if (g && g->m_Mode == 4)
+        if (g && g->m_Mode == 4) {
+            LoadStored(g->m_SessionFolder);
             w->m_stTime = m_stStored;
+        }
         return w;
     }
 

@@ -745,8 +745,9 @@ public:
             info->m_stStart = *start;
         info->m_nCursor = cursor;
         info->m_nInterval = kind;
-        info->SetMaxSec((m_pGlobals->m_Mode & 1) || !m_pGlobals->m_pSource ? m_pGlobals->m_LiveSec
-                                                                           : m_pGlobals->m_pSource->GetMSCurrentSec());
+        // The newest second the table may show: a stored session's is its last
+        // stored one, as the analysis window takes it.
+        info->SetMaxSec(NewestSecond());
         m_pOpen = info;
         m_OpenCommand = WM_OPEN_INFO_VIEW;
         info->DoModal();

@@ -12,8 +12,6 @@ CHeFo g_HeFo;
 namespace {
 
 const CGlobals* s_globals = nullptr;
-// The engine's default font set: the one made first.
-constexpr int kDefaultFontSet = 0;
 
 CString WithBackslash(CString folder) {
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
@@ -122,7 +120,7 @@ void ReportLoadHeFo() {
 
 void ReportPageHeader(CPrivatePrint* print, int page, bool top) {
     if (print)
-        PrintPageHeader(print, page, top, kDefaultFontSet);
+        PrintPageHeader(print, page, top, print->DefaultFontSet());
 }
 
 void ReportHeadLines(CPrivatePrint* print, int fontFixed, int fontProp, bool signatures) {

@@ -146,9 +146,12 @@ void CPMHTML::PutAscii(std::string_view text) {
         m_bWriteFailed = true;
 }
 
-void CPMHTML::Put(std::u16string_view input) {
-    if (!m_pStream || input.empty())
-        return;
+bool CPMHTML::AppendConverted(std::u16string_view input, std::string& out) {
+    // Plain ASCII (the digits of table cells) is the same in the code page.
+    if (std::all_of(input.begin(), input.end(), [](char16_t c) { return c < 0x80; })) {
+        out.append(input.begin(), input.end());
+        return true;
+    }
     // A character beyond the 16-bit range is one character outside the code
     // page: one "?", not one for each half of its surrogate pair.
     auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
@@ -166,9 +169,23 @@ void CPMHTML::Put(std::u16string_view input) {
     }
     const int length = int(text.size());
     const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string converted(std::size_t(std::max(bytes, 0)), '\0');
-    if (bytes <= 0 || WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, converted.data(), bytes, nullptr,
-                                          nullptr) != bytes) {
+    if (bytes <= 0)
+        return false;
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(bytes));
+    if (WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, out.data() + at, bytes, nullptr, nullptr) !=
+        bytes) {
+        out.resize(at);
+        return false;
+    }
+    return true;
+}
+
+void CPMHTML::Put(std::u16string_view input) {
+    if (!m_pStream || input.empty())
+        return;
+    std::string converted;
+    if (!AppendConverted(input, converted)) {
         m_bWriteFailed = true;
         return;
     }
@@ -352,31 +369,43 @@ void CPMHTML::EndTableBody() {
 
 void CPMHTML::TableRow(const CString* texts, const int* alignments, const BYTE* backColours,
                        const BYTE* textColours) {
-    PutAscii("<TR>");
+    // The row's bytes gathered and written once; a coloured text's font tags
+    // go through the writer between the pieces.
+    std::string& row = m_row;
+    row.assign("<TR>");
+    auto flush = [&]() {
+        PutAscii(row);
+        row.clear();
+    };
     for (int i = 0; texts && i < m_nColumns; ++i) {
-        std::u16string cell = u"<TD";
-        if (backColours)
-            cell += u" BGCOLOR=" + PaletteText(backColours[i]).Str();
-        if (alignments)
-            cell += alignments[i] == 1 ? u" ALIGN=CENTER" : alignments[i] == 2 ? u" ALIGN=RIGHT" : u" ALIGN=LEFT";
-        cell += u">";
-        Put(cell);
-        if (m_bPreCells)
-            PutAscii("<PRE>");
-        if (textColours) {
-            BeginFont(textColours[i]);
-            PutAscii("\r\n<p>\r\n");
+        row += "<TD";
+        if (backColours) {
+            row += " BGCOLOR=";
+            AppendConverted(PaletteText(backColours[i]).Str(), row);
         }
-        Put(texts[i].Str());
+        if (alignments)
+            row += alignments[i] == 1 ? " ALIGN=CENTER" : alignments[i] == 2 ? " ALIGN=RIGHT" : " ALIGN=LEFT";
+        row += ">";
+        if (m_bPreCells)
+            row += "<PRE>";
         if (textColours) {
-            PutAscii("\r\n</p>\r\n");
+            flush();
+            BeginFont(textColours[i]);
+            row += "\r\n<p>\r\n";
+        }
+        if (!AppendConverted(texts[i].Str(), row) && m_pStream)
+            m_bWriteFailed = true;
+        if (textColours) {
+            row += "\r\n</p>\r\n";
+            flush();
             EndFont();
         }
         if (m_bPreCells)
-            PutAscii("</PRE>");
-        PutAscii("</TD>");
+            row += "</PRE>";
+        row += "</TD>";
     }
-    PutAscii("</TR>");
+    row += "</TR>";
+    flush();
 }
 
 void CPMHTML::EndTable() {

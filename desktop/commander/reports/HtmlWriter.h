@@ -105,6 +105,10 @@ private:
     void EndFont();
     void Put(std::u16string_view text);
     void PutAscii(std::string_view text);
+    // Appends text in the code page; false when it cannot be converted.
+    static bool AppendConverted(std::u16string_view text, std::string& out);
+    // The bytes of one table row, written at once.
+    std::string m_row;
 
     CWriteStreamOnFile* m_pStream = nullptr;
     CString m_strFileName;

@@ -128,7 +128,7 @@ bool CPulseReport::SaveReportPicture(const CString& path, int picture, int& widt
             if (CPaintBase* p = d.painters[k])
                 painters.push_back(p);
         int w = 0, h = 0;
-        if (!SaveStackedPicture(path, painters, w, h, !PrintCursorValues(), true))
+        if (!SaveStackedPicture(path, painters, w, h, !PrintCursorValues(), 0, true))
             return false;
         // The size given back: both widths, the first window's height.
         width = w;
@@ -355,9 +355,9 @@ void CPulseReport::PrintOscillogram(const PulseReportData& d) {
         p.SetY(corner.y + 5);
 }
 
-// ---- CJitterReport --------------------------------------------------------------
+// ---- CJitterShotReport --------------------------------------------------------------
 
-ReportFlags CJitterReport::Flags() {
+ReportFlags CJitterShotReport::Flags() {
     ReportFlags f;
     f.type = 2; // "Jitter"
     f.options = false;
@@ -370,43 +370,43 @@ ReportFlags CJitterReport::Flags() {
     return f;
 }
 
-CJitterReport::CJitterReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
+CJitterShotReport::CJitterShotReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
 
-void CJitterReport::SetUpDialog(CDlgPrint& dialog) {
+void CJitterShotReport::SetUpDialog(CDlgPrint& dialog) {
     dialog.m_bShowOptions = 0;
 }
 
-bool CJitterReport::CheckBeforeOutput() {
+bool CJitterShotReport::CheckBeforeOutput() {
     // The picture is always taken; no tables.
     m_bGraphs = 1;
     m_bTables = 0;
     return true;
 }
 
-int CJitterReport::SettingsSecond() {
-    const JitterReportData d = Collect();
+int CJitterShotReport::SettingsSecond() {
+    const JitterShotReportData d = Collect();
     return d.hasRecord ? d.second : 0;
 }
 
-CString CJitterReport::ReadoutLine(const JitterReportData& d) {
+CString CJitterShotReport::ReadoutLine(const JitterShotReportData& d) {
     return d.readouts[0] + u"   " + d.readouts[1] + u"   " + d.readouts[2] + u"   " + d.readouts[3];
 }
 
-bool CJitterReport::SavePicture(const CString& file, int& width, int& height) {
+bool CJitterShotReport::SavePicture(const CString& file, int& width, int& height) {
     return SaveReportPicture(file, width, height);
 }
 
-bool CJitterReport::SaveReportPicture(const CString& path, int& width, int& height) {
+bool CJitterShotReport::SaveReportPicture(const CString& path, int& width, int& height) {
     width = height = 0;
-    const JitterReportData d = Collect();
+    const JitterShotReportData d = Collect();
     CPaintBase* p = d.painter;
     if (!p)
         return false;
-    return SaveStackedPicture(path, {p}, width, height, false, false, 3);
+    return SaveStackedPicture(path, {p}, width, height, false, 3);
 }
 
-void CJitterReport::WriteReportBody() {
-    const JitterReportData d = Collect();
+void CJitterShotReport::WriteReportBody() {
+    const JitterShotReportData d = Collect();
     const bool paper = g_bToPrinter == 1;
     WriteTitleBlock();
     EmptyLines(1);
@@ -441,7 +441,7 @@ void CJitterReport::WriteReportBody() {
     PrintSpectrum(d, y);
 }
 
-void CJitterReport::PrintSpectrum(const JitterReportData& d, int y) {
+void CJitterShotReport::PrintSpectrum(const JitterShotReportData& d, int y) {
     CPrintBase& g = g_PrintBase;
     const CRect margins = g.GetMargins();
     const CSize printable = g.GetPrintableSize();
@@ -530,7 +530,7 @@ PulseReportData CCmdImpulsDlg::ReportData() {
 
 CCmdDlgJitter::CCmdDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CDlgJitter(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdDlgJitter, CJitterReport>>(*this)) {}
+      m_pReport(std::make_unique<CReportOfView<CCmdDlgJitter, CJitterShotReport>>(*this)) {}
 
 CCmdDlgJitter::~CCmdDlgJitter() = default;
 
@@ -538,8 +538,8 @@ void CCmdDlgJitter::OnReport(UINT id) {
     m_pReport->OnReportCommand(id);
 }
 
-JitterReportData CCmdDlgJitter::ReportData() {
-    JitterReportData d;
+JitterShotReportData CCmdDlgJitter::ReportData() {
+    JitterShotReportData d;
     const JitterReportSource s = ReportSource();
     d.hasRecord = s.record != nullptr;
     if (s.record) {

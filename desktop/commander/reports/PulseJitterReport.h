@@ -82,7 +82,7 @@ private:
 };
 
 // What the jitter report reads of the view.
-struct JitterReportData {
+struct JitterShotReportData {
     bool hasRecord = false;
     int port = 0;            // 0 A, 1 B
     int second = 0;
@@ -100,19 +100,19 @@ struct JitterReportData {
     CString caption;
 };
 
-class CJitterReport : public CViewReport {
+class CJitterShotReport : public CViewReport {
 public:
-    CJitterReport(CWnd* view, CGlobals* globals);
+    CJitterShotReport(CWnd* view, CGlobals* globals);
     static ReportFlags Flags();
 
     // The read-out line: total, filter 1, filter 2, frequency, three blanks apart.
-    static CString ReadoutLine(const JitterReportData& d);
+    static CString ReadoutLine(const JitterShotReportData& d);
     bool SaveReportPicture(const CString& path, int& width, int& height);
     // The spectrum drawn on the page at y (black and white).
-    void PrintSpectrum(const JitterReportData& d, int y);
+    void PrintSpectrum(const JitterShotReportData& d, int y);
 
 protected:
-    virtual JitterReportData Collect() = 0;
+    virtual JitterShotReportData Collect() = 0;
 
     void SetUpDialog(CDlgPrint& dialog) override;
     bool CheckBeforeOutput() override;
@@ -142,12 +142,12 @@ class CCmdDlgJitter : public CDlgJitter {
 public:
     CCmdDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
     ~CCmdDlgJitter() override;
-    CJitterReport& Report() { return *m_pReport; }
-    JitterReportData ReportData();
+    CJitterShotReport& Report() { return *m_pReport; }
+    JitterShotReportData ReportData();
 
 protected:
     void OnReport(UINT id) override;
 
 private:
-    std::unique_ptr<CJitterReport> m_pReport;
+    std::unique_ptr<CJitterShotReport> m_pReport;
 };

@@ -25,6 +25,10 @@ int g_bColorPrint = 0;
 
 CTwoHTML g_TwoHTML;
 
+bool ReportDarkScheme(const CGlobals* globals) {
+    return globals && globals->m_pGeneralReg && globals->m_pGeneralReg->bDarkGraphs != 0;
+}
+
 CString ReportAppTitle() {
     CWinApp* app = AfxGetApp();
     return app && app->m_pszAppName ? CString(app->m_pszAppName) : CString();
@@ -392,7 +396,7 @@ void CReportFrame::Font(int set, int variant) {
 
 void CReportFrame::Line(const CString& text, int flags, int textColour, int backColour) {
     if (g_bToPrinter == 1)
-        g_PrintBase.PrintText(text, flags);
+        g_PrintBase.PrintText(text, flags, 0, BYTE(textColour), BYTE(backColour));
     else
         g_TwoHTML.WriteText(text, flags, textColour, backColour);
 }
@@ -405,46 +409,53 @@ void CReportFrame::EmptyLines(int n) {
 }
 
 void CReportFrame::BeginTable(int columns, const CString* head) {
+    BeginTable(columns, head, nullptr, 0);
+}
+
+void CReportFrame::BeginTable(int columns, const CString* head, const int* widths, int xOffset,
+                              const CString& caption) {
     m_nTableColumns = columns;
     if (g_bToPrinter != 1) {
         g_TwoHTML.ForEach([&](CPMHTML& h) {
             h.BeginTable(columns, 1, 2);
+            if (!caption.IsEmpty())
+                h.TableCaption(caption, 1);
             h.m_bPreCells = 1;
-            h.TableHead(head);
+            if (head)
+                h.TableHead(head);
             h.BeginTableBody();
         });
         return;
     }
-    // Columns as wide as their header texts, two points of inset each side.
+    // A frame of 1 point, 2 points between the frame and the text.
     CPrivatePrint& p = g_PrintBase;
-    const int dpi = std::max(1, p.PageDC().GetDeviceCaps(LOGPIXELSX));
-    m_columnX.assign(std::size_t(columns) + 1, 0);
-    for (int i = 0; i < columns; ++i)
-        m_columnX[std::size_t(i) + 1] = m_columnX[std::size_t(i)] + ::MulDiv(p.GetTextSize(head[i]).cx, 72, dpi) + 6;
-    const int left[3] = {0, 0, 0};
-    TableRow(head, left, nullptr);
+    p.SetTableFormat(columns, xOffset, 1, 2);
+    if (!caption.IsEmpty())
+        p.SetTableCaption(caption, 1);
+    p.BeginTable(head, widths);
 }
 
 void CReportFrame::TableRow(const CString* cells, const int* alignments, const BYTE* backColours) {
+    TableRow(cells, alignments, backColours, nullptr);
+}
+
+void CReportFrame::TableRow(const CString* cells, const int* alignments, const BYTE* backColours,
+                            const BYTE* textColours) {
     if (g_bToPrinter != 1) {
-        g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, alignments, backColours); });
+        g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, alignments, backColours, textColours); });
         return;
     }
-    CPrivatePrint& p = g_PrintBase;
-    const int dpi = std::max(1, p.PageDC().GetDeviceCaps(LOGPIXELSX));
-    for (int i = 0; i < m_nTableColumns && std::size_t(i) + 1 < m_columnX.size(); ++i) {
-        const std::size_t c = std::size_t(i);
-        int x = m_columnX[c] + 3;
-        if (alignments && alignments[i] == 2)
-            x = m_columnX[c + 1] - 3 - ::MulDiv(p.GetTextSize(cells[i]).cx, 72, dpi);
-        p.PrintText(cells[i], i + 1 < m_nTableColumns ? 8 : 0, x);
-    }
+    std::vector<UINT> formats(std::size_t(std::max(m_nTableColumns, 0)));
+    for (std::size_t c = 0; c < formats.size(); ++c)
+        formats[c] = CPrivatePrint::CellFormat(alignments ? alignments[c] : 0);
+    g_PrintBase.PrintTableRow(cells, formats.data(), backColours, textColours);
 }
 
 void CReportFrame::EndTable() {
     m_nTableColumns = 0;
-    m_columnX.clear();
-    if (g_bToPrinter != 1)
+    if (g_bToPrinter == 1)
+        g_PrintBase.EndTable();
+    else
         g_TwoHTML.ForEach([](CPMHTML& h) {
             h.EndTableBody();
             h.EndTable();

@@ -104,6 +104,10 @@ struct ReportFlags {
     bool boxMainTitle = true;     // "Сохранено" box caption: main window title (else the application's)
 };
 
+// The colour settings of globals show graphs on the dark background (false
+// without settings).
+bool ReportDarkScheme(const CGlobals* globals);
+
 class CReportFrame {
 public:
     CReportFrame(CWnd* view, CGlobals* globals, const ReportFlags& flags);
@@ -136,7 +140,9 @@ protected:
     virtual bool CheckBeforeOutput() { return true; }
     // On paper only: false prints nothing.
     virtual bool HasPrintout() { return true; }
-    virtual bool IsDarkScheme() { return false; }
+    // The session's graphs are on the dark background (the colour settings
+    // of the view's CGlobals).
+    virtual bool IsDarkScheme() { return ReportDarkScheme(m_pGlobals); }
     // Saves the graph picture as file; true with its size.
     virtual bool SavePicture(const CString& /*file*/, int& /*width*/, int& /*height*/) { return false; }
     // The second of the settings report.
@@ -155,9 +161,18 @@ protected:
     void Font(int set, int variant);
     void Line(const CString& text, int flags = 2, int textColour = 0, int backColour = 0);
     void EmptyLines(int n = 1);
-    // A framed table: header texts of columns, then rows, then its end.
+    // A framed table: header texts of columns, then rows, then its end. On
+    // paper the header rows are printed again after a page break; cell
+    // alignments are 0 left, 1 centre, 2 right; colours are palette indexes.
     void BeginTable(int columns, const CString* head);
+    // The same with widths in characters (null: from the header texts; head
+    // may be null then), x device units right of the margin on paper (the
+    // print object's next-table position places a table beside the one
+    // before), and a caption printed once above the table (none when empty).
+    void BeginTable(int columns, const CString* head, const int* widths, int xOffset,
+                    const CString& caption = CString());
     void TableRow(const CString* cells, const int* alignments, const BYTE* backColours);
+    void TableRow(const CString* cells, const int* alignments, const BYTE* backColours, const BYTE* textColours);
     void EndTable();
     // Raw lines of a PRE block in HTML; nothing on paper.
     void BeginPre();
@@ -175,8 +190,6 @@ protected:
 
 private:
     void ShowSaved(const CString& own, const CString& summary);
-    // Column places on paper (points from the margin) of the open table.
-    std::vector<int> m_columnX;
     int m_nTableColumns = 0;
     BYTE m_nSavedSelect = 0;
 };

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "HtmlWriter.h"
 #include "PrivatePrint.h"
+#include "ReportHooks.h"
 #include "VN4App.h"
 
 #include <platform/kernel.h>
@@ -124,11 +125,14 @@ bool CSettingDlg::OpenPrinter() {
     else
         m_pPrint->SetMargins(50, 30, 10, 10);
     m_pPrint->SetLineSpacing(2);
+    m_pPrint->SetPageCallback(ReportPageHeader);
     m_pPrint->BeginPage();
+    ReportHeadLines(m_pPrint, m_nFontFixed, m_nFontProp, false);
     return true;
 }
 
 void CSettingDlg::PrintSettings() {
+    ReportLoadHeFo();
     if (!m_pPrint || !OpenPrinter())
         return;
     SettingsTarget target;
@@ -138,8 +142,11 @@ void CSettingDlg::PrintSettings() {
     target.fontProp = m_nFontProp;
     WriteSettingsReport(m_Session, m_nSecond, Parts(), target);
     m_pPrint->SkipLines(1);
+    ReportHeadLines(m_pPrint, m_nFontFixed, m_nFontProp, true);
     m_pPrint->EndLastPage();
     m_pPrint->EndDocument();
+    // The print object serves other reports, which install their own.
+    m_pPrint->SetPageCallbackOn(false);
 }
 
 void CSettingDlg::SaveSettings() {

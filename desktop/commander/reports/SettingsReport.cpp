@@ -14,6 +14,7 @@
 
 #include <platform/collections.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -56,16 +57,10 @@ public:
                 f(*m_t.html[i]);
     }
     void Line(const CString& text, int colour = 0) {
-        if (Paper()) {
-            CDC& dc = m_t.print->PageDC();
-            if (colour)
-                dc.SetTextColor(kPrintPalette[colour]);
-            m_t.print->PrintText(text, 2);
-            if (colour)
-                dc.SetTextColor(RGB(0, 0, 0));
-            return;
-        }
-        Each([&](CPMHTML& h) { h.WriteText(text, 2, colour, 0); });
+        if (Paper())
+            m_t.print->PrintText(text, 2, 0, BYTE(colour), BYTE(0));
+        else
+            Each([&](CPMHTML& h) { h.WriteText(text, 2, colour, 0); });
     }
     void Empty() {
         if (Paper())
@@ -88,18 +83,18 @@ public:
     void Break() { Each([](CPMHTML& h) { h.WritePreLine(u""); }); }
     void Markup(LPCTSTR markup) { Each([&](CPMHTML& h) { h.WriteMarkup(markup); }); }
 
-    void MonoPalette() {
-        if (!Paper())
-            Each([](CPMHTML& h) { SetPalette(h, kMonoPalette); });
-    }
-    void ColourPalette() {
-        if (!Paper())
-            Each([](CPMHTML& h) { SetPalette(h, kHtmlPalette); });
+    void MonoPalette() { SetPalettes(kMonoPalette, kMonoPalette); }
+    void ColourPalette() { SetPalettes(kPrintPalette, kHtmlPalette); }
+    // On paper n lines must still fit on the page (else it breaks).
+    void NeedLines(int n) {
+        if (Paper())
+            m_t.print->NeedLines(n);
     }
 
-    void WriteGrid(const Grid& g) {
+    // A framed grid; on paper x device units right of the margin.
+    void WriteGrid(const Grid& g, int x = 0) {
         if (Paper()) {
-            PrintGrid(g);
+            PrintGrid(g, x);
             return;
         }
         Each([&](CPMHTML& h) {
@@ -116,32 +111,26 @@ public:
     }
 
 private:
-    static void SetPalette(CPMHTML& h, const COLORREF* c) { h.SetPalette(c[0], c[1], c[2], c[3], c[4], c[5]); }
+    void SetPalettes(const COLORREF* print, const COLORREF* html) {
+        if (Paper())
+            std::copy(print, print + CPrivatePrint::PALETTE_SIZE, m_t.print->m_Palette);
+        else
+            Each([&](CPMHTML& h) { h.SetPalette(html[0], html[1], html[2], html[3], html[4], html[5]); });
+    }
 
-    // On paper a grid is set as fixed-pitch rows, a cell in "|" bars; a
-    // marked cell (background 4) stands in brackets.
-    void PrintGrid(const Grid& g) {
-        int set = 0, variant = 0;
-        m_t.print->GetFont(set, variant);
-        m_t.print->SelectFont(set, 1);
-        m_t.print->PrintText(g.caption, 2);
-        m_t.print->SelectFont(set, variant);
-        auto row = [&](const std::vector<CString>& cells, const std::vector<BYTE>* back) {
-            CString line = u"|";
-            for (int c = 0; c < g.Columns(); ++c) {
-                CString cell = c < int(cells.size()) ? cells[std::size_t(c)] : CString();
-                const int w = g.widths[std::size_t(c)];
-                while (cell.GetLength() < w)
-                    cell = g.align[std::size_t(c)] == 2 ? u" " + cell : cell + u" ";
-                const bool marked = back && (*back)[std::size_t(c)] == 4;
-                line += (marked ? u"[" : u" ") + cell + (marked ? u"]" : u" ") + u"|";
-            }
-            m_t.print->PrintText(line, 2);
-        };
-        if (!g.head.empty())
-            row(g.head, nullptr);
+    // The page engine's framed table: a frame of 1 point, 2 points of inset,
+    // the caption in bold once above it, the header again after a break.
+    void PrintGrid(const Grid& g, int x) {
+        CPrivatePrint& p = *m_t.print;
+        p.SetTableFormat(g.Columns(), x, 1, 2);
+        p.SetTableCaption(g.caption, 1);
+        p.BeginTable(g.head.empty() ? nullptr : g.head.data(), g.widths.data());
+        std::vector<UINT> formats;
+        for (int a : g.align)
+            formats.push_back(CPrivatePrint::CellFormat(a));
         for (std::size_t r = 0; r < g.cells.size(); ++r)
-            row(g.cells[r], &g.back[r]);
+            p.PrintTableRow(g.cells[r].data(), formats.data(), g.back[r].data(), g.text[r].data());
+        p.EndTable();
     }
 
     SettingsTarget& m_t;
@@ -257,8 +246,7 @@ void Report::Channel(int channel) {
     int s = m_second;
     const bool on = m_s.setups->GetCanalTextsPrint(channel, m_out.Paper() ? kPaperWidth : kHtmlWidth, &lines, s) != 0;
     m_out.Font(m_t.fontFixed, 1);
-    if (m_out.Paper())
-        m_t.print->NeedHeight(3 * m_t.print->GetLineHeight());
+    m_out.NeedLines(3);
     m_out.Line(CString(u"Канал ") + (channel == 0 ? u"A" : u"B") + u" ");
     m_out.Font(m_t.fontFixed, 0);
     if (!on) {
@@ -286,17 +274,36 @@ void Report::TimeSlots(int channel) {
     if (present == 0 || !m_parts.patternSlots)
         return;
     m_out.Empty();
-    if (m_out.Paper())
-        m_t.print->NeedHeight(6 * m_t.print->GetLineHeight());
+    // On paper the grids stand side by side from y0 (one below the other when
+    // the first broke the page); ymax is the bottom of the lower one.
+    CPrivatePrint* p = m_out.Paper() ? m_t.print : nullptr;
+    int y0 = 0, ymax = 0, x = 0;
+    if (p) {
+        p->NeedLines(6);
+        p->m_nNextTableX = 0;
+        y0 = ymax = p->GetY();
+    }
     m_out.Markup(u"<table border=\"0\"><tr>");
     static const TCHAR* const kCaptions[2] = {u"КИ передачи:", u"КИ приема:"};
     for (int k = 0; k < 2; ++k) {
         if (!(present & (1 << k)))
             continue;
+        if (p)
+            p->SetY(y0);
         m_out.Markup(u"<th VALIGN=TOP>");
-        m_out.WriteGrid(TimeSlotGrid(kCaptions[k], masks[k]));
+        m_out.WriteGrid(TimeSlotGrid(kCaptions[k], masks[k]), x);
         m_out.Markup(u"</th>");
         m_out.Empty();
+        if (p) {
+            if (p->m_nNextTableX == x)
+                y0 = p->GetY();
+            ymax = std::max(ymax, p->GetY());
+            x = p->m_nNextTableX;
+        }
+    }
+    if (p) {
+        p->m_nNextTableX = 0;
+        p->SetY(ymax);
     }
     m_out.Markup(u"</tr></table>");
 }
@@ -307,13 +314,14 @@ void Report::SBits(int channel) {
     if (structure < 0 || !m_parts.sBits)
         return;
     const bool crc4 = structure == 2 || structure == 4;
-    if (m_out.Paper())
-        m_t.print->NeedHeight(9 * m_t.print->GetLineHeight());
+    m_out.NeedLines(9);
     m_out.Empty();
     Grid g;
     g.caption = u"S-биты FAS/NFAS:";
     g.head = {u"", u"1", u"2", u"3", u"4", u"1", u"2", u"3", u"4"};
-    g.widths = {7, 1, 1, 1, 1, 1, 1, 1, 1};
+    // The row names are eight characters wide (" FAS Si ", "NFAS Si "): a
+    // first column of seven would cut their first letter on paper.
+    g.widths = {8, 1, 1, 1, 1, 1, 1, 1, 1};
     g.align = {2, 1, 1, 1, 1, 1, 1, 1, 1};
     static const char16_t kCrcRows[2][9] = {u"CRC4CRC4", u"001011EE"};
     for (int r = 0; r < 7; ++r) {
@@ -413,8 +421,7 @@ void Report::General() {
             if (!(channels & (1 << c)) || !masks || masks[c] == 0)
                 continue;
             m_out.Empty();
-            if (m_out.Paper())
-                m_t.print->NeedHeight(6 * m_t.print->GetLineHeight());
+            m_out.NeedLines(6);
             CString caption;
             caption.Format(u"КИ передачи %c: ", int(c == 0 ? u'A' : u'B'));
             m_out.WriteGrid(TimeSlotGrid(caption, masks[c]));

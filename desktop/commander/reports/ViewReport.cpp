@@ -24,8 +24,12 @@ bool CViewReport::PrintOrSaveNow(UINT id) {
     return true;
 }
 
+bool CViewReport::PrintCursorValues() {
+    return g_HeFo.Data.iPrintCursor != 0;
+}
+
 bool CViewReport::GraphsDark() const {
-    return m_pGlobals && m_pGlobals->m_pGeneralReg && m_pGlobals->m_pGeneralReg->bDarkGraphs;
+    return ReportDarkScheme(m_pGlobals);
 }
 
 void CViewReport::MonochromePainters(const std::vector<CPaintBase*>& painters, UINT lw) {
@@ -43,8 +47,41 @@ void CViewReport::RestorePainters(const std::vector<CPaintBase*>& painters, UINT
             p->RestoreColors(m_pGlobals->m_BackColors, &m_pGlobals->m_Colors, lw, dark);
 }
 
+void CViewReport::TakeState(const ViewReportState& s) {
+    m_bLastTarget = s.m_bLastTarget;
+    m_szPrinter = s.m_szPrinter;
+    m_nFontFixed = s.m_nFontFixed;
+    m_nFontProp = s.m_nFontProp;
+    m_bGraphs = s.m_bGraphs;
+    m_bTables = s.m_bTables;
+    m_bNewSummary = s.m_bNewSummary;
+    m_strPicture = s.m_strPicture;
+    m_nPictureWidth = s.m_nPictureWidth;
+    m_nPictureHeight = s.m_nPictureHeight;
+}
+
+void CViewReport::GiveState(ViewReportState& s) const {
+    s.m_bLastTarget = m_bLastTarget;
+    s.m_szPrinter = m_szPrinter;
+    s.m_nFontFixed = m_nFontFixed;
+    s.m_nFontProp = m_nFontProp;
+    s.m_bGraphs = m_bGraphs;
+    s.m_bTables = m_bTables;
+    s.m_bNewSummary = m_bNewSummary;
+    s.m_strPicture = m_strPicture;
+    s.m_nPictureWidth = m_nPictureWidth;
+    s.m_nPictureHeight = m_nPictureHeight;
+}
+
+bool CViewReport::RunCommand(UINT id, ViewReportState& state) {
+    TakeState(state);
+    const bool handled = OnReportCommand(id);
+    GiveState(state);
+    return handled;
+}
+
 bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width,
-                                     int& height, bool hideCursors, bool sideBySide, UINT lineWidth) {
+                                     int& height, bool hideCursors, UINT lineWidth, bool sideBySide) {
     std::vector<CPaintBase*> shown;
     for (CPaintBase* p : painters)
         if (p && p->m_hWnd && p->IsWindowVisible())
@@ -64,7 +101,7 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     if (shown.empty() || width <= 0 || height <= 0)
         return false;
 
-    const UINT lw = lineWidth > 0 ? lineWidth : m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+    const UINT lw = lineWidth ? lineWidth : m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
     std::vector<BYTE> cursors;
     for (CPaintBase* p : shown) {
         cursors.push_back(p->m_uPaintCursor);
@@ -108,15 +145,11 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     return saved;
 }
 
-void CViewReport::ColourLine(const CString& text, int colour) {
+void CViewReport::ColourLine(const CString& text, int textColour) {
     if (g_bToPrinter == 1)
-        g_PrintBase.PrintText(text, 2, 0, BYTE(colour), BYTE(0));
+        g_PrintBase.PrintText(text, 2, 0, BYTE(textColour), 0);
     else
-        g_TwoHTML.WriteText(text, 2, colour, 0);
-}
-
-bool CViewReport::PrintCursorValues() {
-    return g_HeFo.Data.iPrintCursor != 0;
+        Line(text, 2, textColour, 0);
 }
 
 void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill) {
@@ -127,14 +160,6 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
     CString heads[kMaxColumns];
     BuildGroupedWidths(groups, n, t.widths, widths);
     BuildGroupedTexts(groups, n, t.heads, heads);
-    int align[kMaxColumns];
-    UINT formats[kMaxColumns];
-    for (int c = 0; c < columns; ++c) {
-        const int inGroup = c % (n + 1);
-        align[c] = inGroup < n ? t.aligns[inGroup] : 2;
-        formats[c] = align[c] == 1 ? UINT(DT_CENTER) : UINT(DT_RIGHT);
-    }
-
     const bool paper = g_bToPrinter == 1;
     if (paper) {
         g_PrintBase.NeedLines(5);
@@ -145,17 +170,15 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
     Line(t.caption);
     EmptyLines(1);
     Font(m_nFontFixed, 0);
-    if (paper) {
+    if (paper)
         g_PrintBase.SetLineSpacing(0);
-        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
-        g_PrintBase.BeginTable(heads, widths);
-    } else {
-        g_TwoHTML.ForEach([&](CPMHTML& h) {
-            h.BeginTable(columns, 1, 2);
-            h.m_bPreCells = 1;
-            h.TableHead(heads);
-            h.BeginTableBody();
-        });
+    BeginRightTable(columns, heads, widths);
+    // A group's own alignments; separators stay right-aligned.
+    for (int col = 0; col < columns; ++col) {
+        const int inGroup = col % (n + 1);
+        const int align = inGroup < n ? t.aligns[inGroup] : 2;
+        m_rightAlign[std::size_t(col)] = align;
+        m_rightFormats[std::size_t(col)] = align == 1 ? UINT(DT_CENTER) : UINT(DT_RIGHT);
     }
     for (int first = 0;;) {
         CString cells[kMaxColumns];
@@ -163,20 +186,46 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
         if (n <= 0)
             break;
         first += n;
-        if (paper) {
-            g_PrintBase.PrintTableRow(cells, formats);
-        } else {
-            for (int i = 0; i < columns; ++i)
-                HtmlEscapeDivide(cells[i]);
-            g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, align); });
-        }
+        RightTableRow(cells);
     }
-    if (paper)
+    EndRightTable();
+    EmptyLines(1);
+}
+
+void CViewReport::BeginRightTable(int columns, const CString* heads, const int* widths) {
+    m_rightAlign.assign(static_cast<std::size_t>(std::max(columns, 0)), 2);
+    m_rightFormats.assign(m_rightAlign.size(), UINT(DT_RIGHT));
+    if (g_bToPrinter == 1) {
+        g_PrintBase.SetTableFormat(columns, 0, 1, 2);
+        g_PrintBase.BeginTable(heads, widths);
+        return;
+    }
+    g_TwoHTML.ForEach([&](CPMHTML& h) {
+        h.BeginTable(columns, 1, 2);
+        h.m_bPreCells = 1;
+        h.TableHead(heads);
+        h.BeginTableBody();
+    });
+}
+
+void CViewReport::RightTableRow(CString* cells) {
+    if (g_bToPrinter == 1) {
+        g_PrintBase.PrintTableRow(cells, m_rightFormats.data());
+        return;
+    }
+    for (std::size_t i = 0; i < m_rightAlign.size(); ++i)
+        HtmlEscapeDivide(cells[i]);
+    g_TwoHTML.ForEach([&](CPMHTML& h) { h.TableRow(cells, m_rightAlign.data()); });
+}
+
+void CViewReport::EndRightTable() {
+    m_rightAlign.clear();
+    m_rightFormats.clear();
+    if (g_bToPrinter == 1)
         g_PrintBase.EndTable();
     else
         g_TwoHTML.ForEach([](CPMHTML& h) {
             h.EndTableBody();
             h.EndTable();
         });
-    EmptyLines(1);
 }

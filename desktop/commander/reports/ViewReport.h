@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ReportFrame.h"
+#include "ViewReportState.h"
 
 #include <functional>
 #include <utility>
@@ -15,10 +16,10 @@ class CViewReport : public CReportFrame {
 public:
     using CReportFrame::CReportFrame;
 
-    // Columns of a grouped table: up to 8 groups of two (or three) columns
-    // with a separator column between groups; one cell more for a row filler
-    // that writes past the last column.
+    // Columns of a grouped table: up to 8 groups of two columns with a
+    // separator column between groups.
     static constexpr int kMaxGroups = 8;
+    // One cell more for a row filler that writes past the last column.
     static constexpr int kMaxColumns = kMaxGroups * 3;
 
     // A table of `groups` point groups per row. The header texts and widths
@@ -35,6 +36,14 @@ public:
     // Fills the data cells of one row from the first point on and answers the
     // groups it filled; the cells arrive emptied.
     using FillCells = std::function<int(int first, int groups, CString* cells)>;
+
+    // The window's report state into the report, and back after a command,
+    // so that the printer and font sets chosen stay with the window.
+    void TakeState(const ViewReportState& s);
+    void GiveState(ViewReportState& s) const;
+    // A report command of the window: the state is taken before it and given
+    // back after it. False for other commands.
+    bool RunCommand(UINT id, ViewReportState& state);
 
 protected:
     // Reports without an options dialog: 1610 prints at once with the print
@@ -54,21 +63,32 @@ protected:
     // In black and white the painters print in the monochrome colours; with
     // hideCursors their cursor display is off for the picture. Every change
     // is put back before it returns.
-    // sideBySide puts them left to right (width their sum, height the
-    // tallest); lineWidth above 0 is the painters' width while captured and
-    // after (else that of the settings).
+    // lineWidth: the width the painters draw with on screen (0: the line
+    // width of the settings).
     bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
-                            bool hideCursors, bool sideBySide = false, UINT lineWidth = 0);
-
-    // One text line in a palette colour (on paper and in HTML).
-    void ColourLine(const CString& text, int colour);
+                            bool hideCursors, UINT lineWidth = 0, bool sideBySide = false);
     // The page's "print the cursors' values" choice.
     static bool PrintCursorValues();
+
+    // A left-aligned line in palette colour textColour (0 plain), on paper
+    // and in HTML alike.
+    void ColourLine(const CString& text, int textColour);
 
     // The grouped data table: the caption, then rows filled by fill until it
     // fills none. Cells are right-aligned; in HTML each passes the divide
     // escape.
     void WriteGroupedTable(const GroupedTable& table, const FillCells& fill);
+
+    // A framed table of right-aligned cells: on paper the page engine's, in
+    // HTML bordered with its cells in PRE, each cell passing the divide
+    // escape (the cells may change).
+    void BeginRightTable(int columns, const CString* heads, const int* widths);
+    void RightTableRow(CString* cells);
+    void EndRightTable();
+
+private:
+    std::vector<int> m_rightAlign;
+    std::vector<UINT> m_rightFormats;
 };
 
 // A view's report that reads what the view shows through its ReportData.

@@ -178,7 +178,7 @@ bool CSpectrReport::SaveReportPicture(const CString& path, int& width, int& heig
     const VoiceReportData d = Collect();
     if (!d.painters[0])
         return false;
-    return SaveStackedPicture(path, {d.painters[0]}, width, height, !PrintCursorValues(), false, 1);
+    return SaveStackedPicture(path, {d.painters[0]}, width, height, !PrintCursorValues(), 1);
 }
 
 void CSpectrReport::WriteReportTable(const VoiceReportData& d) {

@@ -23,6 +23,10 @@
 #include "VoiceStore.h"
 #include "ViewDir.h"
 #include "ReportFrame.h"
+#include "SettingDlg.h"
+#include "ProcessReport.h"
+#include "ProcAReport.h"
+#include "PaintBase.h"
 
 #include <PrintTesting.h>
 #include <platform/commdlg.h>
@@ -170,6 +174,17 @@ protected:
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         if (const char* folder = std::getenv("Q5_E1_SCREENS"))
             q5::ui::SaveScreenPng(std::string(folder) + "/journey_" + name + ".png");
+    }
+
+    // Width and height of a BMP file's picture (0, 0 for no BMP).
+    static std::pair<int, int> BmpSize(const std::vector<std::uint8_t>& bmp) {
+        if (bmp.size() < 26 || bmp[0] != 'B' || bmp[1] != 'M')
+            return {0, 0};
+        auto int32 = [&](std::size_t o) {
+            return std::int32_t(std::uint32_t(bmp[o]) | std::uint32_t(bmp[o + 1]) << 8 |
+                                std::uint32_t(bmp[o + 2]) << 16 | std::uint32_t(bmp[o + 3]) << 24);
+        };
+        return {int32(18), std::abs(int32(22))};
     }
 
     std::vector<UINT> opened;
@@ -329,6 +344,10 @@ TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
         ::SetDlgItemText(dialog, edt1, u"C:\\tables.pdf");
         ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
     };
+    // The settings report with all its parts, into its file.
+    actions[CSettingDlg::IDD] = [](HWND dialog) {
+        ::SendMessage(::GetDlgItem(dialog, int(CSettingDlg::IDC_RUN)), BM_CLICK, 0, 0);
+    };
     actions[vn4::kTablesView.templateId] = [](HWND view) {
         for (UINT command : {32785u, 32785u, 1616u, 1610u})
             ::SendMessage(view, WM_COMMAND, MAKEWPARAM(command, 0), 0);
@@ -356,12 +375,27 @@ TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
     const std::string title = "Zentor Q-5 \xB9" "0151201";
     const std::string channelA = "\xCA\xE0\xED\xE0\xEB A";
     EXPECT_EQ(count(summary, title), 1u);
-    EXPECT_EQ(count(summary, channelA), 2u);
+    EXPECT_EQ(count(summary, channelA), 3u) << "two results reports and the settings report";
     EXPECT_EQ(count(summary, "</body>"), 1u);
     EXPECT_EQ(count(std::string(own1.begin(), own1.end()), title), 1u);
     EXPECT_EQ(ReadBytes(Linux(reports + u"Prop.dat")).size(), 8u);
-    ASSERT_GE(boxes.Texts().size(), 2u);
+    ASSERT_GE(boxes.Texts().size(), 3u);
     EXPECT_EQ(boxes.Texts()[0].rfind(u"Сохранено в файлах Report000.html, _SUMMARY.html\nв папке ", 0), 0u);
+    EXPECT_EQ(boxes.Texts()[2].rfind(u"Сохранено в файлах Setup000.html и _SUMMARY.html\nв папке ", 0), 0u);
+
+    // 1616 wrote "Setup000.html": the title block, the heading at the period's
+    // end, both channels' sections with their set-up, and the common section.
+    const auto setupBytes = ReadBytes(Linux(reports + u"Setup000.html"));
+    const std::string setup(setupBytes.begin(), setupBytes.end());
+    std::size_t from = 0;
+    for (const std::string& piece : {title, std::string("\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 "),
+                                     channelA + " ", std::string("\xCA\xE0\xED\xE0\xEB B "),
+                                     std::string("\xCE\xE1\xF9\xE8\xE5 "), std::string("</body>")}) {
+        const std::size_t found = setup.find(piece, from);
+        ASSERT_NE(found, std::string::npos) << piece;
+        from = found;
+    }
+    EXPECT_EQ(count(setup, "</body>"), 1u);
 
     // Q5_REPORT_SCREENS names a folder to keep the report and the printout in.
     if (const char* folder = std::getenv("Q5_REPORT_SCREENS")) {
@@ -379,6 +413,236 @@ TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
         ASSERT_NE(found, std::string::npos) << word << " in " << text;
         at = found;
     }
+}
+
+// The error analysis of the E1 session as a report with pictures: graphs
+// and colour chosen in the options dialog, the file report names its
+// stacked picture, which exists with the windows' size; the same report
+// printed to a PDF file holds the title block and the table's texts. The
+// painters show as before after each.
+TEST_F(Journey, ErrorAnalysisReportedWithItsPictureAndPrintedToPdf) {
+    const std::string e1 = RecordedSession("e1", "");
+    ASSERT_FALSE(e1.empty()) << "the stand-in recorded no E1 session";
+    const CString session = Place(e1, "12_00_00", "2026_11_02");
+    {
+        tagE1Pr pr;
+        process::Defaults(pr);
+        pr.bVisible = 2;
+        for (const auto& [group, graph, scale] : {std::tuple{1, 1, 3}, {2, 1, 4}, {11, 1, 1}}) {
+            tagE1GistoStruct& e = pr.Gisto[pr.usCount++];
+            e.usGroup = std::uint16_t(group);
+            e.usGraph = std::uint16_t(graph);
+            e.iEffVal = scale;
+        }
+        ASSERT_TRUE(CL::SaveIniFileFullFN(session + u"Process.ini", &pr, sizeof pr));
+    }
+    q5::test::MessageBoxRecorder boxes;
+    Open();
+    m_dlg->ShowWindow(SW_SHOW);
+    Pump();
+    LoadThroughBrowser(session);
+
+    const int colourBefore = g_bColorPrint;
+    actions[CDlgPrint::IDD] = [](HWND dialog) {
+        // Graphs stay checked; colour, so that both channels go on paper.
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_COLOR)), BM_CLICK, 0, 0);
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    };
+    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
+        HWND list = ::GetDlgItem(dialog, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
+        ::SetDlgItemText(dialog, edt1, u"C:\\analysis.pdf");
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    struct PainterState {
+        COLORREF back[2];
+        tagTwoCanalColors curves;
+        int colourSet;
+        BYTE cursor;
+        bool operator==(const PainterState& o) const {
+            return back[0] == o.back[0] && back[1] == o.back[1] && curves.crA1 == o.curves.crA1 &&
+                   curves.crA2 == o.curves.crA2 && curves.crB1 == o.curves.crB1 && curves.crB2 == o.curves.crB2 &&
+                   colourSet == o.colourSet && cursor == o.cursor;
+        }
+    };
+    auto stateOf = [](const std::vector<CPaintBase*>& painters) {
+        std::vector<PainterState> out;
+        for (CPaintBase* p : painters)
+            out.push_back({{p->m_clrBack[0], p->m_clrBack[1]}, p->m_clrCanal, p->m_nColorSet, p->m_uPaintCursor});
+        return out;
+    };
+    int width = 0, height = 0;
+    std::size_t painters = 0;
+    actions[vn4::kProcessView.templateId] = [&](HWND view) {
+        auto* process = dynamic_cast<CCmdProcess*>(CWnd::FromHandlePermanent(view));
+        ASSERT_NE(process, nullptr);
+        const std::vector<CPaintBase*> shown = process->ReportPainters();
+        painters = shown.size();
+        for (CPaintBase* p : shown) {
+            if (!p->IsWindowVisible())
+                continue;
+            CRect r;
+            p->GetWindowRect(&r);
+            width = std::max(width, int(r.Width()));
+            height += r.Height();
+        }
+        const auto before = stateOf(shown);
+        for (UINT command : {32785u, 1610u}) {
+            ::SendMessage(view, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+            EXPECT_TRUE(stateOf(shown) == before) << command;
+        }
+    };
+    opened.clear();
+    Press(CVN4DlgV::IDC_ANALYSIS);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kProcessView.templateId);
+    EXPECT_GE(painters, 2u);
+
+    CString reports = session;
+    reports.Replace(u"Q5Archive\\", u"Q5Archive\\Reports\\");
+    const auto ownBytes = ReadBytes(Linux(reports + u"Diagr000.html"));
+    const std::string own(ownBytes.begin(), ownBytes.end());
+    ASSERT_FALSE(own.empty());
+    // Every picture named lies beside the report, of the stacked windows' size.
+    std::size_t named = 0;
+    for (std::size_t at = own.find("src=\""); at != std::string::npos; at = own.find("src=\"", at + 1)) {
+        const std::size_t end = own.find('"', at + 5);
+        const std::string name = own.substr(at + 5, end - at - 5);
+        EXPECT_EQ(BmpSize(ReadBytes(Linux(reports) + "/" + name)), std::make_pair(width, height)) << name;
+        ++named;
+    }
+    EXPECT_EQ(named, 1u);
+    EXPECT_NE(own.find("Diagr000.bmp"), std::string::npos);
+    // "Временные диаграммы" and "Таблица измерений параметров" in code page 1251.
+    EXPECT_NE(own.find("\xC2\xF0\xE5\xEC\xE5\xED\xED\xFB\xE5 \xE4\xE8\xE0\xE3\xF0\xE0\xEC\xEC\xFB"), std::string::npos);
+    EXPECT_NE(own.find("\xD2\xE0\xE1\xEB\xE8\xF6\xE0"), std::string::npos);
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts()[0].rfind(u"Сохранено в файлах Diagr000.html, _SUMMARY.html, Diagr000.bmp\nв папке ", 0),
+              0u);
+
+    const std::string pdf = Linux(u"C:\\analysis.pdf");
+    if (const char* folder = std::getenv("Q5_REPORT_SCREENS")) {
+        std::error_code e;
+        fs::copy_file(Linux(reports + u"Diagr000.bmp"), std::string(folder) + "/journey_Diagr000.bmp",
+                      fs::copy_options::overwrite_existing, e);
+        fs::copy_file(pdf, std::string(folder) + "/journey_analysis.pdf", fs::copy_options::overwrite_existing, e);
+    }
+    const auto pages = q5::test::ReadPdfWords(pdf);
+    ASSERT_FALSE(pages.empty());
+    std::string text;
+    for (const auto& page : pages)
+        text += page.Text() + " ";
+    std::size_t at = 0;
+    for (const char* word : {"Zentor", "№0151201", "Сеанс", "Временные", "курсора:", "Канал", "Таблица", "Время"}) {
+        const std::size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word << " in " << text;
+        at = found;
+    }
+    g_bColorPrint = colourBefore;
+}
+
+// The cable time series of a stand-in E1-level session (A_E) as a report in
+// black and white: the stacked picture of its windows in the print colours,
+// the screen colours back afterwards, the table with its LOS, AIS and LOF
+// column and a row per interval record.
+TEST_F(Journey, CableTimeSeriesReportedInBlackAndWhite) {
+    const std::string cable = RecordedSession("cable_A_E", "--cable A_E --seconds 70");
+    ASSERT_FALSE(cable.empty()) << "the stand-in recorded no cable session";
+    const CString session = Place(cable, "13_00_00", "2026_11_02");
+    q5::test::MessageBoxRecorder boxes;
+    Open();
+    m_dlg->ShowWindow(SW_SHOW);
+    Pump();
+    LoadThroughBrowser(session);
+
+    const int colourBefore = g_bColorPrint;
+    actions[CDlgPrint::IDD] = [](HWND dialog) {
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_MONO)), BM_CLICK, 0, 0);
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    };
+    int width = 0, height = 0, records = 0;
+    std::vector<COLORREF> backBefore, backAfter;
+    actions[vn4::kProcAView.templateId] = [&](HWND view) {
+        auto* proca = dynamic_cast<CCmdProcA*>(CWnd::FromHandlePermanent(view));
+        ASSERT_NE(proca, nullptr);
+        const std::vector<CPaintBase*> painters = proca->ReportPainters();
+        for (CPaintBase* p : painters) {
+            if (!p->IsWindowVisible())
+                continue;
+            CRect r;
+            p->GetWindowRect(&r);
+            width = std::max(width, int(r.Width()));
+            height += r.Height();
+            backBefore.push_back(p->m_clrBack[p->m_nColorSet & 1]);
+        }
+        records = int(proca->ReportData().table.records.size());
+        // To a file, then on paper: the screen colours are back after each.
+        for (UINT command : {32785u, 1610u}) {
+            ::SendMessage(view, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+            std::vector<COLORREF> now;
+            for (CPaintBase* p : painters)
+                if (p->IsWindowVisible())
+                    now.push_back(p->m_clrBack[p->m_nColorSet & 1]);
+            backAfter.insert(backAfter.end(), now.begin(), now.end());
+            EXPECT_EQ(now, backBefore) << command;
+        }
+    };
+    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
+        HWND list = ::GetDlgItem(dialog, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
+        ::SetDlgItemText(dialog, edt1, u"C:\\cable.pdf");
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    opened.clear();
+    Press(CVN4DlgV::IDC_ANALYSIS);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kProcAView.templateId);
+    EXPECT_FALSE(backBefore.empty());
+    EXPECT_EQ(backAfter.size(), 2 * backBefore.size());
+    EXPECT_GT(records, 0);
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\cable.pdf"));
+    ASSERT_FALSE(pages.empty());
+    std::string text;
+    for (const auto& page : pages)
+        text += page.Text() + " ";
+    std::size_t at = 0;
+    for (const char* word : {"Zentor", "Временные", "Канал", "Таблица", "Время", "Уровень"}) {
+        const std::size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word << " in " << text;
+        at = found;
+    }
+
+    CString reports = session;
+    reports.Replace(u"Q5Archive\\", u"Q5Archive\\Reports\\");
+    const auto ownBytes = ReadBytes(Linux(reports + u"Diagr000.html"));
+    const std::string own(ownBytes.begin(), ownBytes.end());
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own.find("src=\"Diagr000.bmp\""), std::string::npos);
+    EXPECT_EQ(BmpSize(ReadBytes(Linux(reports + u"Diagr000.bmp"))), std::make_pair(width, height));
+    EXPECT_NE(own.find("L|A|L\r\nO|I|O\r\nS|S|F"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = own.find("<TR><TD"); at != std::string::npos; at = own.find("<TR><TD", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, std::size_t(records));
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts()[0].rfind(u"Сохранено в файлах Diagr000.html, _SUMMARY.html, Diagr000.bmp\nв папке ", 0),
+              0u);
+    if (const char* folder = std::getenv("Q5_REPORT_SCREENS")) {
+        std::error_code e;
+        fs::copy_file(Linux(reports + u"Diagr000.bmp"), std::string(folder) + "/journey_cable_Diagr000.bmp",
+                      fs::copy_options::overwrite_existing, e);
+        fs::copy_file(Linux(reports + u"Diagr000.html"), std::string(folder) + "/journey_cable_Diagr000.html",
+                      fs::copy_options::overwrite_existing, e);
+        fs::copy_file(Linux(u"C:\\cable.pdf"), std::string(folder) + "/journey_cable.pdf",
+                      fs::copy_options::overwrite_existing, e);
+    }
+    g_bColorPrint = colourBefore;
 }
 
 } // namespace

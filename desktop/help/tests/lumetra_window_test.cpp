@@ -87,10 +87,13 @@ TEST_F(HelpWindow, F5AndF6PrintThroughThePrintDialog) {
         EXPECT_GT(dlg.Page().m_nTexts, 3) << "the part is shown again";
     });
     EXPECT_EQ(dialogs, 2) << "every job asks for the printer";
-    ASSERT_EQ(part.size(), 1u);
-    EXPECT_NE(part[0].Find("Главное"), nullptr) << part[0].Text();
-    EXPECT_EQ(part[0].Find("Синий"), nullptr) << "only the part shown";
+    // The part shown takes a page or two of the set's many.
+    ASSERT_GE(part.size(), 1u);
     ASSERT_GT(all.size(), 3u);
+    EXPECT_LE(part.size(), 2u);
+    EXPECT_NE(part[0].Find("Главное"), nullptr) << part[0].Text();
+    for (const auto& page : part)
+        EXPECT_EQ(page.Find("Синий"), nullptr) << "only the part shown";
     auto printed = [&](const char* word) {
         for (const auto& page : all)
             if (page.Find(word))
@@ -136,7 +139,7 @@ TEST_F(HelpWindow, AResizeReBreaksTheTextAndAMaximizeDoesNot) {
 TEST_F(HelpWindow, AScrollByNothingRedrawsNothingAndAStepShowsWhatARepaintShows) {
     InstallSet();
     const std::string set = q5::MapPath(u"C:\\Apps") + "/Lumetra";
-    std::ofstream(set + "/Index.txt", std::ios::app) << "Part37=Long\r\n";
+    std::ofstream(set + "/Index.txt", std::ios::app) << "PartFF=Long\r\n"; // after every part of the set
     std::ofstream part(set + "/Text/Long.txt", std::ios::binary);
     for (int i = 0; i < 80; ++i)
         part << "<\\P1 />Paragraph " << i << " of the long page.\r\n";

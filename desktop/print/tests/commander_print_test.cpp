@@ -317,6 +317,42 @@ TEST(CommanderPrint, TablesRepeatTheirHeaderRowsAfterABreakButNotTheCaption) {
     EXPECT_TRUE(filled);
 }
 
+TEST(CommanderPrint, ATableBesideAnotherHasItsCaptionAndFrameAtTheNextTablePosition) {
+    for (int dpi : {100, 144, 300}) {
+        CPrivatePrint print(CPrintConfig::Commander());
+        Page page({dpi, dpi * 8, dpi * 11});
+        Start(print, page);
+        ASSERT_EQ(print.BeginPage(), 0);
+        const CString header[2] = {u"Канал", u"A"};
+        const int y0 = print.GetY();
+        print.SetTableFormat(2, 0, 1, 2);
+        print.SetTableCaption(u"Первая", 1);
+        print.BeginTable(header, nullptr);
+        print.PrintTableRow(header);
+        print.EndTable();
+        const int x = print.m_nNextTableX;
+        print.SetY(y0);
+        print.SetTableFormat(2, x, 1, 2);
+        print.SetTableCaption(u"Вторая", 1);
+        print.BeginTable(header, nullptr);
+        print.PrintTableRow(header);
+        print.EndTable();
+        const int left = Margins(print).left;
+        print.EndLastPage();
+        print.EndDocument();
+        ASSERT_NE(page.Text(u"Вторая"), nullptr);
+        EXPECT_EQ(page.Text(u"Вторая")->points[0].x, left + x) << dpi << " dpi";
+        EXPECT_EQ(page.Text(u"Вторая")->points[0].y, page.Text(u"Первая")->points[0].y) << dpi << " dpi";
+        // The second table's cells start at its caption.
+        const DrawCall* cell = nullptr;
+        for (const DrawCall& c : page.Calls())
+            if (c.kind == DrawCall::FillRect && c.points[0].x >= left + x && !cell)
+                cell = &c;
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->points[0].x, left + x) << dpi << " dpi";
+    }
+}
+
 TEST(CommanderPrint, HalfFrameIsZeroBelow108DotsPerInchAndThenNoFrameLinesAreDrawn) {
     struct Case {
         int dpi, half, frameLines;

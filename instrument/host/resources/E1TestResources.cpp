@@ -30,16 +30,18 @@ void RegisterTestABCDTemplate() {
     const char16_t* port[2] = {u"Канал A", u"Канал \u0412"};
     for (unsigned p = 0; p < 2; ++p) {
         const int x = 2 + 136 * int(p);
-        b.Add(u"STATIC", kNoId, port[p], x + 14, 20, 40, 9, kLabel);
+        // The port name ends before the channel mark, 20 pixels left of the mode text.
+        b.Add(u"STATIC", kNoId, port[p], x + 10, 20, 32, 9, kLabel);
         b.Add(u"STATIC", 1222 + p, u"Передача", x + 56, 20, 60, 9, kLabel);
         b.Add(u"STATIC", 1232 + p, u"ABCD по КИ", x, 34, 50, 9, kLabel);
         b.Add(u"STATIC", 1423 + 3 * p, u"", x + 116, 44, 18, 9, kLabel);
         b.Add(u"BUTTON", 1102 + 2 * p, u"Во все", x, 110, 40, 12, kButton);
         b.Add(u"BUTTON", 1103 + 2 * p, u"В выбр.", x + 42, 110, 40, 12, kButton);
         b.Add(u"STATIC", 1425 + 5 * p, u"Приём", x, 128, 30, 9, kLabel);
-        b.Add(u"STATIC", 1422 + 7 * p, u"MFAS XYXX", x + 32, 128, 44, 9, kLabel);
-        b.Add(u"STATIC", 1511 + 2 * p, u"----", x + 78, 128, 22, 9, kLabel);
-        b.Add(u"STATIC", 1512 + 3 * p, u"----", x + 102, 128, 22, 9, kLabel);
+        b.Add(u"STATIC", 1422 + 7 * p, u"MFAS XYXX", x + 28, 128, 38, 9, kLabel);
+        // Wide enough for four binary digits in the value font, apart.
+        b.Add(u"STATIC", 1511 + 2 * p, u"----", x + 66, 128, 31, 9, kLabel);
+        b.Add(u"STATIC", 1512 + 3 * p, u"----", x + 99, 128, 31, 9, kLabel);
         b.Add(u"STATIC", 1421 + 7 * p, u"ABCD по КИ", x, 140, 50, 9, kLabel);
         b.Add(u"STATIC", 1424 + 3 * p, u"", x + 116, 150, 18, 9, kLabel);
     }

@@ -3,6 +3,8 @@
 // screen in both orientations (with Q5_E1_SCREENS=<folder> the screens are
 // also written there as PNG files). And the acquisition side reporting
 // while a window redraws: each window works from its own copy.
+#include "../HostWindows.h"
+
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
 #include "Globals.h"
@@ -12,6 +14,7 @@
 #include "TestSISA.h"
 #include "ViewCycle.h"
 
+#include <platform/codepage.h>
 #include <platform/screen.h>
 #include <platform/testing.h>
 #include <platform/ui.h>
@@ -100,6 +103,65 @@ TEST_P(E1TestScreens, CasTestFits) {
     ASSERT_NE(w.ReceiveGrid(1), nullptr);
     ExpectOnScreen(w, "CAS test");
     Picture(w, "cas");
+    w.DestroyWindow();
+}
+
+// With the stand-in's fonts: every slot number beside the grids, the received
+// alignment and spare bits and the template's texts are whole, and nothing
+// lies over the channel marks painted left of the mode texts.
+TEST_P(E1TestScreens, CasTestTextsWholeAndMarksUncovered) {
+    q5host::CHostFonts fonts;
+    fonts.Create(q5host::HostFaces{});
+    fonts.Install(*s.g);
+    CTestABCD w(nullptr, q5host::kTestABCDTemplate, 0, q5host::kMeasurementToolBar, s.g.get());
+    ASSERT_TRUE(w.Create(q5host::kTestABCDTemplate));
+    auto textWidth = [&](HWND child, const CString& text, CFont* font) {
+        CClientDC dc(CWnd::FromHandle(child));
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        const int cx = int(dc.GetTextExtent(text).cx);
+        if (old)
+            dc.SelectObject(old);
+        return cx;
+    };
+    auto clientRect = [&](HWND child) {
+        CRect r;
+        ::GetWindowRect(child, &r);
+        w.ScreenToClient(&r);
+        return r;
+    };
+    int labels = 0;
+    for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        const UINT id = UINT(::GetDlgCtrlID(child));
+        CString text;
+        CFont* font = CFont::FromHandle(HFONT(::SendMessage(child, WM_GETFONT, 0, 0)));
+        if (id == CTestABCD::IDC_ALIGN[0] || id == CTestABCD::IDC_ALIGN[1] || id == CTestABCD::IDC_SPARE[0] ||
+            id == CTestABCD::IDC_SPARE[1]) {
+            text = u"0000";
+            font = s.g->m_pFontValue;
+        } else {
+            CWnd::FromHandle(child)->GetWindowText(text);
+        }
+        if (text.IsEmpty())
+            continue;
+        labels += id == 0xFFFF;
+        EXPECT_LE(textWidth(child, text, font), clientRect(child).Width())
+            << "static " << id << " \"" << q5::ToUtf8(std::u16string(text.GetString())) << "\" is cut";
+    }
+    EXPECT_GE(labels, 24) << "the row labels of the four grids";
+    for (UINT mode : CTestABCD::IDC_MODE) {
+        const CRect m = clientRect(w.GetDlgItem(int(mode))->m_hWnd);
+        const CRect mark(m.left - 20, m.top, m.left - 4, m.top + 17);
+        for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            const CRect r = clientRect(child);
+            CRect both;
+            EXPECT_FALSE(both.IntersectRect(&mark, &r))
+                << "control " << ::GetDlgCtrlID(child) << " covers the channel mark left of " << mode;
+        }
+    }
     w.DestroyWindow();
 }
 

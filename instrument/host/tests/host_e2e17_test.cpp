@@ -573,6 +573,7 @@ TEST_F(Issue17Windows, JTFRunWritesItsFileShownLiveAndStored) {
     SYSTEMTIME start{2026, 12, 1, 14, 9, 0, 0, 0};
     ASSERT_TRUE(CBDialog::SaveSysTimeAndVers(g.get(), folder + u"SysTime.ini", start));
     g->m_Mode = 4;
+    g->m_SessionFolder = folder;
     ASSERT_TRUE(jtf.LoadStored(folder));
     InWindow<CJTFDlg>(q5host::CHostMainScreen::kJTFWindow, [&](CJTFDlg& w) {
         EXPECT_EQ(w.ShownPoints(), 2u);
@@ -581,4 +582,5 @@ TEST_F(Issue17Windows, JTFRunWritesItsFileShownLiveAndStored) {
         Picture(w, "jtf_window_640");
     });
     g->m_Mode = 1;
+    g->m_SessionFolder.Empty();
 }

@@ -14,6 +14,7 @@
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,22 @@ protected:
         q5::ui::SetModalHook(nullptr);
     }
     static CString Gain(CJTFDlg& w, int row) { return CString(w.List(0)->GetCellText(row, 2)).Trim(); }
+    // A JTF session written before data version 70 (12-byte header with the
+    // marker): three points, 125 seconds from 10:00:00.
+    void WriteOlderSession() {
+        BYTE two[88] = {};
+        two[4] = 5;
+        two[6] = 0x45;
+        ASSERT_TRUE(CL::SaveIniFileFullFN(folder + u"TwoCanalSetup.ini", two, sizeof two));
+        SYSTEMTIME start{2024, 3, 0, 5, 10, 0, 0, 0};
+        ASSERT_TRUE(CBDialog::SaveSysTimeAndVers(g.get(), folder + u"SysTime.ini", start));
+        std::vector<BYTE> file(12 + 3 * 16);
+        const tagJTFHeaderOld h{125, 3, 0x7FFF, 0};
+        std::memcpy(file.data(), &h, sizeof h);
+        const tagDATA_JTF p[3] = {{100, 0.25, 150}, {1000, -1.0, 150}, {10000, -45.0, 36}};
+        std::memcpy(file.data() + 12, p, sizeof p);
+        ASSERT_TRUE(CL::SaveIniFileFullFN(jtf::FileName(folder, 0), file.data(), UINT(file.size())));
+    }
 
 };
 
@@ -106,20 +123,9 @@ TEST_F(HostJTF, LiveRunFedByShotsOfItsPort) {
 }
 
 TEST_F(HostJTF, StoredSessionInTheOlderLayout) {
-    // A session written before data version 70: 12-byte header with the marker.
-    BYTE two[88] = {};
-    two[4] = 5;
-    two[6] = 0x45;
-    ASSERT_TRUE(CL::SaveIniFileFullFN(folder + u"TwoCanalSetup.ini", two, sizeof two));
-    SYSTEMTIME start{2024, 3, 0, 5, 10, 0, 0, 0};
-    ASSERT_TRUE(CBDialog::SaveSysTimeAndVers(g.get(), folder + u"SysTime.ini", start));
-    std::vector<BYTE> file(12 + 3 * 16);
-    const tagJTFHeaderOld h{125, 3, 0x7FFF, 0};
-    std::memcpy(file.data(), &h, sizeof h);
-    const tagDATA_JTF p[3] = {{100, 0.25, 150}, {1000, -1.0, 150}, {10000, -45.0, 36}};
-    std::memcpy(file.data() + 12, p, sizeof p);
-    ASSERT_TRUE(CL::SaveIniFileFullFN(jtf::FileName(folder, 0), file.data(), UINT(file.size())));
+    WriteOlderSession();
     g->m_Mode = 4;
+    g->m_SessionFolder = folder;
     q5host::CHostJTF& jtf = *screen->JTF();
     ASSERT_TRUE(jtf.LoadStored(folder));
     EXPECT_EQ(jtf.Run().m_bDataVers, 0x45);
@@ -141,6 +147,49 @@ TEST_F(HostJTF, StoredSessionInTheOlderLayout) {
     two70[6] = 70;
     ASSERT_TRUE(CL::SaveIniFileFullFN(folder + u"TwoCanalSetup.ini", two70, sizeof two70));
     EXPECT_FALSE(jtf.LoadStored(folder));
+}
+
+// Opened on a stored session as "--session" does, the window reads the
+// session's own file and time: nobody loads it beforehand.
+TEST_F(HostJTF, StoredSessionOpensTheWindowOnItsFile) {
+    WriteOlderSession();
+    g->m_Mode = 4;
+    g->m_SessionFolder = folder;
+    std::unique_ptr<CBDialog> w(screen->JTF()->MakeWindow(g.get()));
+    auto* dlg = dynamic_cast<CJTFDlg*>(w.get());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NE(dlg->m_pJTF->GetDATA_JTF(), nullptr);
+    EXPECT_EQ(dlg->m_pJTF->JTFPointCount(), 3u);
+    EXPECT_EQ(dlg->m_stTime.wYear, 2024);
+    EXPECT_EQ(dlg->m_stTime.wHour, 10);
+    EXPECT_EQ(dlg->m_stTime.wMinute, 2);
+    EXPECT_EQ(dlg->m_stTime.wSecond, 5);
+}
+
+// The date and time beside the port mark is whole in the main font it is
+// shown in (it was measured in the template's font and wrapped to the date).
+TEST_F(HostJTF, DateAndTimeFitTheirTextInBothOrientations) {
+    q5host::CHostFonts shown;
+    shown.Create(q5host::HostFaces{});
+    shown.Install(*g);
+    for (SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(size.cx, size.cy);
+        InWindow([&](CJTFDlg& w) {
+            CWnd* time = w.GetDlgItem(CJTFDlg::IDC_DATETIME);
+            CString text;
+            time->GetWindowText(text);
+            EXPECT_EQ(text.GetLength(), 17) << q5::ToUtf8(std::u16string(text.GetString()));
+            CClientDC dc(time);
+            CFont* old = dc.SelectObject(time->GetFont());
+            const int needed = int(dc.GetTextExtent(text).cx);
+            dc.SelectObject(old);
+            CRect r;
+            time->GetClientRect(&r);
+            EXPECT_LE(needed, r.Width()) << size.cx << " x " << size.cy;
+        });
+    }
+    q5::SetScreenSize(640, 480);
+    fonts.Install(*g);
 }
 
 TEST_F(HostJTF, JTDataReachesOnlyTheJTFWindow) {

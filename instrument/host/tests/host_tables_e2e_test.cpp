@@ -12,6 +12,8 @@
 #include "Address.h"
 #include "CL.h"
 #include "DataD.h"
+#include "InfoDlg.h"
+#include "NormsInfoResources.h"
 #include "Norms92.h"
 #include "PMListCtrl.h"
 #include "Tables.h"
@@ -171,6 +173,54 @@ protected:
     std::unique_ptr<q5host::CHostMainScreen> m_screen;
     HWND m_main = nullptr;
 };
+
+// The interval table opened on a stored session (as "--open intervals" does)
+// shows the parameter values at its cursor, the session's last second, as
+// the analysis window does there; before, it held the stored session's last
+// second as 0 and showed "–" in every parameter row.
+TEST_F(HostTablesEndToEnd, StoredIntervalTableShowsTheValuesAtItsCursor) {
+    // Analysis settings with a level graph, copied into the session.
+    tagE1Pr pr{};
+    pr.bCanalA = pr.bCanalB = 1;
+    pr.iAlarm[0] = 1;
+    pr.usCount = 1;
+    pr.Gisto[0].usGroup = 11;
+    pr.Gisto[0].usGraph = 1;
+    CString mapping;
+    CDataD::GetMappingProcessIniFile(mapping);
+    std::filesystem::create_directories(std::filesystem::path(q5::MapPath(std::u16string_view(mapping))).parent_path());
+    ASSERT_TRUE(CL::SaveIniFileFullFN(mapping, &pr, sizeof pr));
+    q5::test::MessageBoxRecorder boxes;
+    const q5host::HostResult recorded = Run(kSeconds, CString(), 0, [](int, CBDialog*) {});
+    ASSERT_TRUE(recorded.ok) << q5host::Utf8(recorded.error);
+
+    std::vector<std::u16string> cells;
+    int cursor = -1;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        if (templateId != q5host::kInfoTemplate)
+            return;
+        auto* w = dynamic_cast<CInfoDlg*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(w, nullptr);
+        cursor = w->m_nCursor;
+        CPMListCtrl* list = w->Table();
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (CString(list->GetCellText(r, 0)).Trim() == u"Уровень,дБ")
+                for (int c = 1; c <= 2; ++c)
+                    cells.push_back(std::u16string(CString(list->GetCellText(r, c)).Trim().GetString()));
+        w->PostMessage(WM_COMMAND, ID_TO_MAIN_MENU, 0);
+    });
+    const q5host::HostResult reopened = Run(4, recorded.folder, 3600 * 1000, [&](int second, CBDialog*) {
+        if (second == 0)
+            ::PostMessage(m_main, WM_COMMAND, q5host::ID_HOST_INTERVALS, 0);
+    });
+    q5::ui::SetModalHook(nullptr);
+    ASSERT_TRUE(reopened.ok) << q5host::Utf8(reopened.error);
+    EXPECT_EQ(cursor, kSeconds - 1);
+    ASSERT_EQ(cells.size(), 2u) << "no level row";
+    for (const std::u16string& cell : cells)
+        EXPECT_NE(cell, u"\u2013") << "a level cell without its value";
+}
 
 TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
     const tag92 norms = InServiceNorms();

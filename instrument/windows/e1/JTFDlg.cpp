@@ -110,6 +110,12 @@ BOOL CJTFDlg::OnCommand(WPARAM w, LPARAM l) {
         OnHelpMF();
         return TRUE;
     }
+#ifdef Q5_DESKTOP
+    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+        OnReport(id);
+        return TRUE;
+    }
+#endif
     if (id == ID_GENERAL_SETUP) {
         TblSetup();
         return TRUE;
@@ -173,8 +179,21 @@ const tagDATA_JTF* CJTFDlg::ShownData(unsigned& count, bool& measuring) const {
     return nullptr;
 }
 
+#ifdef Q5_DESKTOP
+const tagDATA_JTF* CJTFDlg::ReportPoints(unsigned& count) const {
+    bool measuring = false;
+    const tagDATA_JTF* points = ShownData(count, measuring);
+    if (measuring && count > 0)
+        --count;
+    return points;
+}
+#endif
+
 BOOL CJTFDlg::OnInitDialog() {
     CGlobals& g = *m_pGlobals;
+#ifdef Q5_DESKTOP
+    m_Report.Reset();
+#endif
     if (m_pJTF) {
         m_bCanal = BYTE(m_pJTF->JTFCanal());
         const bool stored = g.m_Mode == 4;
@@ -393,7 +412,8 @@ int CJTFDlg::SetFormPositions() {
     int timeWidth = r.Width();
     {
         CClientDC dc(&m_DateTime);
-        CFont* font = m_DateTime.GetFont();
+        // The font the text is shown in: the main font, given after the layout.
+        CFont* font = m_pGlobals->m_pFontMain ? m_pGlobals->m_pFontMain : m_DateTime.GetFont();
         CFont* old = font ? dc.SelectObject(font) : nullptr;
         timeWidth = std::max(timeWidth, int(dc.GetTextExtent(CString(u"00/00/00 00:00:00")).cx) + 4);
         if (old)

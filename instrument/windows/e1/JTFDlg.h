@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BDialog.h"
+#include "ViewReportState.h"
 #include "JTF.h"
 
 #include <memory>
@@ -68,6 +69,23 @@ protected:
     void OnFileOrientation() override;
 
     afx_msg void OnComboMask();
+
+#ifdef Q5_DESKTOP
+public:
+    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
+    // write the settings; they reach OnReport, which the commander's view
+    // fills. The report state lives with the window.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    ViewReportState m_Report;
+    // What the reports read: the channel (0 A, 1 B), the points shown (the
+    // one being measured left out) and the mask number.
+    int ReportChannel() const { return m_bCanal; }
+    const tagDATA_JTF* ReportPoints(unsigned& count) const;
+    int ReportMask() const { return MaskType(); }
+protected:
+    virtual void OnReport(UINT) {}
+#endif
 
 private:
     // The points to show: the run's live or stored points, or after a live

@@ -134,6 +134,12 @@ BOOL CMTJDlg::OnCommand(WPARAM w, LPARAM l) {
         OnHelpMF();
         return TRUE;
     }
+#ifdef Q5_DESKTOP
+    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+        OnReport(id);
+        return TRUE;
+    }
+#endif
     if (id == kTableSetupCommand) {
         TblSetup();
         return TRUE;
@@ -201,6 +207,9 @@ CString CMTJDlg::ParamText() const {
 
 BOOL CMTJDlg::OnInitDialog() {
     CGlobals& g = *m_pGlobals;
+#ifdef Q5_DESKTOP
+    m_Report.Reset();
+#endif
     if (m_pMTJ) {
         m_bCanal = BYTE(m_pMTJ->MTJCanal());
         const bool stored = g.m_Mode == 4;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BDialog.h"
+#include "ViewReportState.h"
 #include "MTJ.h"
 
 #include <memory>
@@ -78,6 +79,21 @@ protected:
     int SetFormPositions() override;
     void OnRestart() override { HandlingData(); }
     void OnFileOrientation() override;
+
+#ifdef Q5_DESKTOP
+public:
+    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
+    // write the settings; they reach OnReport, which the commander's view
+    // fills. The report state lives with the window.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    ViewReportState m_Report;
+    // What the reports read: the channel (0 A, 1 B) and the points shown.
+    int ReportChannel() const { return m_bCanal; }
+    const tagDATA_MTJ* ReportPoints(unsigned& count) const { return ShownData(count); }
+protected:
+    virtual void OnReport(UINT) {}
+#endif
 
 private:
     const tagDATA_MTJ* ShownData(unsigned& count) const;

@@ -325,6 +325,14 @@ BOOL CProcess::OnCommand(WPARAM w, LPARAM l) {
     case ID_HELP_BUTTON:
         OnHelpMF();
         return TRUE;
+#ifdef Q5_DESKTOP
+    case ID_REPORT_PRINT:
+    case ID_REPORT_FILE:
+    case ID_SETUP_PRINT:
+    case ID_SETUP_FILE:
+        OnReport(LOWORD(w));
+        return TRUE;
+#endif
     case ID_GENERAL_SETUP:
         m_bSubDlg = 1;
         ProcessSetup();

@@ -76,6 +76,22 @@ public:
     // Redraw and repaint of all pictures, as after a user action.
     void Redraw();
 
+#ifdef Q5_DESKTOP
+    // What the report reads: the start of the record list, the seconds of
+    // the session, the channels in use and shown, the graph of a slot.
+    const SYSTEMTIME& BaseTime() const { return m_stStart; }
+    int LastSecondOf() const { return int(m_nLastSecond); }
+    bool ChannelInUseOf(int c) const { return ChannelInUse(c); }
+    bool ChannelShownOf(int c) const { return ChannelShown(c); }
+    const tagE1GistoStruct& SlotGraphOf(int slot) const { return SlotGraph(slot); }
+    // The analysis set-up, where the report's channel check sends the user.
+    void ChooseChannels() {
+        m_bSubDlg = 1;
+        ProcessSetup();
+        m_bSubDlg = 0;
+    }
+#endif
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -93,6 +109,13 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    virtual void OnReport(UINT) {}
+#endif
 
     afx_msg void OnBtnInfo();
     afx_msg void OnSelchangeComboInterval();

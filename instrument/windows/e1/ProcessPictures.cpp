@@ -261,13 +261,15 @@ void CProcess::SetGraphAxis(int slot) {
     UINT divisions;
     if (process::IsCountGraph(g)) {
         const int step = std::clamp(g.iEffVal, 0, e1text::kDecadeLabels - 1);
-        p->SetAxisType(2, UINT(step), e1text::g_DecadeLabels, nullptr);
+        // The painter labels its value lines only from as many texts as it
+        // is told the array holds: every division line has its label.
+        p->SetAxisType(2, UINT(e1text::kDecadeLabels), e1text::g_DecadeLabels, nullptr);
         p->SetGraphType(3, 1);
         divisions = UINT(step);
     } else {
         divisions = UINT(process::ParameterLabels(g, g.iEffVal, p->GetGraphHeight(), m_strAxis[slot]));
         const bool freq = process::IsFreqGraph(g);
-        p->SetAxisType(2, freq ? 1 : 2, m_strAxis[slot], nullptr);
+        p->SetAxisType(2, UINT(process::kLabels), m_strAxis[slot], nullptr);
         p->SetGraphType(4, freq ? 1 : 0);
     }
     p->SetAxisData(process::TimeCaption(m_nInterval), UINT(process::PointWidth(m_bChannels, m_pGlobals->m_LineWidth)),

@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "StopFrame.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -167,12 +168,22 @@ void CTestABCD::RowLabels(std::vector<std::unique_ptr<CStatic>>& labels, CWnd* a
     if (!labels.empty() || !grid)
         return;
     const CRect a = ClientRectOf(*this, anchor), r = ClientRectOf(*this, grid);
+    CFont* font = m_pGlobals->m_pFontMain;
+    // From the anchor's left to the grid; further left where the font's two
+    // digits would not fit, so that no slot number is cut.
+    int left = a.left;
+    {
+        CClientDC dc(this);
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        left = std::min(left, r.left - 1 - int(dc.GetTextExtent(CString(u"00")).cx) - 1);
+        if (old)
+            dc.SelectObject(old);
+    }
     for (int row = 0; row < 6; ++row) {
         CString text;
         text.Format(u"%.2d", kRowFirstSlot[row]);
         const int top = r.top + 17 * row + 1;
-        labels.emplace_back(MakeLabel(a.left, top, r.left - 1, top + 17, text, 0x50000000, 0xFFFF,
-                                      m_pGlobals->m_pFontMain));
+        labels.emplace_back(MakeLabel(left, top, r.left - 1, top + 17, text, 0x50000000, 0xFFFF, font));
     }
 }
 

@@ -457,7 +457,12 @@ TEST_F(ProcessWindow, PaintersGetTheAxesOfOneAndTwoChannels) {
             EXPECT_EQ(painter->m_uPointWidth, UINT(channels + 2));
             EXPECT_EQ(painter->m_dGridStepX, channels == 2 ? 5.0 : 10.0);
         }
-        EXPECT_EQ(p.Graph(0)->m_uVertCount, 3u);
+        EXPECT_EQ(p.Graph(0)->m_uDivY, 3u);
+        EXPECT_EQ(p.Graph(1)->m_uDivY, 5u);
+        // The painter writes a value line's label only from the texts it is
+        // told of: each of the division lines, bottom to top, has its own.
+        for (int k : {0, 1})
+            EXPECT_GT(p.Graph(k)->m_uVertCount, p.Graph(k)->m_uDivY) << "graph " << k;
         EXPECT_EQ(p.Graph(0)->m_pVertNames[3], CString(u"100 "));
         EXPECT_EQ(p.Graph(1)->m_pVertNames[0], CString(u"-10.0"));
         EXPECT_EQ(p.Graph(1)->m_pVertNames[5], CString(u"0"));

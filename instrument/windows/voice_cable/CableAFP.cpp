@@ -75,6 +75,10 @@ int CA_AFP::RecordCount() const { return m_pSp ? m_pSp->GetRecordsCount() : 0; }
 
 BOOL CA_AFP::OnInitDialog() {
     CBDialog::OnInitDialog();
+#ifdef Q5_DESKTOP
+    m_Report.Reset();
+    m_ReportTable.Allocate(kMemBase + 90);
+#endif
     CGlobals& g = *m_pGlobals;
     SharedState& s = Shared();
     CHorzGraphVert& graph = *m_pGraph;
@@ -377,6 +381,12 @@ BOOL CA_AFP::OnCommand(WPARAM w, LPARAM l) {
         OnHelpMF();
         return TRUE;
     }
+#ifdef Q5_DESKTOP
+    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+        OnReport(id);
+        return TRUE;
+    }
+#endif
     const BOOL result = CBDialog::OnCommand(w, l);
     if (id == ID_SETUP)
         HandlingData(false);

@@ -8,6 +8,7 @@
 #include "BDialog.h"
 #include "CableAfpViews.h"
 #include "VoiceCableMessages.h"
+#include "ViewReportState.h"
 
 #include <platform/ui.h>
 
@@ -76,6 +77,18 @@ protected:
     void OnFileOrientation() override;
     void EnableBtnPhoto() override;
 
+#ifdef Q5_DESKTOP
+public:
+    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
+    // write the settings; they reach OnReport, which the commander's view
+    // fills. The report state lives with the window.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    ViewReportState m_Report;
+    ReportTableBuffers m_ReportTable;
+protected:
+    virtual void OnReport(UINT) {}
+#endif
     afx_msg void OnClose();
     afx_msg void OnSelchangeCmbRec();
     afx_msg void OnBtnPhoto();

@@ -90,6 +90,13 @@ public:
     void Redraw();
     void SetPointsToPictures(bool force);
 
+#ifdef Q5_DESKTOP
+    // What the report reads: the start of the record list and the seconds of
+    // the session.
+    const SYSTEMTIME& BaseTime() const { return m_stStart; }
+    int LastSecondOf() const { return LastSecond(); }
+#endif
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -107,6 +114,13 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    virtual void OnReport(UINT) {}
+#endif
 
     afx_msg void OnSelchangeComboInterval();
     afx_msg void OnBtnHome();

@@ -211,6 +211,9 @@ CString CReflView::DateTimeText() const {
 
 BOOL CReflView::OnInitDialog() {
     CBDialog::OnInitDialog();
+#ifdef Q5_DESKTOP
+    m_Report.Reset();
+#endif
     CGlobals& g = *m_pGlobals;
     SharedState& s = Shared();
     if (g.m_FTDIOpen && g.m_LogWindows)
@@ -788,6 +791,12 @@ BOOL CReflView::OnCommand(WPARAM w, LPARAM l) {
         OnHelpMF();
         return TRUE;
     }
+#ifdef Q5_DESKTOP
+    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+        OnReport(id);
+        return TRUE;
+    }
+#endif
     if (id == ID_SETUP && HIWORD(w) == 0) {
         DestroyPopupMenu();
         OnSetup();

@@ -10,6 +10,7 @@
 #include "AnalogData.h"
 #include "BDialog.h"
 #include "VoiceCableMessages.h"
+#include "ViewReportState.h"
 
 #include <platform/ui.h>
 
@@ -129,6 +130,17 @@ protected:
     void OnRestart() override;
     void OnFileOrientation() override;
 
+#ifdef Q5_DESKTOP
+public:
+    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
+    // write the settings; they reach OnReport, which the commander's view
+    // fills. The report state lives with the window.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    ViewReportState m_Report;
+protected:
+    virtual void OnReport(UINT) {}
+#endif
     afx_msg void OnClose();
     afx_msg void OnSelchangeCmbRec();
     afx_msg void OnSelchangeCmbRec2();

@@ -158,6 +158,10 @@ int CSpAView::RecordCount() const { return m_pSp ? m_pSp->GetRecordsCount() : 0;
 
 BOOL CSpAView::OnInitDialog() {
     CBDialog::OnInitDialog();
+#ifdef Q5_DESKTOP
+    m_Report.Reset();
+    m_ReportTable.Allocate(kMemBase + 90);
+#endif
     CGlobals& g = *m_pGlobals;
 #ifndef Q5_DESKTOP
     if (Live() && g.m_LogWindows)

@@ -9,6 +9,7 @@
 #include "AnalogData.h"
 #include "BDialog.h"
 #include "VoiceCableMessages.h"
+#include "ViewReportState.h"
 
 #include <platform/ui.h>
 
@@ -108,10 +109,15 @@ protected:
     void OnRestart() override;
     void OnFileOrientation() override;
 #ifdef Q5_DESKTOP
-    // The report commands: 1610 print and 32785 write the results, 1615 print
-    // and 1616 write the settings. Filled by the reports.
+public:
+    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
+    // write the settings; they reach OnReport, which the commander's view
+    // fills. The report state lives with the window.
     static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
                           ID_SETUP_FILE = 1616;
+    ViewReportState m_Report;
+    ReportTableBuffers m_ReportTable;
+protected:
     virtual void OnReport(UINT) {}
 #endif
 

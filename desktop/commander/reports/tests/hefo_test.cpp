@@ -3,6 +3,7 @@
 // (read back from the PDF), and the editor driven through its controls.
 #include "HeFo.h"
 #include "Head.h"
+#include "ReportHooks.h"
 
 #include "../../../../instrument/core/state/tests/globals_host.h"
 
@@ -15,6 +16,7 @@
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
+#include <platform/recording_dc.h>
 #include <platform/screen.h>
 #include <platform/testing.h>
 #include <platform/ui.h>
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,46 @@ TEST_F(HeFoPrint, TheRunningHeaderOnEveryPageTheNumberFromPageTwoOnTheSameLine) 
         EXPECT_NEAR(number->yMin, head->yMin, 1.0) << "on the header's line";
         EXPECT_GT(page->xMin, head->xMax) << "at the right";
         EXPECT_GT(number->xMax, pages[p].width * 0.8);
+    }
+}
+
+// The reports' page callback prints the running header in the print
+// object's default font set, whatever set the body uses; an object without
+// a default set prints no header.
+TEST_F(HeFoPrint, TheReportsHeaderIsInTheDefaultFontSet) {
+    g_HeFo.SetText(0, u"Шапка");
+    g_HeFo.bLoaded = true;
+    for (const bool commander : {true, false}) {
+        SCOPED_TRACE(commander ? "commander" : "no default set");
+        CPrivatePrint print(commander ? CPrintConfig::Commander() : CPrintConfig::Help());
+        HDC dc = q5::CreateRecordingDC();
+        ASSERT_EQ(print.AttachPrinter(dc), 0);
+        print.StartDocument();
+        const int body = print.AddFontSet(u"Courier New", 20, 30);
+        print.SetPageCallback(ReportPageHeader);
+        print.SetPageCallbackOn(true);
+        print.BeginPage();
+        print.SelectFont(body, 0);
+        print.PrintText(u"body", 2);
+        if (commander) {
+            print.SelectFont(print.DefaultFontSet(), 0);
+            print.PrintText(u"probe", 2);
+        }
+        print.EndLastPage();
+        print.EndDocument();
+        std::map<std::u16string, int> heights;
+        for (const q5::DrawCall& c : q5::RecordedCalls(dc))
+            if (c.kind == q5::DrawCall::Text)
+                heights[c.text] = c.fontHeight;
+        ::DeleteDC(dc);
+        ASSERT_EQ(heights.count(u"body"), 1u);
+        if (!commander) {
+            EXPECT_EQ(heights.count(u"Шапка"), 0u);
+            continue;
+        }
+        ASSERT_EQ(heights.count(u"Шапка"), 1u);
+        EXPECT_EQ(heights[u"Шапка"], heights[u"probe"]);
+        EXPECT_NE(heights[u"Шапка"], heights[u"body"]);
     }
 }
 

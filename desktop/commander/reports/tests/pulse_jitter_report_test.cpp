@@ -66,13 +66,13 @@ protected:
     PulseReportData Collect() override { return data; }
 };
 
-class FixtureJitter : public CJitterReport {
+class FixtureJitter : public CJitterShotReport {
 public:
-    explicit FixtureJitter(CGlobals* g) : CJitterReport(nullptr, g) {}
-    JitterReportData data;
+    explicit FixtureJitter(CGlobals* g) : CJitterShotReport(nullptr, g) {}
+    JitterShotReportData data;
 
 protected:
-    JitterReportData Collect() override { return data; }
+    JitterShotReportData Collect() override { return data; }
 };
 
 // A painter that fills its client area.
@@ -224,7 +224,7 @@ TEST_F(PulseJitterReportTest, TheJitterReadOutsStandInTheOrder1435_1436_1438_143
     report.data.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
     report.data.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
     report.data.readouts[3] = u"ДжЧастотаМкс=1000Гц";
-    EXPECT_EQ(CJitterReport::ReadoutLine(report.data).Str(),
+    EXPECT_EQ(CJitterShotReport::ReadoutLine(report.data).Str(),
               u"Джиттер=0.12ЕИ   ДжиттерПФ1=0.10ЕИ   ДжиттерПФ2=0.02ЕИ   ДжЧастотаМкс=1000Гц");
     ASSERT_TRUE(report.OnReportCommand(32785));
     const std::string html = ReadFile(kReports + u"Jitter000.html");
@@ -308,7 +308,7 @@ TEST_F(PrintedGraphs, ThePulseCurvesStandSideBySideWithMaskLinesOf7And9Points) {
 
 TEST_F(PrintedGraphs, TheJitterSpectrumSkipsPointsWithoutValueOnItsLogarithmicAxis) {
     FixtureJitter report(&g);
-    JitterReportData d;
+    JitterShotReportData d;
     d.hasRecord = true;
     d.fullScale = 1000;
     d.firstX = 1.0;

@@ -1,6 +1,7 @@
 // Dialog 355 through its controls: what it offers for a session, the enable
 // rules of its check boxes, and the colour choice it keeps.
 #include "SettingDlg.h"
+#include "HeFo.h"
 
 #include "PrintTesting.h"
 #include "QentisFixture.h"
@@ -188,15 +189,26 @@ TEST_F(SettingDialog, PrintsThroughTheChosenPrinter) {
         if (HWND run = ::GetDlgItem(d, CSettingDlg::IDC_RUN))
             ::SendMessage(run, BM_CLICK, 0, 0);
     });
-    CPrivatePrint printer;
+    // The running header, a heading and a signature of the page header block.
+    g_HeFo.SetText(HEFO_HEADER, u"Шапка");
+    g_HeFo.SetText(HEFO_FIRST_HEADING, u"Заголовок");
+    g_HeFo.SetText(HEFO_FIRST_SIGNATURE, u"Подпись");
+    g_HeFo.bLoaded = true;
+    CPrivatePrint printer(CPrintConfig::Commander());
     int colour = 0;
     CSettingDlg dlg(nullptr, nullptr, m_session, 0, true, colour, &printer);
     dlg.DoModal();
+    g_HeFo = CHeFo{};
     const std::vector<q5::test::PdfPage> printed = q5::test::ReadPdfWords(pdf);
     ASSERT_EQ(printed.size(), 1u);
     const std::string text = printed[0].Text();
+    EXPECT_EQ(text.rfind("Шапка Заголовок Zentor", 0), 0u) << text;
+    ASSERT_NE(text.find("Общие"), std::string::npos);
+    ASSERT_NE(text.find("Подпись"), std::string::npos);
+    EXPECT_GT(text.find("Подпись"), text.find("Общие")) << text;
+    EXPECT_FALSE(printer.IsPageCallbackOn());
     for (const char* want : {"Zentor Q-5 №77", "Настройка анализатора 05/03/26 00:00:00", "Канал A", "ИКМ31",
-                             "S-биты FAS/NFAS:", "FAS Si |[1]| 0", "Канал B Выключен", "Общие"})
+                             "S-биты FAS/NFAS:", "FAS Si 1 0 0 0 0 0 0 0", "Канал B Выключен", "Общие"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 

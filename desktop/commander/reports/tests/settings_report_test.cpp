@@ -6,15 +6,24 @@
 #include "CL.h"
 #include "GoldenFile.h"
 #include "HtmlWriter.h"
+#include "PrivatePrint.h"
+#include "RecordedPage.h"
+
+#include <PrintTesting.h>
 #include "SetupFixture.h"
 
 #include <platform/codepage.h>
 #include <platform/kernel.h>
+#include <platform/print.h>
+#include <platform/recording_dc.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -302,6 +311,192 @@ TEST_F(SettingsReportTest, CableNormsHideTheNoNormMarker) {
         EXPECT_NE(bytes.find(want), std::string::npos) << c.kind;
         EXPECT_EQ(bytes.find("<pre>"), bytes.rfind("<pre>")) << c.kind;
         ::DeleteFileW(u"C:\\Reports\\Norms.html");
+    }
+}
+
+// ---- on paper -------------------------------------------------------------------
+
+// The report printed onto a recording page of A4 at 300 dpi.
+constexpr int kDpi = 300;
+int Dev(int points) {
+    return ::MulDiv(points, kDpi, 72);
+}
+
+struct PaperRun {
+    std::vector<q5::DrawCall> calls;
+    COLORREF palette[CPrivatePrint::PALETTE_SIZE] = {};
+    int left = 0;      // the left margin, device units
+    int a = 0;         // width of "A" in the fixed set
+
+    const q5::DrawCall* Text(std::u16string_view text, std::size_t nth = 0) const {
+        return RecordedText(calls, text, nth);
+    }
+    const q5::DrawCall* CellOf(const q5::DrawCall& text) const { return RecordedCellOf(calls, text); }
+    // A horizontal frame line from x at y within the band [y0, y1].
+    bool FrameLine(int x, int y0, int y1) const {
+        return std::any_of(calls.begin(), calls.end(), [&](const q5::DrawCall& c) {
+            return c.kind == q5::DrawCall::Line && c.points[0].x == x && c.points[0].y == c.points[1].y &&
+                   c.points[1].x > x + 20 && c.points[0].y >= y0 && c.points[0].y <= y1;
+        });
+    }
+};
+
+PaperRun PrintSettings(const SettingsSession& s, int second, bool colour) {
+    CPrivatePrint print(CPrintConfig::Commander());
+    HDC dc = q5::CreateRecordingDC(q5::RecordingPage{kDpi, 2480, 3508});
+    PaperRun run;
+    EXPECT_EQ(print.AttachPrinter(dc), 0);
+    print.StartDocument();
+    const auto [fixed, prop] = print.AddReportFontSets();
+    print.SetLineSpacing(2);
+    print.BeginPage();
+    SettingsTarget t;
+    t.print = &print;
+    t.colour = colour;
+    t.fontFixed = fixed;
+    t.fontProp = prop;
+    EXPECT_TRUE(WriteSettingsReport(s, second, SettingsParts{}, t));
+    print.EndLastPage();
+    print.SelectFont(fixed, 0);
+    run.a = print.GetTextSize(u"A").cx;
+    run.left = print.GetMargins().left;
+    print.EndDocument();
+    std::copy(std::begin(print.m_Palette), std::end(print.m_Palette), run.palette);
+    run.calls = q5::RecordedCalls(dc);
+    ::DeleteDC(dc);
+    return run;
+}
+
+TEST_F(SettingsReportTest, OnPaperTheGridsAreFramedTablesInThePalette) {
+    FixtureSetups f;
+    ColourFixture(f);
+    const PaperRun run = PrintSettings(Session(f), 100, true);
+
+    // The slot grids stand side by side: the receive grid's caption on the
+    // transmit grid's line, 8 points right of its frame.
+    const q5::DrawCall* tx = run.Text(u"КИ передачи:");
+    const q5::DrawCall* rx = run.Text(u"КИ приема:");
+    ASSERT_TRUE(tx && rx);
+    EXPECT_EQ(tx->points[0].x, run.left);
+    EXPECT_EQ(rx->points[0].y, tx->points[0].y);
+    EXPECT_TRUE(tx->bold) << "the caption in bold";
+    // 8 columns of 2 characters with 2 points of inset, framed by 1 point
+    // lines that neighbours share.
+    const int half = Dev(1) / 2;
+    const int column = 2 * run.a + 2 * half + 2 * Dev(2);
+    EXPECT_EQ(rx->points[0].x, run.left + 8 * (column - half) + half + Dev(8));
+    EXPECT_TRUE(run.FrameLine(run.left, tx->points[0].y, tx->points[0].y + 2 * tx->fontHeight));
+    EXPECT_TRUE(run.FrameLine(rx->points[0].x, rx->points[0].y, rx->points[0].y + 2 * rx->fontHeight));
+
+    // Slot 1 is sent (dark blue under olive), slot 0 not (white); the first
+    // "16" is the transmit grid's (not sent), the second the receive grid's.
+    const q5::DrawCall* slot0 = run.Text(u"00");
+    const q5::DrawCall* slot1 = run.Text(u"01");
+    const q5::DrawCall* rx16 = run.Text(u"16", 1);
+    ASSERT_TRUE(slot0 && slot1 && rx16);
+    ASSERT_TRUE(run.CellOf(*slot0) && run.CellOf(*slot1) && run.CellOf(*rx16));
+    EXPECT_EQ(RecordedCellFill(run.calls, *slot0), RGB(255, 255, 255));
+    EXPECT_EQ(RecordedCellFill(run.calls, *slot1), RGB(0, 0, 128));
+    EXPECT_EQ(slot1->color, RGB(192, 192, 0));
+    EXPECT_EQ(slot0->color, RGB(0, 0, 0));
+    EXPECT_EQ(RecordedCellFill(run.calls, *rx16), RGB(0, 0, 128));
+    EXPECT_GT(rx16->points[0].x, rx->points[0].x);
+    EXPECT_LT(slot1->points[0].x, rx->points[0].x);
+
+    // The S-bits: a header row, the CRC-4 rows grey, the row names on the
+    // right of their cells.
+    const q5::DrawCall* caption = run.Text(u"S-биты FAS/NFAS:");
+    const q5::DrawCall* crc = run.Text(u"C");
+    const q5::DrawCall* name = run.Text(u"NFAS Si ");
+    ASSERT_TRUE(caption && crc && name);
+    EXPECT_EQ(caption->points[0].x, run.left);
+    EXPECT_GT(crc->points[0].y, caption->points[0].y);
+    ASSERT_TRUE(run.CellOf(*crc) && run.CellOf(*name));
+    EXPECT_EQ(RecordedCellFill(run.calls, *crc), RGB(192, 192, 192));
+    // The row name whole inside its cell, right-aligned.
+    const int inset = Dev(1) / 2 + Dev(2);
+    EXPECT_GE(name->points[0].x, run.CellOf(*name)->points[0].x + inset);
+    EXPECT_EQ(name->points[0].x + name->width, run.CellOf(*name)->points[1].x - inset);
+    // The changed set-up's date in red.
+    const q5::DrawCall* date = run.Text(u"05/03/26 10:21:20");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->color, RGB(240, 0, 0));
+}
+
+TEST_F(SettingsReportTest, OnPaperBlackAndWhiteGridsAreGreyAndThePaletteComesBack) {
+    FixtureSetups f;
+    MonoFixture(f);
+    const PaperRun run = PrintSettings(Session(f), 0, false);
+    // Channel A in transit: slots 1 and 17 of the substitution mask show
+    // their bits, slots 3 and 19 none; the CAS grid's header stands above.
+    const q5::DrawCall* head = run.Text(u"КИ");
+    const q5::DrawCall* slot1 = run.Text(u"01");
+    const q5::DrawCall* slot3 = run.Text(u"03");
+    ASSERT_TRUE(head && slot1 && slot3);
+    EXPECT_LT(head->points[0].y, slot1->points[0].y);
+    auto bits = [&](const q5::DrawCall* row) {
+        int n = 0;
+        for (const auto& c : run.calls)
+            if (c.kind == q5::DrawCall::Text && (c.text == u"0" || c.text == u"1") && c.points[0].y == row->points[0].y)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(bits(slot1), 8);
+    EXPECT_EQ(bits(slot3), 0);
+    const q5::DrawCall* set = nullptr;
+    for (const auto& c : run.calls)
+        if (c.kind == q5::DrawCall::Text && c.text == u"1" && c.points[0].y > head->points[0].y)
+            set = set ? set : &c;
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(RecordedCellFill(run.calls, *set), RGB(127, 127, 127));
+    EXPECT_EQ(set->color, RGB(255, 255, 255));
+    // After the grids the colour palette is in force again.
+    const COLORREF colour[6] = {RGB(255, 255, 255), RGB(192, 192, 0), RGB(240, 0, 0),
+                                RGB(0, 192, 0),     RGB(0, 0, 128),   RGB(192, 192, 192)};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(run.palette[i], colour[i]) << i;
+}
+
+// Printed to a PDF file: the grids' texts come back whole and in place.
+// (Q5_REPORT_SCREENS names a folder to keep the file in.)
+TEST_F(SettingsReportTest, APrintToPdfKeepsTheGridsWholeAndSideBySide) {
+    for (const bool colour : {true, false}) {
+        FixtureSetups f;
+        colour ? ColourFixture(f) : MonoFixture(f);
+        const std::string pdf = m_roots.Root() + (colour ? "/settings_colour.pdf" : "/settings_mono.pdf");
+        HDC dc = q5::CreatePrinterDC(pdf);
+        CPrivatePrint print(CPrintConfig::Commander());
+        ASSERT_EQ(print.AttachPrinter(dc), 0);
+        print.StartDocument();
+        const auto [fixed, prop] = print.AddReportFontSets();
+        print.ResetMargins();
+        print.SetLineSpacing(2);
+        print.BeginPage();
+        SettingsTarget t;
+        t.print = &print;
+        t.colour = colour;
+        t.fontFixed = fixed;
+        t.fontProp = prop;
+        ASSERT_TRUE(WriteSettingsReport(Session(f), colour ? 100 : 0, SettingsParts{}, t));
+        print.EndLastPage();
+        print.EndDocument();
+        ::DeleteDC(dc);
+        if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+            std::filesystem::copy_file(pdf, std::string(folder) + pdf.substr(pdf.rfind('/')),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const auto pages = q5::test::ReadPdfWords(pdf);
+        ASSERT_FALSE(pages.empty());
+        const q5::test::PdfPage& page = pages[0];
+        ASSERT_NE(page.Find("NFAS"), nullptr) << "the row name keeps its first letter";
+        if (colour) {
+            const auto* tx = page.Find("передачи:");
+            const auto* rx = page.Find("приема:");
+            ASSERT_TRUE(tx && rx);
+            EXPECT_NEAR(rx->yMin, tx->yMin, 0.5) << "side by side";
+            EXPECT_GT(rx->xMin, tx->xMax);
+        } else {
+            EXPECT_NE(page.Text().find("CAS xYxx: 1A11"), std::string::npos);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "TablesReport.h"
 
 #include "ReportSession.h"
+#include "RecordedPage.h"
 #include "GoldenFile.h"
 
 #include "Address.h"
@@ -22,10 +23,12 @@
 #include <platform/kernel.h>
 #include <platform/paths.h>
 #include <platform/print.h>
+#include <platform/recording_dc.h>
 #include <platform/screen.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,6 +139,8 @@ public:
     TablesReportData data;
     double share = -1.0;
     using CReportFrame::m_Flags;
+    // The body alone, onto whatever the print object holds.
+    void Body() { WriteReportBody(); }
 
 protected:
     TablesReportData Collect() override { return data; }
@@ -482,18 +487,162 @@ TEST_F(TablesReportTest, PrintingGoesToTheChosenPrinterAndAFileReportForgetsIt) 
     EXPECT_FALSE(std::filesystem::exists(pdf2));
 }
 
+// The body printed through the frame onto a recording page (A4 at 300 dpi).
+std::vector<q5::DrawCall> PrintBody(FixtureReport& report, int colour, int* left = nullptr) {
+    HDC dc = q5::CreateRecordingDC(q5::RecordingPage{300, 2480, 3508});
+    CPrivatePrint& p = g_PrintBase;
+    EXPECT_EQ(p.AttachPrinter(dc), 0);
+    p.StartDocument();
+    std::tie(report.m_nFontFixed, report.m_nFontProp) = p.AddReportFontSets();
+    p.SetLineSpacing(1);
+    p.BeginPage();
+    g_bToPrinter = 1;
+    g_bColorPrint = colour;
+    report.Body();
+    if (left)
+        *left = p.GetMargins().left;
+    p.EndLastPage();
+    p.EndDocument();
+    g_bToPrinter = 0;
+    std::vector<q5::DrawCall> calls = q5::RecordedCalls(dc);
+    ::DeleteDC(dc);
+    return calls;
+}
+
+const q5::DrawCall* FindText(const std::vector<q5::DrawCall>& calls, std::u16string_view text, int page = 0) {
+    return RecordedText(calls, text, 0, page);
+}
+
+TEST_F(TablesReportTest, OnPaperTheTablesAreFramedWithTheirHeaderAgainAfterABreak) {
+    FixtureReport report(&g);
+    report.data = ErrorCounts();
+    for (int i = 0; i < 150; ++i)
+        report.data.rows[0].push_back({{u"Строка"}, {CString(std::to_string(i).c_str())}, {u"0"}});
+    int left = 0;
+    const auto calls = PrintBody(report, 1, &left);
+
+    // The header of kind 2 on page 1 and again at the top of the table's
+    // part on page 2.
+    const q5::DrawCall* head1 = FindText(calls, u"Ошибки", 1);
+    const q5::DrawCall* head2 = FindText(calls, u"Ошибки", 2);
+    ASSERT_TRUE(head1 && head2);
+    const q5::DrawCall* row2 = nullptr;
+    for (const auto& c : calls)
+        if (c.kind == q5::DrawCall::Text && c.page == 2 && c.text == u"Строка" && !row2)
+            row2 = &c;
+    ASSERT_NE(row2, nullptr);
+    EXPECT_LT(head2->points[0].y, row2->points[0].y) << "the header above the rows that went on";
+    // Framed: a frame line across the table above the header, cells that
+    // share their frames, the number right-aligned in its cell.
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const q5::DrawCall& c) {
+        return c.kind == q5::DrawCall::Line && c.page == 1 && c.points[0].x == left &&
+               c.points[0].y == c.points[1].y && c.points[0].y < head1->points[0].y &&
+               c.points[0].y > head1->points[0].y - head1->fontHeight && c.points[1].x > head1->points[0].x + 200;
+    }));
+    const q5::DrawCall* number = FindText(calls, u"149");
+    ASSERT_NE(number, nullptr);
+    const int inset = ::MulDiv(1, 300, 72) / 2 + ::MulDiv(2, 300, 72);
+    ASSERT_NE(RecordedCellOf(calls, *number), nullptr);
+    EXPECT_EQ(number->points[0].x + number->width, RecordedCellOf(calls, *number)->points[1].x - inset);
+
+    // Colour mode: the cells of warning and exceeded classes in palette
+    // entries 1 and 2, the text unmarked; channel B's line on entry 2.
+    const q5::DrawCall* warning = FindText(calls, u"     3   0.003");
+    const q5::DrawCall* exceeded = FindText(calls, u"       345   3.4E-04");
+    const q5::DrawCall* plain = FindText(calls, u"    17   0.017");
+    ASSERT_TRUE(warning && exceeded && plain);
+    EXPECT_EQ(RecordedCellFill(calls, *warning), RGB(192, 192, 0));
+    EXPECT_EQ(RecordedCellFill(calls, *exceeded), RGB(240, 0, 0));
+    EXPECT_EQ(RecordedCellFill(calls, *plain), RGB(255, 255, 255));
+    const q5::DrawCall* channelB = FindText(calls, u"Канал B  Не принят");
+    ASSERT_NE(channelB, nullptr);
+    EXPECT_TRUE(channelB->filled);
+    EXPECT_EQ(channelB->fill, RGB(240, 0, 0));
+    EXPECT_FALSE(FindText(calls, u"Канал A  Принят")->filled);
+
+    // Black-and-white: marks instead of colours.
+    const auto mono = PrintBody(report, 0);
+    const q5::DrawCall* marked = FindText(mono, u"!        345   3.4E-04");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(RecordedCellFill(mono, *marked), RGB(255, 255, 255));
+    EXPECT_FALSE(FindText(mono, u"Канал B  Не принят")->filled);
+}
+
+// A report that asks the dark-scheme question: it only counts how often it
+// got past the question.
+class DarkQuestionReport : public CReportFrame {
+public:
+    explicit DarkQuestionReport(CGlobals* g) : CReportFrame(nullptr, g, ReportFlags{}) {}
+    int passed = 0;
+
+protected:
+    bool CheckBeforeOutput() override {
+        ++passed;
+        return false;
+    }
+    void WriteReportBody() override {}
+};
+
+TEST_F(TablesReportTest, AColourPrintOfDarkGraphsAsksFirst) {
+    struct Case {
+        const char* name;
+        bool settings, dark;
+        int colour;
+        UINT command;
+        int answer;
+        bool asked, passed;
+    } cases[] = {
+        {"dark, colour, printer: yes", true, true, 1, 1610, IDYES, true, true},
+        {"dark, colour, printer: no", true, true, 1, 1610, IDNO, true, false},
+        {"dark, black-and-white", true, true, 0, 1610, IDNO, false, true},
+        {"light, colour", true, false, 1, 1610, IDNO, false, true},
+        {"dark, colour, to file", true, true, 1, 32785, IDNO, false, true},
+        {"no colour settings", false, true, 1, 1610, IDNO, false, true},
+    };
+    CMainWindow main;
+    for (const Case& c : cases) {
+        q5::test::MessageBoxRecorder answers;
+        answers.Script({c.answer});
+        reg.bDarkGraphs = c.dark ? 1 : 0;
+        g.m_pGeneralReg = c.settings ? &reg : nullptr;
+        g_bColorPrint = c.colour;
+        DarkQuestionReport report(&g);
+        report.OnReportCommand(c.command);
+        g.m_pGeneralReg = &reg;
+        EXPECT_EQ(report.passed, c.passed ? 1 : 0) << c.name;
+        ASSERT_EQ(answers.Count(), c.asked ? 1u : 0u) << c.name;
+        if (!c.asked)
+            continue;
+        const auto box = answers.Boxes()[0];
+        EXPECT_EQ(answers.Texts()[0], u"Печать графиков на темном фоне не рекомендуется.\nПродолжить тем не менее ?")
+            << c.name;
+        EXPECT_EQ(box.caption, u"VN4") << "the main window's title";
+        EXPECT_EQ(box.type & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION)) << c.name;
+    }
+}
+
+
 TEST_F(TablesReportTest, ALongTableGoesOnToASecondPageWithItsNumber) {
     FixtureReport report(&g);
     report.data = ErrorCounts();
     for (int i = 0; i < 120; ++i)
         report.data.rows[0].push_back({{u"Строка"}, {CString(std::to_string(i).c_str())}, {u"0"}});
+    g_bColorPrint = 1; // cells in their colours
     ScriptPrint(u"C:\\long.pdf");
     report.OnReportCommand(1610);
+    if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
+        std::filesystem::copy_file(Linux(u"C:\\long.pdf"), std::string(folder) + "/tables_long.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
     const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\long.pdf"));
     ASSERT_GE(pages.size(), 2u);
     EXPECT_EQ(pages[0].Find("Стр."), nullptr);
     ASSERT_NE(pages[1].Find("Стр."), nullptr);
     EXPECT_NE(pages[1].Text().find("Стр. 2"), std::string::npos);
+    // The table's header rows again at the top of its part on page 2.
+    const auto* head = pages[1].Find("Ошибки");
+    const auto* row = pages[1].Find("Строка");
+    ASSERT_TRUE(head && row);
+    EXPECT_LT(head->yMax, row->yMin);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// The error analysis report: the title block, the time diagrams (the
+// stacked picture in HTML; on paper the windows in colour, or the alarm
+// chronogram and the parameter graphs drawn in black and white) and one
+// table of interval records per channel. The report reads the view through
+// Collect; CCmdProcess is the commander's error analysis view with its
+// report commands.
+#pragma once
+
+#include "IntervalReport.h"
+#include "Process.h"
+
+#include <memory>
+#include <vector>
+
+// A parameter graph as the black-and-white print draws it: the painter's
+// points of the reported channel in its pixels, the labels of its scale.
+struct ProcessPrintedGraph {
+    CString caption;
+    bool minMax = false;        // min-max bars, else a curve
+    bool midZero = true;        // min-max bars about the middle
+    int sourceHeight = 0;       // the painter's plot height (pixels)
+    std::vector<int> values;    // curve heights above the bottom
+    std::vector<int> max, min;  // bar ends from the zero line
+    std::vector<CString> labels; // value labels, the bottom one first
+};
+
+// What the report reads of the view.
+struct ProcessReportData {
+    int interval = 0;            // 0 second .. 4 day
+    int intervalSeconds = 1;
+    SYSTEMTIME base{};           // start of the record list
+    int cursor = 0;              // record indexes of the cursor and of the table's start
+    int first = 0;
+    int seconds = 0;             // the view's second count
+    int sessions = 0;            // daily variant: the folders joined (0: one session)
+    bool oneDirection = false;
+    bool channel[2] = {};        // shown in the view and present in the session
+    COLORREF colour[2] = {};     // the channels' screen colours of the view's scheme
+    bool alarmRows[2] = {};      // an alarm-type row with alarms in its records
+    bool gate = false;           // the view has data
+    IntervalTable table[2];
+    // The black-and-white chronogram of the window's records: the alarm kinds
+    // shown, and per record the first and the second alarm mask.
+    int chronoShown[8] = {};
+    int windowFirst = 0;         // record index of the window's first point
+    std::vector<WORD> chrono[2][2];
+    std::vector<ProcessPrintedGraph> graphs[2];
+};
+
+class CProcessReport : public CIntervalReport {
+public:
+    CProcessReport(CWnd* view, CGlobals* globals);
+    static ReportFlags Flags();
+
+protected:
+    // The view's state now, kept by the caller until the next call.
+    virtual const ProcessReportData& Collect() = 0;
+    // The view's analysis set-up, where the user chooses the channels.
+    virtual void ChooseChannels() {}
+    // The painter windows of the picture and of the colour print.
+    virtual std::vector<CPaintBase*> Painters() { return {}; }
+
+    bool CheckBeforeOutput() override;
+    bool IsDarkScheme() override { return GraphsDark(); }
+    bool SavePicture(const CString& file, int& width, int& height) override;
+    int SettingsSecond() override;
+    int ReportedChannel() override;
+    void WriteReportBody() override;
+
+    void WriteIntervalLines(const ProcessReportData& d);
+    void WriteTimeDiagrams(const ProcessReportData& d);
+    void PrintChronogram(const ProcessReportData& d, int channel);
+    void WriteMeasurementTable(const ProcessReportData& d);
+
+private:
+    const ProcessReportData* m_pData = nullptr;
+};
+
+// The commander's error analysis view: the report commands run the report.
+class CCmdProcess : public CProcess {
+public:
+    CCmdProcess(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
+    ~CCmdProcess() override;
+
+    CProcessReport& Report() { return *m_pReport; }
+    // What the report reads of this view now.
+    ProcessReportData ReportData();
+    std::vector<CPaintBase*> ReportPainters();
+
+protected:
+    void OnReport(UINT id) override;
+
+private:
+    std::unique_ptr<CProcessReport> m_pReport;
+};
