@@ -4,6 +4,7 @@
 // subclasses of both views that run them.
 #pragma once
 
+#include "CmdReportView.h"
 #include "ViewReport.h"
 
 #include "P862T.h"
@@ -100,6 +101,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CP862T::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CP862TReport> m_pReport;
@@ -114,6 +119,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CP862Test::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CP862TestReport> m_pReport;

@@ -4,6 +4,7 @@
 // subclasses of both views that run them.
 #pragma once
 
+#include "CmdReportView.h"
 #include "ViewReport.h"
 
 #include "ADCResult.h"
@@ -132,6 +133,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CImpulsDlg::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CPulseReport> m_pReport;
@@ -147,6 +152,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CDlgJitter::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CJitterShotReport> m_pReport;

@@ -5,6 +5,7 @@
 // record. With the commander's subclasses of the views that run them.
 #pragma once
 
+#include "CmdReportView.h"
 #include "ViewReport.h"
 
 #include "AFP.h"
@@ -134,6 +135,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CSpectrView::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CSpectrReport> m_pReport;
@@ -148,6 +153,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CAFP::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CAFPReport> m_pReport;
@@ -162,6 +171,10 @@ public:
 
 protected:
     void OnReport(UINT id) override;
+    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CSinMicDyn::OnCommand(w, l);
+    }
 
 private:
     std::unique_ptr<CSinMicDynReport> m_pReport;
