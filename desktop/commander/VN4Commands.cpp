@@ -11,6 +11,7 @@
 #include "ReportHooks.h"
 #include "SinMicDyn.h"
 #include "ViewCommands.h"
+#include "VoiceReport.h"
 
 #include "CommanderViewResources.h"
 
@@ -82,7 +83,7 @@ void CVN4DlgV::OnSinMicDyn() {
     if (!m_pGlobals || !m_pGlobals->SinMicDynIsPossible())
         return;
     vn4::CommandContext c = CommandContext();
-    vn4::RunView(c, new CSinMicDyn(nullptr, vn4::kVoiceChannelsView.templateId, int(vn4::kVoiceChannelsView.menuId),
+    vn4::RunView(c, new CCmdSinMicDyn(nullptr, vn4::kVoiceChannelsView.templateId, int(vn4::kVoiceChannelsView.menuId),
                                    vn4::kViewToolbar, m_pGlobals),
                  CString());
 }

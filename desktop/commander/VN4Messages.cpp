@@ -11,6 +11,8 @@
 #include "P862Test.h"
 #include "VN4App.h"
 #include "VoiceChannelView.h"
+#include "VoiceReport.h"
+#include "P862Report.h"
 #include "WidgetMessages.h"
 
 #include <memory>
@@ -46,16 +48,16 @@ void CVN4DlgV::OpenVFView(int which) {
     std::unique_ptr<CBDialog> view;
     switch (which) {
     case 1:
-        view = std::make_unique<CSpectrView>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
+        view = std::make_unique<CCmdSpectrView>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     case 2:
-        view = std::make_unique<CAFP>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
+        view = std::make_unique<CCmdAFP>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     case 3:
-        view = std::make_unique<CP862Test>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
+        view = std::make_unique<CCmdP862Test>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     default:
-        view = std::make_unique<CP862T>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
+        view = std::make_unique<CCmdP862T>(nullptr, v.templateId, v.menuId, kToolbar, m_pGlobals);
         break;
     }
     CString title;

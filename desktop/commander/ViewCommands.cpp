@@ -13,6 +13,7 @@
 #include "InfoDlg.h"
 #include "JTFDlg.h"
 #include "JitterDlg.h"
+#include "PulseJitterReport.h"
 #include "LimitsDlg.h"
 #include "MTJDlg.h"
 #include "MainSource.h"
@@ -262,7 +263,7 @@ void OnPulse(CommandContext& c) {
         return;
     }
     if (c.globals->ImpulsIsPossible())
-        RunView(c, new CImpulsDlg(nullptr, kPulseView.templateId, int(kPulseView.menuId), kViewToolbar, c.globals),
+        RunView(c, new CCmdImpulsDlg(nullptr, kPulseView.templateId, int(kPulseView.menuId), kViewToolbar, c.globals),
                 u"Импульс");
 }
 
@@ -281,7 +282,7 @@ void OnJitter(CommandContext& c) {
         return;
     }
     if (c.globals->JitterIsPossible())
-        RunView(c, new CDlgJitter(nullptr, kJitterView.templateId, int(kJitterView.menuId), kViewToolbar, c.globals),
+        RunView(c, new CCmdDlgJitter(nullptr, kJitterView.templateId, int(kJitterView.menuId), kViewToolbar, c.globals),
                 u"Джиттер");
 }
 

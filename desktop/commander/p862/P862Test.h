@@ -38,6 +38,7 @@ public:
     int DelayRange() const { return m_nDelayRange; }
     BYTE Verdict() const { return m_bVerdict; }
     BYTE Channel() const { return m_bChannel; }
+    WORD TimeSlot() const { return m_wTimeSlot; }
     const CString& CursorText(int diagram) const { return m_CursorText[diagram]; }
     const std::vector<UINT>& HistBars() const { return m_Hist; }
     const std::vector<tagP862Band>& DelayBands() const { return m_Bands; }

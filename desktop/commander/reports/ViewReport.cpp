@@ -1,5 +1,6 @@
 #include "ViewReport.h"
 
+#include "HeFo.h"
 #include "HtmlWriter.h"
 #include "ReportFiles.h"
 
@@ -7,6 +8,25 @@
 #include <PaintBase.h>
 
 #include <algorithm>
+
+bool CViewReport::PrintOrSaveNow(UINT id) {
+    if (id != 1610 && id != 32785)
+        return false;
+    g_bToPrinter = id == 1610 ? 1 : 0;
+    m_bGraphs = m_bTables = 0;
+    if (g_bToPrinter == 1) {
+        // The print object gives back the sets it holds for the same faces.
+        m_nFontFixed = m_nFontProp = -1;
+        PrintReport();
+    } else {
+        SaveReport();
+    }
+    return true;
+}
+
+bool CViewReport::PrintCursorValues() {
+    return g_HeFo.Data.iPrintCursor != 0;
+}
 
 bool CViewReport::GraphsDark() const {
     return ReportDarkScheme(m_pGlobals);
@@ -61,7 +81,7 @@ bool CViewReport::RunCommand(UINT id, ViewReportState& state) {
 }
 
 bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width,
-                                     int& height, bool hideCursors, UINT lineWidth) {
+                                     int& height, bool hideCursors, UINT lineWidth, bool sideBySide) {
     std::vector<CPaintBase*> shown;
     for (CPaintBase* p : painters)
         if (p && p->m_hWnd && p->IsWindowVisible())
@@ -70,8 +90,13 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     for (CPaintBase* p : shown) {
         CRect r;
         p->GetWindowRect(&r);
-        width = std::max(width, int(r.Width()));
-        height += r.Height();
+        if (sideBySide) {
+            width += r.Width();
+            height = std::max(height, int(r.Height()));
+        } else {
+            width = std::max(width, int(r.Width()));
+            height += r.Height();
+        }
     }
     if (shown.empty() || width <= 0 || height <= 0)
         return false;
@@ -95,12 +120,12 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
         if (mem.CreateCompatibleDC(&screen) && bitmap.CreateCompatibleBitmap(&screen, width, height)) {
             CBitmap* old = mem.SelectObject(&bitmap);
             mem.FillSolidRect(0, 0, width, height, 0xFFFFFF);
-            int y = 0;
+            int at = 0;
             for (CPaintBase* p : shown) {
                 CRect r;
                 p->GetWindowRect(&r);
-                p->RePaint(&mem, 0, y);
-                y += r.Height();
+                p->RePaint(&mem, sideBySide ? at : 0, sideBySide ? 0 : at);
+                at += sideBySide ? r.Width() : r.Height();
             }
             CString name = path;
             if (name.Right(4).CompareNoCase(u".bmp") != 0)
@@ -128,12 +153,13 @@ void CViewReport::ColourLine(const CString& text, int textColour) {
 }
 
 void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill) {
-    const int groups = std::clamp(t.groups, 1, kMaxGroups);
-    const int columns = groups * 3 - 1;
+    const int n = std::clamp(t.cells, 2, 3);
+    const int groups = std::clamp(t.groups, 1, (kMaxColumns + 1) / (n + 1));
+    const int columns = groups * (n + 1) - 1;
     int widths[kMaxColumns] = {};
     CString heads[kMaxColumns];
-    BuildGroupedWidths(groups, 2, t.widths, widths);
-    BuildGroupedTexts(groups, 2, t.heads, heads);
+    BuildGroupedWidths(groups, n, t.widths, widths);
+    BuildGroupedTexts(groups, n, t.heads, heads);
     const bool paper = g_bToPrinter == 1;
     if (paper) {
         g_PrintBase.NeedLines(5);
@@ -147,6 +173,13 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
     if (paper)
         g_PrintBase.SetLineSpacing(0);
     BeginRightTable(columns, heads, widths);
+    // A group's own alignments; separators stay right-aligned.
+    for (int col = 0; col < columns; ++col) {
+        const int inGroup = col % (n + 1);
+        const int align = inGroup < n ? t.aligns[inGroup] : 2;
+        m_rightAlign[std::size_t(col)] = align;
+        m_rightFormats[std::size_t(col)] = align == 1 ? UINT(DT_CENTER) : UINT(DT_RIGHT);
+    }
     for (int first = 0;;) {
         CString cells[kMaxColumns];
         const int n = fill ? fill(first, groups, cells) : 0;

@@ -7,6 +7,7 @@
 #include "ViewReportState.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CPaintBase;
@@ -18,15 +19,19 @@ public:
     // Columns of a grouped table: up to 8 groups of two columns with a
     // separator column between groups.
     static constexpr int kMaxGroups = 8;
-    static constexpr int kMaxColumns = kMaxGroups * 3 - 1;
+    // One cell more for a row filler that writes past the last column.
+    static constexpr int kMaxColumns = kMaxGroups * 3;
 
     // A table of `groups` point groups per row. The header texts and widths
-    // (in characters) of a group's two columns, the caption printed above it.
+    // (in characters) of a group's columns, the caption printed above it.
     struct GroupedTable {
         CString caption;
         int groups = 5;
-        int widths[2] = {5, 7};
-        CString heads[2];
+        int widths[3] = {5, 7, 0};
+        CString heads[3];
+        int cells = 2; // columns per group, 2 or 3
+        // Alignment of a group's columns: 1 centre, 2 right (separators right).
+        int aligns[3] = {2, 2, 2};
     };
     // Fills the data cells of one row from the first point on and answers the
     // groups it filled; the cells arrive emptied.
@@ -41,6 +46,11 @@ public:
     bool RunCommand(UINT id, ViewReportState& state);
 
 protected:
+    // Reports without an options dialog: 1610 prints at once with the print
+    // object's two report font sets (never the sets 2 and 1 a file report
+    // leaves), 32785 writes at once; false for other commands.
+    bool PrintOrSaveNow(UINT id);
+
     // True when the view draws its graphs on the dark background.
     bool GraphsDark() const;
     // The painters take the black-and-white colours with line width lw, and
@@ -56,7 +66,9 @@ protected:
     // lineWidth: the width the painters draw with on screen (0: the line
     // width of the settings).
     bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
-                            bool hideCursors, UINT lineWidth = 0);
+                            bool hideCursors, UINT lineWidth = 0, bool sideBySide = false);
+    // The page's "print the cursors' values" choice.
+    static bool PrintCursorValues();
 
     // A left-aligned line in palette colour textColour (0 plain), on paper
     // and in HTML alike.
@@ -77,4 +89,17 @@ protected:
 private:
     std::vector<int> m_rightAlign;
     std::vector<UINT> m_rightFormats;
+};
+
+// A view's report that reads what the view shows through its ReportData.
+template <class View, class Report>
+class CReportOfView : public Report {
+public:
+    explicit CReportOfView(View& view) : Report(&view, view.GetPGlobals()), m_view(view) {}
+
+protected:
+    decltype(std::declval<View&>().ReportData()) Collect() override { return m_view.ReportData(); }
+
+private:
+    View& m_view;
 };

@@ -51,6 +51,16 @@ public:
     CCheckMWnd* RcGrid(int port) const { return m_pRcGrid[port]; }
     CEditFloat* FreqEntry(int i) const { return m_pFreq[i]; }
     const CString& SampleName() const { return m_SampleName; }
+    // What the reports read: the selected record (null without one), its
+    // second, and the record time shown.
+    const BYTE* ReportRecord() const { return SelectedRecord(); }
+    int ReportSecond() const { return SelectedSecond(); }
+    CString ReportTimeText() const {
+        CString s;
+        if (m_DateTime.m_hWnd)
+            const_cast<CStatic&>(m_DateTime).GetWindowText(s);
+        return s;
+    }
 
 protected:
     void PreSubclassWindow() override;

@@ -245,6 +245,14 @@ void CDlgJitter::OnClose() {
 
 BOOL CDlgJitter::OnCommand(WPARAM w, LPARAM l) {
     switch (LOWORD(w)) {
+#ifdef Q5_DESKTOP
+    case ID_REPORT_PRINT:
+    case ID_REPORT_FILE:
+    case ID_SETUP_PRINT:
+    case ID_SETUP_FILE:
+        OnReport(LOWORD(w));
+        return TRUE;
+#endif
     case ID_HELP_BUTTON:
         OnHelpMF();
         return TRUE;
@@ -587,6 +595,30 @@ void CDlgJitter::SpectrumCursorText() {
         return;
     p->SetInfoTxt(m_nPort, q5jitter::SpectrumCursorText(m_Display[std::size_t(i)], m_dStart, m_dStep, i));
 }
+
+#ifdef Q5_DESKTOP
+CDlgJitter::JitterReportSource CDlgJitter::ReportSource() const {
+    JitterReportSource s;
+    s.record = m_Shot.rec;
+    const int step = std::clamp(m_Amp.step, 0, kTopStep);
+    s.fullScale = std::int32_t(S[step] * 1000.0);
+    s.spectrum.reserve(m_Display.size());
+    for (double v : m_Display)
+        s.spectrum.push_back(std::isfinite(v) && v < kNoValue ? std::int32_t(std::clamp(v * 1000.0, -2.0e9, 2.0e9))
+                                                              : std::int32_t(kNoPixel));
+    s.start = m_dStart;
+    s.step = m_dStep;
+    for (int i = 0; i < 6; ++i)
+        s.labels[i] = m_SpectrLabels[i];
+    s.cursorShown = m_bFullView != 0;
+    if (m_pSpectrum && m_pSpectrum->m_pPaintTwo && m_Shot.rec) {
+        const int i = CursorColumn(*m_pSpectrum->m_pPaintTwo);
+        if (i >= 0 && i < int(m_Display.size()))
+            s.caption = q5jitter::SpectrumCursorText(m_Display[std::size_t(i)], m_dStart, m_dStep, i);
+    }
+    return s;
+}
+#endif
 
 // The full view's cursor text of the oscillogram: the sample of the column,
 // or the column's envelope when a column holds s samples.

@@ -53,7 +53,31 @@ public:
     // turn of the screen or a layout change does.
     void Redraw();
 
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    // What the reports read: the shown record (null without one), the
+    // spectrum at the display points in thousandths of UI (0x7FFFFFFF: none)
+    // with its full scale, the logarithmic X start and step, the value
+    // labels, whether the cursors show and the cursor's read-out.
+    struct JitterReportSource {
+        const tagJitterResult* record = nullptr;
+        std::vector<std::int32_t> spectrum;
+        std::int32_t fullScale = 1;
+        double start = 0.0, step = 1.0;
+        CString labels[6];
+        bool cursorShown = false;
+        CString caption;
+    };
+    JitterReportSource ReportSource() const;
+#endif
+
 protected:
+#ifdef Q5_DESKTOP
+    virtual void OnReport(UINT) {}
+#endif
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;

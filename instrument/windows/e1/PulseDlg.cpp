@@ -242,6 +242,14 @@ void CImpulsDlg::OnClose() {
 
 BOOL CImpulsDlg::OnCommand(WPARAM w, LPARAM l) {
     switch (LOWORD(w)) {
+#ifdef Q5_DESKTOP
+    case ID_REPORT_PRINT:
+    case ID_REPORT_FILE:
+    case ID_SETUP_PRINT:
+    case ID_SETUP_FILE:
+        OnReport(LOWORD(w));
+        return TRUE;
+#endif
     case ID_HELP_BUTTON:
         OnHelpMF();
         return TRUE;

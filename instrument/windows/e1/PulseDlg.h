@@ -64,7 +64,34 @@ public:
     // gave (tests feed results without the DSP library).
     void ShowResult(const std::int16_t* samples, const tagADCResult& result, const double* values);
 
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    // What the reports read: the shown pulse record (null without one), its
+    // pulse values (both pulses) and the sample step in ns.
+    struct ImpulsReportSource {
+        const tagADCResult* record = nullptr;
+        const double* values = nullptr;
+        int valueCount = 0;
+        double periodNs = 1.0;
+    };
+    ImpulsReportSource ReportSource() const {
+        ImpulsReportSource s;
+        if (m_bShownValid)
+            s.record = &m_Shown;
+        s.values = m_ShownValues.data();
+        s.valueCount = int(m_ShownValues.size());
+        s.periodNs = m_dPeriodNs;
+        return s;
+    }
+#endif
+
 protected:
+#ifdef Q5_DESKTOP
+    virtual void OnReport(UINT) {}
+#endif
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;

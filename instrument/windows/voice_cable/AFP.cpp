@@ -190,6 +190,9 @@ void CAFP::GetData() {
     tegE1VFCResult result{};
     sp->CalcSpectr(reinterpret_cast<const short*>(rec + 28));
     m_sKind = sp->GetResult(result, 1);
+#ifdef Q5_DESKTOP
+    m_ReportParams = result;
+#endif
     SetHeader(m_sKind >= 0);
     if (m_sKind == 5) {
         CSpectrSgn::SignalStrParam(m_sKind, result, m_Param);

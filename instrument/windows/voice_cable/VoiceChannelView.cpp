@@ -204,6 +204,9 @@ void CSpectrView::HandlingData() {
                 m_dStep = step;
         }
     }
+#ifdef Q5_DESKTOP
+    m_ReportParams = result;
+#endif
     CString text;
     CSpectrSgn::SignalStrParam(m_sKind, result, text);
     if (CColorText* value = m_pSpectr->m_pValueText)

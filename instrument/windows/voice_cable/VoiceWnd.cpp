@@ -81,6 +81,13 @@ void CVoiceWnd::SetDateTime() {
 }
 
 bool CVoiceWnd::VoiceCommand(UINT id, UINT sister, WPARAM w, LPARAM l, BOOL& result) {
+#ifdef Q5_DESKTOP
+    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+        OnReport(id);
+        result = TRUE;
+        return true;
+    }
+#endif
     if (id == sister) {
         m_bResultCode = 2;
         SendMessage(WM_CLOSE);

@@ -5,6 +5,9 @@
 
 #include "BDialog.h"
 #include "VoiceCableMessages.h"
+#ifdef Q5_DESKTOP
+#include "SpectrC.h"
+#endif
 
 #include <platform/ui.h>
 
@@ -30,6 +33,21 @@ public:
     CVoiceWnd(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
 
     CComboBox& RecordCombo() { return m_Records; }
+
+#ifdef Q5_DESKTOP
+    // The report commands: 1610 print and 32785 write the results, 1615 print
+    // and 1616 write the settings. Filled by the reports.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    // The signal parameters of the shown evaluation (every item -99999.0
+    // when none), as the reports read them.
+    const tegE1VFCResult& ReportParams() const { return m_ReportParams; }
+
+protected:
+    virtual void OnReport(UINT) {}
+    tegE1VFCResult m_ReportParams{-99999.0, -99999.0, -99999.0, -99999.0, -99999.0, -99999.0, -99999.0,
+                                  -99999.0, -99999.0, -99999.0, -99999.0, -99999.0, -99999.0};
+#endif
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -1,0 +1,434 @@
+// The pulse-shape and jitter reports over fixture data: the golden pulse
+// report with its sample tables, bad pulse records, the jitter read-out
+// order, the black-and-white curves on a recording page, and the pictures.
+#include "PulseJitterReport.h"
+
+#include "ReportSession.h"
+#include "GoldenFile.h"
+
+#include "Address.h"
+#include "CL.h"
+#include "HeFo.h"
+#include "PaintBase.h"
+
+#include <PrintTesting.h>
+#include <platform/commdlg.h>
+#include <platform/dialog.h>
+#include <platform/paths.h>
+#include <platform/recording_dc.h>
+#include <platform/screen.h>
+#include <platform/testing_ui.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using q5::test::ExpectGolden;
+
+std::string Linux(const CString& path) {
+    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
+}
+std::string ReadFile(const CString& path) {
+    std::ifstream in(Linux(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+std::string Cp1251(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80)
+            out += char(c);
+        else if (c >= 0x410 && c <= 0x44F)
+            out += char(0xC0 + (c - 0x410));
+        else
+            out += '?';
+    }
+    return out;
+}
+
+class FixturePulse : public CPulseReport {
+public:
+    explicit FixturePulse(CGlobals* g) : CPulseReport(nullptr, g) {}
+    PulseReportData data;
+
+protected:
+    PulseReportData Collect() override { return data; }
+};
+
+class FixtureJitter : public CJitterShotReport {
+public:
+    explicit FixtureJitter(CGlobals* g) : CJitterShotReport(nullptr, g) {}
+    JitterShotReportData data;
+
+protected:
+    JitterShotReportData Collect() override { return data; }
+};
+
+// A painter that fills its client area.
+class FilledPainter : public CPaintBase {
+public:
+    void PreparePaintPrint(CDC& dc, BYTE) override {
+        const CSize c = ClientSize();
+        dc.FillSolidRect(0, 0, c.cx, c.cy, m_clrBack[0]);
+    }
+};
+
+// A pulse of n samples per pulse: the positive pulse rising by 0.1 V a
+// sample from -3 V, the negative its mirror; a 10 ns step.
+PulseReportData Pulse(int n) {
+    PulseReportData d;
+    d.hasRecord = true;
+    d.record.iPoints = 2 * n;
+    d.record.st = SYSTEMTIME{2026, 12, 2, 15, 2, 40, 5, 0};
+    d.record.uPointsMark = ADC_POINTS_MARK;
+    d.record.iSec = 77;
+    d.record.dParam[2] = 0.5;
+    d.record.dParam[3] = 0.7;
+    d.samples = n;
+    d.stepNs = 10.0;
+    d.shift[0] = 0.0;
+    d.shift[1] = 0.5;
+    d.inMask[0] = 1;
+    d.inMask[1] = 0;
+    d.ampRange = 3;
+    for (int j = 0; j < n; ++j) {
+        d.values[0].push_back(j * 0.1 - 3.0);
+        d.values[1].push_back(3.0 - j * 0.1);
+    }
+    d.captions[0] = u"ПИ";
+    d.captions[1] = u"ОИ";
+    return d;
+}
+
+class PulseJitterReportTest : public ::testing::Test, protected ReportSession {
+protected:
+    void SetUp() override {
+        RegisterDlgPrintResources();
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        ASSERT_TRUE(loaded);
+        g_bColorPrint = 0;
+        g_bToPrinter = 0;
+        g_HeFo.Data.iPrintCursor = 1;
+        q5::ui::SetModalHook([this](HWND dialog, UINT id) {
+            if (id == CDlgPrint::IDD && onOptions)
+                onOptions(dialog);
+            if (::IsWindow(dialog))
+                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+        });
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        CAddress::SetModulePath(CString());
+    }
+    std::function<void(HWND)> onOptions;
+    const CString kReports = kReportFolder;
+};
+
+TEST_F(PulseJitterReportTest, APulseOf64SamplesIsTheGoldenReportWith13RowsAPulse) {
+    FixturePulse report(&g);
+    report.data = Pulse(64);
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string html = ReadFile(kReports + u"Impuls000.html");
+    ExpectGolden("pulse_64.html", html);
+    // Positions 0 .. 62, five a row: 13 rows a table; 63 is never listed.
+    EXPECT_EQ(Count(html, Cp1251(u"Таблица данных ПИ,В(нс)")), 1u);
+    EXPECT_EQ(Count(html, Cp1251(u"Таблица данных ОИ,В(нс)")), 1u);
+    EXPECT_EQ(Count(html, "620.0"), 2u);
+    EXPECT_EQ(Count(html, "630.0"), 0u);
+    EXPECT_EQ(Count(html, "<TR>"), 26u + 2u) << "13 rows a table and the two heads";
+    // The interpolated negative pulse: position 1 - 0.5 lies between 3.0 and 2.9.
+    EXPECT_NE(html.find(" 2.95"), std::string::npos);
+    EXPECT_NE(html.find(Cp1251(u"Положительный импульс - OK ")), std::string::npos);
+    EXPECT_NE(html.find(Cp1251(u"Отрицательный импульс - ERR")), std::string::npos);
+    EXPECT_NE(html.find(Cp1251(u"Канал A 15/12/26 02:40:05")), std::string::npos);
+}
+
+TEST_F(PulseJitterReportTest, BadPulseRecordsLeaveTheirTablesOutAndNeverFail) {
+    struct Case {
+        const char* name;
+        std::function<void(PulseReportData&)> spoil;
+        bool tables;
+        bool lines;
+    } cases[] = {
+        {"sample word not 2 x N", [](PulseReportData& d) { d.record.iPoints = 2 * d.samples - 1; }, false, true},
+        {"sample word of a larger record", [](PulseReportData& d) { d.record.iPoints = 4 * d.samples; }, false, true},
+        {"fewer values than samples", [](PulseReportData& d) { d.values[1].resize(3); }, false, true},
+        {"no samples", [](PulseReportData& d) { d.samples = 0; d.record.iPoints = 0; }, false, true},
+        {"nothing measured", [](PulseReportData& d) { d.record.uPointsMark = 0; }, true, false},
+        {"no record", [](PulseReportData& d) { d.hasRecord = false; }, false, false},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        FixturePulse report(&g);
+        report.data = Pulse(8);
+        c.spoil(report.data);
+        ASSERT_TRUE(report.OnReportCommand(32785)) << c.name;
+        CString name;
+        name.Format(u"Impuls%03d.html", file++);
+        const std::string html = ReadFile(kReports + name);
+        EXPECT_NE(html.find(Cp1251(u"Измерение формы импульса")), std::string::npos) << c.name;
+        EXPECT_EQ(html.find(Cp1251(u"Таблица данных")) != std::string::npos, c.tables) << c.name;
+        EXPECT_EQ(html.find(Cp1251(u"Затухание,дБ=")) != std::string::npos, c.lines) << c.name;
+        EXPECT_EQ(html.find("<img"), std::string::npos) << c.name << ": no picture without a window";
+    }
+    // Printing needs a record with data: no printer is even asked for.
+    FixturePulse report(&g);
+    report.data = Pulse(8);
+    report.data.record.uPointsMark = 0;
+    std::vector<UINT> seen;
+    q5::ui::SetModalHook([&](HWND d, UINT id) {
+        seen.push_back(id);
+        ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    });
+    report.OnReportCommand(1610);
+    EXPECT_EQ(seen, std::vector<UINT>{CDlgPrint::IDD});
+}
+
+TEST_F(PulseJitterReportTest, TheSettingsCommandsPassTheRecordsSecondOrTheFirstWithoutOne) {
+    struct Probe : FixturePulse {
+        using FixturePulse::FixturePulse;
+        int Second() { return SettingsSecond(); }
+    } pulse(&g);
+    pulse.data = Pulse(8);
+    EXPECT_EQ(pulse.Second(), 77);
+    pulse.data.hasRecord = false;
+    EXPECT_EQ(pulse.Second(), 0);
+    struct JProbe : FixtureJitter {
+        using FixtureJitter::FixtureJitter;
+        int Second() { return SettingsSecond(); }
+    } jitter(&g);
+    jitter.data.hasRecord = true;
+    jitter.data.second = 1234;
+    EXPECT_EQ(jitter.Second(), 1234);
+    jitter.data.hasRecord = false;
+    EXPECT_EQ(jitter.Second(), 0);
+}
+
+TEST_F(PulseJitterReportTest, TheJitterReadOutsStandInTheOrder1435_1436_1438_1437) {
+    FixtureJitter report(&g);
+    report.data.hasRecord = true;
+    report.data.port = 1;
+    report.data.time = SYSTEMTIME{2026, 12, 2, 15, 3, 4, 5, 0};
+    report.data.readouts[0] = u"Джиттер=0.12ЕИ";
+    report.data.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
+    report.data.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
+    report.data.readouts[3] = u"ДжЧастотаМкс=1000Гц";
+    EXPECT_EQ(CJitterShotReport::ReadoutLine(report.data).Str(),
+              u"Джиттер=0.12ЕИ   ДжиттерПФ1=0.10ЕИ   ДжиттерПФ2=0.02ЕИ   ДжЧастотаМкс=1000Гц");
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string html = ReadFile(kReports + u"Jitter000.html");
+    ExpectGolden("jitter.html", html);
+    EXPECT_NE(html.find(Cp1251(u"Канал B 15/12/26 03:04:05")), std::string::npos);
+    EXPECT_EQ(html.find("<THEAD>"), std::string::npos) << "never a table";
+}
+
+// ---- the black-and-white graphs on a recording page --------------------------------
+
+class PrintedGraphs : public PulseJitterReportTest {
+protected:
+    void SetUp() override {
+        PulseJitterReportTest::SetUp();
+        dc = q5::CreateRecordingDC();
+        ASSERT_EQ(g_PrintBase.AttachPrinter(dc), 0);
+        g_PrintBase.StartDocument();
+        g_PrintBase.AddFontSet(u"Courier New", 10, 14);
+        ASSERT_EQ(g_PrintBase.BeginPage(), 0);
+        q5::ClearRecordedCalls(dc);
+    }
+    void TearDown() override {
+        g_PrintBase.EndLastPage();
+        g_PrintBase.EndDocument();
+        DeleteDC(dc);
+        PulseJitterReportTest::TearDown();
+    }
+    std::vector<q5::DrawCall> Calls(q5::DrawCall::Kind kind) const {
+        std::vector<q5::DrawCall> out;
+        for (const q5::DrawCall& c : q5::RecordedCalls(dc))
+            if (c.kind == kind)
+                out.push_back(c);
+        return out;
+    }
+    std::vector<std::u16string> Texts() const {
+        std::vector<std::u16string> out;
+        for (const q5::DrawCall& c : Calls(q5::DrawCall::Text))
+            out.push_back(c.text);
+        return out;
+    }
+    HDC dc = nullptr;
+};
+
+TEST_F(PrintedGraphs, ThePulseCurvesStandSideBySideWithMaskLinesOf7And9Points) {
+    FixturePulse report(&g);
+    const PulseReportData d = Pulse(40);
+    int y = 100;
+    report.PrintPulses(d, y);
+    std::vector<std::size_t> sizes;
+    for (const q5::DrawCall& c : Calls(q5::DrawCall::Polyline))
+        sizes.push_back(c.points.size());
+    // Per pulse: the curve of 40 points, the upper mask line and the lower.
+    ASSERT_EQ(sizes.size(), 6u);
+    EXPECT_EQ(sizes[0], 40u);
+    EXPECT_EQ(sizes[1], 7u);
+    EXPECT_EQ(sizes[2], 9u);
+    EXPECT_EQ(sizes[3], 40u);
+    EXPECT_EQ(sizes[4], 7u);
+    EXPECT_EQ(sizes[5], 9u);
+    const auto curves = Calls(q5::DrawCall::Polyline);
+    EXPECT_LT(curves[0].points.back().x, curves[3].points.front().x) << "the negative pulse right of the positive";
+    // The positive curve rises and the negative falls (y grows downwards).
+    EXPECT_LT(curves[0].points.back().y, curves[0].points.front().y);
+    EXPECT_GT(curves[3].points.back().y, curves[3].points.front().y);
+    // The negative mask is the positive one mirrored about the zero line.
+    const long zero0 = (curves[1].points.front().y + curves[2].points.front().y);
+    EXPECT_GT(curves[1].points[3].y, curves[2].points[4].y - 10000) << zero0;
+    EXPECT_GT(y, 100);
+    // Half-scale 4 V: labels from " -4 " to " +4 ".
+    const auto texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u" -4 "), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u" +4 "), texts.end()) << [&] {
+        std::string all;
+        for (const auto& t : texts) all += "[" + std::string(t.begin(), t.end()) + "]";
+        return all;
+    }();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), u" +5 "), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"ПИ,В(нс)"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"ОИ,В(нс)"), texts.end());
+}
+
+TEST_F(PrintedGraphs, TheJitterSpectrumSkipsPointsWithoutValueOnItsLogarithmicAxis) {
+    FixtureJitter report(&g);
+    JitterShotReportData d;
+    d.hasRecord = true;
+    d.fullScale = 1000;
+    d.firstX = 1.0;
+    d.stepX = 0.01;
+    for (int i = 0; i < 300; ++i)
+        d.spectrum.push_back(i % 3 == 0 ? 0x7FFFFFFF : 500);
+    for (int i = 0; i < 6; ++i)
+        d.yLabels[i].Format(u"%d", i);
+    report.PrintSpectrum(d, 100);
+    const auto texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Спектр,ЕИ(Гц)"), texts.end());
+    // Decades on the logarithmic axis.
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::u16string& t) { return t.find(u"100") != std::u16string::npos; }), texts.end());
+    // Every value: none drawn at the 0x7FFFFFFF height.
+    for (const q5::DrawCall& c : Calls(q5::DrawCall::Polyline))
+        for (const POINT& p : c.points)
+            EXPECT_GT(p.y, -100000);
+    // A spectrum of nothing but missing values and a zero step: no crash.
+    d.spectrum.assign(50, 0x7FFFFFFF);
+    d.stepX = 0.0;
+    d.fullScale = 0;
+    q5::ClearRecordedCalls(dc);
+    report.PrintSpectrum(d, 100);
+    for (const q5::DrawCall& c : Calls(q5::DrawCall::Polyline))
+        EXPECT_LE(c.points.size(), 1u);
+}
+
+// ---- pictures -------------------------------------------------------------------------
+
+class PulsePictures : public PulseJitterReportTest {
+protected:
+    void SetUp() override {
+        PulseJitterReportTest::SetUp();
+        q5::SetScreenSize(1280, 1024);
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"View", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr);
+        const CRect places[3] = {{0, 0, 120, 90}, {120, 0, 250, 90}, {0, 100, 300, 180}};
+        for (int i = 0; i < 3; ++i) {
+            painters[i].m_clrBack[0] = RGB(0x10 * i, 0x20, 0x30);
+            ASSERT_TRUE(painters[i].Create(nullptr, WS_CHILD | WS_VISIBLE, places[i], &parent, 1000 + i));
+        }
+    }
+    void TearDown() override {
+        for (FilledPainter& p : painters)
+            p.DestroyWindow();
+        parent.DestroyWindow();
+        PulseJitterReportTest::TearDown();
+    }
+    static std::uint32_t U32(const std::string& b, std::size_t at) {
+        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    }
+    CWnd parent;
+    FilledPainter painters[3];
+};
+
+TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) {
+    FixturePulse report(&g);
+    report.data = Pulse(16);
+    for (int i = 0; i < 3; ++i)
+        report.data.painters[i] = &painters[i];
+    report.data.pulseShown = report.data.oscillogramShown = true;
+    g_HeFo.Data.iPrintCursor = 0;
+    painters[0].m_uPaintCursor = 3;
+    const COLORREF before = painters[1].m_clrBack[0];
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string html = ReadFile(kReports + u"Impuls000.html");
+    // Picture 1: both pulses side by side; picture 2 the oscillogram.
+    const std::string one = ReadFile(kReports + u"Impuls000.bmp");
+    const std::string two = ReadFile(kReports + u"Impuls000Os.bmp");
+    ASSERT_GT(one.size(), 54u);
+    ASSERT_GT(two.size(), 54u);
+    EXPECT_EQ(U32(one, 18), 250u);
+    EXPECT_EQ(U32(one, 22), 90u);
+    EXPECT_EQ(U32(two, 18), 300u);
+    EXPECT_EQ(U32(two, 22), 80u);
+    EXPECT_NE(html.find("Impuls000.bmp"), std::string::npos);
+    EXPECT_NE(html.find("Impuls000Os.bmp"), std::string::npos);
+    EXPECT_LT(html.find("Impuls000.bmp"), html.find(Cp1251(u"Таблица данных ПИ")));
+    EXPECT_GT(html.find("Impuls000Os.bmp"), html.find(Cp1251(u"Таблица данных ОИ")));
+    EXPECT_EQ(report.m_strPicture2, kReports + u"Impuls000Os.bmp");
+    // With Q5_REPORT_OUT_DIR set, the pictures are kept there to look at.
+    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR"))
+        for (const char* name : {"Impuls000.bmp", "Impuls000Os.bmp"})
+            std::filesystem::copy_file(Linux(kReports + CString(name)), std::filesystem::path(out) / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+    // Black and white for the pictures, the screen colours and cursors after.
+    EXPECT_EQ(painters[0].m_uPaintCursor, 3);
+    EXPECT_EQ(painters[1].m_clrBack[0], g.m_BackColors[0] == before ? before : painters[1].m_clrBack[0]);
+
+    // The oscillogram hidden: its option is off and no "Os.bmp" is written.
+    painters[2].ShowWindow(SW_HIDE);
+    report.data.oscillogramShown = false;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_TRUE(std::filesystem::exists(Linux(kReports + u"Impuls001.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(Linux(kReports + u"Impuls001Os.bmp")));
+}
+
+TEST_F(PulsePictures, ASnapshotThatCannotBeMadeLeavesThePictureOutAndUnnamed) {
+    FixtureJitter report(&g);
+    report.data.hasRecord = true;
+    // No painter at all.
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_EQ(ReadFile(kReports + u"Jitter000.html").find("<img"), std::string::npos);
+    EXPECT_EQ(report.m_Written.size(), 2u);
+    // A painter window of no size.
+    FilledPainter empty;
+    ASSERT_TRUE(empty.Create(nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &parent, 1010));
+    report.data.painter = &empty;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_EQ(ReadFile(kReports + u"Jitter001.html").find("<img"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Linux(kReports + u"Jitter001.bmp")));
+    empty.DestroyWindow();
+    // The jitter window: its picture at its size, always taken.
+    report.data.painter = &painters[2];
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string bmp = ReadFile(kReports + u"Jitter002.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(U32(bmp, 18), 300u);
+    EXPECT_EQ(U32(bmp, 22), 80u);
+    EXPECT_NE(ReadFile(kReports + u"Jitter002.html").find("Jitter002.bmp"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+// The voice-channel reports: the signal parameter block, the rows cut from
+// the views' text rows, the spectrum's black-and-white axis, the speech body
+// of the voice-channel window and its commands.
+#include "VoiceReport.h"
+
+#include "ReportSession.h"
+#include "GoldenFile.h"
+
+#include "Address.h"
+#include "CL.h"
+#include "HeFo.h"
+
+#include <PrintTesting.h>
+#include <platform/commdlg.h>
+#include <platform/dialog.h>
+#include <platform/paths.h>
+#include <platform/print.h>
+#include <platform/recording_dc.h>
+#include <platform/testing_ui.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using q5::test::ExpectGolden;
+
+std::string Linux(const CString& path) {
+    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
+}
+std::string ReadFile(const CString& path) {
+    std::ifstream in(Linux(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SignalParams, TheSinExampleStandsInTwoColumnsOf35Characters) {
+    tegE1VFCResult p = NoSignalParams();
+    p.Freq = 1020.0;
+    p.Level = -10.0;
+    const std::vector<CString> lines = SignalParamsLines(3, p);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::u16string type = u"Тип сигнала: Sin";
+    EXPECT_EQ(lines[0].Str(), type + std::u16string(35 - type.size(), u' ') + u"Частота,Гц=1020.0");
+    EXPECT_EQ(lines[1].Str(), u"Сигнал,дБм0=-10.0 ");
+
+    // Nothing measured: the type line alone.
+    const std::vector<CString> none = SignalParamsLines(3, NoSignalParams());
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].Str(), type);
+
+    // Two by two in the table's order; an odd item alone on the last line,
+    // a line of 35 or more is not padded.
+    p.Noise = -60.25;
+    p.A23 = -45.0;
+    const std::vector<CString> more = SignalParamsLines(4, p);
+    ASSERT_EQ(more.size(), 3u);
+    EXPECT_EQ(more[1].Str(), u"Сигнал,дБм0=-10.0                  Шум,дБм0=-60.2 ");
+    EXPECT_EQ(more[2].Str(), u"A2+3,дБ=-45.0  ");
+    // A type outside the table names none.
+    EXPECT_EQ(SignalParamsLines(9, NoSignalParams())[0].Str(), u"Тип сигнала: ");
+    EXPECT_EQ(SignalParamsLines(-1, NoSignalParams())[0].Str(), u"Тип сигнала: Выкл");
+}
+
+TEST(VoiceTableRows, FieldsSplitAtBlanksIntoTheGroupsCells) {
+    const std::vector<CString> rows = {
+        u"   100      -12.5 ", u"  4000     -80.0", u"", u"     ", u"x",
+        u"123456789012345678901234567890123456789", u"  300   -1.25    35.50", u"a b c d e f",
+    };
+    struct Case {
+        int first, groups, cellsPerGroup;
+        int filled;
+        std::vector<std::u16string> cells; // the first cells written
+    } cases[] = {
+        // The spectrum: two cells a group; the third field lands in the
+        // separator, replaced by its blanks, or past the last column.
+        {0, 2, 2, 2, {u"100", u"-12.5", u"  ", u"4000", u"-80.0", u""}},
+        // Empty rows and rows without the fields leave cells empty.
+        {2, 3, 2, 3, {u"", u"", u"  ", u"", u"", u"  ", u"x", u"", u""}},
+        // A row longer than 30 characters is read as its first 30, once.
+        {5, 1, 2, 1, {u"123456789012345678901234567890", u"", u""}},
+        // The frequency response: three cells a group, all shown.
+        {6, 2, 3, 2, {u"300", u"-1.25", u"35.50", u"  ", u"a", u"b", u"c d e f"}},
+        // Past the rows: nothing.
+        {8, 5, 2, 0, {u""}},
+        {-1, 5, 2, 0, {u""}},
+    };
+    for (const Case& c : cases) {
+        CString cells[CViewReport::kMaxColumns];
+        EXPECT_EQ(FillTableCells(rows, c.first, c.groups, c.cellsPerGroup, cells), c.filled) << c.first;
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(cells[i].Str(), c.cells[i]) << c.first << " cell " << i;
+    }
+}
+
+TEST(SpeechChannelLine, PortLetterAndSlotOrOneBlank) {
+    EXPECT_EQ(CSinMicDynReport::SpeechChannelLine(2, 16).Str(), u"Канал B КИ16");
+    EXPECT_EQ(CSinMicDynReport::SpeechChannelLine(1, 1).Str(), u"Канал A КИ1");
+    EXPECT_EQ(CSinMicDynReport::SpeechChannelLine(0, 16).Str(), u"Канал  ");
+    EXPECT_EQ(CSinMicDynReport::SpeechChannelLine(3, 16).Str(), u"Канал  ");
+}
+
+template <class Base>
+class Fixture : public Base {
+public:
+    explicit Fixture(CGlobals* g) : Base(nullptr, g) {}
+    VoiceReportData data;
+
+protected:
+    VoiceReportData Collect() override { return data; }
+};
+
+class VoiceReportTest : public ::testing::Test, protected ReportSession {
+protected:
+    void SetUp() override {
+        RegisterDlgPrintResources();
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        ASSERT_TRUE(loaded);
+        g_bColorPrint = 0;
+        g_bToPrinter = 0;
+        g_HeFo.Data.iPrintCursor = 1;
+        q5::ui::SetModalHook([](HWND dialog, UINT) {
+            ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+        });
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        CAddress::SetModulePath(CString());
+    }
+    // A P.862 record of port 2, time slot 16 with a sample name holding markup.
+    static VoiceReportData Speech() {
+        VoiceReportData d;
+        d.hasRecord = true;
+        d.signalType = 6;
+        d.port = 2;
+        d.timeSlot = 16;
+        d.sampleName = u"<b>Male&1</b>";
+        d.recordTime = u"15/12/26 02:41:00";
+        d.p862Lines = {u"LQ,балл      =3.912", u"MOS,балл     =4.100", u"ЗадержРазм,мс=1.50",
+                       u"ЗадержСКО,мс =0.25",  u"Ошибки,ед    =0.000", u"Потери,ед    =0.000",
+                       u"STR0 END0  8.0c"};
+        return d;
+    }
+    const CString kReports = kReportFolder;
+};
+
+TEST_F(VoiceReportTest, TheSpeechBodyIsTheGoldenReportWithTheSampleNameEscaped) {
+    Fixture<CSinMicDynReport> report(&g);
+    report.data = Speech();
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string html = ReadFile(kReports + u"VF000.html");
+    ExpectGolden("voice_speech.html", html);
+    EXPECT_EQ(html.find("<b>Male"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;Male&amp;1&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(report.m_Written.size(), 2u) << "own file and summary, no picture";
+
+    // A "Sin" record: the caption line and the parameter block.
+    report.data = VoiceReportData{};
+    report.data.signalType = 3;
+    report.data.channelCaption = u"Канал A КИ1 15/12/26 02:41:00";
+    report.data.params.Freq = 1020.0;
+    report.data.params.Level = -10.0;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    ExpectGolden("voice_sin.html", ReadFile(kReports + u"VF001.html"));
+}
+
+TEST_F(VoiceReportTest, TheVoiceWindowAlwaysPrintsOn1610AndWritesOn32785WithTheReportFontSets) {
+    Fixture<CSinMicDynReport> report(&g);
+    report.data = Speech();
+    std::vector<UINT> dialogs;
+    q5::ui::SetModalHook([&](HWND d, UINT id) {
+        dialogs.push_back(id);
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(d, edt1, u"C:\\voice.pdf");
+            ::SendMessage(d, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(d, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    // A file report first leaves the file path's sets 2 and 1.
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_EQ(report.m_nFontFixed, 2);
+    EXPECT_EQ(report.m_nFontProp, 1);
+    EXPECT_EQ(std::count(dialogs.begin(), dialogs.end(), UINT(CDlgPrint::IDD)), 0) << "no options dialog";
+    ASSERT_TRUE(report.OnReportCommand(1610));
+    const int fixed = g_PrintBase.AddFontSet(u"Courier New", 10, 14);
+    const int prop = g_PrintBase.AddFontSet(u"Arial", 10, 14);
+    EXPECT_EQ(report.m_nFontFixed, fixed);
+    EXPECT_EQ(report.m_nFontProp, prop);
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\voice.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = pages[0].Text();
+    for (const char* word : {"Оценка", "передачи", "речи", "КИ16", "LQ,балл", "8.0c"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    // And a file again, whatever ran before.
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_TRUE(std::filesystem::exists(Linux(kReports + u"VF001.html")));
+    EXPECT_EQ(std::count(dialogs.begin(), dialogs.end(), UINT(CDlgPrint::IDD)), 0);
+}
+
+TEST_F(VoiceReportTest, TheFrequencyResponseFileCarriesItsVerdictAndThreeColumnTable) {
+    Fixture<CAFPReport> report(&g);
+    report.data.signalType = 5;
+    report.data.channelCaption = u"Канал A КИ1 ";
+    report.data.verdict = 0;
+    report.data.points = 4;
+    report.data.rows = {u"  100     -0.50     40.0", u"  200     -0.25     41.5", u"  300      0.00     42.0",
+                        u"  400      0.10     43.0"};
+    g_bColorPrint = 1;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string html = ReadFile(kReports + u"VF_AFC000.html");
+    ExpectGolden("voice_afc.html", html);
+    EXPECT_NE(html.find("<PRE>43.0</PRE>"), std::string::npos);
+    // No points: no table.
+    report.data.points = 0;
+    report.data.verdict = 255;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string bare = ReadFile(kReports + u"VF_AFC001.html");
+    EXPECT_EQ(bare.find("<THEAD>"), std::string::npos);
+    EXPECT_EQ(bare.find("OK "), std::string::npos);
+    EXPECT_EQ(bare.find("ERR"), std::string::npos);
+}
+
+TEST_F(VoiceReportTest, TheSpectrumTableShowsTheFirstTwoFieldsOfTheRows) {
+    Fixture<CSpectrReport> report(&g);
+    report.data.signalType = 3;
+    report.data.points = 6;
+    for (int i = 0; i < 6; ++i) {
+        CString row;
+        row.Format(u"  %4d     %8.1f  XX", 500 * i, -10.0 * i);
+        report.data.rows.push_back(row);
+    }
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    const std::string html = ReadFile(kReports + u"VF_Spectr000.html");
+    ExpectGolden("voice_spectrum.html", html);
+    EXPECT_EQ(html.find("XX"), std::string::npos);
+    EXPECT_NE(html.find("<PRE>2500</PRE>"), std::string::npos);
+}
+
+TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumAxisRunsFrom10Minus10nToPlus10) {
+    HDC dc = q5::CreateRecordingDC();
+    ASSERT_EQ(g_PrintBase.AttachPrinter(dc), 0);
+    g_PrintBase.StartDocument();
+    g_PrintBase.AddFontSet(u"Courier New", 10, 14);
+    ASSERT_EQ(g_PrintBase.BeginPage(), 0);
+    Fixture<CSpectrReport> report(&g);
+    VoiceReportData d;
+    d.yRangeDb = 60;
+    d.fullScale = 100;
+    for (int i = 0; i < 200; ++i)
+        d.spectrum.push_back(i == 7 ? 0x7FFFFFFF : i % 100);
+    for (int n : {6, 12}) {
+        d.yRangeDb = n * 10;
+        q5::ClearRecordedCalls(dc);
+        const int bottom = report.PrintSpectrum(d, 150);
+        EXPECT_GT(bottom, 150);
+        std::vector<std::u16string> texts;
+        for (const q5::DrawCall& c : q5::RecordedCalls(dc))
+            if (c.kind == q5::DrawCall::Text)
+                texts.push_back(c.text);
+        CString lowest;
+        lowest.Format(u"%4d", 10 - 10 * n);
+        if (n == 12)
+            lowest = u"-110";
+        EXPECT_NE(std::find(texts.begin(), texts.end(), lowest.Str()), texts.end()) << n;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), u"  10"), texts.end()) << n;
+        CString below;
+        below.Format(u"%4d", -10 * n);
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), below.Str()), texts.end()) << n;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), u"Спектр, дБм0(Гц)"), texts.end());
+    }
+    g_PrintBase.EndLastPage();
+    g_PrintBase.EndDocument();
+    DeleteDC(dc);
+}
+
+} // namespace

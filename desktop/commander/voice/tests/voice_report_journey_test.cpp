@@ -1,0 +1,139 @@
+// The journey's voice step: the stand-in's voice session in the local
+// archive, the voice-channel window on its P.862 record writes its report
+// (32785) and prints it to a PDF (1610).
+#include "SinMicDyn.h"
+#include "SinMicDynIds.h"
+#include "SinMicDynResources.h"
+#include "VoiceReport.h"
+#include "VoiceSession.h"
+
+#include "Address.h"
+#include "HostResources.h"
+#include "ReportFrame.h"
+
+#include <PrintTesting.h>
+#include <platform/clock.h>
+#include <platform/codepage.h>
+#include <platform/commdlg.h>
+#include <platform/msgbox.h>
+#include <platform/paths.h>
+#include <platform/print.h>
+#include <platform/screen.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace voice_test;
+
+std::string Linux(const CString& path) {
+    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
+}
+std::string ReadFile(const CString& path) {
+    std::ifstream in(Linux(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+class VoiceReportJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        const fs::path cached = CachedSession(error);
+        ASSERT_FALSE(cached.empty()) << error;
+        roots = std::make_unique<q5::test::TempRoots>();
+        // Imported: the session below the archive root beside the program.
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        const fs::path folder = Linux(kSession);
+        fs::create_directories(folder.parent_path());
+        fs::copy(cached, folder, fs::copy_options::recursive);
+        q5::SetScreenSize(1280, 1024);
+        vn4::RegisterSinMicDynResources();
+        q5host::RegisterSharedResources();
+        RegisterDlgPrintResources();
+        main = CreateWindowEx(0, u"STATIC", u"VN4", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        q5::SetMainWindow(main);
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Pump();
+        q5::SetMainWindow(nullptr);
+        if (main)
+            DestroyWindow(main);
+        CAddress::SetModulePath(CString());
+    }
+    const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\10_00_00\\";
+    const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\10_00_00\\";
+    std::unique_ptr<q5::test::TempRoots> roots;
+    q5::test::MessageBoxRecorder boxes;
+    HWND main = nullptr;
+};
+
+TEST_F(VoiceReportJourney, TheVoiceWindowWritesItsSpeechReportAndPrintsItToPdf) {
+    LoadedSession s;
+    s.start = SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0};
+    ASSERT_TRUE(s.Load(kSession));
+    int p862 = -1;
+    for (int i = 0; i < s.store.GetRecordsCount(); ++i)
+        if (s.g->GetSignalType(i) == 6)
+            p862 = i;
+    ASSERT_GE(p862, 0) << "no P862 record in the stand-in's session";
+    s.g->m_SelRecord = p862;
+    auto* dlg = new CCmdSinMicDyn(nullptr, vn4::kSinMicDynTemplate, int(vn4::kSinMicDynMenu), 0, s.g.get());
+    std::vector<UINT> others;
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        if (id == vn4::kSinMicDynTemplate) {
+            ::SendMessage(h, WM_COMMAND, MAKEWPARAM(smd::kFileResults, 0), 0);
+            ::SendMessage(h, WM_COMMAND, MAKEWPARAM(smd::kPrintResults, 0), 0);
+            ::PostMessage(h, WM_CLOSE, 0, 0);
+            return;
+        }
+        others.push_back(id);
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(h, edt1, u"C:\\voice.pdf");
+            ::SendMessage(h, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(h, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    });
+    dlg->DoModal();
+    q5::ui::SetModalHook(nullptr);
+    const VoiceReportData d = dlg->ReportData();
+    delete dlg;
+    Pump();
+
+    EXPECT_EQ(std::count(others.begin(), others.end(), UINT(CDlgPrint::IDD)), 0) << "no options dialog";
+    const std::string html = ReadFile(kReports + u"VF000.html");
+    ASSERT_FALSE(html.empty());
+    auto cp = [](const std::u16string& t) { return q5::ToCp1251(t); };
+    EXPECT_NE(html.find(cp(u"Оценка передачи речи")), std::string::npos);
+    EXPECT_NE(html.find(cp(u"LQ,балл      =")), std::string::npos);
+    EXPECT_NE(html.find(cp(u"Образец ")), std::string::npos);
+    EXPECT_NE(html.find(cp(CSinMicDynReport::SpeechChannelLine(d.port, d.timeSlot).Str())), std::string::npos);
+    EXPECT_EQ(d.p862Lines.size(), 7u);
+    EXPECT_TRUE(d.port == 1 || d.port == 2) << d.port;
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\voice.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = pages[0].Text();
+    for (const char* word : {"Zentor", "15/12/26", "10:00:00", "Оценка", "передачи", "речи", "Образец", "LQ,балл", "MOS,балл"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    // With Q5_REPORT_OUT_DIR set, the report and the PDF are kept there to look at.
+    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR")) {
+        fs::copy_file(Linux(kReports + u"VF000.html"), fs::path(out) / "voice_VF000.html",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(Linux(u"C:\\voice.pdf"), fs::path(out) / "voice.pdf", fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
