@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -51,11 +53,40 @@ std::vector<fs::path> ProgramSources() {
 
 // The texts of the string literals (u"..", _T("..")) in a piece of code.
 std::vector<std::string> Literals(const std::string& code) {
-    static const std::regex literal(R"re((?:\bu|\b_T\()"([^"\\]*)")re");
+    auto wordStart = [&](size_t i) {
+        return i == 0 || !(std::isalnum(static_cast<unsigned char>(code[i - 1])) || code[i - 1] == '_');
+    };
     std::vector<std::string> out;
-    for (std::sregex_iterator it(code.begin(), code.end(), literal), end; it != end; ++it)
-        out.push_back((*it)[1].str());
+    for (size_t i = 0; i < code.size(); ++i) {
+        size_t open = std::string::npos;
+        if (code.compare(i, 2, "u\"") == 0 && wordStart(i))
+            open = i + 2;
+        else if (code.compare(i, 4, "_T(\"") == 0 && wordStart(i))
+            open = i + 4;
+        if (open == std::string::npos)
+            continue;
+        size_t close = open;
+        while (close < code.size() && code[close] != '"' && code[close] != '\\')
+            ++close;
+        if (close < code.size() && code[close] == '"')
+            out.push_back(code.substr(open, close - open));
+        i = close;
+    }
     return out;
+}
+
+// A name shaped like a help part: one of the prefixes, then letters, digits
+// and underscores.
+bool TopicShaped(const std::string& t) {
+    static const char* const kPrefixes[] = {"Win", "RegMet", "RegSim", "Tuning", "DurI1", "MaskEdit", "PrintView"};
+    for (const char* prefix : kPrefixes) {
+        const size_t n = std::strlen(prefix);
+        if (t.compare(0, n, prefix) == 0)
+            return std::all_of(t.begin() + long(n), t.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+            });
+    }
+    return false;
 }
 
 // Topic -> the first source that names it. Two ways a window names its topic:
@@ -63,7 +94,6 @@ std::vector<std::string> Literals(const std::string& code) {
 // or constant that the call reads (the part names all start with one of the
 // prefixes below).
 std::map<std::string, std::string> TopicsAskedFor() {
-    static const std::regex tableName(R"(^(Win|RegMet|RegSim|Tuning|DurI1|MaskEdit|PrintView)[A-Za-z0-9_]*$)");
     std::map<std::string, std::string> topics;
     for (const auto& file : ProgramSources()) {
         const std::string code = ReadBytes(file);
@@ -78,7 +108,7 @@ std::map<std::string, std::string> TopicsAskedFor() {
                 topics.emplace(t, where);
         }
         for (const auto& t : Literals(code))
-            if (std::regex_match(t, tableName))
+            if (TopicShaped(t))
                 topics.emplace(t, where);
     }
     return topics;
@@ -241,9 +271,11 @@ TEST(HelpTopics, EveryPartIsWrittenForItsWindow) {
         }
         EXPECT_GE(links.size(), 2u) << "links to the neighbouring topics";
     }
-    for (const auto& p : set.parts)
-        if (p != set.contents)
+    for (const auto& p : set.parts) {
+        if (p != set.contents) {
             EXPECT_TRUE(reachedFromContents.count(Lower(p))) << "the contents part does not reach " << p;
+        }
+    }
     EXPECT_GE(pictures, set.parts.size() - 2);
 }
 
