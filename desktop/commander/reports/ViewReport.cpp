@@ -229,3 +229,30 @@ void CViewReport::EndRightTable() {
             h.EndTable();
         });
 }
+
+void CViewReport::WriteHeading(const CString& title) {
+    WriteTitleBlock();
+    EmptyLines(1);
+    Font(m_nFontProp, 2);
+    Line(title);
+    Font(m_nFontFixed, 0);
+    EmptyLines(1);
+}
+
+void CViewReport::MaskVerdictLine(BYTE verdict) {
+    const int colour = g_bColorPrint == 1 ? (verdict ? 3 : 2) : 0;
+    ColourLine(CString(u"Контроль маски АЧХ - ") + (verdict ? u"OK " : u"ERR"), colour);
+}
+
+ReportFlags CViewReport::GraphViewFlags(int type, bool options, bool colourChecks) {
+    ReportFlags f;
+    f.type = type;
+    f.options = options;
+    f.keepOne = false;
+    f.colorWithGraphs = false;
+    f.darkQuestion = colourChecks;
+    f.colorTest = colourChecks;
+    f.headSpacing = 2;
+    f.boxMainTitle = false;
+    return f;
+}
