@@ -222,6 +222,7 @@ bool CP862TestReport::SavePicture(const CString& file, int& /*width*/, int& /*he
         const CString path = stem + kSuffix[k];
         if (SaveReportPicture(path, k, w, h) && w > 0) {
             m_strPictures[k] = path;
+            AddWrittenFile(path);
             m_nSize[k][0] = w;
             m_nSize[k][1] = h;
         }
@@ -270,17 +271,11 @@ void CP862TestReport::WriteReportBody() {
         return;
     }
     CPrivatePrint& p = g_PrintBase;
-    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
     for (int k = 0; k < 2; ++k) {
         CPaintBase* painter = d.painters[k];
         if (!(m_nOptions & (1 << k)) || !painter)
             continue;
-        if (g_bColorPrint == 0)
-            MonochromePainters({painter}, lw);
-        const CPoint corner =
-            painter->PrintGraph(&p, p.GetMargins().left, p.GetY(), BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
-        if (g_bColorPrint == 0)
-            RestorePainters({painter}, lw);
+        const CPoint corner = PrintPainter(painter, p.GetY());
         // A diagram without data leaves the print where it stands.
         if (corner.y != INT_MIN)
             p.SetY(corner.y + 5);

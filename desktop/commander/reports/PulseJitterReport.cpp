@@ -209,6 +209,7 @@ void CPulseReport::WriteReportBody() {
             if (SaveReportPicture(path, 2, w, h) && w > 0) {
                 g_TwoHTML.Image(path.Mid(path.ReverseFind(u'\\') + 1), w, h);
                 m_strPicture2 = path;
+                AddWrittenFile(path);
             }
         }
         return;
@@ -326,12 +327,7 @@ void CPulseReport::PrintOscillogram(const PulseReportData& d) {
     if (!osc)
         return;
     const int y = p.GetY();
-    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
-    if (g_bColorPrint == 0)
-        MonochromePainters({osc}, lw);
-    const CPoint corner = osc->PrintGraph(&p, p.GetMargins().left, y, BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
-    if (g_bColorPrint == 0)
-        RestorePainters({osc}, lw);
+    const CPoint corner = PrintPainter(osc, y);
     if (!PrintCursorValues())
         osc->m_uPaintCursor = CPaintBase::kCursorsShown;
     if (WholeCursor(osc))

@@ -73,6 +73,12 @@ protected:
     // width of the settings).
     bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
                             bool hideCursors, UINT lineWidth = 0, bool sideBySide = false);
+    // The line width of the settings (at least 1).
+    UINT SettingsLineWidth() const;
+    // One painter printed from y at the left margin with the page's cursor
+    // choice, in the monochrome colours in black and white; answers its
+    // lower corner (y INT_MIN without data).
+    CPoint PrintPainter(CPaintBase* painter, int y);
     // The page's "print the cursors' values" choice.
     static bool PrintCursorValues();
 

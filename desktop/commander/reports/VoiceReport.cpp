@@ -336,7 +336,7 @@ void CAFPReport::WriteReportBody() {
     int y = p.GetY();
     if (m_bGraphs) {
         const std::vector<CPaintBase*> painters = {d.painters[0], d.painters[1]};
-        const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+        const UINT lw = SettingsLineWidth();
         BYTE cursors[2] = {};
         for (int i = 0; i < 2; ++i)
             if (d.painters[i]) {

@@ -14,6 +14,7 @@
 #include <PrintTesting.h>
 #include <platform/commdlg.h>
 #include <platform/dialog.h>
+#include <platform/msgbox.h>
 #include <platform/paths.h>
 #include <platform/recording_dc.h>
 #include <platform/screen.h>
@@ -373,6 +374,7 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
     g_HeFo.Data.iPrintCursor = 0;
     painters[0].m_uPaintCursor = 3;
     const COLORREF before = painters[1].m_clrBack[0];
+    q5::test::MessageBoxRecorder boxes;
     ASSERT_TRUE(report.OnReportCommand(32785));
     const std::string html = ReadFile(kReports + u"Impuls000.html");
     // Picture 1: both pulses side by side; picture 2 the oscillogram.
@@ -404,6 +406,15 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
     ASSERT_TRUE(report.OnReportCommand(32785));
     EXPECT_TRUE(std::filesystem::exists(Linux(kReports + u"Impuls001.bmp")));
     EXPECT_FALSE(std::filesystem::exists(Linux(kReports + u"Impuls001Os.bmp")));
+
+    // The "saved" boxes list every file written whole, the oscillogram's
+    // picture after the report's own.
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    const std::u16string folder = kReports.Left(kReports.GetLength() - 1).Str();
+    EXPECT_EQ(texts[0], u"Сохранено в файлах Impuls000.html, _SUMMARY.html, Impuls000.bmp, Impuls000Os.bmp\nв папке " +
+                            folder);
+    EXPECT_EQ(texts[1], u"Сохранено в файлах Impuls001.html, _SUMMARY.html, Impuls001.bmp\nв папке " + folder);
 }
 
 TEST_F(PulsePictures, ASnapshotThatCannotBeMadeLeavesThePictureOutAndUnnamed) {
