@@ -35,25 +35,14 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Cp1251;
+
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
 const CString& kReports = kReportFolder;
-
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-// Cyrillic UTF-16 as the report's code page 1251 bytes.
-std::string Cp1251(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? char(c) : c >= 0x410 && c <= 0x44F ? char(0xC0 + (c - 0x410)) : '?';
-    return out;
-}
 
 class FixtureProcess : public CProcessReport {
 public:

@@ -30,33 +30,12 @@
 
 namespace {
 
-using q5::test::ExpectGolden;
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Count;
+using report_test::Cp1251;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-std::string Cp1251(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80)
-            out += char(c);
-        else if (c >= 0x410 && c <= 0x44F)
-            out += char(0xC0 + (c - 0x410));
-        else
-            out += '?';
-    }
-    return out;
-}
+using q5::test::ExpectGolden;
 
 class FixturePulse : public CPulseReport {
 public:

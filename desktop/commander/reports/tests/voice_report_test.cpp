@@ -27,15 +27,10 @@
 
 namespace {
 
-using q5::test::ExpectGolden;
+using report_test::Linux;
+using report_test::ReadFile;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using q5::test::ExpectGolden;
 
 TEST(SignalParams, TheSinExampleStandsInTwoColumnsOf35Characters) {
     tegE1VFCResult p = NoSignalParams();
