@@ -10,6 +10,11 @@
 #include "MainSource.h"
 
 #include "GoldenFile.h"
+#include "ReportFrame.h"
+
+#include "Address.h"
+
+#include <platform/dialog.h>
 
 #include <platform/paths.h>
 
@@ -32,6 +37,27 @@ struct ReportSession : GlobalsHost {
                  source.LoadTwoCanalData(kReportSession + u"TwoCanalSetup.ini", 4);
     }
     bool loaded = false;
+
+    // A view report's run: the options dialog's resources, the commander's
+    // module path, file output in black and white.
+    static void StartReports() {
+        RegisterDlgPrintResources();
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        g_bColorPrint = 0;
+        g_bToPrinter = 0;
+    }
+    static void EndReports() {
+        q5::ui::SetModalHook(nullptr);
+        CAddress::SetModulePath(CString());
+    }
+    // The options dialog answered: the buttons of clicks pressed, then its
+    // action button.
+    template <class Clicks = std::initializer_list<UINT>>
+    static void AnswerOptions(HWND dialog, const Clicks& clicks = {}) {
+        for (UINT c : clicks)
+            ::SendMessage(::GetDlgItem(dialog, int(c)), BM_CLICK, 0, 0);
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    }
 };
 
 // What the reports' tests read of the files written.

@@ -114,24 +114,16 @@ ProcessReportData TwoChannels() {
 class IntervalReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports\\"));
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             if (id == CDlgPrint::IDD) {
-                for (UINT click : clicks)
-                    ::SendMessage(::GetDlgItem(dialog, int(click)), BM_CLICK, 0, 0);
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog, clicks);
             }
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     std::vector<UINT> clicks; // in the options dialog before its action button
 };
 

@@ -121,23 +121,17 @@ protected:
 class JitterReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         q5::ui::SetModalHook([](HWND dialog, UINT id) {
             if (id != CDlgPrint::IDD)
                 return;
             // Graphs off: the table stays, as one of the two must.
             ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_GRAPHS)), BM_CLICK, 0, 0);
-            ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
 };
 
 TEST_F(JitterReportTest, ReportsOfMtjAndJtfAreTheGoldenBytes) {
@@ -196,7 +190,7 @@ TEST_F(JitterReportTest, PrintsTheTableAndTheGraphDrawnAnewInBlackAndWhite) {
         q5::ui::SetModalHook([&seen, file](HWND dialog, UINT id) {
             seen.push_back(id);
             if (id == CDlgPrint::IDD) {
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
             } else if (id == q5::ui::kFileDialogTemplate) {
                 ::SetDlgItemText(dialog, edt1, file.c_str());
                 ::SendMessage(dialog, WM_COMMAND, IDOK, 0);

@@ -94,23 +94,17 @@ PulseReportData Pulse(int n) {
 class PulseJitterReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         g_HeFo.Data.iPrintCursor = 1;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             if (id == CDlgPrint::IDD && onOptions)
                 onOptions(dialog);
             if (::IsWindow(dialog))
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     std::function<void(HWND)> onOptions;
     const CString kReports = kReportFolder;
 };

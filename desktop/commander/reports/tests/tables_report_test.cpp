@@ -127,24 +127,18 @@ protected:
 class TablesReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_EQ(CAddress::COMMON_SAVING_FOLDER().Str(), u"C:\\Korvane\\Q5Archive\\");
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             dialogs.push_back(id);
             if (id == CDlgPrint::IDD && onOptions)
                 onOptions(dialog);
             if (::IsWindow(dialog))
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
 
     // Two channels of the error-count table: plain, warning and exceeded
     // cells, a division sign and a text longer than a cell.

@@ -111,20 +111,14 @@ protected:
 class VoiceReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         g_HeFo.Data.iPrintCursor = 1;
         q5::ui::SetModalHook([](HWND dialog, UINT) {
-            ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     // A P.862 record of port 2, time slot 16 with a sample name holding markup.
     static VoiceReportData Speech() {
         VoiceReportData d;
