@@ -46,6 +46,17 @@ CString ChannelCaption(CGlobals* g) {
     return caption;
 }
 
+// The spectrum's and the response's flags: the options dialog as the frame
+// has it, the "Сохранено" box under the application's title.
+ReportFlags SpectrumFlags(int type, int headSpacing) {
+    ReportFlags f;
+    f.type = type;
+    f.options = true;
+    f.headSpacing = headSpacing;
+    f.boxMainTitle = false;
+    return f;
+}
+
 } // namespace
 
 int VoiceRecordSecond(CGlobals* g) {
@@ -149,12 +160,7 @@ void CVoiceReport::WriteSignalParams(int type, const tegE1VFCResult& params) {
 // ---- CSpectrReport --------------------------------------------------------------
 
 ReportFlags CSpectrReport::Flags() {
-    ReportFlags f;
-    f.type = 5; // "VF_Spectr"
-    f.options = true;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;
-    return f;
+    return SpectrumFlags(5, 2); // "VF_Spectr"
 }
 
 CSpectrReport::CSpectrReport(CWnd* view, CGlobals* globals)
@@ -273,12 +279,7 @@ int CSpectrReport::PrintSpectrum(const VoiceReportData& d, int y) {
 // ---- CAFPReport -----------------------------------------------------------------
 
 ReportFlags CAFPReport::Flags() {
-    ReportFlags f;
-    f.type = 6; // "VF_AFC"
-    f.options = true;
-    f.headSpacing = 1;
-    f.boxMainTitle = false;
-    return f;
+    return SpectrumFlags(6, 1); // "VF_AFC"
 }
 
 CAFPReport::CAFPReport(CWnd* view, CGlobals* globals)

@@ -60,6 +60,17 @@ struct ReportSession : GlobalsHost {
     }
 };
 
+// A view's report over data the test sets.
+template <class Report, class Data>
+class DataReport : public Report {
+public:
+    explicit DataReport(CGlobals* g) : Report(nullptr, g) {}
+    Data data;
+
+protected:
+    Data Collect() override { return data; }
+};
+
 // What the reports' tests read of the files written.
 namespace report_test {
 

@@ -91,14 +91,7 @@ protected:
     P862TReportData Collect() override { return data; }
 };
 
-class FixtureTest : public CP862TestReport {
-public:
-    explicit FixtureTest(CGlobals* g) : CP862TestReport(nullptr, g) {}
-    P862TestReportData data;
-
-protected:
-    P862TestReportData Collect() override { return data; }
-};
+using FixtureTest = DataReport<CP862TestReport, P862TestReportData>;
 
 class P862ReportTest : public ::testing::Test, protected ReportSession {
 protected:

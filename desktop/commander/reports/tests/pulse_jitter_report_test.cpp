@@ -37,23 +37,9 @@ using report_test::Cp1251;
 
 using q5::test::ExpectGolden;
 
-class FixturePulse : public CPulseReport {
-public:
-    explicit FixturePulse(CGlobals* g) : CPulseReport(nullptr, g) {}
-    PulseReportData data;
+using FixturePulse = DataReport<CPulseReport, PulseReportData>;
 
-protected:
-    PulseReportData Collect() override { return data; }
-};
-
-class FixtureJitter : public CJitterShotReport {
-public:
-    explicit FixtureJitter(CGlobals* g) : CJitterShotReport(nullptr, g) {}
-    JitterShotReportData data;
-
-protected:
-    JitterShotReportData Collect() override { return data; }
-};
+using FixtureJitter = DataReport<CJitterShotReport, JitterShotReportData>;
 
 // A painter that fills its client area.
 class FilledPainter : public CPaintBase {

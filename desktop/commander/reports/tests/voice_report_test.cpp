@@ -99,14 +99,7 @@ TEST(SpeechChannelLine, PortLetterAndSlotOrOneBlank) {
 }
 
 template <class Base>
-class Fixture : public Base {
-public:
-    explicit Fixture(CGlobals* g) : Base(nullptr, g) {}
-    VoiceReportData data;
-
-protected:
-    VoiceReportData Collect() override { return data; }
-};
+using Fixture = DataReport<Base, VoiceReportData>;
 
 class VoiceReportTest : public ::testing::Test, protected ReportSession {
 protected:
