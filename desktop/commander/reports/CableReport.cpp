@@ -39,18 +39,10 @@ const CableReportSpec& CableReportSpecOf(CableReportView view) {
 
 ReportFlags CCableReport::Flags(CableReportView kind) {
     const CableReportSpec& s = CableReportSpecOf(kind);
-    ReportFlags f;
-    f.type = s.type;
-    f.options = s.options;
-    f.keepOne = false;          // both check boxes may be cleared
-    f.colorWithGraphs = false;  // colour may be chosen without graphs
-    f.darkQuestion = true;
-    f.colorTest = true;
+    ReportFlags f = GraphViewFlags(s.type, s.options, true);
     // The heading lines are not followed by an empty line; the body sets
     // its own spacing of 2 points.
     f.headSpacing = 1;
-    f.signatures = false;
-    f.boxMainTitle = false;     // "Сохранено" box under the application title
     return f;
 }
 

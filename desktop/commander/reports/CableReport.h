@@ -80,21 +80,21 @@ private:
 };
 
 // The commander's cable graph views with their reports.
-class CCmdSpAView : public CCmdReportView<CSpAView, CCableReport, CableReportData, CableReportView> {
+class CCmdSpAView : public CCmdReportView<CSpAView, CCableReport, CableReportData> {
 public:
     CCmdSpAView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
         : CCmdReportView(parent, templateId, menuId, toolbarId, globals, CableReportView::Spectrum) {}
     CableReportData ReportData() override;
 };
 
-class CCmdA_AFP : public CCmdReportView<CA_AFP, CCableReport, CableReportData, CableReportView> {
+class CCmdA_AFP : public CCmdReportView<CA_AFP, CCableReport, CableReportData> {
 public:
     CCmdA_AFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
         : CCmdReportView(parent, templateId, menuId, toolbarId, globals, CableReportView::Response) {}
     CableReportData ReportData() override;
 };
 
-class CCmdReflView : public CCmdReportView<CReflView, CCableReport, CableReportData, CableReportView> {
+class CCmdReflView : public CCmdReportView<CReflView, CCableReport, CableReportData> {
 public:
     CCmdReflView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
         : CCmdReportView(parent, templateId, menuId, toolbarId, globals, CableReportView::Reflectogram) {}

@@ -192,17 +192,10 @@ int DrawJitterGraph(CPrintBase& p, const JitterReportData& d, int x, int y, int 
 // ---- CJitterReport ---------------------------------------------------------------
 
 ReportFlags CJitterReport::Flags(bool jtf) {
-    ReportFlags f;
-    f.type = jtf ? 8 : 9;       // "JTF", "MTJ"
-    f.options = true;
-    f.keepOne = true;           // one of graphs and tables stays checked
-    f.colorWithGraphs = false;
-    f.darkQuestion = true;
-    f.colorTest = true;
+    ReportFlags f = GraphViewFlags(jtf ? 8 : 9, true, true); // "JTF", "MTJ"
+    f.keepOne = true; // one of graphs and tables stays checked
     // The heading lines at single spacing, no empty line after them.
     f.headSpacing = 1;
-    f.signatures = false;
-    f.boxMainTitle = false;     // "Сохранено" box under the application title
     // Both views name their reports folder as a single session's (archive
     // variant 0); they open only on single stored sessions, so the frame's
     // test of the daily variant answers the same.

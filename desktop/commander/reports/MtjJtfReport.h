@@ -84,14 +84,14 @@ private:
 };
 
 // The commander's MTJ and JTF views with their reports.
-class CCmdMTJDlg : public CCmdReportView<CMTJDlg, CJitterReport, JitterReportData, bool> {
+class CCmdMTJDlg : public CCmdReportView<CMTJDlg, CJitterReport, JitterReportData> {
 public:
     CCmdMTJDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
         : CCmdReportView(parent, templateId, menuId, toolbarId, globals, false) {}
     JitterReportData ReportData() override;
 };
 
-class CCmdJTFDlg : public CCmdReportView<CJTFDlg, CJitterReport, JitterReportData, bool> {
+class CCmdJTFDlg : public CCmdReportView<CJTFDlg, CJitterReport, JitterReportData> {
 public:
     CCmdJTFDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
         : CCmdReportView(parent, templateId, menuId, toolbarId, globals, true) {}

@@ -56,16 +56,7 @@ const int* P862TReportWidths() {
 // ---- CP862TReport ---------------------------------------------------------------
 
 ReportFlags CP862TReport::Flags() {
-    ReportFlags f;
-    f.type = 14; // "VF_P862T"
-    f.options = false;
-    f.keepOne = false;
-    f.colorWithGraphs = false;
-    f.darkQuestion = false;
-    f.colorTest = false;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;
-    return f;
+    return GraphViewFlags(14, false, false); // "VF_P862T"
 }
 
 CP862TReport::CP862TReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
@@ -81,12 +72,7 @@ bool CP862TReport::OnReportCommand(UINT id) {
 void CP862TReport::WriteReportBody() {
     const P862TReportData d = Collect();
     const bool paper = g_bToPrinter == 1;
-    WriteTitleBlock();
-    EmptyLines(1);
-    Font(m_nFontProp, 2);
-    Line(u"Оценка качества речи");
-    Font(m_nFontFixed, 0);
-    EmptyLines(1);
+    WriteHeading(u"Оценка качества речи");
     Line(CString(u"Таблица результатов  ") + d.date);
 
     const CString* head = P862TReportHead();
@@ -187,16 +173,7 @@ std::vector<CString> P862MarkRows(const BYTE* marks, int count) {
 // ---- CP862TestReport ------------------------------------------------------------
 
 ReportFlags CP862TestReport::Flags() {
-    ReportFlags f;
-    f.type = 13; // "VF_P862D"
-    f.options = true;
-    f.keepOne = false;
-    f.colorWithGraphs = false;
-    f.darkQuestion = true;
-    f.colorTest = true;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;
-    return f;
+    return GraphViewFlags(13, true, true); // "VF_P862D"
 }
 
 CP862TestReport::CP862TestReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
@@ -245,6 +222,7 @@ bool CP862TestReport::SavePicture(const CString& file, int& /*width*/, int& /*he
         const CString path = stem + kSuffix[k];
         if (SaveReportPicture(path, k, w, h) && w > 0) {
             m_strPictures[k] = path;
+            AddWrittenFile(path);
             m_nSize[k][0] = w;
             m_nSize[k][1] = h;
         }
@@ -274,21 +252,14 @@ void CP862TestReport::WriteReportTable(const P862TestReportData& d, int which) {
 void CP862TestReport::WriteReportBody() {
     const P862TestReportData d = Collect();
     const bool paper = g_bToPrinter == 1;
-    WriteTitleBlock();
-    EmptyLines(1);
-    Font(m_nFontProp, 2);
-    Line(u"Оценка качества речи");
-    Font(m_nFontFixed, 0);
-    EmptyLines(1);
+    WriteHeading(u"Оценка качества речи");
     Line(d.channelCaption);
     Line(CString(u"Образец ") + (paper ? d.sampleName : HtmlEscapeMarkup(d.sampleName)));
     for (const CString& l : d.resultLines)
         Line(l);
     const bool freqShown = d.diagrams[0] == P862_FREQ || d.diagrams[1] == P862_FREQ;
-    if (freqShown && d.verdict != 255) {
-        const int colour = g_bColorPrint == 1 ? (d.verdict ? 3 : 2) : 0;
-        ColourLine(CString(u"Контроль маски АЧХ - ") + (d.verdict ? u"OK " : u"ERR"), colour);
-    }
+    if (freqShown && d.verdict != 255)
+        MaskVerdictLine(d.verdict);
     EmptyLines(1);
     if (!paper) {
         for (int k = 0; k < 2; ++k)
@@ -300,17 +271,11 @@ void CP862TestReport::WriteReportBody() {
         return;
     }
     CPrivatePrint& p = g_PrintBase;
-    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
     for (int k = 0; k < 2; ++k) {
         CPaintBase* painter = d.painters[k];
         if (!(m_nOptions & (1 << k)) || !painter)
             continue;
-        if (g_bColorPrint == 0)
-            MonochromePainters({painter}, lw);
-        const CPoint corner =
-            painter->PrintGraph(&p, p.GetMargins().left, p.GetY(), BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
-        if (g_bColorPrint == 0)
-            RestorePainters({painter}, lw);
+        const CPoint corner = PrintPainter(painter, p.GetY());
         // A diagram without data leaves the print where it stands.
         if (corner.y != INT_MIN)
             p.SetY(corner.y + 5);
@@ -321,15 +286,6 @@ void CP862TestReport::WriteReportBody() {
 }
 
 // ---- the commander's views --------------------------------------------------------
-
-CCmdP862T::CCmdP862T(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CP862T(parent, templateId, menuId, toolbarId, globals), m_pReport(std::make_unique<CReportOfView<CCmdP862T, CP862TReport>>(*this)) {}
-
-CCmdP862T::~CCmdP862T() = default;
-
-void CCmdP862T::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
 
 P862TReportData CCmdP862T::ReportData() {
     P862TReportData d;
@@ -370,16 +326,6 @@ P862TReportData CCmdP862T::ReportData() {
         d.rows.push_back(std::move(row));
     }
     return d;
-}
-
-CCmdP862Test::CCmdP862Test(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CP862Test(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdP862Test, CP862TestReport>>(*this)) {}
-
-CCmdP862Test::~CCmdP862Test() = default;
-
-void CCmdP862Test::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
 }
 
 P862TestReportData CCmdP862Test::ReportData() {

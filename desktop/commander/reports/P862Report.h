@@ -92,38 +92,16 @@ private:
     int m_nSize[2][2] = {};
 };
 
-class CCmdP862T : public CP862T {
+class CCmdP862T : public CCmdReportView<CP862T, CP862TReport, P862TReportData, false> {
 public:
-    CCmdP862T(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdP862T() override;
-    CP862TReport& Report() { return *m_pReport; }
-    P862TReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CP862T::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CP862TReport> m_pReport;
+    CCmdP862T(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    P862TReportData ReportData() override;
 };
 
-class CCmdP862Test : public CP862Test {
+class CCmdP862Test : public CCmdReportView<CP862Test, CP862TestReport, P862TestReportData, false> {
 public:
-    CCmdP862Test(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdP862Test() override;
-    CP862TestReport& Report() { return *m_pReport; }
-    P862TestReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CP862Test::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CP862TestReport> m_pReport;
+    CCmdP862Test(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    P862TestReportData ReportData() override;
 };

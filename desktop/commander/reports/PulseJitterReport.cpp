@@ -60,16 +60,7 @@ constexpr int kPulseWidths[2] = {5, 6};
 } // namespace
 
 ReportFlags CPulseReport::Flags() {
-    ReportFlags f;
-    f.type = 3; // "Impuls"
-    f.options = true;
-    f.keepOne = false;         // the boxes are independent: pulses, oscillogram, tables
-    f.colorWithGraphs = false;
-    f.darkQuestion = true;
-    f.colorTest = true;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;    // the application's title
-    return f;
+    return GraphViewFlags(3, true, true); // "Impuls"
 }
 
 CPulseReport::CPulseReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
@@ -181,12 +172,7 @@ void CPulseReport::WriteReportTable(const PulseReportData& d) {
 void CPulseReport::WriteReportBody() {
     const PulseReportData d = Collect();
     const bool paper = g_bToPrinter == 1;
-    WriteTitleBlock();
-    EmptyLines(1);
-    Font(m_nFontProp, 2);
-    Line(u"Измерение формы импульса");
-    Font(m_nFontFixed, 0);
-    EmptyLines(1);
+    WriteHeading(u"Измерение формы импульса");
     Line(CString(u"Канал A ") + (d.hasRecord ? RecordTime(d.record.st) : CString()));
     EmptyLines(1);
     if (!d.hasRecord)
@@ -223,6 +209,7 @@ void CPulseReport::WriteReportBody() {
             if (SaveReportPicture(path, 2, w, h) && w > 0) {
                 g_TwoHTML.Image(path.Mid(path.ReverseFind(u'\\') + 1), w, h);
                 m_strPicture2 = path;
+                AddWrittenFile(path);
             }
         }
         return;
@@ -340,12 +327,7 @@ void CPulseReport::PrintOscillogram(const PulseReportData& d) {
     if (!osc)
         return;
     const int y = p.GetY();
-    const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
-    if (g_bColorPrint == 0)
-        MonochromePainters({osc}, lw);
-    const CPoint corner = osc->PrintGraph(&p, p.GetMargins().left, y, BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
-    if (g_bColorPrint == 0)
-        RestorePainters({osc}, lw);
+    const CPoint corner = PrintPainter(osc, y);
     if (!PrintCursorValues())
         osc->m_uPaintCursor = CPaintBase::kCursorsShown;
     if (WholeCursor(osc))
@@ -358,16 +340,7 @@ void CPulseReport::PrintOscillogram(const PulseReportData& d) {
 // ---- CJitterShotReport --------------------------------------------------------------
 
 ReportFlags CJitterShotReport::Flags() {
-    ReportFlags f;
-    f.type = 2; // "Jitter"
-    f.options = false;
-    f.keepOne = false;
-    f.colorWithGraphs = false;
-    f.darkQuestion = true;
-    f.colorTest = true;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;
-    return f;
+    return GraphViewFlags(2, false, true); // "Jitter"
 }
 
 CJitterShotReport::CJitterShotReport(CWnd* view, CGlobals* globals) : CViewReport(view, globals, Flags()) {}
@@ -408,12 +381,7 @@ bool CJitterShotReport::SaveReportPicture(const CString& path, int& width, int& 
 void CJitterShotReport::WriteReportBody() {
     const JitterShotReportData d = Collect();
     const bool paper = g_bToPrinter == 1;
-    WriteTitleBlock();
-    EmptyLines(1);
-    Font(m_nFontProp, 2);
-    Line(u"Спектр джиттера ");
-    Font(m_nFontFixed, 0);
-    EmptyLines(1);
+    WriteHeading(u"Спектр джиттера ");
     if (d.hasRecord) {
         CString channel = u"Канал ";
         channel += char16_t(u'A' + (d.port == 1 ? 1 : 0));
@@ -489,16 +457,6 @@ void CJitterShotReport::PrintSpectrum(const JitterShotReportData& d, int y) {
 
 // ---- the commander's views --------------------------------------------------------
 
-CCmdImpulsDlg::CCmdImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CImpulsDlg(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdImpulsDlg, CPulseReport>>(*this)) {}
-
-CCmdImpulsDlg::~CCmdImpulsDlg() = default;
-
-void CCmdImpulsDlg::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
-
 PulseReportData CCmdImpulsDlg::ReportData() {
     PulseReportData d;
     const ImpulsReportSource s = ReportSource();
@@ -526,16 +484,6 @@ PulseReportData CCmdImpulsDlg::ReportData() {
     d.pulseShown = d.graphs[0] && d.graphs[0]->m_hWnd && d.graphs[0]->IsWindowVisible();
     d.oscillogramShown = d.graphs[2] && d.graphs[2]->m_hWnd && d.graphs[2]->IsWindowVisible();
     return d;
-}
-
-CCmdDlgJitter::CCmdDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CDlgJitter(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdDlgJitter, CJitterShotReport>>(*this)) {}
-
-CCmdDlgJitter::~CCmdDlgJitter() = default;
-
-void CCmdDlgJitter::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
 }
 
 JitterShotReportData CCmdDlgJitter::ReportData() {

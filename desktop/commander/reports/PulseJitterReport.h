@@ -124,39 +124,17 @@ protected:
 };
 
 // The commander's pulse-shape view: its report commands run the report.
-class CCmdImpulsDlg : public CImpulsDlg {
+class CCmdImpulsDlg : public CCmdReportView<CImpulsDlg, CPulseReport, PulseReportData, false> {
 public:
-    CCmdImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdImpulsDlg() override;
-    CPulseReport& Report() { return *m_pReport; }
-    PulseReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CImpulsDlg::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CPulseReport> m_pReport;
+    CCmdImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    PulseReportData ReportData() override;
 };
 
 // The commander's jitter view.
-class CCmdDlgJitter : public CDlgJitter {
+class CCmdDlgJitter : public CCmdReportView<CDlgJitter, CJitterShotReport, JitterShotReportData, false> {
 public:
-    CCmdDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdDlgJitter() override;
-    CJitterShotReport& Report() { return *m_pReport; }
-    JitterShotReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CDlgJitter::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CJitterShotReport> m_pReport;
+    CCmdDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    JitterShotReportData ReportData() override;
 };

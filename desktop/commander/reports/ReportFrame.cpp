@@ -311,6 +311,7 @@ bool HasFolder(const CString& path) {
 
 bool CReportFrame::SaveReport() {
     m_Written.clear();
+    m_ExtraWritten.clear();
     if (!m_pGlobals)
         return false;
     CString stem, summary;
@@ -366,6 +367,7 @@ bool CReportFrame::SaveReport() {
         m_Written.push_back(summary);
     if (!m_strPicture.IsEmpty())
         m_Written.push_back(picture);
+    m_Written.insert(m_Written.end(), m_ExtraWritten.begin(), m_ExtraWritten.end());
     if (HasFolder(own) && HasFolder(summary))
         ShowSaved(own, summary);
     return true;

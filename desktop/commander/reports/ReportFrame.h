@@ -130,10 +130,15 @@ public:
     BYTE m_bNewSummary = 0;
     CString m_strPicture;
     int m_nPictureWidth = 0, m_nPictureHeight = 0;
-    // The files the last file report wrote whole (own, summary, picture).
+    // The files the last file report wrote whole (own, summary, picture,
+    // then what the report added).
     std::vector<CString> m_Written;
 
 protected:
+    // A file the report wrote whole besides its HTML and its picture (an
+    // extra picture); listed as saved after them.
+    void AddWrittenFile(const CString& path) { m_ExtraWritten.push_back(path); }
+
     // ---- what a view supplies
     virtual void SetUpDialog(CDlgPrint&) {}
     // After the options: false stops (a view's channel check).
@@ -192,6 +197,7 @@ private:
     void ShowSaved(const CString& own, const CString& summary);
     int m_nTableColumns = 0;
     BYTE m_nSavedSelect = 0;
+    std::vector<CString> m_ExtraWritten; // of the report being saved
 };
 
 // The main window's title, or the application title when there is none.

@@ -101,7 +101,7 @@ bool CViewReport::SaveStackedPicture(const CString& path, const std::vector<CPai
     if (shown.empty() || width <= 0 || height <= 0)
         return false;
 
-    const UINT lw = lineWidth ? lineWidth : m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+    const UINT lw = lineWidth ? lineWidth : SettingsLineWidth();
     std::vector<BYTE> cursors;
     for (CPaintBase* p : shown) {
         cursors.push_back(p->m_uPaintCursor);
@@ -228,4 +228,46 @@ void CViewReport::EndRightTable() {
             h.EndTableBody();
             h.EndTable();
         });
+}
+
+void CViewReport::WriteHeading(const CString& title) {
+    WriteTitleBlock();
+    EmptyLines(1);
+    Font(m_nFontProp, 2);
+    Line(title);
+    Font(m_nFontFixed, 0);
+    EmptyLines(1);
+}
+
+void CViewReport::MaskVerdictLine(BYTE verdict) {
+    const int colour = g_bColorPrint == 1 ? (verdict ? 3 : 2) : 0;
+    ColourLine(CString(u"Контроль маски АЧХ - ") + (verdict ? u"OK " : u"ERR"), colour);
+}
+
+ReportFlags CViewReport::GraphViewFlags(int type, bool options, bool colourChecks) {
+    ReportFlags f;
+    f.type = type;
+    f.options = options;
+    f.keepOne = false;
+    f.colorWithGraphs = false;
+    f.darkQuestion = colourChecks;
+    f.colorTest = colourChecks;
+    f.headSpacing = 2;
+    f.boxMainTitle = false;
+    return f;
+}
+
+UINT CViewReport::SettingsLineWidth() const {
+    return m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+}
+
+CPoint CViewReport::PrintPainter(CPaintBase* painter, int y) {
+    CPrivatePrint& p = g_PrintBase;
+    const UINT lw = SettingsLineWidth();
+    if (g_bColorPrint == 0)
+        MonochromePainters({painter}, lw);
+    const CPoint corner = painter->PrintGraph(&p, p.GetMargins().left, y, BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
+    if (g_bColorPrint == 0)
+        RestorePainters({painter}, lw);
+    return corner;
 }

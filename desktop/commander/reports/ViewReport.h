@@ -37,6 +37,12 @@ public:
     // groups it filled; the cells arrive emptied.
     using FillCells = std::function<int(int first, int groups, CString* cells)>;
 
+    // The flags most graph views' reports share: the check boxes
+    // independent, colour without graphs, the "Сохранено" box under the
+    // application's title. colourChecks: the dark-screen question and the
+    // printer's colour test.
+    static ReportFlags GraphViewFlags(int type, bool options, bool colourChecks);
+
     // The window's report state into the report, and back after a command,
     // so that the printer and font sets chosen stay with the window.
     void TakeState(const ViewReportState& s);
@@ -67,12 +73,24 @@ protected:
     // width of the settings).
     bool SaveStackedPicture(const CString& path, const std::vector<CPaintBase*>& painters, int& width, int& height,
                             bool hideCursors, UINT lineWidth = 0, bool sideBySide = false);
+    // The line width of the settings (at least 1).
+    UINT SettingsLineWidth() const;
+    // One painter printed from y at the left margin with the page's cursor
+    // choice, in the monochrome colours in black and white; answers its
+    // lower corner (y INT_MIN without data).
+    CPoint PrintPainter(CPaintBase* painter, int y);
     // The page's "print the cursors' values" choice.
     static bool PrintCursorValues();
 
     // A left-aligned line in palette colour textColour (0 plain), on paper
     // and in HTML alike.
     void ColourLine(const CString& text, int textColour);
+    // The title block, then the view's title in the proportional font between
+    // empty lines; the fixed font follows.
+    void WriteHeading(const CString& title);
+    // The frequency-response mask verdict (nonzero passed), green or red in
+    // colour.
+    void MaskVerdictLine(BYTE verdict);
 
     // The grouped data table: the caption, then rows filled by fill until it
     // fills none. Cells are right-aligned; in HTML each passes the divide
@@ -89,17 +107,4 @@ protected:
 private:
     std::vector<int> m_rightAlign;
     std::vector<UINT> m_rightFormats;
-};
-
-// A view's report that reads what the view shows through its ReportData.
-template <class View, class Report>
-class CReportOfView : public Report {
-public:
-    explicit CReportOfView(View& view) : Report(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    decltype(std::declval<View&>().ReportData()) Collect() override { return m_view.ReportData(); }
-
-private:
-    View& m_view;
 };

@@ -46,6 +46,17 @@ CString ChannelCaption(CGlobals* g) {
     return caption;
 }
 
+// The spectrum's and the response's flags: the options dialog as the frame
+// has it, the "Сохранено" box under the application's title.
+ReportFlags SpectrumFlags(int type, int headSpacing) {
+    ReportFlags f;
+    f.type = type;
+    f.options = true;
+    f.headSpacing = headSpacing;
+    f.boxMainTitle = false;
+    return f;
+}
+
 } // namespace
 
 int VoiceRecordSecond(CGlobals* g) {
@@ -134,12 +145,7 @@ int CVoiceReport::SettingsSecond() {
 }
 
 void CVoiceReport::WriteVoiceHead(const VoiceReportData& d) {
-    WriteTitleBlock();
-    EmptyLines(1);
-    Font(m_nFontProp, 2);
-    Line(m_strTitle);
-    Font(m_nFontFixed, 0);
-    EmptyLines(1);
+    WriteHeading(m_strTitle);
     Line(d.channelCaption);
     EmptyLines(1);
 }
@@ -154,12 +160,7 @@ void CVoiceReport::WriteSignalParams(int type, const tegE1VFCResult& params) {
 // ---- CSpectrReport --------------------------------------------------------------
 
 ReportFlags CSpectrReport::Flags() {
-    ReportFlags f;
-    f.type = 5; // "VF_Spectr"
-    f.options = true;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;
-    return f;
+    return SpectrumFlags(5, 2); // "VF_Spectr"
 }
 
 CSpectrReport::CSpectrReport(CWnd* view, CGlobals* globals)
@@ -278,12 +279,7 @@ int CSpectrReport::PrintSpectrum(const VoiceReportData& d, int y) {
 // ---- CAFPReport -----------------------------------------------------------------
 
 ReportFlags CAFPReport::Flags() {
-    ReportFlags f;
-    f.type = 6; // "VF_AFC"
-    f.options = true;
-    f.headSpacing = 1;
-    f.boxMainTitle = false;
-    return f;
+    return SpectrumFlags(6, 1); // "VF_AFC"
 }
 
 CAFPReport::CAFPReport(CWnd* view, CGlobals* globals)
@@ -327,10 +323,8 @@ void CAFPReport::WriteReportBody() {
     WriteSignalParams(d.signalType, d.params);
     if (g_bToPrinter != 1) {
         // The mask verdict goes into the files only.
-        if (d.verdict != 255) {
-            const int colour = g_bColorPrint == 1 ? (d.verdict ? 3 : 2) : 0;
-            ColourLine(CString(u"Контроль маски АЧХ - ") + (d.verdict ? u"OK " : u"ERR"), colour);
-        }
+        if (d.verdict != 255)
+            MaskVerdictLine(d.verdict);
         if (m_bGraphs && !m_strPicture.IsEmpty())
             g_TwoHTML.Image(m_strPicture, m_nPictureWidth, m_nPictureHeight);
         if (m_bTables)
@@ -343,7 +337,7 @@ void CAFPReport::WriteReportBody() {
     int y = p.GetY();
     if (m_bGraphs) {
         const std::vector<CPaintBase*> painters = {d.painters[0], d.painters[1]};
-        const UINT lw = m_pGlobals ? UINT(std::max(1, int(m_pGlobals->m_LineWidth))) : 1U;
+        const UINT lw = SettingsLineWidth();
         BYTE cursors[2] = {};
         for (int i = 0; i < 2; ++i)
             if (d.painters[i]) {
@@ -379,16 +373,7 @@ void CAFPReport::WriteReportBody() {
 // ---- CSinMicDynReport -----------------------------------------------------------
 
 ReportFlags CSinMicDynReport::Flags() {
-    ReportFlags f;
-    f.type = 4; // "VF"
-    f.options = false;
-    f.keepOne = false;
-    f.colorWithGraphs = false;
-    f.darkQuestion = false;
-    f.colorTest = false;
-    f.headSpacing = 2;
-    f.boxMainTitle = false;
-    return f;
+    return GraphViewFlags(4, false, false); // "VF"
 }
 
 CSinMicDynReport::CSinMicDynReport(CWnd* view, CGlobals* globals)
@@ -422,12 +407,7 @@ void CSinMicDynReport::WriteReportBody() {
 
 void CSinMicDynReport::WriteSpeechBody(const VoiceReportData& d) {
     const bool paper = g_bToPrinter == 1;
-    WriteTitleBlock();
-    EmptyLines(1);
-    Font(m_nFontProp, 2);
-    Line(u"Оценка передачи речи");
-    Font(m_nFontFixed, 0);
-    EmptyLines(1);
+    WriteHeading(u"Оценка передачи речи");
     Line(SpeechChannelLine(d.port, d.timeSlot));
     // The sample name comes from the session's files.
     Line(CString(u"Образец ") + (paper ? d.sampleName : HtmlEscapeMarkup(d.sampleName)));
@@ -438,16 +418,6 @@ void CSinMicDynReport::WriteSpeechBody(const VoiceReportData& d) {
 }
 
 // ---- the commander's views --------------------------------------------------------
-
-CCmdSpectrView::CCmdSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CSpectrView(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdSpectrView, CSpectrReport>>(*this)) {}
-
-CCmdSpectrView::~CCmdSpectrView() = default;
-
-void CCmdSpectrView::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
 
 VoiceReportData CCmdSpectrView::ReportData() {
     VoiceReportData d;
@@ -470,16 +440,6 @@ VoiceReportData CCmdSpectrView::ReportData() {
     return d;
 }
 
-CCmdAFP::CCmdAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CAFP(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdAFP, CAFPReport>>(*this)) {}
-
-CCmdAFP::~CCmdAFP() = default;
-
-void CCmdAFP::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
-
 VoiceReportData CCmdAFP::ReportData() {
     VoiceReportData d;
     CGlobals* g = GetPGlobals();
@@ -495,16 +455,6 @@ VoiceReportData CCmdAFP::ReportData() {
     d.rows = TableRows(Rows());
     d.verdict = Verdict();
     return d;
-}
-
-CCmdSinMicDyn::CCmdSinMicDyn(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CSinMicDyn(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CReportOfView<CCmdSinMicDyn, CSinMicDynReport>>(*this)) {}
-
-CCmdSinMicDyn::~CCmdSinMicDyn() = default;
-
-void CCmdSinMicDyn::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
 }
 
 VoiceReportData CCmdSinMicDyn::ReportData() {

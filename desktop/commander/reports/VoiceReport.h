@@ -126,56 +126,23 @@ protected:
     void WriteSpeechBody(const VoiceReportData& d);
 };
 
-class CCmdSpectrView : public CSpectrView {
+class CCmdSpectrView : public CCmdReportView<CSpectrView, CSpectrReport, VoiceReportData, false> {
 public:
-    CCmdSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdSpectrView() override;
-    CSpectrReport& Report() { return *m_pReport; }
-    VoiceReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CSpectrView::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CSpectrReport> m_pReport;
+    CCmdSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    VoiceReportData ReportData() override;
 };
 
-class CCmdAFP : public CAFP {
+class CCmdAFP : public CCmdReportView<CAFP, CAFPReport, VoiceReportData, false> {
 public:
-    CCmdAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdAFP() override;
-    CAFPReport& Report() { return *m_pReport; }
-    VoiceReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CAFP::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CAFPReport> m_pReport;
+    CCmdAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    VoiceReportData ReportData() override;
 };
 
-class CCmdSinMicDyn : public CSinMicDyn {
+class CCmdSinMicDyn : public CCmdReportView<CSinMicDyn, CSinMicDynReport, VoiceReportData, false> {
 public:
-    CCmdSinMicDyn(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdSinMicDyn() override;
-    CSinMicDynReport& Report() { return *m_pReport; }
-    VoiceReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override {
-        return RunViewMenuCommand(this, GetPGlobals(), LOWORD(w)) ? TRUE : CSinMicDyn::OnCommand(w, l);
-    }
-
-private:
-    std::unique_ptr<CSinMicDynReport> m_pReport;
+    CCmdSinMicDyn(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    VoiceReportData ReportData() override;
 };

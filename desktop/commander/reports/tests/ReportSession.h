@@ -9,6 +9,18 @@
 #include "Globals.h"
 #include "MainSource.h"
 
+#include "GoldenFile.h"
+#include "ReportFrame.h"
+
+#include "Address.h"
+
+#include <platform/dialog.h>
+
+#include <platform/paths.h>
+
+#include <cstddef>
+#include <string>
+
 inline const CString kReportSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
 inline const CString kReportFolder =
     u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
@@ -25,4 +37,75 @@ struct ReportSession : GlobalsHost {
                  source.LoadTwoCanalData(kReportSession + u"TwoCanalSetup.ini", 4);
     }
     bool loaded = false;
+
+    // A view report's run: the options dialog's resources, the commander's
+    // module path, file output in black and white.
+    static void StartReports() {
+        RegisterDlgPrintResources();
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        g_bColorPrint = 0;
+        g_bToPrinter = 0;
+    }
+    static void EndReports() {
+        q5::ui::SetModalHook(nullptr);
+        CAddress::SetModulePath(CString());
+    }
+    // The options dialog answered: the buttons of clicks pressed, then its
+    // action button.
+    template <class Clicks = std::initializer_list<UINT>>
+    static void AnswerOptions(HWND dialog, const Clicks& clicks = {}) {
+        for (UINT c : clicks)
+            ::SendMessage(::GetDlgItem(dialog, int(c)), BM_CLICK, 0, 0);
+        ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+    }
 };
+
+// A view's report over data the test sets.
+template <class Report, class Data>
+class DataReport : public Report {
+public:
+    explicit DataReport(CGlobals* g) : Report(nullptr, g) {}
+    Data data;
+
+protected:
+    Data Collect() override { return data; }
+};
+
+// What the reports' tests read of the files written.
+namespace report_test {
+
+// The Linux path of a Windows path.
+inline std::string Linux(const CString& path) {
+    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
+}
+inline std::string ReadFile(const CString& path) {
+    return q5::test::ReadBytes(path);
+}
+// How often piece stands in text (overlapping counted).
+inline std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+// Cyrillic UTF-16 as the report's code page 1251 bytes.
+inline std::string Cp1251(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80)
+            out += char(c);
+        else if (c >= 0x410 && c <= 0x44F)
+            out += char(0xC0 + (c - 0x410));
+        else if (c == 0x401)
+            out += char(0xA8);
+        else if (c == 0x451)
+            out += char(0xB8);
+        else if (c == 0x2116)
+            out += char(0xB9);
+        else
+            out += '?';
+    }
+    return out;
+}
+
+} // namespace report_test

@@ -32,23 +32,14 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Count;
+
 using q5::test::ExpectGolden;
 
 const CString& kReports = kReportFolder;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 // Width and height of a BMP file (0, 0 when it is none).
 std::pair<int, int> BmpSize(const CString& path) {
     const std::string b = ReadFile(path);
@@ -82,20 +73,15 @@ std::unique_ptr<CTableList> SpectrumRows(int points) {
 class CableReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         g_HeFo.Clear();
         g.m_Colors = {0x00FFFF, 0x00FF00, 0x0000FF, 0x008000};
         g.m_BackColors[0] = 0x000000;
         g.m_BackColors[1] = 0xFFFFFF;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             if (id == CDlgPrint::IDD) {
-                for (UINT c : clicks)
-                    ::SendMessage(::GetDlgItem(dialog, int(c)), BM_CLICK, 0, 0);
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog, clicks);
                 return;
             }
             if (id == q5::ui::kFileDialogTemplate) {
@@ -108,10 +94,7 @@ protected:
             ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     void FreshReports() { std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports\\")); }
 
     std::vector<UINT> clicks;   // in the options dialog before its action button

@@ -35,25 +35,14 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Cp1251;
+
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
 const CString& kReports = kReportFolder;
-
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-// Cyrillic UTF-16 as the report's code page 1251 bytes.
-std::string Cp1251(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? char(c) : c >= 0x410 && c <= 0x44F ? char(0xC0 + (c - 0x410)) : '?';
-    return out;
-}
 
 class FixtureProcess : public CProcessReport {
 public:
@@ -125,24 +114,16 @@ ProcessReportData TwoChannels() {
 class IntervalReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports\\"));
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             if (id == CDlgPrint::IDD) {
-                for (UINT click : clicks)
-                    ::SendMessage(::GetDlgItem(dialog, int(click)), BM_CLICK, 0, 0);
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog, clicks);
             }
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     std::vector<UINT> clicks; // in the options dialog before its action button
 };
 

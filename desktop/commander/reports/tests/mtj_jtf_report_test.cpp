@@ -31,24 +31,14 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Count;
+
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
 const CString& kReports = kReportFolder;
-
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 
 // Frequencies of 25 points from 20 Hz to 100 kHz.
 unsigned Frequency(int i) {
@@ -131,23 +121,17 @@ protected:
 class JitterReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         q5::ui::SetModalHook([](HWND dialog, UINT id) {
             if (id != CDlgPrint::IDD)
                 return;
             // Graphs off: the table stays, as one of the two must.
             ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_GRAPHS)), BM_CLICK, 0, 0);
-            ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
 };
 
 TEST_F(JitterReportTest, ReportsOfMtjAndJtfAreTheGoldenBytes) {
@@ -206,7 +190,7 @@ TEST_F(JitterReportTest, PrintsTheTableAndTheGraphDrawnAnewInBlackAndWhite) {
         q5::ui::SetModalHook([&seen, file](HWND dialog, UINT id) {
             seen.push_back(id);
             if (id == CDlgPrint::IDD) {
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
             } else if (id == q5::ui::kFileDialogTemplate) {
                 ::SetDlgItemText(dialog, edt1, file.c_str());
                 ::SendMessage(dialog, WM_COMMAND, IDOK, 0);

@@ -28,21 +28,12 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Count;
+
 using q5::test::ExpectGolden;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 // The cells of the first body row of the first data table.
 std::size_t FirstRowCells(const std::string& html) {
     const std::size_t body = html.find("<TBODY><TR>");
@@ -100,34 +91,21 @@ protected:
     P862TReportData Collect() override { return data; }
 };
 
-class FixtureTest : public CP862TestReport {
-public:
-    explicit FixtureTest(CGlobals* g) : CP862TestReport(nullptr, g) {}
-    P862TestReportData data;
-
-protected:
-    P862TestReportData Collect() override { return data; }
-};
+using FixtureTest = DataReport<CP862TestReport, P862TestReportData>;
 
 class P862ReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         g_HeFo.Data.iPrintCursor = 1;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             dialogs.push_back(id);
             if (id == CDlgPrint::IDD)
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     static P862TReportData Table() {
         P862TReportData d;
         d.second = 95;

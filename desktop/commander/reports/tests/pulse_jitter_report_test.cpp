@@ -14,6 +14,7 @@
 #include <PrintTesting.h>
 #include <platform/commdlg.h>
 #include <platform/dialog.h>
+#include <platform/msgbox.h>
 #include <platform/paths.h>
 #include <platform/recording_dc.h>
 #include <platform/screen.h>
@@ -29,51 +30,16 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Count;
+using report_test::Cp1251;
+
 using q5::test::ExpectGolden;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-std::string Cp1251(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80)
-            out += char(c);
-        else if (c >= 0x410 && c <= 0x44F)
-            out += char(0xC0 + (c - 0x410));
-        else
-            out += '?';
-    }
-    return out;
-}
+using FixturePulse = DataReport<CPulseReport, PulseReportData>;
 
-class FixturePulse : public CPulseReport {
-public:
-    explicit FixturePulse(CGlobals* g) : CPulseReport(nullptr, g) {}
-    PulseReportData data;
-
-protected:
-    PulseReportData Collect() override { return data; }
-};
-
-class FixtureJitter : public CJitterShotReport {
-public:
-    explicit FixtureJitter(CGlobals* g) : CJitterShotReport(nullptr, g) {}
-    JitterShotReportData data;
-
-protected:
-    JitterShotReportData Collect() override { return data; }
-};
+using FixtureJitter = DataReport<CJitterShotReport, JitterShotReportData>;
 
 // A painter that fills its client area.
 class FilledPainter : public CPaintBase {
@@ -114,23 +80,17 @@ PulseReportData Pulse(int n) {
 class PulseJitterReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         g_HeFo.Data.iPrintCursor = 1;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             if (id == CDlgPrint::IDD && onOptions)
                 onOptions(dialog);
             if (::IsWindow(dialog))
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     std::function<void(HWND)> onOptions;
     const CString kReports = kReportFolder;
 };
@@ -373,6 +333,7 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
     g_HeFo.Data.iPrintCursor = 0;
     painters[0].m_uPaintCursor = 3;
     const COLORREF before = painters[1].m_clrBack[0];
+    q5::test::MessageBoxRecorder boxes;
     ASSERT_TRUE(report.OnReportCommand(32785));
     const std::string html = ReadFile(kReports + u"Impuls000.html");
     // Picture 1: both pulses side by side; picture 2 the oscillogram.
@@ -404,6 +365,15 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
     ASSERT_TRUE(report.OnReportCommand(32785));
     EXPECT_TRUE(std::filesystem::exists(Linux(kReports + u"Impuls001.bmp")));
     EXPECT_FALSE(std::filesystem::exists(Linux(kReports + u"Impuls001Os.bmp")));
+
+    // The "saved" boxes list every file written whole, the oscillogram's
+    // picture after the report's own.
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    const std::u16string folder = kReports.Left(kReports.GetLength() - 1).Str();
+    EXPECT_EQ(texts[0], u"Сохранено в файлах Impuls000.html, _SUMMARY.html, Impuls000.bmp, Impuls000Os.bmp\nв папке " +
+                            folder);
+    EXPECT_EQ(texts[1], u"Сохранено в файлах Impuls001.html, _SUMMARY.html, Impuls001.bmp\nв папке " + folder);
 }
 
 TEST_F(PulsePictures, ASnapshotThatCannotBeMadeLeavesThePictureOutAndUnnamed) {

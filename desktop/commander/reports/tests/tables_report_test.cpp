@@ -38,18 +38,16 @@
 
 namespace {
 
+using report_test::Linux;
+using report_test::ReadFile;
+using report_test::Count;
+using report_test::Cp1251;
+
 using q5::test::ExpectGolden;
 
 const CString& kSession = kReportSession;
 const CString& kReports = kReportFolder;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 void WriteFile(const CString& path, const std::string& bytes) {
     CL::MyCreateDirectory(path.Left(path.ReverseFind(u'\\') + 1));
     std::ofstream(Linux(path), std::ios::binary) << bytes;
@@ -62,31 +60,6 @@ std::string Utf16(const std::u16string& text) {
         out += char(c >> 8);
     }
     return out;
-}
-// UTF-8 text as the report's code page 1251 bytes.
-std::string Cp1251(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80)
-            out += char(c);
-        else if (c >= 0x410 && c <= 0x44F)
-            out += char(0xC0 + (c - 0x410));
-        else if (c == 0x401)
-            out += char(0xA8);
-        else if (c == 0x451)
-            out += char(0xB8);
-        else if (c == 0x2116)
-            out += char(0xB9);
-        else
-            out += '?';
-    }
-    return out;
-}
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
 }
 
 // Answers the options dialog with its action button and, when the print
@@ -154,24 +127,18 @@ protected:
 class TablesReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_EQ(CAddress::COMMON_SAVING_FOLDER().Str(), u"C:\\Korvane\\Q5Archive\\");
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         q5::ui::SetModalHook([this](HWND dialog, UINT id) {
             dialogs.push_back(id);
             if (id == CDlgPrint::IDD && onOptions)
                 onOptions(dialog);
             if (::IsWindow(dialog))
-                ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+                AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
 
     // Two channels of the error-count table: plain, warning and exceeded
     // cells, a division sign and a text longer than a cell.
@@ -620,7 +587,6 @@ TEST_F(TablesReportTest, AColourPrintOfDarkGraphsAsksFirst) {
         EXPECT_EQ(box.type & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION)) << c.name;
     }
 }
-
 
 TEST_F(TablesReportTest, ALongTableGoesOnToASecondPageWithItsNumber) {
     FixtureReport report(&g);

@@ -27,15 +27,10 @@
 
 namespace {
 
-using q5::test::ExpectGolden;
+using report_test::Linux;
+using report_test::ReadFile;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::string ReadFile(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using q5::test::ExpectGolden;
 
 TEST(SignalParams, TheSinExampleStandsInTwoColumnsOf35Characters) {
     tegE1VFCResult p = NoSignalParams();
@@ -104,32 +99,19 @@ TEST(SpeechChannelLine, PortLetterAndSlotOrOneBlank) {
 }
 
 template <class Base>
-class Fixture : public Base {
-public:
-    explicit Fixture(CGlobals* g) : Base(nullptr, g) {}
-    VoiceReportData data;
-
-protected:
-    VoiceReportData Collect() override { return data; }
-};
+using Fixture = DataReport<Base, VoiceReportData>;
 
 class VoiceReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
-        RegisterDlgPrintResources();
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        StartReports();
         ASSERT_TRUE(loaded);
-        g_bColorPrint = 0;
-        g_bToPrinter = 0;
         g_HeFo.Data.iPrintCursor = 1;
         q5::ui::SetModalHook([](HWND dialog, UINT) {
-            ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            AnswerOptions(dialog);
         });
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        CAddress::SetModulePath(CString());
-    }
+    void TearDown() override { EndReports(); }
     // A P.862 record of port 2, time slot 16 with a sample name holding markup.
     static VoiceReportData Speech() {
         VoiceReportData d;
