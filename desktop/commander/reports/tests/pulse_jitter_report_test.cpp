@@ -79,6 +79,19 @@ PulseReportData Pulse(int n) {
     return d;
 }
 
+// A jitter record of port B with its four read-outs.
+JitterShotReportData Jitter() {
+    JitterShotReportData d;
+    d.hasRecord = true;
+    d.port = 1;
+    d.time = SYSTEMTIME{2026, 12, 2, 15, 3, 4, 5, 0};
+    d.readouts[0] = u"Джиттер=0.12ЕИ";
+    d.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
+    d.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
+    d.readouts[3] = u"ДжЧастотаМкс=1000Гц";
+    return d;
+}
+
 class PulseJitterReportTest : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
@@ -179,13 +192,7 @@ TEST_F(PulseJitterReportTest, TheSettingsCommandsPassTheRecordsSecondOrTheFirstW
 
 TEST_F(PulseJitterReportTest, TheJitterReadOutsStandInTheOrder1435_1436_1438_1437) {
     FixtureJitter report(&g);
-    report.data.hasRecord = true;
-    report.data.port = 1;
-    report.data.time = SYSTEMTIME{2026, 12, 2, 15, 3, 4, 5, 0};
-    report.data.readouts[0] = u"Джиттер=0.12ЕИ";
-    report.data.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
-    report.data.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
-    report.data.readouts[3] = u"ДжЧастотаМкс=1000Гц";
+    report.data = Jitter();
     EXPECT_EQ(CJitterShotReport::ReadoutLine(report.data).Str(),
               u"Джиттер=0.12ЕИ   ДжиттерПФ1=0.10ЕИ   ДжиттерПФ2=0.02ЕИ   ДжЧастотаМкс=1000Гц");
     ASSERT_TRUE(report.OnReportCommand(32785));
@@ -438,13 +445,7 @@ TEST_F(PulseJitterReportTest, EachViewFamilyPrintsItsTitleBlockAndTablesToAPdfFi
         {u"C:\\jitter.pdf",
          [this] {
              FixtureJitter r(&g);
-             r.data.hasRecord = true;
-             r.data.port = 1;
-             r.data.time = SYSTEMTIME{2026, 12, 2, 15, 3, 4, 5, 0};
-             r.data.readouts[0] = u"Джиттер=0.12ЕИ";
-             r.data.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
-             r.data.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
-             r.data.readouts[3] = u"ДжЧастотаМкс=1000Гц";
+             r.data = Jitter();
              r.data.fullScale = 1000;
              r.data.firstX = 1.0;
              r.data.stepX = 0.01;
