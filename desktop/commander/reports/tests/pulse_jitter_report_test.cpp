@@ -1,7 +1,9 @@
 // The pulse-shape and jitter reports over fixture data: the golden pulse
 // report with its sample tables, bad pulse records, the jitter read-out
-// order, the black-and-white curves on a recording page, and the pictures.
+// order, the black-and-white curves on a recording page, the pictures, and
+// the four views printed to PDF files.
 #include "PulseJitterReport.h"
+#include "VoiceReport.h"
 
 #include "ReportSession.h"
 #include "GoldenFile.h"
@@ -74,6 +76,19 @@ PulseReportData Pulse(int n) {
     }
     d.captions[0] = u"ПИ";
     d.captions[1] = u"ОИ";
+    return d;
+}
+
+// A jitter record of port B with its four read-outs.
+JitterShotReportData Jitter() {
+    JitterShotReportData d;
+    d.hasRecord = true;
+    d.port = 1;
+    d.time = SYSTEMTIME{2026, 12, 2, 15, 3, 4, 5, 0};
+    d.readouts[0] = u"Джиттер=0.12ЕИ";
+    d.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
+    d.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
+    d.readouts[3] = u"ДжЧастотаМкс=1000Гц";
     return d;
 }
 
@@ -177,13 +192,7 @@ TEST_F(PulseJitterReportTest, TheSettingsCommandsPassTheRecordsSecondOrTheFirstW
 
 TEST_F(PulseJitterReportTest, TheJitterReadOutsStandInTheOrder1435_1436_1438_1437) {
     FixtureJitter report(&g);
-    report.data.hasRecord = true;
-    report.data.port = 1;
-    report.data.time = SYSTEMTIME{2026, 12, 2, 15, 3, 4, 5, 0};
-    report.data.readouts[0] = u"Джиттер=0.12ЕИ";
-    report.data.readouts[1] = u"ДжиттерПФ1=0.10ЕИ";
-    report.data.readouts[2] = u"ДжиттерПФ2=0.02ЕИ";
-    report.data.readouts[3] = u"ДжЧастотаМкс=1000Гц";
+    report.data = Jitter();
     EXPECT_EQ(CJitterShotReport::ReadoutLine(report.data).Str(),
               u"Джиттер=0.12ЕИ   ДжиттерПФ1=0.10ЕИ   ДжиттерПФ2=0.02ЕИ   ДжЧастотаМкс=1000Гц");
     ASSERT_TRUE(report.OnReportCommand(32785));
@@ -399,6 +408,117 @@ TEST_F(PulsePictures, ASnapshotThatCannotBeMadeLeavesThePictureOutAndUnnamed) {
     EXPECT_EQ(U32(bmp, 18), 300u);
     EXPECT_EQ(U32(bmp, 22), 80u);
     EXPECT_NE(ReadFile(kReports + u"Jitter002.html").find("Jitter002.bmp"), std::string::npos);
+}
+
+// ---- printed to a PDF file ------------------------------------------------------------
+
+// Each family prints in black and white to a PDF file: the title block, the
+// view's title, and its table or read-out texts come back from the page.
+TEST_F(PulseJitterReportTest, EachViewFamilyPrintsItsTitleBlockAndTablesToAPdfFile) {
+    auto voice = [](int type) {
+        VoiceReportData d;
+        d.hasRecord = true;
+        d.signalType = type;
+        d.channelCaption = u"Канал A КИ1 15/12/26 02:41:00";
+        d.params.Freq = 1020.0;
+        d.params.Level = -10.0;
+        d.yRangeDb = 60;
+        d.fullScale = 100;
+        for (int i = 0; i < 200; ++i)
+            d.spectrum.push_back(i % 100);
+        return d;
+    };
+    struct Case {
+        const char16_t* pdf;
+        std::function<bool()> print;
+        std::vector<const char*> words;  // in this order on the page
+    };
+    const Case cases[] = {
+        {u"C:\\pulse.pdf",
+         [this] {
+             FixturePulse r(&g);
+             r.data = Pulse(16);
+             return r.OnReportCommand(1610);
+         },
+         {"Zentor", "Сеанс", "02:31:21", "Измерение", "формы", "импульса", "15/12/26", "02:40:05", "Затухание,дБ=",
+          "Положительный", "OK", "Таблица", "ПИ,В(нс)", "-2.90", "140.0", "Таблица", "ОИ,В(нс)", "2.95"}},
+        {u"C:\\jitter.pdf",
+         [this] {
+             FixtureJitter r(&g);
+             r.data = Jitter();
+             r.data.fullScale = 1000;
+             r.data.firstX = 1.0;
+             r.data.stepX = 0.01;
+             for (int i = 0; i < 300; ++i)
+                 r.data.spectrum.push_back(200 + i);
+             for (int i = 0; i < 6; ++i)
+                 r.data.yLabels[i].Format(u"%d", i);
+             return r.OnReportCommand(1610);
+         },
+         {"Zentor", "Сеанс", "02:31:21", "Спектр", "джиттера", "Канал", "B", "03:04:05", "Джиттер=0.12ЕИ",
+          "ДжиттерПФ1=0.10ЕИ", "ДжиттерПФ2=0.02ЕИ", "ДжЧастотаМкс=1000Гц", "Спектр,ЕИ(Гц)"}},
+        {u"C:\\vf_spectrum.pdf",
+         [&] {
+             DataReport<CSpectrReport, VoiceReportData> r(&g);
+             r.data = voice(3);
+             r.data.points = 6;
+             for (int i = 0; i < 6; ++i) {
+                 CString row;
+                 row.Format(u"  %4d     %8.1f", 500 * i + 300, -10.0 * i - 2.5);
+                 r.data.rows.push_back(row);
+             }
+             return r.OnReportCommand(1610);
+         },
+         {"Zentor", "Сеанс", "02:31:21", "Спектр", "сигнала", "ТЧ", "КИ1", "Тип", "Sin", "Частота,Гц=1020.0",
+          "Спектр,", "дБм0(Гц)", "Таблица", "Спектр,дБм0(Гц)", "2800", "-52.5"}},
+        {u"C:\\vf_afc.pdf",
+         [&] {
+             DataReport<CAFPReport, VoiceReportData> r(&g);
+             r.data = voice(5);
+             r.data.points = 4;
+             r.data.rows = {u"  300     -0.50     40.0", u"  400     -0.25     41.5", u"  500      0.00     42.0",
+                            u"  600      0.10     43.5"};
+             return r.OnReportCommand(1610);
+         },
+         {"Zentor", "Сеанс", "02:31:21", "АЧХ", "С/Ш", "сигнала", "ТЧ", "КИ1", "Таблица", "АЧХ,дБ(Гц)", "С/Ш,дБ(Гц)",
+          "300", "600", "-0.50", "0.10", "40.0", "43.5", "500", "0.00", "42.0"}},
+    };
+    std::u16string pdf;
+    q5::ui::SetModalHook([&](HWND d, UINT id) {
+        if (id == CDlgPrint::IDD) {
+            AnswerOptions(d);
+            return;
+        }
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(d, edt1, pdf.c_str());
+            ::SendMessage(d, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(d, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    for (const Case& c : cases) {
+        pdf = c.pdf;
+        const std::string file = Linux(CString(c.pdf));
+        std::filesystem::remove(file);
+        ASSERT_TRUE(c.print()) << file;
+        // With Q5_REPORT_SCREENS set, the files are kept there to look at.
+        if (const char* keep = std::getenv("Q5_REPORT_SCREENS"))
+            std::filesystem::copy_file(file, std::filesystem::path(keep) / std::filesystem::path(file).filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const auto pages = q5::test::ReadPdfWords(file);
+        ASSERT_FALSE(pages.empty()) << file;
+        std::string text;
+        for (const q5::test::PdfPage& page : pages)
+            text += page.Text() + " ";
+        std::size_t at = 0;
+        for (const char* word : c.words) {
+            const std::size_t found = text.find(word, at);
+            ASSERT_NE(found, std::string::npos) << file << ": " << word << " after " << text.substr(at, 80) << "\nin " << text;
+            at = found + 1;
+        }
+    }
 }
 
 } // namespace
