@@ -111,12 +111,17 @@ cc -O2 -DMAXW=480 -o "$work/png2jpg" "$work/png2jpg.c" -lpng -ljpeg
 quality=60
 
 failed=0
+# Parts whose picture has a name of its own (the name the part's picture
+# entry gives); the others are named after their part.
+declare -A picture_name=([WinA_Spectr]=WinA_Levels [WinVF_Spectr]=WinVF_Levels)
+
 # keep PART PNG [crop...]: the picture of a help part.
 keep() {
   local part=$1 png=$2
+  local name=${picture_name[$part]:-$part}
   shift 2
-  if [ -s "$png" ] && "$work/png2jpg" "$png" "$out/$part.jpg" "$quality" "$@"; then
-    echo "$part.jpg"
+  if [ -s "$png" ] && "$work/png2jpg" "$png" "$out/$name.jpg" "$quality" "$@"; then
+    echo "$name.jpg"
   else
     echo "$part: no picture" >&2
     failed=1

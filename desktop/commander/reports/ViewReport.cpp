@@ -47,31 +47,29 @@ void CViewReport::RestorePainters(const std::vector<CPaintBase*>& painters, UINT
             p->RestoreColors(m_pGlobals->m_BackColors, &m_pGlobals->m_Colors, lw, dark);
 }
 
-void CViewReport::TakeState(const ViewReportState& s) {
-    m_bLastTarget = s.m_bLastTarget;
-    m_szPrinter = s.m_szPrinter;
-    m_nFontFixed = s.m_nFontFixed;
-    m_nFontProp = s.m_nFontProp;
-    m_bGraphs = s.m_bGraphs;
-    m_bTables = s.m_bTables;
-    m_bNewSummary = s.m_bNewSummary;
-    m_strPicture = s.m_strPicture;
-    m_nPictureWidth = s.m_nPictureWidth;
-    m_nPictureHeight = s.m_nPictureHeight;
+namespace {
+
+// The view keeps its report state between commands and the report works on
+// its own copy: the members have the same names on both sides.
+template <class From, class To>
+void CopyReportState(const From& f, To& t) {
+    t.m_bLastTarget = f.m_bLastTarget;
+    t.m_szPrinter = f.m_szPrinter;
+    t.m_nFontFixed = f.m_nFontFixed;
+    t.m_nFontProp = f.m_nFontProp;
+    t.m_bGraphs = f.m_bGraphs;
+    t.m_bTables = f.m_bTables;
+    t.m_bNewSummary = f.m_bNewSummary;
+    t.m_strPicture = f.m_strPicture;
+    t.m_nPictureWidth = f.m_nPictureWidth;
+    t.m_nPictureHeight = f.m_nPictureHeight;
 }
 
-void CViewReport::GiveState(ViewReportState& s) const {
-    s.m_bLastTarget = m_bLastTarget;
-    s.m_szPrinter = m_szPrinter;
-    s.m_nFontFixed = m_nFontFixed;
-    s.m_nFontProp = m_nFontProp;
-    s.m_bGraphs = m_bGraphs;
-    s.m_bTables = m_bTables;
-    s.m_bNewSummary = m_bNewSummary;
-    s.m_strPicture = m_strPicture;
-    s.m_nPictureWidth = m_nPictureWidth;
-    s.m_nPictureHeight = m_nPictureHeight;
-}
+} // namespace
+
+void CViewReport::TakeState(const ViewReportState& s) { CopyReportState(s, *this); }
+
+void CViewReport::GiveState(ViewReportState& s) const { CopyReportState(*this, s); }
 
 bool CViewReport::RunCommand(UINT id, ViewReportState& state) {
     TakeState(state);

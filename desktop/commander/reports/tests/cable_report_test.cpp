@@ -127,7 +127,7 @@ TEST_F(CableReportTest, ReportsOfTheCableViewsAreTheGoldenBytes) {
         std::function<void(CableReportData&)> setUp;
     };
     const Case cases[] = {
-        {"cable_spectrum_12_points.html", CableReportView::Spectrum, u"Spectr000.html", 0,
+        {"cable_levels_12_points.html", CableReportView::Spectrum, u"Spectr000.html", 0,
          [&](CableReportData& d) {
              d.readOut = u"Уровень,дБм= -12.5   Частота,кГц= 1024.0";
              d.rows = rows.get();

@@ -219,7 +219,7 @@ TEST_F(VoiceReportTest, TheSpectrumTableShowsTheFirstTwoFieldsOfTheRows) {
     }
     ASSERT_TRUE(report.OnReportCommand(32785));
     const std::string html = ReadFile(kReports + u"VF_Spectr000.html");
-    ExpectGolden("voice_spectrum.html", html);
+    ExpectGolden("voice_levels.html", html);
     EXPECT_EQ(html.find("XX"), std::string::npos);
     EXPECT_NE(html.find("<PRE>2500</PRE>"), std::string::npos);
 }
