@@ -541,23 +541,8 @@ TEST_F(PulseJitterReportTest, EachViewFamilyPrintsItsTitleBlockAndTablesToAPdfFi
          {"Zentor", "Сеанс", "02:31:21", "АЧХ", "С/Ш", "сигнала", "ТЧ", "КИ1", "Таблица", "АЧХ,дБ(Гц)", "С/Ш,дБ(Гц)",
           "300", "600", "-0.50", "0.10", "40.0", "43.5", "500", "0.00", "42.0"}},
     };
-    std::u16string pdf;
-    q5::ui::SetModalHook([&](HWND d, UINT id) {
-        if (id == CDlgPrint::IDD) {
-            AnswerOptions(d);
-            return;
-        }
-        if (id == q5::ui::kFileDialogTemplate) {
-            ::SetDlgItemText(d, edt1, pdf.c_str());
-            ::SendMessage(d, WM_COMMAND, IDOK, 0);
-            return;
-        }
-        HWND list = ::GetDlgItem(d, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(d, WM_COMMAND, IDOK, 0);
-    });
     for (const Case& c : cases) {
-        pdf = c.pdf;
+        report_test::ScriptPdf(c.pdf);
         const std::string file = Linux(CString(c.pdf));
         std::filesystem::remove(file);
         ASSERT_TRUE(c.print()) << file;
