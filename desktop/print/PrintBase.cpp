@@ -330,14 +330,14 @@ int CPrintBase::DrawGrid() {
             const int y = bottom - k * m_nRowHeight / s;
             const bool atBottom = k == 0;
             if (y > m_nHeader && (!atBottom || m_nAxisType == AXIS_MID_ZERO)) {
-                Line(width - PtX(1), y, m_nLeftRoom + 1, y, 1);
+                Line(PlotRight(), y, m_nLeftRoom + 1, y, 1);
                 topLine = topLine < 0 ? y : std::min(topLine, y);
             }
             if (m_bLogY && k < n)
                 for (int sub = 2; sub <= 9; ++sub) {
                     const int ys = y - int(std::lround(std::log10(double(sub)) * m_nRowHeight / s));
                     if (ys > m_nHeader)
-                        Line(width - PtX(1), ys, m_nLeftRoom + 1, ys, 1);
+                        Line(PlotRight(), ys, m_nLeftRoom + 1, ys, 1);
                 }
         }
     }
@@ -358,6 +358,8 @@ void CPrintBase::DrawAxes(int topLine) {
     const int axis = m_nAxisType == AXIS_MID_ZERO ? m_nHeader + m_nPlotHeight / 2 : bottom;
     Line(m_nLeftRoom, axis, width, axis, 2);
     Text(width - TextWidth(m_strXCaption), axis + PtY(3), m_strXCaption);
+    // The right side of the frame, where the grid lines end.
+    Line(PlotRight(), topLine < 0 ? m_nHeader : topLine, PlotRight(), bottom, 2);
     if (m_nLeftRoom > 0) {
         Line(m_nLeftRoom, std::min(bottom + m_nHeader, height), m_nLeftRoom, topLine < 0 ? m_nHeader : topLine, 2);
         Text(m_nLeftRoom - TextWidth(m_strYCaption), m_nHeader + PtY(2), m_strYCaption);
@@ -577,16 +579,63 @@ void CPrintBase::DrawMarks() {
 void CPrintBase::DrawMask() {
     if (!IsPagePrinted())
         return;
-    const int bottom = PlotBottom();
+    // The lines are cut at the plot's edges, as the window cuts them: a mask
+    // wider than the plot never runs into the labels or past the frame.
+    const double left = m_nLeftRoom, right = PlotRight(), top = m_nHeader, bottom = PlotBottom();
+    CPen pen(PS_SOLID, m_nMaskPen, RGB(0, 0, 0));
+    CPen* old = PageDC().SelectObject(&pen);
     for (const auto& points : m_mask) {
-        if (points.size() < 2)
-            continue;
-        std::vector<POINT> line;
-        for (const CPrintMaskPoint& p : points)
-            line.push_back(At(m_nLeftRoom + PtX(1) + int(std::lround(p.x * m_nStep)), bottom - int(std::lround(p.y))));
-        CPen pen(PS_SOLID, m_nMaskPen, RGB(0, 0, 0));
-        CPen* old = PageDC().SelectObject(&pen);
-        PageDC().Polyline(line.data(), int(line.size()));
-        PageDC().SelectObject(old);
+        std::vector<POINT> run;
+        auto flush = [&] {
+            if (run.size() >= 2)
+                PageDC().Polyline(run.data(), int(run.size()));
+            run.clear();
+        };
+        auto at = [&](double x, double y) { return At(int(std::lround(x)), int(std::lround(y))); };
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            double x1 = m_nLeftRoom + PtX(1) + std::round(points[i - 1].x * m_nStep);
+            double y1 = bottom - std::round(points[i - 1].y);
+            double x2 = m_nLeftRoom + PtX(1) + std::round(points[i].x * m_nStep);
+            double y2 = bottom - std::round(points[i].y);
+            const bool wholeStart = x1 >= left && x1 <= right && y1 >= top && y1 <= bottom;
+            if (!ClipSegment(left, top, right, bottom, x1, y1, x2, y2)) {
+                flush();
+                continue;
+            }
+            if (run.empty() || !wholeStart)
+                flush(), run.push_back(at(x1, y1));
+            run.push_back(at(x2, y2));
+        }
+        flush();
     }
+    PageDC().SelectObject(old);
+}
+
+// Liang-Barsky: the part of the segment inside the box; false when none.
+bool CPrintBase::ClipSegment(double left, double top, double right, double bottom, double& x1, double& y1,
+                             double& x2, double& y2) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return false;
+    const double dx = x2 - x1, dy = y2 - y1;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - left, right - x1, y1 - top, bottom - y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double ax = x1 + t0 * dx, ay = y1 + t0 * dy;
+    x2 = x1 + t1 * dx, y2 = y1 + t1 * dy;
+    x1 = ax, y1 = ay;
+    return true;
 }

@@ -83,6 +83,8 @@ public:
     int HeaderHeight() const { return m_nHeader; }
     int PlotHeight() const { return m_nPlotHeight; }
     int PlotBottom() const { return m_nHeader + m_nPlotHeight; }
+    // The right side of the frame: where the horizontal grid lines end.
+    int PlotRight() const { return m_rcGraph.Width() - PtX(1); }
     int RowHeight() const { return m_nRowHeight; }
     int LeftRoom() const { return m_nLeftRoom; }
     int Step() const { return m_nStep; }
@@ -114,6 +116,8 @@ private:
     void DrawChrono();
     void DrawMarks();
     void DrawMask();
+    static bool ClipSegment(double left, double top, double right, double bottom, double& x1, double& y1, double& x2,
+                            double& y2);
     void DrawCaption();
     // The x of point i of the data (kinds 3, 4, 6 with the shift).
     int PointX(int i, bool shifted) const;

@@ -4,6 +4,7 @@
 // alarm summary, and the graph windows copied onto the page.
 #pragma once
 
+#include "CmdReportView.h"
 #include "ViewReport.h"
 
 #include <vector>
@@ -57,6 +58,8 @@ public:
     static ReportFlags IntervalFlags(bool boxMainTitle);
 
 protected:
+    // The painter windows of the picture and of the print.
+    virtual std::vector<CPaintBase*> Painters() { return {}; }
     // "Канал " + letter (in HTML after "- "). In colour the text takes the
     // channel's screen colour through palette entry 1, which is set back
     // afterwards, and on paper a short rule in that colour follows it.
@@ -67,4 +70,14 @@ protected:
     // below the other, 5 device units apart. A window without data prints
     // nothing and moves nothing.
     void PrintWindows(const std::vector<CPaintBase*>& painters);
+};
+
+// A time-series report over its view: the painters are the view's.
+template <class View, class Report>
+class CIntervalReportOfView : public CReportOfView<View, Report> {
+public:
+    using CReportOfView<View, Report>::CReportOfView;
+
+protected:
+    std::vector<CPaintBase*> Painters() override { return this->ReportView().ReportPainters(); }
 };

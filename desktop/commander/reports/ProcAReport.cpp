@@ -121,35 +121,6 @@ void CProcAReport::WriteMeasurementTable(const ProcAReportData& d) {
 
 // ---- CCmdProcA -----------------------------------------------------------------
 
-namespace {
-
-class CViewProcAReport : public CProcAReport {
-public:
-    explicit CViewProcAReport(CCmdProcA& view) : CProcAReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    const ProcAReportData& Collect() override {
-        m_data = m_view.ReportData();
-        return m_data;
-    }
-    std::vector<CPaintBase*> Painters() override { return m_view.ReportPainters(); }
-
-private:
-    CCmdProcA& m_view;
-    ProcAReportData m_data;
-};
-
-} // namespace
-
-CCmdProcA::CCmdProcA(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CProcA(parent, templateId, menuId, toolbarId, globals), m_pReport(std::make_unique<CViewProcAReport>(*this)) {}
-
-CCmdProcA::~CCmdProcA() = default;
-
-void CCmdProcA::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
-
 std::vector<CPaintBase*> CCmdProcA::ReportPainters() {
     std::vector<CPaintBase*> out;
     if (Chrono())

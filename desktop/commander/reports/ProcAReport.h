@@ -8,7 +8,6 @@
 #include "IntervalReport.h"
 #include "ProcA.h"
 
-#include <memory>
 #include <vector>
 
 // What the report reads of the view.
@@ -34,8 +33,6 @@ public:
 protected:
     // The view's state now, kept by the caller until the next call.
     virtual const ProcAReportData& Collect() = 0;
-    // The painter windows of the picture and of the print.
-    virtual std::vector<CPaintBase*> Painters() { return {}; }
 
     bool CheckBeforeOutput() override;
     bool IsDarkScheme() override { return GraphsDark(); }
@@ -55,19 +52,10 @@ private:
 };
 
 // The commander's cable time-series view: the report commands run the report.
-class CCmdProcA : public CProcA {
+class CCmdProcA : public CCmdReportView<CProcA, CProcAReport, ProcAReportData, false, CIntervalReportOfView> {
 public:
-    CCmdProcA(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdProcA() override;
-
-    CProcAReport& Report() { return *m_pReport; }
-    // What the report reads of this view now.
-    ProcAReportData ReportData();
-    std::vector<CPaintBase*> ReportPainters();
-
-protected:
-    void OnReport(UINT id) override;
-
-private:
-    std::unique_ptr<CProcAReport> m_pReport;
+    CCmdProcA(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    ProcAReportData ReportData() override;
+    std::vector<CPaintBase*> ReportPainters() override;
 };

@@ -252,37 +252,6 @@ void CProcessReport::WriteMeasurementTable(const ProcessReportData& d) {
 
 // ---- CCmdProcess -----------------------------------------------------------------
 
-namespace {
-
-class CViewProcessReport : public CProcessReport {
-public:
-    explicit CViewProcessReport(CCmdProcess& view) : CProcessReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    const ProcessReportData& Collect() override {
-        m_data = m_view.ReportData();
-        return m_data;
-    }
-    void ChooseChannels() override { m_view.ChooseChannels(); }
-    std::vector<CPaintBase*> Painters() override { return m_view.ReportPainters(); }
-
-private:
-    CCmdProcess& m_view;
-    ProcessReportData m_data;
-};
-
-} // namespace
-
-CCmdProcess::CCmdProcess(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CProcess(parent, templateId, menuId, toolbarId, globals),
-      m_pReport(std::make_unique<CViewProcessReport>(*this)) {}
-
-CCmdProcess::~CCmdProcess() = default;
-
-void CCmdProcess::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
-
 std::vector<CPaintBase*> CCmdProcess::ReportPainters() {
     std::vector<CPaintBase*> out;
     if (Chrono())

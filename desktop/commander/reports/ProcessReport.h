@@ -9,7 +9,6 @@
 #include "IntervalReport.h"
 #include "Process.h"
 
-#include <memory>
 #include <vector>
 
 // A parameter graph as the black-and-white print draws it: the painter's
@@ -57,8 +56,6 @@ protected:
     virtual const ProcessReportData& Collect() = 0;
     // The view's analysis set-up, where the user chooses the channels.
     virtual void ChooseChannels() {}
-    // The painter windows of the picture and of the colour print.
-    virtual std::vector<CPaintBase*> Painters() { return {}; }
 
     bool CheckBeforeOutput() override;
     bool IsDarkScheme() override { return GraphsDark(); }
@@ -76,20 +73,21 @@ private:
     const ProcessReportData* m_pData = nullptr;
 };
 
-// The commander's error analysis view: the report commands run the report.
-class CCmdProcess : public CProcess {
+// The error analysis report over its view: the view also opens its set-up.
+template <class View, class Report>
+class CProcessReportOfView : public CIntervalReportOfView<View, Report> {
 public:
-    CCmdProcess(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdProcess() override;
-
-    CProcessReport& Report() { return *m_pReport; }
-    // What the report reads of this view now.
-    ProcessReportData ReportData();
-    std::vector<CPaintBase*> ReportPainters();
+    using CIntervalReportOfView<View, Report>::CIntervalReportOfView;
 
 protected:
-    void OnReport(UINT id) override;
+    void ChooseChannels() override { this->ReportView().ChooseChannels(); }
+};
 
-private:
-    std::unique_ptr<CProcessReport> m_pReport;
+// The commander's error analysis view: the report commands run the report.
+class CCmdProcess : public CCmdReportView<CProcess, CProcessReport, ProcessReportData, false, CProcessReportOfView> {
+public:
+    CCmdProcess(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    ProcessReportData ReportData() override;
+    std::vector<CPaintBase*> ReportPainters() override;
 };

@@ -9,7 +9,6 @@
 #include "Globals.h"
 #include "MainSource.h"
 #include "Norms.h"
-#include "ReportHooks.h"
 #include "TablesFigures.h"
 
 #include <algorithm>
@@ -200,43 +199,6 @@ void CTablesReport::WriteNorms(TablesReportData& d) {
 }
 
 // ---- CCmdTables -----------------------------------------------------------------
-
-namespace {
-
-class CViewTablesReport : public CTablesReport {
-public:
-    explicit CViewTablesReport(CCmdTables& view) : CTablesReport(&view, view.GetPGlobals()), m_view(view) {}
-
-protected:
-    TablesReportData Collect() override { return m_view.ReportData(); }
-
-private:
-    CCmdTables& m_view;
-};
-
-} // namespace
-
-CCmdTables::CCmdTables(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CTables(parent, templateId, menuId, toolbarId, globals), m_pReport(std::make_unique<CViewTablesReport>(*this)) {}
-
-CCmdTables::~CCmdTables() = default;
-
-void CCmdTables::OnReport(UINT id) {
-    m_pReport->OnReportCommand(id);
-}
-
-BOOL CCmdTables::OnCommand(WPARAM w, LPARAM l) {
-    switch (LOWORD(w)) {
-    case 32847:
-        ShowHeadFootEditor(this, GetPGlobals());
-        return TRUE;
-    case 32851:
-        ShowReportsBrowser(this, GetPGlobals());
-        return TRUE;
-    default:
-        return CTables::OnCommand(w, l);
-    }
-}
 
 TablesReportData CCmdTables::ReportData() {
     TablesReportData d;

@@ -4,6 +4,7 @@
 // commander's results-tables view with its report commands.
 #pragma once
 
+#include "CmdReportView.h"
 #include "ReportFrame.h"
 #include "Norms92.h"
 #include "Tables.h"
@@ -58,20 +59,9 @@ private:
 };
 
 // The commander's results-tables view: the report commands run the report.
-class CCmdTables : public CTables {
+class CCmdTables : public CCmdReportView<CTables, CTablesReport, TablesReportData, false> {
 public:
-    CCmdTables(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
-    ~CCmdTables() override;
-
-    CTablesReport& Report() { return *m_pReport; }
-    // What the report reads of this view now.
-    TablesReportData ReportData();
-
-protected:
-    void OnReport(UINT id) override;
-    // The view menu's "Заголовки и подписи" (32847) and "Просмотр" (32851).
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-
-private:
-    std::unique_ptr<CTablesReport> m_pReport;
+    CCmdTables(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+        : CCmdReportView(parent, templateId, menuId, toolbarId, globals) {}
+    TablesReportData ReportData() override;
 };

@@ -157,6 +157,38 @@ void CVoiceReport::WriteSignalParams(int type, const tegE1VFCResult& params) {
     EndPre();
 }
 
+void CVoiceReport::WritePointTable(const VoiceReportData& d, const GroupedTable& t) {
+    if (d.points <= 0)
+        return;
+    WriteGroupedTable(t, [&](int first, int groups, CString* cells) {
+        return FillTableCells(d.rows, first, groups, t.cells, cells);
+    });
+}
+
+void CVoiceReport::WriteGraphViewBody(const VoiceReportData& d, BYTE verdict, const std::function<int(int)>& printGraphs) {
+    WriteVoiceHead(d);
+    WriteSignalParams(d.signalType, d.params);
+    if (g_bToPrinter != 1) {
+        if (verdict != 255)
+            MaskVerdictLine(verdict);
+        if (m_bGraphs && !m_strPicture.IsEmpty())
+            g_TwoHTML.Image(m_strPicture, m_nPictureWidth, m_nPictureHeight);
+        if (m_bTables)
+            WriteReportTable(d);
+        return;
+    }
+    CPrivatePrint& p = g_PrintBase;
+    p.SelectFont(m_nFontFixed, 0);
+    p.SkipLines(1);
+    int y = p.GetY();
+    if (m_bGraphs)
+        y = printGraphs(y);
+    if (m_bTables) {
+        p.SetY(y);
+        WriteReportTable(d);
+    }
+}
+
 // ---- CSpectrReport --------------------------------------------------------------
 
 ReportFlags CSpectrReport::Flags() {
@@ -183,8 +215,6 @@ bool CSpectrReport::SaveReportPicture(const CString& path, int& width, int& heig
 }
 
 void CSpectrReport::WriteReportTable(const VoiceReportData& d) {
-    if (d.points <= 0)
-        return;
     GroupedTable t;
     t.caption = u"Таблица данных Спектр,дБм0(Гц)";
     t.groups = 5;
@@ -192,43 +222,23 @@ void CSpectrReport::WriteReportTable(const VoiceReportData& d) {
     t.widths[1] = 7;
     t.heads[0] = u" Гц";
     t.heads[1] = u" дБм0";
-    WriteGroupedTable(t, [&](int first, int groups, CString* cells) {
-        return FillTableCells(d.rows, first, groups, 2, cells);
-    });
+    WritePointTable(d, t);
 }
 
 void CSpectrReport::WriteReportBody() {
     const VoiceReportData d = Collect();
-    WriteVoiceHead(d);
-    WriteSignalParams(d.signalType, d.params);
-    if (g_bToPrinter != 1) {
-        if (m_bGraphs && !m_strPicture.IsEmpty())
-            g_TwoHTML.Image(m_strPicture, m_nPictureWidth, m_nPictureHeight);
-        if (m_bTables)
-            WriteReportTable(d);
-        return;
-    }
-    CPrivatePrint& p = g_PrintBase;
-    p.SelectFont(m_nFontFixed, 0);
-    p.SkipLines(1);
-    int y = p.GetY();
-    if (m_bGraphs) {
-        if (g_bColorPrint == 1) {
-            if (d.painters[0]) {
-                const CPoint corner =
-                    d.painters[0]->PrintGraph(&p, p.GetMargins().left, y, BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
-                // Without data the table starts where the print stands.
-                if (corner.y != INT_MIN)
-                    y = corner.y + 1;
-            }
-        } else {
-            y = PrintSpectrum(d, y);
+    WriteGraphViewBody(d, 255, [&](int y) {
+        if (g_bColorPrint != 1)
+            return PrintSpectrum(d, y);
+        if (d.painters[0]) {
+            const CPoint corner = d.painters[0]->PrintGraph(&g_PrintBase, g_PrintBase.GetMargins().left, y,
+                                                            BYTE(PrintCursorValues() ? 3 : 0), 0, 3);
+            // Without data the table starts where the print stands.
+            if (corner.y != INT_MIN)
+                y = corner.y + 1;
         }
-    }
-    if (m_bTables) {
-        p.SetY(y);
-        WriteReportTable(d);
-    }
+        return y;
+    });
 }
 
 int CSpectrReport::PrintSpectrum(const VoiceReportData& d, int y) {
@@ -300,8 +310,6 @@ bool CAFPReport::SaveReportPicture(const CString& path, int& width, int& height)
 }
 
 void CAFPReport::WriteReportTable(const VoiceReportData& d) {
-    if (d.points <= 0)
-        return;
     GroupedTable t;
     t.caption = u"Таблица данных АЧХ,дБ(Гц) и С/Ш,дБ(Гц)";
     t.groups = 3;
@@ -312,30 +320,13 @@ void CAFPReport::WriteReportTable(const VoiceReportData& d) {
     t.heads[0] = u" Гц";
     t.heads[1] = u"АЧХ,дБ";
     t.heads[2] = u"С/Ш,дБ";
-    WriteGroupedTable(t, [&](int first, int groups, CString* cells) {
-        return FillTableCells(d.rows, first, groups, 3, cells);
-    });
+    WritePointTable(d, t);
 }
 
 void CAFPReport::WriteReportBody() {
     const VoiceReportData d = Collect();
-    WriteVoiceHead(d);
-    WriteSignalParams(d.signalType, d.params);
-    if (g_bToPrinter != 1) {
-        // The mask verdict goes into the files only.
-        if (d.verdict != 255)
-            MaskVerdictLine(d.verdict);
-        if (m_bGraphs && !m_strPicture.IsEmpty())
-            g_TwoHTML.Image(m_strPicture, m_nPictureWidth, m_nPictureHeight);
-        if (m_bTables)
-            WriteReportTable(d);
-        return;
-    }
-    CPrivatePrint& p = g_PrintBase;
-    p.SelectFont(m_nFontFixed, 0);
-    p.SkipLines(1);
-    int y = p.GetY();
-    if (m_bGraphs) {
+    // The mask verdict goes into the files only.
+    WriteGraphViewBody(d, d.verdict, [&](int y) {
         const std::vector<CPaintBase*> painters = {d.painters[0], d.painters[1]};
         const UINT lw = SettingsLineWidth();
         BYTE cursors[2] = {};
@@ -351,7 +342,7 @@ void CAFPReport::WriteReportBody() {
         for (CPaintBase* painter : painters) {
             if (!painter)
                 continue;
-            const CPoint corner = painter->PrintGraph(&p, p.GetMargins().left, y, arg, 0, 3);
+            const CPoint corner = painter->PrintGraph(&g_PrintBase, g_PrintBase.GetMargins().left, y, arg, 0, 3);
             if (corner.y != INT_MIN)
                 y = corner.y + 5;
         }
@@ -363,11 +354,8 @@ void CAFPReport::WriteReportBody() {
                 if (d.painters[i]->m_hWnd)
                     d.painters[i]->Invalidate();
             }
-    }
-    if (m_bTables) {
-        p.SetY(y);
-        WriteReportTable(d);
-    }
+        return y;
+    });
 }
 
 // ---- CSinMicDynReport -----------------------------------------------------------

@@ -77,6 +77,14 @@ protected:
     bool IsDarkScheme() override { return GraphsDark(); }
     // Title block, title, channel caption line.
     void WriteVoiceHead(const VoiceReportData& d);
+    // The body of the two graph views: head and signal parameters; in the
+    // files the mask verdict (255: none), the picture and the table; on paper
+    // the graphs (printGraphs from the print position answers the y under
+    // them) and the table.
+    void WriteGraphViewBody(const VoiceReportData& d, BYTE verdict, const std::function<int(int)>& printGraphs);
+    // The table of the view's list rows in the layout t.
+    void WritePointTable(const VoiceReportData& d, const GroupedTable& t);
+    virtual void WriteReportTable(const VoiceReportData&) {}
 
     CString m_strTitle;
 };
@@ -87,7 +95,7 @@ public:
     CSpectrReport(CWnd* view, CGlobals* globals);
     static ReportFlags Flags();
     bool SaveReportPicture(const CString& path, int& width, int& height);
-    void WriteReportTable(const VoiceReportData& d);
+    void WriteReportTable(const VoiceReportData& d) override;
     // The spectrum drawn on the page at y; answers the rectangle's bottom.
     int PrintSpectrum(const VoiceReportData& d, int y);
 
@@ -103,7 +111,7 @@ public:
     CAFPReport(CWnd* view, CGlobals* globals);
     static ReportFlags Flags();
     bool SaveReportPicture(const CString& path, int& width, int& height);
-    void WriteReportTable(const VoiceReportData& d);
+    void WriteReportTable(const VoiceReportData& d) override;
 
 protected:
     bool HasPrintout() override;

@@ -17,6 +17,8 @@
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
+#include <platform/commdlg.h>
+#include <platform/dialog.h>
 #include <platform/hwnd.h>
 #include <platform/msgbox.h>
 #include <platform/paths.h>
@@ -71,6 +73,30 @@ inline std::string Linux(const CString& windowsPath) {
 using q5::test::Pump;
 
 // A manual clock that Sleep moves on: the windows' pauses cost no time.
+// Width and height of a BMP file's picture (0, 0 for no BMP).
+inline std::pair<int, int> BmpSize(const std::vector<std::uint8_t>& bmp) {
+    if (bmp.size() < 26 || bmp[0] != 'B' || bmp[1] != 'M')
+        return {0, 0};
+    std::int32_t w = 0, h = 0;
+    std::memcpy(&w, bmp.data() + 18, 4);
+    std::memcpy(&h, bmp.data() + 22, 4);
+    return {w, h < 0 ? -h : h};
+}
+
+// The answers of the print dialog (the layer's PDF printer, the list's last)
+// and of its save dialog (file, a Windows path), among a test's dialog actions.
+inline void AnswerPrintToPdf(std::map<UINT, std::function<void(HWND)>>& actions, const char16_t* file) {
+    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
+        HWND list = ::GetDlgItem(dialog, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    actions[q5::ui::kFileDialogTemplate] = [file](HWND dialog) {
+        ::SetDlgItemText(dialog, edt1, file);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+}
+
 class AdvancingClock : public q5::ManualClock {
 public:
     AdvancingClock() { q5::SetClock(this); }
@@ -250,6 +276,31 @@ protected:
         Commander::TearDown();
     }
     virtual void Shown(HWND dialog, UINT templateId) = 0;
+};
+
+// The main window with every resource of the program; each modal dialog
+// runs the test's action for its template (and is remembered in opened),
+// then whatever it leaves open is closed as the user closes it.
+class CommanderWithActions : public Commander {
+protected:
+    static void SetUpTestSuite() { vn4::RegisterResources(); }
+    void SetUp() override {
+        Commander::SetUp();
+        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
+            opened.push_back(templateId);
+            auto action = actions.find(templateId);
+            if (action != actions.end())
+                action->second(dialog);
+            if (::IsWindow(dialog))
+                ::PostMessage(dialog, WM_CLOSE, 0, 0);
+        });
+    }
+    void TearDown() override {
+        q5::ui::SetModalHook(nullptr);
+        Commander::TearDown();
+    }
+    std::vector<UINT> opened;
+    std::map<UINT, std::function<void(HWND)>> actions;
 };
 
 } // namespace vn4_test

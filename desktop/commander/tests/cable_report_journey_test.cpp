@@ -27,34 +27,7 @@ namespace {
 
 using namespace vn4_test;
 
-class CableReportJourney : public Commander {
-protected:
-    static void SetUpTestSuite() { vn4::RegisterResources(); }
-    void SetUp() override {
-        Commander::SetUp();
-        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
-            auto action = actions.find(templateId);
-            if (action != actions.end())
-                action->second(dialog);
-            if (::IsWindow(dialog))
-                ::PostMessage(dialog, WM_CLOSE, 0, 0);
-        });
-    }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Commander::TearDown();
-    }
-    std::map<UINT, std::function<void(HWND)>> actions;
-};
-
-std::pair<int, int> BmpSize(const std::vector<std::uint8_t>& b) {
-    if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
-        return {0, 0};
-    std::int32_t w = 0, h = 0;
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    return {w, h < 0 ? -h : h};
-}
+class CableReportJourney : public CommanderWithActions {};
 
 TEST_F(CableReportJourney, TheCableSpectrumWritesItsReportWithPictureAndPrintsToPdf) {
     const std::string recorded = RecordedSession("cable_A_N", "--cable A_N --seconds 70");
@@ -73,15 +46,7 @@ TEST_F(CableReportJourney, TheCableSpectrumWritesItsReportWithPictureAndPrintsTo
     actions[CDlgPrint::IDD] = [](HWND dialog) {
         ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
     };
-    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
-        HWND list = ::GetDlgItem(dialog, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
-    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
-        ::SetDlgItemText(dialog, edt1, u"C:\\spectrum.pdf");
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
+    AnswerPrintToPdf(actions, u"C:\\spectrum.pdf");
     actions[vn4::kCableSpectrView.templateId] = [&](HWND dialog) {
         Pump();
         auto* view = dynamic_cast<CCmdSpAView*>(CWnd::FromHandlePermanent(dialog));

@@ -33,28 +33,21 @@ struct FakeLauncher : CProgramLauncher {
     void CloseHandles(PROCESS_INFORMATION& pi) override { pi = PROCESS_INFORMATION{}; }
 };
 
-class JourneyHelp : public Commander {
+class JourneyHelp : public CommanderWithActions {
 protected:
-    static void SetUpTestSuite() { vn4::RegisterResources(); }
     void SetUp() override {
-        Commander::SetUp();
-        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
-            opened.push_back(templateId);
-            if (templateId == vn4::kTablesView.templateId) {
-                // F1 as the user presses it in the view.
-                ::PostMessage(dialog, WM_KEYDOWN, VK_F1, 0);
-                Pump();
-            }
-            if (::IsWindow(dialog))
-                ::PostMessage(dialog, WM_CLOSE, 0, 0);
-        });
+        CommanderWithActions::SetUp();
+        actions[vn4::kTablesView.templateId] = [this](HWND dialog) {
+            // F1 as the user presses it in the view.
+            ::PostMessage(dialog, WM_KEYDOWN, VK_F1, 0);
+            Pump();
+        };
         ResetHtmlHelp();
     }
     void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
         SetLauncher(nullptr);
         ResetHtmlHelp();
-        Commander::TearDown();
+        CommanderWithActions::TearDown();
     }
     void Press(UINT id) {
         m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
@@ -82,7 +75,6 @@ protected:
         }
         return true;
     }
-    std::vector<UINT> opened;
 };
 
 TEST_F(JourneyHelp, F1InTheTablesOpensTheHelpPageAtTheTopicWithoutTheHelpProgram) {

@@ -44,30 +44,13 @@ namespace {
 
 using namespace vn4_test;
 
-class Journey : public Commander {
+class Journey : public CommanderWithActions {
 protected:
     static void SetUpTestSuite() {
         vn4::RegisterResources();
         // Not yet among the program's resources.
         RegisterP862TResources();
         RegisterP862TestResources();
-    }
-
-    void SetUp() override {
-        Commander::SetUp();
-        q5::ui::SetModalHook([this](HWND dialog, UINT templateId) {
-            opened.push_back(templateId);
-            auto action = actions.find(templateId);
-            if (action != actions.end())
-                action->second(dialog);
-            // Whatever the step leaves open is closed as the user closes it.
-            if (::IsWindow(dialog))
-                ::PostMessage(dialog, WM_CLOSE, 0, 0);
-        });
-    }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Commander::TearDown();
     }
 
     // The user's click on a main-window button, and what it posts.
@@ -154,19 +137,6 @@ protected:
             q5::ui::SaveScreenPng(std::string(folder) + "/journey_" + name + ".png");
     }
 
-    // Width and height of a BMP file's picture (0, 0 for no BMP).
-    static std::pair<int, int> BmpSize(const std::vector<std::uint8_t>& bmp) {
-        if (bmp.size() < 26 || bmp[0] != 'B' || bmp[1] != 'M')
-            return {0, 0};
-        auto int32 = [&](std::size_t o) {
-            return std::int32_t(std::uint32_t(bmp[o]) | std::uint32_t(bmp[o + 1]) << 8 |
-                                std::uint32_t(bmp[o + 2]) << 16 | std::uint32_t(bmp[o + 3]) << 24);
-        };
-        return {int32(18), std::abs(int32(22))};
-    }
-
-    std::vector<UINT> opened;
-    std::map<UINT, std::function<void(HWND)>> actions;
 };
 
 TEST_F(Journey, OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive) {
@@ -313,15 +283,7 @@ TEST_F(Journey, ResultsTablesReportedToFilesAndPrintedToPdf) {
     actions[CDlgPrint::IDD] = [](HWND dialog) {
         ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
     };
-    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
-        HWND list = ::GetDlgItem(dialog, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
-    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
-        ::SetDlgItemText(dialog, edt1, u"C:\\tables.pdf");
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
+    AnswerPrintToPdf(actions, u"C:\\tables.pdf");
     // The settings report with all its parts, into its file.
     actions[CSettingDlg::IDD] = [](HWND dialog) {
         ::SendMessage(::GetDlgItem(dialog, int(CSettingDlg::IDC_RUN)), BM_CLICK, 0, 0);
@@ -426,15 +388,7 @@ TEST_F(Journey, ErrorAnalysisReportedWithItsPictureAndPrintedToPdf) {
         ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_COLOR)), BM_CLICK, 0, 0);
         ::SendMessage(::GetDlgItem(dialog, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
     };
-    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
-        HWND list = ::GetDlgItem(dialog, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
-    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
-        ::SetDlgItemText(dialog, edt1, u"C:\\analysis.pdf");
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
+    AnswerPrintToPdf(actions, u"C:\\analysis.pdf");
     struct PainterState {
         COLORREF back[2];
         tagTwoCanalColors curves;
@@ -568,15 +522,7 @@ TEST_F(Journey, CableTimeSeriesReportedInBlackAndWhite) {
             EXPECT_EQ(now, backBefore) << command;
         }
     };
-    actions[q5::ui::kPrintDialogTemplate] = [](HWND dialog) {
-        HWND list = ::GetDlgItem(dialog, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
-    actions[q5::ui::kFileDialogTemplate] = [](HWND dialog) {
-        ::SetDlgItemText(dialog, edt1, u"C:\\cable.pdf");
-        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    };
+    AnswerPrintToPdf(actions, u"C:\\cable.pdf");
     opened.clear();
     Press(CVN4DlgV::IDC_ANALYSIS);
     ASSERT_FALSE(opened.empty());

@@ -53,6 +53,9 @@ CPoint CPaintBase::PrintGraph(CPrivatePrint* print, int x, int y, BYTE paint, in
             }
         };
         size(y);
+        // The page breaks by the y given, not by where an earlier picture
+        // left the print position: graphs side by side share one y.
+        print->SetY(y);
         if (print->NeedHeight(height)) {
             y = print->GetY();
             size(y);

@@ -284,8 +284,9 @@ TEST_F(GraphTest, MaskLinesAndCursorsArePlacedOnTheirPoints) {
     const auto polylines = Calls(DrawCall::Polyline);
     ASSERT_EQ(polylines.size(), 1u);
     // x = left room + 1 point + x steps (rounded); y above the plot bottom,
-    // clamped to the graph.
-    EXPECT_EQ(Box(polylines[0]), (std::vector<long>{kLeft + 51, kTop + 272, kLeft + 121, kTop + 172, kLeft + 195, kTop}));
+    // cut where the line leaves the plot under the header: (121, 172) towards
+    // (195, -28) meets y = 22 three quarters of the way, at x = 176.5.
+    EXPECT_EQ(Box(polylines[0]), (std::vector<long>{kLeft + 51, kTop + 272, kLeft + 121, kTop + 172, kLeft + 177, kTop + 22}));
     EXPECT_EQ(polylines[0].penWidth, 2);
     std::vector<std::pair<long, int>> cursors;
     for (const DrawCall& c : Calls(DrawCall::Line))

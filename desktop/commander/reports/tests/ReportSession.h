@@ -14,12 +14,14 @@
 
 #include "Address.h"
 
+#include <platform/commdlg.h>
 #include <platform/dialog.h>
 
 #include <platform/paths.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 inline const CString kReportSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
 inline const CString kReportFolder =
@@ -106,6 +108,29 @@ inline std::string Cp1251(const std::u16string& text) {
             out += '?';
     }
     return out;
+}
+
+// Answers a dialog of a print: the options dialog (the buttons of clicks
+// pressed, then its action button), the print dialog with the PDF printer
+// and its save dialog with file (a Windows path).
+inline void AnswerPdfDialogs(HWND d, UINT id, const std::u16string& file, const std::vector<UINT>& clicks) {
+    if (id == CDlgPrint::IDD) {
+        ReportSession::AnswerOptions(d, clicks);
+        return;
+    }
+    if (id == q5::ui::kFileDialogTemplate) {
+        ::SetDlgItemText(d, edt1, file.c_str());
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    HWND list = ::GetDlgItem(d, cmb4);
+    ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+    ::SendMessage(d, WM_COMMAND, IDOK, 0);
+}
+
+// The next prints answered so, into file.
+inline void ScriptPdf(const std::u16string& file, std::vector<UINT> clicks = {}) {
+    q5::ui::SetModalHook([file, clicks](HWND d, UINT id) { AnswerPdfDialogs(d, id, file, clicks); });
 }
 
 } // namespace report_test

@@ -79,20 +79,7 @@ protected:
         g.m_Colors = {0x00FFFF, 0x00FF00, 0x0000FF, 0x008000};
         g.m_BackColors[0] = 0x000000;
         g.m_BackColors[1] = 0xFFFFFF;
-        q5::ui::SetModalHook([this](HWND dialog, UINT id) {
-            if (id == CDlgPrint::IDD) {
-                AnswerOptions(dialog, clicks);
-                return;
-            }
-            if (id == q5::ui::kFileDialogTemplate) {
-                ::SetDlgItemText(dialog, edt1, pdf.c_str());
-                ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-                return;
-            }
-            HWND list = ::GetDlgItem(dialog, cmb4);
-            ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-        });
+        q5::ui::SetModalHook([this](HWND dialog, UINT id) { report_test::AnswerPdfDialogs(dialog, id, pdf, clicks); });
     }
     void TearDown() override { EndReports(); }
     void FreshReports() { std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports\\")); }

@@ -495,26 +495,6 @@ TEST_F(PaperTest, AWindowWithoutDataPrintsNothingAndKeepsThePosition) {
 
 // ---- printed to PDF --------------------------------------------------------------------
 
-// Answers the options dialog and the print dialogs: the PDF printer writing file.
-void ScriptPdf(const std::u16string& file, std::vector<UINT> clicks) {
-    q5::ui::SetModalHook([file, clicks](HWND d, UINT id) {
-        if (id == CDlgPrint::IDD) {
-            for (UINT click : clicks)
-                ::SendMessage(::GetDlgItem(d, int(click)), BM_CLICK, 0, 0);
-            ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
-            return;
-        }
-        if (id == q5::ui::kFileDialogTemplate) {
-            ::SetDlgItemText(d, edt1, file.c_str());
-            ::SendMessage(d, WM_COMMAND, IDOK, 0);
-            return;
-        }
-        HWND list = ::GetDlgItem(d, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(d, WM_COMMAND, IDOK, 0);
-    });
-}
-
 TEST_F(IntervalReportTest, BothReportsPrintToPdfInBlackAndWhite) {
     {
         FixtureProcess report(&g);
@@ -530,7 +510,7 @@ TEST_F(IntervalReportTest, BothReportsPrintToPdfInBlackAndWhite) {
         curve.values = {0, 30, 60, 90, 0};
         curve.labels = {u"0", u"10", u"100"};
         report.data.graphs[0] = {curve};
-        ScriptPdf(u"C:\\process.pdf", {});
+        report_test::ScriptPdf(u"C:\\process.pdf");
         report.OnReportCommand(1610);
         const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\process.pdf"));
         ASSERT_FALSE(pages.empty());
@@ -560,7 +540,7 @@ TEST_F(IntervalReportTest, BothReportsPrintToPdfInBlackAndWhite) {
         d.setup.iL = -1500;
         d.table.rowNames = {u"Уровень шума,дБм"};
         d.table.records = {Rec(0, 0, 0, {u"-60.100"}), Rec(1, 0, 0, {u"-61.000÷-59.000"})};
-        ScriptPdf(u"C:\\proca.pdf", {});
+        report_test::ScriptPdf(u"C:\\proca.pdf");
         report.OnReportCommand(1610);
         const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\proca.pdf"));
         ASSERT_FALSE(pages.empty());

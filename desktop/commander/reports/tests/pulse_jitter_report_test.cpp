@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,63 @@ TEST_F(PrintedGraphs, ThePulseCurvesStandSideBySideWithMaskLinesOf7And9Points) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), u"ОИ,В(нс)"), texts.end());
 }
 
+// The mask is wider than the plot at a 10 ns step (-24.4 .. 44.4 samples
+// against 41): its lines are cut at the plot's edges, never drawn into the
+// value labels or past the frame, and each plot is framed on all four sides.
+TEST_F(PrintedGraphs, ThePulseMasksStayInsideTheirFramedPlots) {
+    FixturePulse report(&g);
+    int y = 100;
+    report.PrintPulses(Pulse(40), y);
+    // The second graph's layout; the first lies one width and 4 points left.
+    const CRect last = g_PrintBase.GraphRect();
+    const int point = ::MulDiv(1, 100, 72);
+    ASSERT_EQ(last.Width(), ::MulDiv(46 * 5, 100, 72));
+    CRect plots[2];
+    for (int k = 0; k < 2; ++k) {
+        const int left = last.left - (1 - k) * (last.Width() + ::MulDiv(4, 100, 72));
+        plots[k] = CRect(left + g_PrintBase.LeftRoom(), last.top + g_PrintBase.HeaderHeight(),
+                         left + last.Width() - point, last.top + g_PrintBase.PlotBottom());
+    }
+    auto inside = [&](const POINT& p) {
+        for (const CRect& r : plots)
+            if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom)
+                return true;
+        return false;
+    };
+    const auto polylines = Calls(q5::DrawCall::Polyline);
+    ASSERT_GE(polylines.size(), 6u) << "two curves and their masks";
+    for (const q5::DrawCall& c : polylines)
+        for (const POINT& p : c.points)
+            EXPECT_TRUE(inside(p)) << p.x << "," << p.y << " of a line of " << c.points.size();
+    // Both ends of each mask line are cut at the plot's left and right sides.
+    int atLeft[2] = {0, 0}, atRight[2] = {0, 0};
+    for (const q5::DrawCall& c : polylines)
+        for (int k = 0; k < 2; ++k) {
+            atLeft[k] += c.points.front().x == plots[k].left;
+            atRight[k] += c.points.back().x == plots[k].right;
+        }
+    EXPECT_EQ(atLeft[0], 2);
+    EXPECT_EQ(atLeft[1], 2);
+    EXPECT_EQ(atRight[0], 2);
+    EXPECT_EQ(atRight[1], 2);
+    // The frame: the Y axis on the left, the X axis at the bottom and a side
+    // on the right, as wide as the axes, from the top grid line down.
+    for (const CRect& r : plots) {
+        bool leftSide = false, rightSide = false, bottomSide = false;
+        for (const q5::DrawCall& c : Calls(q5::DrawCall::Line)) {
+            const POINT a = c.points[0], b = c.points[1];
+            if (c.penWidth != 2)
+                continue;
+            leftSide |= a.x == r.left && b.x == r.left && std::min(a.y, b.y) <= r.top + r.Height() / 8 && std::max(a.y, b.y) >= r.bottom;
+            rightSide |= a.x == r.right && b.x == r.right && std::min(a.y, b.y) <= r.top + r.Height() / 8 && std::max(a.y, b.y) == r.bottom;
+            bottomSide |= a.y == r.bottom && b.y == r.bottom && std::min(a.x, b.x) == r.left && std::max(a.x, b.x) >= r.right;
+        }
+        EXPECT_TRUE(leftSide);
+        EXPECT_TRUE(rightSide);
+        EXPECT_TRUE(bottomSide);
+    }
+}
+
 TEST_F(PrintedGraphs, TheJitterSpectrumSkipsPointsWithoutValueOnItsLogarithmicAxis) {
     FixtureJitter report(&g);
     JitterShotReportData d;
@@ -483,23 +541,8 @@ TEST_F(PulseJitterReportTest, EachViewFamilyPrintsItsTitleBlockAndTablesToAPdfFi
          {"Zentor", "Сеанс", "02:31:21", "АЧХ", "С/Ш", "сигнала", "ТЧ", "КИ1", "Таблица", "АЧХ,дБ(Гц)", "С/Ш,дБ(Гц)",
           "300", "600", "-0.50", "0.10", "40.0", "43.5", "500", "0.00", "42.0"}},
     };
-    std::u16string pdf;
-    q5::ui::SetModalHook([&](HWND d, UINT id) {
-        if (id == CDlgPrint::IDD) {
-            AnswerOptions(d);
-            return;
-        }
-        if (id == q5::ui::kFileDialogTemplate) {
-            ::SetDlgItemText(d, edt1, pdf.c_str());
-            ::SendMessage(d, WM_COMMAND, IDOK, 0);
-            return;
-        }
-        HWND list = ::GetDlgItem(d, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(d, WM_COMMAND, IDOK, 0);
-    });
     for (const Case& c : cases) {
-        pdf = c.pdf;
+        report_test::ScriptPdf(c.pdf);
         const std::string file = Linux(CString(c.pdf));
         std::filesystem::remove(file);
         ASSERT_TRUE(c.print()) << file;

@@ -62,25 +62,6 @@ std::string Utf16(const std::u16string& text) {
     return out;
 }
 
-// Answers the options dialog with its action button and, when the print
-// dialog comes, chooses the PDF printer writing file (a Windows path).
-void ScriptPrint(const std::u16string& file) {
-    q5::ui::SetModalHook([file](HWND d, UINT id) {
-        if (id == CDlgPrint::IDD) {
-            ::SendMessage(::GetDlgItem(d, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
-            return;
-        }
-        if (id == q5::ui::kFileDialogTemplate) {
-            ::SetDlgItemText(d, edt1, file.c_str());
-            ::SendMessage(d, WM_COMMAND, IDOK, 0);
-            return;
-        }
-        HWND list = ::GetDlgItem(d, cmb4);
-        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
-        ::SendMessage(d, WM_COMMAND, IDOK, 0);
-    });
-}
-
 // The program's main window, which shows the boxes of the file layer: here
 // it keeps their texts.
 class CMainWindow : public CWnd {
@@ -423,7 +404,7 @@ TEST_F(TablesReportTest, PrintingGoesToTheChosenPrinterAndAFileReportForgetsIt) 
     report.data = ErrorCounts();
     const std::string pdf = Linux(u"C:\\out.pdf");
     const std::string pdf2 = Linux(u"C:\\out2.pdf");
-    ScriptPrint(u"C:\\out.pdf");
+    report_test::ScriptPdf(u"C:\\out.pdf");
     report.OnReportCommand(1610);
     EXPECT_EQ(report.m_szPrinter.Str(), q5::kPdfPrinterName);
     EXPECT_GE(report.m_nFontFixed, 0);
@@ -594,7 +575,7 @@ TEST_F(TablesReportTest, ALongTableGoesOnToASecondPageWithItsNumber) {
     for (int i = 0; i < 120; ++i)
         report.data.rows[0].push_back({{u"Строка"}, {CString(std::to_string(i).c_str())}, {u"0"}});
     g_bColorPrint = 1; // cells in their colours
-    ScriptPrint(u"C:\\long.pdf");
+    report_test::ScriptPdf(u"C:\\long.pdf");
     report.OnReportCommand(1610);
     if (const char* folder = std::getenv("Q5_REPORT_SCREENS"))
         std::filesystem::copy_file(Linux(u"C:\\long.pdf"), std::string(folder) + "/tables_long.pdf",

@@ -134,6 +134,28 @@ TEST_F(PrintGraphTest, NoDataPrintsNothingAndAPictureBelowThePageGoesToTheNext) 
     EXPECT_EQ(c2, CPoint(69 + MulDiv(278, room, 1389), y0 + room));
 }
 
+// Two windows side by side at one y (the pulse report's pair): the first
+// leaves the print position below itself, the second still takes the y it
+// is given and stands beside the first on the same page.
+TEST_F(PrintGraphTest, ASecondPictureAtTheSameYStandsBesideTheFirst) {
+    CHalvesPainter left, right;
+    Make(left, 150, 500);
+    ASSERT_TRUE(right.Create(u"Plot", WS_CHILD | WS_VISIBLE, CRect(0, 0, 150, 500), &parent, 501));
+    right.uPointCount = 10;
+    const int y = 400;  // 400 + 694 units fit above the bottom margin once
+    print.SetY(y);
+    const CPoint a = left.PrintGraph(&print, 69, y, 0, 300, 3);
+    const DrawCall first = *LastPicture();
+    const CPoint b = right.PrintGraph(&print, 69 + 300, y, 0, 300, 3);
+    const DrawCall second = *LastPicture();
+    EXPECT_EQ(print.PageCounter(), 1);
+    EXPECT_EQ(first.page, second.page);
+    EXPECT_EQ(second.points[0].x, 69 + 300);
+    EXPECT_EQ(second.points[0].y, y);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(print.GetY(), b.y);
+}
+
 TEST_F(PrintGraphTest, MonochromeColoursAndBack) {
     CHalvesPainter p;
     Make(p, 100, 50);
