@@ -17,6 +17,7 @@
 #include <platform/msgbox.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
+#include <platform/toolbar.h>
 #include <platform/treectrl.h>
 #include <platform/ui.h>
 
@@ -341,6 +342,26 @@ HWND FindControl(HWND root, int id) {
     return nullptr;
 }
 
+// A tool-bar button with this command id (no separator) below root.
+struct ToolButton {
+    HWND bar = nullptr;
+    int index = -1;
+};
+
+ToolButton FindToolButton(HWND root, int id) {
+    for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (ClassOf(c) == u"TOOLBARWINDOW32") {
+            const int index = int(SendMessage(c, TB_COMMANDTOINDEX, WPARAM(id), 0));
+            TBBUTTON b{};
+            if (index >= 0 && SendMessage(c, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&b)) &&
+                !(b.fsStyle & TBSTYLE_SEP))
+                return {c, index};
+        }
+        if (const ToolButton found = FindToolButton(c, id); found.bar) return found;
+    }
+    return {};
+}
+
 // Menu texts without their '&' marks and accelerator column.
 std::u16string Plain(std::u16string_view text) {
     std::u16string out;
@@ -652,6 +673,9 @@ private:
         HWND window = Target(step);
         if (!window) return Outcome::Failed;
         if (step.kind == Kind::Menu) return ChooseMenu(step, window);
+        if (step.kind == Kind::Press && !FindControl(window, step.id))
+            if (const ToolButton button = FindToolButton(window, step.id); button.bar)
+                return PressToolButton(step, window, button);
         HWND control = Control(step, window);
         if (!control) return Outcome::Failed;
         switch (step.kind) {
@@ -694,6 +718,27 @@ private:
         const LPARAM at = MAKELPARAM(unsigned(centre.x) & 0xFFFF, unsigned(centre.y) & 0xFFFF);
         if (!under || SendMessage(control, WM_NCHITTEST, 0, at) == HTTRANSPARENT)
             return Failed(step.line, "control " + std::to_string(step.id) + " takes no click at its centre");
+        InjectClick(centre.x, centre.y);
+        return Outcome::Acted;
+    }
+
+    // A tool-bar button: a click at its centre, as the user's, so that the
+    // bar checks it and tells its owner as it does for the mouse.
+    Outcome PressToolButton(const Step& step, HWND window, const ToolButton& button) {
+        const std::string what = "the tool-bar button " + std::to_string(step.id) + " of " + Named(window);
+        const LRESULT state = SendMessage(button.bar, TB_GETSTATE, WPARAM(step.id), 0);
+        if (!IsWindowVisible(button.bar) || (state & TBSTATE_HIDDEN))
+            return Failed(step.line, what + " is hidden");
+        if (!IsWindowEnabled(button.bar) || !(state & TBSTATE_ENABLED))
+            return Failed(step.line, what + " is disabled");
+        if (!IsWindowEnabled(TopLevelOf(button.bar)))
+            return Failed(step.line, what + " is in a disabled window (a modal window over it?)");
+        RECT r{};
+        SendMessage(button.bar, TB_GETITEMRECT, WPARAM(button.index), reinterpret_cast<LPARAM>(&r));
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(button.bar, &centre);
+        if (r.right <= r.left || r.bottom <= r.top || WindowFromPoint(centre) != button.bar)
+            return Failed(step.line, what + " takes no click at its centre (covered or outside the bar)");
         InjectClick(centre.x, centre.y);
         return Outcome::Acted;
     }

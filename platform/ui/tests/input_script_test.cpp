@@ -8,6 +8,7 @@
 #include <platform/clock_driver.h>
 #include <platform/input_script.h>
 #include <platform/testing.h>
+#include <platform/toolbar.h>
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,11 @@ enum : UINT {
     kClose = 2002, // greyed by the program whenever its popup opens
     kPrintToFile = 2003,
     kViewToFile = 2004,
+    kBar = 3000,
+    kToolPlain = 3001, // tool-bar buttons
+    kToolCheck = 3002,
+    kToolOff = 3003,
+    kToolHidden = 3004,
 };
 
 std::vector<std::string>& Log() {
@@ -137,6 +143,31 @@ public:
         m_tree.InsertItem(u"Child A", other);
         // Filled only when it opens, as a folder tree does.
         m_tree.InsertItem(u"...", m_tree.InsertItem(u"Lazy"));
+        // A tool bar below the other controls, as a window's command bar.
+        RECT at{5, 130, 200, 150};
+        ::MapDialogRect(m_hWnd, &at);
+        HWND bar = CreateWindowEx(0, TOOLBARCLASSNAME, nullptr,
+                                  WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                  at.left, at.top, at.right - at.left, at.bottom - at.top, m_hWnd,
+                                  reinterpret_cast<HMENU>(std::intptr_t(kBar)), nullptr, nullptr);
+        ::SendMessage(bar, TB_SETBUTTONSIZE, 0, MAKELONG(24, 22));
+        const struct {
+            UINT id;
+            BYTE style, state;
+        } buttons[] = {{kToolPlain, TBSTYLE_BUTTON, TBSTATE_ENABLED},
+                       {0, TBSTYLE_SEP, 0},
+                       {kToolCheck, TBSTYLE_CHECK, TBSTATE_ENABLED},
+                       {kToolOff, TBSTYLE_BUTTON, 0},
+                       {kToolHidden, TBSTYLE_BUTTON, TBSTATE_ENABLED | TBSTATE_HIDDEN}};
+        for (const auto& b : buttons) {
+            TBBUTTON tb{};
+            tb.idCommand = int(b.id);
+            tb.fsStyle = b.style;
+            tb.fsState = b.state;
+            tb.iBitmap = b.id ? -1 : 8;
+            tb.iString = -1;
+            ::SendMessage(bar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&tb));
+        }
         return TRUE;
     }
     ~CMainDlg() override {
@@ -198,6 +229,13 @@ private:
             return code == LBN_SELCHANGE;
         case kLabel:
             Log().push_back("label " + std::to_string(code));
+            return true;
+        case kToolPlain:
+        case kToolCheck:
+        case kToolOff:
+        case kToolHidden:
+            Log().push_back("tool " + std::to_string(id) + (code == BN_CLICKED ? " clicked" : " ?") +
+                            (SendDlgItemMessage(m_hWnd, kBar, TB_ISBUTTONCHECKED, id, 0) ? ", checked" : ""));
             return true;
         case kOpen:
         case kClose:
@@ -311,6 +349,17 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
     EXPECT_EQ(screen.Height(), 480);
 }
 
+TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
+    // The bar checks a check button and tells its owner, as for the mouse.
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\npress 3001\npress 3002\npress 3002\npress 3002\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"tool 3001 clicked", "tool 3002 clicked, checked",
+                                               "tool 3002 clicked", "tool 3002 clicked, checked",
+                                               "main ok, auto 0, three 0"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     struct Case {
         const char* steps; // from line 2; a check of 1003 follows them
@@ -323,6 +372,8 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"press 1007", 2, "control 1007 of \"Script Main\" is disabled", ""},
         {"press 1010", 2, "control 1010 takes no click at its centre", ""},
         {"press 1001\npress 1003", 3, "control 1003 of \"Script Main\" is in a disabled window", "second 2"},
+        {"press 3003", 2, "the tool-bar button 3003 of \"Script Main\" is disabled", ""},
+        {"press 3004", 2, "the tool-bar button 3004 of \"Script Main\" is hidden", ""},
         {"menu \"Закрыть\"", 2, "the menu item \"Закрыть\" of \"Script Main\" is greyed", ""},
         {"menu \"Печать\"", 2, "the menu of \"Script Main\" has no command \"Печать\"", ""},
         {"menu \"Вид\" \"Открыть\"", 2, "has no command \"Вид\" > \"Открыть\"", ""},
