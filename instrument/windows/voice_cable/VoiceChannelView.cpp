@@ -553,8 +553,15 @@ LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         break;
     case WM_GRAPH_NOTIFY:
         if (l >= 0 && l <= 9) {
+            // Held by the pause, a graph's own change (table, zoom, cursor)
+            // redraws the second shown from its kept levels and samples: the
+            // acquisition's area under the live record may hold another by now.
+            const bool kept = Live() && Frozen() && !m_Spectrum.empty();
             if (w == IDC_SPECTRUM) {
-                HandlingData();
+                if (kept)
+                    UpdateSpectr();
+                else
+                    HandlingData();
                 m_nActive = int(IDC_SPECTRUM);
             } else if (w == IDC_SIGNAL) {
                 const UINT pixels = m_pSignal->GetDiscret();
@@ -569,7 +576,12 @@ LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
                     m_ColMin.clear();
                     m_ColMax.clear();
                 }
-                HandlingData();
+                if (kept) {
+                    PrepareSignal();
+                    UpdateSignal();
+                } else {
+                    HandlingData();
+                }
                 m_nActive = int(IDC_SIGNAL);
             }
         }

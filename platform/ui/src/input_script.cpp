@@ -49,7 +49,7 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
+enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
 
 struct Step {
     Kind kind = Kind::Wait;
@@ -57,7 +57,7 @@ struct Step {
     int id = 0;                 // press, check, uncheck, choose, key
     UINT vk = 0;                // key
     std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
-    std::uint64_t waitMs = kDefaultWaitMs;
+    std::uint64_t waitMs = kDefaultWaitMs; // wait: at most; sleep: exactly
     int answer = 0;   // answer
     std::string file; // shot
 };
@@ -234,6 +234,15 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
             }
             s.waitMs = *ms;
         }
+    } else if (name == "sleep") {
+        // Lets the program run on (a live window fill) for that much of its clock.
+        s.kind = Kind::Sleep;
+        const auto ms = args == 1 ? Number(tokens[1], 24ull * 3600 * 1000) : std::nullopt;
+        if (!ms) {
+            error = "sleep MILLISECONDS (at most a day)";
+            return false;
+        }
+        s.waitMs = *ms;
     } else if (name == "press" || name == "check" || name == "uncheck") {
         s.kind = name == "press" ? Kind::Press : name == "check" ? Kind::Check : Kind::Uncheck;
         if (args != 1) {
@@ -291,7 +300,7 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
         }
         s.file = tokens[1].utf8;
     } else {
-        error = "unknown step \"" + name + "\" (wait, press, check, uncheck, menu, choose, key, answer, shot)";
+        error = "unknown step \"" + name + "\" (wait, sleep, press, check, uncheck, menu, choose, key, answer, shot)";
         return false;
     }
     step = std::move(s);
@@ -559,7 +568,7 @@ public:
             }
             const std::size_t index = m_next;
             const Step& step = m_steps[index];
-            if (step.kind == Kind::Wait) {
+            if (step.kind == Kind::Wait || step.kind == Kind::Sleep) {
                 if (!WaitFor(step)) break;
                 continue;
             }
@@ -607,7 +616,13 @@ private:
             m_waitStart = now - std::min(now, m_waited);
         }
         m_waited = now - m_waitStart;
-        if (HWND found = FindShownWindow(step.texts[0])) {
+        if (step.kind == Kind::Sleep && m_waited >= step.waitMs) {
+            m_waitLine = 0;
+            m_next = m_next + 1;
+            StopWaitTimer();
+            return true;
+        }
+        if (HWND found = step.kind == Kind::Wait ? FindShownWindow(step.texts[0]) : nullptr) {
             m_target = found;
             m_waitLine = 0;
             m_next = m_next + 1;

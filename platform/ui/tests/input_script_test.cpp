@@ -422,6 +422,9 @@ TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
         "wait \"a\\n\"",
         "wait \"a\"\"b\"",
         "wait \"\xC3\x28\"",
+        "sleep",
+        "sleep soon",
+        "sleep 100000000",
     };
     for (const char* line : bad) {
         std::vector<std::string> errors;
@@ -498,6 +501,15 @@ TEST_F(InputScriptFromEnvironment, TheScreenshotWaitsForTheScriptsEnd) {
     ASSERT_TRUE(q5::test::ReadPngFile(screenshot, fromScreenshot));
     ASSERT_EQ(fromScreenshot.Width(), 640);
     EXPECT_TRUE(fromScript == fromScreenshot);
+}
+
+TEST_F(InputScriptFromEnvironment, SleepLetsTheProgramRunOnForThatMuchOfItsClock) {
+    // The fast clock jumps over the sleep; the steps after it act.
+    const Child child = RunChild("wait \"Script Main\"\nsleep 25000\ncheck 1003\npress 1\n", "Q5_TEST_FAST_CLOCK=1");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("heard: main ok, auto 1, three 0\nmain dialog ended with 1\nafter 25000 ms of the clock\n"),
+              std::string::npos)
+        << child.output;
 }
 
 TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersClock) {
