@@ -639,3 +639,45 @@ TEST_F(VoiceWindows, ThePausedSecondStaysWhenTheTableIsSwitchedOnAndOff) {
     spectr.reset();
     g->m_pStopFrame = nullptr;
 }
+
+// "Повернуть экран": the oscillogram keeps its zoom step and the sample
+// under its cursor, whether the turn changes the samples a column holds
+// (the whole second in view) or not (zoomed in and moved on, where the
+// cursor's column comes to the middle).
+TEST_F(VoiceWindows, AfterTheTurnTheOscillogramKeepsItsSamples) {
+    Store({MultiTone(true)});
+    for (const int zoom : {0, 2}) {
+        q5::SetScreenSize(640, 480);
+        CSpectrView::ResetSharedState();
+        CSpectrView& w = OpenSpectr();
+        CHorzGraphVert& osc = *w.SignalGraph();
+        for (int i = 0; i < zoom; ++i) {
+            osc.SendMessage(WM_COMMAND, CHorzGraph::ID_ZOOM_IN);
+            Pump();
+        }
+        for (int i = 0; i < 300; ++i)
+            osc.Right1Step();
+        Pump();
+        const double g = osc.GetPointsG();
+        const int scale = osc.Scale();
+        const double sample = osc.CursorPoint(0, 0);
+        ASSERT_GT(osc.Cursor(0), 100) << zoom;
+        ASSERT_EQ(scale > 0, zoom > 0);
+
+        q5::SetScreenSize(480, 640);
+        w.SendMessage(WM_COMMAND, ID_ROTATE_SCREEN);
+        Pump();
+        const double turned = osc.GetPointsG();
+        if (zoom == 0) {
+            EXPECT_GT(turned, g) << "the narrower screen holds more samples a column";
+        }
+        EXPECT_EQ(osc.Scale(), scale) << zoom;
+        EXPECT_NEAR(osc.CursorPoint(0, 0), sample, turned) << "zoom " << zoom << ", from sample " << sample;
+        if (zoom > 0) {
+            EXPECT_NEAR(osc.Cursor(0), osc.GetPointsCount() / 2, 1) << "the cursor's column in the middle";
+        }
+        w.DestroyWindow();
+        spectr.reset();
+    }
+    q5::SetScreenSize(640, 480);
+}

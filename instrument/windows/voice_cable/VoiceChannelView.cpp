@@ -338,6 +338,7 @@ void CSpectrView::PrepareSignal() {
 }
 
 void CSpectrView::UpdateSignal() {
+    m_dSignalG = m_pSignal->GetPointsG();
     m_Shown[0] = m_Shown[1] = 0;
     m_nPoints = 0;
     if (Shared().mode != 0 && !m_bSamples && m_pSignal->m_hWnd) {
@@ -759,8 +760,9 @@ void CSpectrView::OnFileOrientation() {
 }
 
 void CSpectrView::OnSizeReaction() {
-    // The oscillogram keeps its first sample across the new width.
-    const double before = m_pSignal->GetPointsG();
+    // The oscillogram keeps its samples across the new width; the resize
+    // has already laid the graph out, so the drawn scale is the old one.
+    const double before = m_dSignalG > 0 ? m_dSignalG : m_pSignal->GetPointsG();
     SetAxisSignal();
     if (!SetFormPositions())
         return;
@@ -774,6 +776,7 @@ void CSpectrView::OnSizeReaction() {
     }
     const double after = m_pSignal->GetPointsG();
     m_pSignal->NewBegPointAndCursor(after > 0 && after != before ? before / after : 1.0);
+    m_dSignalG = after;
     m_pSignal->CheckCursors();
     m_pSignal->SetCursorS();
     m_pSignal->SliderHSets();
