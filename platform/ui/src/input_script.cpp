@@ -870,7 +870,31 @@ private:
                               "the tree " + std::to_string(step.id) + " refused to select " + wanted);
             return Outcome::Acted;
         }
-        return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo or tree");
+        if (cls == u"SYSTABCONTROL32") {
+            // A tab is clicked at its centre, as the user clicks it: the
+            // control and its owner change the page as they do for the mouse.
+            const int count = int(SendMessage(control, TCM_GETITEMCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char16_t buffer[256] = {};
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = buffer;
+                item.cchTextMax = 256;
+                if (!SendMessage(control, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item)) ||
+                    !step.texts[0].Matches(buffer))
+                    continue;
+                RECT r{};
+                SendMessage(control, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+                POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                ClientToScreen(control, &centre);
+                if (WindowFromPoint(centre) != control)
+                    return Failed(step.line, what + ": the tab " + step.texts[0].Quoted() + " is covered");
+                InjectClick(centre.x, centre.y);
+                return Outcome::Acted;
+            }
+            return Failed(step.line, what + " has no tab " + step.texts[0].Quoted());
+        }
+        return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo, tree or tab control");
     }
 
     struct Verification {

@@ -40,6 +40,7 @@ enum : UINT {
     kThree = 1008,
     kLabel = 1009, // takes clicks
     kText = 1010,  // lets clicks through
+    kTabs = 1011,
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
@@ -78,6 +79,7 @@ void RegisterProgram() {
         DialogItem{u"BUTTON", kDisabled, u"Off", 5, 110, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED},
         DialogItem{u"STATIC", kLabel, u"Метка", 70, 110, 60, 14, WS_VISIBLE | SS_NOTIFY},
         DialogItem{u"STATIC", kText, u"Текст", 135, 110, 60, 14, WS_VISIBLE},
+        DialogItem{u"SysTabControl32", kTabs, u"", 5, 155, 150, 20, WS_VISIBLE | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
     };
@@ -143,6 +145,12 @@ public:
         m_tree.InsertItem(u"Child A", other);
         // Filled only when it opens, as a folder tree does.
         m_tree.InsertItem(u"...", m_tree.InsertItem(u"Lazy"));
+        for (const char16_t* s : {u"Экран", u"A", u"B"}) {
+            TCITEMW tab{};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = const_cast<LPWSTR>(s);
+            SendDlgItemMessage(m_hWnd, kTabs, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&tab));
+        }
         // A tool bar below the other controls, as a window's command bar.
         RECT at{5, 130, 200, 150};
         ::MapDialogRect(m_hWnd, &at);
@@ -194,6 +202,8 @@ protected:
                     m_tree.InsertItem(u"Filled", n->itemNew.hItem);
                 }
             }
+            if (n->hdr.code == TCN_SELCHANGE && n->hdr.idFrom == kTabs)
+                Log().push_back("tab " + std::to_string(SendDlgItemMessage(m_hWnd, kTabs, TCM_GETCURSEL, 0, 0)));
             if (n->hdr.code == TVN_SELCHANGED)
                 Log().push_back("tree " + Utf8(m_tree.GetItemText(n->itemNew.hItem)) + " under " +
                                 Utf8(m_tree.GetItemText(m_tree.GetParentItem(n->itemNew.hItem))));
@@ -299,6 +309,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
                                                        "choose 1006 \"Leaf\"\n"
                                                        "choose 1006 \"Other\" \"Child A\"\n"
                                                        "choose 1006 \"Lazy\" \"Filled\"\n"
+                                                       "choose 1011 \"B\"\n"
                                                        "check 1003\n"
                                                        "check 1003\n"
                                                        "uncheck 1008\n"
@@ -327,6 +338,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
         "tree Leaf under Child B",
         "tree Child A under Other",
         "tree Filled under Lazy",
+        "tab 2",
         "label 0",
         "menu 2001",
         "menu 2003",
@@ -381,7 +393,8 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"choose 1004 \"пять\"", 2, "control 1004 has no item \"пять\"", ""},
         {"choose 1006 \"Root\" \"Leaf\"", 2, "control 1006 has no item \"Root\" > \"Leaf\"", ""},
         {"choose 1005 \"a\" \"b\"", 2, "a path of texts is for tree items; control 1005 is a LISTBOX", ""},
-        {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo or tree", ""},
+        {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo, tree or tab control", ""},
+        {"choose 1011 \"C\"", 2, "control 1011 has no tab \"C\"", ""},
         {"check 1005", 2, "control 1005 is no check box or radio button", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
         {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
