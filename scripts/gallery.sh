@@ -150,8 +150,10 @@ for orient in landscape portrait; do
     done
   done
   for w in voice afc; do
-    # The response shows once the multi-tone signal goes out, after the P.862 tests.
-    after=20000
+    # The spectrum of the sine the first seconds carry (the P.862 tests after
+    # them show no spectrum); the response once the multi-tone signal goes
+    # out, after the P.862 tests.
+    after=4000
     [ "$w" = afc ] && after=45000
     Q5_SCREENSHOT_AFTER=$after shot "Voice channel" "live-voice-$w-$orient.png" --voice --open "$w" "${turn[@]}"
     shot "Voice channel" "stored-voice-$w-$orient.png" --seconds 600 --session "${sessions[voice]}" --open "$w" \

@@ -197,8 +197,6 @@ live RegMetErr "" -- --seconds 120
 live WinCommands "press 32771" -- --seconds 120 --open jitter
 Q5_SCREENSHOT_AFTER=200000 shot RegMetMTJ "" -- --mtj A --open mtj
 stored RegMetJTF "" -- --idle --open jtf
-# The stand-in runs no JTF registration: the part about the JTF set-up shows
-# this picture of the same dialog in MTJ.
 stored TuningMTJ "" -- --idle --mtj A --open jt-setup
 # The cable set-up before a recording, where its controls can be changed, with
 # its norms shown where the regime has them.
@@ -220,9 +218,11 @@ stored DurI1 "" -- --idle --open line
 stored DurI1_CAS "press 1197" -- --idle --structure PCM30C --open line
 stored DurI1_Sa "press 1194" -- --idle --open line
 stored WinConfig "" -- --idle --open profiles
-# Its first tab; the part about the tabs A, B and "Общие" shows the same
-# picture (an input script cannot choose a tab).
 stored TuningScreen "" -- --idle --open setup
+# The tab "A" of the set-up that a stored window's "Настройка" button opens:
+# the line settings in force at the second shown.
+stored TuningAB $'press 32786\nwait "Настройка"\nchoose 1164 "A"' -- \
+  --session "${sessions[e1]}" --open tables
 live WinDefErr "" -- --seconds 120 --open insertion
 stored WinPRBS "" -- --idle --open pattern
 live WinCAS "" -- --seconds 120 --structure PCM30C --open cas
@@ -239,7 +239,9 @@ stored WinArj "" -- --idle --open archive
 
 # The voice-channel and cable windows.
 stored WinVF_Spectr "" -- --session "${sessions[voice]}" --open voice
-stored WinVF_AFC "" -- --session "${sessions[voice]}" --open afc
+# The response of the multi-tone signal, which the stand-in sends after its
+# P.862 tests (its stored snapshots carry the sine only).
+Q5_SCREENSHOT_AFTER=45000 shot WinVF_AFC "" -- --voice --open afc
 stored WinA_AFC "" -- --session "${sessions[a_f]}" --open cable-afc
 # The mask editor with a new lower and upper mask, so that it shows points.
 stored MaskEdit $'press 1660\nwait "Редактирование масок АЧХ"\npress 1609\npress 1610' -- \
@@ -252,7 +254,8 @@ stored WinA_Spectr "" -- --session "${sessions[a_d]}" --open cable-spectrum
 # The commander's windows (scripts/vn4-shots.sh), each cut out of its screen.
 if bash scripts/vn4-shots.sh "$work/vn4" >/dev/null 2>"$work/err.txt"; then
   # These fill the screen: the part of it that holds their controls.
-  keep WinVF "$work/vn4/voice.png" 0 0 760 540
+  keep WinVF "$work/vn4/voice-sine.png" 0 0 760 540
+  keep WinP862 "$work/vn4/voice.png" 0 0 760 540
   keep WinP862T "$work/vn4/p862_table.png" 0 0 640 320
   keep WinP862D "$work/vn4/p862_diagram.png"
   keep TuningHeadLines "$work/vn4/head.png" auto

@@ -7,6 +7,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "ColorText.h"
 #include "DataD.h"
 #include "GaugeFile.h"
 #include "HostResources.h"
@@ -15,6 +16,7 @@
 #include "QentisFixture.h"
 #include "PaintKinds.h"
 #include "SpectrC.h"
+#include "StopFrame.h"
 #include "TableWindow.h"
 #include "VoiceStore.h"
 
@@ -582,4 +584,100 @@ TEST_F(VoiceWindows, RecordTimeOfAMissingRecordIsTheZeroTime) {
     const SYSTEMTIME zero{};
     CL::PMDateTimeFormat(&zero, want, 2);
     EXPECT_EQ(past, want);
+}
+
+// Held by the pause, the second shown stays while the user switches the
+// spectrum's table on and off: the acquisition's area under the live record
+// is not read again (here it is cleared meanwhile, as a P.862 test clears it).
+TEST_F(VoiceWindows, ThePausedSecondStaysWhenTheTableIsSwitchedOnAndOff) {
+    store = std::make_unique<CSpectrSgn>();
+    g->m_Mode = 1;
+    store->m_pMode = &g->m_Mode;
+    tagSpectrSgnStruct live{};
+    CSpectrC gen;
+    gen.Gen_Signal(kSignalSine, -10.0, 1000, 0, live.sSignal, 8000);
+    store->SetFramePtr(reinterpret_cast<BYTE*>(&live), 0);
+    store->InitCalc(4096, -99999, -99999);
+    g->m_pSpectrSgn = store.get();
+    CStopFrame frame;
+    frame.Load();
+    tagSTOPFRAME_HeaderS header{};
+    header.iSec = 7;
+    frame.StartStopFrame(&header);
+    frame.StopWrite(true);
+    g->m_pStopFrame = &frame;
+    g->m_SelRecord = 0;
+    tagInitSoundStruct& snd = source.m_TwoCanalData.snd;
+    snd.sRcCanal = 1;
+    snd.sRcTS = 1;
+    snd.cSignal = 3;
+    snd.usFreq1 = 1000;
+    snd.cLevel = 13;
+
+    CSpectrView& w = OpenSpectr();
+    ASSERT_EQ(w.ResultKind(), 3) << "the paused sine";
+    ASSERT_TRUE(w.SignalShown());
+    const std::vector<UINT> bars = w.Bars();
+    const int rows = w.Rows()->GetCount();
+    CString before;
+    w.SpectrumGraph()->m_pValueText->GetText(before);
+    ASSERT_EQ(Utf8(before).rfind("Sin:", 0), 0u) << Utf8(before);
+
+    std::fill(std::begin(live.sSignal), std::end(live.sSignal), short(0));
+    for (int i = 0; i < 2; ++i) {
+        w.SpectrumGraph()->SendMessage(WM_COMMAND, CHorzGraph::ID_TABLE_BTN);
+        Pump();
+    }
+    EXPECT_EQ(w.ResultKind(), 3);
+    CString after;
+    w.SpectrumGraph()->m_pValueText->GetText(after);
+    EXPECT_EQ(Utf8(after), Utf8(before));
+    EXPECT_EQ(w.Bars(), bars);
+    EXPECT_EQ(w.Rows()->GetCount(), rows);
+    EXPECT_TRUE(w.SignalShown()) << "the oscillogram stays too";
+    w.DestroyWindow();
+    spectr.reset();
+    g->m_pStopFrame = nullptr;
+}
+
+// "Повернуть экран": the oscillogram keeps its zoom step and the sample
+// under its cursor, whether the turn changes the samples a column holds
+// (the whole second in view) or not (zoomed in and moved on, where the
+// cursor's column comes to the middle).
+TEST_F(VoiceWindows, AfterTheTurnTheOscillogramKeepsItsSamples) {
+    Store({MultiTone(true)});
+    for (const int zoom : {0, 2}) {
+        q5::SetScreenSize(640, 480);
+        CSpectrView::ResetSharedState();
+        CSpectrView& w = OpenSpectr();
+        CHorzGraphVert& osc = *w.SignalGraph();
+        for (int i = 0; i < zoom; ++i) {
+            osc.SendMessage(WM_COMMAND, CHorzGraph::ID_ZOOM_IN);
+            Pump();
+        }
+        for (int i = 0; i < 300; ++i)
+            osc.Right1Step();
+        Pump();
+        const double g = osc.GetPointsG();
+        const int scale = osc.Scale();
+        const double sample = osc.CursorPoint(0, 0);
+        ASSERT_GT(osc.Cursor(0), 100) << zoom;
+        ASSERT_EQ(scale > 0, zoom > 0);
+
+        q5::SetScreenSize(480, 640);
+        w.SendMessage(WM_COMMAND, ID_ROTATE_SCREEN);
+        Pump();
+        const double turned = osc.GetPointsG();
+        if (zoom == 0) {
+            EXPECT_GT(turned, g) << "the narrower screen holds more samples a column";
+        }
+        EXPECT_EQ(osc.Scale(), scale) << zoom;
+        EXPECT_NEAR(osc.CursorPoint(0, 0), sample, turned) << "zoom " << zoom << ", from sample " << sample;
+        if (zoom > 0) {
+            EXPECT_NEAR(osc.Cursor(0), osc.GetPointsCount() / 2, 1) << "the cursor's column in the middle";
+        }
+        w.DestroyWindow();
+        spectr.reset();
+    }
+    q5::SetScreenSize(640, 480);
 }

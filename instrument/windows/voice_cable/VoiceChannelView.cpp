@@ -338,6 +338,7 @@ void CSpectrView::PrepareSignal() {
 }
 
 void CSpectrView::UpdateSignal() {
+    m_dSignalG = m_pSignal->GetPointsG();
     m_Shown[0] = m_Shown[1] = 0;
     m_nPoints = 0;
     if (Shared().mode != 0 && !m_bSamples && m_pSignal->m_hWnd) {
@@ -553,8 +554,15 @@ LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         break;
     case WM_GRAPH_NOTIFY:
         if (l >= 0 && l <= 9) {
+            // Held by the pause, a graph's own change (table, zoom, cursor)
+            // redraws the second shown from its kept levels and samples: the
+            // acquisition's area under the live record may hold another by now.
+            const bool kept = Live() && Frozen() && !m_Spectrum.empty();
             if (w == IDC_SPECTRUM) {
-                HandlingData();
+                if (kept)
+                    UpdateSpectr();
+                else
+                    HandlingData();
                 m_nActive = int(IDC_SPECTRUM);
             } else if (w == IDC_SIGNAL) {
                 const UINT pixels = m_pSignal->GetDiscret();
@@ -569,7 +577,12 @@ LRESULT CSpectrView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
                     m_ColMin.clear();
                     m_ColMax.clear();
                 }
-                HandlingData();
+                if (kept) {
+                    PrepareSignal();
+                    UpdateSignal();
+                } else {
+                    HandlingData();
+                }
                 m_nActive = int(IDC_SIGNAL);
             }
         }
@@ -747,8 +760,9 @@ void CSpectrView::OnFileOrientation() {
 }
 
 void CSpectrView::OnSizeReaction() {
-    // The oscillogram keeps its first sample across the new width.
-    const double before = m_pSignal->GetPointsG();
+    // The oscillogram keeps its samples across the new width; the resize
+    // has already laid the graph out, so the drawn scale is the old one.
+    const double before = m_dSignalG > 0 ? m_dSignalG : m_pSignal->GetPointsG();
     SetAxisSignal();
     if (!SetFormPositions())
         return;
@@ -762,6 +776,7 @@ void CSpectrView::OnSizeReaction() {
     }
     const double after = m_pSignal->GetPointsG();
     m_pSignal->NewBegPointAndCursor(after > 0 && after != before ? before / after : 1.0);
+    m_dSignalG = after;
     m_pSignal->CheckCursors();
     m_pSignal->SetCursorS();
     m_pSignal->SliderHSets();

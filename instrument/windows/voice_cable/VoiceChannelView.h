@@ -114,4 +114,7 @@ private:
     BYTE m_Shown[2] = {};
     CString m_CursorText;
     int m_TableLines[2] = {6, 19};
+    // Points per column of the oscillogram as last drawn: a resize lays the
+    // graph out anew before the first column is re-placed.
+    double m_dSignalG = 0;
 };

@@ -17,6 +17,7 @@
 #include <platform/msgbox.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
+#include <platform/toolbar.h>
 #include <platform/treectrl.h>
 #include <platform/ui.h>
 
@@ -48,7 +49,7 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
+enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
 
 struct Step {
     Kind kind = Kind::Wait;
@@ -56,7 +57,7 @@ struct Step {
     int id = 0;                 // press, check, uncheck, choose, key
     UINT vk = 0;                // key
     std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
-    std::uint64_t waitMs = kDefaultWaitMs;
+    std::uint64_t waitMs = kDefaultWaitMs; // wait: at most; sleep: exactly
     int answer = 0;   // answer
     std::string file; // shot
 };
@@ -233,6 +234,15 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
             }
             s.waitMs = *ms;
         }
+    } else if (name == "sleep") {
+        // Lets the program run on (a live window fill) for that much of its clock.
+        s.kind = Kind::Sleep;
+        const auto ms = args == 1 ? Number(tokens[1], 24ull * 3600 * 1000) : std::nullopt;
+        if (!ms) {
+            error = "sleep MILLISECONDS (at most a day)";
+            return false;
+        }
+        s.waitMs = *ms;
     } else if (name == "press" || name == "check" || name == "uncheck") {
         s.kind = name == "press" ? Kind::Press : name == "check" ? Kind::Check : Kind::Uncheck;
         if (args != 1) {
@@ -290,7 +300,7 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
         }
         s.file = tokens[1].utf8;
     } else {
-        error = "unknown step \"" + name + "\" (wait, press, check, uncheck, menu, choose, key, answer, shot)";
+        error = "unknown step \"" + name + "\" (wait, sleep, press, check, uncheck, menu, choose, key, answer, shot)";
         return false;
     }
     step = std::move(s);
@@ -339,6 +349,26 @@ HWND FindControl(HWND root, int id) {
     for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (HWND found = FindControl(c, id)) return found;
     return nullptr;
+}
+
+// A tool-bar button with this command id (no separator) below root.
+struct ToolButton {
+    HWND bar = nullptr;
+    int index = -1;
+};
+
+ToolButton FindToolButton(HWND root, int id) {
+    for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (ClassOf(c) == u"TOOLBARWINDOW32") {
+            const int index = int(SendMessage(c, TB_COMMANDTOINDEX, WPARAM(id), 0));
+            TBBUTTON b{};
+            if (index >= 0 && SendMessage(c, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&b)) &&
+                !(b.fsStyle & TBSTYLE_SEP))
+                return {c, index};
+        }
+        if (const ToolButton found = FindToolButton(c, id); found.bar) return found;
+    }
+    return {};
 }
 
 // Menu texts without their '&' marks and accelerator column.
@@ -538,7 +568,7 @@ public:
             }
             const std::size_t index = m_next;
             const Step& step = m_steps[index];
-            if (step.kind == Kind::Wait) {
+            if (step.kind == Kind::Wait || step.kind == Kind::Sleep) {
                 if (!WaitFor(step)) break;
                 continue;
             }
@@ -586,7 +616,13 @@ private:
             m_waitStart = now - std::min(now, m_waited);
         }
         m_waited = now - m_waitStart;
-        if (HWND found = FindShownWindow(step.texts[0])) {
+        if (step.kind == Kind::Sleep && m_waited >= step.waitMs) {
+            m_waitLine = 0;
+            m_next = m_next + 1;
+            StopWaitTimer();
+            return true;
+        }
+        if (HWND found = step.kind == Kind::Wait ? FindShownWindow(step.texts[0]) : nullptr) {
             m_target = found;
             m_waitLine = 0;
             m_next = m_next + 1;
@@ -652,6 +688,9 @@ private:
         HWND window = Target(step);
         if (!window) return Outcome::Failed;
         if (step.kind == Kind::Menu) return ChooseMenu(step, window);
+        if (step.kind == Kind::Press && !FindControl(window, step.id))
+            if (const ToolButton button = FindToolButton(window, step.id); button.bar)
+                return PressToolButton(step, window, button);
         HWND control = Control(step, window);
         if (!control) return Outcome::Failed;
         switch (step.kind) {
@@ -694,6 +733,27 @@ private:
         const LPARAM at = MAKELPARAM(unsigned(centre.x) & 0xFFFF, unsigned(centre.y) & 0xFFFF);
         if (!under || SendMessage(control, WM_NCHITTEST, 0, at) == HTTRANSPARENT)
             return Failed(step.line, "control " + std::to_string(step.id) + " takes no click at its centre");
+        InjectClick(centre.x, centre.y);
+        return Outcome::Acted;
+    }
+
+    // A tool-bar button: a click at its centre, as the user's, so that the
+    // bar checks it and tells its owner as it does for the mouse.
+    Outcome PressToolButton(const Step& step, HWND window, const ToolButton& button) {
+        const std::string what = "the tool-bar button " + std::to_string(step.id) + " of " + Named(window);
+        const LRESULT state = SendMessage(button.bar, TB_GETSTATE, WPARAM(step.id), 0);
+        if (!IsWindowVisible(button.bar) || (state & TBSTATE_HIDDEN))
+            return Failed(step.line, what + " is hidden");
+        if (!IsWindowEnabled(button.bar) || !(state & TBSTATE_ENABLED))
+            return Failed(step.line, what + " is disabled");
+        if (!IsWindowEnabled(TopLevelOf(button.bar)))
+            return Failed(step.line, what + " is in a disabled window (a modal window over it?)");
+        RECT r{};
+        SendMessage(button.bar, TB_GETITEMRECT, WPARAM(button.index), reinterpret_cast<LPARAM>(&r));
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(button.bar, &centre);
+        if (r.right <= r.left || r.bottom <= r.top || WindowFromPoint(centre) != button.bar)
+            return Failed(step.line, what + " takes no click at its centre (covered or outside the bar)");
         InjectClick(centre.x, centre.y);
         return Outcome::Acted;
     }
@@ -810,7 +870,31 @@ private:
                               "the tree " + std::to_string(step.id) + " refused to select " + wanted);
             return Outcome::Acted;
         }
-        return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo or tree");
+        if (cls == u"SYSTABCONTROL32") {
+            // A tab is clicked at its centre, as the user clicks it: the
+            // control and its owner change the page as they do for the mouse.
+            const int count = int(SendMessage(control, TCM_GETITEMCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char16_t buffer[256] = {};
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = buffer;
+                item.cchTextMax = 256;
+                if (!SendMessage(control, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item)) ||
+                    !step.texts[0].Matches(buffer))
+                    continue;
+                RECT r{};
+                SendMessage(control, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+                POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                ClientToScreen(control, &centre);
+                if (WindowFromPoint(centre) != control)
+                    return Failed(step.line, what + ": the tab " + step.texts[0].Quoted() + " is covered");
+                InjectClick(centre.x, centre.y);
+                return Outcome::Acted;
+            }
+            return Failed(step.line, what + " has no tab " + step.texts[0].Quoted());
+        }
+        return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo, tree or tab control");
     }
 
     struct Verification {

@@ -8,6 +8,7 @@
 #include <platform/clock_driver.h>
 #include <platform/input_script.h>
 #include <platform/testing.h>
+#include <platform/toolbar.h>
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -39,11 +40,17 @@ enum : UINT {
     kThree = 1008,
     kLabel = 1009, // takes clicks
     kText = 1010,  // lets clicks through
+    kTabs = 1011,
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
     kPrintToFile = 2003,
     kViewToFile = 2004,
+    kBar = 3000,
+    kToolPlain = 3001, // tool-bar buttons
+    kToolCheck = 3002,
+    kToolOff = 3003,
+    kToolHidden = 3004,
 };
 
 std::vector<std::string>& Log() {
@@ -72,6 +79,7 @@ void RegisterProgram() {
         DialogItem{u"BUTTON", kDisabled, u"Off", 5, 110, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED},
         DialogItem{u"STATIC", kLabel, u"Метка", 70, 110, 60, 14, WS_VISIBLE | SS_NOTIFY},
         DialogItem{u"STATIC", kText, u"Текст", 135, 110, 60, 14, WS_VISIBLE},
+        DialogItem{u"SysTabControl32", kTabs, u"", 5, 155, 150, 20, WS_VISIBLE | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
     };
@@ -137,6 +145,37 @@ public:
         m_tree.InsertItem(u"Child A", other);
         // Filled only when it opens, as a folder tree does.
         m_tree.InsertItem(u"...", m_tree.InsertItem(u"Lazy"));
+        for (const char16_t* s : {u"Экран", u"A", u"B"}) {
+            TCITEMW tab{};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = const_cast<LPWSTR>(s);
+            SendDlgItemMessage(m_hWnd, kTabs, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&tab));
+        }
+        // A tool bar below the other controls, as a window's command bar.
+        RECT at{5, 130, 200, 150};
+        ::MapDialogRect(m_hWnd, &at);
+        HWND bar = CreateWindowEx(0, TOOLBARCLASSNAME, nullptr,
+                                  WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                  at.left, at.top, at.right - at.left, at.bottom - at.top, m_hWnd,
+                                  reinterpret_cast<HMENU>(std::intptr_t(kBar)), nullptr, nullptr);
+        ::SendMessage(bar, TB_SETBUTTONSIZE, 0, MAKELONG(24, 22));
+        const struct {
+            UINT id;
+            BYTE style, state;
+        } buttons[] = {{kToolPlain, TBSTYLE_BUTTON, TBSTATE_ENABLED},
+                       {0, TBSTYLE_SEP, 0},
+                       {kToolCheck, TBSTYLE_CHECK, TBSTATE_ENABLED},
+                       {kToolOff, TBSTYLE_BUTTON, 0},
+                       {kToolHidden, TBSTYLE_BUTTON, TBSTATE_ENABLED | TBSTATE_HIDDEN}};
+        for (const auto& b : buttons) {
+            TBBUTTON tb{};
+            tb.idCommand = int(b.id);
+            tb.fsStyle = b.style;
+            tb.fsState = b.state;
+            tb.iBitmap = b.id ? -1 : 8;
+            tb.iString = -1;
+            ::SendMessage(bar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&tb));
+        }
         return TRUE;
     }
     ~CMainDlg() override {
@@ -163,6 +202,8 @@ protected:
                     m_tree.InsertItem(u"Filled", n->itemNew.hItem);
                 }
             }
+            if (n->hdr.code == TCN_SELCHANGE && n->hdr.idFrom == kTabs)
+                Log().push_back("tab " + std::to_string(SendDlgItemMessage(m_hWnd, kTabs, TCM_GETCURSEL, 0, 0)));
             if (n->hdr.code == TVN_SELCHANGED)
                 Log().push_back("tree " + Utf8(m_tree.GetItemText(n->itemNew.hItem)) + " under " +
                                 Utf8(m_tree.GetItemText(m_tree.GetParentItem(n->itemNew.hItem))));
@@ -198,6 +239,13 @@ private:
             return code == LBN_SELCHANGE;
         case kLabel:
             Log().push_back("label " + std::to_string(code));
+            return true;
+        case kToolPlain:
+        case kToolCheck:
+        case kToolOff:
+        case kToolHidden:
+            Log().push_back("tool " + std::to_string(id) + (code == BN_CLICKED ? " clicked" : " ?") +
+                            (SendDlgItemMessage(m_hWnd, kBar, TB_ISBUTTONCHECKED, id, 0) ? ", checked" : ""));
             return true;
         case kOpen:
         case kClose:
@@ -261,6 +309,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
                                                        "choose 1006 \"Leaf\"\n"
                                                        "choose 1006 \"Other\" \"Child A\"\n"
                                                        "choose 1006 \"Lazy\" \"Filled\"\n"
+                                                       "choose 1011 \"B\"\n"
                                                        "check 1003\n"
                                                        "check 1003\n"
                                                        "uncheck 1008\n"
@@ -289,6 +338,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
         "tree Leaf under Child B",
         "tree Child A under Other",
         "tree Filled under Lazy",
+        "tab 2",
         "label 0",
         "menu 2001",
         "menu 2003",
@@ -311,6 +361,17 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
     EXPECT_EQ(screen.Height(), 480);
 }
 
+TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
+    // The bar checks a check button and tells its owner, as for the mouse.
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\npress 3001\npress 3002\npress 3002\npress 3002\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"tool 3001 clicked", "tool 3002 clicked, checked",
+                                               "tool 3002 clicked", "tool 3002 clicked, checked",
+                                               "main ok, auto 0, three 0"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     struct Case {
         const char* steps; // from line 2; a check of 1003 follows them
@@ -323,6 +384,8 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"press 1007", 2, "control 1007 of \"Script Main\" is disabled", ""},
         {"press 1010", 2, "control 1010 takes no click at its centre", ""},
         {"press 1001\npress 1003", 3, "control 1003 of \"Script Main\" is in a disabled window", "second 2"},
+        {"press 3003", 2, "the tool-bar button 3003 of \"Script Main\" is disabled", ""},
+        {"press 3004", 2, "the tool-bar button 3004 of \"Script Main\" is hidden", ""},
         {"menu \"Закрыть\"", 2, "the menu item \"Закрыть\" of \"Script Main\" is greyed", ""},
         {"menu \"Печать\"", 2, "the menu of \"Script Main\" has no command \"Печать\"", ""},
         {"menu \"Вид\" \"Открыть\"", 2, "has no command \"Вид\" > \"Открыть\"", ""},
@@ -330,7 +393,8 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"choose 1004 \"пять\"", 2, "control 1004 has no item \"пять\"", ""},
         {"choose 1006 \"Root\" \"Leaf\"", 2, "control 1006 has no item \"Root\" > \"Leaf\"", ""},
         {"choose 1005 \"a\" \"b\"", 2, "a path of texts is for tree items; control 1005 is a LISTBOX", ""},
-        {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo or tree", ""},
+        {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo, tree or tab control", ""},
+        {"choose 1011 \"C\"", 2, "control 1011 has no tab \"C\"", ""},
         {"check 1005", 2, "control 1005 is no check box or radio button", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
         {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
@@ -371,6 +435,9 @@ TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
         "wait \"a\\n\"",
         "wait \"a\"\"b\"",
         "wait \"\xC3\x28\"",
+        "sleep",
+        "sleep soon",
+        "sleep 100000000",
     };
     for (const char* line : bad) {
         std::vector<std::string> errors;
@@ -447,6 +514,15 @@ TEST_F(InputScriptFromEnvironment, TheScreenshotWaitsForTheScriptsEnd) {
     ASSERT_TRUE(q5::test::ReadPngFile(screenshot, fromScreenshot));
     ASSERT_EQ(fromScreenshot.Width(), 640);
     EXPECT_TRUE(fromScript == fromScreenshot);
+}
+
+TEST_F(InputScriptFromEnvironment, SleepLetsTheProgramRunOnForThatMuchOfItsClock) {
+    // The fast clock jumps over the sleep; the steps after it act.
+    const Child child = RunChild("wait \"Script Main\"\nsleep 25000\ncheck 1003\npress 1\n", "Q5_TEST_FAST_CLOCK=1");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("heard: main ok, auto 1, three 0\nmain dialog ended with 1\nafter 25000 ms of the clock\n"),
+              std::string::npos)
+        << child.output;
 }
 
 TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersClock) {
