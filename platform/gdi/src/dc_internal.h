@@ -122,19 +122,9 @@ public:
     void Fill(int x0, int y0, int x1, int y1, const Paint& paint);
     void Pixel(int x, int y, const Paint& paint) { Span(y, x, x + 1, paint); }
 
-    // Grows the drawn box (if kept) by [x0, x1) x [y0, y1), raster coordinates.
-    void MarkDrawn(int x0, int y0, int x1, int y1) {
-        if (!drawn) return;
-        RECT& d = *drawn;
-        if (d.left >= d.right || d.top >= d.bottom) {
-            d = RECT{x0, y0, x1, y1};
-            return;
-        }
-        if (x0 < d.left) d.left = x0;
-        if (y0 < d.top) d.top = y0;
-        if (x1 > d.right) d.right = x1;
-        if (y1 > d.bottom) d.bottom = y1;
-    }
+    // Grows the drawn box by [x0, x1) x [y0, y1), raster coordinates (only
+    // called when the box is kept; out of line, off the drawing paths).
+    void MarkDrawn(int x0, int y0, int x1, int y1);
 
     Paint PenPaint() const;
     Paint BrushPaint(const GdiObject* brush) const;
