@@ -101,6 +101,11 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
         flipY = !flipY;
     }
     if (ws == 0 || hsrc == 0) return TRUE;
+    if (dst->drawn) {
+        const int x0 = std::max(DX, 0), y0 = std::max(DY, 0);
+        const int x1 = std::min(DX + w, dst->raster->Width()), y1 = std::min(DY + h, dst->raster->Height());
+        if (x0 < x1 && y0 < y1) dst->MarkDrawn(x0, y0, x1, y1);
+    }
 
     std::shared_ptr<Raster> source = src ? src->raster : nullptr;
     const bool sameRaster = source && source == dst->raster;

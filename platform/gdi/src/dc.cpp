@@ -150,7 +150,11 @@ void DeviceContext::Span(int y, int x0, int x1, const Paint& paint) {
     for (const RECT& c : clip.rects) {
         if (y < c.top || y >= c.bottom) continue;
         const int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
-        if (a < b) PaintRun(raster->Row(y), y, a, b, paint);
+        if (a < b) {
+            if (drawn) [[unlikely]]
+                MarkDrawn(a, y, b, y + 1);
+            PaintRun(raster->Row(y), y, a, b, paint);
+        }
     }
 }
 
@@ -160,9 +164,23 @@ void DeviceContext::Fill(int x0, int y0, int x1, int y1, const Paint& paint) {
     for (const RECT& c : clip.rects) {
         const int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
         const int t = std::max(y0, int(c.top)), e = std::min(y1, int(c.bottom));
-        if (a >= b) continue;
+        if (a >= b || t >= e) continue;
+        if (drawn) [[unlikely]]
+            MarkDrawn(a, t, b, e);
         for (int y = t; y < e; ++y) PaintRun(raster->Row(y), y, a, b, paint);
     }
+}
+
+void DeviceContext::MarkDrawn(int x0, int y0, int x1, int y1) {
+    RECT& d = *drawn;
+    if (d.left >= d.right || d.top >= d.bottom) {
+        d = RECT{x0, y0, x1, y1};
+        return;
+    }
+    d.left = std::min(int(d.left), x0);
+    d.top = std::min(int(d.top), y0);
+    d.right = std::max(int(d.right), x1);
+    d.bottom = std::max(int(d.bottom), y1);
 }
 
 // Paints [a, b) of a row already clipped.

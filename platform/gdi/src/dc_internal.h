@@ -99,6 +99,9 @@ public:
     DcState state;
     std::vector<DcState> saved;
     std::vector<TextRun>* textRuns = nullptr;  // printer: text is recorded here
+    // Printer: grown to hold every raster pixel painted since the page began,
+    // so that clearing and reading the page touch only that box.
+    RECT* drawn = nullptr;
     std::unique_ptr<DcExtension> extension;
     std::unique_ptr<Recorder> recorder;  // a recording context's log
 
@@ -118,6 +121,10 @@ public:
     // The same for the box [x0, x1) x [y0, y1), one pass over the clip.
     void Fill(int x0, int y0, int x1, int y1, const Paint& paint);
     void Pixel(int x, int y, const Paint& paint) { Span(y, x, x + 1, paint); }
+
+    // Grows the drawn box by [x0, x1) x [y0, y1), raster coordinates (only
+    // called when the box is kept; out of line, off the drawing paths).
+    void MarkDrawn(int x0, int y0, int x1, int y1);
 
     Paint PenPaint() const;
     Paint BrushPaint(const GdiObject* brush) const;

@@ -2,7 +2,9 @@
 // the box of the raster that holds ink goes onto the PDF page (one 1-bit
 // mask per ink for a page of a few inks, else one image) and the recorded
 // text runs are written over it as real text, so the PDF is searchable and
-// its text sharp.
+// its text sharp. The context keeps the box drawn on since the page began
+// (and the runs of ink the last page left), so that reading and whitening a
+// page touch only those, not the whole 300-dpi raster.
 #include <platform/print.h>
 
 #include "dc_internal.h"
@@ -41,6 +43,21 @@ std::atomic<int> g_nextJob{1};
 std::mutex g_chooserLock;
 PdfFileChooser g_chooser;
 
+// A run of one ink in a raster row: [x0, x1) of row y.
+struct InkRun {
+    int y, x0, x1;
+    std::size_t ink;
+};
+
+// Whitens a page: the box drawn on and the runs of ink the last page left.
+void WhitenDrawn(Raster& page, RECT& drawn, std::vector<InkRun>& inked) {
+    for (const InkRun& r : inked) std::fill(page.Row(r.y) + r.x0, page.Row(r.y) + r.x1, 0xFFFFFFu);
+    inked.clear();
+    for (int y = drawn.top; y < drawn.bottom; ++y)
+        std::fill(page.Row(y) + drawn.left, page.Row(y) + drawn.right, 0xFFFFFFu);
+    drawn = RECT{0, 0, 0, 0};
+}
+
 struct PrintJob : DcExtension {
     std::string printer;       // CUPS name; empty for a file-only context
     std::string defaultFile;   // the file of a file-only context
@@ -51,6 +68,8 @@ struct PrintJob : DcExtension {
     bool inPage = false;
     int jobId = 0;
     std::vector<TextRun> runs;
+    RECT drawn{0, 0, 0, 0};      // kept by the context's drawing calls; white outside
+    std::vector<InkRun> inked;   // besides: the ink of the last page, to whiten
 
     ~PrintJob() override { Close(true); }
 
@@ -118,6 +137,7 @@ HDC CreateJobDC(std::unique_ptr<PrintJob> job) {
     DeviceContext* dc = LookupDC(h);
     dc->technology = DT_RASPRINTER;
     dc->textRuns = &job->runs;
+    dc->drawn = &job->drawn;
     dc->extension = std::move(job);
     return h;
 }
@@ -159,19 +179,19 @@ struct InkBox {
     int left, top, right, bottom;
 };
 
-InkBox FindInk(const Raster& page) {
+// Only the drawn box is looked at: the page is white outside it.
+InkBox FindInk(const Raster& page, const RECT& drawn) {
     auto inked = [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; };
-    const int w = page.Width(), h = page.Height();
-    InkBox box{w, h, 0, 0};
-    for (int y = 0; y < h; ++y) {
+    InkBox box{page.Width(), page.Height(), 0, 0};
+    for (int y = drawn.top; y < drawn.bottom; ++y) {
         const std::uint32_t* row = page.Row(y);
         // Most rows are white: one AND over the row (vectorised) says so.
         std::uint32_t all = 0xFFFFFFFF;
-        for (int x = 0; x < w; ++x) all &= row[x];
+        for (int x = drawn.left; x < drawn.right; ++x) all &= row[x];
         if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
-        int first = 0;
+        int first = drawn.left;
         while (!inked(row[first])) ++first;
-        int last = w - 1;
+        int last = drawn.right - 1;
         while (!inked(row[last])) --last;
         box.left = std::min(box.left, first);
         box.right = std::max(box.right, last + 1);
@@ -181,46 +201,82 @@ InkBox FindInk(const Raster& page) {
     return box;
 }
 
+// The masks of a page, kept until the page is shown: cairo reads them then,
+// and a mask let go earlier would be copied first.
+struct InkMasks {
+    std::vector<std::vector<std::uint32_t, PixelAllocator<std::uint32_t>>> bits;
+    std::vector<cairo_surface_t*> surfaces;
+    ~InkMasks() {
+        for (cairo_surface_t* s : surfaces) cairo_surface_destroy(s);
+    }
+};
+
+// Sets bits [x0, x1) of a mask row. Native order: on this little-endian
+// machine the first pixel is the lowest bit.
+void SetMaskBits(std::uint32_t* row, int x0, int x1) {
+    while (x0 < x1) {
+        const int bit = x0 & 31, n = std::min(32 - bit, x1 - x0);
+        row[x0 >> 5] |= (n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1)) << bit;
+        x0 += n;
+    }
+}
+
 // A page of a few inks (frames, fills, lines) is painted as one 1-bit mask
-// per ink, which the PDF keeps far smaller and writes far faster than a
-// colour image. False (nothing painted) for more inks: pictures go as an image.
-bool PaintInkMasks(cairo_t* cr, const Raster& page, const InkBox& box) {
+// per ink over the box that holds ink, which the PDF keeps far smaller and
+// writes far faster than a colour image. The drawn box is read once, in runs
+// of one ink; every inked pixel ends up in *runs. False (nothing painted) for
+// more inks: pictures go as an image.
+bool PaintInks(cairo_t* cr, const Raster& page, const RECT& drawn, InkMasks& held, std::vector<InkRun>& runs) {
     constexpr std::size_t kMaxInks = 4;
-    const int w = box.right - box.left, h = box.bottom - box.top;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
-    const std::size_t words = std::size_t(stride / 4);
     std::vector<std::uint32_t> inks;
-    std::vector<std::vector<std::uint32_t>> masks;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = page.Row(box.top + y) + box.left;
-        for (int x0 = 0; x0 < w; x0 += 32) {
-            const int n = std::min(32, w - x0);
+    runs.clear();
+    for (int y = drawn.top; y < drawn.bottom; ++y) {
+        const std::size_t first = runs.size();
+        const std::uint32_t* pixels = page.Row(y);
+        for (int x0 = drawn.left; x0 < drawn.right; x0 += 32) {
+            const int end = std::min(x0 + 32, int(drawn.right));
             // Runs of 32 white pixels are the rule: one AND says so.
             std::uint32_t all = 0xFFFFFFFF;
-            for (int i = 0; i < n; ++i) all &= row[x0 + i];
+            for (int x = x0; x < end; ++x) all &= pixels[x];
             if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t p = row[x0 + i] & 0xFFFFFF;
+            for (int x = x0; x < end; ++x) {
+                const std::uint32_t p = pixels[x] & 0xFFFFFF;
                 if (p == 0xFFFFFF) continue;
+                if (runs.size() > first && runs.back().x1 == x && inks[runs.back().ink] == p) {
+                    ++runs.back().x1;
+                    continue;
+                }
                 std::size_t k = 0;
                 while (k < inks.size() && inks[k] != p) ++k;
                 if (k == inks.size()) {
                     if (k == kMaxInks) return false;
                     inks.push_back(p);
-                    masks.emplace_back(words * std::size_t(h), 0u);
                 }
-                // Native order: on this little-endian machine the first pixel is the lowest bit.
-                masks[k][std::size_t(y) * words + std::size_t(x0 >> 5)] |= 1u << i;
+                runs.push_back(InkRun{y, x, x + 1, k});
             }
         }
     }
+    if (runs.empty()) return true;
+    // The masks cover the box that holds ink.
+    InkBox box{runs.front().x0, runs.front().y, runs.front().x1, runs.back().y + 1};
+    for (const InkRun& r : runs) {
+        box.left = std::min(box.left, r.x0);
+        box.right = std::max(box.right, r.x1);
+    }
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
+    const std::size_t words = std::size_t(stride / 4);
+    held.bits.assign(inks.size(), {});
+    for (auto& bits : held.bits) bits.assign(words * std::size_t(h), 0u);
+    for (const InkRun& r : runs)
+        SetMaskBits(held.bits[r.ink].data() + std::size_t(r.y - box.top) * words, r.x0 - box.left, r.x1 - box.left);
     for (std::size_t k = 0; k < inks.size(); ++k) {
         cairo_surface_t* mask = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(masks[k].data()), CAIRO_FORMAT_A1, w, h, stride);
+            reinterpret_cast<unsigned char*>(held.bits[k].data()), CAIRO_FORMAT_A1, w, h, stride);
+        held.surfaces.push_back(mask);
         const std::uint32_t ink = inks[k];
         cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0);
         cairo_mask_surface(cr, mask, box.left, box.top);
-        cairo_surface_destroy(mask);
     }
     return true;
 }
@@ -367,7 +423,7 @@ int StartPage(HDC h) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
-    dc->raster->Fill(0xFFFFFF);
+    q5::WhitenDrawn(*dc->raster, job->drawn, job->inked);
     job->runs.clear();
     job->inPage = true;
     return 1;
@@ -383,14 +439,19 @@ int EndPage(HDC h) {
     }
     job->inPage = false;
     q5::Raster& page = *dc->raster;
-    // Only the box that holds ink becomes the page's image: the paper
-    // around it is white anyway, and compressing it costs most of a job.
-    const q5::InkBox ink = q5::FindInk(page);
     cairo_t* cr = cairo_create(job->pdf);
     cairo_scale(cr, q5::kPtPerPx, q5::kPtPerPx);
     cairo_translate(cr, q5::PRINTER_MARGIN, q5::PRINTER_MARGIN);
     cairo_surface_t* image = nullptr;
-    if (ink.left < ink.right && ink.top < ink.bottom && !q5::PaintInkMasks(cr, page, ink)) {
+    q5::InkMasks masks;
+    if (q5::PaintInks(cr, page, job->drawn, masks, job->inked)) {
+        // Every inked pixel is in a run: whitening them clears the page.
+        job->drawn = RECT{0, 0, 0, 0};
+    } else {
+        job->inked.clear();
+        // Only the box that holds ink becomes the page's image: the paper
+        // around it is white anyway, and compressing it costs most of a job.
+        const q5::InkBox ink = q5::FindInk(page, job->drawn);
         // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
         image = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(page.Row(ink.top) + ink.left), CAIRO_FORMAT_RGB24, ink.right - ink.left,
