@@ -385,3 +385,27 @@ TEST_F(CableSpectrumWindow, LiveStepFollowsTheRateAndThePauseFreezes) {
     win.DestroyWindow();
     g->m_pSpAnalog = nullptr;
 }
+
+// Live with records kept: the combo offers the live entry and every record,
+// but only while a pause holds the picture.
+TEST_F(CableSpectrumWindow, LiveRecordsAreOfferedOnlyWhilePaused) {
+    Record(8, 2, 8);
+    BYTE keptMode = 4; // the store keeps its two records
+    stored->m_pMode = &keptMode;
+    g->m_Mode = 1;
+    CSpAView& win = Open();
+    EXPECT_EQ(win.RecordCombo().GetCount(), 3);
+    EXPECT_FALSE(win.RecordCombo().IsWindowEnabled());
+    CStopFrame frame;
+    frame.Load();
+    g->m_pStopFrame = &frame;
+    g->m_Recording = 2;
+    g->m_LiveSec = 12;
+    g->StartStopFrame();
+    win.SetCmbRec();
+    EXPECT_EQ(win.RecordCombo().GetCount(), 3);
+    EXPECT_TRUE(win.RecordCombo().IsWindowEnabled());
+    frame.ClearAll();
+    win.DestroyWindow();
+    g->m_pStopFrame = nullptr;
+}

@@ -5,7 +5,6 @@
 #include "ColorText.h"
 #include "CommonD.h"
 #include "DataD.h"
-#include "Gauge.h"
 #include "GaugeFile.h"
 #include "Globals.h"
 #include "HorzGraphVert.h"
@@ -28,12 +27,7 @@ namespace {
 
 // Kept from one opening to the next.
 struct SharedState {
-    CRect rect;
-    short cursor0 = -1, cursor1 = -1;
-    double pointsG = 1.0;
-    unsigned char scale = 0;
-    short beg = 0;
-    short vertPos[2] = {}, vertShift[2] = {};
+    tagGraphKeep graph;
     int maskCheck = 0;
     tagKeyGuard left, right;
 };
@@ -86,9 +80,7 @@ BOOL CAFP::OnInitDialog() {
     if (g.m_Mode & 1)
         g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
     SharedState& s = Shared();
-    CRect now;
-    GetWindowRect(&now);
-    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
+    const bool restore = s.graph.SameWidth(*this);
 
     m_pFile = g.m_pSpectrSgn;
     g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
@@ -99,28 +91,17 @@ BOOL CAFP::OnInitDialog() {
     graph.Create(this, IDC_GRAPH, g.m_pFontPlot, 0x1926, g.m_pFontValue, g.m_pFontMain);
     graph.SetRangeParam(60, 20, 10, 10, 5, 1, -10);
     graph.SetRangeParamH(90, 30, 10, -10);
-    if (restore) {
-        graph.SetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg, 1, 0);
-        for (int a = 0; a < 2; ++a) {
-            graph.SetStartPosAndShift(s.vertPos[a], s.vertShift[a], a);
-            graph.VertSliderPosSets(a);
-        }
-    } else {
-        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
+    s.graph.start.Restore(graph, restore);
+    for (int a = 0; restore && a < 2; ++a) {
+        graph.SetStartPosAndShift(s.graph.vertPos[a], s.graph.vertShift[a], a);
+        graph.VertSliderPosSets(a);
     }
     graph.SetBtnCursor();
     graph.SetPointsG();
     graph.SetMaxPoints(AFP_POINTS);
     graph.SetMaxPointsCount(short(AFP_POINTS + 1));
     graph.ToLevel();
-    m_pRows = new (std::nothrow) CTableList(30);
-    CL::_CHECK_MEM(m_pRows, kMemBase + 54);
-    if (graph.m_twRep) {
-        graph.m_twRep->SetExternalFont(g.m_pFontReport);
-        graph.m_twRep->SetVertLines(3, m_VertLines);
-        graph.m_twRep->SetStoreList(m_pRows);
-        graph.m_twRep->SetColumnCount(29);
-    }
+    m_pRows = AttachGraphTable(graph, g.m_pFontReport, 3, m_VertLines, 29, 30, kMemBase + 54);
     SetColorsAndLW();
     graph.SetVScroll(0);
     graph.SetVScroll(1);
@@ -133,11 +114,7 @@ BOOL CAFP::OnInitDialog() {
     m_sKind = -1;
 
     LoadGauge();
-    const bool anyMask = !m_Mask[0].empty() || !m_Mask[1].empty();
-    if (!anyMask)
-        s.maskCheck = 0;
-    graph.SetGaugeChecked(s.maskCheck);
-    graph.EnableGaugeCheck(anyMask ? 1 : 0);
+    m_Masks.OfferCheck(graph, s.maskCheck, false);
     OnCkGauge();
     if (Frozen() || g.m_Mode == 4) {
         GetData();
@@ -224,18 +201,8 @@ void CAFP::HandlingData() {
     if (m_bChannel > 1 || !m_pGraph->m_hWnd)
         return;
     m_pGraph->CheckCursors();
-    const bool matched = m_pRows->GetCount() == m_iValid + 1;
-    if (!matched) {
-        m_pRows->Clear();
-        m_pRows->AddTableText(kTableHeader, 0);
-    }
-    for (int i = 0; i < m_iValid; ++i) {
-        const std::string row = AfpRowText(AfpTableRow(i, m_Response[i], m_Noise[i]));
-        if (matched)
-            m_pRows->ReplaceTableText(row.c_str(), m_bChannel, i + 1);
-        else
-            m_pRows->AddTableText(row.c_str(), m_bChannel);
-    }
+    WriteTableRows(*m_pRows, kTableHeader, m_iValid, m_bChannel,
+                   [&](int i) { return AfpTableRow(i, m_Response[i], m_Noise[i]); });
     short spanT = 0, shiftT = 0, startT = 0, spanH = 0, shiftH = 0, startH = 0;
     m_pGraph->GetVertRangeT(&spanT, nullptr, &shiftT, &startT);
     m_pGraph->GetVertRangeH(&spanH, nullptr, &shiftH, &startH);
@@ -293,50 +260,30 @@ void CAFP::UpdateCursorData() {
 
 // ---- Masks --------------------------------------------------------------------------------
 
-void CAFP::LoadGauge() {
-    for (int side = 0; side < 2; ++side)
-        m_Mask[side] = LoadChosenMask(*m_pGlobals, side, GaugeRuleVoiceWindow());
-}
+void CAFP::LoadGauge() { m_Masks.Load(*m_pGlobals, GaugeRuleVoiceWindow()); }
 
 void CAFP::SetMaskPoints() {
-    short span = 0, shift = 0, start = 0;
-    m_pGraph->GetVertRangeT(&span, nullptr, &shift, &start);
-    const int h = m_pGraph->m_pPaintTwo ? m_pGraph->m_pPaintTwo->GetGraphHeight() : 0;
-    for (int side = 0; side < 2; ++side) {
-        m_MaskPaint[side].clear();
-        for (const tagDPoint& p : m_Mask[side])
-            m_MaskPaint[side].push_back(AfpMaskToPainter(p, double(start + shift), double(span), h));
-        m_pMaskLines[side] = m_MaskPaint[side].empty() ? nullptr : m_MaskPaint[side].data();
-        m_MaskCounts[side] = UINT(m_MaskPaint[side].size());
-    }
+    const tagVertScale v = UpperScale(*m_pGraph);
+    m_Masks.MakePainterCopies([&](const tagDPoint& p) { return AfpMaskToPainter(p, v.bottom, v.span, v.height); });
 }
 
 void CAFP::OnCkGauge() {
     SetMaskPoints();
-    ShowMasks(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0, m_MaskCounts, m_pMaskLines, m_MaskKinds);
+    m_Masks.Show(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0);
     UpdateGaugeRes();
 }
 
 void CAFP::UpdateGaugeRes() {
     m_bVerdict = 255;
     if (m_sKind == 5 && Shared().maskCheck && m_iValid > 0)
-        m_bVerdict = AfpVerdict(m_Mask[0], m_Mask[1], m_Response, m_iValid);
-    m_pGraph->m_bGaugeResult = m_pGraph->m_nGaugeChecked ? m_bVerdict : 255;
-    if (m_pGraph->m_hWnd)
-        m_pGraph->Invalidate();
+        m_bVerdict = AfpVerdict(m_Masks.read[0], m_Masks.read[1], m_Response, m_iValid);
+    ShowVerdict(*m_pGraph, m_bVerdict);
 }
 
 void CAFP::OnBtnGauge() {
-    CGauge editor(nullptr);
-    editor.SetMinMaxValues(100, 3800, -2, 2, 3);
-    editor.m_pGlobals = m_pGlobals;
-    editor.DoModal();
+    EditMasks(m_pGlobals, 100, 3800, -2, 2);
     LoadGauge();
-    const bool anyMask = !m_Mask[0].empty() || !m_Mask[1].empty();
-    if (!anyMask)
-        Shared().maskCheck = 0;
-    m_pGraph->SetGaugeChecked(Shared().maskCheck);
-    m_pGraph->EnableGaugeCheck(anyMask ? 1 : 0);
+    m_Masks.OfferCheck(*m_pGraph, Shared().maskCheck, false);
     OnCkGauge();
 }
 
@@ -457,24 +404,12 @@ BOOL CAFP::OnCommand(WPARAM w, LPARAM l) {
 }
 
 BOOL CAFP::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN &&
-        AfpGraphKey(*m_pGraph, msg->wParam, Shared().left, Shared().right, ::GetTickCount()))
-        return TRUE;
-    if (m_pGraph->m_hWnd)
-        m_pGraph->EnableHorzBtn();
-    return CBDialog::PreTranslateMessage(msg);
-}
-
-void CAFP::OnNewData(UINT second) {
-    CBDialog::OnNewData(second);
-    SetDateTime();
+    return AfpTakeKey(*m_pGraph, *msg, Shared().left, Shared().right) ? TRUE : CBDialog::PreTranslateMessage(msg);
 }
 
 void CAFP::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinVF_AFC")); }
 
 void CAFP::AddPopupMenuItems() { AddVoiceMenuItems(ID_SPECTRUM, _T("Спектр")); }
-
-void CAFP::InitCommandBar(int menuId, bool withToolbar) { CBDialog::InitCommandBar(menuId, withToolbar); }
 
 // ---- Layout, axes, colours ----------------------------------------------------------------
 
@@ -564,10 +499,6 @@ void CAFP::OnFileOrientation() {
 }
 
 void CAFP::OnClose() {
-    SharedState& s = Shared();
-    GetWindowRect(&s.rect);
-    m_pGraph->GetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg);
-    for (int a = 0; a < 2; ++a)
-        m_pGraph->GetStartPosAndShift(s.vertPos[a], s.vertShift[a], a);
+    Shared().graph.Keep(*this, *m_pGraph, 2);
     CBDialog::OnClose();
 }

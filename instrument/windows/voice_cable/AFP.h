@@ -5,6 +5,7 @@
 // a stored session the user picks a record.
 #pragma once
 
+#include "AfpCommon.h"
 #include "VoiceWnd.h"
 #include "DPoint.h"
 #include "VoiceViews.h"
@@ -36,7 +37,7 @@ public:
     CHorzGraphVert* Graph() const { return m_pGraph; }
     CTableList* Rows() const { return m_pRows; }
     const std::vector<int>& Curve(int painter) const { return m_Curve[painter & 1]; }
-    const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Mask[side & 1]; }
+    const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Masks.read[side & 1]; }
     // The mask check state shared by all openings.
     static int& MaskCheck();
     static void ResetSharedState();
@@ -59,9 +60,7 @@ protected:
     void PaintPictures() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
-    void InitCommandBar(int menuId, bool withToolbar) override;
     int SetFormPositions() override;
-    void OnNewData(UINT second) override;
     void OnRestart() override;
     void OnFileOrientation() override;
 
@@ -90,11 +89,7 @@ private:
     BYTE m_Shown[2] = {};
     CHorzGraphVert* m_pGraph = nullptr;
     CTableList* m_pRows = nullptr;
-    std::vector<tagDPoint> m_Mask[2];       // as read
-    std::vector<tagDPoint> m_MaskPaint[2];  // painter copies
-    tagDPoint* m_pMaskLines[2] = {};
-    UINT m_MaskCounts[2] = {};
-    UINT m_MaskKinds[2] = {2, 1};
+    tagAfpMasks m_Masks;
     BYTE m_bVerdict = 255;
     CString m_LabelsT[12], m_LabelsH[12];
     int m_VertLines[3] = {5, 15, 26};

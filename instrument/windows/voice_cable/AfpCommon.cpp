@@ -1,6 +1,8 @@
 #include "AfpCommon.h"
 
+#include "CL.h"
 #include "DataD.h"
+#include "Gauge.h"
 #include "Globals.h"
 #include "HorzGraph.h"
 #include "HorzGraphVert.h"
@@ -11,6 +13,7 @@
 #include "TableWindow.h"
 
 #include <algorithm>
+#include <new>
 
 bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now) {
     switch (key) {
@@ -37,6 +40,27 @@ bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& 
     }
 }
 
+bool AfpTakeKey(CHorzGraphVert& graph, const MSG& msg, tagKeyGuard& left, tagKeyGuard& right) {
+    if (msg.message == WM_KEYDOWN && AfpGraphKey(graph, msg.wParam, left, right, ::GetTickCount()))
+        return true;
+    if (graph.m_hWnd)
+        graph.EnableHorzBtn();
+    return false;
+}
+
+void EditMasks(CGlobals* g, unsigned minFrequency, unsigned maxFrequency, int minLevel, int maxLevel) {
+    CGauge editor(nullptr);
+    editor.SetMinMaxValues(minFrequency, maxFrequency, minLevel, maxLevel, 3);
+    editor.m_pGlobals = g;
+    editor.DoModal();
+}
+
+void ShowVerdict(CHorzGraphVert& graph, BYTE verdict) {
+    graph.m_bGaugeResult = graph.m_nGaugeChecked ? verdict : 255;
+    if (graph.m_hWnd)
+        graph.Invalidate();
+}
+
 std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule) {
     CSortStringArray names;
     const int chosen = g.LoadAFPGaugeStringArray(side, &names);
@@ -59,6 +83,37 @@ void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UIN
     }
     if (painter->m_hWnd)
         painter->Invalidate();
+}
+
+tagVertScale UpperScale(CHorzGraphVert& graph) {
+    short span = 0, shift = 0, start = 0;
+    graph.GetVertRangeT(&span, nullptr, &shift, &start);
+    tagVertScale scale;
+    scale.bottom = double(start + shift);
+    scale.span = double(span);
+    scale.height = graph.m_pPaintTwo ? graph.m_pPaintTwo->GetGraphHeight() : 0;
+    return scale;
+}
+
+void tagAfpMasks::OfferCheck(CHorzGraphVert& graph, int& check, bool keepCheck) const {
+    const bool any = Any();
+    if (!any && !keepCheck)
+        check = 0;
+    graph.SetGaugeChecked(any ? check : 0);
+    graph.EnableGaugeCheck(any ? 1 : 0);
+}
+
+CTableList* AttachGraphTable(CHorzGraph& graph, CFont* font, int lineCount, int* lines, UINT columns, int capacity,
+                             int memCode) {
+    CTableList* rows = new (std::nothrow) CTableList(capacity);
+    CL::_CHECK_MEM(rows, memCode);
+    if (CTableWindow* table = graph.m_twRep) {
+        table->SetExternalFont(font);
+        table->SetVertLines(lineCount, lines);
+        table->SetStoreList(rows);
+        table->SetColumnCount(columns);
+    }
+    return rows;
 }
 
 void FillCableRecords(CComboBox& combo, int count, bool live, bool frozen, std::int32_t& selected) {
@@ -128,25 +183,36 @@ void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table) {
     }
 }
 
-bool tagGraphKeep::Restore(CWnd& window, CHorzGraphVert& graph) const {
+bool SameWidthAsKept(const CRect& kept, CWnd& window) {
     CRect now;
     window.GetWindowRect(&now);
-    const bool same = !rect.IsRectEmpty() && rect.Width() == now.Width();
-    if (same) {
-        graph.SetStartDataValues0(cursor0, cursor1, pointsG, scale, beg, 1, 0);
-        graph.SetStartPosAndShift(vertPos, vertShift, 0);
-    } else {
+    return !kept.IsRectEmpty() && kept.Width() == now.Width();
+}
+
+void tagGraphStart::Keep(const CHorzGraph& graph) { graph.GetStartDataValues0(cursor0, cursor1, pointsG, scale, beg); }
+
+void tagGraphStart::Restore(CHorzGraph& graph, bool same, int count, int active) const {
+    if (same)
+        graph.SetStartDataValues0(cursor0, cursor1, pointsG, scale, beg, count, active);
+    else
         graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
-        graph.SetStartPosAndShift(0, 0, 0);
-    }
+}
+
+bool tagGraphKeep::Restore(CWnd& window, CHorzGraphVert& graph) const {
+    const bool same = SameWidth(window);
+    start.Restore(graph, same);
+    graph.SetStartPosAndShift(same ? vertPos[0] : 0, same ? vertShift[0] : 0, 0);
     graph.VertSliderPosSets(0);
     return same;
 }
 
-void tagGraphKeep::Keep(CWnd& window, const CHorzGraphVert& graph) {
+void tagGraphKeep::Keep(CWnd& window, const CHorzGraphVert& graph, int axes) {
     window.GetWindowRect(&rect);
-    graph.GetStartDataValues0(cursor0, cursor1, pointsG, scale, beg);
-    graph.GetStartPosAndShift(vertPos, vertShift, 0);
+    start.Keep(graph);
+    cursors = graph.CursorCount();
+    active = graph.m_nActive;
+    for (int a = 0; a < axes && a < 2; ++a)
+        graph.GetStartPosAndShift(vertPos[a], vertShift[a], a);
 }
 
 std::string AfpRowText(const CString& text) {

@@ -5,6 +5,7 @@
 
 #include "DPoint.h"
 #include "GaugeFile.h"
+#include "ObjectStore.h"
 #include "VoiceViews.h"
 
 #include <platform/base.h>
@@ -27,11 +28,65 @@ class CTableWindow;
 // End, Home, Left and Right move the graph (the arrows through their repeat
 // guards); Enter, Up and Down are taken as well. True when the key is taken.
 bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now);
+// A message before the frequency-response window sees it: a key of the
+// graph is taken (true); otherwise the graph's buttons follow its state.
+bool AfpTakeKey(CHorzGraphVert& graph, const MSG& msg, tagKeyGuard& left, tagKeyGuard& right);
+// The mask editor over the given frequency and level ranges (3 decimals).
+void EditMasks(CGlobals* g, unsigned minFrequency, unsigned maxFrequency, int minLevel, int maxLevel);
+// The verdict shown on the graph while its mask box is checked.
+void ShowVerdict(CHorzGraphVert& graph, BYTE verdict);
+// The table's header and `count` rows after it, in the colour of `colour`:
+// replaced in place when the table holds as many, else written anew.
+template <class RowText>
+void WriteTableRows(CTableList& rows, const char* header, int count, unsigned char colour, RowText rowText);
 // The points of the chosen mask of one side (0 lower, 1 upper), none when
 // no mask is chosen.
 std::vector<tagDPoint> LoadChosenMask(CGlobals& g, int side, const tagGaugeReadRule& rule);
 // The two masks shown on the painter (lower kind 2, upper kind 1) or none.
 void ShowMasks(CPaintTwo* painter, bool on, UINT* counts, tagDPoint** lines, UINT* kinds);
+// The value range of a graph's upper painter: its bottom value, span and
+// height in pixels.
+struct tagVertScale {
+    double bottom = 0, span = 0;
+    int height = 0;
+};
+tagVertScale UpperScale(CHorzGraphVert& graph);
+// The lower and upper masks of a frequency-response window: as read from the
+// chosen mask files, and the copies handed to the painter.
+struct tagAfpMasks {
+    std::vector<tagDPoint> read[2];
+    std::vector<tagDPoint> paint[2];
+    tagDPoint* lines[2] = {};
+    UINT counts[2] = {};
+    UINT kinds[2] = {2, 1};
+
+    bool Any() const { return !read[0].empty() || !read[1].empty(); }
+    void Load(CGlobals& g, const tagGaugeReadRule& rule) {
+        for (int side = 0; side < 2; ++side)
+            read[side] = LoadChosenMask(g, side, rule);
+    }
+    // The painter copies, each point through `toPainter`.
+    template <class ToPainter>
+    void MakePainterCopies(ToPainter toPainter) {
+        for (int side = 0; side < 2; ++side) {
+            paint[side].clear();
+            for (const tagDPoint& p : read[side])
+                paint[side].push_back(toPainter(p));
+            lines[side] = paint[side].empty() ? nullptr : paint[side].data();
+            counts[side] = UINT(paint[side].size());
+        }
+    }
+    void Show(CPaintTwo* painter, bool on) { ShowMasks(painter, on, counts, lines, kinds); }
+    // The graph's mask check box: enabled with any mask and checked as
+    // `check` says; without masks it is cleared, and so is `check` unless
+    // `keepCheck`.
+    void OfferCheck(CHorzGraphVert& graph, int& check, bool keepCheck) const;
+};
+// The rows of a graph's table: a list of `capacity` rows (memory code
+// `memCode`) that the table window shows in the report font, with its
+// column lines and columns.
+CTableList* AttachGraphTable(CHorzGraph& graph, CFont* font, int lineCount, int* lines, UINT columns, int capacity,
+                             int memCode);
 // The record combo of the cable windows: live, the live entry, then "1" to
 // "N", enabled only while paused with records; stored, "1" to "N", enabled
 // with more than one. The selected index is kept within the entries and
@@ -46,20 +101,35 @@ bool TakeChosenRecord(CComboBox& combo, std::int32_t& selected);
 bool AnalogPhotoAllowed(CGlobals& g, bool held);
 // The date and time of the shown cable record (or of the session) into text.
 void ShowAnalogDateTime(CGlobals& g, CStatic& text);
-// A graph's state kept from one opening of a window to the next: the window
-// rectangle, the cursors, zoom and first point, and the value axis's slider
-// position and shift.
-struct tagGraphKeep {
-    CRect rect;
+// Whether a window is as wide as the rectangle kept at its last closing.
+bool SameWidthAsKept(const CRect& kept, CWnd& window);
+// A graph's start kept from one opening of a window to the next: the
+// cursors, zoom, scale and first point.
+struct tagGraphStart {
     short cursor0 = -1, cursor1 = -1;
     double pointsG = 1.0;
     unsigned char scale = 0;
     short beg = 0;
-    short vertPos = 0, vertShift = 0;
-    // Taken back (one cursor, the first active) when the window is as wide as
-    // at the last closing, else the defaults. True when taken back.
+    void Keep(const CHorzGraph& graph);
+    // Given back with `count` cursors and `active` the active one when
+    // `same`, else the defaults with one cursor, the first active.
+    void Restore(CHorzGraph& graph, bool same, int count = 1, int active = 0) const;
+};
+// A graph window's state kept from one opening to the next: the window
+// rectangle, the graph's start, its cursor count and active cursor, and the
+// value axes' slider positions and shifts.
+struct tagGraphKeep {
+    CRect rect;
+    tagGraphStart start;
+    int cursors = 1, active = 0;
+    short vertPos[2] = {}, vertShift[2] = {};
+    bool SameWidth(CWnd& window) const { return SameWidthAsKept(rect, window); }
+    // Taken back (one cursor, the first active; the first value axis) when
+    // the window is as wide as at the last closing, else the defaults. True
+    // when taken back.
     bool Restore(CWnd& window, CHorzGraphVert& graph) const;
-    void Keep(CWnd& window, const CHorzGraphVert& graph);
+    // Kept with the slider positions of the first `axes` value axes.
+    void Keep(CWnd& window, const CHorzGraphVert& graph, int axes = 1);
 };
 // The colour set chosen in the general settings (dark or light graphs):
 // a painter takes the background, grid and curve colours of the set and the
@@ -71,3 +141,19 @@ void ApplySetColours(CGlobals& g, CPaintBase* painter, UINT lineWidth);
 void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);
+
+template <class RowText>
+void WriteTableRows(CTableList& rows, const char* header, int count, unsigned char colour, RowText rowText) {
+    const bool matched = rows.GetCount() == count + 1;
+    if (!matched) {
+        rows.Clear();
+        rows.AddTableText(header, 0);
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string row = AfpRowText(rowText(i));
+        if (matched)
+            rows.ReplaceTableText(row.c_str(), colour, i + 1);
+        else
+            rows.AddTableText(row.c_str(), colour);
+    }
+}

@@ -5,7 +5,6 @@
 #include "ColorText.h"
 #include "DataD.h"
 #include "E1Data.h"
-#include "Gauge.h"
 #include "GaugeFile.h"
 #include "Globals.h"
 #include "HorzGraphVert.h"
@@ -39,7 +38,7 @@ SharedState& Shared() {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CA_AFP, CBDialog)
+BEGIN_MESSAGE_MAP(CA_AFP, CCableGraphWnd)
     ON_WM_CLOSE()
     ON_CBN_SELCHANGE(CA_AFP::IDC_RECORDS, &CA_AFP::OnSelchangeCmbRec)
     ON_COMMAND(ID_PHOTO, &CA_AFP::OnBtnPhoto)
@@ -50,28 +49,14 @@ int& CA_AFP::MaskCheck() { return Shared().maskCheck; }
 void CA_AFP::ResetSharedState() { Shared() = SharedState{}; }
 
 CA_AFP::CA_AFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId, menuId, toolbarId, globals) {
+    : CCableGraphWnd(parent, templateId, menuId, toolbarId, globals, kMemBase) {
     m_Curve.assign(std::size_t(m_sCurveLen), 0);
-    m_pGraph = new (std::nothrow) CHorzGraphVert;
-    CL::_CHECK_MEM(m_pGraph, kMemBase + 1);
 }
 
 CA_AFP::~CA_AFP() {
     if (m_pGlobals && Live() && m_pGlobals->m_LogWindows)
         m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
-    hg::DeleteChild(m_pGraph);
-    delete m_pRows;
 }
-
-void CA_AFP::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_DATETIME, m_DateTime);
-    DDX_Control(dx, IDC_RECORDS, m_Records);
-}
-
-bool CA_AFP::Live() const { return (m_pGlobals->m_Mode & 1) != 0; }
-
-int CA_AFP::RecordCount() const { return m_pSp ? m_pSp->GetRecordsCount() : 0; }
 
 BOOL CA_AFP::OnInitDialog() {
     CBDialog::OnInitDialog();
@@ -86,24 +71,12 @@ BOOL CA_AFP::OnInitDialog() {
     m_pSp = g.m_pSpAnalog;
     g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
 
-    CString caption;
-    if (g.m_Mode == 4 && g.m_pSource)
-        g.m_pSource->GetShortDataType(caption);
-    else if (g.m_pGeneralReg)
-        caption = CDataD::thAllRegBg(g.m_pGeneralReg->bRegKind);
-    SetWindowText(caption);
+    SetWindowText(SessionCaption());
 
     graph.Create(this, IDC_GRAPH, g.m_pFontPlot, 0x1922, g.m_pFontValue, g.m_pFontMain);
     s.graph.Restore(*this, graph);
     graph.SetBtnCursor();
-    m_pRows = new (std::nothrow) CTableList(30);
-    CL::_CHECK_MEM(m_pRows, kMemBase + 54);
-    if (graph.m_twRep) {
-        graph.m_twRep->SetExternalFont(g.m_pFontReport);
-        graph.m_twRep->SetVertLines(2, m_VertLines);
-        graph.m_twRep->SetStoreList(m_pRows);
-        graph.m_twRep->SetColumnCount(29);
-    }
+    m_pRows = AttachGraphTable(graph, g.m_pFontReport, 2, m_VertLines, 29, 30, kMemBase + 54);
     SetColorsAndLW();
     graph.SetVScroll(0);
     SetFormPositions();
@@ -115,11 +88,7 @@ BOOL CA_AFP::OnInitDialog() {
     m_Response.clear();
 
     LoadGauge();
-    const bool anyMask = !m_Mask[0].empty() || !m_Mask[1].empty();
-    if (!anyMask)
-        s.maskCheck = 0;
-    graph.SetGaugeChecked(s.maskCheck);
-    graph.EnableGaugeCheck(anyMask ? 1 : 0);
+    m_Masks.OfferCheck(graph, s.maskCheck, false);
     OnCkGauge();
 
     HandlingData(true);
@@ -184,18 +153,8 @@ void CA_AFP::HandlingData(bool read) {
             m_pGraph->m_twRep->SendMessage(WM_VSCROLL, SB_TOP, 0);
         m_pRows->AddTableText(CableAfpTableHeader(), 0);
     }
-    const bool matched = m_pRows->GetCount() == m_sShown + 1;
-    if (!matched) {
-        m_pRows->Clear();
-        m_pRows->AddTableText(CableAfpTableHeader(), 0);
-    }
-    for (int i = 0; i < m_sShown; ++i) {
-        const std::string row = AfpRowText(CableAfpRow(i, m_fStep, m_Response[std::size_t(i)]));
-        if (matched)
-            m_pRows->ReplaceTableText(row.c_str(), 0, i + 1);
-        else
-            m_pRows->AddTableText(row.c_str(), 0);
-    }
+    WriteTableRows(*m_pRows, CableAfpTableHeader(), m_sShown, 0,
+                   [&](int i) { return CableAfpRow(i, m_fStep, m_Response[std::size_t(i)]); });
     short span = 0, shift = 0, start = 0;
     m_pGraph->GetVertRangeT(&span, nullptr, &shift, &start);
     CPaintTwo* p = m_pGraph->m_pPaintTwo;
@@ -223,60 +182,37 @@ void CA_AFP::UpdateCursorData() {
 
 // ---- Masks --------------------------------------------------------------------------------
 
-void CA_AFP::LoadGauge() {
-    for (int side = 0; side < 2; ++side)
-        m_Mask[side] = LoadChosenMask(*m_pGlobals, side, GaugeRuleCableWindow());
-}
+void CA_AFP::LoadGauge() { m_Masks.Load(*m_pGlobals, GaugeRuleCableWindow()); }
 
 void CA_AFP::SetMaskPoints() {
-    short span = 0, shift = 0, start = 0;
-    m_pGraph->GetVertRangeT(&span, nullptr, &shift, &start);
-    const int h = m_pGraph->m_pPaintTwo ? m_pGraph->m_pPaintTwo->GetGraphHeight() : 0;
-    for (int side = 0; side < 2; ++side) {
-        m_MaskPaint[side].clear();
-        for (const tagDPoint& p : m_Mask[side])
-            m_MaskPaint[side].push_back(CableAfpMaskToPainter(p, m_fStep, double(start + shift), double(span), h));
-        m_pMaskLines[side] = m_MaskPaint[side].empty() ? nullptr : m_MaskPaint[side].data();
-        m_MaskCounts[side] = UINT(m_MaskPaint[side].size());
-    }
+    const tagVertScale v = UpperScale(*m_pGraph);
+    m_Masks.MakePainterCopies(
+        [&](const tagDPoint& p) { return CableAfpMaskToPainter(p, m_fStep, v.bottom, v.span, v.height); });
 }
 
 void CA_AFP::OnCkGauge() {
     SetMaskPoints();
-    ShowMasks(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0, m_MaskCounts, m_pMaskLines, m_MaskKinds);
+    m_Masks.Show(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0);
     UpdateGaugeRes();
 }
 
 void CA_AFP::UpdateGaugeRes() {
     m_bVerdict = 255;
     if (Shared().maskCheck && m_sShown > 0 && !m_Response.empty())
-        m_bVerdict = CableAfpVerdict(m_Mask[0], m_Mask[1], m_Response.data(), m_sShown, m_fStep);
-    m_pGraph->m_bGaugeResult = m_pGraph->m_nGaugeChecked ? m_bVerdict : 255;
-    if (m_pGraph->m_hWnd)
-        m_pGraph->Invalidate();
-}
-
-void CA_AFP::AfterMasksRead() {
-    const bool anyMask = !m_Mask[0].empty() || !m_Mask[1].empty();
-    // Without mask points the box is cleared; the shared state stays.
-    m_pGraph->SetGaugeChecked(anyMask ? Shared().maskCheck : 0);
-    m_pGraph->EnableGaugeCheck(anyMask ? 1 : 0);
-    OnCkGauge();
+        m_bVerdict = CableAfpVerdict(m_Masks.read[0], m_Masks.read[1], m_Response.data(), m_sShown, m_fStep);
+    ShowVerdict(*m_pGraph, m_bVerdict);
 }
 
 void CA_AFP::OnBtnGauge() {
-    CGauge editor(nullptr);
-    editor.SetMinMaxValues(UINT(std::lround(m_fStep)), UINT(std::lround(CABLE_AFP_POINTS * double(m_fStep))), -20,
-                           100, 3);
-    editor.m_pGlobals = m_pGlobals;
-    editor.DoModal();
+    EditMasks(m_pGlobals, UINT(std::lround(m_fStep)), UINT(std::lround(CABLE_AFP_POINTS * double(m_fStep))), -20,
+              100);
     LoadGauge();
-    AfterMasksRead();
+    // Without mask points the box is cleared; the shared state stays.
+    m_Masks.OfferCheck(*m_pGraph, Shared().maskCheck, true);
+    OnCkGauge();
 }
 
 // ---- Records ------------------------------------------------------------------------------
-
-void CA_AFP::SetCmbRec() { FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord); }
 
 void CA_AFP::OnSelchangeCmbRec() {
     if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
@@ -287,8 +223,6 @@ void CA_AFP::OnSelchangeCmbRec() {
     Invalidate();
 }
 
-void CA_AFP::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
-
 void CA_AFP::OnRestart() {
     if (Live())
         m_pGlobals->m_SelRecord = 0;
@@ -296,21 +230,6 @@ void CA_AFP::OnRestart() {
     EnableBtnPhoto();
     HandlingData(false);
     UpdateGaugeRes();
-}
-
-// The photo button as in the voice-channel windows: while a pause is held
-// during the recording, for a second not yet taken.
-void CA_AFP::EnableBtnPhoto() {
-#ifndef Q5_DESKTOP
-    if (ToolbarExists())
-        m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !AnalogPhotoAllowed(*m_pGlobals, Frozen()));
-#else
-    CBDialog::EnableBtnPhoto();
-#endif
-}
-
-bool CA_AFP::PhotoShown() {
-    return ToolbarExists() && !m_CommandBar.GetToolBarCtrl().IsButtonHidden(int(ID_PHOTO));
 }
 
 void CA_AFP::OnBtnPhoto() {
@@ -384,8 +303,6 @@ LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 
 BOOL CA_AFP::OnCommand(WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
-    if (id == IDOK)
-        return TRUE;
     if (id == ID_MASK_BUTTON) {
         OnBtnGauge();
         return TRUE;
@@ -399,34 +316,14 @@ BOOL CA_AFP::OnCommand(WPARAM w, LPARAM l) {
         OnCkGauge();
         return TRUE;
     }
-    if (id == ID_HELP_BUTTON) {
-        OnHelpMF();
-        return TRUE;
-    }
-#ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
-        OnReport(id);
-        return TRUE;
-    }
-#endif
-    const BOOL result = CBDialog::OnCommand(w, l);
+    const BOOL result = CCableGraphWnd::OnCommand(w, l);
     if (id == ID_SETUP)
         HandlingData(false);
     return result;
 }
 
 BOOL CA_AFP::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN &&
-        AfpGraphKey(*m_pGraph, msg->wParam, Shared().left, Shared().right, ::GetTickCount()))
-        return TRUE;
-    if (m_pGraph->m_hWnd)
-        m_pGraph->EnableHorzBtn();
-    return CBDialog::PreTranslateMessage(msg);
-}
-
-void CA_AFP::OnNewData(UINT second) {
-    CBDialog::OnNewData(second);
-    SetDateTime();
+    return AfpTakeKey(*m_pGraph, *msg, Shared().left, Shared().right) ? TRUE : CBDialog::PreTranslateMessage(msg);
 }
 
 void CA_AFP::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinA_AFC")); }
@@ -440,7 +337,7 @@ int CA_AFP::SetFormPositions() {
         return 0;
     if (!m_pGraph->m_hWnd || !m_pSp || !m_Records.m_hWnd)
         return 1;
-    CRect client, combo, bar(0, 0, 0, 0);
+    CRect client, combo;
     GetClientRect(&client);
     const int width = CHorzGraphVert::GetAddWidth(0x1922) + 4 * (CABLE_AFP_POINTS + 1 - 1) + 20;
     m_Records.GetWindowRect(&combo);
@@ -451,13 +348,7 @@ int CA_AFP::SetFormPositions() {
     const int top = 1 + combo.Height() + 1;
     m_pGraph->SetPositions(0, top, width, client.Height() - top - 5);
     CenterControlsX();
-    if (ToolbarExists()) {
-        m_CommandBar.GetWindowRect(&bar);
-        ScreenToClient(&bar);
-    }
-    m_MarkA = POINT{bar.right + 8, 6};
-    m_MarkB = POINT{kNoMark, kNoMark};
-    m_DateTime.SetWindowPos(nullptr, bar.right + 29, 6, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    PlaceMarkAndDate(8, 29);
     SetAxisToPictureP();
     return 1;
 }

@@ -115,13 +115,7 @@ namespace {
 
 // Kept from one opening to the next.
 struct SharedState {
-    CRect rect;
-    short cursor0 = -1, cursor1 = -1;
-    double pointsG = 1.0;
-    unsigned char scale = 0;
-    short beg = 0;
-    int cursors = 1, active = 0;
-    short vertPos = 0, vertShift = 0;
+    tagGraphKeep graph;
     int discret = 1;
     CString templatePath;
     int templateCheck = 0;
@@ -139,7 +133,7 @@ constexpr DWORD kLayoutStyle = 0x120;
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CReflView, CBDialog)
+BEGIN_MESSAGE_MAP(CReflView, CCableGraphWnd)
     ON_WM_CLOSE()
     ON_CBN_SELCHANGE(CReflView::IDC_RECORDS, &CReflView::OnSelchangeCmbRec)
     ON_CBN_SELCHANGE(CReflView::IDC_TEMPLATE_RECORDS, &CReflView::OnSelchangeCmbRec2)
@@ -151,35 +145,26 @@ END_MESSAGE_MAP()
 void CReflView::ResetSharedState() { Shared() = SharedState{}; }
 
 CReflView::CReflView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId, menuId, toolbarId, globals) {
+    : CCableGraphWnd(parent, templateId, menuId, toolbarId, globals, kMemBase) {
     m_nFs = globals ? E1Data::FR_KHZ_ADC(globals->m_ADCRate) : 0;
     m_nLineWidth = 1;
-    m_pGraph = new (std::nothrow) CHorzGraphVert;
-    CL::_CHECK_MEM(m_pGraph, kMemBase + 1);
 }
 
 CReflView::~CReflView() {
     if (m_pGlobals && m_pGlobals->m_FTDIOpen && m_pGlobals->m_LogWindows)
         m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
-    hg::DeleteChild(m_pGraph);
 }
 
 void CReflView::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
+    CCableGraphWnd::DoDataExchange(dx);
     DDX_Control(dx, IDC_RESULT, m_Result);
-    DDX_Control(dx, IDC_DATETIME, m_DateTime);
     DDX_Control(dx, IDC_TEMPLATE_TIME, m_TemplateTimeText);
-    DDX_Control(dx, IDC_RECORDS, m_Records);
     DDX_Control(dx, IDC_TEMPLATE_RECORDS, m_TemplateRecords);
     DDX_Control(dx, IDC_TEMPLATE_CHECK, m_TemplateCheck);
     DDX_Control(dx, IDC_TEMPLATE_BUTTON, m_TemplateButton);
 }
 
-bool CReflView::Live() const { return (m_pGlobals->m_Mode & 1) != 0; }
-
 bool CReflView::Stored() const { return (m_pGlobals->m_Mode & 4) != 0; }
-
-int CReflView::RecordCount() const { return m_pSp ? m_pSp->GetRecordsCount() : 0; }
 
 int CReflView::TemplateCount() const { return m_pSp ? std::max(0, m_pSp->GetRecordsCountG()) : 0; }
 
@@ -202,13 +187,6 @@ CString CReflView::TemplateTime() const {
     return text;
 }
 
-CString CReflView::DateTimeText() const {
-    CString text;
-    if (m_DateTime.m_hWnd)
-        m_DateTime.GetWindowText(text);
-    return text;
-}
-
 BOOL CReflView::OnInitDialog() {
     CBDialog::OnInitDialog();
 #ifdef Q5_DESKTOP
@@ -218,9 +196,7 @@ BOOL CReflView::OnInitDialog() {
     SharedState& s = Shared();
     if (g.m_FTDIOpen && g.m_LogWindows)
         g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
-    CRect now;
-    GetWindowRect(&now);
-    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
+    const bool restore = s.graph.SameWidth(*this);
 
     CHorzGraphVert& graph = *m_pGraph;
     graph.SetRangeParam(200, 50, 20, 10, 5, 1, -100);
@@ -246,12 +222,8 @@ BOOL CReflView::OnInitDialog() {
     m_sOrigin = REFL_ORIGIN;
     m_Samples.clear();
     graph.Create(this, IDC_GRAPH, g.m_pFontPlot, kGraphStyle, g.m_pFontValue, g.m_pFontMain);
-    if (restore) {
-        graph.SetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg, s.cursors, s.active);
-    } else {
-        graph.SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
-    }
-    graph.SetStartPosAndShift(s.vertPos, s.vertShift, 0);
+    s.graph.start.Restore(graph, restore, s.graph.cursors, s.graph.active);
+    graph.SetStartPosAndShift(s.graph.vertPos[0], s.graph.vertShift[0], 0);
     graph.VertSliderPosSets(0);
     m_nDiscret = std::max(1, s.discret);
     graph.SetDiscret(UINT(m_nDiscret));
@@ -599,10 +571,6 @@ void CReflView::OnFileOrientation() {
 
 // ---- Records and the template ---------------------------------------------------------------
 
-void CReflView::SetCmbRec() {
-    FillCableRecords(m_Records, RecordCount(), Live(), PauseHeld(), m_pGlobals->m_SelRecord);
-}
-
 void CReflView::SetCmbRecG() {
     SharedState& s = Shared();
     m_TemplateRecords.ResetContent();
@@ -682,8 +650,6 @@ void CReflView::OnBtnGauge() {
     m_pViewDir = nullptr;
 }
 
-void CReflView::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
-
 void CReflView::SetTemplateTime() {
     CString text;
     if (TemplateShown())
@@ -699,19 +665,6 @@ void CReflView::OnRestart() {
     SetCmbRec();
     EnableBtnPhoto();
     HandlingData(true);
-}
-
-void CReflView::EnableBtnPhoto() {
-#ifndef Q5_DESKTOP
-    if (ToolbarExists())
-        m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !AnalogPhotoAllowed(*m_pGlobals, PauseHeld()));
-#else
-    CBDialog::EnableBtnPhoto();
-#endif
-}
-
-bool CReflView::PhotoShown() {
-    return ToolbarExists() && !m_CommandBar.GetToolBarCtrl().IsButtonHidden(int(ID_PHOTO));
 }
 
 void CReflView::OnBtnPhoto() {
@@ -784,25 +737,12 @@ LRESULT CReflView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 }
 
 BOOL CReflView::OnCommand(WPARAM w, LPARAM l) {
-    const UINT id = LOWORD(w);
-    if (id == IDOK)
-        return TRUE;
-    if (id == ID_HELP_BUTTON) {
-        OnHelpMF();
-        return TRUE;
-    }
-#ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
-        OnReport(id);
-        return TRUE;
-    }
-#endif
-    if (id == ID_SETUP && HIWORD(w) == 0) {
+    if (LOWORD(w) == ID_SETUP && HIWORD(w) == 0) {
         DestroyPopupMenu();
         OnSetup();
         return TRUE;
     }
-    return CBDialog::OnCommand(w, l);
+    return CCableGraphWnd::OnCommand(w, l);
 }
 
 BOOL CReflView::PreTranslateMessage(MSG* msg) {
@@ -823,11 +763,6 @@ BOOL CReflView::PreTranslateMessage(MSG* msg) {
     return CBDialog::PreTranslateMessage(msg);
 }
 
-void CReflView::OnNewData(UINT second) {
-    CBDialog::OnNewData(second);
-    SetDateTime();
-}
-
 void CReflView::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinA_Refl")); }
 
 void CReflView::AddPopupMenuItems() {
@@ -839,11 +774,7 @@ void CReflView::AddPopupMenuItems() {
 
 void CReflView::OnClose() {
     SharedState& s = Shared();
-    GetWindowRect(&s.rect);
-    m_pGraph->GetStartDataValues0(s.cursor0, s.cursor1, s.pointsG, s.scale, s.beg);
-    s.cursors = m_pGraph->CursorCount();
-    s.active = m_pGraph->m_nActive;
-    m_pGraph->GetStartPosAndShift(s.vertPos, s.vertShift, 0);
+    s.graph.Keep(*this, *m_pGraph);
     s.discret = m_nDiscret;
     s.templatePath = m_pGlobals->m_GaugeFolder;
     s.templateCheck = m_TemplateCheck.m_hWnd && m_TemplateCheck.GetCheck() == BST_CHECKED ? 1 : 0;

@@ -7,17 +7,12 @@
 // freezes it.
 #pragma once
 
-#include "AnalogData.h"
-#include "BDialog.h"
-#include "VoiceCableMessages.h"
-#include "ViewReportState.h"
+#include "CableGraphWindow.h"
 
 #include <platform/ui.h>
 
 #include <vector>
 
-class CHorzGraphVert;
-class CSpAnalog;
 class CViewDir;
 
 // Samples of a reflectogram before the first shot, and the metres per
@@ -63,25 +58,20 @@ struct tagReflWalk {
 tagReflWalk ReflWalk(const float* samples, int count, int first, int columns, double perColumn, double bottom,
                      double span, int height);
 
-class CReflView : public CBDialog {
+class CReflView : public CCableGraphWnd {
 public:
     static constexpr UINT IDC_GRAPH = 1148;
     static constexpr UINT IDC_RESULT = 1427;
-    static constexpr UINT IDC_DATETIME = 1179;
 #ifdef Q5_DESKTOP
-    static constexpr UINT IDC_RECORDS = 1535;
     static constexpr UINT IDC_TEMPLATE_RECORDS = 1717;
     static constexpr UINT IDC_TEMPLATE_CHECK = 1792;
     static constexpr UINT IDC_TEMPLATE_BUTTON = 1793;
     static constexpr UINT IDC_TEMPLATE_TIME = 1428;
-    static constexpr UINT ID_SETUP = 32783;
 #else
-    static constexpr UINT IDC_RECORDS = 1543;
     static constexpr UINT IDC_TEMPLATE_RECORDS = 1523;
     static constexpr UINT IDC_TEMPLATE_CHECK = 1652;
     static constexpr UINT IDC_TEMPLATE_BUTTON = 1660;
     static constexpr UINT IDC_TEMPLATE_TIME = 1653;
-    static constexpr UINT ID_SETUP = 32786;
 #endif
     static constexpr int kWindowNumber = 18;
     static constexpr int kMemBase = 47000;
@@ -100,14 +90,10 @@ public:
     int Origin() const { return m_sOrigin; }
     CString ResultText() const;
     CString CursorText() const { return m_CursorText; }
-    CHorzGraphVert* Graph() const { return m_pGraph; }
-    CComboBox& RecordCombo() { return m_Records; }
     CComboBox& TemplateCombo() { return m_TemplateRecords; }
     CButton& TemplateCheck() { return m_TemplateCheck; }
     CString TemplateTime() const;
-    CString DateTimeText() const;
     int Redraws() const { return m_nRedraws; }
-    bool PhotoShown();
     // The view state shared by all openings.
     static void ResetSharedState();
 
@@ -124,23 +110,10 @@ protected:
     void PaintPictures() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
-    void EnableBtnPhoto() override;
     int SetFormPositions() override;
-    void OnNewData(UINT second) override;
     void OnRestart() override;
     void OnFileOrientation() override;
 
-#ifdef Q5_DESKTOP
-public:
-    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
-    // write the settings; they reach OnReport, which the commander's view
-    // fills. The report state lives with the window.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
-    ViewReportState m_Report;
-protected:
-    virtual void OnReport(UINT) {}
-#endif
     afx_msg void OnClose();
     afx_msg void OnSelchangeCmbRec();
     afx_msg void OnSelchangeCmbRec2();
@@ -150,14 +123,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool Live() const;
     bool Stored() const;
-    int RecordCount() const;
     int TemplateCount() const;
     bool TemplateShown() const;
-    void SetCmbRec();
     void SetCmbRecG();
-    void SetDateTime();
     void SetTemplateTime();
     void SetAxisToPictureRefl();
     void SetAxisTypeRefl();
@@ -168,17 +137,13 @@ private:
     void OnSetup();
     bool ReadShot();
 
-    CStatic m_Result, m_DateTime, m_TemplateTimeText;
-    CComboBox m_Records, m_TemplateRecords;
+    CStatic m_Result, m_TemplateTimeText;
+    CComboBox m_TemplateRecords;
     CButton m_TemplateCheck, m_TemplateButton;
-    CHorzGraphVert* m_pGraph = nullptr;
-    BYTE m_bReady = 0;
     float m_fMetres = REFL_FIRST_METRES;
     float m_fVelocity = 100.0f;
-    CSpAnalog* m_pSp = nullptr;
     int m_nDiscret = 1;
     int m_nLineWidth = 1;
-    tagAnalogResults m_Res{};
     std::vector<float> m_Samples;          // the shot's copy
     const float* m_pTemplate = nullptr;    // into the template's record
     int m_nTemplateSamples = 0;

@@ -117,7 +117,7 @@ SharedState& Shared() {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CSpAView, CBDialog)
+BEGIN_MESSAGE_MAP(CSpAView, CCableGraphWnd)
     ON_WM_SIZE()
     ON_WM_CLOSE()
     ON_CBN_SELCHANGE(CSpAView::IDC_RECORDS, &CSpAView::OnSelchangeCmbRec)
@@ -129,11 +129,9 @@ void CSpAView::ResetSharedState() { Shared() = SharedState{}; }
 bool CSpAView::DeltaDrawing() { return Shared().delta; }
 
 CSpAView::CSpAView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId, menuId, toolbarId, globals) {
+    : CCableGraphWnd(parent, templateId, menuId, toolbarId, globals, kMemBase) {
     m_nAdcKHz = E1Data::FR_KHZ_ADC(globals ? int(globals->m_ADCRate) : 0);
     m_Bars.assign(1, 0);
-    m_pGraph = new (std::nothrow) CHorzGraphVert;
-    CL::_CHECK_MEM(m_pGraph, kMemBase + 1);
 }
 
 CSpAView::~CSpAView() {
@@ -141,20 +139,12 @@ CSpAView::~CSpAView() {
     if (m_pGlobals && Live() && m_pGlobals->m_LogWindows)
         m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
 #endif
-    hg::DeleteChild(m_pGraph);
-    delete m_pRows;
 }
 
 void CSpAView::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
+    CCableGraphWnd::DoDataExchange(dx);
     DDX_Control(dx, IDC_RESULT, m_Result);
-    DDX_Control(dx, IDC_DATETIME, m_DateTime);
-    DDX_Control(dx, IDC_RECORDS, m_Records);
 }
-
-bool CSpAView::Live() const { return (m_pGlobals->m_Mode & 1) != 0; }
-
-int CSpAView::RecordCount() const { return m_pSp ? m_pSp->GetRecordsCount() : 0; }
 
 BOOL CSpAView::OnInitDialog() {
     CBDialog::OnInitDialog();
@@ -174,12 +164,7 @@ BOOL CSpAView::OnInitDialog() {
     m_pSp = g.m_pSpAnalog;
     g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
 
-    CString caption;
-    if (g.m_Mode == 4 && g.m_pSource)
-        g.m_pSource->GetShortDataType(caption);
-    else if (g.m_pGeneralReg)
-        caption = CDataD::thAllRegBg(g.m_pGeneralReg->bRegKind);
-    SetWindowText(caption);
+    SetWindowText(SessionCaption());
     if ((g.m_Mode & 4) && g.m_pSource)
         m_bKind = BYTE(g.m_pSource->GetRegSTCD());
     else if (g.m_pGeneralReg)
@@ -189,14 +174,7 @@ BOOL CSpAView::OnInitDialog() {
     graph.SetBtnCursor();
     graph.SetPointsG();
     graph.SetHScroll();
-    m_pRows = new (std::nothrow) CTableList(20);
-    CL::_CHECK_MEM(m_pRows, kMemBase + 54);
-    if (CTableWindow* t = graph.m_twRep) {
-        t->SetExternalFont(g.m_pFontReport);
-        t->SetVertLines(2, m_TableLines);
-        t->SetColumnCount(19);
-        t->SetStoreList(m_pRows);
-    }
+    m_pRows = AttachGraphTable(graph, g.m_pFontReport, 2, m_TableLines, 19, 20, kMemBase + 54);
     SetColorsAndLW();
     graph.SetVScroll(0);
 
@@ -230,13 +208,6 @@ CString CSpAView::ResultText() const {
     CString text;
     if (m_Result.m_hWnd)
         m_Result.GetWindowText(text);
-    return text;
-}
-
-CString CSpAView::DateTimeText() const {
-    CString text;
-    if (m_DateTime.m_hWnd)
-        m_DateTime.GetWindowText(text);
     return text;
 }
 
@@ -396,8 +367,6 @@ void CSpAView::SetStartPointSpectr() {
 
 // ---- Records, photo, date ----------------------------------------------------------------
 
-void CSpAView::SetCmbRec() { FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord); }
-
 void CSpAView::OnSelchangeCmbRec() {
     if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
         return;
@@ -406,8 +375,6 @@ void CSpAView::OnSelchangeCmbRec() {
     Invalidate();
 }
 
-void CSpAView::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
-
 void CSpAView::OnRestart() {
     if (Live())
         m_pGlobals->m_SelRecord = 0;
@@ -415,20 +382,6 @@ void CSpAView::OnRestart() {
     EnableBtnPhoto();
     if (Frozen() || m_pGlobals->m_Mode == 4)
         HandlingData(false);
-}
-
-void CSpAView::EnableBtnPhoto() {
-#ifndef Q5_DESKTOP
-    if (!ToolbarExists())
-        return;
-    CGlobals& g = *m_pGlobals;
-    // The photo is written into the session being recorded.
-    const bool show = Frozen() && g.m_Recording && !(g.m_Mode & 4) && !g.m_LiveFolder.IsEmpty() &&
-                      g.m_pStopFrame && g.m_PhotoSec != g.m_pStopFrame->StopFrameSec() && !g.IsSignalTypeP862();
-    m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !show);
-#else
-    CBDialog::EnableBtnPhoto();
-#endif
 }
 
 void CSpAView::OnBtnPhoto() {
@@ -485,20 +438,7 @@ LRESULT CSpAView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 }
 
 BOOL CSpAView::OnCommand(WPARAM w, LPARAM l) {
-    const UINT id = LOWORD(w);
-    if (id == IDOK)
-        return TRUE;
-    if (id == ID_HELP_BUTTON) {
-        OnHelpMF();
-        return TRUE;
-    }
-#ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
-        OnReport(id);
-        return TRUE;
-    }
-#endif
-    if (id == ID_SETUP) {
+    if (LOWORD(w) == ID_SETUP) {
         CGlobals& g = *m_pGlobals;
         m_bSetupOpen = 1;
         const bool shown = g.m_Recording == 2 || g.m_Mode == 4;
@@ -507,7 +447,7 @@ BOOL CSpAView::OnCommand(WPARAM w, LPARAM l) {
         m_bSetupOpen = 0;
         return TRUE;
     }
-    return CBDialog::OnCommand(w, l);
+    return CCableGraphWnd::OnCommand(w, l);
 }
 
 BOOL CSpAView::PreTranslateMessage(MSG* msg) {
@@ -536,11 +476,6 @@ void CSpAView::OnKeyEnd() { m_pGraph->OnBtnEnd(); }
 
 void CSpAView::OnKeyHome() { m_pGraph->OnBtnHome(); }
 
-void CSpAView::OnNewData(UINT second) {
-    CBDialog::OnNewData(second);
-    SetDateTime();
-}
-
 void CSpAView::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinA_Spectr")); }
 
 void CSpAView::AddPopupMenuItems() { StandardPopupMenu(int(ID_OWN)); }
@@ -552,7 +487,7 @@ int CSpAView::SetFormPositions() {
         return 0;
     if (!m_Records.m_hWnd || !m_Result.m_hWnd)
         return 1;
-    CRect client, combo, result, bar(0, 0, 0, 0);
+    CRect client, combo, result;
     GetClientRect(&client);
     m_Records.GetWindowRect(&combo);
     m_Result.GetWindowRect(&result);
@@ -579,13 +514,7 @@ int CSpAView::SetFormPositions() {
     const int top = header + result.Height() + 2;
     graph.SetPositions(0, top, client.Width(), client.Height() - top - 2);
     SetAxisToPictureSpectr();
-    if (ToolbarExists()) {
-        m_CommandBar.GetWindowRect(&bar);
-        ScreenToClient(&bar);
-    }
-    m_MarkA = POINT{bar.right + 22, 6};
-    m_MarkB = POINT{kNoMark, kNoMark};
-    m_DateTime.SetWindowPos(nullptr, bar.right + 46, 6, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    PlaceMarkAndDate(22, 46);
     return 1;
 }
 

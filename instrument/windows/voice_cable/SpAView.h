@@ -6,18 +6,11 @@
 // session, the user picks a record.
 #pragma once
 
-#include "AnalogData.h"
-#include "BDialog.h"
-#include "VoiceCableMessages.h"
-#include "ViewReportState.h"
+#include "CableGraphWindow.h"
 
 #include <platform/ui.h>
 
 #include <vector>
-
-class CHorzGraphVert;
-class CTableList;
-class CSpAnalog;
 
 // ---- The arithmetic of the window, apart from its controls ------------------------------
 
@@ -46,18 +39,10 @@ std::vector<CString> CableSpectrLabels(int bottom, int range, int step);
 double CableSpectrLabelStep(float step, double pointsPerColumn);
 double CableSpectrDivision(int length, int adcKHz, double labelStep);
 
-class CSpAView : public CBDialog {
+class CSpAView : public CCableGraphWnd {
 public:
     static constexpr UINT IDC_GRAPH = 1149;
     static constexpr UINT IDC_RESULT = 1427;
-    static constexpr UINT IDC_DATETIME = 1179;
-#ifdef Q5_DESKTOP
-    static constexpr UINT IDC_RECORDS = 1535;
-    static constexpr UINT ID_SETUP = 32783;
-#else
-    static constexpr UINT IDC_RECORDS = 1543;
-    static constexpr UINT ID_SETUP = 32786;
-#endif
     static constexpr UINT ID_OWN = 1503;
     static constexpr int kWindowNumber = 16;
     static constexpr int kMemBase = 52000;
@@ -72,7 +57,6 @@ public:
     static bool DeltaDrawing();
 
     void HandlingData(bool read);
-    void SetCmbRec();
     void OnKeyEnd();
     void OnKeyHome();
 
@@ -85,12 +69,9 @@ public:
     const std::vector<UINT>& Bars() const { return m_Bars; }
     int Columns() const { return m_sColumns; }
     CString ResultText() const;
-    CString DateTimeText() const;
     CString CursorText() const { return m_CursorText; }
     const tagAnalogResults& Results() const { return m_Res; }
-    CHorzGraphVert* Graph() const { return m_pGraph; }
     CTableList* Rows() const { return m_pRows; }
-    CComboBox& RecordCombo() { return m_Records; }
     int Updates() const { return m_nUpdates; }
 
 protected:
@@ -103,22 +84,13 @@ protected:
     void PaintPictures() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
-    void EnableBtnPhoto() override;
     int SetFormPositions() override;
-    void OnNewData(UINT second) override;
     void OnRestart() override;
     void OnFileOrientation() override;
 #ifdef Q5_DESKTOP
 public:
-    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
-    // write the settings; they reach OnReport, which the commander's view
-    // fills. The report state lives with the window.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
-    ViewReportState m_Report;
     ReportTableBuffers m_ReportTable;
 protected:
-    virtual void OnReport(UINT) {}
 #endif
 
     afx_msg void OnClose();
@@ -128,9 +100,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool Live() const;
-    bool Frozen() const { return PauseHeld(); }
-    int RecordCount() const;
     void OnSizeReaction();
     void UpdateSpectr(bool compute);
     void UpdateTextData();
@@ -138,21 +107,15 @@ private:
     void SetAxisTypeSpectr();
     void SetAxisToPictureSpectr();
     void SetStartPointSpectr();
-    void SetDateTime();
     void SetResult(const CString& text);
 
-    CStatic m_Result, m_DateTime;
-    CComboBox m_Records;
-    CHorzGraphVert* m_pGraph = nullptr;
+    CStatic m_Result;
     BYTE m_bKind = 0;
-    BYTE m_bReady = 0;
     BYTE m_bChannel = 0;
     BYTE m_bSetupOpen = 0;
     float m_fStep = 20.0f;
-    CSpAnalog* m_pSp = nullptr;
     int m_nPixels = 2;
     int m_nLineWidth = 2;
-    tagAnalogResults m_Res{};
     std::vector<float> m_Spectrum; // the delivered spectrum, dBm
     int m_nAdcKHz = 0;
     int m_nPoints = kFirstPoints;
@@ -161,7 +124,6 @@ private:
     std::vector<UINT> m_Bars;
     UINT* m_pBarRows[2] = {};
     CString m_Labels[15];
-    CTableList* m_pRows = nullptr;
     int m_TableLines[2] = {5, 17};
     CString m_CursorText;
     int m_nUpdates = 0;

@@ -1,5 +1,6 @@
 #include "VoiceChannelView.h"
 
+#include "AfpCommon.h"
 #include "CL.h"
 #include "ColorText.h"
 #include "CommonD.h"
@@ -24,12 +25,7 @@ namespace {
 struct SharedState {
     int mode = 1;
     CRect rect;
-    struct Start {
-        short c0 = -1, c1 = -1;
-        double pointsG = 1.0;
-        unsigned char scale = 0;
-        short beg = 0;
-    } start[2];
+    tagGraphStart start[2];
     UINT pixels = 1;
     tagKeyGuard left, right, upDown, f4;
 };
@@ -107,9 +103,7 @@ BOOL CSpectrView::OnInitDialog() {
     if (g.m_Mode & 1)
         g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
 #endif
-    CRect now;
-    GetWindowRect(&now);
-    const bool restore = !s.rect.IsRectEmpty() && s.rect.Width() == now.Width();
+    const bool restore = SameWidthAsKept(s.rect, *this);
     m_uPixels = s.pixels ? s.pixels : 1;
 
     m_pFile = g.m_pSpectrSgn;
@@ -120,13 +114,8 @@ BOOL CSpectrView::OnInitDialog() {
     m_pSpectr->Create(this, IDC_SPECTRUM, g.m_pFontPlot, 0x802, g.m_pFontValue, g.m_pFontMain);
     m_pSignal->Create(this, IDC_SIGNAL, g.m_pFontPlot, 0x61, g.m_pFontValue, g.m_pFontMain);
     CHorzGraph* graphs[2] = {m_pSpectr, m_pSignal};
-    for (int i = 0; i < 2; ++i) {
-        const SharedState::Start& st = s.start[i];
-        if (restore)
-            graphs[i]->SetStartDataValues0(st.c0, st.c1, st.pointsG, st.scale, st.beg, 1, 0);
-        else
-            graphs[i]->SetStartDataValues0(-1, -1, 1.0, 0, 0, 1, 0);
-    }
+    for (int i = 0; i < 2; ++i)
+        s.start[i].Restore(*graphs[i], restore);
     m_pSignal->SetDiscret(m_uPixels);
     m_pSignal->SetRangeParam(14, 1, 1, 1, 0, 0, 0);
     m_pSignal->SetVertSliderRangeAndPos(2, 0);
@@ -138,14 +127,7 @@ BOOL CSpectrView::OnInitDialog() {
         m_Mode.AddString(text);
     m_Mode.SetCurSel(mode);
     m_Mode.ShowWindow(SW_SHOW);
-    m_pRows = new (std::nothrow) CTableList(20);
-    CL::_CHECK_MEM(m_pRows, kMemBase + 54);
-    if (CTableWindow* t = m_pSpectr->m_twRep) {
-        t->SetExternalFont(g.m_pFontReport);
-        t->SetVertLines(2, m_TableLines);
-        t->SetColumnCount(19);
-        t->SetStoreList(m_pRows);
-    }
+    m_pRows = AttachGraphTable(*m_pSpectr, g.m_pFontReport, 2, m_TableLines, 19, 20, kMemBase + 54);
     SetFormPositions();
     SetColorsAndLW();
     m_pSignal->SetPointsG();
@@ -658,11 +640,6 @@ BOOL CSpectrView::PreTranslateMessage(MSG* msg) {
     return CBDialog::PreTranslateMessage(msg);
 }
 
-void CSpectrView::OnNewData(UINT second) {
-    CBDialog::OnNewData(second);
-    SetDateTime();
-}
-
 void CSpectrView::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinVF_Spectr")); }
 
 void CSpectrView::AddPopupMenuItems() { AddVoiceMenuItems(ID_AFP, _T("АЧХ")); }
@@ -788,10 +765,8 @@ void CSpectrView::OnClose() {
     SharedState& s = Shared();
     GetWindowRect(&s.rect);
     CHorzGraph* graphs[2] = {m_pSpectr, m_pSignal};
-    for (int i = 0; i < 2; ++i) {
-        SharedState::Start& st = s.start[i];
-        graphs[i]->GetStartDataValues0(st.c0, st.c1, st.pointsG, st.scale, st.beg);
-    }
+    for (int i = 0; i < 2; ++i)
+        s.start[i].Keep(*graphs[i]);
     s.pixels = m_uPixels;
     CBDialog::OnClose();
 }

@@ -64,7 +64,6 @@ protected:
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
     int SetFormPositions() override;
-    void OnNewData(UINT second) override;
     void OnRestart() override;
     void OnFileOrientation() override;
 

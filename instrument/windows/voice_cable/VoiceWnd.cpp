@@ -73,6 +73,11 @@ void CVoiceWnd::RestartRecords(bool liveEntry, int offset) {
         g.m_SelRecord = VoiceRecordOfEntry(text, offset);
 }
 
+void CVoiceWnd::OnNewData(UINT second) {
+    CBDialog::OnNewData(second);
+    SetDateTime();
+}
+
 void CVoiceWnd::SetDateTime() {
     CString text;
     m_pGlobals->GetSMDDateTimeText(text);

@@ -52,6 +52,8 @@ protected:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     void EnableBtnPhoto() override;
+    // A new second: the date and time follow it.
+    void OnNewData(UINT second) override;
 
     bool Frozen() const { return PauseHeld(); }
     bool Live() const;

@@ -1,0 +1,103 @@
+#include "CableGraphWindow.h"
+
+#include "AfpCommon.h"
+#include "CL.h"
+#include "DataD.h"
+#include "Globals.h"
+#include "HorzGraphVert.h"
+#include "MainSource.h"
+#include "ObjectStore.h"
+#include "SpAnalog.h"
+
+#include <new>
+
+CCableGraphWnd::CCableGraphWnd(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals,
+                               int memBase)
+    : CBDialog(parent, templateId, menuId, toolbarId, globals) {
+    m_pGraph = new (std::nothrow) CHorzGraphVert;
+    CL::_CHECK_MEM(m_pGraph, memBase + 1);
+}
+
+CCableGraphWnd::~CCableGraphWnd() {
+    hg::DeleteChild(m_pGraph);
+    delete m_pRows;
+}
+
+void CCableGraphWnd::DoDataExchange(CDataExchange* dx) {
+    CBDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_DATETIME, m_DateTime);
+    DDX_Control(dx, IDC_RECORDS, m_Records);
+}
+
+bool CCableGraphWnd::Live() const { return (m_pGlobals->m_Mode & 1) != 0; }
+
+int CCableGraphWnd::RecordCount() const { return m_pSp ? m_pSp->GetRecordsCount() : 0; }
+
+CString CCableGraphWnd::DateTimeText() const {
+    CString text;
+    if (m_DateTime.m_hWnd)
+        m_DateTime.GetWindowText(text);
+    return text;
+}
+
+CString CCableGraphWnd::SessionCaption() const {
+    const CGlobals& g = *m_pGlobals;
+    CString caption;
+    if (g.m_Mode == 4 && g.m_pSource)
+        g.m_pSource->GetShortDataType(caption);
+    else if (g.m_pGeneralReg)
+        caption = CDataD::thAllRegBg(g.m_pGeneralReg->bRegKind);
+    return caption;
+}
+
+void CCableGraphWnd::SetCmbRec() {
+    FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord);
+}
+
+void CCableGraphWnd::SetDateTime() { ShowAnalogDateTime(*m_pGlobals, m_DateTime); }
+
+void CCableGraphWnd::OnNewData(UINT second) {
+    CBDialog::OnNewData(second);
+    SetDateTime();
+}
+
+void CCableGraphWnd::EnableBtnPhoto() {
+#ifndef Q5_DESKTOP
+    if (ToolbarExists())
+        m_CommandBar.GetToolBarCtrl().HideButton(ID_PHOTO, !AnalogPhotoAllowed(*m_pGlobals, Frozen()));
+#else
+    CBDialog::EnableBtnPhoto();
+#endif
+}
+
+bool CCableGraphWnd::PhotoShown() {
+    return ToolbarExists() && !m_CommandBar.GetToolBarCtrl().IsButtonHidden(int(ID_PHOTO));
+}
+
+void CCableGraphWnd::PlaceMarkAndDate(int markGap, int dateGap) {
+    CRect bar(0, 0, 0, 0);
+    if (ToolbarExists()) {
+        m_CommandBar.GetWindowRect(&bar);
+        ScreenToClient(&bar);
+    }
+    m_MarkA = POINT{bar.right + markGap, 6};
+    m_MarkB = POINT{kNoMark, kNoMark};
+    m_DateTime.SetWindowPos(nullptr, bar.right + dateGap, 6, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+}
+
+BOOL CCableGraphWnd::OnCommand(WPARAM w, LPARAM l) {
+    const UINT id = LOWORD(w);
+    if (id == IDOK)
+        return TRUE;
+    if (id == ID_HELP_BUTTON) {
+        OnHelpMF();
+        return TRUE;
+    }
+#ifdef Q5_DESKTOP
+    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+        OnReport(id);
+        return TRUE;
+    }
+#endif
+    return CBDialog::OnCommand(w, l);
+}

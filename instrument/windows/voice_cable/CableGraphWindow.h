@@ -1,0 +1,83 @@
+// CCableGraphWnd: what the graph windows of the cable analysis (spectrum,
+// frequency response, reflectogram) share over the measurement window base:
+// one graph, the cable store and its shown result, the record combo and the
+// date of the shown result, the photo button, and the commands each of them
+// takes alike (Enter, help and, on the desktop, the reports).
+#pragma once
+
+#include "AnalogData.h"
+#include "BDialog.h"
+#include "VoiceCableMessages.h"
+#include "ViewReportState.h"
+
+#include <platform/ui.h>
+
+class CHorzGraphVert;
+class CSpAnalog;
+class CTableList;
+
+class CCableGraphWnd : public CBDialog {
+public:
+    static constexpr UINT IDC_DATETIME = 1179;
+#ifdef Q5_DESKTOP
+    static constexpr UINT IDC_RECORDS = 1535;
+    static constexpr UINT ID_SETUP = 32783;
+#else
+    static constexpr UINT IDC_RECORDS = 1543;
+    static constexpr UINT ID_SETUP = 32786;
+#endif
+
+    CHorzGraphVert* Graph() const { return m_pGraph; }
+    CComboBox& RecordCombo() { return m_Records; }
+    CString DateTimeText() const;
+    // Whether the command bar shows the photo button.
+    bool PhotoShown();
+    // The record combo of the cable store (see FillCableRecords).
+    void SetCmbRec();
+
+#ifdef Q5_DESKTOP
+    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
+    // write the settings; they reach OnReport, which the commander's view
+    // fills. The report state lives with the window.
+    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
+                          ID_SETUP_FILE = 1616;
+    ViewReportState m_Report;
+
+protected:
+    virtual void OnReport(UINT) {}
+#endif
+
+protected:
+    // The graph is made here (memory code memBase + 1); the window's
+    // OnInitDialog creates it.
+    CCableGraphWnd(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals, int memBase);
+    ~CCableGraphWnd() override;
+
+    void DoDataExchange(CDataExchange* dx) override;
+    // Enter is taken, help opens the window's topic, the desktop's report
+    // commands reach OnReport; the rest goes to the measurement window.
+    BOOL OnCommand(WPARAM w, LPARAM l) override;
+    // The photo button as in the voice-channel windows: while a pause is
+    // held during the recording, for a second not yet taken.
+    void EnableBtnPhoto() override;
+    void OnNewData(UINT second) override;
+
+    bool Live() const;
+    bool Frozen() const { return PauseHeld(); }
+    int RecordCount() const;
+    void SetDateTime();
+    // The window's caption: the stored session's data kind, else the
+    // registration kind of the general settings.
+    CString SessionCaption() const;
+    // The channel mark and the date right of the command bar, at 6 pixels
+    // from the top.
+    void PlaceMarkAndDate(int markGap, int dateGap);
+
+    CStatic m_DateTime;
+    CComboBox m_Records;
+    CHorzGraphVert* m_pGraph = nullptr;
+    CTableList* m_pRows = nullptr;
+    CSpAnalog* m_pSp = nullptr;
+    BYTE m_bReady = 0;
+    tagAnalogResults m_Res{};
+};
