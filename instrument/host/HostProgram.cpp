@@ -77,11 +77,7 @@ void CHostProgram::Start() {
     g.m_pP862Result = m_pStopFrame->GetSignalPtr0();
     static_assert(SF_SIGNAL_SAMPLES * 2 >= CPM_pesq::P862BufSize());
     g.m_pKeepPulseView = &m_KeepPulseView;
-    g.SetGeneralSetupData(&m_GeneralReg);
-    g.GetCurrentVersion();
-    g.m_pSpectrSgn = m_pSpectrSgn = new CSpectrSgn;
-    g.m_pSpAnalog = m_pSpAnalog = new CSpAnalog;
-    m_pSpAnalog->SetFFT(g.m_pFFT);
+    MakeCentralStores(g, m_GeneralReg, m_pSpectrSgn, m_pSpAnalog);
     m_pSpAnalog->m_pMode = &g.m_Mode; // the cable windows read its records live and stored
     SetDTMFLengthMS();
     if (m_Options.cable) {

@@ -1,6 +1,8 @@
 #include "HostRecords.h"
 
 #include "DataD.h"
+#include "SpAnalog.h"
+#include "VoiceStore.h"
 
 #include <cstring>
 
@@ -18,4 +20,12 @@ void AttachHostRecords(CGlobals& g, const HostRecordRefs& r, const CString& card
     g.m_pJTSetup = &r.jtSetup;
     g.m_pIndicators = &r.indicators;
     g.m_pJitterControl = &r.jitter;
+}
+
+void MakeCentralStores(CGlobals& g, GeneralReg& reg, CSpectrSgn*& voice, CSpAnalog*& cable) {
+    g.SetGeneralSetupData(&reg);
+    g.GetCurrentVersion();
+    g.m_pSpectrSgn = voice = new CSpectrSgn;
+    g.m_pSpAnalog = cable = new CSpAnalog;
+    cable->SetFFT(g.m_pFFT);
 }

@@ -21,3 +21,8 @@ struct HostRecordRefs {
 // set-ups and `card` as the storage card, and the central state's pointers
 // set to the records.
 void AttachHostRecords(CGlobals& g, const HostRecordRefs& r, const CString& card);
+
+// The central state takes the general set-up `reg` and its version, and gets
+// its two spectrum stores, the voice channel's and the cable's (with the
+// central FFT); the caller owns them and deletes them at its end.
+void MakeCentralStores(CGlobals& g, GeneralReg& reg, CSpectrSgn*& voice, CSpAnalog*& cable);

@@ -120,11 +120,7 @@ void WidgetsFixture::SetUp() {
     g.m_pASetup = reinterpret_cast<tagASetupStruct*>(m_ASetup);
     g.m_pP862Result = m_P862Result;
     g.m_pKeepPulseView = &m_KeepPulseView;
-    g.SetGeneralSetupData(&m_GeneralReg);
-    g.GetCurrentVersion();
-    g.m_pSpectrSgn = m_pSpectrSgn = new CSpectrSgn;
-    g.m_pSpAnalog = m_pSpAnalog = new CSpAnalog;
-    m_pSpAnalog->SetFFT(g.m_pFFT);
+    MakeCentralStores(g, m_GeneralReg, m_pSpectrSgn, m_pSpAnalog);
     q5host::RegisterHostResources();
 
     // The host's eleven fonts, all of the layer's test face.
