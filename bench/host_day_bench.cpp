@@ -2,7 +2,7 @@
 // stepped clock: the real time it takes (limit 60 s) and its memory, which
 // must stay flat: resident size after the first ten minutes against the end,
 // and the peak.
-#include "../instrument/host/HostProgram.h"
+#include "HostProgram.h"
 
 #include <platform/testing.h>
 

@@ -5,8 +5,6 @@
 // (10, -1) drops it. Mode 12 starts at its first folder's start (its path,
 // else its "SysTime.ini"). The browser is opened from the main screen through
 // RunArchiveBrowser; its kept tree is freed at the program's end.
-//
-// Kept in a header, as HostProgram.h, so that the tests run the same code.
 #pragma once
 
 #include "CL.h"
@@ -38,146 +36,23 @@ public:
     CHostSessions& operator=(const CHostSessions&) = delete;
 
     // WM_SESSION_SELECTED and WM_SESSION_SELECTED12; false for other messages.
-    bool Handle(UINT message, WPARAM w, LPARAM l) {
-        if (message == WM_SESSION_SELECTED) {
-            const int kind = int(w), code = int(l);
-            if (kind == -3)
-                Unload();
-            else if (kind == 10 && code == 10)
-                SetTemplate();
-            else if (kind == 10 && code == -1)
-                DropTemplate();
-            else
-                Load(kind, code);
-            return true;
-        }
-        if (message == WM_SESSION_SELECTED12) {
-            LoadDaily(int(w));
-            return true;
-        }
-        return false;
-    }
+    bool Handle(UINT message, WPARAM w, LPARAM l);
 
     // Opens the session folder as the browser's choice does (--session).
-    bool OpenFolder(const CString& folder) {
-        const CString path = viewdir::WithBackslash(folder);
-        int ports = 0;
-        const int code = E1Data::GetMainData(path, &ports);
-        if (code < 0 || ports < 1 || ports > 3)
-            return false;
-        m_g.m_SessionFolder = path;
-        return Load(ports, code);
-    }
+    bool OpenFolder(const CString& folder);
 
     // Loads the session of the central state's viewed-session path in mode 4.
-    bool Load(int ports, int code) {
-        const CString folder = m_g.m_SessionFolder;
-        Release();
-        m_g.m_SessionFolder = folder;
-        if (folder.IsEmpty() || ports < 1 || ports > 3)
-            return false;
-        Enter(4, ports);
-        UINT seconds = 0;
-        if (code >= 245 && code <= 249) {
-            int first = 0, last = 0;
-            seconds = m_s.LoadSavedAnalog(folder, code, first, last);
-            m_bAnalog = true;
-            LoadCableSpectra(folder);
-            // The cable windows offer the session's intervals and read its set-up.
-            m_g.m_FirstInterval = first;
-            m_g.m_LastInterval = last;
-            if (m_g.m_pSpAnalog)
-                m_g.m_pSpAnalog->LoadASetup(folder);
-        } else {
-            for (int port = 0; port < 2; ++port) {
-                if (!(ports & (1 << port)))
-                    continue;
-                if (code <= 244) {
-                    int level = 0;
-                    seconds = std::max(seconds, m_s.LoadSavedFile(folder, port, code, level));
-                }
-                m_s.LoadCanalData(port, folder + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4);
-            }
-            if (code <= 244) {
-                m_s.LoadSavedFileJ(folder, 0);
-                // The session's held pulses and jitter shots for their windows.
-                m_g.LoadSavedPulse();
-                m_g.LoadSavedJitter();
-            }
-            // The session's voice-channel snapshots and short speech-quality
-            // results, for the voice-channel windows.
-            if (CSpectrSgn* voice = m_g.m_pSpectrSgn) {
-                if (!voice->m_pMode)
-                    voice->m_pMode = &m_g.m_Mode;
-                voice->LoadSavedSpectr(folder);
-                m_bVoice = true;
-            }
-        }
-        m_s.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4);
-        LoadStart(folder);
-        m_Seconds = seconds;
-        return seconds > 0 || code >= 245;
-    }
+    bool Load(int ports, int code);
 
     // Mode 12: the whole-session records of the central state's folder list.
-    bool LoadDaily(int ports) {
-        CStringArray folders;
-        for (INT_PTR i = 0; i < m_g.m_ArchiveFolders.GetSize(); ++i)
-            folders.Add(m_g.m_ArchiveFolders[i]);
-        Release();
-        m_g.m_ArchiveFolders.RemoveAll();
-        for (INT_PTR i = 0; i < folders.GetSize(); ++i)
-            m_g.m_ArchiveFolders.Add(folders[i]);
-        if (folders.GetSize() < 2 || ports < 1 || ports > 3)
-            return false;
-        Enter(12, ports);
-        // The joined view starts with its first session.
-        if (m_g.m_pStoredStart)
-            ReadSessionStart(folders[0], *m_g.m_pStoredStart);
-        UINT records = 0;
-        for (int port = 0; port < 2; ++port) {
-            if (!(ports & (1 << port)))
-                continue;
-            try {
-                records = std::max(records, m_s.LoadMultyFiles(folders, port));
-            } catch (CFileException* e) {
-                e->Delete();
-                Unload();
-                return false;
-            }
-        }
-        m_Seconds = records;
-        return records > 0;
-    }
+    bool LoadDaily(int ports);
 
     // Unloads what is open: every mapping is released before this returns.
-    void Unload() {
-        Release();
-        m_g.m_SessionFolder.Empty();
-        m_g.m_ArchiveFolders.RemoveAll();
-    }
+    void Unload();
 
-    void SetTemplate() {
-        if (!m_g.m_pSpAnalog)
-            return;
-        m_g.m_pSpAnalog->UnmapViewSavedG();
-        if (m_g.m_GaugeFolder.IsEmpty()) {
-            m_g.m_pSpAnalog->SetSelfGauge(true);
-        } else {
-            m_g.m_pSpAnalog->SetSelfGauge(false);
-            m_g.m_pSpAnalog->LoadSavedG(m_g.m_GaugeFolder);
-        }
-    }
+    void SetTemplate();
 
-    void DropTemplate() {
-        if (m_g.m_pSpAnalog) {
-            m_g.m_pSpAnalog->UnmapViewSavedG();
-            m_g.m_pSpAnalog->SetSelfGauge(false);
-        }
-        m_g.m_GaugeFolder.Empty();
-        if (m_g.m_pHostState)
-            std::memset(m_g.m_pHostState->szTemplatePath, 0, sizeof m_g.m_pHostState->szTemplatePath);
-    }
+    void DropTemplate();
 
     bool Loaded() const { return m_bLoaded; }
     UINT Seconds() const { return m_Seconds; }
@@ -185,59 +60,14 @@ public:
 
 private:
     // The stored mode; the live one comes back at the unload.
-    void Enter(BYTE mode, int ports) {
-        if (!m_bLoaded)
-            m_LiveMode = m_g.m_Mode;
-        m_g.m_Mode = mode;
-        m_bLoaded = true;
-        m_Ports = ports;
-    }
+    void Enter(BYTE mode, int ports);
     // The session's start ("SysTime.ini") for the windows' time lines; a
     // missing or short file gives none.
-    void LoadStart(const CString& folder) {
-        if (!m_g.m_pStoredStart)
-            return;
-        CString path;
-        CDataD::GetSysTimeFileName0(folder, path);
-        SYSTEMTIME start{};
-        if (!CL::ReadIniFileFullFN(path, &start, sizeof start, false))
-            start = SYSTEMTIME{};
-        *m_g.m_pStoredStart = start;
-    }
+    void LoadStart(const CString& folder);
     // The stored session's cable snapshots, for the cable spectrum window;
     // the first record is the one shown.
-    void LoadCableSpectra(const CString& folder) {
-        if (!m_g.m_pSpAnalog)
-            return;
-        m_g.m_pSpAnalog->LoadSavedA(folder);
-        m_g.m_SelRecord = 0;
-    }
-    void Release() {
-        if (!m_bLoaded)
-            return;
-        for (int port = 0; port < 2; ++port) {
-            m_s.UnloadSavedFile(port);
-            m_s.ZeroRecCounts(port);
-        }
-        m_s.UnloadSavedFileJ();
-        for (CMemoFile* shots : {m_g.m_pPulseFile, m_g.m_pJitterFile})
-            if (shots)
-                shots->CloseStatic();
-        if (m_bVoice && m_g.m_pSpectrSgn)
-            m_g.m_pSpectrSgn->CloseStatic();
-        if (m_bAnalog) {
-            m_s.UnloadSavedAnalog();
-            if (m_g.m_pSpAnalog)
-                m_g.m_pSpAnalog->CloseStatic();
-        }
-        m_s.UnloadCD(4);
-        m_g.m_Mode = m_LiveMode;
-        m_bLoaded = false;
-        m_bAnalog = false;
-        m_bVoice = false;
-        m_Ports = 0;
-        m_Seconds = 0;
-    }
+    void LoadCableSpectra(const CString& folder);
+    void Release();
 
     CGlobals& m_g;
     CMainSource& m_s;
@@ -255,21 +85,9 @@ struct ArchiveBrowserState {
     UINT viewReg = 0;
 };
 
-inline ArchiveBrowserState& BrowserState() {
-    static ArchiveBrowserState state;
-    return state;
-}
+ArchiveBrowserState& BrowserState();
 
 // Opens the archive browser from the main screen.
-inline void RunArchiveBrowser(CGlobals* g, CWnd* parent) {
-    ArchiveBrowserState& state = BrowserState();
-    CViewDir dialog(parent);
-    dialog.m_pGlobals = g;
-    std::memcpy(dialog.m_szCardName, state.card, sizeof state.card);
-    dialog.m_nViewReg = state.viewReg;
-    dialog.DoModal();
-    std::memcpy(state.card, dialog.m_szCardName, sizeof state.card);
-    state.viewReg = dialog.m_nViewReg;
-}
+void RunArchiveBrowser(CGlobals* g, CWnd* parent);
 
 } // namespace q5host

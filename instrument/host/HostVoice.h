@@ -85,23 +85,10 @@ struct VoiceCounts {
 // The wave device of the run: with the stepped clock ALSA cannot be used,
 // so the null device replaces it (a file device stays). Returns the note
 // to print, empty when Q5_AUDIO's choice stands.
-inline std::string ChooseVoiceDevice(bool fastClock) {
-    const char* env = std::getenv("Q5_AUDIO");
-    const std::string value = env ? env : "";
-    if (!fastClock || value == "null" || value.rfind("file:", 0) == 0)
-        return {};
-    q5::SetWaveDeviceSetting("null");
-    return "the stepped clock cannot drive ALSA, which plays in real time: the null device is used "
-           "(use --clock real for the sound card, or Q5_AUDIO=file:PLAY.wav)";
-}
+std::string ChooseVoiceDevice(bool fastClock);
 
 // The name the layer gives the playback device.
-inline std::string VoiceDeviceName() {
-    WAVEOUTCAPS caps{};
-    if (waveOutGetDevCaps(WAVE_MAPPER, &caps, sizeof caps) != MMSYSERR_NOERROR)
-        return "none";
-    return q5::ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(caps.szPname)));
-}
+std::string VoiceDeviceName();
 
 class CHostVoice {
 public:
@@ -111,160 +98,40 @@ public:
 
     // What the run kept, with the device the layer played on (after any
     // fallback of its opening).
-    VoiceCounts Finish() {
-        m_Counts.device = VoiceDeviceName();
-        return m_Counts;
-    }
-    bool Done() const {
-        return int(m_Counts.snapshots.size()) >= kVoiceSnapshots &&
-               int(m_Counts.results.size()) >= kVoiceP862Results;
-    }
+    VoiceCounts Finish();
+    bool Done() const;
 
     // The references of the P.862 test, written when the folder has none;
     // false when they could not be written.
-    bool Prepare(bool fastClock) {
-        m_Counts.deviceNote = ChooseVoiceDevice(fastClock);
-        const CString folder = CPM_pesq::thP862_Folder();
-        CL::MyCreateDirectory(folder);
-        const std::string path = q5::MapPath(std::u16string_view(folder.GetString()));
-        CPMFileFind find;
-        const bool any = find.FindFile(folder + u"*.wav") != FALSE;
-        find.Close();
-        if (any)
-            return true;
-        for (std::uint32_t i = 1; i <= 2; ++i) {
-            const std::string name = path + "/speech0" + std::to_string(i) + ".wav";
-            if (!halbrik::WriteReferenceWav(name, halbrik::MakeSpeechLike(i, 6.0)))
-                return false;
-        }
-        ::DeleteFile(CAddress::KORVANE_FOLDER() + u"\\P862.txt"); // listed anew from the folder
-        return true;
-    }
+    bool Prepare(bool fastClock);
 
     // The live set-up: channel A's time slot 1 listened to and sent into.
-    void SetLiveSetup(tagTwoCanalData& tcd) {
-        tagInitSoundStruct& snd = tcd.snd;
-        snd.sRcCanal = 1;
-        snd.sRcTS = kVoiceTimeSlot;
-        snd.uTrTS[0] = 1u << kVoiceTimeSlot;
-        snd.cSignal = -1;
-        snd.bCarried19 = 0; // the first reference of the list
-    }
+    void SetLiveSetup(tagTwoCanalData& tcd);
 
     // The session folder exists: the voice-channel store writes into it; its
     // live record is the stop frame's signal area.
-    void AfterSaving(const CString& folder) {
-        CSpectrSgn& sp = *m_G.m_pSpectrSgn;
-        sp.m_pMode = &m_G.m_Mode;
-        m_Frame.Load();
-        sp.SetFramePtr(reinterpret_cast<BYTE*>(m_Frame.GetSignalHeaderPtr()), 0);
-        sp.InitSaving(folder);
-        sp.InitCalc(short(sp.GetPoints()), kVoiceFreqHz, kVoiceLevelDbm0);
-    }
+    void AfterSaving(const CString& folder);
 
     // The acquisition thread is open: the test signal goes out.
     void AfterOpen() { SendSound(kVoiceSignalKind); }
 
     // A received second (8000 samples, valid during the call).
-    void OnSoundBlock(const short* samples) {
-        if (!samples || m_bP862)
-            return;
-        if (++m_iReceived <= kVoiceSettleSeconds)
-            return;
-        if (int(m_Counts.snapshots.size()) < kVoiceSnapshots) {
-            // The open voice-channel window goes on following the live seconds.
-            const BorrowedHeader borrowed(m_Frame);
-            m_G.StartStopFrame();
-            m_Frame.StartWrite();
-            const bool added = m_Frame.AddSignalData(samples);
-            m_Frame.StopWrite(true);
-            if (!added)
-                return;
-            m_G.PhotoSpecrtSgn();
-            CSpectrSgn& sp = *m_G.m_pSpectrSgn;
-            tegE1VFCResult r{};
-            sp.CalcSpectr(samples);
-            VoiceSnapshot s;
-            s.second = m_G.m_PhotoSec;
-            s.kind = sp.GetResult(r, 1);
-            s.freq = r.Freq;
-            s.level = r.Level;
-            CString text;
-            CSpectrSgn::SignalStrParam(s.kind, r, text);
-            s.text = q5::ToUtf8(std::u16string(text.GetString()));
-            m_Counts.snapshots.push_back(s);
-        }
-        if (int(m_Counts.snapshots.size()) >= kVoiceSnapshots) {
-            // The signal area now carries the P.862 result.
-            m_bP862 = true;
-            m_G.ClearP862Buf();
-            SendSound(kSoundModeP862);
-            m_G.P862send();
-        }
-    }
+    void OnSoundBlock(const short* samples);
 
     // WM_FTDI_P862_PROGRESS: state 1 a result in the central state's area,
     // 7 a test that ended without one. The evaluation thread posts the
     // result while it holds the central state's lock and pauses: the result
     // is noted with the second it arrived at and kept on the next second.
-    void OnP862Progress(WPARAM state) {
-        if (!m_bP862 || Done())
-            return;
-        if (state == 7) {
-            ++m_Counts.aborted;
-            m_G.P862send();
-        } else if (state == 1 && m_iPending < 0) {
-            m_iPending = m_G.m_LiveSec;
-        }
-    }
+    void OnP862Progress(WPARAM state);
 
     // A session second stored: a noted result is kept (the lock is free
     // again), and the next test asked for until enough are kept.
-    void OnSecond() {
-        // The multi-tone signal goes out a few seconds after the last kept
-        // result, so that the result's second stays under the P.862 set-up.
-        if (m_iMultiToneAt > 0 && m_G.m_LiveSec >= m_iMultiToneAt) {
-            m_iMultiToneAt = 0;
-            m_Counts.multiToneFrom = m_G.m_LiveSec;
-            SendSound(kVoiceMultiToneKind);
-            return;
-        }
-        if (m_iPending < 0)
-            return;
-        VoiceP862 v;
-        v.second = m_iPending;
-        m_iPending = -1;
-        {
-            CSingleLock lock(&m_G.m_Lock, TRUE);
-            auto* r = static_cast<tagP862_RESULT*>(m_G.m_pP862Result);
-            r->uId = std::uint32_t(v.second);
-            v.lq = r->fLQ;
-            v.mos = r->fMOS;
-            v.delayRange = r->fDelayRange;
-            v.delayStd = r->fDelayStd;
-        }
-        m_G.MakeSmallPhotoP862();
-        m_G.MakePhotoP862();
-        m_Counts.results.push_back(v);
-        if (!Done()) {
-            m_G.P862send();
-            return;
-        }
-        m_iMultiToneAt = m_G.m_LiveSec + kVoiceMultiToneDelay;
-    }
+    void OnSecond();
 
 private:
     // The sound part of the live set-up with this sound mode, sent as the
     // voice-channel window sends it after storing its set-up.
-    void SendSound(std::int8_t mode) {
-        tagInitSoundStruct& snd = m_Source.m_TwoCanalData.snd;
-        snd.cSignal = mode;
-        snd.cLevel = kVoiceLevelStep;
-        snd.bDTMFLevel = kVoiceLevelStep;
-        snd.usFreq1 = kVoiceFreqHz;
-        snd.usFreq2 = 0;
-        m_G.AfterSaveSinMicDyn(0x10);
-    }
+    void SendSound(std::int8_t mode);
 
     CGlobals& m_G;
     CStopFrame& m_Frame;

@@ -1,22 +1,22 @@
 #include "AnalogSetupResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/controls.h>
 #include <platform/dialog.h>
 #include <platform/winuser.h>
 
 namespace q5host {
 
+using namespace templates;
+
 // Settings of the ADC on top, the norm table below it with its two column
 // headers, the generator rows and the masks/template button at the bottom.
 // Rows that never show together share their place: the velocity row stands
 // on the level row (A_R only), the A_F level on the A_D level row.
 q5::ui::DialogTemplate AnalogSetupTemplate(const AnalogSetupIds& ids) {
-    q5::ui::DialogTemplate t;
-    t.id = ids.templateId;
-    t.caption = u"Настройка измерений";
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER;
-    t.cx = 240;
-    t.cy = 196;
+    q5::ui::DialogTemplate t =
+        MakeTemplate(ids.templateId, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER, 240, 196, u"Настройка измерений");
     const DWORD label = WS_VISIBLE;
     const DWORD box = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
     const DWORD list = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);

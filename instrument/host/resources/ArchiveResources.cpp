@@ -1,14 +1,15 @@
 #include "ArchiveResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
-constexpr DWORD kButton = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+
+using namespace templates;
+
 constexpr DWORD kEdit = DWORD(WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL);
 constexpr DWORD kContextHelp = 0x400; // the caption's help button
 } // namespace
@@ -22,8 +23,7 @@ void RegisterArchiveResources(bool desktop) {
     t.caption = u"Архив";
     t.cx = 420;
     t.cy = 300;
-    auto add = [&](const char16_t* cls, unsigned id, const char16_t* text, short x, short y, short cx, short cy,
-                   DWORD style) { t.items.push_back({cls, id, text, x, y, cx, cy, style, 0}); };
+    const auto add = [&t](auto... row) { AddItem(t, row...); };
     if (!desktop) {
         add(u"COMBOBOX", 1106, u"", 4, 4, 100, 80, kCombo);
         add(u"COMBOBOX", 1107, u"", 108, 4, 100, 80, kCombo);

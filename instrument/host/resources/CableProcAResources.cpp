@@ -1,25 +1,22 @@
 #include "CableProcAResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-constexpr DWORD kButton = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+
+using namespace templates;
+
 constexpr DWORD kBar = DWORD(WS_VISIBLE | SBS_VERT);
 } // namespace
 
 // The cable time series: the top row and the three graph scroll bars; the
 // window places them and its pictures at run time.
 q5::ui::DialogTemplate CableProcATemplate(unsigned id) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.caption = u"Анализ";
-    t.cx = 300;
-    t.cy = 220;
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 220, u"Анализ");
     auto add = [&](const char16_t* cls, unsigned id, short x, short y, short cx, short cy, DWORD style) {
         t.items.push_back({cls, id, u"", x, y, cx, cy, style, 0});
     };

@@ -1,28 +1,22 @@
 #include "E1Resources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr unsigned short kNoId = 0xFFFF;
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
-constexpr DWORD kButton = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+
+using namespace templates;
 
 // Two port columns of 96 units beside a caption column, so that the fill
 // grids (52 pixels right of the structure combo, 104 wide) stay inside the
 // form, and the whole form fits 480 pixels of width.
 void RegisterPlugInTemplate() {
-    q5::ui::DialogTemplate t;
-    t.id = kPlugInTemplate;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    t.caption = u"Подключение";
-    t.cx = 268;
-    t.cy = 196;
-    auto add = [&](const char16_t* cls, unsigned id, const char16_t* text, short x, short y, short cx, short cy,
-                   DWORD style) { t.items.push_back({cls, id, text, x, y, cx, cy, style, 0}); };
+    q5::ui::DialogTemplate t =
+        MakeTemplate(kPlugInTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 268, 196, u"Подключение");
+    const auto add = [&t](auto... row) { AddItem(t, row...); };
     add(u"STATIC", kNoId, u"Каналы:", 4, 6, 36, 9, kLabel);
     add(u"COMBOBOX", 1203, u"", 40, 4, 70, 80, kCombo);
     add(u"STATIC", 1592, u"Проскальз.:", 116, 6, 48, 9, kLabel);
@@ -57,13 +51,8 @@ void RegisterPlugInTemplate() {
 // The insertion window: the two error grids side by side with the error
 // names between them; the window itself is stretched over the screen.
 void RegisterSendErrorsTemplate() {
-    q5::ui::DialogTemplate t;
-    t.id = kSendErrorsTemplate;
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.cx = 274;
-    t.cy = 250;
-    auto add = [&](const char16_t* cls, unsigned id, const char16_t* text, short x, short y, short cx, short cy,
-                   DWORD style) { t.items.push_back({cls, id, text, x, y, cx, cy, style, 0}); };
+    q5::ui::DialogTemplate t = MakeTemplate(kSendErrorsTemplate, WS_POPUP | WS_CAPTION | WS_VISIBLE, 274, 250);
+    const auto add = [&t](auto... row) { AddItem(t, row...); };
     add(u"STATIC", 1242, u"    Канал A", 44, 22, 70, 9, kLabel);
     add(u"STATIC", 1509, u"Длительность", 118, 22, 62, 9, kLabel);
     add(u"STATIC", 1243, u"    Канал \u0412", 184, 22, 70, 9, kLabel);
@@ -85,14 +74,9 @@ void RegisterSendErrorsTemplate() {
 // receive anchor 12 pixels below the label; the pattern grid is centred at
 // x 192 below the kind list, with its two captions before it.
 void RegisterSignalTemplate() {
-    q5::ui::DialogTemplate t;
-    t.id = kSignalTemplate;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    t.caption = u"ПСП";
-    t.cx = 226;
-    t.cy = 228;
-    auto add = [&](const char16_t* cls, unsigned id, const char16_t* text, short x, short y, short cx, short cy,
-                   DWORD style) { t.items.push_back({cls, id, text, x, y, cx, cy, style, 0}); };
+    q5::ui::DialogTemplate t =
+        MakeTemplate(kSignalTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 226, 228, u"ПСП");
+    const auto add = [&t](auto... row) { AddItem(t, row...); };
     add(u"STATIC", 1506, u"Канал В работает с настройками канала A", 4, 2, 200, 9, kLabel);
     const char16_t* label[2] = {u"    Канал A", u"    Канал В"};
     const unsigned labelId[2] = {1242, 1243}, stateId[2] = {1245, 1248}, rcAnchorId[2] = {1091, 1095};

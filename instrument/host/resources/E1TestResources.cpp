@@ -1,31 +1,20 @@
 #include "E1TestResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr unsigned short kNoId = 0xFFFF;
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kButton = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
 
-struct Builder {
-    q5::ui::DialogTemplate t;
-    void Add(const char16_t* cls, unsigned id, const char16_t* text, int x, int y, int cx, int cy, DWORD style) {
-        t.items.push_back({cls, id, text, short(x), short(y), short(cx), short(cy), style, 0});
-    }
-};
+using namespace templates;
 
 // Two port columns of 136 units: the 175-pixel grids sit 105 pixels right of
 // their anchors with the slot label beside them, so both columns fit the
 // 480 pixels of the portrait screen; the receive grid ends above 456.
 void RegisterTestABCDTemplate() {
-    Builder b;
-    b.t.id = kTestABCDTemplate;
-    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    b.t.cx = 276;
-    b.t.cy = 236;
+    Builder b(kTestABCDTemplate, WS_POPUP | WS_CAPTION | WS_VISIBLE, 276, 236);
     b.Add(u"STATIC", 1179, u"", 160, 3, 110, 9, kLabel);
     const char16_t* port[2] = {u"Канал A", u"Канал \u0412"};
     for (unsigned p = 0; p < 2; ++p) {
@@ -51,11 +40,7 @@ void RegisterTestABCDTemplate() {
 // Two port columns of 122 units: the 100-pixel grids centred 100 pixels
 // right of their anchors, the row captions in the 50 pixels before them.
 void RegisterTestSISATemplate() {
-    Builder b;
-    b.t.id = kTestSISATemplate;
-    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    b.t.cx = 260;
-    b.t.cy = 236;
+    Builder b(kTestSISATemplate, WS_POPUP | WS_CAPTION | WS_VISIBLE, 260, 236);
     b.Add(u"STATIC", 1179, u"", 150, 3, 110, 9, kLabel);
     const char16_t* port[2] = {u"Канал A", u"Канал \u0412"};
     for (unsigned p = 0; p < 2; ++p) {
@@ -72,11 +57,7 @@ void RegisterTestSISATemplate() {
 // One line of controls at the top; the window lays them out itself and
 // gives the rest to the table.
 void RegisterViewCycleTemplate() {
-    Builder b;
-    b.t.id = kViewCycleTemplate;
-    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    b.t.cx = 300;
-    b.t.cy = 220;
+    Builder b(kViewCycleTemplate, WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 220);
     b.Add(u"BUTTON", 1131, u"A", 90, 1, 20, 11, DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX));
     b.Add(u"BUTTON", 1132, u"\u0412", 112, 1, 20, 11, DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX));
     b.Add(u"COMBOBOX", 1184, u"", 134, 1, 32, 60, kCombo);

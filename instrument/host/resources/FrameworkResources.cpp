@@ -1,5 +1,7 @@
 #include "FrameworkResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/controls.h>
 #include <platform/dialog.h>
 #include <platform/toolbar.h>
@@ -9,27 +11,22 @@ namespace q5host {
 
 namespace {
 
+using namespace templates;
+
 constexpr DWORD kVisible = WS_VISIBLE;
 
 void RegisterMessageBox() {
     // Laid out by the box itself: 1043 gives the button size only.
-    q5::ui::DialogTemplate t;
-    t.id = kMessageBoxTemplate;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME;
-    t.cx = 200;
-    t.cy = 80;
+    q5::ui::DialogTemplate t =
+        MakeTemplate(kMessageBoxTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME, 200, 80);
     t.items.push_back({u"STATIC", 1714, u"", 8, 8, 22, 20, DWORD(kVisible | SS_BITMAP), 0});
     t.items.push_back({u"BUTTON", 1043, u"OK", 0, 0, 40, 14, DWORD(BS_PUSHBUTTON), 0});
     q5::ui::RegisterDialogTemplate(t);
 }
 
 void RegisterProfiles() {
-    q5::ui::DialogTemplate t;
-    t.id = kProfilesTemplate;
-    t.caption = u"Конфигурации";
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER;
-    t.cx = 250;
-    t.cy = 176;
+    q5::ui::DialogTemplate t =
+        MakeTemplate(kProfilesTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER, 250, 176, u"Конфигурации");
     const DWORD button = kVisible | WS_TABSTOP | BS_PUSHBUTTON;
     t.items.push_back({u"STATIC", 1598, u"", 8, 6, 234, 10, DWORD(kVisible | SS_CENTER), 0});
     t.items.push_back({u"COMBOBOX", 1203, u"", 8, 20, 110, 80, DWORD(kVisible | WS_TABSTOP | CBS_DROPDOWNLIST), 0});

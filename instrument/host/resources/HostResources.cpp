@@ -1,5 +1,7 @@
 #include "HostResources.h"
 
+#include "TemplateBuilder.h"
+
 #include "AnalogSetupResources.h"
 #include "ArchiveResources.h"
 #include "E1TestResources.h"
@@ -31,26 +33,20 @@ namespace q5host {
 
 namespace {
 
+using namespace templates;
+
 void RegisterTemplates() {
     // The keypad: its columns and buttons are laid out when it opens.
-    q5::ui::DialogTemplate keypad;
-    keypad.id = kKeypadTemplate;
-    keypad.caption = u"Ред";
-    keypad.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER;
-    keypad.cx = 120;
-    keypad.cy = 120;
+    q5::ui::DialogTemplate keypad =
+        MakeTemplate(kKeypadTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER, 120, 120, u"Ред");
     keypad.items.push_back({u"BUTTON", 1608, u"0", 4, 4, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     keypad.items.push_back({u"BUTTON", 1609, u"9", 4, 20, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     q5::ui::RegisterDialogTemplate(keypad);
 }
 
 void RegisterWaitTemplate() {
-    q5::ui::DialogTemplate wait;
-    wait.id = kWaitTemplate;
-    wait.caption = u"Zentor Q-5";
-    wait.style = WS_POPUP | WS_CAPTION | WS_BORDER;
-    wait.cx = 120;
-    wait.cy = 40;
+    q5::ui::DialogTemplate wait =
+        MakeTemplate(kWaitTemplate, WS_POPUP | WS_CAPTION | WS_BORDER, 120, 40, u"Zentor Q-5");
     wait.items.push_back({u"STATIC", 0xFFFF, u"Подождите...", 10, 12, 100, 12, 0, 0});
     q5::ui::RegisterDialogTemplate(wait);
 }
@@ -74,12 +70,7 @@ void RegisterBitDialogTemplates() {
     const DWORD label = WS_VISIBLE;
     const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
 
-    q5::ui::DialogTemplate cas;
-    cas.id = kCasBitsTemplate;
-    cas.caption = u"Биты CAS";
-    cas.style = popup;
-    cas.cx = 142;
-    cas.cy = 174;
+    q5::ui::DialogTemplate cas = MakeTemplate(kCasBitsTemplate, popup, 142, 174, u"Биты CAS");
     cas.items.push_back({u"STATIC", 1367, u"КИ", 4, 2, 20, 9, label, 0});
     cas.items.push_back({u"STATIC", 1305, u" A  B  C  D", 27, 2, 40, 9, label, 0});
     cas.items.push_back({u"STATIC", 1368, u"КИ", 75, 2, 20, 9, label, 0});
@@ -88,12 +79,7 @@ void RegisterBitDialogTemplates() {
     cas.items.push_back({u"BUTTON", 1264, u"Всем", 70, 160, 26, 11, button, 0});
     q5::ui::RegisterDialogTemplate(cas);
 
-    q5::ui::DialogTemplate sa;
-    sa.id = kSaBitsTemplate;
-    sa.caption = u"S-биты FAS/NFAS";
-    sa.style = popup;
-    sa.cx = 122;
-    sa.cy = 124;
+    q5::ui::DialogTemplate sa = MakeTemplate(kSaBitsTemplate, popup, 122, 124, u"S-биты FAS/NFAS");
     sa.items.push_back({u"STATIC", 1246, u" 1  2  3  4  5  6  7  8", 37, 2, 78, 9, label, 0});
     sa.items.push_back({u"BUTTON", 1386, u"Все 1", 37, 106, 34, 12, button, 0});
     sa.items.push_back({u"BUTTON", 1388, u"Все 0", 80, 106, 34, 12, button, 0});
@@ -108,11 +94,7 @@ q5::ui::DialogTemplate DiagramsPageTemplate(unsigned id, unsigned anchor) {
     const DWORD list = DWORD(WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY);
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
 
-    q5::ui::DialogTemplate page;
-    page.id = id;
-    page.style = WS_CHILD;
-    page.cx = 360;
-    page.cy = 220;
+    q5::ui::DialogTemplate page = MakeTemplate(id, WS_CHILD, 360, 220);
     page.items.push_back({u"STATIC", 0xFFFF, u"Группа", 4, 2, 110, 9, WS_VISIBLE, 0});
     page.items.push_back({u"COMBOBOX", 1169, u"", 4, 12, 110, 120, combo, 0});
     page.items.push_back({u"LISTBOX", 1139, u"", 4, 28, 110, 86, list, 0});
@@ -139,12 +121,8 @@ namespace {
 void RegisterAnalysisTemplates() {
     q5::ui::RegisterDialogTemplate(DiagramsPageTemplate(kDiagramsPageTemplate, 1680));
 
-    q5::ui::DialogTemplate tabs;
-    tabs.id = kAnalysisSetupTemplate;
-    tabs.caption = u"Настройки анализа";
-    tabs.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    tabs.cx = 362;
-    tabs.cy = 262;
+    q5::ui::DialogTemplate tabs =
+        MakeTemplate(kAnalysisSetupTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU, 362, 262, u"Настройки анализа");
     tabs.items.push_back({u"SysTabControl32", 1164, u"", 0, 0, 362, 262, WS_VISIBLE | WS_TABSTOP, 0});
     q5::ui::RegisterDialogTemplate(tabs);
 }
@@ -163,11 +141,7 @@ void RegisterSettingsTemplates() {
     // Screen page: the dark side left, the light side right; the colour
     // strips between the two channel sliders, the background boxes under
     // the background sliders, the samples beside the letters.
-    q5::ui::DialogTemplate screen;
-    screen.id = kScreenPageTemplate;
-    screen.style = page;
-    screen.cx = 354;
-    screen.cy = 200;
+    q5::ui::DialogTemplate screen = MakeTemplate(kScreenPageTemplate, page, 354, 200);
     screen.items.push_back({u"STATIC", 1715, u"Цвета каналов", 4, 4, 170, 9, label, 0});
     screen.items.push_back({u"STATIC", 0xFFFF, u"Темный фон", 16, 14, 80, 9, label, 0});
     screen.items.push_back({u"STATIC", 0xFFFF, u"Светлый фон", 196, 14, 80, 9, label, 0});
@@ -196,12 +170,8 @@ void RegisterSettingsTemplates() {
     q5::ui::RegisterDialogTemplate(screen);
 
     // Colour editor: red, green and blue of the background, of A and of B.
-    q5::ui::DialogTemplate colours;
-    colours.id = kColorsTemplate;
-    colours.caption = u"Цвета RGB";
-    colours.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER;
-    colours.cx = 220;
-    colours.cy = 196;
+    q5::ui::DialogTemplate colours =
+        MakeTemplate(kColorsTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER, 220, 196, u"Цвета RGB");
     colours.items.push_back({u"STATIC", 1563, u"", 8, 4, 204, 9, label, 0});
     const char16_t* groups[3] = {u"Фон", u"Канал A", u"Канал B"};
     for (int group = 0; group < 3; ++group) {
@@ -216,11 +186,7 @@ void RegisterSettingsTemplates() {
     q5::ui::RegisterDialogTemplate(colours);
 
     // Session page: timed start, duration and the storage card.
-    q5::ui::DialogTemplate session;
-    session.id = kSessionPageTemplate;
-    session.style = page;
-    session.cx = 354;
-    session.cy = 200;
+    q5::ui::DialogTemplate session = MakeTemplate(kSessionPageTemplate, page, 354, 200);
     session.items.push_back({u"BUTTON", 1156, u"Старт по времени", 8, 10, 90, 10, check, 0});
     session.items.push_back({u"STATIC", 1065, u"Время старта:", 110, 11, 60, 9, label, 0});
     session.items.push_back({DATETIMEPICK_CLASS, 1071, u"", 172, 8, 70, 14, WS_VISIBLE | WS_TABSTOP | DTS_TIMEFORMAT, 0});
@@ -236,12 +202,8 @@ void RegisterSettingsTemplates() {
 
     // About: the centred title, the version line (the identity lines follow
     // it at run time), the link error line and the notice.
-    q5::ui::DialogTemplate about;
-    about.id = kAboutTemplate;
-    about.caption = u"О приборе";
-    about.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    about.cx = 240;
-    about.cy = 232;
+    q5::ui::DialogTemplate about =
+        MakeTemplate(kAboutTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU, 240, 232, u"О приборе");
     about.items.push_back({u"STATIC", 1590, u"Zentor Q-5", 0, 4, 60, 9, label, 0});
     about.items.push_back({u"STATIC", 1472, u"Версия программы", 8, 16, 224, 8, label, 0});
     about.items.push_back({u"STATIC", 1484, u"Ошибки связи: ", 8, 186, 224, 9, label, 0});

@@ -1,29 +1,20 @@
 #include "JTFResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr unsigned short kNoId = 0xFFFF;
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
 
-void AddItem(q5::ui::DialogTemplate& t, const char16_t* cls, unsigned id, const char16_t* text, short x, short y,
-             short cx, short cy, DWORD style) {
-    t.items.push_back({cls, id, text, x, y, cx, cy, style, 0});
-}
+using namespace templates;
 
 // A small dialog: list, first frequency and the count text, then either the
 // MTJ choices or the JTF mask in the same rows.
 void RegisterJTSetupTemplate() {
-    q5::ui::DialogTemplate t;
-    t.id = kJTSetupTemplate;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    t.caption = u"Настройка измерений";
-    t.cx = 200;
-    t.cy = 174;
+    q5::ui::DialogTemplate t =
+        MakeTemplate(kJTSetupTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200, 174, u"Настройка измерений");
     AddItem(t, u"STATIC", kNoId, u"Число частот:", 24, 6, 60, 9, kLabel);
     AddItem(t, u"COMBOBOX", 1603, u"", 90, 4, 40, 60, kCombo);
     // Room for the longest list, 39 frequencies up to 100000 Hz.
@@ -46,11 +37,7 @@ void RegisterJTSetupTemplate() {
 // The JTF window: the date line and the mask box; the plot and the three
 // lists are made by the window below the command bar.
 q5::ui::DialogTemplate JTFTemplate(unsigned id) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.cx = 268;
-    t.cy = 196;
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 268, 196);
     AddItem(t, u"STATIC", 1179, u"", 120, 4, 70, 9, kLabel);
     AddItem(t, u"COMBOBOX", 1601, u"", 194, 2, 70, 60, kCombo);
     return t;
@@ -62,11 +49,7 @@ namespace {
 // parameter; the numeric entries are made over the right part of each row
 // and the jam groups share their rows.
 void RegisterDistortionTemplate() {
-    q5::ui::DialogTemplate t;
-    t.id = kDistortionTemplate;
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.cx = 268;
-    t.cy = 196;
+    q5::ui::DialogTemplate t = MakeTemplate(kDistortionTemplate, WS_POPUP | WS_CAPTION | WS_VISIBLE, 268, 196);
     AddItem(t, u"STATIC", 1460, u"Ввод искажений", 4, 22, 200, 10, kLabel);
     AddItem(t, u"BUTTON", 1459, u"Передача A от генератора", 4, 34, 120, 10, kCheck);
     AddItem(t, u"BUTTON", 1461, u"Передача \u0412 от генератора", 130, 34, 120, 10, kCheck);

@@ -1,21 +1,14 @@
 #include "JitterPulseResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
 
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-
-struct Builder {
-    q5::ui::DialogTemplate t;
-    void Add(const char16_t* cls, unsigned id, const char16_t* text, int x, int y, int cx, int cy, DWORD style) {
-        t.items.push_back({cls, id, text, short(x), short(y), short(cx), short(cy), style, 0});
-    }
-};
+using namespace templates;
 
 } // namespace
 
@@ -23,11 +16,7 @@ struct Builder {
 // four readouts and the average below the command bar. The graph frames are
 // made by the window.
 q5::ui::DialogTemplate JitterTemplate(unsigned id) {
-    Builder b;
-    b.t.id = id;
-    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    b.t.cx = 300;
-    b.t.cy = 220;
+    Builder b(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 220);
     b.Add(u"BUTTON", 1131, u"A", 90, 1, 20, 11, kCheck);
     b.Add(u"BUTTON", 1132, u"\u0412", 112, 1, 20, 11, kCheck);
     b.Add(u"STATIC", 1179, u"", 134, 3, 70, 9, kLabel);
@@ -44,11 +33,7 @@ q5::ui::DialogTemplate JitterTemplate(unsigned id) {
 // The time, the record list and the split list on the top line; the three
 // graph frames and the result lines are made by the window.
 q5::ui::DialogTemplate PulseTemplate(unsigned id) {
-    Builder b;
-    b.t.id = id;
-    b.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    b.t.cx = 300;
-    b.t.cy = 220;
+    Builder b(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 220);
     b.Add(u"STATIC", 1179, u"", 134, 3, 70, 9, kLabel);
     b.Add(u"COMBOBOX", 1543, u"", 206, 1, 30, 80, kCombo);
     b.Add(u"COMBOBOX", 1429, u"", 238, 1, 60, 60, kCombo);

@@ -1,22 +1,16 @@
 #include "NormsInfoResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
-constexpr DWORD kButton = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
-constexpr DWORD kReadOnly = DWORD(WS_VISIBLE | WS_BORDER | ES_READONLY);
 
-struct Builder {
-    q5::ui::DialogTemplate t;
-    void Add(const char16_t* cls, unsigned id, const char16_t* text, int x, int y, int cx, int cy, DWORD style) {
-        t.items.push_back({cls, id, text, short(x), short(y), short(cx), short(cy), style, 0});
-    }
-};
+using namespace templates;
+
+constexpr DWORD kReadOnly = DWORD(WS_VISIBLE | WS_BORDER | ES_READONLY);
 
 } // namespace
 

@@ -1,28 +1,23 @@
 #include "ProcessResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
 namespace {
-constexpr DWORD kLabel = WS_VISIBLE;
-constexpr DWORD kCombo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-constexpr DWORD kCheck = DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
-constexpr DWORD kButton = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+
+using namespace templates;
+
 constexpr DWORD kHidden = DWORD(WS_TABSTOP | BS_PUSHBUTTON);
 } // namespace
 
 // The analysis window: the top row (the window places it and the pictures
 // at run time) and the four graph scroll buttons, shown by the window.
 q5::ui::DialogTemplate ProcessTemplate(unsigned id) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.caption = u"Анализ";
-    t.cx = 300;
-    t.cy = 220;
-    auto add = [&](const char16_t* cls, unsigned id, const char16_t* text, short x, short y, short cx, short cy,
-                   DWORD style) { t.items.push_back({cls, id, text, x, y, cx, cy, style, 0}); };
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 220, u"Анализ");
+    const auto add = [&t](auto... row) { AddItem(t, row...); };
     add(u"BUTTON", 1131, u"A", 4, 2, 20, 10, kCheck);
     add(u"BUTTON", 1132, u"B", 26, 2, 20, 10, kCheck);
     add(u"STATIC", 1179, u"", 50, 3, 84, 9, kLabel);

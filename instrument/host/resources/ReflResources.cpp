@@ -1,18 +1,18 @@
 #include "ReflResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/controls.h>
 #include <platform/dialog.h>
 #include <platform/winuser.h>
 
 namespace q5host {
 
+using namespace templates;
+
 q5::ui::DialogTemplate ReflTemplate(unsigned id, const ReflIds& ids) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.caption = u"Анализ кабеля: Рефлектометр";
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.cx = 320;
-    t.cy = 240;
+    q5::ui::DialogTemplate t =
+        MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_SYSMENU, 320, 240, u"Анализ кабеля: Рефлектометр");
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
     t.items.push_back({u"STATIC", 1179, u"", 60, 3, 120, 9, WS_VISIBLE, 0});
     t.items.push_back({u"STATIC", 1427, u"", 2, 14, 220, 9, WS_VISIBLE, 0});

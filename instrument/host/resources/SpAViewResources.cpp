@@ -1,16 +1,15 @@
 #include "SpAViewResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
+using namespace templates;
+
 q5::ui::DialogTemplate CableSpectrTemplate(unsigned id, unsigned records) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.caption = u"Спектр";
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.cx = 300;
-    t.cy = 220;
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 220, u"Спектр");
     t.items.push_back({u"STATIC", 1427, u"", 2, 14, 296, 9, WS_VISIBLE, 0});
     t.items.push_back({u"STATIC", 1179, u"", 134, 3, 70, 9, WS_VISIBLE, 0});
     t.items.push_back({u"COMBOBOX", records, u"", 250, 1, 40, 80,

@@ -1,16 +1,15 @@
 #include "TablesResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/ui.h>
 
 namespace q5host {
 
+using namespace templates;
+
 q5::ui::DialogTemplate TablesTemplate(unsigned id) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.caption = u"Отчет";
-    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.cx = 320;
-    t.cy = 240;
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_VISIBLE, 320, 240, u"Отчет");
     return t;
 }
 

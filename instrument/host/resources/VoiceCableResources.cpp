@@ -1,21 +1,21 @@
 #include "VoiceCableResources.h"
 
+#include "TemplateBuilder.h"
+
 #include <platform/controls.h>
 #include <platform/dialog.h>
 #include <platform/winuser.h>
 
 namespace q5host {
 
+using namespace templates;
+
 // The mask editor: a column per side (lower on the left, upper on the
 // right), the copy buttons between them; the point lists are made at run
 // time below the combos, and the point buttons follow them.
 q5::ui::DialogTemplate MaskEditorTemplate(const MaskEditorIds& ids) {
-    q5::ui::DialogTemplate t;
-    t.id = ids.templateId;
-    t.caption = u"Редактирование масок АЧХ";
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER;
-    t.cx = 300;
-    t.cy = 220;
+    q5::ui::DialogTemplate t =
+        MakeTemplate(ids.templateId, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER, 300, 220, u"Редактирование масок АЧХ");
     const DWORD label = WS_VISIBLE;
     const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL);
@@ -44,12 +44,7 @@ q5::ui::DialogTemplate MaskEditorTemplate(const MaskEditorIds& ids) {
 // The voice-channel windows fill the screen below their command bar; the
 // controls of the top row are placed by the windows.
 q5::ui::DialogTemplate VoiceWindowTemplate(unsigned id, const char16_t* caption, unsigned records, bool spectrum) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.caption = caption;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.cx = 320;
-    t.cy = 240;
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_SYSMENU, 320, 240, caption);
     t.items.push_back({u"STATIC", 1375, u"", 60, 3, 30, 9, WS_VISIBLE, 0});
     t.items.push_back({u"STATIC", 1179, u"", 92, 3, 90, 9, WS_VISIBLE, 0});
     t.items.push_back({u"COMBOBOX", records, u"", 270, 1, 40, 80,
@@ -62,12 +57,7 @@ q5::ui::DialogTemplate VoiceWindowTemplate(unsigned id, const char16_t* caption,
 
 // The cable frequency response fills the screen below its command bar too.
 q5::ui::DialogTemplate CableAfpTemplate(unsigned id, unsigned records) {
-    q5::ui::DialogTemplate t;
-    t.id = id;
-    t.caption = u"АЧХ";
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.cx = 320;
-    t.cy = 240;
+    q5::ui::DialogTemplate t = MakeTemplate(id, WS_POPUP | WS_CAPTION | WS_SYSMENU, 320, 240, u"АЧХ");
     t.items.push_back({u"STATIC", 1179, u"", 92, 3, 90, 9, WS_VISIBLE, 0});
     t.items.push_back({u"COMBOBOX", records, u"", 270, 1, 40, 80,
                        DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST), 0});

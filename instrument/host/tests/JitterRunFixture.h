@@ -3,7 +3,7 @@
 // clock moves on when the program sleeps, and the live session has a folder.
 #pragma once
 
-#include "../HostWindows.h"
+#include "HostFixture.h"
 
 #include "Address.h"
 #include "CommonFTDI.h"
@@ -25,14 +25,6 @@
 
 namespace q5test {
 
-inline void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
 // A shot of the acquisition side: a slow sine of `ui` UI over all samples
 // and a falling spectrum.
 inline void FillShot(tagJitterResult& r, int port, double ui) {
@@ -51,40 +43,18 @@ inline void FillShot(tagJitterResult& r, int port, double ui) {
     }
 }
 
-class AdvancingClock : public q5::ManualClock {
-public:
-    AdvancingClock() { q5::SetClock(this); }
-    ~AdvancingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
-
-class JitterRunHost : public ::testing::Test {
+class JitterRunHost : public HostScreenTest<> {
 protected:
     // The live session's folder below the instrument folder.
     explicit JitterRunHost(const char16_t* session) : m_Session(CString(u"\\") + session + u"\\") {}
 
     void SetUp() override {
-        q5::SetScreenSize(640, 480);
-        q5host::RegisterHostResources();
-        CLF::ResetLogState();
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &measStart;
-        g->m_pLiveStart = &liveStart;
-        g->m_pStoredStart = &storedStart;
-        g->m_pJitterControl = &jitter;
+        StartHost();
+        MakeGlobals();
         g->m_pDistortionOut = &out;
         g->m_pJTSetup = &setup;
-        g->m_DefectHand = HAND_UP;
-        g->m_ErrorHand = HAND_UP;
-        source.m_pMode = &g->m_Mode;
         reg.bRegKind = 5;
-        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-        fonts.Install(*g);
-        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), nullptr);
-        ASSERT_TRUE(screen->CreateScreen());
-        q5::SetMainWindow(screen->m_hWnd);
+        MakeScreen(nullptr);
         // The acquisition thread's queue is the test thread's own.
         CommonFTDI::ResetRegistry();
         thread = std::make_unique<CWinThread>();
@@ -129,21 +99,10 @@ protected:
         return out;
     }
 
-    q5::test::TempRoots roots;
-    q5::test::MessageBoxRecorder boxes;
-    AdvancingClock clock;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
-    tagJitterControl jitter{};
     tagDistortionStructOut out{};
     tagJTSetup setup{2, 3, 0, 0, 10, 0, 0};
-    q5host::CHostFonts fonts;
     std::unique_ptr<CWinThread> thread;
     static inline CWinThread* s_thread = nullptr;
-    std::unique_ptr<CGlobals> g;
-    std::unique_ptr<q5host::CHostMainScreen> screen;
     CString folder;
 
 private:

@@ -2,6 +2,8 @@
 // templates: every control, and the grids the windows place themselves,
 // lie on the screen in both orientations. With Q5_E1_SCREENS=<folder> the
 // screens are also written there as PNG files to be looked at.
+#include "HostFixture.h"
+
 #include "E1Resources.h"
 #include "FrameworkResources.h"
 #include "Globals.h"
@@ -26,22 +28,14 @@
 
 namespace {
 
-class E1Screens : public ::testing::TestWithParam<SIZE> {
+class E1Screens : public ::testing::TestWithParam<SIZE>, protected q5test::HostCentralState {
 protected:
     void SetUp() override {
         q5host::RegisterHostResources();
         q5host::RegisterE1Resources();
         q5::SetScreenSize(GetParam().cx, GetParam().cy);
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &start;
-        g->m_pLiveStart = &start;
-        g->m_pStoredStart = &start;
-        g->m_pJitterControl = &jitter;
+        MakeGlobals(true, 4);
         g->m_pIndicators = &indicators;
-        g->m_DefectHand = g->m_ErrorHand = 4;
-        source.m_pMode = &g->m_Mode;
         host.bCanals = source.m_bCanals = 3;
         for (int p = 0; p < 2; ++p) {
             tagCanalData& cd = source.m_CanalData[p];
@@ -62,22 +56,7 @@ protected:
     }
 
     // Every visible child lies inside the screen.
-    void ExpectOnScreen(CWnd& w, const char* what) {
-        const CRect screen(0, 0, GetParam().cx, GetParam().cy);
-        int count = 0;
-        for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
-                continue;
-            CRect r;
-            ::GetWindowRect(child, &r);
-            ++count;
-            EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
-                        r.bottom <= screen.bottom)
-                << what << " control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top << " "
-                << r.right << "," << r.bottom;
-        }
-        EXPECT_GT(count, 10) << what;
-    }
+    void ExpectOnScreen(CWnd& w, const char* what) { q5test::ExpectChildrenOnScreen(w, GetParam(), what, 10); }
     void Picture(CWnd& w, const char* name) {
         w.ShowWindow(SW_SHOW);
         w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -108,13 +87,6 @@ protected:
         }
     }
 
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME start{};
-    tagJitterControl jitter{};
-    tagIndicatorsControl indicators{};
-    std::unique_ptr<CGlobals> g;
 };
 
 TEST_P(E1Screens, LineSettingsFitWithTheirFillGrids) {

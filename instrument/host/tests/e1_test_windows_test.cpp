@@ -4,6 +4,7 @@
 // also written there as PNG files). And the acquisition side reporting
 // while a window redraws: each window works from its own copy.
 #include "../HostWindows.h"
+#include "HostFixture.h"
 
 #include "E1TestResources.h"
 #include "FrameworkResources.h"
@@ -29,18 +30,15 @@
 
 namespace {
 
-struct TestWindowsState {
+// The roots made before the central state and gone after it.
+struct WithRoots {
+    q5::test::TempRoots roots;
+};
+
+struct TestWindowsState : WithRoots, q5test::HostCentralState {
     TestWindowsState() {
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &start;
-        g->m_pLiveStart = &start;
-        g->m_pStoredStart = &start;
-        g->m_pJitterControl = &jitter;
+        MakeGlobals(true, 4);
         g->m_pIndicators = &indicators;
-        g->m_DefectHand = g->m_ErrorHand = 4;
-        source.m_pMode = &g->m_Mode;
         host.bCanals = source.m_bCanals = 3;
         host.usCycleCanal = 1;
         host.bCycleView = 1;
@@ -50,14 +48,6 @@ struct TestWindowsState {
             cd.usCycleStr = 4;
         }
     }
-    q5::test::TempRoots roots;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME start{};
-    tagJitterControl jitter{};
-    tagIndicatorsControl indicators{};
-    std::unique_ptr<CGlobals> g;
 };
 
 class E1TestScreens : public ::testing::TestWithParam<SIZE> {
@@ -69,20 +59,7 @@ protected:
     void TearDown() override { q5::SetScreenSize(640, 480); }
 
     void ExpectOnScreen(CWnd& w, const char* what, int atLeast = 8) {
-        const CRect screen(0, 0, GetParam().cx, GetParam().cy);
-        int count = 0;
-        for (HWND child = ::GetWindow(w.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
-                continue;
-            CRect r;
-            ::GetWindowRect(child, &r);
-            ++count;
-            EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
-                        r.bottom <= screen.bottom)
-                << what << " control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top << " "
-                << r.right << "," << r.bottom;
-        }
-        EXPECT_GT(count, atLeast) << what;
+        q5test::ExpectChildrenOnScreen(w, GetParam(), what, atLeast);
     }
     void Picture(CWnd& w, const char* name) {
         w.ShowWindow(SW_SHOW);

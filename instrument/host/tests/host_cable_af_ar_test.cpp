@@ -3,6 +3,7 @@
 // live and on the stored session, and a stored session opened by --session
 // without any recording beside it.
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 
 #include "CableAFP.h"
 #include "ReflResources.h"
@@ -148,11 +149,9 @@ void Look(CWnd* w, WindowRun& run) {
 // A recording is looked at and ended at its third second; a stored session
 // as soon as its window is up.
 WindowRun RunWindow(q5host::HostOptions options, UINT command) {
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
-    HWND main = nullptr;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
     CGlobals* globals = nullptr;
     WindowRun run;
     const bool recording = options.recordAtStart;
@@ -171,15 +170,11 @@ WindowRun RunWindow(q5host::HostOptions options, UINT command) {
         Look(screen->OpenWindow(), run);
         ::PostMessage(main, WM_CLOSE, 0, 0);
     };
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals& g) {
         globals = &g;
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        main = screen->CreateScreen();
         screen->SetFirstWindow(command);
         ::PostMessage(main, WM_COMMAND, command, 0);
-        return main;
-    };
+    });
     {
         q5host::CHostProgram host(options);
         run.result = host.Run();

@@ -5,6 +5,7 @@
 #include "../HostCableWindows.h"
 #include "../HostSessions.h"
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 
 #include "HostResources.h"
 
@@ -22,21 +23,15 @@ constexpr int kSeconds = 40;
 TEST(HostCableProcA, LiveA_DFollowsTheRecordingAndStoredA_DShows) {
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
-    HWND main = nullptr;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
     int opened = 0, count10 = -1, count30 = -1, cursor30 = -1, announced10 = -1, announced30 = -1;
     q5host::HostOptions options = q5host::SteppedOptions(kSeconds, 8);
     options.firstWindow = q5host::WindowCommandOf("analysis");
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        main = screen->CreateScreen();
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
         ::PostMessage(main, WM_COMMAND, options.firstWindow, 0);
-        return main;
-    };
+    });
     options.onSecond = [&](int second) {
         CBDialog* open = screen ? screen->OpenWindow() : nullptr;
         auto* w = open && open->IsKindOf(RUNTIME_CLASS(CProcA)) ? static_cast<CProcA*>(open) : nullptr;

@@ -3,6 +3,7 @@
 // live set-up takes the change while the recording goes on. In an E1
 // registration the command is refused.
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 
 #include "AnalogSetup.h"
 #include "AnalogSetupResources.h"
@@ -31,11 +32,9 @@ SetupRun RunWithSetup(int cable) {
     SetupRun run;
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
-    HWND main = nullptr;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
     CGlobals* globals = nullptr;
     q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
         if (templateId != q5host::kAnalogSetupTemplate)
@@ -70,15 +69,11 @@ SetupRun RunWithSetup(int cable) {
             run.generatorAfter = globals->m_pSource->m_TwoCanalData.dist;
         }
     };
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals& g) {
         globals = &g;
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        main = screen->CreateScreen();
         const q5host::HostWindowEntry* row = screen->Find(q5host::ID_HOST_CABLE_SETUP);
         run.rowOffered = row && row->gate && row->gate(g);
-        return main;
-    };
+    });
     q5host::CHostProgram host(options);
     run.result = host.Run();
     q5::ui::SetModalHook(nullptr);

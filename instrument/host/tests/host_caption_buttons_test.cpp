@@ -4,6 +4,7 @@
 // button where the dialog has one, and with nothing changed the caption OK
 // (or Enter, where the OK shows only after a change) ends the dialog.
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 
 #include "AnalogSetupResources.h"
 #include "E1Resources.h"
@@ -56,12 +57,10 @@ struct Case {
 std::map<UINT, Seen> RunDialogs(const std::vector<UINT>& commands, int cable, int mtjPort) {
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
     std::map<UINT, Seen> seen;
-    HWND main = nullptr;
+    HWND& main = screens.main;
     // Nothing changed: no dialog asks whether to save.
     q5::test::MessageBoxRecorder boxes;
     q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
@@ -92,12 +91,7 @@ std::map<UINT, Seen> RunDialogs(const std::vector<UINT>& commands, int cable, in
     });
     q5host::HostOptions options = q5host::SteppedOptions(int(commands.size()) + 3, cable);
     options.mtjPort = mtjPort;
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        main = screen->CreateScreen();
-        return main;
-    };
+    options.mainWindow = screens.MainWindow();
     // One dialog a second, each after the last has ended.
     options.onSecond = [&](int second) {
         if (second >= 1 && size_t(second) <= commands.size())

@@ -18,6 +18,7 @@
 // follows the newest second while the recording goes on; its cursor and
 // interval kind are kept for the analysis window when it closes.
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 #include "JitterRunFixture.h"
 #include "ReferencePicture.h"
 
@@ -58,11 +59,9 @@ namespace {
 TEST(Issue17EndToEnd, IntervalTableFollowsTheNewestSecond) {
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
-    HWND main = nullptr;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
     int opened = 0, followed = 0, seconds = 0;
     q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
         if (templateId == q5host::kInfoTemplate)
@@ -84,12 +83,7 @@ TEST(Issue17EndToEnd, IntervalTableFollowsTheNewestSecond) {
         if (second == 7)
             ::PostMessage(info->m_hWnd, WM_CLOSE, 0, 0);
     };
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        main = screen->CreateScreen();
-        return main;
-    };
+    options.mainWindow = screens.MainWindow();
     q5host::CHostProgram host(options);
     const q5host::HostResult result = host.Run();
     q5::ui::SetModalHook(nullptr);

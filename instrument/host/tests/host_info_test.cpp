@@ -4,6 +4,7 @@
 // 1047 that arrives while a window runs waits for its end, 1030 passes a
 // colour change on to the open window, and 1049 shows over the open window.
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 
 #include "HostResources.h"
 #include "InfoDlg.h"
@@ -32,84 +33,29 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
+using q5test::HostBoxes;
+using q5test::Pump;
 
-class AdvancingClock : public q5::ManualClock {
-public:
-    AdvancingClock() { q5::SetClock(this); }
-    ~AdvancingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
-
-// The host's own handling: shows and frees a requested message box as the
-// stand-in does, with the owner it is given.
-struct HostBoxes : q5::WindowHandler {
-    LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override {
-        if (m == WM_MESSAGE_BOX && l) {
-            auto* text = reinterpret_cast<TCHAR*>(l);
-            ::MessageBox(h, text, u"Zentor Q-5", UINT(w));
-            delete[] text;
-            return 0;
-        }
-        return DefWindowProc(h, m, w, l);
-    }
-};
-
-class HostInfo : public ::testing::Test {
+class HostInfo : public q5test::HostScreenTest<> {
 protected:
     void SetUp() override {
-        q5::SetScreenSize(640, 480);
-        q5host::RegisterHostResources();
-        CLF::ResetLogState();
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &measStart;
-        g->m_pLiveStart = &liveStart;
-        g->m_pStoredStart = &storedStart;
-        g->m_pJitterControl = &jitter;
+        q5test::StartHost();
+        MakeGlobals();
         g->m_pStopFrame = &stopFrame;
-        g->m_DefectHand = HAND_UP;
-        g->m_ErrorHand = HAND_UP;
-        source.m_pMode = &g->m_Mode;
         g->m_FirstInterval = 0;
         g->m_LastInterval = 4;
         liveStart = measStart = SYSTEMTIME{2026, 12, 1, 14, 9, 0, 0, 0};
-        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-        fonts.Install(*g);
-        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &hostBoxes);
-        ASSERT_TRUE(screen->CreateScreen());
-        q5::SetMainWindow(screen->m_hWnd);
+        MakeScreen(&hostBoxes);
         Pump();
     }
     void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Pump();
-        q5::SetMainWindow(nullptr);
-        screen.reset();
+        EndScreen();
         g.reset();
     }
     CInfoDlg* Info() { return dynamic_cast<CInfoDlg*>(screen->OpenWindow()); }
 
-    q5::test::TempRoots roots;
-    q5::test::MessageBoxRecorder boxes;
-    AdvancingClock clock;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
-    tagJitterControl jitter{};
     CStopFrame stopFrame;
-    std::unique_ptr<CGlobals> g;
-    q5host::CHostFonts fonts;
     HostBoxes hostBoxes;
-    std::unique_ptr<q5host::CHostMainScreen> screen;
 };
 
 TEST_F(HostInfo, OpensTheIntervalTableAndKeepsWhatItHandsBack) {

@@ -4,6 +4,7 @@
 // Q5_PROCESS_SCREENS=<folder> the screens are written there as PNG files.
 #include "../HostProcess.h"
 #include "../HostProgram.h"
+#include "HostFixture.h"
 
 #include "FrameworkResources.h"
 #include "HostResources.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kSeconds = 400;
 
-class HostProcess : public ::testing::TestWithParam<SIZE> {
+class HostProcess : public ::testing::TestWithParam<SIZE>, protected q5test::HostCentralState {
 protected:
     static void SetUpTestSuite() {
         roots = new q5::test::TempRoots;
@@ -42,18 +43,11 @@ protected:
         ASSERT_TRUE(result && result->ok);
         q5host::RegisterHostResources();
         q5::SetScreenSize(GetParam().cx, GetParam().cy);
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &start;
-        g->m_pLiveStart = &start;
-        g->m_pStoredStart = &start;
-        g->m_pJitterControl = &jitter;
+        MakeGlobals(true, 0);
         g->m_pIndicators = &indicators;
         g->m_Mode = 4;
         g->m_SessionFolder = result->folder;
         start = SYSTEMTIME{2026, 12, 1, 14, 10, 0, 0, 0};
-        source.m_pMode = &g->m_Mode;
         for (int port = 0; port < 2; ++port) {
             int level = 0;
             ASSERT_EQ(source.LoadSavedFile(result->folder, port, 0, level), UINT(kSeconds));
@@ -90,13 +84,6 @@ protected:
 
     static inline q5::test::TempRoots* roots = nullptr;
     static inline q5host::HostResult* result = nullptr;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME start{};
-    tagJitterControl jitter{};
-    tagIndicatorsControl indicators{};
-    std::unique_ptr<CGlobals> g;
 };
 
 TEST_P(HostProcess, StoredSessionFillsTheChronogramAndGraphsInBothOrientations) {

@@ -7,6 +7,7 @@
 // compared with reference pictures drawn with the test face
 // (Q5_UPDATE_HOST_REFERENCES=1 rewrites them).
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 #include "JitterRunFixture.h"
 
 #include "Address.h"
@@ -65,41 +66,23 @@ std::vector<short> MultiToneThroughChannel() {
 }
 
 // The main screen over a central state of its own, as the stand-in builds it.
-class HostVoiceWindows : public ::testing::Test {
+class HostVoiceWindows : public q5test::HostScreenTest<> {
 protected:
     void SetUp() override {
-        q5::SetScreenSize(640, 480);
-        q5host::RegisterHostResources();
-        CLF::ResetLogState();
+        q5test::StartHost();
         CAFP::ResetSharedState();
         CSpectrView::ResetSharedState();
         CA_AFP::ResetSharedState();
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &measStart;
-        g->m_pLiveStart = &liveStart;
-        g->m_pStoredStart = &storedStart;
-        g->m_pJitterControl = &jitter;
+        MakeGlobals();
         g->m_pStopFrame = &stopFrame;
-        g->m_DefectHand = HAND_UP;
-        g->m_ErrorHand = HAND_UP;
         g->m_Colors = {RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 128, 0), RGB(0, 160, 255)};
         g->m_BackColors[0] = RGB(0, 0, 64);
         g->m_BackColors[1] = RGB(255, 255, 255);
-        source.m_pMode = &g->m_Mode;
-        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-        fonts.Install(*g);
-        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &recorder);
-        ASSERT_TRUE(screen->CreateScreen());
-        q5::SetMainWindow(screen->m_hWnd);
+        MakeScreen(&recorder);
         Pump();
     }
     void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Pump();
-        q5::SetMainWindow(nullptr);
-        screen.reset();
+        EndScreen();
         g->m_pSpectrSgn = nullptr;
         g->m_pSpAnalog = nullptr;
         g.reset();
@@ -117,19 +100,8 @@ protected:
         g->SaveAFPGaugeIniFile(side, name);
     }
 
-    q5::test::TempRoots roots;
-    q5::test::MessageBoxRecorder boxes;
-    AdvancingClock clock;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
-    tagJitterControl jitter{};
     CStopFrame stopFrame;
-    std::unique_ptr<CGlobals> g;
-    q5host::CHostFonts fonts;
     HostRecorder recorder;
-    std::unique_ptr<q5host::CHostMainScreen> screen;
     std::unique_ptr<CSpectrSgn> voice;
     std::unique_ptr<CSpAnalog> cable;
 };

@@ -5,6 +5,7 @@
 // The main screen is compared with a reference picture drawn with the test
 // face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
 #include "../HostWindowedRun.h"
+#include "HostFixture.h"
 
 #include "AnalogSetupResources.h"
 #include "CommonFTDI.h"
@@ -32,30 +33,8 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
-// Every sleep passes at once on the manual clock.
-class AdvancingClock : public q5::ManualClock {
-public:
-    AdvancingClock() { q5::SetClock(this); }
-    ~AdvancingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
-
-// The host's own handling: records what reaches it.
-struct HostRecorder : q5::WindowHandler {
-    std::vector<UINT> heard;
-    LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override {
-        heard.push_back(m);
-        return DefWindowProc(h, m, w, l);
-    }
-};
+using q5test::HostRecorder;
+using q5test::Pump;
 
 std::vector<std::string>* g_events = nullptr;
 
@@ -128,37 +107,19 @@ private:
     CWinThread m_thread;
 };
 
-class HostWindows : public ::testing::Test {
+class HostWindows : public q5test::HostScreenTest<> {
 protected:
     void SetUp() override {
-        q5::SetScreenSize(640, 480);
-        q5host::RegisterHostResources();
-        CLF::ResetLogState();
+        q5test::StartHost();
         g_events = &events;
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &measStart;
-        g->m_pLiveStart = &liveStart;
-        g->m_pStoredStart = &storedStart;
-        g->m_pJitterControl = &jitter;
+        MakeGlobals();
         g->m_pStopFrame = &stopFrame;
-        g->m_DefectHand = HAND_UP;
-        g->m_ErrorHand = HAND_UP;
-        source.m_pMode = &g->m_Mode;
-        fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-        fonts.Install(*g);
-        screen = std::make_unique<q5host::CHostMainScreen>(g.get(), &recorder);
-        ASSERT_TRUE(screen->CreateScreen());
-        q5::SetMainWindow(screen->m_hWnd);
+        MakeScreen(&recorder);
         screen->UpdateWindow();
         Pump();
     }
     void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Pump();
-        q5::SetMainWindow(nullptr);
-        screen.reset();
+        EndScreen();
         g.reset();
         g_events = nullptr;
         q5::SetScreenSize(640, 480);
@@ -169,19 +130,8 @@ protected:
         Pump();
     }
 
-    q5::test::TempRoots roots;
-    q5::test::MessageBoxRecorder boxes;
-    AdvancingClock clock;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME measStart{}, liveStart{}, storedStart{};
-    tagJitterControl jitter{};
     CStopFrame stopFrame;
-    std::unique_ptr<CGlobals> g;
-    q5host::CHostFonts fonts;
     HostRecorder recorder;
-    std::unique_ptr<q5host::CHostMainScreen> screen;
     std::vector<std::string> events;
 };
 
@@ -363,24 +313,18 @@ TEST_F(HostWindows, StatusMessagesPauseAndRotation) {
 TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
     bool shown = false;
     q5host::HostOptions options = q5host::SteppedOptions(5);
     options.firstWindow = q5host::WindowCommandOf("cas");
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
+    options.mainWindow = screens.MainWindow([&](HWND main, CGlobals& g) {
         EXPECT_NE(g.m_pFontLabel, nullptr);
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        const HWND main = screen->CreateScreen();
         shown = ::IsWindowVisible(main);
         screen->SetDialog(kNoWindowYet, nullptr, u"Голосовой канал");
         ::PostMessage(main, WM_COMMAND, options.firstWindow, 0);
         ::PostMessage(main, WM_COMMAND, kNoWindowYet, 0);
-        return main;
-    };
+    });
     q5host::CHostProgram host(options);
     const q5host::HostResult result = host.Run();
     EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
@@ -399,22 +343,16 @@ TEST(HostWindowedRun, RecordsWithTheMainScreenAsItsMainWindow) {
 TEST(HostWindowedRun, MainScreenStartsAndStopsTheRecording) {
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
-    HWND main = nullptr;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
     BYTE recordingBefore = 255;
     q5host::HostOptions options = q5host::SteppedOptions(1000);
     options.recordAtStart = false;
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        main = screen->CreateScreen();
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals& g) {
         recordingBefore = g.m_Recording;
         ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
-        return main;
-    };
+    });
     options.onSecond = [&](int second) {
         if (second == 3)
             ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
@@ -550,23 +488,17 @@ FirstRun RunFirst(UINT command, int structure = q5host::kImitationStructure, int
         q5host::CHostProgram cable(q5host::SteppedOptions(3, storedCable));
         stored = cable.Run().folder;
     }
-    q5::SetScreenSize(640, 480);
-    q5host::CHostFonts fonts;
-    fonts.Create(q5host::OneFace(u"Q5 Test Fixed"));
-    std::unique_ptr<q5host::CHostMainScreen> screen;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
     FirstRun run;
     q5::ui::SetModalHook([&](HWND, UINT templateId) { run.templates.push_back(templateId); });
     q5host::HostOptions options = q5host::SteppedOptions(4);
     options.frameStructure = structure;
     options.session = stored;
-    options.mainWindow = [&](q5::WindowHandler& host, CGlobals& g) {
-        fonts.Install(g);
-        screen = std::make_unique<q5host::CHostMainScreen>(&g, &host);
-        const HWND main = screen->CreateScreen();
+    options.mainWindow = screens.MainWindow([&](HWND main, CGlobals&) {
         screen->SetFirstWindow(command);
         ::PostMessage(main, WM_COMMAND, command, 0);
-        return main;
-    };
+    });
     {
         q5host::CHostProgram host(options);
         run.result = host.Run();

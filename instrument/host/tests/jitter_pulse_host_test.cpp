@@ -4,6 +4,7 @@
 // as the host's own posted copies, and the imitation's pulses measured by the
 // DSP library and fitted into the G.703 mask.
 #include "../HostWindows.h"
+#include "HostFixture.h"
 #include "JitterRunFixture.h"
 
 #include "ADCHandling.h"
@@ -23,6 +24,7 @@
 #include <platform/clock.h>
 #include <platform/msgbox.h>
 #include <platform/testing.h>
+#include <platform/testing_ui.h>
 
 #include <gtest/gtest.h>
 
@@ -35,26 +37,7 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        bool taken = false;
-        for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
-            if (CWnd* wnd = CWnd::FromHandlePermanent(h))
-                taken = wnd->PreTranslateMessage(&m);
-        if (taken)
-            continue;
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
-class AdvancingClock : public q5::ManualClock {
-public:
-    AdvancingClock() { q5::SetClock(this); }
-    ~AdvancingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
+using q5::test::Pump;
 
 struct Quiet : q5::WindowHandler {
     LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProc(h, m, w, l); }
@@ -62,21 +45,11 @@ struct Quiet : q5::WindowHandler {
 
 using q5test::FillShot;
 
-class JitterPulseHost : public ::testing::Test {
+class JitterPulseHost : public q5test::HostScreenTest<> {
 protected:
     void SetUp() override {
-        q5::SetScreenSize(640, 480);
-        q5host::RegisterHostResources();
-        CLF::ResetLogState();
-        g = std::make_unique<CGlobals>(&source);
-        g->m_pGeneralReg = &reg;
-        g->m_pHostState = &host;
-        g->m_pMeasStart = &start;
-        g->m_pLiveStart = &start;
-        g->m_pStoredStart = &start;
-        g->m_pJitterControl = &jitter;
-        g->m_DefectHand = g->m_ErrorHand = HAND_UP;
-        source.m_pMode = &g->m_Mode;
+        q5test::StartHost();
+        MakeGlobals(true);
         host.bCanals = source.m_bCanals = 3;
         for (int p = 0; p < 2; ++p)
             source.m_CanalData[p].usON = 1;
@@ -93,18 +66,7 @@ protected:
         g.reset();
     }
 
-    q5::test::TempRoots roots;
-    q5::test::MessageBoxRecorder boxes;
-    AdvancingClock clock;
-    CMainSource source;
-    GeneralReg reg{};
-    tagHostState host{};
-    SYSTEMTIME start{};
-    tagJitterControl jitter{};
-    std::unique_ptr<CGlobals> g;
-    q5host::CHostFonts fonts;
     Quiet quiet;
-    std::unique_ptr<q5host::CHostMainScreen> screen;
     std::unique_ptr<tagJitterResult> shot;  // the live shot the engine rewrites
 };
 

@@ -1,4 +1,6 @@
 #include "WidgetsFixture.h"
+
+#include "HostRecords.h"
 #include <platform/reference_image.h>
 
 #include "../../data/tests/source_fixture.h"
@@ -108,31 +110,17 @@ void WidgetsFixture::SetUp() {
     m_pSource->m_pMode = &g.m_Mode;
     m_pSource->m_pSavingFolder = &g.m_LiveFolder;
 
-    CDataD::SetDefGeneralReg(m_GeneralReg);
-    std::memset(&m_GeneralData, 0, sizeof m_GeneralData);
-    m_GeneralData.bCanals = 3;
-    SetGeneralDataCard(m_GeneralData, CString(u"\\SD_CARD"));
+    AttachHostRecords(g,
+                      {m_GeneralReg, m_GeneralData, m_MeasStart, m_LiveStart, m_StoredStart, m_Distortion, m_JTSetup,
+                       m_Indicators, m_JitterControl},
+                      CString(u"\\SD_CARD"));
     ::GetLocalTime(&m_MeasStart);
     m_LiveStart = m_StoredStart = m_MeasStart;
-
-    g.m_pGeneralReg = &m_GeneralReg;
-    g.m_pHostState = &m_GeneralData;
     g.m_pStopFrame = m_pStopFrame = new CStopFrame;
-    g.m_pMeasStart = &m_MeasStart;
-    g.m_pLiveStart = &m_LiveStart;
-    g.m_pStoredStart = &m_StoredStart;
-    g.m_pDistortionOut = &m_Distortion;
-    g.m_pJTSetup = &m_JTSetup;
-    g.m_pIndicators = &m_Indicators;
-    g.m_pJitterControl = &m_JitterControl;
     g.m_pASetup = reinterpret_cast<tagASetupStruct*>(m_ASetup);
     g.m_pP862Result = m_P862Result;
     g.m_pKeepPulseView = &m_KeepPulseView;
-    g.SetGeneralSetupData(&m_GeneralReg);
-    g.GetCurrentVersion();
-    g.m_pSpectrSgn = m_pSpectrSgn = new CSpectrSgn;
-    g.m_pSpAnalog = m_pSpAnalog = new CSpAnalog;
-    m_pSpAnalog->SetFFT(g.m_pFFT);
+    MakeCentralStores(g, m_GeneralReg, m_pSpectrSgn, m_pSpAnalog);
     q5host::RegisterHostResources();
 
     // The host's eleven fonts, all of the layer's test face.
