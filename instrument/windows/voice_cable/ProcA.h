@@ -86,14 +86,15 @@ public:
 #endif
 
 protected:
+    // In the order of ProcA.cpp; the layout is in ProcAPictures.cpp.
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
-    int SetFormPositions() override;
     void OnFileOrientation() override;
-    void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+    int SetFormPositions() override;
 
     afx_msg void OnSelchangeComboInterval();
     DECLARE_MESSAGE_MAP()
@@ -101,12 +102,14 @@ protected:
 private:
     // ---- The family's steps ----
     int CursorMax(int second) const override;
+    // End never goes before the first point, even in an empty session.
     int EndCursor() const override { return std::max(CursorMax(LastSecond()), 0); }
     bool LaidOut() const override { return m_bReady != 0; }
+    void ProcessSetup() override;
+    // A pause fixes the cursor on the paused point.
+    void GotoStopFrame() override { GoToPause(true); }
     bool ArrowAccepted(int key) override;
     void OnNewDataPr(int second) override;
-    void ProcessSetup() override;
-    void GotoStopFrame() override { GoToPause(true); }
     void OnGraphStep(WPARAM w, LPARAM l) override;
     void OnCursorState(WPARAM w, LPARAM l) override;
     void OnGraphHold(WPARAM w, LPARAM l) override;
