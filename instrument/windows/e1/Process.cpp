@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -25,34 +26,27 @@ bool FileExists(const CString& path) {
     return !path.IsEmpty() && ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-constexpr UINT kBmpHome[2] = {217, 219}, kBmpEnd[2] = {222, 221}, kBmpRight[2] = {230, 223},
-               kBmpLeft[2] = {228, 229};
-
 } // namespace
 
-IMPLEMENT_DYNAMIC(CProcess, CBDialog)
+IMPLEMENT_DYNAMIC(CProcess, CTimeSeriesDlg)
 
-BEGIN_MESSAGE_MAP(CProcess, CBDialog)
+// Home, End, Left, Right, rotation and size are the family's.
+BEGIN_MESSAGE_MAP(CProcess, CTimeSeriesDlg)
     ON_BN_CLICKED(CProcess::IDC_INFO, &CProcess::OnBtnInfo)
     ON_CBN_SELCHANGE(CProcess::IDC_INTERVAL, &CProcess::OnSelchangeComboInterval)
     ON_BN_CLICKED(CProcess::IDC_UP, &CProcess::OnBtnPictUp)
     ON_BN_CLICKED(CProcess::IDC_DOWN, &CProcess::OnBtnPictDn)
     ON_BN_CLICKED(CProcess::IDC_PGUP, &CProcess::OnBtnPictPgUp)
     ON_BN_CLICKED(CProcess::IDC_PGDN, &CProcess::OnBtnPictPgDn)
-    ON_BN_CLICKED(CProcess::IDC_HOME, &CProcess::OnBtnHome)
-    ON_BN_CLICKED(CProcess::IDC_END, &CProcess::OnBtnEnd)
-    ON_BN_CLICKED(CProcess::IDC_LEFT, &CProcess::OnBtnLeft)
-    ON_BN_CLICKED(CProcess::IDC_RIGHT, &CProcess::OnBtnRight)
     ON_BN_CLICKED(CProcess::IDC_CHECK_A, &CProcess::OnCheckA)
     ON_BN_CLICKED(CProcess::IDC_CHECK_B, &CProcess::OnCheckB)
-    ON_COMMAND(ID_ROTATE_SCREEN, &CProcess::OnRotate)
-    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 // ---- Construction and settings ------------------------------------------------------------
 
 CProcess::CProcess(CWnd*, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(nullptr, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {
+    : CTimeSeriesDlg({kWindowNumber, kMemBase, kGraphId, kChronoId, kSliderId}, templateId, menuId, toolbarId,
+                     globals) {
     CMainSource* source = m_pGlobals ? m_pGlobals->m_pSource : nullptr;
     m_nRegKind = source ? std::max(source->GetRegSTCD(), 0) : 0;
     const bool delay = m_nRegKind == 1;
@@ -70,10 +64,7 @@ CProcess::CProcess(CWnd*, UINT templateId, int menuId, UINT toolbarId, CGlobals*
 }
 
 CProcess::~CProcess() {
-#ifndef Q5_DESKTOP
-    if (m_pGlobals && Live())
-        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
-#endif
+    LogWindowEvent(LF_WINDOW_EXIT);
     DestroyPictures();
     SaveSettingsBoth();
 }
@@ -143,22 +134,11 @@ void CProcess::SetGraphTime(SYSTEMTIME start, int seconds, int interval, int cur
 
 // ---- State --------------------------------------------------------------------------------
 
-bool CProcess::Live() const { return (m_pGlobals->m_Mode & 1) != 0; }
-
-int& CProcess::CursorMode() const { return m_pGlobals->m_IntervalKind; }
-
 int CProcess::CursorMax(int second) const {
     const int interval = std::max(m_nInterval, 0);
     if (m_pGlobals && m_pGlobals->m_pSource)
         return m_pGlobals->m_pSource->GetCursorMax(second, interval);
     return second / process::IntervalSeconds(interval);
-}
-
-bool CProcess::ErrorStopHeld() const {
-    CStopFrame* sf = m_pGlobals ? m_pGlobals->m_pStopFrame : nullptr;
-    if (!sf || !sf->GetHeaderPtrS())
-        return false;
-    return sf->GetHeaderPtrS()->iSec > 0 && (sf->GetContent() & 0x5F) == 0;
 }
 
 bool CProcess::ChannelInUse(int c) const {
@@ -199,13 +179,6 @@ void CProcess::ShowChecks() {
 
 bool CProcess::ChannelShown(int c) const { return (c == 0 ? m_Pr.bCanalA : m_Pr.bCanalB) != 0; }
 
-CString CProcess::TimeText() const {
-    CString text;
-    if (m_Time.m_hWnd)
-        m_Time.GetWindowText(text);
-    return text;
-}
-
 CWnd& CProcess::Button(UINT id) {
     switch (id) {
     case IDC_END: return m_End;
@@ -226,21 +199,11 @@ CWnd& CProcess::Button(UINT id) {
 // ---- Framework hooks ----------------------------------------------------------------------
 
 void CProcess::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
-    DDX_Control(dx, int(IDC_END), m_End);
-    DDX_Control(dx, int(IDC_HOME), m_Home);
-    DDX_Control(dx, int(IDC_RIGHT), m_Right);
-    DDX_Control(dx, int(IDC_LEFT), m_Left);
-    DDX_Control(dx, int(IDC_INTERVAL), m_Interval);
-    DDX_Control(dx, int(IDC_UP), m_Up);
-    DDX_Control(dx, int(IDC_DOWN), m_Down);
-    DDX_Control(dx, int(IDC_PGUP), m_PgUp);
-    DDX_Control(dx, int(IDC_PGDN), m_PgDn);
-    DDX_Control(dx, int(IDC_INFO), m_Info);
-    DDX_Control(dx, int(IDC_TIME), m_Time);
-    DDX_Control(dx, int(IDC_SECOND), m_Second);
-    DDX_Control(dx, int(IDC_CHECK_B), m_CheckB);
-    DDX_Control(dx, int(IDC_CHECK_A), m_CheckA);
+    CTimeSeriesDlg::DoDataExchange(dx);
+    for (auto [id, control] : {std::pair<UINT, CWnd*>{IDC_UP, &m_Up}, {IDC_DOWN, &m_Down}, {IDC_PGUP, &m_PgUp},
+                               {IDC_PGDN, &m_PgDn}, {IDC_INFO, &m_Info}, {IDC_CHECK_B, &m_CheckB},
+                               {IDC_CHECK_A, &m_CheckA}})
+        DDX_Control(dx, int(id), *control);
 }
 
 BOOL CProcess::OnInitDialog() {
@@ -259,18 +222,9 @@ BOOL CProcess::OnInitDialog() {
     SetEffValues(-1);
     SetColorsAndLW();
     CBDialog::OnInitDialog();
-#ifndef Q5_DESKTOP
-    if (Live())
-        m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
-#endif
-    CString title;
-    if (m_pGlobals->m_pSource)
-        m_pGlobals->m_pSource->GetShortDataType(title);
-    SetWindowText(title);
-    m_Home.SetBitmapBtn(kBmpHome[0], kBmpHome[1]);
-    m_End.SetBitmapBtn(kBmpEnd[0], kBmpEnd[1]);
-    m_Right.SetBitmapBtn(kBmpRight[0], kBmpRight[1]);
-    m_Left.SetBitmapBtn(kBmpLeft[0], kBmpLeft[1]);
+    LogWindowEvent(LF_WINDOW_ENTER);
+    ShowSourceTitle();
+    SetNavBitmaps();
     m_Up.SetBitmapBtn(kBmpUp[0], kBmpUp[1]);
     m_Down.SetBitmapBtn(kBmpDown[0], kBmpDown[1]);
     m_PgUp.SetBitmapBtn(kBmpPgUp[0], kBmpPgUp[1]);
@@ -284,18 +238,11 @@ BOOL CProcess::OnInitDialog() {
     m_Left.GetWindowRect(&left);
     m_Info.SetWindowPos(nullptr, 0, 0, left.Height(), left.Height(), SWP_NOMOVE | SWP_NOZORDER);
 
-    m_nFirstInterval = std::clamp(m_pGlobals->GetFirstInterval(), 0, process::kIntervals - 1);
-    const int last = std::clamp(m_pGlobals->m_LastInterval, m_nFirstInterval, process::kIntervals - 1);
-    m_Interval.ResetContent();
-    for (int k = m_nFirstInterval; k <= last; ++k)
-        m_Interval.AddString(process::IntervalText(k));
-    m_nInterval = std::clamp(m_nInterval, m_nFirstInterval, last);
-    m_Interval.SetCurSel(m_nInterval - m_nFirstInterval);
-
+    FillIntervals(process::kIntervals, process::IntervalText);
     ShowChecks();
 
-    m_nWindowBegin = 0;
-    EnableBtn(false);
+    m_nBegin = 0;
+    EnableHorzBtn(false);
     EnableGraphBtn(false);
     SetFormPositions();
     SetAxisToPicture();
@@ -307,8 +254,6 @@ BOOL CProcess::OnInitDialog() {
     return TRUE;
 }
 
-void CProcess::OnOK() { CBDialog::OnOK(); }
-void CProcess::OnCancel() { CDialog::OnCancel(); }
 void CProcess::OnHelpMF() { CL::PM_ExecuteHelp(u"WinAnalys"); }
 
 void CProcess::AddPopupMenuItems() {
@@ -316,42 +261,6 @@ void CProcess::AddPopupMenuItems() {
         return;
     m_pPopupMenu->AppendMenu(MF_STRING, IDC_INFO, u"Таблица");
     StandardPopupMenu(32772);
-}
-
-void CProcess::InitCommandBar(int, bool withToolbar) { CBDialog::InitCommandBar(m_nMenuId, withToolbar); }
-
-BOOL CProcess::OnCommand(WPARAM w, LPARAM l) {
-    switch (LOWORD(w)) {
-    case ID_HELP_BUTTON:
-        OnHelpMF();
-        return TRUE;
-#ifdef Q5_DESKTOP
-    case ID_REPORT_PRINT:
-    case ID_REPORT_FILE:
-    case ID_SETUP_PRINT:
-    case ID_SETUP_FILE:
-        OnReport(LOWORD(w));
-        return TRUE;
-#endif
-    case ID_GENERAL_SETUP:
-        m_bSubDlg = 1;
-        ProcessSetup();
-        m_bSubDlg = 0;
-        return TRUE;
-    default:
-        return CBDialog::OnCommand(w, l);
-    }
-}
-
-void CProcess::OnSize(UINT type, int cx, int cy) {
-    CDialog::OnSize(type, cx, cy);
-    if (cx > 0 && cy > 0 && m_nInterval >= 0 && m_pChrono)
-        SetFormPositions();
-}
-
-void CProcess::OnRestart() {
-    if (!ErrorStopHeld())
-        OnBtnEnd();
 }
 
 void CProcess::OnFileOrientation() {
@@ -363,59 +272,6 @@ void CProcess::OnFileOrientation() {
 }
 
 // ---- Navigation ----------------------------------------------------------------------------
-
-void CProcess::TellPainters() {
-    const WPARAM mode = WPARAM(CursorMode());
-    auto tell = [&](CWnd* p) {
-        if (p && p->m_hWnd)
-            p->PostMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
-    };
-    tell(m_pChrono);
-    tell(m_pControl);
-    for (CPaintTwo* p : m_pGraph)
-        tell(p);
-}
-
-void CProcess::Redraw() {
-    SetPointsToPictures(m_nLastSecond > 2);
-    PaintPictures();
-    EnableBtn();
-}
-
-void CProcess::OnBtnHome() {
-    CursorMode() = 2;
-    m_nCursor = 0;
-    TellPainters();
-    Redraw();
-}
-
-void CProcess::OnBtnEnd() {
-    if (Live()) {
-        m_dwHoldTime = 0;
-        CursorMode() = 1;
-        TellPainters();
-    }
-    m_nCursor = CursorMax(int(m_nLastSecond));
-    Redraw();
-}
-
-void CProcess::OnBtnLeft() {
-    if (m_nCursor <= 0)
-        return;
-    if (CursorMode() != 2) {
-        CursorMode() = 2;
-        TellPainters();
-    }
-    --m_nCursor;
-    Redraw();
-}
-
-void CProcess::OnBtnRight() {
-    if (m_nCursor >= CursorMax(int(m_nLastSecond)))
-        return;
-    ++m_nCursor;
-    Redraw();
-}
 
 void CProcess::ShowFirstGraph(int first) {
     m_nFirstGraph = std::clamp(first, 0, std::max(m_nActiveCount - m_nVisible, 0));
@@ -430,53 +286,20 @@ void CProcess::OnBtnPictDn() { ShowFirstGraph(m_nFirstGraph + 1); }
 void CProcess::OnBtnPictPgUp() { ShowFirstGraph(0); }
 void CProcess::OnBtnPictPgDn() { ShowFirstGraph(m_nActiveCount - m_nVisible); }
 
-void CProcess::GotoStopFrame() {
-    m_dwHoldTime = 0;
-    CStopFrame* sf = m_pGlobals->m_pStopFrame;
-    const int second = sf && sf->GetHeaderPtrS() ? sf->GetHeaderPtrS()->iSec : 0;
-    const int cursor = CursorMax(second);
-    if (cursor < 0)
-        return;
-    m_nCursor = cursor;
-    TellPainters();
-    Redraw();
-}
-
 void CProcess::OnSelchangeComboInterval() {
-    int n = m_Interval.GetCurSel();
-    if (n < 0)
-        n = m_Interval.GetCount() - 1;
-    n = std::clamp(n + m_nFirstInterval, 0, process::kIntervals - 1);
+    const int n = ChosenInterval(process::kIntervals);
     const int old = m_nInterval;
-    CStopFrame* sf = m_pGlobals->m_pStopFrame;
-    const bool held = ErrorStopHeld();
+    const bool held = StopHeld();
     const int follow = m_pGlobals->m_pSource ? m_pGlobals->m_pSource->GetCursorMax(int(m_nLastSecond), n)
                                              : int(m_nLastSecond) / process::IntervalSeconds(n);
-    m_nCursor = process::CursorOnIntervalChange(held, held ? sf->GetHeaderPtrS()->iSec : 0, CursorMode(), m_nCursor,
-                                                old, n, int(m_nLastSecond), follow);
+    m_nCursor = process::CursorOnIntervalChange(held, held ? PauseSecond() : 0, CursorMode(), m_nCursor, old, n,
+                                                int(m_nLastSecond), follow);
     m_nInterval = n;
     SetEffValues(old);
     SetAxisToPicture();
     SetPointsToPictures(m_nLastSecond > 2);
     PaintPictures();
-    EnableBtn();
-}
-
-void CProcess::EnableBtn(bool moveFocus) {
-    if (!m_Home.m_hWnd)
-        return;
-    const bool held = ErrorStopHeld();
-    const bool back = !held && m_nCursor > 0;
-    const bool ahead = !held && m_nCursor < CursorMax(int(m_nLastSecond));
-    const bool wasBack = m_Home.IsWindowEnabled(), wasAhead = m_End.IsWindowEnabled();
-    m_Home.EnableWindow(back);
-    m_Left.EnableWindow(back);
-    m_End.EnableWindow(ahead);
-    m_Right.EnableWindow(ahead);
-    if (moveFocus && ((wasBack && !back) || (wasAhead && !ahead)))
-        SetFocus();
-    if (Live())
-        SetBtnStopFrame();
+    EnableHorzBtn();
 }
 
 void CProcess::EnableGraphBtn(bool moveFocus) {
@@ -526,51 +349,25 @@ void CProcess::OnBtnInfo() {
 
 // ---- Keys and messages -------------------------------------------------------------------
 
-BOOL CProcess::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN) {
-        switch (msg->wParam) {
-        case VK_HOME:
-            OnBtnHome();
-            return TRUE;
-        case VK_END:
-            OnBtnEnd();
-            return TRUE;
-        case VK_LEFT:
-        case VK_RIGHT:
-            if (process::KeyAccepted(int(msg->wParam), ::GetTickCount())) {
-                if (msg->wParam == VK_LEFT)
-                    OnBtnLeft();
-                else
-                    OnBtnRight();
-            }
-            return TRUE;
-        case VK_UP:
-            OnBtnPictUp();
-            return TRUE;
-        case VK_DOWN:
-            OnBtnPictDn();
-            return TRUE;
-        case VK_RETURN:
-            return TRUE;
-        default:
-            break;
-        }
-    }
-    if (msg->message == WM_KEYUP)
-        return TRUE;
-    return CBDialog::PreTranslateMessage(msg);
+bool CProcess::ArrowAccepted(int key) { return process::KeyAccepted(key, ::GetTickCount()); }
+
+void CProcess::OnUpDownKey(int key) {
+    if (key == VK_UP)
+        OnBtnPictUp();
+    else
+        OnBtnPictDn();
 }
 
 void CProcess::OnNewDataPr(int second) {
-    if (m_dwHoldTime) {
-        if (::GetTickCount() - m_dwHoldTime <= process::kHoldMs) {
+    if (m_dwHold) {
+        if (::GetTickCount() - m_dwHold <= process::kHoldMs) {
             // The held point stays, but the newest record is known: End
             // goes there, not to the second the hold began at.
             if (Live())
                 m_nLastSecond = UINT(std::max(second - 1, 0));
             return;
         }
-        m_dwHoldTime = 0;
+        m_dwHold = 0;
     }
     CBDialog::OnNewData(UINT(std::max(second, 0)));
     if (CursorMode() == 1)
@@ -608,7 +405,7 @@ void CProcess::OnGraphStep(WPARAM w, LPARAM l) {
             m_pGraph[e]->Invalidate(FALSE);
         return;
     }
-    if (id != int(kControlId) || ErrorStopHeld() || !m_pGlobals->m_pSource)
+    if (id != int(kControlId) || StopHeld() || !m_pGlobals->m_pSource)
         return;
     int target = m_pGlobals->m_pSource->GetNewControlSec(m_nCursor, int(short(w)), m_nInterval);
     target = std::min(target, int(m_nLastSecond) / process::IntervalSeconds(m_nInterval));
@@ -622,28 +419,14 @@ void CProcess::OnGraphStep(WPARAM w, LPARAM l) {
 }
 
 void CProcess::OnCursorState(WPARAM w, LPARAM l) {
-    if (ErrorStopHeld())
-        return;
-    m_dwHoldTime = 0;
-    const int old = CursorMode();
-    const int mode = int(l & 3);
-    CursorMode() = mode;
-    const int half = (m_nShownPoints - 1) / 2;
-    if (old == 2 && mode == 2 && m_nCursor + int(w) - half < 0)
-        return;
-    TellPainters();
-    if (mode == 2)
-        m_nCursor = old == 1 ? m_nWindowBegin + int(w) : m_nCursor + int(w) - half;
-    else if (mode == 1)
-        m_nCursor = CursorMax(int(m_nLastSecond));
-    Redraw();
+    if (CursorFromPainter(w, l, false))
+        Redraw();
 }
 
 void CProcess::OnGraphHold(WPARAM w, LPARAM l) {
     const int point = int(l);
-    const int half = (m_nShownPoints - 1) / 2;
-    const int absolute = point + (CursorMode() == 2 ? m_nCursor - half : m_nWindowBegin);
-    m_dwHoldTime = (w != 0 && point != -1) ? ::GetTickCount() : 0;
+    const int absolute = PointOfColumn(point);
+    m_dwHold = (w != 0 && point != -1) ? ::GetTickCount() : 0;
     CMainSource* source = m_pGlobals->m_pSource;
     if (m_nInterval == 0 && point != -1 && source)
         for (int c = 0; c < 2; ++c)
@@ -678,48 +461,6 @@ void CProcess::OnSliderPos(WPARAM w, LPARAM l) {
     SetPointsToPictures(m_nLastSecond > 2);
     if (m_pGraph[e]->m_hWnd)
         m_pGraph[e]->Invalidate(FALSE);
-}
-
-// A live second, as the window base hands it on (once, and only to a live
-// window): nothing while a set-up runs; the second mark turns in any case.
-void CProcess::OnNewData(UINT second) {
-    if (!m_bSubDlg) {
-        OnNewDataPr(int(second));
-        EnableBtn(false);
-    }
-    if (m_Second.m_hWnd)
-        m_Second.ShowWindow(m_Second.IsWindowVisible() ? SW_HIDE : SW_SHOW);
-}
-
-LRESULT CProcess::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-    switch (msg) {
-    case WM_GRAPH_STEP:
-        OnGraphStep(w, l);
-        break;
-    case WM_CURSOR_STATE:
-        OnCursorState(w, l);
-        break;
-    case WM_GRAPH_HOLD:
-        OnGraphHold(w, l);
-        break;
-    case WM_SLIDERBTN_POS:
-        OnSliderPos(w, l);
-        break;
-    case WM_MEASWND_GOTOSTOP:
-        GotoStopFrame();
-        break;
-    case WM_GETDLGCODE:
-        return 4;
-    case WM_COMMAND:
-        if (LOWORD(w) == ID_APP_EXIT) {
-            OnOK();
-            return 1;
-        }
-        break;
-    default:
-        break;
-    }
-    return CBDialog::WindowProc(msg, w, l);
 }
 
 // ---- Set-up --------------------------------------------------------------------------------

@@ -6,33 +6,27 @@
 // the channel checks along the top.
 #pragma once
 
-#include "BDialog.h"
 #include "BitmapBtn.h"
 #include "ProcessRules.h"
 #include "SetupGisto.h"
+#include "TimeSeriesDlg.h"
 
 #include <platform/ui.h>
 
 #include <memory>
 
-class CPaintTwo;
-class CPaintChrono;
-class CPaintControl;
 class CPrSetup;
-class CVertSliderBtnC;
 
 #ifndef WM_OPEN_INFO_VIEW
 #define WM_OPEN_INFO_VIEW (WM_USER + 23)  // 1047: wParam cursor, lParam interval
 #endif
 static_assert(WM_OPEN_INFO_VIEW == 1047);
 
-class CProcess : public CBDialog {
+class CProcess : public CTimeSeriesDlg {
     DECLARE_DYNAMIC(CProcess)
 public:
     static constexpr BYTE kWindowNumber = 1;
-    static constexpr UINT IDC_END = 1124, IDC_HOME = 1121, IDC_RIGHT = 1127, IDC_LEFT = 1114,
-                          IDC_INTERVAL = 1067, IDC_UP = 1116, IDC_DOWN = 1117, IDC_PGUP = 1118,
-                          IDC_PGDN = 1119, IDC_INFO = 1113, IDC_TIME = 1179, IDC_SECOND = 1514,
+    static constexpr UINT IDC_UP = 1116, IDC_DOWN = 1117, IDC_PGUP = 1118, IDC_PGDN = 1119, IDC_INFO = 1113,
                           IDC_CHECK_B = 1132, IDC_CHECK_A = 1131;
     static constexpr UINT kGraphId = 2052, kChronoId = 2060, kControlId = 2061, kSliderId = 2062;
     static constexpr int kMemBase = 64000;
@@ -49,8 +43,6 @@ public:
     UINT POINT_COUNT() const { return m_uPointCount; }
     void SetPOINT_COUNT(UINT n) { m_uPointCount = n; }
 
-    int GetProcessCursor() const { return m_nCursor; }
-    int GetProcessInterval() const { return m_nInterval; }
     void SetFirstGisto(int first) { m_nFirstGisto = first; }
     int GetFirstGisto() const { return m_nFirstGisto; }
 
@@ -59,22 +51,18 @@ public:
     int ActiveCount() const { return m_nActiveCount; }
     const tagE1GistoStruct& Active(int i) const { return m_Active[i]; }
     int VisibleGraphs() const { return m_nVisible; }
-    int ShownPoints() const { return m_nShownPoints; }
-    int WindowBegin() const { return m_nWindowBegin; }
-    DWORD HoldTime() const { return m_dwHoldTime; }
+    int ShownPoints() const { return m_nShown; }
+    int WindowBegin() const { return m_nBegin; }
+    DWORD HoldTime() const { return m_dwHold; }
     BYTE OneDirection() const { return m_bOneDirection; }
     BYTE ControlMaskNow() const { return m_bControlMask; }
     CPaintTwo* Graph(int slot) const { return m_pGraph[slot]; }
     CPaintChrono* Chrono() const { return m_pChrono; }
     CPaintControl* Control() const { return m_pControl; }
     CVertSliderBtnC* Slider(int slot) const { return m_pSlider[slot]; }
-    CString TimeText() const;
     CWnd& Button(UINT id);
     // The settings files of this session (the one read, the two saved).
     CString SettingsFileRead() const { return m_strReadFrom; }
-
-    // Redraw and repaint of all pictures, as after a user action.
-    void Redraw();
 
 #ifdef Q5_DESKTOP
     // What the report reads: the start of the record list, the seconds of
@@ -94,28 +82,11 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    void SetColorsAndLW() override;
-    void PaintPictures() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
-    void InitCommandBar(int menuId, bool withToolbar) override;
     int SetFormPositions() override;
-    void OnNewData(UINT second) override;
-    void OnRestart() override;
     void OnFileOrientation() override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-#ifdef Q5_DESKTOP
-    // The report commands: 1610 print and 32785 write the results, 1615 print
-    // and 1616 write the settings. Filled by the reports.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
-    virtual void OnReport(UINT) {}
-#endif
 
     afx_msg void OnBtnInfo();
     afx_msg void OnSelchangeComboInterval();
@@ -123,22 +94,28 @@ protected:
     afx_msg void OnBtnPictDn();
     afx_msg void OnBtnPictPgUp();
     afx_msg void OnBtnPictPgDn();
-    afx_msg void OnBtnHome();
-    afx_msg void OnBtnEnd();
-    afx_msg void OnBtnLeft();
-    afx_msg void OnBtnRight();
     afx_msg void OnCheckA();
     afx_msg void OnCheckB();
-    afx_msg void OnRotate() { OnFileOrientation(); }
-    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // ---- The family's steps ----
+    int CursorMax(int second) const override;
+    bool FullRefill() const override { return m_nLastSecond > 2; }
+    int PaintedGraphs() const override { return m_nVisible; }
+    bool LaidOut() const override { return m_pChrono != nullptr; }
+    bool ArrowAccepted(int key) override;
+    void OnUpDownKey(int key) override;
+    void OnNewDataPr(int second) override;
+    void ProcessSetup() override;
+    void GotoStopFrame() override { GoToPause(false); }
+    void OnGraphStep(WPARAM w, LPARAM l) override;
+    void OnCursorState(WPARAM w, LPARAM l) override;
+    void OnGraphHold(WPARAM w, LPARAM l) override;
+    void OnSliderPos(WPARAM w, LPARAM l) override;
+    void SetPointsToPictures(bool force) override;
+
     // ---- Life and settings (Process.cpp) ----
-    bool Live() const;
-    int& CursorMode() const;
-    int CursorMax(int second) const;
-    bool ErrorStopHeld() const;
     bool ChannelInUse(int c) const;
     bool ChannelShown(int c) const;
     BYTE PortsInUse() const;
@@ -147,17 +124,8 @@ private:
     void SetGistoCount();
     void RestoreGisto();
     void SetEffValues(int oldInterval);
-    void TellPainters();
-    void EnableBtn(bool moveFocus = true);
     void EnableGraphBtn(bool moveFocus = true);
-    void OnNewDataPr(int second);
-    void ProcessSetup();
-    void GotoStopFrame();
     void ShowFirstGraph(int first);
-    void OnGraphStep(WPARAM w, LPARAM l);
-    void OnCursorState(WPARAM w, LPARAM l);
-    void OnGraphHold(WPARAM w, LPARAM l);
-    void OnSliderPos(WPARAM w, LPARAM l);
     void SaveSettingsBoth();
 
     // ---- Pictures (ProcessPictures.cpp) ----
@@ -166,23 +134,16 @@ private:
     void SetAxisToPicture();
     void SetGraphAxis(int slot);
     void SetSliderRangeAndPos(int slot);
-    void SetPointsToPictures(bool force);
     bool SetControlMask();
     void CreatePictures();
-    void DestroyPictures();
     void AllocateBuffers();
     const tagE1GistoStruct& SlotGraph(int slot) const { return m_Active[m_nFirstGraph + slot]; }
     tagE1GistoStruct& SlotGraph(int slot) { return m_Active[m_nFirstGraph + slot]; }
 
-    CBitmapBtn m_End, m_Home, m_Right, m_Left;
-    CComboBox m_Interval;
     CBitmapBtn m_Up, m_Down, m_PgUp, m_PgDn;
     CBitmapBtn m_Info;
-    CStatic m_Time, m_Second;
     CButton m_CheckB, m_CheckA;
 
-    int m_nRegKind = 0;
-    DWORD m_dwHoldTime = 0;
     BYTE m_bOneDirection = 0;
     BYTE m_bChannels = 0;
     UINT m_uPointCount = 0;
@@ -199,27 +160,17 @@ private:
     UINT m_uChronoSwitches[8] = {};
     std::unique_ptr<BYTE[]> m_pControlBuf;
     CString m_strAxis[process::kGraphSlots][process::kLabels];
-    int m_nShownPoints = 0;
-    int m_nInterval = -1;
-    int m_nFirstInterval = 0;
     int m_nVisible = 0;
     int m_nActiveCount = 0;
     int m_nFirstGraph = 0;
-    int m_nCursor = 0;
-    int m_nWindowBegin = 0;
-    SYSTEMTIME m_stStart{};
     tagE1Pr m_Pr{};
     CPrSetup* m_pSetup = nullptr;
-    CPaintTwo* m_pGraph[process::kGraphSlots] = {};
-    CVertSliderBtnC* m_pSlider[process::kGraphSlots] = {};
-    CPaintChrono* m_pChrono = nullptr;
-    CPaintControl* m_pControl = nullptr;
 
     int m_nFirstGisto = 0;
     int m_nPictureWidth = 0;
     bool m_bSetupBusy = false;
-    CString m_strReadFrom;
     CString m_strCaption[process::kGraphSlots];
     CString m_strChronoCaption;
     CString m_strCursor[process::kGraphSlots + 2][2];
 };
+static_assert(process::kGraphSlots <= CTimeSeriesDlg::kMaxSlots);

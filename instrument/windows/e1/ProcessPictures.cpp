@@ -27,69 +27,19 @@ constexpr int kUnset = INT_MIN;
 // ---- Creation ---------------------------------------------------------------------------------
 
 void CProcess::CreatePictures() {
-    const DWORD style = WS_CHILD;
-    const CRect r(0, 0, 10, 10);
-    m_pChrono = new (std::nothrow) CPaintChrono;
-    CL::_CHECK_MEM(m_pChrono, kMemBase + 9);
-    m_pChrono->Create(nullptr, style, r, this, kChronoId);
+    m_pChrono = NewChrono(nullptr, kMemBase + 9);
     m_pControl = new (std::nothrow) CPaintControl;
     CL::_CHECK_MEM(m_pControl, kMemBase + 10);
-    m_pControl->Create(nullptr, style, r, this, kControlId);
+    m_pControl->Create(nullptr, WS_CHILD, CRect(0, 0, 10, 10), this, kControlId);
     for (int i = 0; i < process::kGraphSlots; ++i) {
-        m_pGraph[i] = new (std::nothrow) CPaintTwo;
-        CL::_CHECK_MEM(m_pGraph[i], kMemBase + 11);
-        m_pGraph[i]->Create(nullptr, style, r, this, kGraphId + UINT(i));
-        m_pSlider[i] = new (std::nothrow) CVertSliderBtnC;
-        CL::_CHECK_MEM(m_pSlider[i], kMemBase + 12);
-        m_pSlider[i]->CreateEx(0, style, r, this, kSliderId + UINT(i));
+        m_pGraph[i] = NewGraph(i, kMemBase + 11);
+        m_pSlider[i] = NewSlider(i, kMemBase + 12);
     }
     const WPARAM mode = WPARAM(CursorMode());
     m_pChrono->SendMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
     m_pControl->SendMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
-    for (CPaintTwo* p : m_pGraph)
-        p->SendMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
-}
-
-void CProcess::DestroyPictures() {
-    auto drop = [](auto*& p) {
-        if (!p)
-            return;
-        if (p->m_hWnd)
-            p->DestroyWindow();
-        delete p;
-        p = nullptr;
-    };
-    drop(m_pChrono);
-    drop(m_pControl);
-    for (int i = 0; i < process::kGraphSlots; ++i) {
-        drop(m_pGraph[i]);
-        drop(m_pSlider[i]);
-    }
-}
-
-void CProcess::SetColorsAndLW() {
-    CGlobals& g = *m_pGlobals;
-    const bool dark = g.m_pGeneralReg && g.m_pGeneralReg->bDarkGraphs;
-    auto apply = [&](CPaintBase* p) {
-        if (!p)
-            return;
-        p->SetDarkLightColors(dark);
-        p->SetColorsAndLW(reinterpret_cast<DWORD*>(g.m_BackColors), &g.m_Colors, UINT(std::max(g.m_LineWidth, 1)));
-    };
-    apply(m_pChrono);
-    apply(m_pControl);
-    for (CPaintTwo* p : m_pGraph)
-        apply(p);
-}
-
-void CProcess::PaintPictures() {
-    if (m_pControl && m_pControl->m_hWnd && m_pControl->IsWindowVisible())
-        m_pControl->Invalidate(FALSE);
-    if (m_pChrono && m_pChrono->m_hWnd && m_pChrono->IsWindowVisible())
-        m_pChrono->Invalidate(FALSE);
-    for (int k = 0; k < m_nVisible; ++k)
-        if (m_pGraph[k] && m_pGraph[k]->m_hWnd)
-            m_pGraph[k]->Invalidate(FALSE);
+    for (int i = 0; i < process::kGraphSlots; ++i)
+        m_pGraph[i]->SendMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
 }
 
 // ---- Layout -----------------------------------------------------------------------------------
@@ -175,10 +125,10 @@ int CProcess::SetFormPositions() {
     const int height = client.Height() - plus - firstFree;
     const process::PointLayout points =
         process::LayoutPoints(client.Width(), m_bChannels, m_pGlobals->m_LineWidth);
-    m_nShownPoints = points.shown;
+    m_nShown = points.shown;
     m_nPictureWidth = points.pictureWidth;
-    if (m_pGlobals->m_pSource && m_nShownPoints > 0)
-        m_pGlobals->m_pSource->CreateMntForSec(m_nShownPoints);
+    if (m_pGlobals->m_pSource && m_nShown > 0)
+        m_pGlobals->m_pSource->CreateMntForSec(m_nShown);
 
     SetControlMask();
     process::ControlFlags(m_bControlMask, m_uControlFlags);
@@ -302,7 +252,7 @@ void CProcess::SetAxisToPicture() {
 void CProcess::SetPointsToPictures(bool force) {
     if (m_pGlobals->m_Recording && !force)
         return;
-    if (m_nShownPoints <= 0 || UINT(m_nShownPoints) > m_uPointCount || int(m_nLastSecond) < 0 || !m_pChrono)
+    if (m_nShown <= 0 || UINT(m_nShown) > m_uPointCount || int(m_nLastSecond) < 0 || !m_pChrono)
         return;
     CMainSource* source = m_pGlobals->m_pSource;
     const int length = process::IntervalSeconds(m_nInterval);
@@ -319,7 +269,7 @@ void CProcess::SetPointsToPictures(bool force) {
     if (m_stStart.wYear >= 1971)
         cursorTime = double(CTime(m_stStart).GetTime() + static_cast<long long>(m_nCursor) * length) - 1e9;
     CStopFrame* sf = m_pGlobals->m_pStopFrame;
-    if (ErrorStopHeld() && m_nCursor == CursorMax(sf->GetHeaderPtrS()->iSec))
+    if (StopHeld() && m_nCursor == CursorMax(sf->GetHeaderPtrS()->iSec))
         CDataD::AddStopSymbol(text);
     if (m_Time.m_hWnd) {
         m_Time.SetWindowText(text);
@@ -345,10 +295,10 @@ void CProcess::SetPointsToPictures(bool force) {
             continue;
         shown[c] = 1;
         int first = 0;
-        int count = int(source->GetPoints(c, m_nInterval, mode, std::max(m_nCursor, 0), m_nShownPoints, first));
-        if (count > m_nShownPoints && count < m_nCursor)
+        int count = int(source->GetPoints(c, m_nInterval, mode, std::max(m_nCursor, 0), m_nShown, first));
+        if (count > m_nShown && count < m_nCursor)
             count = 0;
-        count = std::min(count, m_nShownPoints);
+        count = std::min(count, m_nShown);
         counts[c] = count;
         begins[c] = first;
         if (count <= 0)
@@ -415,16 +365,16 @@ void CProcess::SetPointsToPictures(bool force) {
     int t = 0;
     if (shown[0] && shown[1]) {
         t = std::min(counts[0], counts[1]);
-        m_nWindowBegin = std::min(begins[0], begins[1]);
+        m_nBegin = std::min(begins[0], begins[1]);
     } else if (shown[0] || shown[1]) {
         const int c = shown[0] ? 0 : 1;
         t = counts[c];
-        m_nWindowBegin = begins[c];
+        m_nBegin = begins[c];
     }
-    const int firstRecord = mode == 2 ? m_nWindowBegin : m_nCursor - t + 1;
+    const int firstRecord = mode == 2 ? m_nBegin : m_nCursor - t + 1;
     if (m_bControlMask && source && t > 0)
         source->GetControlData(m_bControlMask, m_nInterval, firstRecord, t, m_pControlBuf.get());
-    const int half = (m_nShownPoints - 1) / 2;
+    const int half = (m_nShown - 1) / 2;
     const int shift = (mode == 2 && m_nCursor < half) ? half - m_nCursor : 0;
     if (t > 0) {
         m_pChrono->SetData(shift, UINT(t), shown[0] ? m_pChronoBuf[0][0].get() : nullptr,

@@ -476,28 +476,25 @@ void CTables::OnHelpMF() { CL::PM_ExecuteHelp(u"WinReport"); }
 void CTables::AddPopupMenuItems() { StandardPopupMenu(int(ID_TABLES_WND)); }
 
 BOOL CTables::OnCommand(WPARAM w, LPARAM l) {
-    switch (LOWORD(w)) {
-    case ID_HELP_BUTTON:
+    const UINT id = LOWORD(w);
+#ifdef Q5_DESKTOP
+    if (report_cmd::Is(id)) {
+        OnReport(id);
+        return TRUE;
+    }
+#endif
+    if (id == ID_HELP_BUTTON) {
         OnHelpMF();
         return TRUE;
-#ifdef Q5_DESKTOP
-    case ID_REPORT_PRINT:
-    case ID_REPORT_FILE:
-    case ID_SETUP_PRINT:
-    case ID_SETUP_FILE:
-        OnReport(LOWORD(w));
-        return TRUE;
-#endif
-    case ID_GENERAL_SETUP:
-        if (m_nLastSecond > 0) {
-            m_bBusy = 1;
-            SetCommonSetup(m_iCoveredSec - 1);
-            m_bBusy = 0;
-        }
-        return TRUE;
-    default:
-        return CBDialog::OnCommand(w, l);
     }
+    if (id != ID_GENERAL_SETUP)
+        return CBDialog::OnCommand(w, l);
+    if (m_nLastSecond > 0) {
+        m_bBusy = 1;
+        SetCommonSetup(m_iCoveredSec - 1);
+        m_bBusy = 0;
+    }
+    return TRUE;
 }
 
 LRESULT CTables::WindowProc(UINT msg, WPARAM w, LPARAM l) {

@@ -9,6 +9,7 @@
 #include "ColorText.h"
 #include "Norms92.h"
 #include "PMListCtrl.h"
+#include "ReportCommands.h"
 #include "TablesFigures.h"
 
 #include <memory>
@@ -78,8 +79,8 @@ protected:
 #ifdef Q5_DESKTOP
     // The report commands: 1610 print and 32785 write the results, 1615 print
     // and 1616 write the settings. Filled by the reports.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
+    static constexpr UINT ID_REPORT_PRINT = report_cmd::kPrint, ID_REPORT_FILE = report_cmd::kFile,
+                          ID_SETUP_PRINT = report_cmd::kSetupPrint, ID_SETUP_FILE = report_cmd::kSetupFile;
     virtual void OnReport(UINT) {}
 #endif
 

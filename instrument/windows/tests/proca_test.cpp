@@ -615,6 +615,24 @@ TEST_F(ProcAWindow, KeysAndButtonsFollowTheCursorAndProcessIniIsWrittenToBothPla
     EXPECT_EQ(proca::GetGroup(again.Settings(), 0).zoom, 2);
 }
 
+// Home and Left go back as long as any point lies before the cursor.
+TEST_F(ProcAWindow, BackButtonsAreEnabledFromTheSecondPointOn) {
+    Stored(6, 60);
+    ProcA& p = Open(0, 59);
+    p.Key(VK_HOME);
+    EXPECT_FALSE(p.Button(CProcA::IDC_HOME).IsWindowEnabled());
+    clock.Advance(150);
+    p.Key(VK_RIGHT);
+    ASSERT_EQ(p.GetProcessCursor(), 1);
+    EXPECT_TRUE(p.Button(CProcA::IDC_HOME).IsWindowEnabled());
+    EXPECT_TRUE(p.Button(CProcA::IDC_LEFT).IsWindowEnabled());
+    EXPECT_TRUE(p.Button(CProcA::IDC_END).IsWindowEnabled());
+    clock.Advance(150);
+    p.Key(VK_LEFT);
+    EXPECT_EQ(p.GetProcessCursor(), 0);
+    EXPECT_FALSE(p.Button(CProcA::IDC_LEFT).IsWindowEnabled());
+}
+
 TEST_F(ProcAWindow, ProcessIniOfAnyOtherSizeGivesTheDefaults) {
     Stored(8, 30);
     CString session;

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr UINT kBmpHome[2] = {217, 219}, kBmpEnd[2] = {222, 221}, kBmpRight[2] = {230, 223},
-               kBmpLeft[2] = {228, 229};
 constexpr const char16_t* kChronoRows[8] = {u"LOS", u"AIS", u"LOF", u"LOM", u"CRC", u"RAI", u"MRAI", u"PL"};
 
 // Left and Right each repeat at most once per 150 ms, over every opening.
@@ -40,22 +38,18 @@ void CProcA::ResetKeyGuards() {
     RightGuard() = tagKeyGuard{};
 }
 
-IMPLEMENT_DYNAMIC(CProcA, CBDialog)
+IMPLEMENT_DYNAMIC(CProcA, CTimeSeriesDlg)
 
-BEGIN_MESSAGE_MAP(CProcA, CBDialog)
+// Home, End, Left, Right, rotation and size are the family's.
+BEGIN_MESSAGE_MAP(CProcA, CTimeSeriesDlg)
     ON_CBN_SELCHANGE(CProcA::IDC_INTERVAL, &CProcA::OnSelchangeComboInterval)
-    ON_BN_CLICKED(CProcA::IDC_HOME, &CProcA::OnBtnHome)
-    ON_BN_CLICKED(CProcA::IDC_END, &CProcA::OnBtnEnd)
-    ON_BN_CLICKED(CProcA::IDC_LEFT, &CProcA::OnBtnLeft)
-    ON_BN_CLICKED(CProcA::IDC_RIGHT, &CProcA::OnBtnRight)
-    ON_COMMAND(ID_ROTATE_SCREEN, &CProcA::OnRotate)
-    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 // ---- Construction and settings ----------------------------------------------------------------
 
 CProcA::CProcA(CWnd*, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(nullptr, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {
+    : CTimeSeriesDlg({BYTE(kWindowNumber), kMemBase, kGraphId, kChronoId, kSliderId}, templateId, menuId, toolbarId,
+                     globals) {
     CMainSource* source = m_pGlobals ? m_pGlobals->m_pSource : nullptr;
     if (source)
         m_nRegKind = Stored() ? source->GetSavedRegAnalog() : std::max(source->GetRegSTCD(), 0);
@@ -68,10 +62,7 @@ CProcA::CProcA(CWnd*, UINT templateId, int menuId, UINT toolbarId, CGlobals* glo
 }
 
 CProcA::~CProcA() {
-#ifndef Q5_DESKTOP
-    if (m_pGlobals && Live())
-        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
-#endif
+    LogWindowEvent(LF_WINDOW_EXIT);
     DestroyPictures();
     for (auto& lines : m_pNorm)
         for (tagDPoint*& p : lines) {
@@ -133,37 +124,14 @@ int CProcA::SLIDER_RANGE3(int g) const {
 
 // ---- State ------------------------------------------------------------------------------------
 
-bool CProcA::Live() const { return (m_pGlobals->m_Mode & 1) != 0; }
 bool CProcA::Stored() const { return m_pGlobals && (m_pGlobals->m_Mode & 4) != 0; }
 
-int& CProcA::CursorMode() const { return m_pGlobals->m_IntervalKind; }
-
 int CProcA::CursorMax(int second) const { return CMainSource::GetCursorMaxA(second, std::max(m_nInterval, 0)); }
-
-// A pause: the stop frame holds a second and none of its pending contents.
-bool CProcA::Held() const {
-    CStopFrame* sf = m_pGlobals ? m_pGlobals->m_pStopFrame : nullptr;
-    if (!sf || !sf->GetHeaderPtrS())
-        return false;
-    return sf->GetHeaderPtrS()->iSec > 0 && (sf->GetContent() & 0x5F) == 0;
-}
-
-int CProcA::PauseSecond() const {
-    CStopFrame* sf = m_pGlobals->m_pStopFrame;
-    return sf && sf->GetHeaderPtrS() ? sf->GetHeaderPtrS()->iSec : 0;
-}
 
 double CProcA::Generator(int g) const {
     return (g >= 0 && g < m_nGraphs && m_usParam[g] == 2 && m_pGlobals && m_pGlobals->m_pSource)
                ? double(m_pGlobals->FREQ_REG_A_D())
                : 0.0;
-}
-
-CString CProcA::TimeText() const {
-    CString text;
-    if (m_Time.m_hWnd)
-        m_Time.GetWindowText(text);
-    return text;
 }
 
 CWnd& CProcA::Button(UINT id) {
@@ -177,11 +145,6 @@ CWnd& CProcA::Button(UINT id) {
     }
 }
 
-int CProcA::GraphOfId(UINT id, UINT base) const {
-    const int g = int(id) - int(base);
-    return g >= 0 && g < m_nGraphs ? g : -1;
-}
-
 void CProcA::CopySetup() {
     CGlobals& g = *m_pGlobals;
     if (g.m_Mode == 4 && g.m_pSpAnalog)
@@ -193,24 +156,14 @@ void CProcA::CopySetup() {
 // ---- Framework hooks --------------------------------------------------------------------------
 
 void CProcA::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
-    DDX_Control(dx, int(IDC_END), m_End);
-    DDX_Control(dx, int(IDC_HOME), m_Home);
-    DDX_Control(dx, int(IDC_RIGHT), m_Right);
-    DDX_Control(dx, int(IDC_LEFT), m_Left);
-    DDX_Control(dx, int(IDC_INTERVAL), m_Interval);
-    DDX_Control(dx, int(IDC_TIME), m_Time);
-    DDX_Control(dx, int(IDC_SECOND), m_Second);
+    CTimeSeriesDlg::DoDataExchange(dx);
     for (int g = 0; g < proca::kMaxGraphs; ++g)
         DDX_Control(dx, int(kScrollIds[g]), m_Scroll[g]);
 }
 
 BOOL CProcA::OnInitDialog() {
     CBDialog::OnInitDialog();
-#ifndef Q5_DESKTOP
-    if (Live())
-        m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
-#endif
+    LogWindowEvent(LF_WINDOW_ENTER);
     CGlobals& gl = *m_pGlobals;
     CString session, regime;
     gl.GetDataProcessIniFile(session);
@@ -227,25 +180,12 @@ BOOL CProcA::OnInitDialog() {
     AllocateBuffers();
     CreatePictures();
 
-    CString title;
-    if (gl.m_pSource)
-        gl.m_pSource->GetShortDataType(title);
-    SetWindowText(title);
-    m_Home.SetBitmapBtn(kBmpHome[0], kBmpHome[1]);
-    m_End.SetBitmapBtn(kBmpEnd[0], kBmpEnd[1]);
-    m_Right.SetBitmapBtn(kBmpRight[0], kBmpRight[1]);
-    m_Left.SetBitmapBtn(kBmpLeft[0], kBmpLeft[1]);
+    ShowSourceTitle();
+    SetNavBitmaps();
     SetBtnStopFrame();
 
-    m_nFirstInterval = std::clamp(gl.GetFirstInterval(), 0, proca::kIntervals - 1);
-    const int last = std::clamp(int(gl.m_LastInterval), m_nFirstInterval, proca::kIntervals - 1);
-    m_Interval.ResetContent();
-    for (int k = m_nFirstInterval; k <= last; ++k)
-        m_Interval.AddString(proca::IntervalText(k));
-    if (m_nInterval < 0)
-        m_nInterval = m_nFirstInterval;
-    m_nInterval = std::clamp(m_nInterval, m_nFirstInterval, last);
-    m_Interval.SetCurSel(m_nInterval - m_nFirstInterval);
+    // An interval not yet chosen comes out as the first offered.
+    FillIntervals(proca::kIntervals, proca::IntervalText);
     m_nBegin = 0;
 
     EnableHorzBtn(false);
@@ -268,46 +208,8 @@ BOOL CProcA::OnInitDialog() {
     return TRUE;
 }
 
-void CProcA::OnOK() { CBDialog::OnOK(); }
-void CProcA::OnCancel() { CDialog::OnCancel(); }
 void CProcA::OnHelpMF() { CL::PM_ExecuteHelp(u"WinAnalysA"); }
 void CProcA::AddPopupMenuItems() { StandardPopupMenu(32772); }
-void CProcA::InitCommandBar(int, bool withToolbar) { CBDialog::InitCommandBar(m_nMenuId, withToolbar); }
-
-BOOL CProcA::OnCommand(WPARAM w, LPARAM l) {
-    switch (LOWORD(w)) {
-    case ID_HELP_BUTTON:
-        OnHelpMF();
-        return TRUE;
-#ifdef Q5_DESKTOP
-    case ID_REPORT_PRINT:
-    case ID_REPORT_FILE:
-    case ID_SETUP_PRINT:
-    case ID_SETUP_FILE:
-        OnReport(LOWORD(w));
-        return TRUE;
-#endif
-    case ID_GENERAL_SETUP:
-        m_bSubDlg = 1;
-        ProcessSetup();
-        m_bSubDlg = 0;
-        return TRUE;
-    default:
-        return CBDialog::OnCommand(w, l);
-    }
-}
-
-void CProcA::OnSize(UINT type, int cx, int cy) {
-    CDialog::OnSize(type, cx, cy);
-    if (cx > 0 && cy > 0 && m_nInterval >= 0 && m_bReady)
-        SetFormPositions();
-}
-
-void CProcA::OnRestart() {
-    if (!Held())
-        OnBtnEnd();
-}
-
 void CProcA::OnFileOrientation() {
     SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
     SetWndSize();
@@ -331,76 +233,10 @@ void CProcA::ProcessSetup() {
 
 // ---- Navigation --------------------------------------------------------------------------------
 
-void CProcA::TellPainters() {
-    const WPARAM mode = WPARAM(CursorMode());
-    auto tell = [&](CWnd* p) {
-        if (p && p->m_hWnd)
-            p->PostMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
-    };
-    tell(m_pChrono);
-    for (CPaintTwo* p : m_pGraph)
-        tell(p);
-}
-
-void CProcA::Redraw() {
-    SetPointsToPictures(true);
-    PaintPictures();
-    EnableHorzBtn();
-}
-
-void CProcA::OnBtnHome() {
-    CursorMode() = 2;
-    m_nCursor = 0;
-    TellPainters();
-    Redraw();
-}
-
-void CProcA::OnBtnEnd() {
-    if (Live()) {
-        m_dwHold = 0;
-        CursorMode() = 1;
-        TellPainters();
-    }
-    m_nCursor = std::max(CursorMax(LastSecond()), 0);
-    Redraw();
-}
-
-void CProcA::OnBtnLeft() {
-    if (m_nCursor < 1)
-        return;
-    if (CursorMode() != 2) {
-        CursorMode() = 2;
-        TellPainters();
-    }
-    --m_nCursor;
-    Redraw();
-}
-
-void CProcA::OnBtnRight() {
-    if (m_nCursor >= CursorMax(LastSecond()))
-        return;
-    ++m_nCursor;
-    Redraw();
-}
-
-void CProcA::GotoStopFrame() {
-    m_dwHold = 0;
-    const int cursor = CursorMax(PauseSecond());
-    if (cursor < 0)
-        return;
-    m_nCursor = cursor;
-    CursorMode() = 2;
-    TellPainters();
-    Redraw();
-}
-
 void CProcA::OnSelchangeComboInterval() {
-    int n = m_Interval.GetCurSel();
-    if (n < 0)
-        n = m_Interval.GetCount() - 1;
-    n = std::clamp(n + m_nFirstInterval, 0, proca::kIntervals - 1);
+    const int n = ChosenInterval(proca::kIntervals);
     const int newMax = CMainSource::GetCursorMaxA(LastSecond(), n);
-    m_nCursor = proca::CursorOnIntervalChange(Held(), PauseSecond(), CursorMode(), m_nCursor, m_nInterval, n,
+    m_nCursor = proca::CursorOnIntervalChange(StopHeld(), PauseSecond(), CursorMode(), m_nCursor, m_nInterval, n,
                                               LastSecond(), newMax);
     m_nInterval = n;
     SetAxisToPicture();
@@ -409,56 +245,15 @@ void CProcA::OnSelchangeComboInterval() {
     EnableHorzBtn();
 }
 
-void CProcA::EnableHorzBtn(bool moveFocus) {
-    if (!m_Home.m_hWnd)
-        return;
-    const bool held = Held();
-    const bool back = !held && m_nCursor >= 1;
-    const bool ahead = !held && m_nCursor < CursorMax(LastSecond());
-    const bool wasBack = m_Home.IsWindowEnabled(), wasAhead = m_End.IsWindowEnabled();
-    m_Home.EnableWindow(back);
-    m_Left.EnableWindow(back);
-    m_End.EnableWindow(ahead);
-    m_Right.EnableWindow(ahead);
-    if (moveFocus && ((wasBack && !back) || (wasAhead && !ahead)))
-        SetFocus();
-    if (Live())
-        SetBtnStopFrame();
-}
-
 // ---- Keys and messages ---------------------------------------------------------------------------
 
 BOOL CProcA::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_GETDLGCODE)
         return FALSE;
-    if (msg->message == WM_KEYDOWN) {
-        switch (msg->wParam) {
-        case VK_HOME:
-            OnBtnHome();
-            return TRUE;
-        case VK_END:
-            OnBtnEnd();
-            return TRUE;
-        case VK_LEFT:
-            if (LeftGuard().Accept(::GetTickCount()))
-                OnBtnLeft();
-            return TRUE;
-        case VK_RIGHT:
-            if (RightGuard().Accept(::GetTickCount()))
-                OnBtnRight();
-            return TRUE;
-        case VK_RETURN:
-        case VK_UP:
-        case VK_DOWN:
-            return TRUE;
-        default:
-            break;
-        }
-    }
-    if (msg->message == WM_KEYUP)
-        return TRUE;
-    return CBDialog::PreTranslateMessage(msg);
+    return CTimeSeriesDlg::PreTranslateMessage(msg);
 }
+
+bool CProcA::ArrowAccepted(int key) { return (key == VK_LEFT ? LeftGuard() : RightGuard()).Accept(::GetTickCount()); }
 
 void CProcA::OnNewDataPr(int second) {
     if (m_dwHold) {
@@ -481,30 +276,16 @@ void CProcA::OnNewDataPr(int second) {
 void CProcA::OnGraphStep(WPARAM w, LPARAM l) {
     if (w == 0xFFFF)
         return;
-    const int g = GraphOfId(UINT(l), kGraphId);
+    const int g = SlotOfId(UINT(l), kGraphId, m_nGraphs);
     if (g < 0)
         return;
     OnVertSliderPos(g, proca::GetGroup(m_Pr, g).zoom - int(short(w)));
 }
 
 void CProcA::OnCursorState(WPARAM w, LPARAM l) {
-    if (Held())
+    if (!CursorFromPainter(w, l, true))
         return;
-    m_dwHold = 0;
-    const int old = CursorMode();
-    const int mode = int(l & 3);
-    const int half = (m_nShown - 1) / 2;
-    if (mode == 2 && old == 2 && m_nCursor + int(w) - half < 0)
-        return;
-    if (mode == 2 && old != 2 && m_nBegin + int(w) < 0)
-        return;
-    CursorMode() = mode;
-    TellPainters();
-    if (mode == 2)
-        m_nCursor = old == 1 ? m_nBegin + int(w) : m_nCursor + int(w) - half;
-    else if (mode == 1)
-        m_nCursor = std::max(CursorMax(LastSecond()), 0);
-    if (Stored() || Held()) {
+    if (Stored() || StopHeld()) {
         SetPointsToPictures(true);
         PaintPictures();
     }
@@ -512,11 +293,9 @@ void CProcA::OnCursorState(WPARAM w, LPARAM l) {
 }
 
 void CProcA::OnGraphHold(WPARAM w, LPARAM l) {
-    const int column = int(l);
-    const int half = (m_nShown - 1) / 2;
-    const int point = column == -1 ? -1 : column + (CursorMode() == 2 ? m_nCursor - half : m_nBegin);
+    const int point = PointOfColumn(int(l));
     m_dwHold = (w != 0 && point != -1) ? std::max<DWORD>(::GetTickCount(), 1) : 0;
-    const int g = GraphOfId(UINT(w), kGraphId);
+    const int g = SlotOfId(UINT(w), kGraphId, m_nGraphs);
     if (g < 0 || !m_pGraph[g])
         return;
     const int i = point - m_nBegin;
@@ -528,8 +307,8 @@ void CProcA::OnGraphHold(WPARAM w, LPARAM l) {
         m_pGraph[g]->Invalidate(FALSE);
 }
 
-void CProcA::OnSliderPos(WPARAM w) {
-    const int g = GraphOfId(UINT(w), kSliderId);
+void CProcA::OnSliderPos(WPARAM w, LPARAM) {
+    const int g = SlotOfId(UINT(w), kSliderId, m_nGraphs);
     if (g < 0 || !m_pSlider[g])
         return;
     // The slider tells its position also when it only shows it again.
@@ -599,51 +378,14 @@ void CProcA::OnVScroll(WPARAM w, LPARAM l) {
             ScrollGraph(g, int(LOWORD(w)), int(short(HIWORD(w))));
 }
 
-// A live second, as the window base hands it on (once, and only to a live
-// window): nothing while a set-up runs; the second mark turns in any case.
-void CProcA::OnNewData(UINT second) {
-    if (!m_bSubDlg) {
-        OnNewDataPr(int(second));
-        EnableHorzBtn(false);
-    }
-    if (m_Second.m_hWnd)
-        m_Second.ShowWindow(m_Second.IsWindowVisible() ? SW_HIDE : SW_SHOW);
-}
-
 LRESULT CProcA::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-    switch (msg) {
-    case WM_GRAPH_STEP:
-        OnGraphStep(w, l);
-        break;
-    case WM_CURSOR_STATE:
-        OnCursorState(w, l);
-        break;
-    case WM_MEASWND_GOTOSTOP:
-        GotoStopFrame();
-        break;
-    case WM_GRAPH_HOLD:
-        OnGraphHold(w, l);
-        break;
-    case WM_COLORS_CHANGED:
-        SetColorsAndLW();
-        PaintPictures();
-        break;
-    case WM_SLIDERBTN_POS:
-        OnSliderPos(w);
-        break;
-    case WM_VSCROLL:
+    if (msg == WM_VSCROLL) {
         OnVScroll(w, l);
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS;
-    case WM_COMMAND:
-        if (LOWORD(w) == ID_APP_EXIT) {
-            OnOK();
-            return 1;
-        }
-        break;
-    default:
-        break;
     }
-    return CBDialog::WindowProc(msg, w, l);
+    if (msg == WM_COLORS_CHANGED) {
+        SetColorsAndLW();
+        PaintPictures();
+    }
+    return CTimeSeriesDlg::WindowProc(msg, w, l);
 }

@@ -5,11 +5,10 @@
 // a stored session it shows the whole session.
 #pragma once
 
-#include "BDialog.h"
-#include "BitmapBtn.h"
 #include "DPoint.h"
 #include "ProcARules.h"
 #include "SpAnalog.h"
+#include "TimeSeriesDlg.h"
 #include "VoiceCableMessages.h"
 
 #include <platform/ui.h>
@@ -17,17 +16,11 @@
 #include <algorithm>
 #include <memory>
 
-class CPaintTwo;
-class CPaintChrono;
-class CVertSliderBtnC;
-
-class CProcA : public CBDialog {
+class CProcA : public CTimeSeriesDlg {
     DECLARE_DYNAMIC(CProcA)
 public:
     static constexpr int kWindowNumber = 15;
     static constexpr int kMemBase = 46000;
-    static constexpr UINT IDC_END = 1124, IDC_HOME = 1121, IDC_RIGHT = 1127, IDC_LEFT = 1114, IDC_INTERVAL = 1067,
-                          IDC_TIME = 1179, IDC_SECOND = 1514;
     static constexpr UINT kScrollIds[proca::kMaxGraphs] = {1664, 1652, 1651};
 #ifdef Q5_DESKTOP
     static constexpr UINT kGraphId = 1640, kChronoId = 1643, kSliderId = 1644;
@@ -41,8 +34,6 @@ public:
 
     // Before the run: the session start, its seconds, the interval and the cursor's second.
     void SetGraphTimeSec(SYSTEMTIME start, int seconds, int interval, int second);
-    int GetProcessCursor() const { return m_nCursor; }
-    int GetProcessInterval() const { return m_nInterval; }
     int POINT_COUNT() const { return m_nCapacity; }
     // Never beyond the buffers once they exist.
     void SetPOINT_COUNT(int n) { m_nCapacity = std::clamp(n, 0, m_nAllocated > 0 ? m_nAllocated : n); }
@@ -77,7 +68,6 @@ public:
     const CString& AxisLabel(int g, int j) const { return m_strAxis[g][j]; }
     int AxisDivisions(int g) const { return m_nDivisions[g]; }
     const CString& CursorText(int g) const { return m_strCursor[g]; }
-    CString TimeText() const;
     CWnd& Button(UINT id);
     double Generator(int g) const;
     const CString& SettingsFileRead() const { return m_strReadFrom; }
@@ -86,9 +76,7 @@ public:
     void Zoom(int g, int z);
     // A scroll action of graph g's bar (SB_... code, thumb position).
     void ScrollGraph(int g, int code, int thumb = 0);
-    // Redraw and repaint of all pictures, as after a user action.
-    void Redraw();
-    void SetPointsToPictures(bool force);
+    void SetPointsToPictures(bool force) override;
 
 #ifdef Q5_DESKTOP
     // What the report reads: the start of the record list and the seconds of
@@ -98,56 +86,36 @@ public:
 #endif
 
 protected:
+    // In the order of ProcA.cpp; the layout is in ProcAPictures.cpp.
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    void SetColorsAndLW() override;
-    void PaintPictures() override;
     void OnHelpMF() override;
     void AddPopupMenuItems() override;
-    void InitCommandBar(int menuId, bool withToolbar) override;
-    int SetFormPositions() override;
-    void OnNewData(UINT second) override;
-    void OnRestart() override;
     void OnFileOrientation() override;
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-    void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-#ifdef Q5_DESKTOP
-    // The report commands: 1610 print and 32785 write the results, 1615 print
-    // and 1616 write the settings. Filled by the reports.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
-    virtual void OnReport(UINT) {}
-#endif
+    int SetFormPositions() override;
 
     afx_msg void OnSelchangeComboInterval();
-    afx_msg void OnBtnHome();
-    afx_msg void OnBtnEnd();
-    afx_msg void OnBtnLeft();
-    afx_msg void OnBtnRight();
-    afx_msg void OnRotate() { OnFileOrientation(); }
-    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool Live() const;
+    // ---- The family's steps ----
+    int CursorMax(int second) const override;
+    // End never goes before the first point, even in an empty session.
+    int EndCursor() const override { return std::max(CursorMax(LastSecond()), 0); }
+    bool LaidOut() const override { return m_bReady != 0; }
+    void ProcessSetup() override;
+    // A pause fixes the cursor on the paused point.
+    void GotoStopFrame() override { GoToPause(true); }
+    bool ArrowAccepted(int key) override;
+    void OnNewDataPr(int second) override;
+    void OnGraphStep(WPARAM w, LPARAM l) override;
+    void OnCursorState(WPARAM w, LPARAM l) override;
+    void OnGraphHold(WPARAM w, LPARAM l) override;
+    void OnSliderPos(WPARAM w, LPARAM l) override;
+
     bool Stored() const;
-    int& CursorMode() const;
-    int CursorMax(int second) const;
-    int LastSecond() const { return int(m_nLastSecond); }
-    bool Held() const;
-    int PauseSecond() const;
-    void TellPainters();
-    void EnableHorzBtn(bool moveFocus = true);
-    void OnNewDataPr(int second);
-    void ProcessSetup();
-    void GotoStopFrame();
-    void OnGraphStep(WPARAM w, LPARAM l);
-    void OnCursorState(WPARAM w, LPARAM l);
-    void OnGraphHold(WPARAM w, LPARAM l);
-    void OnSliderPos(WPARAM w);
     void OnVScroll(WPARAM w, LPARAM l);
     void OnVertSliderPos(int g, int z);
     void SetVScroll(int g);
@@ -155,20 +123,13 @@ private:
     void SetMaskPoints();
     void GetCurrentData();
     void CreatePictures();
-    void DestroyPictures();
     void AllocateBuffers();
     void SaveSettingsBoth();
     void CopySetup();
-    int GraphOfId(UINT id, UINT base) const;
     bool CursorValue(int g, double& v) const;
 
-    CBitmapBtn m_End, m_Home, m_Right, m_Left;
-    CComboBox m_Interval;
-    CStatic m_Time, m_Second;
     CScrollBar m_Scroll[proca::kMaxGraphs];
 
-    int m_nRegKind = 0;
-    DWORD m_dwHold = 0;
     int m_nGraphs = 0;
     std::uint16_t m_usParam[proca::kMaxGraphs] = {};
     std::unique_ptr<std::uint16_t[]> m_pAlarm[2];
@@ -180,18 +141,12 @@ private:
     int* m_pHighPtr[proca::kMaxGraphs][2] = {};
     CString m_strAxis[proca::kMaxGraphs][proca::kLabels];
     int m_nDivisions[proca::kMaxGraphs] = {};
-    int m_nShown = 0;
     int m_nAxisMargin = proca::kAxisMargin; // the painters' left margin for the level labels
-    int m_nInterval = -1;
-    int m_nFirstInterval = 0;
     int m_nCapacity = 0;
     int m_nAllocated = 0;
-    int m_nCursor = 0;
-    int m_nBegin = 0;
     int m_nCount = 0;
     int m_nLeftOffset = 0;
     int m_nGraphWidth = 0;
-    SYSTEMTIME m_stStart{};
     tagAPr m_Pr{};
     tagASetupStruct m_Setup{};
     UINT m_uNormCounts[2] = {2, 2};
@@ -199,16 +154,13 @@ private:
     int m_nNormLines[proca::kMaxGraphs] = {};
     DWORD m_dwOpened = 0;
     int m_nRefreshes = 0;
-    CPaintTwo* m_pGraph[proca::kMaxGraphs] = {};
-    CPaintChrono* m_pChrono = nullptr;
-    CVertSliderBtnC* m_pSlider[proca::kMaxGraphs] = {};
     BYTE m_bReady = 0;
     BYTE m_bDataReady = 0;
 
-    CString m_strReadFrom;
     CString m_strCaption[proca::kMaxGraphs];
     CString m_strChronoCaption;
     CString m_strCursor[proca::kMaxGraphs];
     CString m_strChronoRows[8];
     UINT m_uChronoShown[8] = {1, 1, 1, 0, 0, 0, 0, 0};
 };
+static_assert(proca::kMaxGraphs <= CTimeSeriesDlg::kMaxSlots);

@@ -16,73 +16,27 @@
 // ---- Creation ---------------------------------------------------------------------------------
 
 void CProcA::CreatePictures() {
-    const DWORD style = WS_CHILD;
-    const CRect r(0, 0, 10, 10);
     const WPARAM mode = WPARAM(CursorMode());
     if (m_nRegKind == 7) {
-        m_pChrono = new (std::nothrow) CPaintChrono;
-        CL::_CHECK_MEM(m_pChrono, kMemBase + 9);
-        m_pChrono->Create(u" ", style, r, this, kChronoId);
+        m_pChrono = NewChrono(u" ", kMemBase + 9);
         m_pChrono->SendMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
         m_pChrono->TimeMarker(true);
         m_pChrono->SetAxisType(AXIS_TYPE_CHRONO, 8, m_strChronoRows, m_uChronoShown);
         m_pChrono->SetExistsCount();
     }
     for (int g = 0; g < m_nGraphs; ++g) {
-        m_pGraph[g] = new (std::nothrow) CPaintTwo;
-        CL::_CHECK_MEM(m_pGraph[g], kMemBase + 10);
-        m_pGraph[g]->Create(nullptr, style, r, this, kGraphId + UINT(g));
+        m_pGraph[g] = NewGraph(g, kMemBase + 10);
         m_pGraph[g]->SendMessage(WM_CURSOR_STATE, mode, LPARAM(-1));
         m_pGraph[g]->TimeMarker(true);
         m_pGraph[g]->SetMouseMove(true);
         m_pGraph[g]->SetPaint1over2(true);
         m_pGraph[g]->SetGraphType(4, 0);
         SetVScroll(g);
-        m_pSlider[g] = new (std::nothrow) CVertSliderBtnC;
-        CL::_CHECK_MEM(m_pSlider[g], kMemBase + 12);
-        m_pSlider[g]->CreateEx(0, style, r, this, kSliderId + UINT(g));
+        m_pSlider[g] = NewSlider(g, kMemBase + 12);
     }
     for (int g = m_nGraphs; g < proca::kMaxGraphs; ++g)
         if (m_Scroll[g].m_hWnd)
             m_Scroll[g].ShowWindow(SW_HIDE);
-}
-
-void CProcA::DestroyPictures() {
-    auto drop = [](auto*& p) {
-        if (!p)
-            return;
-        if (p->m_hWnd)
-            p->DestroyWindow();
-        delete p;
-        p = nullptr;
-    };
-    drop(m_pChrono);
-    for (int g = 0; g < proca::kMaxGraphs; ++g) {
-        drop(m_pGraph[g]);
-        drop(m_pSlider[g]);
-    }
-}
-
-void CProcA::SetColorsAndLW() {
-    CGlobals& g = *m_pGlobals;
-    const bool dark = g.m_pGeneralReg && g.m_pGeneralReg->bDarkGraphs;
-    auto apply = [&](CPaintBase* p) {
-        if (!p)
-            return;
-        p->SetDarkLightColors(dark);
-        p->SetColorsAndLW(reinterpret_cast<DWORD*>(g.m_BackColors), &g.m_Colors, UINT(std::max(g.m_LineWidth, 1)));
-    };
-    apply(m_pChrono);
-    for (CPaintTwo* p : m_pGraph)
-        apply(p);
-}
-
-void CProcA::PaintPictures() {
-    if (m_pChrono && m_pChrono->m_hWnd && m_pChrono->IsWindowVisible())
-        m_pChrono->Invalidate(FALSE);
-    for (CPaintTwo* p : m_pGraph)
-        if (p && p->m_hWnd)
-            p->Invalidate(FALSE);
 }
 
 // ---- Layout -----------------------------------------------------------------------------------
@@ -204,7 +158,7 @@ void CProcA::SetPointsToPictures(bool force) {
         CL::PMDateTimeFormatC(&t, text, 0);
         cursorTime = double(t.GetTime()) - 1e9;
     }
-    if (Held() && m_nCursor == CursorMax(PauseSecond()))
+    if (StopHeld() && m_nCursor == CursorMax(PauseSecond()))
         CDataD::AddStopSymbol(text);
     if (m_Time.m_hWnd) {
         m_Time.SetWindowText(text);
