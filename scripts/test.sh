@@ -5,8 +5,8 @@
 # ThreadSanitizer, optimised the same way. The ThreadSanitizer build uses
 # clang with every warning an error, so that the code stays free of clang's
 # warnings as of gcc's; it builds only the threaded test programs and what
-# they link. The desktop objects are compiled by clang once more, unoptimised
-# and without a sanitizer, only for its warnings.
+# they link, with the desktop core. The desktop windows are compiled by clang
+# once more, unoptimised and without a sanitizer, only for its warnings.
 # The test programs' own sources are compiled at -O0 in every build
 # (Q5_TEST_SOURCE_OPTIONS, see CONTRIBUTING.md).
 set -euo pipefail
@@ -33,13 +33,14 @@ build build/test address,undefined "$optimised"
 # The display test needs an X server: a virtual one.
 xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
-# clang's warnings on the desktop objects (the threaded tests below bring the
-# rest): no sanitizer and no optimisation, since clang warns the same at -O0.
-CC=clang CXX=clang++ build build/clang-warnings "" "-O0" "Mervalo_desktop Qentis_desktop" \
+# clang's warnings on the desktop windows, which no threaded test links: no
+# sanitizer and no optimisation, since clang warns the same at -O0.
+CC=clang CXX=clang++ build build/clang-warnings "" "-O0" Qentis_desktop \
   -DQ5_BUILD_TESTS=OFF -DQ5_BUILD_BENCH=OFF -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-# The threaded test programs are built with clang here (warnings as errors).
-CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" q5_threads_tests \
+# The threaded test programs are built with clang here (warnings as errors),
+# with the desktop core, which the link's threaded tests link.
+CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_tests Mervalo_desktop" \
   -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
 ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
