@@ -33,6 +33,11 @@ function(q5_tests name dir)
   if(NOT _s)
     return()
   endif()
+  # The test sources themselves are compiled without optimisation: they are
+  # most of the build's compile time and little of the tests' run time. The
+  # code under test keeps the build's own flags, also where a test program
+  # compiles a library source in (target_sources) or links it.
+  set_source_files_properties(${_s} PROPERTIES COMPILE_OPTIONS "${Q5_TEST_SOURCE_OPTIONS}")
   add_executable(${name} ${_s})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${dir})
