@@ -22,6 +22,7 @@ void AttachHostRecords(CGlobals& g, const HostRecordRefs& r, const CString& card
     g.m_pJitterControl = &r.jitter;
 }
 
+#ifndef Q5_DESKTOP
 void MakeCentralStores(CGlobals& g, GeneralReg& reg, CSpectrSgn*& voice, CSpAnalog*& cable) {
     g.SetGeneralSetupData(&reg);
     g.GetCurrentVersion();
@@ -29,3 +30,4 @@ void MakeCentralStores(CGlobals& g, GeneralReg& reg, CSpectrSgn*& voice, CSpAnal
     g.m_pSpAnalog = cable = new CSpAnalog;
     cable->SetFFT(g.m_pFFT);
 }
+#endif

@@ -22,7 +22,10 @@ struct HostRecordRefs {
 // set to the records.
 void AttachHostRecords(CGlobals& g, const HostRecordRefs& r, const CString& card);
 
+#ifndef Q5_DESKTOP
 // The central state takes the general set-up `reg` and its version, and gets
 // its two spectrum stores, the voice channel's and the cable's (with the
-// central FFT); the caller owns them and deletes them at its end.
+// central FFT); the caller owns them and deletes them at its end. Only the
+// instrument computes spectra: the desktop's central state has no FFT.
 void MakeCentralStores(CGlobals& g, GeneralReg& reg, CSpectrSgn*& voice, CSpAnalog*& cable);
+#endif
