@@ -18,7 +18,7 @@ IMPLEMENT_DYNAMIC(CJTPointsDlg, CMeasureView)
 
 CJTPointsDlg::CJTPointsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals,
                            const Kind& kind)
-    : CMeasureView(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals),
+    : CMeasureView(parent, templateId, menuId, toolbarId, globals),
       m_uMaskPoints(kind.maskPoints), m_Kind(kind) {}
 
 void CJTPointsDlg::ReleaseParts() {

@@ -1,5 +1,5 @@
 // CMeasureView: a measurement window with the commands every such view
-// answers alike: OK does nothing (the windows close by their menu), the help
+// answers alike: OK does nothing where the window closes by its menu, the help
 // button opens the window's help topic, and on the desktop the four report
 // commands go to OnReport, which the commander's view fills in.
 #pragma once
@@ -9,7 +9,9 @@
 class CMeasureView : public CBDialog {
     DECLARE_DYNAMIC(CMeasureView)
 public:
-    using CBDialog::CBDialog;
+    // A template id of 0 takes the default template. okCloses: OK reaches
+    // CBDialog (closes the window) instead of doing nothing.
+    CMeasureView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals, bool okCloses = false);
 
 #ifdef Q5_DESKTOP
     // Reports: 1610 print and 32785 write the results, 1615 print and 1616
@@ -27,4 +29,7 @@ protected:
 protected:
     // OK, help and the reports; every other command goes to CBDialog.
     BOOL OnCommand(WPARAM w, LPARAM l) override;
+
+private:
+    bool m_bOKCloses;
 };
