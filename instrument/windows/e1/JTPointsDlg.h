@@ -36,8 +36,9 @@ public:
 
     CJTPointsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals, const Kind& kind);
 
-    // Set by the host before DoModal: the session start.
-    SYSTEMTIME m_stTime{};
+    // Set by the host before DoModal: the session start. SYSTEMTIME is packed
+    // (alignment 1): aligned here so that its words may be read in place.
+    alignas(8) SYSTEMTIME m_stTime{};
 
     CPMListCtrl* List(int i) const { return m_pList[i].get(); }
     CPaintPoints* Painter() const { return m_pPaint.get(); }
