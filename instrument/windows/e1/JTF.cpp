@@ -35,17 +35,11 @@ std::uint32_t OldLayoutCount(const BYTE* image, std::uint64_t length) {
     return h.uCount;
 }
 
-CString FileName(const CString& folder, int port) {
-    CString name = folder;
-    if (!name.IsEmpty() && name[name.GetLength() - 1] != _T('\\'))
-        name += _T('\\');
-    name += port == 1 ? _T("B") : _T("A");
-    return name + _T("JTF.dat");
-}
+CString FileName(const CString& folder, int port) { return jtrun::FileName(folder, port, _T("JTF.dat")); }
 
 } // namespace jtf
 
-CJTF::CJTF() : CMemoFile(jtf::kRecordBytes, jtf::kHeaderWords) {}
+CJTF::CJTF() : CJTRun(jtf::kRecordBytes, jtf::kHeaderWords) {}
 
 CJTF::~CJTF() = default;
 
@@ -53,20 +47,11 @@ unsigned CJTF::ArrayFreq(unsigned list, unsigned* out) { return jtlists::Frequen
 
 unsigned CJTF::ArrayUI(unsigned list, unsigned* out) { return jtlists::Pick(list, E1Data::GetJTF_UI(), out); }
 
-unsigned CJTF::JTFGetAllCurrentFreq(unsigned* out) const {
-    unsigned n = 0;
-    for (unsigned i = m_uFirst; i < m_uFreqCount; ++i)
-        out[n++] = m_uFreq[i];
-    return n;
-}
+unsigned CJTF::JTFGetAllCurrentFreq(unsigned* out) const { return CurrentFreqs(out); }
 
-unsigned CJTF::JTFMaxPointCountDn() const { return m_uFreqCount > m_uFirst ? m_uFreqCount - m_uFirst : 0; }
+unsigned CJTF::JTFMaxPointCountDn() const { return PlannedCount(); }
 
 unsigned CJTF::JTFPointCountDn() const { return m_pHeader ? m_pHeader[0] : 0; }
-
-bool CJTF::LiveMode() const { return m_pGlobals && (m_pGlobals->m_Mode & 1) != 0; }
-
-bool CJTF::StoredMode() const { return m_pGlobals && m_pGlobals->m_Mode == 4; }
 
 unsigned CJTF::JTFPointCount() const {
     if (LiveMode())
@@ -76,13 +61,7 @@ unsigned CJTF::JTFPointCount() const {
     return 0;
 }
 
-int CJTF::JTFCanal() const {
-    if (LiveMode())
-        return m_nCanal;
-    if (StoredMode())
-        return m_nCanalSt;
-    return 0;
-}
+int CJTF::JTFCanal() const { return Canal(); }
 
 tagDATA_JTF* CJTF::GetDATA_JTF() const {
     if (LiveMode())
@@ -102,21 +81,7 @@ void CJTF::CloseStored() {
 }
 
 void CJTF::LoadSavedJTF(CString& folder) {
-    CloseStored();
-    m_nSecSt = 0;
-    for (int port = 0; port < 2; ++port) {
-        const CString path = jtf::FileName(folder, port);
-        if (CL::FileExists(path) == 0)
-            continue;
-        m_nCanalSt = port;
-        if (m_bDataVers < jtf::kCurrentLayoutVersion)
-            LoadOld(path);
-        else
-            LoadCurrent(path);
-        break;
-    }
-    if (m_pGlobals)
-        m_pGlobals->m_JTSecCount = m_nSecSt;
+    LoadSaved(folder, _T("JTF.dat"), m_bDataVers < jtf::kCurrentLayoutVersion);
 }
 
 void CJTF::LoadOld(const CString& path) {
@@ -159,11 +124,6 @@ void CJTF::LoadCurrent(const CString& path) {
 #ifndef Q5_DESKTOP
 
 // ---- The live run ----------------------------------------------------------------
-
-void CJTF::SendToMain(UINT msg) const {
-    if (HWND main = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr)
-        ::SendMessage(main, msg, 0, 0);
-}
 
 void CJTF::InitJTF(int port, unsigned list, unsigned first) {
     if (!m_pGlobals || !m_pGlobals->m_pSource)
@@ -211,7 +171,6 @@ void CJTF::InitJTF(int port, unsigned list, unsigned first) {
 
 void CJTF::SendJTFToFTDIThread() {
     CGlobals& g = *m_pGlobals;
-    CMainSource& s = *g.m_pSource;
     const unsigned k = m_uFirst + unsigned(m_nCurrent);
     if (k >= m_uFreqCount)
         return;
@@ -223,20 +182,7 @@ void CJTF::SendJTFToFTDIThread() {
     m_dwDeadline = ::GetTickCount() + jtf::kSettleMs;
     if (!g.m_FTDIOpen)
         return;
-    tagDistortionStructInn& dist = s.m_TwoCanalData.dist;
-    dist.usWorkCanal = std::uint16_t(m_nCanal + 1);
-    tagCanalData& cd = s.m_CanalData[m_nCanal];
-    if (cd.bIntSinc != 4) {
-        cd.bIntSinc = 4;
-        s.CheckDS();
-        g.UpdatePlugInOrTestSignalData(BYTE(m_nCanal == 0 ? 1 : 2), 1);
-    }
-    if (g.m_pJitterControl && g.m_pJitterControl->wPort != dist.usWorkCanal) {
-        g.m_pJitterControl->wPort = dist.usWorkCanal;
-        g.SendToFTDIThread(WM_FTDI_JITTER_CONTROL, 0, reinterpret_cast<LPARAM>(g.m_pJitterControl),
-                           sizeof(tagJitterControl));
-    }
-    dist.usJitterON = 1;
+    tagDistortionStructInn& dist = TuneGenerator();
     dist.uJitterAmp = ui;
     dist.uJitterFreq = freq;
     g.DistortionInnToOutGL();
@@ -282,48 +228,24 @@ void CJTF::AddJTFData(double jitter, double frequency, int kind) {
 }
 
 void CJTF::SaveData() {
-    CGlobals& g = *m_pGlobals;
     const unsigned measured = JTFPointCountDn();
-    if (m_pHeader) {
-        const SYSTEMTIME* start = g.GetSysTimeStart();
-        SYSTEMTIME now;
-        ::GetLocalTime(&now);
-        std::int64_t seconds = 0;
-        if (start && start->wYear >= 1970)
-            seconds = (CTime(now) - CTime(*start)).GetTotalSeconds();
-        m_pHeader[2] = std::uint32_t(seconds);
-    }
+    if (m_pHeader)
+        m_pHeader[2] = std::uint32_t(SecondsSinceStart());
     // The window goes on showing the finished run.
     m_uFinished = 0;
     for (unsigned i = 0; m_pLive && i < measured && i < jtlists::kMaxPoints; ++i)
         m_Finished[m_uFinished++] = m_pLive[i];
     m_pHeader = nullptr;
     m_pLive = nullptr;
-    const CString path = m_strPathDn;
-    CloseDynamic();
-    ::Sleep(100);
-    if (measured < JTFMaxPointCountDn() && !path.IsEmpty())
-        CL::SetEndOfFileByName(&path, DWORD(jtf::kHeaderBytes + jtf::kRecordBytes * measured), 0, 0);
+    CloseAndTrim(measured, jtf::kHeaderBytes, jtf::kRecordBytes);
 }
 
 void CJTF::Stop() {
     if (m_uMode == 0 || !m_pGlobals)
         return;
-    CGlobals& g = *m_pGlobals;
-    CMainSource& s = *g.m_pSource;
     m_uMode = 0;
     SaveData();
-    s.m_TwoCanalData.dist = m_SavedDist;
-    g.DistortionInnToOutGL();
-    if (g.m_FTDIOpen) {
-        if (g.m_pDistortionOut)
-            g.SendToFTDIThread(WM_FTDI_DISTORTION, m_SavedDist.uJitterFreq * 16,
-                               reinterpret_cast<LPARAM>(g.m_pDistortionOut), sizeof(tagDistortionStructOut));
-        BYTE insertion[2 * sizeof(tagInsertionPart)];
-        std::memcpy(insertion, &s.m_CanalData[0].ins, sizeof(tagInsertionPart));
-        std::memcpy(insertion + sizeof(tagInsertionPart), &s.m_CanalData[1].ins, sizeof(tagInsertionPart));
-        g.SendToFTDIThread(WM_FTDI_SEND_ERRORS, 0, reinterpret_cast<LPARAM>(insertion), sizeof insertion);
-    }
+    RestoreGenerator(m_SavedDist.uJitterFreq * 16);
     m_nCurrent = -1;
     m_pLive = nullptr;
 }

@@ -6,9 +6,7 @@
 // its data version. The host drives it; the JTF window shows it.
 #pragma once
 
-#include "CanalData.h"
-#include "JTSetupRecord.h"
-#include "MemoFile.h"
+#include "JTRun.h"
 
 #include <platform/base.h>
 #include <platform/winuser.h>
@@ -66,7 +64,7 @@ std::uint32_t OldLayoutCount(const BYTE* image, std::uint64_t length);
 CString FileName(const CString& folder, int port);
 } // namespace jtf
 
-class CJTF : public CMemoFile {
+class CJTF : public CJTRun {
 public:
     CJTF();
     // Copies share the record file's views (CMemoFile) and copy every member.
@@ -88,7 +86,6 @@ public:
     unsigned JTFPointCount() const;
     int JTFCanal() const;
     tagDATA_JTF* GetDATA_JTF() const;
-    int JTSecCountSt() const { return m_nSecSt; }
     // The points of the last live run, kept after it ended (the live points
     // are gone then), so that its window can go on showing them.
     unsigned JTFFinishedCount() const { return m_uFinished; }
@@ -106,38 +103,26 @@ public:
     void LoadSavedJTF(CString& folder);
 
     std::uint8_t m_bDataVers = jtf::kCurrentLayoutVersion;
-    CGlobals* m_pGlobals = nullptr;
 
 private:
 #ifndef Q5_DESKTOP
     void SendJTFToFTDIThread();
     void SaveData();
-    void SendToMain(UINT msg) const;
 #endif
-    void CloseStored();
-    void LoadOld(const CString& path);
-    void LoadCurrent(const CString& path);
-    bool LiveMode() const;
-    bool StoredMode() const;
+    void CloseStored() override;
+    void LoadOld(const CString& path) override;
+    void LoadCurrent(const CString& path) override;
     // The stored points: in the read view, or read whole from an older file.
     tagDATA_JTF* Stored() const { return m_bOldStored ? const_cast<tagDATA_JTF*>(m_OldRecords) : m_pStored; }
 
-    int m_nSecSt = 0;
     [[maybe_unused]] int m_nAddition = jtf::kDefaultAddition;
     [[maybe_unused]] int m_nCount = 0;
     [[maybe_unused]] double m_dSum = 0;
-    unsigned m_uFirst = 0;
-    unsigned m_uFreq[jtlists::kMaxPoints]{};
     [[maybe_unused]] unsigned m_uUI[jtlists::kMaxPoints]{};
     [[maybe_unused]] DWORD m_dwDeadline = 0;
-    [[maybe_unused]] tagDistortionStructInn m_SavedDist{};
-    unsigned m_uFreqCount = 0;
     tagDATA_JTF* m_pLive = nullptr;
     tagDATA_JTF* m_pStored = nullptr;
     std::uint32_t* m_pHeader = nullptr;
-    int m_nCanal = 0;
-    int m_nCanalSt = 0;
-    int m_nCurrent = -1;
     [[maybe_unused]] unsigned m_uMode = 0;
     // An older-layout file, read whole (it is at most 12 + 39 x 16 bytes).
     tagDATA_JTF m_OldRecords[jtlists::kMaxPoints]{};

@@ -56,109 +56,37 @@ BYTE RowColor(double gain, std::uint32_t freq, int mask) {
 
 } // namespace jtfview
 
-IMPLEMENT_DYNAMIC(CJTFDlg, CBDialog)
+IMPLEMENT_DYNAMIC(CJTFDlg, CJTPointsDlg)
 
-BEGIN_MESSAGE_MAP(CJTFDlg, CBDialog)
+BEGIN_MESSAGE_MAP(CJTFDlg, CJTPointsDlg)
     ON_CBN_SELCHANGE(CJTFDlg::IDC_MASK, &CJTFDlg::OnComboMask)
 END_MESSAGE_MAP()
 
-CJTFDlg::CJTFDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {}
-
-CJTFDlg::~CJTFDlg() {
-    for (auto& list : m_pList)
-        if (list && list->m_hWnd)
-            list->DestroyWindow();
-    if (m_pPaint && m_pPaint->m_hWnd)
-        m_pPaint->DestroyWindow();
-    if (m_pGlobals)
-        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
+namespace {
+// The generator amplitude column of a planned frequency.
+CString UIColumn(unsigned freq) {
+    TCHAR ui[32] = {};
+    CL::SWprintf_d(ui, E1Data::JTF_UIByFreq(freq) * 0.01, 5, 2);
+    return ui;
 }
+} // namespace
+
+CJTFDlg::CJTFDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+    : CJTPointsDlg(parent, templateId, menuId, toolbarId, globals,
+                   Kind{kWindowNumber, kMemBase, WM_JT_DATA, ID_GENERAL_SETUP, 5, true, 4}) {}
+
+CJTFDlg::~CJTFDlg() { ReleaseParts(); }
 
 void CJTFDlg::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
-    DDX_Control(dx, int(IDC_DATETIME), m_DateTime);
+    CJTPointsDlg::DoDataExchange(dx);
     DDX_Control(dx, int(IDC_MASK), m_Mask);
 }
 
 void CJTFDlg::OnHelpMF() { CL::PM_ExecuteHelp(kHelpTopic); }
 
-void CJTFDlg::AddPopupMenuItems() {
-    if (!m_pPopupMenu)
-        return;
-    m_pPopupMenu->AppendMenu(MF_STRING, ID_ROTATE_SCREEN, u"Повернуть экран");
-    m_pPopupMenu->AppendMenu(MF_STRING, ID_APP_EXIT, u"Выход");
-}
-
-void CJTFDlg::SetBtnStopFrame() {
-    if (ToolbarExists())
-        m_pCommandBar->SendMessage(TB_HIDEBUTTON, ID_PAUSE, TRUE);
-}
-
-void CJTFDlg::InitCommandBar(int menuId, bool withToolbar) { CBDialog::InitCommandBar(menuId, withToolbar); }
-
 int CJTFDlg::MaskType() const {
     const tagJTSetup* s = m_pGlobals->m_pJTSetup;
     return s ? MendJTSetup(*s).iJTFMask : 0;
-}
-
-BOOL CJTFDlg::OnCommand(WPARAM w, LPARAM l) {
-    const UINT id = LOWORD(w);
-    if (id == IDOK)
-        return TRUE;
-    if (id == ID_HELP_BUTTON) {
-        OnHelpMF();
-        return TRUE;
-    }
-#ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
-        OnReport(id);
-        return TRUE;
-    }
-#endif
-    if (id == ID_GENERAL_SETUP) {
-        TblSetup();
-        return TRUE;
-    }
-    return CBDialog::OnCommand(w, l);
-}
-
-void CJTFDlg::TblSetup() {
-    CGlobals& g = *m_pGlobals;
-    auto dialog = std::unique_ptr<CTblSetup>(new (std::nothrow) CTblSetup(nullptr));
-    CL::_CHECK_MEM(dialog.get(), kMemBase + 5);
-    dialog->m_pGlobals = &g;
-    SetStandardTblSetup(&g, dialog.get());
-    if (g.m_Mode == 4)
-        dialog->m_bLive = 0;
-    std::vector<int> freqs(m_Freqs.begin(), m_Freqs.end());
-    dialog->m_nKind = 5;
-    dialog->m_nFreqCount = int(freqs.size());
-    dialog->m_pFreqs = freqs.data();
-    dialog->m_nSecond = 0x7FFFFFFF;
-    m_pTblSetup = dialog.get();
-    m_bSubDlg = 1;
-    const INT_PTR result = dialog->DoModal();
-    m_bSubDlg = 0;
-    m_pTblSetup = nullptr;
-    if (result == IDOK && !m_bSetupClosing) {
-        const GeneralReg* reg = dialog->GetGeneralRegPtr();
-        if (reg && g.m_pGeneralReg && std::memcmp(reg, g.m_pGeneralReg, sizeof(GeneralReg)) != 0 &&
-            (g.m_Recording || CL::_SAVE_QUESTION(m_hWnd) == IDYES))
-            *g.m_pGeneralReg = *reg;
-        g.SetGeneralSetupData(g.m_pGeneralReg);
-        SendToMain(WM_MEASWND_CHANGED, 1, 0);
-        OnChangingTblSetup();
-    }
-}
-
-LRESULT CJTFDlg::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_JT_DATA) {
-        HandlingData();
-        ReloadTablesData();
-        SetDateTime();
-    }
-    return CBDialog::DefWindowProc(msg, w, l);
 }
 
 const tagDATA_JTF* CJTFDlg::ShownData(unsigned& count, bool& measuring) const {
@@ -194,27 +122,17 @@ BOOL CJTFDlg::OnInitDialog() {
 #ifdef Q5_DESKTOP
     m_Report.Reset();
 #endif
-    if (m_pJTF) {
-        m_bCanal = BYTE(m_pJTF->JTFCanal());
-        const bool stored = g.m_Mode == 4;
-        m_nCapacity = short(std::min(stored ? m_pJTF->JTFPointCount() : m_pJTF->JTFMaxPointCountDn(),
-                                     unsigned(jtlists::kMaxPoints)));
-    }
-    try {
-        m_Points.assign(std::size_t(m_nCapacity), POINT{0, 0});
-    } catch (const std::bad_alloc&) {
+    if (m_pJTF)
+        TakeRun(m_pJTF->JTFCanal(), m_pJTF->JTFPointCount(), m_pJTF->JTFMaxPointCountDn());
+    if (!AllocatePoints()) {
         CString text;
         text.Format(u"CJTFDlg HandleMem CanalNumber=%d", int(m_nCapacity));
         ::MessageBox(nullptr, text, nullptr, MB_OK);
         m_nCapacity = 0;
     }
-    m_pMask.reset(new (std::nothrow) tagDPoint[4]);
-    CL::_CHECK_MEM(m_pMask.get(), kMemBase + 2);
-    m_pMaskLine = m_pMask.get();
-    m_pPaint.reset(new (std::nothrow) CPaintPoints);
-    CL::_CHECK_MEM(m_pPaint.get(), kMemBase + 3);
+    AllocateGraph();
 
-    CBDialog::OnInitDialog();
+    CJTPointsDlg::OnInitDialog();
     m_pPaint->Create(u" ", WS_CHILD, CRect(0, 0, 10, 10), this, IDC_PAINTER);
     SetColorsAndLW();
     m_pPaint->SendMessage(WM_CURSOR_STATE, 3, LPARAM(-1));
@@ -240,48 +158,22 @@ BOOL CJTFDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CJTFDlg::SetColorsAndLW() {
-    if (!m_pPaint || !m_pPaint->m_hWnd)
-        return;
-    CGlobals& g = *m_pGlobals;
-    m_pPaint->SetColorsAndLW(g.m_BackColors, &g.m_Colors, UINT(g.m_LineWidth));
-    m_pPaint->SetDarkLightColors(g.m_pGeneralReg ? g.m_pGeneralReg->bDarkGraphs : 0);
-}
-
-void CJTFDlg::PaintPictures() {
-    if (m_pPaint && m_pPaint->m_hWnd)
-        m_pPaint->Invalidate(FALSE);
-}
-
-void CJTFDlg::SetAxisToPicture() {
-    CPaintPoints& p = *m_pPaint;
-    p.SetExternalFont(m_pGlobals->m_pFontPlot);
-    p.SetAxisShift(24, 12);
-    p.SetAxisType(2, e1text::kJtfLevels, e1text::g_JtfLevels, nullptr);
-    p.SetAxisData(u"Гц", 1, double(std::max<short>(m_nPerDecade, 1)), 5, 1.0);
-    p.SetStartPointX(1.0, -4, 0);
-    CString caption = u"JTF, дБ(Гц)";
-    p.SetGraphCapture(&caption);
-}
+void CJTFDlg::SetAxisToPicture() { SetAxes(e1text::kJtfLevels, e1text::g_JtfLevels, 5, u"JTF, дБ(Гц)"); }
 
 void CJTFDlg::HandlingData() {
     if (!m_pPaint || !m_pPaint->m_hWnd)
         return;
-    CPaintPoints& p = *m_pPaint;
     unsigned count = 0;
     bool measuring = false;
     const tagDATA_JTF* data = ShownData(count, measuring);
-    std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
-    m_uShown = 0;
+    ClearPoints();
     if (!data || count == 0) {
-        p.SetCursorData(nullptr);
-        p.SetPoints(m_bCanal, 0, 0, nullptr);
-        p.Invalidate(FALSE);
+        ShowNoPoints(m_bCanal);
         return;
     }
     if (m_bCanal > 1)
         return;
-    const int h = p.GetGraphHeight();
+    const int h = m_pPaint->GetGraphHeight();
     m_nPaintHeight = h;
     for (unsigned i = 0; i < count && i < m_Points.size(); ++i) {
         POINT pt;
@@ -293,59 +185,22 @@ void CJTFDlg::HandlingData() {
     const double* fy = CDataD::JTFGetMaskPointsY(type);
     const double z = std::floor(0.8 * h + 0.5);
     for (int i = 0; i < 4; ++i)
-        m_pMask[i] = tagDPoint{(std::log10(fx[i]) - 1.0) * m_nPerDecade, double(h) * fy[i] * 0.02 + z};
-    p.SetMask(1, &m_uMaskPoints, &m_pMaskLine, int(m_pGlobals->m_LineWidth));
-    p.m_nCanal = m_bCanal;
-    p.SetPoints(m_bCanal, 0, m_uShown, m_Points.data());
-    p.MemoHandling(true);
-    p.Invalidate(FALSE);
+        m_pMask[i] = tagDPoint{FreqX(fx[i]), double(h) * fy[i] * 0.02 + z};
+    ShowPoints();
 }
 
 void CJTFDlg::CreateTables() {
-    CGlobals& g = *m_pGlobals;
     static const CString headers[3] = {u"  Гц ", u" ЕИ ", u" дБ "};
-    static const UINT formats[3] = {1, 2, 2};
-    for (int i = 0; i < 3; ++i) {
-        m_pList[i].reset(new (std::nothrow) CPMListCtrl);
-        CL::_CHECK_MEM(m_pList[i].get(), kMemBase + 6);
-        CPMListCtrl& list = *m_pList[i];
-        list.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_BORDER | WS_TABSTOP, CRect(0, 0, 10, 10), this,
-                      IDC_LIST[i]);
-        list.SetExternFont(g.m_pFontValue);
-        list.SetParam(CPMListCtrl::TYPE_ROW, 3, headers, formats);
-        // The row codes colour the backgrounds.
-        list.SetChangingBGColors(true);
-        list.SetBGCanalColors(0xFFFFFF, 0xC0FFFF, 0x8080FF);
-    }
+    CreateLists(headers);
     UpdateTablesStruct();
 }
 
 void CJTFDlg::UpdateTablesStruct() {
-    m_Freqs.assign(jtlists::kMaxPoints, 0);
+    unsigned* freqs = FreqBuffer();
     unsigned n = 0;
-    if (m_pJTF && m_pGlobals->m_Mode == 4) {
-        const tagDATA_JTF* stored = m_pJTF->GetDATA_JTF();
-        for (unsigned i = 0; stored && i < unsigned(m_nCapacity); ++i)
-            m_Freqs[n++] = stored[i].uFreq;
-    } else if (m_pJTF) {
-        n = std::min(m_pJTF->JTFGetAllCurrentFreq(m_Freqs.data()), unsigned(m_nCapacity));
-    }
-    m_Freqs.resize(n);
-    for (int i = 0; i < 3; ++i) {
-        CPMListCtrl& list = *m_pList[i];
-        list.DeleteAllItems();
-        for (unsigned k = unsigned(i) * kRowsPerList; k < n && k < unsigned(i + 1) * kRowsPerList; ++k) {
-            CString cells[3];
-            cells[0].Format(u"%d", int(m_Freqs[k]));
-            TCHAR ui[32] = {};
-            CL::SWprintf_d(ui, E1Data::JTF_UIByFreq(m_Freqs[k]) * 0.01, 5, 2);
-            cells[1] = ui;
-            cells[2] = u" - ";
-            const BYTE colors[1] = {0};
-            list.AppendRow(cells, colors);
-        }
-        list.ShowWindow(list.GetItemCount() ? SW_SHOW : SW_HIDE);
-    }
+    if (m_pJTF)
+        n = Stored() ? StoredFreqs(m_pJTF->GetDATA_JTF()) : m_pJTF->JTFGetAllCurrentFreq(freqs);
+    FillTables(n, UIColumn);
 }
 
 void CJTFDlg::ReloadTablesData() {
@@ -363,19 +218,11 @@ void CJTFDlg::ReloadTablesData() {
         const BYTE color[1] = {BYTE(current ? 0 : jtfview::RowColor(data[i].dGain, data[i].uFreq, mask))};
         list.ReplaceRowColor(row, color);
     }
-    for (auto& list : m_pList)
-        if (list && list->m_hWnd)
-            list->Invalidate(FALSE);
+    InvalidateLists();
 }
 
 void CJTFDlg::SetDateTime() {
-    SYSTEMTIME st;
-    if (m_pGlobals->m_Mode == 4)
-        st = m_stTime;
-    else
-        ::GetLocalTime(&st);
-    CString text;
-    CL::PMDateTimeFormat(&st, text, 2);
+    const CString text = DateTimeText();
     if (m_DateTime.m_hWnd)
         m_DateTime.SetWindowText(text);
 }
@@ -389,16 +236,9 @@ void CJTFDlg::OnComboMask() {
 }
 
 int CJTFDlg::SetFormPositions() {
-    CBDialog::SetFormPositions();
-    if (!m_hWnd || !m_pPaint || !m_pPaint->m_hWnd)
+    CRect client, bar;
+    if (!BeginLayout(client, bar))
         return 0;
-    CRect client;
-    GetClientRect(&client);
-    CRect bar(0, 0, 0, 0);
-    if (ToolbarExists()) {
-        m_pCommandBar->GetWindowRect(&bar);
-        ScreenToClient(&bar);
-    }
     // The shown port's mark right of the command bar, the other one off-screen.
     POINT& shown = m_bCanal ? m_MarkB : m_MarkA;
     POINT& other = m_bCanal ? m_MarkA : m_MarkB;
@@ -431,23 +271,14 @@ int CJTFDlg::SetFormPositions() {
     const int perDecade = std::max(1, std::min((height - 68) / 4, (width - 66) / 4));
     m_nPerDecade = short(perDecade);
     m_nPlotWidth = short(4 * perDecade);
-    const bool wide = ::GetSystemMetrics(SM_CXSCREEN) > ::GetSystemMetrics(SM_CYSCREEN);
+    const bool wide = Landscape();
     const int plotHeight = int((height - 4) / 2.0 * (wide ? 0.95 : 1.05));
     const int top = bar.bottom + 1;
-    m_pPaint->SetWindowPos(nullptr, 1, top, m_nPlotWidth + 64, plotHeight, SWP_NOZORDER);
-    m_pPaint->SetCursorData(nullptr);
-    SetAxisToPicture();
+    PlaceGraph(top, plotHeight);
     // The value font where the three lists fit side by side, else the host
     // font with which they are narrowest, so that they stay on the screen.
     e1::PlaceTablesSideBySide(*m_pGlobals, m_pList, width, wide, wide ? 40 : 2, wide ? 40 : 1,
                               top + plotHeight + (wide ? 1 : 6));
     ReloadTablesData();
     return 1;
-}
-
-void CJTFDlg::OnFileOrientation() {
-    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
-    SetWndSize();
-    SetFormPositions();
-    HandlingData();
 }

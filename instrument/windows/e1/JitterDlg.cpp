@@ -38,9 +38,9 @@ int CDlgJitter::s_ViewMode = 1;
 BYTE CDlgJitter::s_PhotoBits = 0;
 int CDlgJitter::s_PhotoStopNumber = -1;
 
-IMPLEMENT_DYNAMIC(CDlgJitter, CBDialog)
+IMPLEMENT_DYNAMIC(CDlgJitter, CMeasureView)
 
-BEGIN_MESSAGE_MAP(CDlgJitter, CBDialog)
+BEGIN_MESSAGE_MAP(CDlgJitter, CMeasureView)
     ON_WM_PAINT()
     ON_WM_CLOSE()
     ON_BN_CLICKED(CDlgJitter::IDC_CHECK_A, &CDlgJitter::OnCheckA)
@@ -51,7 +51,7 @@ BEGIN_MESSAGE_MAP(CDlgJitter, CBDialog)
 END_MESSAGE_MAP()
 
 CDlgJitter::CDlgJitter(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {
+    : CMeasureView(parent, templateId, menuId, toolbarId, globals, true) {
     m_Samples.reserve(JITTER_SAMPLES);
     m_Index.assign(JITTER_POINTS, 0);
 }
@@ -244,34 +244,19 @@ void CDlgJitter::OnClose() {
 // ---- Commands and keys --------------------------------------------------------------
 
 BOOL CDlgJitter::OnCommand(WPARAM w, LPARAM l) {
-    switch (LOWORD(w)) {
-#ifdef Q5_DESKTOP
-    case ID_REPORT_PRINT:
-    case ID_REPORT_FILE:
-    case ID_SETUP_PRINT:
-    case ID_SETUP_FILE:
-        OnReport(LOWORD(w));
-        return TRUE;
-#endif
-    case ID_HELP_BUTTON:
-        OnHelpMF();
-        return TRUE;
-    case ID_GENERAL_SETUP: {
-        // The set-up of the shown record's second; without a record (no shot
-        // yet) that of the newest second, so that the button never does nothing.
-        int second = int(m_nLastSecond);
-        if (m_Shot.rec) {
-            CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
-            second = m_Shot.rec->iStopSecond;
-        }
-        m_bBusy = 1;
-        SetCommonSetup(second);
-        m_bBusy = 0;
-        return TRUE;
+    if (LOWORD(w) != ID_GENERAL_SETUP)
+        return CMeasureView::OnCommand(w, l);
+    // The set-up of the shown record's second; without a record (no shot
+    // yet) that of the newest second, so that the button never does nothing.
+    int second = int(m_nLastSecond);
+    if (m_Shot.rec) {
+        CSingleLock lock(&m_pGlobals->m_Lock, TRUE);
+        second = m_Shot.rec->iStopSecond;
     }
-    default:
-        return CBDialog::OnCommand(w, l);
-    }
+    m_bBusy = 1;
+    SetCommonSetup(second);
+    m_bBusy = 0;
+    return TRUE;
 }
 
 void CDlgJitter::ToggleDrawingMode() {

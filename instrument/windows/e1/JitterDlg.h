@@ -7,14 +7,14 @@
 // closing switches it off again.
 #pragma once
 
-#include "BDialog.h"
+#include "MeasureView.h"
 #include "HorzGraphVert.h"
 #include "JitterView.h"
 
 #include <memory>
 #include <vector>
 
-class CDlgJitter : public CBDialog {
+class CDlgJitter : public CMeasureView {
     DECLARE_DYNAMIC(CDlgJitter)
 public:
     static constexpr UINT IDC_JITTER = 1435, IDC_BAND1 = 1436, IDC_FREQ = 1437, IDC_BAND2 = 1438;
@@ -54,10 +54,6 @@ public:
     void Redraw();
 
 #ifdef Q5_DESKTOP
-    // The report commands: 1610 print and 32785 write the results, 1615 print
-    // and 1616 write the settings. Filled by the reports.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
     // What the reports read: the shown record (null without one), the
     // spectrum at the display points in thousandths of UI (0x7FFFFFFF: none)
     // with its full scale, the logarithmic X start and step, the value
@@ -75,9 +71,6 @@ public:
 #endif
 
 protected:
-#ifdef Q5_DESKTOP
-    virtual void OnReport(UINT) {}
-#endif
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -26,13 +26,7 @@ template <class T> T HeaderAt(const BYTE* header, std::size_t offset) {
 
 namespace mtj {
 
-CString FileName(const CString& folder, int port) {
-    CString name = folder;
-    if (!name.IsEmpty() && name[name.GetLength() - 1] != _T('\\'))
-        name += _T('\\');
-    name += port == 1 ? _T("B") : _T("A");
-    return name + _T("MTJ.dat");
-}
+CString FileName(const CString& folder, int port) { return jtrun::FileName(folder, port, _T("MTJ.dat")); }
 
 unsigned OldLayoutCount(const BYTE* image, std::uint64_t length) {
     if (!image || length < std::uint64_t(kOldHeaderBytes))
@@ -58,7 +52,7 @@ unsigned NextAmplitude(unsigned current, unsigned& low, unsigned& high, bool up)
 
 } // namespace mtj
 
-CMTJ::CMTJ() : CMemoFile(mtj::kRecordBytes, mtj::kHeaderWords) {}
+CMTJ::CMTJ() : CJTRun(mtj::kRecordBytes, mtj::kHeaderWords) {}
 
 CMTJ::~CMTJ() = default;
 
@@ -68,18 +62,9 @@ unsigned CMTJ::ArrayUI(unsigned list, unsigned* out, bool maskAmplitudes) {
     return jtlists::Pick(list, maskAmplitudes ? E1Data::GetJTF_UI() : E1Data::GetMTJ_UI(), out);
 }
 
-unsigned CMTJ::MTJGetAllCurrentFreq(unsigned* out) const {
-    unsigned n = 0;
-    for (unsigned i = m_uFirst; i < m_uFreqCount; ++i)
-        out[n++] = m_uFreq[i];
-    return n;
-}
+unsigned CMTJ::MTJGetAllCurrentFreq(unsigned* out) const { return CurrentFreqs(out); }
 
-bool CMTJ::LiveMode() const { return m_pGlobals && (m_pGlobals->m_Mode & 1) != 0; }
-
-bool CMTJ::StoredMode() const { return m_pGlobals && m_pGlobals->m_Mode == 4; }
-
-int CMTJ::MTJCanal() const { return LiveMode() ? m_nCanal : StoredMode() ? m_nCanalSt : 0; }
+int CMTJ::MTJCanal() const { return Canal(); }
 
 tagDATA_MTJ* CMTJ::GetDATA_MTJ() const {
     if (LiveMode())
@@ -152,21 +137,7 @@ void CMTJ::CloseStored() {
 }
 
 void CMTJ::LoadSavedMTJ(CString& folder) {
-    CloseStored();
-    m_nSecSt = 0;
-    for (int port = 0; port < 2; ++port) {
-        const CString path = mtj::FileName(folder, port);
-        if (CL::FileExists(path) == 0)
-            continue;
-        m_nCanalSt = port;
-        if (m_bDataVers < mtj::kCurrentLayoutVersion)
-            LoadOld(path);
-        else
-            LoadCurrent(path);
-        break;
-    }
-    if (m_pGlobals)
-        m_pGlobals->m_JTSecCount = m_nSecSt;
+    LoadSaved(folder, _T("MTJ.dat"), m_bDataVers < mtj::kCurrentLayoutVersion);
 }
 
 void CMTJ::LoadOld(const CString& path) {
@@ -203,11 +174,6 @@ void CMTJ::LoadCurrent(const CString& path) {
 
 // ---- The live run ----------------------------------------------------------------
 
-void CMTJ::SendToMain(UINT msg, WPARAM w) const {
-    if (HWND main = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr)
-        ::SendMessage(main, msg, w, 0);
-}
-
 void CMTJ::ReadErrors(int& seconds, int& errored) const {
     seconds = m_pErrorsTank ? m_pErrorsTank->CurrentSec() : 0;
     errored = m_pErrorsTank ? m_pErrorsTank->GetMTJData() : 0;
@@ -217,14 +183,6 @@ void CMTJ::ConvertSetup() { m_pGlobals->DistortionInnToOutGL(); }
 
 unsigned CMTJ::MTJFinishedCountDn() const {
     return m_pHeader ? HeaderAt<std::uint32_t>(m_pHeader, 0) : 0;
-}
-
-void CMTJ::SendBothInsertions() const {
-    CMainSource& s = *m_pGlobals->m_pSource;
-    BYTE insertion[2 * sizeof(tagInsertionPart)];
-    std::memcpy(insertion, &s.m_CanalData[0].ins, sizeof(tagInsertionPart));
-    std::memcpy(insertion + sizeof(tagInsertionPart), &s.m_CanalData[1].ins, sizeof(tagInsertionPart));
-    m_pGlobals->SendToFTDIThread(WM_FTDI_SEND_ERRORS, 0, reinterpret_cast<LPARAM>(insertion), sizeof insertion);
 }
 
 void CMTJ::InitMTJ(int port, const tagJTSetup* setup) {
@@ -310,20 +268,7 @@ void CMTJ::SendToFTDIThread(bool first) {
     }
     if (g.m_pErrorsTank[0] && g.m_pErrorsTank[1])
         g.RestartErrorsTank();
-    tagDistortionStructInn& dist = s.m_TwoCanalData.dist;
-    dist.usWorkCanal = std::uint16_t(m_nCanal + 1);
-    tagCanalData& cd = s.m_CanalData[m_nCanal];
-    if (cd.bIntSinc != 4) {
-        cd.bIntSinc = 4;
-        s.CheckDS();
-        g.UpdatePlugInOrTestSignalData(BYTE(m_nCanal == 0 ? 1 : 2), 1);
-    }
-    if (g.m_pJitterControl && g.m_pJitterControl->wPort != dist.usWorkCanal) {
-        g.m_pJitterControl->wPort = dist.usWorkCanal;
-        g.SendToFTDIThread(WM_FTDI_JITTER_CONTROL, 0, reinterpret_cast<LPARAM>(g.m_pJitterControl),
-                           sizeof(tagJitterControl));
-    }
-    dist.usJitterON = 1;
+    tagDistortionStructInn& dist = TuneGenerator();
     dist.uJitterAmp = m_uAmp[0];
     if (m_nCurrent >= 0 && unsigned(m_nCurrent) < MTJMaxPointCountDn())
         dist.uJitterFreq = m_uFreq[m_uFirst + unsigned(m_nCurrent)];
@@ -431,42 +376,22 @@ void CMTJ::AddErrorsData() {
 }
 
 void CMTJ::SaveData() {
-    CGlobals& g = *m_pGlobals;
     const unsigned finished = MTJFinishedCountDn();
     if (m_pHeader) {
-        const SYSTEMTIME* start = g.GetSysTimeStart();
-        SYSTEMTIME now;
-        ::GetLocalTime(&now);
-        std::int64_t seconds = 0;
-        if (start && start->wYear >= 1970)
-            seconds = (CTime(now) - CTime(*start)).GetTotalSeconds();
-        const std::int32_t word = std::int32_t(seconds);
+        const std::int32_t word = std::int32_t(SecondsSinceStart());
         std::memcpy(m_pHeader + 8, &word, 4);
     }
     m_pHeader = nullptr;
     m_pLive = nullptr;
-    const CString path = m_strPathDn;
-    CloseDynamic();
-    ::Sleep(100);
-    if (finished < MTJMaxPointCountDn() && !path.IsEmpty())
-        CL::SetEndOfFileByName(&path, DWORD(mtj::kHeaderBytes + mtj::kRecordBytes * finished), 0, 0);
+    CloseAndTrim(finished, mtj::kHeaderBytes, mtj::kRecordBytes);
 }
 
 void CMTJ::Stop() {
     if (!Running() || !m_pGlobals)
         return;
-    CGlobals& g = *m_pGlobals;
-    CMainSource& s = *g.m_pSource;
     SaveData();
-    s.m_CanalData[m_nCanal].ins = m_SavedIns;
-    s.m_TwoCanalData.dist = m_SavedDist;
-    g.DistortionInnToOutGL();
-    if (g.m_FTDIOpen) {
-        if (g.m_pDistortionOut)
-            g.SendToFTDIThread(WM_FTDI_DISTORTION, 0, reinterpret_cast<LPARAM>(g.m_pDistortionOut),
-                               sizeof(tagDistortionStructOut));
-        SendBothInsertions();
-    }
+    m_pGlobals->m_pSource->m_CanalData[m_nCanal].ins = m_SavedIns;
+    RestoreGenerator(0);
     m_nCurrent = -1;
 }
 

@@ -4,9 +4,7 @@
 // read. The run itself, its file layouts and its loader extend this class.
 #pragma once
 
-#include "CanalData.h"
-#include "JTSetupRecord.h"
-#include "MemoFile.h"
+#include "JTRun.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +54,7 @@ unsigned OldLayoutCount(const BYTE* image, std::uint64_t length);
 unsigned NextAmplitude(unsigned current, unsigned& low, unsigned& high, bool up);
 } // namespace mtj
 
-class CMTJ : public CMemoFile {
+class CMTJ : public CJTRun {
 public:
     CMTJ();
     // Copies share the record file's views (CMemoFile) and copy every member.
@@ -82,8 +80,7 @@ public:
 #endif
 
     short GetSpeedDn() const { return m_sSpeed; }
-    int JTSecCountSt() const { return m_nSecSt; }
-    unsigned MTJMaxPointCountDn() const { return m_uFreqCount > m_uFirst ? m_uFreqCount - m_uFirst : 0; }
+    unsigned MTJMaxPointCountDn() const { return PlannedCount(); }
     int MTJCanal() const;
     tagDATA_MTJ* GetDATA_MTJ() const;
     unsigned MTJPointCount() const;
@@ -95,14 +92,11 @@ public:
     void GetMTJHeaderParam(short& speed, short& errors, short& seconds) const;
 
     std::uint8_t m_bDataVers = mtj::kCurrentLayoutVersion;
-    CGlobals* m_pGlobals = nullptr;
 
 protected:
-    bool LiveMode() const;
-    bool StoredMode() const;
-    void CloseStored();
-    void LoadOld(const CString& path);
-    void LoadCurrent(const CString& path);
+    void CloseStored() override;
+    void LoadOld(const CString& path) override;
+    void LoadCurrent(const CString& path) override;
     const BYTE* StoredHeader() const;
 #ifndef Q5_DESKTOP
     // Seconds since the tanks were restarted and the errored seconds
@@ -117,22 +111,15 @@ protected:
     void SaveData();
     void FinishPoint(bool passed, unsigned errored);
     void NextPoint();
-    void SendToMain(UINT msg, WPARAM w) const;
-    void SendBothInsertions() const;
 #endif
 
     bool m_bOldStored = false;
     BYTE m_OldImage[mtj::kOldHeaderBytes + jtlists::kMaxPoints * mtj::kRecordBytes]{};
 
-    int m_nSecSt = 0;
-    unsigned m_uFirst = 0;
-    unsigned m_uFreq[jtlists::kMaxPoints]{};
     unsigned m_uMTJ[jtlists::kMaxPoints]{};
     short m_sSpeed = 0;
     CErrorsTank* m_pErrorsTank = nullptr;
-    tagDistortionStructInn m_SavedDist{};
     tagInsertionPart m_SavedIns{};
-    unsigned m_uFreqCount = 0;
     tagDATA_MTJ* m_pLive = nullptr;
     tagDATA_MTJ* m_pStored = nullptr;
     BYTE* m_pHeader = nullptr;
@@ -140,10 +127,7 @@ protected:
     // Commanded and not yet settled: the seconds counted so far may still
     // hold the previous amplitude.
     bool m_bSettling = false;
-    int m_nCanal = 0;
-    int m_nCanalSt = 0;
     unsigned m_uState[2]{};
-    int m_nCurrent = -1;
     unsigned m_uAmp[5] = {10, 10, 0, 10, 0x8000};  // current, low bound, high bound, last passing, its ES
     int m_nErrLimit = 0;
     int m_nStepSec = 0;

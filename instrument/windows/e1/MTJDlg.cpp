@@ -86,106 +86,34 @@ CSize TextSize(CWnd& w) {
 }
 } // namespace
 
-IMPLEMENT_DYNAMIC(CMTJDlg, CBDialog)
+IMPLEMENT_DYNAMIC(CMTJDlg, CJTPointsDlg)
 
-BEGIN_MESSAGE_MAP(CMTJDlg, CBDialog)
+BEGIN_MESSAGE_MAP(CMTJDlg, CJTPointsDlg)
 END_MESSAGE_MAP()
 
-CMTJDlg::CMTJDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {}
+namespace {
+// The settings change the main window hears of on the instrument only.
+#ifdef Q5_DESKTOP
+constexpr bool kTableNotifiesMain = false;
+#else
+constexpr bool kTableNotifiesMain = true;
+#endif
 
-CMTJDlg::~CMTJDlg() {
-    for (auto& list : m_pList)
-        if (list && list->m_hWnd)
-            list->DestroyWindow();
-    if (m_pPaint && m_pPaint->m_hWnd)
-        m_pPaint->DestroyWindow();
-    if (m_pGlobals)
-        m_pGlobals->LogWindow(LF_WINDOW_EXIT, kWindowNumber);
-}
+CString NoValue(unsigned) { return u" - "; }
+} // namespace
+
+CMTJDlg::CMTJDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
+    : CJTPointsDlg(parent, templateId, menuId, toolbarId, globals,
+                   Kind{kWindowNumber, kMemBase, WM_JITTER_STEP, kTableSetupCommand, 4, kTableNotifiesMain, 5}) {}
+
+CMTJDlg::~CMTJDlg() { ReleaseParts(); }
 
 void CMTJDlg::DoDataExchange(CDataExchange* dx) {
-    CBDialog::DoDataExchange(dx);
+    CJTPointsDlg::DoDataExchange(dx);
     DDX_Control(dx, int(IDC_PARAMS), m_Params);
-    DDX_Control(dx, int(IDC_DATETIME), m_DateTime);
 }
 
 void CMTJDlg::OnHelpMF() { CL::PM_ExecuteHelp(kHelpTopic); }
-
-void CMTJDlg::AddPopupMenuItems() {
-    if (!m_pPopupMenu)
-        return;
-    m_pPopupMenu->AppendMenu(MF_STRING, ID_ROTATE_SCREEN, u"Повернуть экран");
-    m_pPopupMenu->AppendMenu(MF_STRING, ID_APP_EXIT, u"Выход");
-}
-
-void CMTJDlg::SetBtnStopFrame() {
-    if (ToolbarExists())
-        m_pCommandBar->SendMessage(TB_HIDEBUTTON, ID_PAUSE, TRUE);
-}
-
-void CMTJDlg::InitCommandBar(int menuId, bool withToolbar) { CBDialog::InitCommandBar(menuId, withToolbar); }
-
-BOOL CMTJDlg::OnCommand(WPARAM w, LPARAM l) {
-    const UINT id = LOWORD(w);
-    if (id == IDOK)
-        return TRUE;
-    if (id == ID_HELP_BUTTON) {
-        OnHelpMF();
-        return TRUE;
-    }
-#ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
-        OnReport(id);
-        return TRUE;
-    }
-#endif
-    if (id == kTableSetupCommand) {
-        TblSetup();
-        return TRUE;
-    }
-    return CBDialog::OnCommand(w, l);
-}
-
-void CMTJDlg::TblSetup() {
-    CGlobals& g = *m_pGlobals;
-    auto dialog = std::unique_ptr<CTblSetup>(new (std::nothrow) CTblSetup(nullptr));
-    CL::_CHECK_MEM(dialog.get(), kMemBase + 5);
-    dialog->m_pGlobals = &g;
-    SetStandardTblSetup(&g, dialog.get());
-    if (g.m_Mode == 4)
-        dialog->m_bLive = 0;
-    std::vector<int> freqs(m_Freqs.begin(), m_Freqs.end());
-    dialog->m_nKind = 4;
-    dialog->m_nFreqCount = int(freqs.size());
-    dialog->m_pFreqs = freqs.data();
-    dialog->m_nSecond = 0x7FFFFFFF;
-    m_pTblSetup = dialog.get();
-    m_bSubDlg = 1;
-    const INT_PTR result = dialog->DoModal();
-    m_bSubDlg = 0;
-    m_pTblSetup = nullptr;
-    if (result == IDOK && !m_bSetupClosing) {
-        const GeneralReg* reg = dialog->GetGeneralRegPtr();
-        if (reg && g.m_pGeneralReg && std::memcmp(reg, g.m_pGeneralReg, sizeof(GeneralReg)) != 0 &&
-            (g.m_Recording || CL::_SAVE_QUESTION(m_hWnd) == IDYES))
-            *g.m_pGeneralReg = *reg;
-        g.SetGeneralSetupData(g.m_pGeneralReg);
-#ifndef Q5_DESKTOP
-        SendToMain(WM_MEASWND_CHANGED, 1, 0);
-#endif
-        OnChangingTblSetup();
-    }
-}
-
-LRESULT CMTJDlg::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_JITTER_STEP) {
-        HandlingData();
-        ReloadTablesData();
-        SetDateTime();
-    }
-    return CBDialog::DefWindowProc(msg, w, l);
-}
 
 const tagDATA_MTJ* CMTJDlg::ShownData(unsigned& count) const {
     count = 0;
@@ -211,27 +139,18 @@ BOOL CMTJDlg::OnInitDialog() {
     m_Report.Reset();
 #endif
     if (m_pMTJ) {
-        m_bCanal = BYTE(m_pMTJ->MTJCanal());
-        const bool stored = g.m_Mode == 4;
-        m_nCapacity = short(std::min(stored ? m_pMTJ->MTJPointCount() : m_pMTJ->MTJMaxPointCountDn(),
-                                     unsigned(jtlists::kMaxPoints)));
+        TakeRun(m_pMTJ->MTJCanal(), m_pMTJ->MTJPointCount(), m_pMTJ->MTJMaxPointCountDn());
         m_pMTJ->GetMTJHeaderParam(m_sQuick, m_sErrLimit, m_sInterval);
     }
-    try {
-        m_Points.assign(std::size_t(m_nCapacity), POINT{0, 0});
-    } catch (const std::bad_alloc&) {
+    if (!AllocatePoints()) {
         CString text;
         text.Format(u"CMTJDlg HandleMem CanalNumber=%d", int(m_bCanal));
         CL::ExceptionMessage(nullptr, text);
         m_nCapacity = 0;
     }
-    m_pMask.reset(new (std::nothrow) tagDPoint[5]);
-    CL::_CHECK_MEM(m_pMask.get(), kMemBase + 2);
-    m_pMaskLine = m_pMask.get();
-    m_pPaint.reset(new (std::nothrow) CPaintPoints);
-    CL::_CHECK_MEM(m_pPaint.get(), kMemBase + 3);
+    AllocateGraph();
 
-    CBDialog::OnInitDialog();
+    CJTPointsDlg::OnInitDialog();
     g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
     m_Params.ShowWindow(SW_SHOW);
     m_Params.SetWindowText(ParamText());
@@ -254,102 +173,44 @@ BOOL CMTJDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CMTJDlg::SetColorsAndLW() {
-    if (!m_pPaint || !m_pPaint->m_hWnd)
-        return;
-    CGlobals& g = *m_pGlobals;
-    m_pPaint->SetColorsAndLW(g.m_BackColors, &g.m_Colors, UINT(g.m_LineWidth));
-    m_pPaint->SetDarkLightColors(g.m_pGeneralReg ? g.m_pGeneralReg->bDarkGraphs : 0);
-}
-
-void CMTJDlg::PaintPictures() {
-    if (m_pPaint && m_pPaint->m_hWnd)
-        m_pPaint->Invalidate(FALSE);
-}
-
 void CMTJDlg::SetAxisToPicture() {
-    CPaintPoints& p = *m_pPaint;
-    p.SetExternalFont(m_pGlobals->m_pFontPlot);
-    p.SetAxisShift(24, 12);
-    p.SetAxisType(2, e1text::kMtjDecades, e1text::g_MtjDecades, nullptr);
     // Three decades of amplitude, one division each, so that the labels sit
     // on the heights the points are computed with.
-    p.SetAxisData(u"Гц", 1, double(std::max<short>(m_nPerDecade, 1)), mtjview::kDecadesY, 1.0);
-    p.SetStartPointX(1.0, -4, 0);
-    CString caption = u"MTJ, ЕИ(Гц)";
-    p.SetGraphCapture(&caption);
+    SetAxes(e1text::kMtjDecades, e1text::g_MtjDecades, mtjview::kDecadesY, u"MTJ, ЕИ(Гц)");
 }
 
 void CMTJDlg::HandlingData() {
     if (!m_pPaint || !m_pPaint->m_hWnd)
         return;
-    CPaintPoints& p = *m_pPaint;
     unsigned count = 0;
     const tagDATA_MTJ* data = ShownData(count);
-    std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
-    m_uShown = 0;
+    ClearPoints();
     if (!data || count == 0 || m_bCanal > 1) {
-        p.SetCursorData(nullptr);
-        p.SetPoints(m_bCanal > 1 ? 0 : m_bCanal, 0, 0, nullptr);
-        p.Invalidate(FALSE);
+        ShowNoPoints(m_bCanal > 1 ? 0 : m_bCanal);
         return;
     }
-    const int h = p.GetGraphHeight();
+    const int h = m_pPaint->GetGraphHeight();
     m_nPaintHeight = h;
     for (unsigned i = 0; i < count && i < m_Points.size(); ++i)
         m_Points[m_uShown++] = mtjview::PointPixel(data[i], m_sQuick, m_nPerDecade, h);
     for (int i = 0; i < 5; ++i)
-        m_pMask[i] = tagDPoint{(std::log10(CDataD::_dMTJ_MASK_POINTS_X(i)) - 1.0) * m_nPerDecade,
+        m_pMask[i] = tagDPoint{FreqX(CDataD::_dMTJ_MASK_POINTS_X(i)),
                                (std::log10(CDataD::_dMTJ_MASK_POINTS_Y(i)) - 1.0) * h / double(mtjview::kDecadesY)};
-    p.SetMask(1, &m_uMaskPoints, &m_pMaskLine, int(m_pGlobals->m_LineWidth));
-    p.m_nCanal = m_bCanal;
-    p.SetPoints(m_bCanal, 0, m_uShown, m_Points.data());
-    p.MemoHandling(true);
-    p.Invalidate(FALSE);
+    ShowPoints();
 }
 
 void CMTJDlg::CreateTables() {
-    CGlobals& g = *m_pGlobals;
     static const CString headers[3] = {u"  Гц ", u"  ЕИ  ", u"ES"};
-    static const UINT formats[3] = {1, 2, 2};
-    for (int i = 0; i < 3; ++i) {
-        m_pList[i].reset(new (std::nothrow) CPMListCtrl);
-        CL::_CHECK_MEM(m_pList[i].get(), kMemBase + 6);
-        CPMListCtrl& list = *m_pList[i];
-        list.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_BORDER | WS_TABSTOP, CRect(0, 0, 10, 10), this,
-                      IDC_LIST[i]);
-        list.SetExternFont(g.m_pFontValue);
-        list.SetParam(CPMListCtrl::TYPE_ROW, 3, headers, formats);
-        list.SetChangingBGColors(true);
-        list.SetBGCanalColors(0xFFFFFF, 0xC0FFFF, 0x8080FF);
-    }
+    CreateLists(headers);
     UpdateTablesStruct();
 }
 
 void CMTJDlg::UpdateTablesStruct() {
-    m_Freqs.assign(jtlists::kMaxPoints, 0);
+    unsigned* freqs = FreqBuffer();
     unsigned n = 0;
-    if (m_pMTJ && m_pGlobals->m_Mode == 4) {
-        const tagDATA_MTJ* stored = m_pMTJ->GetDATA_MTJ();
-        for (unsigned i = 0; stored && i < unsigned(m_nCapacity); ++i)
-            m_Freqs[n++] = stored[i].uFreq;
-    } else if (m_pMTJ) {
-        n = std::min(m_pMTJ->MTJGetAllCurrentFreq(m_Freqs.data()), unsigned(m_nCapacity));
-    }
-    m_Freqs.resize(n);
-    for (int i = 0; i < 3; ++i) {
-        CPMListCtrl& list = *m_pList[i];
-        list.DeleteAllItems();
-        for (unsigned k = unsigned(i) * kRowsPerList; k < n && k < unsigned(i + 1) * kRowsPerList; ++k) {
-            CString cells[3];
-            cells[0].Format(u"%d", int(m_Freqs[k]));
-            cells[1] = u" - ";
-            cells[2] = u" - ";
-            const BYTE colors[1] = {0};
-            list.AppendRow(cells, colors);
-        }
-        list.ShowWindow(list.GetItemCount() ? SW_SHOW : SW_HIDE);
-    }
+    if (m_pMTJ)
+        n = Stored() ? StoredFreqs(m_pMTJ->GetDATA_MTJ()) : m_pMTJ->MTJGetAllCurrentFreq(freqs);
+    FillTables(n, NoValue);
 }
 
 void CMTJDlg::ReloadTablesData() {
@@ -365,19 +226,11 @@ void CMTJDlg::ReloadTablesData() {
         const BYTE color[1] = {mtjview::RowClass(data[i], m_sQuick)};
         list.ReplaceRowColor(row, color);
     }
-    for (auto& list : m_pList)
-        if (list && list->m_hWnd)
-            list->Invalidate(FALSE);
+    InvalidateLists();
 }
 
 void CMTJDlg::SetDateTime() {
-    SYSTEMTIME st;
-    if (m_pGlobals->m_Mode == 4)
-        st = m_stTime;
-    else
-        ::GetLocalTime(&st);
-    CString text;
-    CL::PMDateTimeFormat(&st, text, 2);
+    const CString text = DateTimeText();
     if (!m_DateTime.m_hWnd)
         return;
     m_DateTime.SetWindowText(text);
@@ -389,20 +242,13 @@ void CMTJDlg::SetDateTime() {
 }
 
 int CMTJDlg::SetFormPositions() {
-    CBDialog::SetFormPositions();
-    if (!m_hWnd || !m_pPaint || !m_pPaint->m_hWnd)
+    CRect client, bar;
+    if (!BeginLayout(client, bar))
         return 0;
-    CRect client;
-    GetClientRect(&client);
-    CRect bar(0, 0, 0, 0);
-    if (ToolbarExists()) {
-        m_pCommandBar->GetWindowRect(&bar);
-        ScreenToClient(&bar);
-    }
     const int height = client.Height(), width = client.Width();
     const int graphTop = PlaceTexts(bar.bottom + 1, width) + 1;
     m_nPerDecade = short(std::max(1, (width - 68) / 4));
-    const bool wide = ::GetSystemMetrics(SM_CXSCREEN) > ::GetSystemMetrics(SM_CYSCREEN);
+    const bool wide = Landscape();
     // The tables from 40 with 39 pixels between them in landscape, from 2 in
     // portrait; a narrower font and closer together where that runs off the
     // client. The graph gives up height where the tables would run off below.
@@ -421,9 +267,7 @@ int CMTJDlg::SetFormPositions() {
         graphHeight = fitting;
         placeTables(graphTop + graphHeight + listGap);
     }
-    m_pPaint->SetWindowPos(nullptr, 1, graphTop, 4 * m_nPerDecade + 64, graphHeight, SWP_NOZORDER);
-    m_pPaint->SetCursorData(nullptr);
-    SetAxisToPicture();
+    PlaceGraph(graphTop, graphHeight);
     ReloadTablesData();
     return 1;
 }
@@ -439,11 +283,4 @@ int CMTJDlg::PlaceTexts(int top, int width) {
     m_Params.SetWindowPos(nullptr, px, py, pw, ph, SWP_NOZORDER);
     m_bTextsPlaced = true;
     return std::max(top + dh, py + ph);
-}
-
-void CMTJDlg::OnFileOrientation() {
-    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
-    SetWndSize();
-    SetFormPositions();
-    HandlingData();
 }

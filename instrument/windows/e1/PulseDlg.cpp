@@ -46,9 +46,9 @@ CRect s_LastRect;
 
 int CImpulsDlg::s_Split = 1;
 
-IMPLEMENT_DYNAMIC(CImpulsDlg, CBDialog)
+IMPLEMENT_DYNAMIC(CImpulsDlg, CMeasureView)
 
-BEGIN_MESSAGE_MAP(CImpulsDlg, CBDialog)
+BEGIN_MESSAGE_MAP(CImpulsDlg, CMeasureView)
     ON_WM_PAINT()
     ON_WM_CLOSE()
     ON_CBN_SELCHANGE(CImpulsDlg::IDC_SPLIT, &CImpulsDlg::OnSelchangeCmbPercent)
@@ -57,7 +57,7 @@ BEGIN_MESSAGE_MAP(CImpulsDlg, CBDialog)
 END_MESSAGE_MAP()
 
 CImpulsDlg::CImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
-    : CBDialog(parent, templateId ? templateId : kDefaultTemplate, menuId, toolbarId, globals) {
+    : CMeasureView(parent, templateId, menuId, toolbarId, globals, true) {
     m_nRate = E1Data::FR_KHZ_ADC(0);
     m_dPeriodNs = m_nRate > 0 ? 1.0e6 / m_nRate : 1.0;
     m_dPeriodUs = m_nRate > 0 ? 1000.0 / m_nRate : 1.0;
@@ -241,28 +241,14 @@ void CImpulsDlg::OnClose() {
 // ---- Commands and keys --------------------------------------------------------------
 
 BOOL CImpulsDlg::OnCommand(WPARAM w, LPARAM l) {
-    switch (LOWORD(w)) {
-#ifdef Q5_DESKTOP
-    case ID_REPORT_PRINT:
-    case ID_REPORT_FILE:
-    case ID_SETUP_PRINT:
-    case ID_SETUP_FILE:
-        OnReport(LOWORD(w));
-        return TRUE;
-#endif
-    case ID_HELP_BUTTON:
-        OnHelpMF();
-        return TRUE;
-    case ID_GENERAL_SETUP:
-        if (m_bShownValid) {
-            m_bSubDlg = 1;
-            SetCommonSetup(m_Shown.iSec);
-            m_bSubDlg = 0;
-        }
-        return TRUE;
-    default:
-        return CBDialog::OnCommand(w, l);
+    if (LOWORD(w) != ID_GENERAL_SETUP)
+        return CMeasureView::OnCommand(w, l);
+    if (m_bShownValid) {
+        m_bSubDlg = 1;
+        SetCommonSetup(m_Shown.iSec);
+        m_bSubDlg = 0;
     }
+    return TRUE;
 }
 
 BOOL CImpulsDlg::PreTranslateMessage(MSG* msg) {

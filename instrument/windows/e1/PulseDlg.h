@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ADCHandling.h"
-#include "BDialog.h"
+#include "MeasureView.h"
 #include "HorzGraph.h"
 #include "MaskTemplate.h"
 #include "PulseView.h"
@@ -27,7 +27,7 @@ class CTableList;
 #endif
 static_assert(WM_ADC_SAMPLES == 1091);
 
-class CImpulsDlg : public CBDialog {
+class CImpulsDlg : public CMeasureView {
     DECLARE_DYNAMIC(CImpulsDlg)
 public:
     static constexpr UINT IDC_DATETIME = 1179, IDC_SPLIT = 1429, IDC_RECORDS = 1543;
@@ -65,10 +65,6 @@ public:
     void ShowResult(const std::int16_t* samples, const tagADCResult& result, const double* values);
 
 #ifdef Q5_DESKTOP
-    // The report commands: 1610 print and 32785 write the results, 1615 print
-    // and 1616 write the settings. Filled by the reports.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
     // What the reports read: the shown pulse record (null without one), its
     // pulse values (both pulses) and the sample step in ns.
     struct ImpulsReportSource {
@@ -89,9 +85,6 @@ public:
 #endif
 
 protected:
-#ifdef Q5_DESKTOP
-    virtual void OnReport(UINT) {}
-#endif
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <platform/testing_ui.h>
+#include "../../core/widgets/tests/WidgetTest.h"
 #include "CommonFTDI.h"
 #include "Globals.h"
 #include "LF.h"
@@ -37,15 +38,10 @@ constexpr UINT kMessageBoxTemplate = 118;
 constexpr UINT kProfilesTemplate = 191;
 
 using q5::test::Pump;
-
-struct Heard {
-    UINT msg;
-    WPARAM w;
-    LPARAM l;
-};
+using widget_test::Heard;
 
 // The application's main window: records what the windows send it.
-class CMainRecorder : public CWnd {
+class CMainRecorder : public CWnd, public widget_test::HeardLog {
 public:
     CMainRecorder() {
         CreateEx(0, AfxRegisterWndClass(0), u"Zentor Q-5", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr);
@@ -62,17 +58,9 @@ public:
             return 0;
         }
         if (msg >= WM_USER || msg == WM_COMMAND)
-            m_heard.push_back({msg, w, l});
+            Hear(msg, w, l);
         return CWnd::WindowProc(msg, w, l);
     }
-    std::vector<Heard> Of(UINT msg) const {
-        std::vector<Heard> out;
-        for (const Heard& h : m_heard)
-            if (h.msg == msg)
-                out.push_back(h);
-        return out;
-    }
-    std::vector<Heard> m_heard;
     std::vector<std::u16string> m_log;
 };
 

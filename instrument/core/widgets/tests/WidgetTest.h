@@ -31,9 +31,22 @@ struct Heard {
 
 inline int g_heardOrder = 0;
 
+// What a recording window heard, in order, and the messages of one kind.
+struct HeardLog {
+    void Hear(UINT msg, WPARAM w, LPARAM l) { m_heard.push_back({msg, w, l, ++g_heardOrder}); }
+    std::vector<Heard> Of(UINT msg) const {
+        std::vector<Heard> out;
+        for (const Heard& h : m_heard)
+            if (h.msg == msg)
+                out.push_back(h);
+        return out;
+    }
+    std::vector<Heard> m_heard;
+};
+
 // A plain top-level window over the whole 640 x 480 screen that records the
 // messages at or above WM_USER, WM_COMMAND and key messages sent to it.
-class CRecorderWnd : public CWnd {
+class CRecorderWnd : public CWnd, public HeardLog {
 public:
     CRecorderWnd() {
         CreateEx(0, AfxRegisterWndClass(0), u"Recorder", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
@@ -48,17 +61,9 @@ public:
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg >= WM_USER || msg == WM_COMMAND || msg == WM_KEYDOWN || msg == WM_KEYUP)
-            m_heard.push_back({msg, w, l, ++g_heardOrder});
+            Hear(msg, w, l);
         return CWnd::WindowProc(msg, w, l);
     }
-    std::vector<Heard> Of(UINT msg) const {
-        std::vector<Heard> out;
-        for (const Heard& h : m_heard)
-            if (h.msg == msg)
-                out.push_back(h);
-        return out;
-    }
-    std::vector<Heard> m_heard;
 };
 
 // Runs a dialog modally: `inside` runs once it is up (nested dialogs of
