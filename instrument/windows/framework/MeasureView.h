@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BDialog.h"
+#include "ReportCommands.h"
 
 class CMeasureView : public CBDialog {
     DECLARE_DYNAMIC(CMeasureView)
@@ -16,11 +17,9 @@ public:
 #ifdef Q5_DESKTOP
     // Reports: 1610 print and 32785 write the results, 1615 print and 1616
     // write the settings.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
-    static constexpr bool IsReportCommand(UINT id) {
-        return id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE;
-    }
+    static constexpr UINT ID_REPORT_PRINT = report_cmd::kPrint, ID_REPORT_FILE = report_cmd::kFile,
+                          ID_SETUP_PRINT = report_cmd::kSetupPrint, ID_SETUP_FILE = report_cmd::kSetupFile;
+    static constexpr bool IsReportCommand(UINT id) { return report_cmd::Is(id); }
 
 protected:
     virtual void OnReport(UINT) {}
