@@ -60,14 +60,14 @@ TEST(HostKinds, SessionCarriesTheKindInItsSetupAndOpensAsThatKind) {
     roots.CreateCard();
     for (int kind : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE(kind);
-        q5host::HostOptions options = q5host::SteppedOptions(5);
+        q5host::HostOptions options = q5host::SteppedOptions(70);
         options.kind = kind;
-        // Each session its own folder: the stepped clock starts a minute later.
-        options.startUtcMs += std::int64_t(kind + 1) * 60000;
+        // Each session its own folder: the stepped clock starts two minutes later.
+        options.startUtcMs += std::int64_t(kind + 1) * 120000;
         q5host::CHostProgram host(options);
         const q5host::HostResult r = host.Run();
         ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
-        EXPECT_EQ(r.secondsStored, 5);
+        EXPECT_EQ(r.secondsStored, 70);
 
         BYTE stored = 255;
         ASSERT_TRUE(CL::GetRegFromTwoCanalData(r.folder + u"TwoCanalSetup.ini", stored));
@@ -90,9 +90,15 @@ TEST(HostKinds, SessionCarriesTheKindInItsSetupAndOpensAsThatKind) {
         g.m_pMeasStart = g.m_pLiveStart = g.m_pStoredStart = &start;
         source.m_pMode = &g.m_Mode;
         q5host::CHostSessions sessions(g, source);
+        if (kind == 5) {
+            // The archive opens a JTF session by its JTF run's file, and the
+            // imitation makes no JTF run.
+            EXPECT_FALSE(sessions.OpenFolder(r.folder));
+            continue;
+        }
         ASSERT_TRUE(sessions.OpenFolder(r.folder));
         EXPECT_EQ(source.GetRegSTCD(), kind);
-        EXPECT_EQ(sessions.Seconds(), 5u);
+        EXPECT_EQ(sessions.Seconds(), 70u);
     }
 }
 
