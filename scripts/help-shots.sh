@@ -208,10 +208,15 @@ Q5_SCREENSHOT_AFTER=15000 shot RegMetA_F "" -- --cable A_F --seconds 60
 Q5_SCREENSHOT_AFTER=15000 shot RegMetA_R "" -- --cable A_R --seconds 60
 stored WinA_F "" -- --idle --cable A_F --open cable-setup
 stored WinA_R "" -- --idle --cable A_R --open cable-setup
-# The kinds the stand-in does not record show the window that sets them up.
-stored RegMetDelay "" -- --idle --open pattern
-stored RegSimDelay "" -- --idle --open distortion
-stored RegMetErrExpl "" -- --session "${sessions[e1]}" --open norms
+# The other E1 kinds, recorded by the imitation under that kind: the result
+# tables of a delay measurement (its delay rows), the impairment window of a
+# delay imitation (its delay line), the norms of an operational measurement
+# (commissioning norms with their test duration), and the JTF set-up in a JTF
+# registration.
+live RegMetDelay "" -- --kind 1 --seconds 120 --open tables
+stored RegSimDelay "" -- --idle --kind 2 --open distortion
+live RegMetErrExpl 'choose 1337 "Ввод в эксплуатацию"' -- --kind 3 --seconds 120 --open norms
+stored TuningJTF "" -- --idle --kind 5 --open jt-setup
 
 # The E1 windows, on the stored E1 session or live.
 stored DurI1 "" -- --idle --open line

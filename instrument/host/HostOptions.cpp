@@ -121,6 +121,14 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
                 message = "--cable takes A_N, A_E, A_D, A_F or A_R";
                 return false;
             }
+        } else if (value("--kind", v)) {
+            // The E1 kinds the imitation's seconds can stand for: errors,
+            // delay, delay imitation, operational errors, JTF.
+            if (v != "0" && v != "1" && v != "2" && v != "3" && v != "5") {
+                message = "--kind takes 0, 1, 2, 3 or 5";
+                return false;
+            }
+            out.kind = v[0] - '0';
         } else if (a == "--windows") {
             out.windows = true;
         } else if (a == "--idle") {
@@ -176,6 +184,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
         message = "--structure sets the E1 line: it cannot go with --cable or --voice";
         return false;
     }
+    if (out.kind >= 0 && (out.cable || out.voice || out.mtjPort >= 0)) {
+        message = "--kind records an E1 session: it cannot go with --cable, --voice or --mtj";
+        return false;
+    }
     if (out.mtjPort >= 0 && (out.cable || out.voice)) {
         message = "--mtj records an E1 session: it cannot go with --cable or --voice";
         return false;
@@ -193,6 +205,7 @@ const char* HostUsage() {
                "                 [--calibration-report] [--log]\n"
                "                 [--windows [--idle] [--portrait] [--open NAME]]\n"
                "                 [--session FOLDER]\n"
+               "                 [--kind 0|1|2|3|5]\n"
                "Records an imitation session of N session seconds (default 70) onto the\n"
                "instrument's storage card and prints the session folder and each port's\n"
                "totals of errored, severely errored and unavailable seconds.\n"
@@ -242,6 +255,10 @@ const char* HostUsage() {
                "  --log         write the binary event log (\"error.log\", \"error.dat\") for\n"
                "                this run: the recording's start and stop, the windows'\n"
                "                entries and exits, and the faults the library logs\n"
+               "  --kind K      record the imitation's E1 session under registration kind K\n"
+               "                in its set-up and session instead of 11: 0 errors, 1 delay,\n"
+               "                2 delay imitation, 3 operational errors, 5 JTF (the main\n"
+               "                screen and the windows of that kind; no JTF run is made)\n"
                "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
                "failed during the recording (the seconds stored up to it are kept), 4 the\n"
                "window asked for with --open is not offered in this session.\n";

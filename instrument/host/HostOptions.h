@@ -48,6 +48,10 @@ struct HostOptions {
     // the device under test on the virtual measuring module; its main screen
     // drives the run (-1: none).
     int mtjPort = -1;
+    // An E1 session recorded as the imitation records it, under another
+    // registration kind in its set-up and session (0, 1, 2, 3 or 5; -1: the
+    // imitation's own kind).
+    int kind = -1;
     // The E1 line's frame structure on both ports (0 unframed .. 4 PCM30C).
     int frameStructure = kImitationStructure;
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)

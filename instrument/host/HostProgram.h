@@ -183,9 +183,12 @@ private:
 
     bool Done() const;
 
-    // Registration kind of the session: the cable kind, MTJ, or the imitation's.
+    // Registration kind of the session: the cable kind, MTJ, --kind, or the imitation's.
     BYTE SessionKind() const {
-        return m_Options.cable ? BYTE(m_Options.cable) : Mtj() ? kRegMTJ : kRegImitation;
+        return m_Options.cable ? BYTE(m_Options.cable)
+               : Mtj()         ? kRegMTJ
+               : m_Options.kind >= 0 ? BYTE(m_Options.kind)
+                                     : kRegImitation;
     }
     bool Mtj() const { return m_Options.mtjPort >= 0 && !m_Options.cable && !m_Options.voice; }
 
