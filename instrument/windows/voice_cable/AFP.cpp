@@ -143,7 +143,8 @@ void CAFP::GetData() {
             sp->InitCalc(short(sp->GetPoints()), a, b);
     }
     if (!rec || !sp) {
-        ShowValueText(*m_pGraph, CCommonD::thAllSiglalType(0), {g.m_pFontValue, g.m_pFontRow});
+        if (CColorText* text = m_pGraph->m_pValueText)
+            text->SetTextOnly(CCommonD::thAllSiglalType(0));
         return;
     }
     tegE1VFCResult result{};
@@ -157,8 +158,8 @@ void CAFP::GetData() {
         CSpectrSgn::SignalStrParam(m_sKind, result, m_Param);
         m_iValid = std::clamp(sp->GetMTTS(m_Response, m_Noise), 0, AFP_POINTS);
     }
-    ShowValueText(*m_pGraph, CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T("  ") + m_Param,
-                  {g.m_pFontValue, g.m_pFontRow});
+    if (CColorText* text = m_pGraph->m_pValueText)
+        text->SetTextOnly(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T("  ") + m_Param);
 }
 
 void CAFP::HandlingData() {
@@ -378,9 +379,10 @@ int CAFP::SetFormPositions() {
         return 1;
     CRect client;
     GetClientRect(&client);
-    const int width = AfpGraphWidth(::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64, client);
-    m_pGraph->SetPositions(0, m_nToolbarHeight + 2, width, client.Height() - m_nToolbarHeight - 6);
-    RefitValueText(*m_pGraph, {m_pGlobals->m_pFontValue, m_pGlobals->m_pFontRow});
+    const int width = ::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64;
+    m_pGraph->SetPositions(0, m_nToolbarHeight + 2, std::min(width, int(client.Width())),
+                           client.Height() - m_nToolbarHeight - 6);
+    FitValueText(*m_pGraph, m_pGlobals->m_pFontValue);
     if (client.Height() >= client.Width())
         SetUpRowCntrlPos();
     CenterControlsX();
@@ -424,9 +426,8 @@ void CAFP::SetAxisToPicture() {
             p->SetAxisType(2, UINT(std::min(count, 12)), labels[a], nullptr);
             p->SetGraphType(3, 0);
             p->SetAxisShift(32, a == 0 ? 0 : 12);
-            // Nine pixels per tone or as many as the width gives, the first at 100 Hz.
-            p->SetAxisData(CString(_T("Гц")), AfpPointWidth(p, 9, m_sCurveLen, 32), 5.0, UINT(std::max(marks, 1)),
-                           500.0);
+            // Nine pixels per tone, the first at 100 Hz.
+            p->SetAxisData(CString(_T("Гц")), 9, 5.0, UINT(std::max(marks, 1)), 500.0);
             p->SetStartPointX(100.0, -1, 0);
             p->SetPaintPolyline(true);
             CString caption(a == 0 ? _T("АЧХ, дБ(Гц)") : _T("C/Ш, дБ(Гц)"));

@@ -1,7 +1,6 @@
 #include "AfpCommon.h"
 
 #include "CL.h"
-#include "ColorText.h"
 #include "DataD.h"
 #include "Gauge.h"
 #include "Globals.h"
@@ -229,73 +228,4 @@ void InvalidateShown(std::initializer_list<CWnd*> pictures) {
     for (CWnd* w : pictures)
         if (hg::Live(w) && w->IsWindowVisible())
             w->Invalidate();
-}
-
-void FitValueTextHeight(CHorzGraph& graph, CFont* font) {
-    CColorText* text = graph.m_pValueText;
-    if (!text || !text->m_hWnd)
-        return;
-    CRect r;
-    text->GetWindowRect(&r);
-    graph.ScreenToClient(&r);
-    CClientDC dc(text);
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    TEXTMETRIC tm{};
-    dc.GetTextMetrics(&tm);
-    if (old)
-        dc.SelectObject(old);
-    // The text is drawn from the top of its window: the window reaches up as
-    // far as the whole line (descenders included) needs, ending where it did.
-    if (r.Height() >= tm.tmHeight)
-        return;
-    const int top = std::max(0, int(r.bottom) - int(tm.tmHeight));
-    text->MoveWindow(r.left, top, r.Width(), int(r.bottom) - top);
-}
-
-void ShowValueText(CHorzGraph& graph, const CString& text, std::initializer_list<CFont*> fonts) {
-    CColorText* value = graph.m_pValueText;
-    if (!value || fonts.size() == 0)
-        return;
-    CFont* chosen = *fonts.begin();
-    if (value->m_hWnd) {
-        CRect r;
-        value->GetClientRect(&r);
-        CClientDC dc(value);
-        for (CFont* font : fonts) {
-            if (!font)
-                continue;
-            chosen = font;
-            CFont* old = dc.SelectObject(font);
-            const int width = int(dc.GetTextExtent(text).cx);
-            if (old)
-                dc.SelectObject(old);
-            if (width <= r.Width())
-                break;
-        }
-    }
-    value->SetExternFont(chosen);
-    value->SetTextOnly(text);
-    FitValueTextHeight(graph, chosen);
-}
-
-void RefitValueText(CHorzGraph& graph, std::initializer_list<CFont*> fonts) {
-    CString shown;
-    if (graph.m_pValueText)
-        graph.m_pValueText->GetText(shown);
-    ShowValueText(graph, shown, fonts);
-}
-
-int AfpGraphWidth(int width, const CRect& client) {
-    const int cx = int(client.Width());
-    return cx > int(client.Height()) ? cx : std::min(width, cx);
-}
-
-UINT AfpPointWidth(CWnd* painter, UINT least, int points, int axisShift) {
-    if (!hg::Live(painter) || points <= 0)
-        return least;
-    CRect r;
-    painter->GetClientRect(&r);
-    constexpr int kCaptionRoom = 24; // "кГц" under the last grid line
-    const int room = int(r.Width()) - axisShift - kCaptionRoom;
-    return std::max(least, UINT(std::max(room, 0) / points));
 }

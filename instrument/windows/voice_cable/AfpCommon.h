@@ -145,24 +145,6 @@ void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);
 
-// The width of the voice-channel response graph laid out for `width`: the
-// whole client width on a screen wider than high, so that the graphs and the
-// value text use the screen; else `width`, at most the client width.
-int AfpGraphWidth(int width, const CRect& client);
-// Pixels per point of a painter that shows `points` points right of its
-// value axis (`axisShift` pixels) and leaves room for the X axis caption at
-// its right: as many as its width gives, at least `least`.
-UINT AfpPointWidth(CWnd* painter, UINT least, int points, int axisShift);
-// The graph's value text as high as a line of `font` needs, so that the
-// graph below does not cut it at its baseline.
-void FitValueTextHeight(CHorzGraph& graph, CFont* font);
-// The graph's value text shows `text` whole where it can: in the first of
-// `fonts` (largest first) in which it fits the width of its window, else in
-// the last; then as high as that font.
-void ShowValueText(CHorzGraph& graph, const CString& text, std::initializer_list<CFont*> fonts);
-// The same for the text shown, after the graph was laid out anew.
-void RefitValueText(CHorzGraph& graph, std::initializer_list<CFont*> fonts);
-
 // What a frequency-response window keeps from one opening to the next.
 struct tagAfpShared {
     tagGraphKeep graph;

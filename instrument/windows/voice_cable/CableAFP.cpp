@@ -120,7 +120,8 @@ void CA_AFP::HandlingData(bool read) {
         m_Response.assign(second, second + CABLE_AFP_POINTS);
         m_fStep = CableAfpStep(m_nAdcKHz, m_fStep);
         m_ValueText = CableAfpValueText(m_Res);
-        ShowValueText(*m_pGraph, m_ValueText, {g.m_pFontValue, g.m_pFontRow, g.m_pFontPlot});
+        if (CColorText* text = m_pGraph->m_pValueText)
+            text->SetTextOnly(m_ValueText);
     }
     if (!m_pGraph->m_hWnd || m_Response.empty())
         return;
@@ -301,7 +302,6 @@ int CA_AFP::SetFormPositions() {
     m_pGraph->SetPointsG();
     const int top = 1 + combo.Height() + 1;
     m_pGraph->SetPositions(0, top, width, client.Height() - top - 5);
-    RefitValueText(*m_pGraph, {m_pGlobals->m_pFontValue, m_pGlobals->m_pFontRow, m_pGlobals->m_pFontPlot});
     CenterControlsX();
     PlaceMarkAndDate(8, 29);
     SetAxisToPictureP();
