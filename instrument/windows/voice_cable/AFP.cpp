@@ -25,31 +25,14 @@
 
 namespace {
 
-// Kept from one opening to the next.
-struct SharedState {
-    tagGraphKeep graph;
-    int maskCheck = 0;
-    tagKeyGuard left, right;
-};
-SharedState& Shared() {
-    static SharedState s;
-    return s;
-}
-
 // The table stores code page 1251 bytes: "  Гц     АЧХ,дБ     С/Ш,дБ   ".
 constexpr const char* kTableHeader = "  \xC3\xF6     \xC0\xD7\xD5,\xE4\xC1     \xD1/\xD8,\xE4\xC1   ";
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAFP, CVoiceWnd)
-    ON_WM_CLOSE()
-    ON_CBN_SELCHANGE(CAFP::IDC_RECORDS, &CAFP::OnSelchangeCmbRec)
-    ON_COMMAND(ID_PHOTO, &CAFP::OnBtnPhoto)
+    AFP_WINDOW_ENTRIES()
 END_MESSAGE_MAP()
-
-int& CAFP::MaskCheck() { return Shared().maskCheck; }
-
-void CAFP::ResetSharedState() { Shared() = SharedState{}; }
 
 CAFP::CAFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CVoiceWnd(parent, templateId, menuId, toolbarId, globals) {
@@ -79,7 +62,7 @@ BOOL CAFP::OnInitDialog() {
     CGlobals& g = *m_pGlobals;
     if (g.m_Mode & 1)
         g.LogWindow(LF_WINDOW_ENTER, kWindowNumber);
-    SharedState& s = Shared();
+    tagAfpShared& s = Shared();
     const bool restore = s.graph.SameWidth(*this);
 
     m_pFile = g.m_pSpectrSgn;
@@ -267,11 +250,7 @@ void CAFP::SetMaskPoints() {
     m_Masks.MakePainterCopies([&](const tagDPoint& p) { return AfpMaskToPainter(p, v.bottom, v.span, v.height); });
 }
 
-void CAFP::OnCkGauge() {
-    SetMaskPoints();
-    m_Masks.Show(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0);
-    UpdateGaugeRes();
-}
+void CAFP::OnCkGauge() { ShowCheckedMasks(); }
 
 void CAFP::UpdateGaugeRes() {
     m_bVerdict = 255;
@@ -282,9 +261,7 @@ void CAFP::UpdateGaugeRes() {
 
 void CAFP::OnBtnGauge() {
     EditMasks(m_pGlobals, 100, 3800, -2, 2);
-    LoadGauge();
-    m_Masks.OfferCheck(*m_pGraph, Shared().maskCheck, false);
-    OnCkGauge();
+    AfterMaskEdit(false);
 }
 
 // ---- Records ------------------------------------------------------------------------------
@@ -322,10 +299,7 @@ void CAFP::OnBtnPhoto() {
 #ifndef Q5_DESKTOP
     m_pGlobals->PhotoSpecrtSgn();
 #endif
-    SetCmbRec();
-    SetDateTime();
-    SetBtnStopFrame();
-    EnableBtnPhoto();
+    ShowRecordButtons();
     SetMaskPoints();
     HandlingData();
     Invalidate();
@@ -343,10 +317,6 @@ LRESULT CAFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
             UpdateGaugeRes();
             SetDateTime();
         }
-        break;
-    case WM_CURSOR_STATE:
-        if (m_pGraph->m_hWnd)
-            m_pGraph->SendMessage(msg, w, l);
         break;
     case WM_RECORD_CHANGED:
         SetCmbRec();
@@ -369,25 +339,14 @@ LRESULT CAFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         }
         break;
 #endif
-    case WM_GRAPH_NOTIFY:
-        if (w == IDC_GRAPH) {
-            if (l == 20) {
-                OnBtnGauge();
-            } else {
-                if (l >= 30) {
-                    Shared().maskCheck = int(l - 30);
-                    OnCkGauge();
-                }
-                SetAxisToPicture();
-                HandlingData();
-                SetMaskPoints();
-            }
-        }
-        break;
     default:
         break;
     }
-    return CBDialog::WindowProc(msg, w, l);
+    return GraphWindowProc(msg, w, l, [&] {
+        SetAxisToPicture();
+        HandlingData();
+        SetMaskPoints();
+    });
 }
 
 BOOL CAFP::OnCommand(WPARAM w, LPARAM l) {
@@ -404,7 +363,7 @@ BOOL CAFP::OnCommand(WPARAM w, LPARAM l) {
 }
 
 BOOL CAFP::PreTranslateMessage(MSG* msg) {
-    return AfpTakeKey(*m_pGraph, *msg, Shared().left, Shared().right) ? TRUE : CBDialog::PreTranslateMessage(msg);
+    return TakeGraphKey(*msg) ? TRUE : CBDialog::PreTranslateMessage(msg);
 }
 
 void CAFP::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinVF_AFC")); }
@@ -484,16 +443,11 @@ void CAFP::SetColorsAndLW() {
 }
 
 void CAFP::PaintPictures() {
-    for (CWnd* w : {static_cast<CWnd*>(m_pGraph->m_pPaintTwo), static_cast<CWnd*>(m_pGraph->m_pPaintTwo2),
-                    static_cast<CWnd*>(m_pGraph->m_twRep)})
-        if (hg::Live(w) && w->IsWindowVisible())
-            w->Invalidate();
+    InvalidateShown({m_pGraph->m_pPaintTwo, m_pGraph->m_pPaintTwo2, m_pGraph->m_twRep});
 }
 
 void CAFP::OnFileOrientation() {
-    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
-    SetWndSize();
-    SetFormPositions();
+    TurnWindow();
     HandlingData();
     SetMaskPoints();
 }

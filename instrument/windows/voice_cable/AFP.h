@@ -18,7 +18,9 @@ class CHorzGraphVert;
 class CTableList;
 class CMemoFile;
 
-class CAFP : public CVoiceWnd {
+class CAFP : public CVoiceWnd, public CAfpSteps<CAFP> {
+    friend class CAfpSteps<CAFP>;
+
 public:
     static constexpr UINT IDC_GRAPH = 1149;
     static constexpr UINT ID_SPECTRUM = 254;
@@ -38,9 +40,6 @@ public:
     CTableList* Rows() const { return m_pRows; }
     const std::vector<int>& Curve(int painter) const { return m_Curve[painter & 1]; }
     const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Masks.read[side & 1]; }
-    // The mask check state shared by all openings.
-    static int& MaskCheck();
-    static void ResetSharedState();
 
     // Steps of the window, callable by the host and the tests.
     void LoadGauge();
@@ -52,17 +51,7 @@ public:
     void SetCmbRec();
 
 protected:
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-    BOOL OnInitDialog() override;
-    void SetColorsAndLW() override;
-    void PaintPictures() override;
-    void OnHelpMF() override;
-    void AddPopupMenuItems() override;
-    int SetFormPositions() override;
-    void OnRestart() override;
-    void OnFileOrientation() override;
+    Q5_GRAPH_WINDOW_OVERRIDES();
 
     afx_msg void OnClose();
     afx_msg void OnSelchangeCmbRec();

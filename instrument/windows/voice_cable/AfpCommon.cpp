@@ -223,3 +223,9 @@ std::string AfpRowText(const CString& text) {
     }
     return out;
 }
+
+void InvalidateShown(std::initializer_list<CWnd*> pictures) {
+    for (CWnd* w : pictures)
+        if (hg::Live(w) && w->IsWindowVisible())
+            w->Invalidate();
+}

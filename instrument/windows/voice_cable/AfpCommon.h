@@ -6,12 +6,15 @@
 #include "DPoint.h"
 #include "GaugeFile.h"
 #include "ObjectStore.h"
+#include "VoiceCableMessages.h"
+#include "WidgetMessages.h"
 #include "VoiceViews.h"
 
 #include <platform/base.h>
 #include <platform/ui.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,102 @@ void ApplySetColours(CGlobals& g, CPaintBase* painter, UINT lineWidth);
 void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);
+
+// What a frequency-response window keeps from one opening to the next.
+struct tagAfpShared {
+    tagGraphKeep graph;
+    int maskCheck = 0;
+    tagKeyGuard left, right;
+};
+// The pictures of a graph window that are shown are drawn anew.
+void InvalidateShown(std::initializer_list<CWnd*> pictures);
+
+// The message map entries both frequency-response windows take: closing,
+// choosing a record and the photo button.
+#define AFP_WINDOW_ENTRIES()                                                   \
+    ON_WM_CLOSE()                                                              \
+    ON_CBN_SELCHANGE(ThisClass::IDC_RECORDS, &ThisClass::OnSelchangeCmbRec)    \
+    ON_COMMAND(ID_PHOTO, &ThisClass::OnBtnPhoto)
+
+// The steps the voice-channel and cable frequency-response windows take
+// alike, over the owner's own (the owner names this class its friend): each
+// owner type keeps its own state from one opening to the next.
+template <class Owner>
+class CAfpSteps {
+public:
+    // The mask check state shared by all openings.
+    static int& MaskCheck() { return Shared().maskCheck; }
+    static void ResetSharedState() { Shared() = tagAfpShared{}; }
+
+protected:
+    static tagAfpShared& Shared() {
+        static tagAfpShared s;
+        return s;
+    }
+    // The masks drawn as the check box says, and the verdict anew.
+    void ShowCheckedMasks() {
+        Owner& o = Self();
+        o.SetMaskPoints();
+        o.m_Masks.Show(o.m_pGraph->m_pPaintTwo, Shared().maskCheck != 0);
+        o.UpdateGaugeRes();
+    }
+    // The masks read again after the editor, the check box offered anew.
+    void AfterMaskEdit(bool keepCheck) {
+        Owner& o = Self();
+        o.LoadGauge();
+        o.m_Masks.OfferCheck(*o.m_pGraph, Shared().maskCheck, keepCheck);
+        o.OnCkGauge();
+    }
+    // The record combo, date and time, pause and photo buttons after a photo.
+    void ShowRecordButtons() {
+        Owner& o = Self();
+        o.SetCmbRec();
+        o.SetDateTime();
+        o.SetBtnStopFrame();
+        o.EnableBtnPhoto();
+    }
+    // The graph's notification: 20 opens the mask editor, 30 and up sets the
+    // mask check; any but 20 then redraws through `redraw`.
+    template <class Redraw>
+    void GraphNotify(WPARAM w, LPARAM l, Redraw redraw) {
+        Owner& o = Self();
+        if (w != Owner::IDC_GRAPH)
+            return;
+        if (l == 20) {
+            o.OnBtnGauge();
+            return;
+        }
+        if (l >= 30) {
+            Shared().maskCheck = int(l - 30);
+            o.OnCkGauge();
+        }
+        redraw();
+    }
+    // The end of the owner's message procedure: the cursor state goes on to
+    // the graph, the graph's notification is taken (see GraphNotify), and
+    // the dialog handles the message.
+    template <class Redraw>
+    LRESULT GraphWindowProc(UINT msg, WPARAM w, LPARAM l, Redraw redraw) {
+        Owner& o = Self();
+        if (msg == WM_CURSOR_STATE && o.m_pGraph->m_hWnd)
+            o.m_pGraph->SendMessage(msg, w, l);
+        else if (msg == WM_GRAPH_NOTIFY)
+            GraphNotify(w, l, redraw);
+        return o.CBDialog::WindowProc(msg, w, l);
+    }
+    bool TakeGraphKey(const MSG& msg) { return AfpTakeKey(*Self().m_pGraph, msg, Shared().left, Shared().right); }
+    // The window turned: the main window rotates the screen, the window
+    // takes its new size and places its controls.
+    void TurnWindow() {
+        Owner& o = Self();
+        o.SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
+        o.SetWndSize();
+        o.SetFormPositions();
+    }
+
+private:
+    Owner& Self() { return static_cast<Owner&>(*this); }
+};
 
 template <class RowText>
 void WriteTableRows(CTableList& rows, const char* header, int count, unsigned char colour, RowText rowText) {

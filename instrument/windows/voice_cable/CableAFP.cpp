@@ -23,30 +23,9 @@
 #include <new>
 #include <string>
 
-namespace {
-
-// Kept from one opening to the next.
-struct SharedState {
-    tagGraphKeep graph;
-    int maskCheck = 0;
-    tagKeyGuard left, right;
-};
-SharedState& Shared() {
-    static SharedState s;
-    return s;
-}
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(CA_AFP, CCableGraphWnd)
-    ON_WM_CLOSE()
-    ON_CBN_SELCHANGE(CA_AFP::IDC_RECORDS, &CA_AFP::OnSelchangeCmbRec)
-    ON_COMMAND(ID_PHOTO, &CA_AFP::OnBtnPhoto)
+    AFP_WINDOW_ENTRIES()
 END_MESSAGE_MAP()
-
-int& CA_AFP::MaskCheck() { return Shared().maskCheck; }
-
-void CA_AFP::ResetSharedState() { Shared() = SharedState{}; }
 
 CA_AFP::CA_AFP(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CCableGraphWnd(parent, templateId, menuId, toolbarId, globals, kMemBase) {
@@ -65,7 +44,7 @@ BOOL CA_AFP::OnInitDialog() {
     m_ReportTable.Allocate(kMemBase + 90);
 #endif
     CGlobals& g = *m_pGlobals;
-    SharedState& s = Shared();
+    tagAfpShared& s = Shared();
     CHorzGraphVert& graph = *m_pGraph;
     graph.SetRangeParam(120, 40, 40, 10, 5, 5, -20);
     m_pSp = g.m_pSpAnalog;
@@ -190,11 +169,7 @@ void CA_AFP::SetMaskPoints() {
         [&](const tagDPoint& p) { return CableAfpMaskToPainter(p, m_fStep, v.bottom, v.span, v.height); });
 }
 
-void CA_AFP::OnCkGauge() {
-    SetMaskPoints();
-    m_Masks.Show(m_pGraph->m_pPaintTwo, Shared().maskCheck != 0);
-    UpdateGaugeRes();
-}
+void CA_AFP::OnCkGauge() { ShowCheckedMasks(); }
 
 void CA_AFP::UpdateGaugeRes() {
     m_bVerdict = 255;
@@ -206,10 +181,8 @@ void CA_AFP::UpdateGaugeRes() {
 void CA_AFP::OnBtnGauge() {
     EditMasks(m_pGlobals, UINT(std::lround(m_fStep)), UINT(std::lround(CABLE_AFP_POINTS * double(m_fStep))), -20,
               100);
-    LoadGauge();
     // Without mask points the box is cleared; the shared state stays.
-    m_Masks.OfferCheck(*m_pGraph, Shared().maskCheck, true);
-    OnCkGauge();
+    AfterMaskEdit(true);
 }
 
 // ---- Records ------------------------------------------------------------------------------
@@ -236,10 +209,7 @@ void CA_AFP::OnBtnPhoto() {
 #ifndef Q5_DESKTOP
     m_pGlobals->PhotoSpecrtASgn();
 #endif
-    SetCmbRec();
-    SetDateTime();
-    SetBtnStopFrame();
-    EnableBtnPhoto();
+    ShowRecordButtons();
     Invalidate();
 }
 
@@ -248,10 +218,6 @@ void CA_AFP::OnBtnPhoto() {
 LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     CGlobals& g = *m_pGlobals;
     switch (msg) {
-    case WM_CURSOR_STATE:
-        if (m_pGraph->m_hWnd)
-            m_pGraph->SendMessage(msg, w, l);
-        break;
     case WM_RECORD_CHANGED:
         SetCmbRec();
         SetBtnStopFrame();
@@ -280,25 +246,14 @@ LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         }
         break;
 #endif
-    case WM_GRAPH_NOTIFY:
-        if (w == IDC_GRAPH) {
-            if (l == 20) {
-                OnBtnGauge();
-            } else {
-                if (l >= 30) {
-                    Shared().maskCheck = int(l - 30);
-                    OnCkGauge();
-                }
-                SetAxisToPictureP();
-                SetMaskPoints();
-                HandlingData(false);
-            }
-        }
-        break;
     default:
         break;
     }
-    return CBDialog::WindowProc(msg, w, l);
+    return GraphWindowProc(msg, w, l, [&] {
+        SetAxisToPictureP();
+        SetMaskPoints();
+        HandlingData(false);
+    });
 }
 
 BOOL CA_AFP::OnCommand(WPARAM w, LPARAM l) {
@@ -323,7 +278,7 @@ BOOL CA_AFP::OnCommand(WPARAM w, LPARAM l) {
 }
 
 BOOL CA_AFP::PreTranslateMessage(MSG* msg) {
-    return AfpTakeKey(*m_pGraph, *msg, Shared().left, Shared().right) ? TRUE : CBDialog::PreTranslateMessage(msg);
+    return TakeGraphKey(*msg) ? TRUE : CBDialog::PreTranslateMessage(msg);
 }
 
 void CA_AFP::OnHelpMF() { CL::PM_ExecuteHelp(_T("WinA_AFC")); }
@@ -380,15 +335,11 @@ void CA_AFP::SetColorsAndLW() {
 }
 
 void CA_AFP::PaintPictures() {
-    for (CWnd* w : {static_cast<CWnd*>(m_pGraph->m_pPaintTwo), static_cast<CWnd*>(m_pGraph->m_twRep)})
-        if (hg::Live(w) && w->IsWindowVisible())
-            w->Invalidate();
+    InvalidateShown({m_pGraph->m_pPaintTwo, m_pGraph->m_twRep});
 }
 
 void CA_AFP::OnFileOrientation() {
-    SendToMain(WM_COMMAND, ID_ROTATE_SCREEN, 0);
-    SetWndSize();
-    SetFormPositions();
+    TurnWindow();
     SetMaskPoints();
     HandlingData(false);
 }

@@ -13,7 +13,9 @@
 
 #include <vector>
 
-class CA_AFP : public CCableGraphWnd {
+class CA_AFP : public CCableGraphWnd, public CAfpSteps<CA_AFP> {
+    friend class CAfpSteps<CA_AFP>;
+
 public:
     static constexpr UINT IDC_GRAPH = 1150;
 #ifdef Q5_DESKTOP
@@ -39,9 +41,6 @@ public:
     CTableList* Rows() const { return m_pRows; }
     const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Masks.read[side & 1]; }
     const std::vector<tagDPoint>& MaskPainterPoints(int side) const { return m_Masks.paint[side & 1]; }
-    // The mask check state shared by all openings.
-    static int& MaskCheck();
-    static void ResetSharedState();
 
     void HandlingData(bool read);
     void UpdateGaugeRes();
@@ -49,17 +48,7 @@ public:
     void OnCkGauge();
 
 protected:
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-    BOOL OnInitDialog() override;
-    void SetColorsAndLW() override;
-    void PaintPictures() override;
-    void OnHelpMF() override;
-    void AddPopupMenuItems() override;
-    int SetFormPositions() override;
-    void OnRestart() override;
-    void OnFileOrientation() override;
+    Q5_GRAPH_WINDOW_OVERRIDES();
 
 #ifdef Q5_DESKTOP
 public:

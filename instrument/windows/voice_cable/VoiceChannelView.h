@@ -54,18 +54,8 @@ public:
     CString CursorText() const { return m_CursorText; }
 
 protected:
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
+    Q5_GRAPH_WINDOW_OVERRIDES();
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-    BOOL OnInitDialog() override;
-    void SetColorsAndLW() override;
-    void PaintPictures() override;
-    void OnHelpMF() override;
-    void AddPopupMenuItems() override;
-    int SetFormPositions() override;
-    void OnRestart() override;
-    void OnFileOrientation() override;
 
     afx_msg void OnClose();
     afx_msg void OnSelchangeCmbPercent();

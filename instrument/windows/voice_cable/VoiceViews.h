@@ -118,3 +118,19 @@ struct tagKeyGuard {
     bool started = false;
     bool Accept(DWORD now);
 };
+
+// The overrides every voice-channel and cable graph window declares: its
+// commands, keys and messages, its opening, colours, pictures, help, menu,
+// layout, restart and turn.
+#define Q5_GRAPH_WINDOW_OVERRIDES()                                                                  \
+    BOOL OnCommand(WPARAM w, LPARAM l) override;                                                     \
+    BOOL PreTranslateMessage(MSG* msg) override;                                                     \
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;                                       \
+    BOOL OnInitDialog() override;                                                                    \
+    void SetColorsAndLW() override;                                                                  \
+    void PaintPictures() override;                                                                   \
+    void OnHelpMF() override;                                                                        \
+    void AddPopupMenuItems() override;                                                               \
+    int SetFormPositions() override;                                                                 \
+    void OnRestart() override;                                                                       \
+    void OnFileOrientation() override
