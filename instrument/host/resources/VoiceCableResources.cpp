@@ -12,10 +12,12 @@ using namespace templates;
 
 // The mask editor: a column per side (lower on the left, upper on the
 // right), the copy buttons between them; the point lists are made at run
-// time below the combos, and the point buttons follow them.
+// time below the combos, and the point buttons follow them. A list is as
+// wide as its two columns (about 148 units), so the copy buttons stand right
+// of that. On a narrow (portrait) screen the editor lays itself out anew.
 q5::ui::DialogTemplate MaskEditorTemplate(const MaskEditorIds& ids) {
     q5::ui::DialogTemplate t =
-        MakeTemplate(ids.templateId, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER, 300, 220, u"Редактирование масок АЧХ");
+        MakeTemplate(ids.templateId, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER | DS_MODALFRAME | DS_CENTER, 348, 220, u"Редактирование масок АЧХ");
     const DWORD label = WS_VISIBLE;
     const DWORD button = DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     const DWORD combo = DWORD(WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL);
@@ -26,7 +28,7 @@ q5::ui::DialogTemplate MaskEditorTemplate(const MaskEditorIds& ids) {
     } sides[2] = {{ids.label[0], ids.combo[0], ids.newMask[0], ids.delMask[0], ids.newPoint[0], ids.delPoint[0],
                    u"Маска снизу:", 4},
                   {ids.label[1], ids.combo[1], ids.newMask[1], ids.delMask[1], ids.newPoint[1], ids.delPoint[1],
-                   u"Маска сверху:", 162}};
+                   u"Маска сверху:", 190}};
     for (const Side& s : sides) {
         t.items.push_back({u"STATIC", s.label, s.caption, short(s.x), 4, 100, 9, label, 0});
         t.items.push_back({u"COMBOBOX", s.combo, u"", short(s.x), 15, 134, 90, combo, 0});
@@ -35,9 +37,9 @@ q5::ui::DialogTemplate MaskEditorTemplate(const MaskEditorIds& ids) {
         t.items.push_back({u"BUTTON", s.newPoint, u"Новая строка", short(s.x), 160, 64, 13, button, 0});
         t.items.push_back({u"BUTTON", s.delPoint, u"Удалить строку", short(s.x + 68), 160, 66, 13, button, 0});
     }
-    t.items.push_back({u"BUTTON", ids.copy[0], u">>", 140, 40, 20, 13, button, 0});
-    t.items.push_back({u"BUTTON", ids.copy[1], u"<<", 140, 58, 20, 13, button, 0});
-    t.items.push_back({u"BUTTON", 1, u"OK", 130, 204, 40, 13, button, 0});
+    t.items.push_back({u"BUTTON", ids.copy[0], u">>", 162, 40, 22, 13, button, 0});
+    t.items.push_back({u"BUTTON", ids.copy[1], u"<<", 162, 58, 22, 13, button, 0});
+    t.items.push_back({u"BUTTON", 1, u"OK", 154, 204, 40, 13, button, 0});
     return t;
 }
 

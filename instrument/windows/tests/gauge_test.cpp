@@ -612,3 +612,66 @@ TEST_F(GaugeTest, ANumberTypedAfterAClickOnACellGoesIntoTheCell) {
     const auto saved = ReadAll(Folder(0) / "m.txt");
     EXPECT_EQ(std::string(saved.begin(), saved.end()), " 100 -1.000\r\n2500 0.250\r\n3800 -1.000\r\n");
 }
+
+// With masks on both sides, every control of the editor lies on the screen,
+// in both orientations, and none covers another (the point lists are as wide
+// as their two columns and the copy buttons stood under the lower list).
+TEST_F(GaugeTest, EveryControlFitsTheScreenInBothOrientations) {
+    q5::ui::RegisterDialogTemplate(q5host::MaskEditorTemplate(q5host::kMaskEditorIds));
+    reg.bRegKind = 9;
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(screen.cx);
+        q5::SetScreenSize(screen.cx, screen.cy);
+        auto& d = Open();
+        d.ShowWindow(SW_SHOW);
+        Click(CGauge::kNewMaskId[0]);
+        Click(CGauge::kNewMaskId[1]);
+        for (int i = 0; i < 3; ++i)
+            Click(CGauge::kNewPointId[0]);
+        ASSERT_TRUE(d.m_pList[0] && d.m_pList[1]);
+        ASSERT_EQ(d.m_pList[0]->GetItemCount(), 5);
+        std::vector<std::pair<std::string, CRect>> rects;
+        auto add = [&](CWnd* w, const std::string& name) {
+            ASSERT_TRUE(w && w->m_hWnd) << name;
+            CRect r;
+            w->GetWindowRect(&r);
+            rects.push_back({name, r});
+        };
+        for (int side = 0; side < 2; ++side) {
+            const std::string s = side ? " upper" : " lower";
+            add(&d.m_Label[side], "label" + s);
+            add(&d.m_Combo[side], "combo" + s);
+            add(d.m_pList[side], "list" + s);
+            add(&d.m_NewMask[side], "new mask" + s);
+            add(&d.m_DelMask[side], "delete mask" + s);
+            add(&d.m_NewPoint[side], "new point" + s);
+            add(&d.m_DelPoint[side], "delete point" + s);
+            add(d.GetDlgItem(int(CGauge::kCopyId[side])), "copy" + s);
+        }
+        add(d.GetDlgItem(IDOK), "OK");
+        CRect window;
+        d.GetWindowRect(&window);
+        EXPECT_GE(window.left, 0);
+        EXPECT_GE(window.top, 0);
+        EXPECT_LE(window.right, screen.cx);
+        EXPECT_LE(window.bottom, screen.cy);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const CRect& a = rects[i].second;
+            EXPECT_TRUE(a.left >= window.left && a.right <= window.right && a.top >= window.top &&
+                        a.bottom <= window.bottom)
+                << rects[i].first << " lies outside the dialog";
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&a, &rects[j].second))
+                    << rects[i].first << " covers " << rects[j].first;
+            }
+        }
+        if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+            q5::ui::SaveScreenPng(std::string(dir) + "/gauge_fit_" + std::to_string(screen.cx) + ".png");
+        d.DestroyWindow();
+        dlg.reset();
+        for (int side = 0; side < 2; ++side)
+            fs::remove_all(Folder(side));
+    }
+    q5::SetScreenSize(640, 480);
+}

@@ -11,6 +11,7 @@
 #include "EngineMessages.h"
 #include "PaintKinds.h"
 #include "QentisFixture.h"
+#include "CableProcAResources.h"
 #include "Sliders.h"
 #include "StopFrame.h"
 
@@ -312,6 +313,8 @@ public:
         m.wParam = key;
         PreTranslateMessage(&m);
     }
+    CStatic& Time() { return m_Time; }
+    CComboBox& IntervalBox() { return m_Interval; }
     void Interval(int index) {
         auto& box = static_cast<CComboBox&>(Button(IDC_INTERVAL));
         box.SetCurSel(index);
@@ -748,6 +751,40 @@ TEST_F(ProcAWindow, Screens) {
         ProcA& p = Open(0, 200);
         p.Zoom(1, 3);
         Shot((std::string("proca_") + name).c_str());
+        Close();
+    }
+    q5::SetScreenSize(640, 480);
+}
+
+// With the instrument's own template, the date and time beside the command
+// bar keep room for their whole text in both orientations, and the interval
+// row after them stays on the window (portrait cut the time off).
+TEST_F(ProcAWindow, DateAndTimeKeepTheirRoomInBothOrientations) {
+    q5::ui::RegisterDialogTemplate(q5host::CableProcATemplate(q5host::kCableProcATemplate));
+    Stored(8, 400, Norms(true, {{24, 100150}, {28, 99850}, {32, 2300}, {36, 2050}, {40, 9999}, {44, 3500}}));
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(screen.cx);
+        q5::SetScreenSize(screen.cx, screen.cy);
+        w = std::make_unique<ProcA>(g.get());
+        w->SetGraphTimeSec(storedStart, int(source.GetRecCount(0, 0)) - 1, 0, 0);
+        ASSERT_TRUE(w->Create(q5host::kCableProcATemplate));
+        Pump();
+        CString text;
+        w->Time().GetWindowText(text);
+        ASSERT_GE(text.GetLength(), 17) << "date and time";
+        CRect time, box, client;
+        w->Time().GetWindowRect(&time);
+        w->IntervalBox().GetWindowRect(&box);
+        w->ScreenToClient(&time);
+        w->ScreenToClient(&box);
+        w->GetClientRect(&client);
+        CClientDC dc(&w->Time());
+        CFont* old = dc.SelectObject(w->Time().GetFont());
+        const CSize extent = dc.GetTextExtent(text);
+        dc.SelectObject(old);
+        EXPECT_GE(time.Width(), extent.cx);
+        EXPECT_LE(time.right, box.left);
+        EXPECT_LE(box.right, client.right);
         Close();
     }
     q5::SetScreenSize(640, 480);

@@ -409,3 +409,36 @@ TEST_F(CableSpectrumWindow, LiveRecordsAreOfferedOnlyWhilePaused) {
     win.DestroyWindow();
     g->m_pStopFrame = nullptr;
 }
+
+// The result line stays whole in both orientations: where it is wider than
+// the window (portrait), the line is as tall as the lines it wraps into, and
+// the graph starts below it.
+TEST_F(CableSpectrumWindow, TheResultLineIsWholeInBothOrientations) {
+    Record(8, 2, 8);
+    CFont row; // the instrument's text-row font
+    row.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    g->m_pFontRow = &row;
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(screen.cx);
+        q5::SetScreenSize(screen.cx, screen.cy);
+        CSpAView& win = Open();
+        CWnd* result = win.GetDlgItem(1427);
+        ASSERT_TRUE(result);
+        const CString text = win.ResultText();
+        ASSERT_NE(text.Find(u"Защищенность"), -1);
+        CRect line, graph;
+        result->GetWindowRect(&line);
+        win.Graph()->GetWindowRect(&graph);
+        CClientDC dc(result);
+        CFont* old = dc.SelectObject(result->GetFont());
+        const CSize extent = dc.GetTextExtent(text);
+        dc.SelectObject(old);
+        const int lines = (int(extent.cx) + line.Width() - 1) / line.Width();
+        EXPECT_GE(line.Height(), lines * int(extent.cy)) << lines << " lines";
+        EXPECT_GE(graph.top, line.bottom);
+        win.DestroyWindow();
+        w.reset();
+    }
+    g->m_pFontRow = nullptr;
+    q5::SetScreenSize(640, 480);
+}

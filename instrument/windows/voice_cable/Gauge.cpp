@@ -1,5 +1,7 @@
 #include "Gauge.h"
 
+#include <algorithm>
+
 #include "CL.h"
 #include "DataD.h"
 #include "DlgKeysEF.h"
@@ -115,6 +117,7 @@ BOOL CGauge::OnInitDialog() {
         m_Label[side].SetWindowText(side ? _T("Маска сверху:") : _T("Маска снизу:"));
         m_iSel[side] = -1;
     }
+    FitToScreen();
     AddFControls(0);
     AddFControls(1);
     m_pKeys = new (std::nothrow) CDlgKeysEF;
@@ -126,6 +129,65 @@ BOOL CGauge::OnInitDialog() {
 #endif
     EnableButtons();
     return TRUE;
+}
+
+// A screen narrower than the editor (portrait) cannot hold the two sides
+// side by side, as each point list is as wide as its two columns: the sides
+// are stacked instead, each in its half of a dialog as wide and as tall as
+// the screen allows. A side keeps its label and combo on top, its list below
+// the combo with the point buttons under it, and its copy and mask buttons in
+// a column at the right, clear of any list.
+void CGauge::FitToScreen() {
+    const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    if (window.Width() <= screenW)
+        return;
+    const int frameW = window.Width() - client.Width(), frameH = window.Height() - client.Height();
+    const int statusBar = 24;
+    const int height = std::max(window.Height(), screenH - statusBar);
+    SetWindowPos(nullptr, 0, 0, screenW, height, SWP_NOZORDER);
+    const int w = screenW - frameW, h = height - frameH;
+
+    auto place = [this](CWnd* c, int x, int y, int cx, int cy) {
+        if (c && c->m_hWnd)
+            c->SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER);
+    };
+    auto sizeOf = [this](CWnd* c) {
+        CRect r;
+        if (c && c->m_hWnd) {
+            c->GetWindowRect(&r);
+            ScreenToClient(&r);
+        }
+        return r;
+    };
+    const int m = 6, gap = 4;
+    CWnd* ok = GetDlgItem(IDOK);
+    const CRect okRc = sizeOf(ok);
+    const int buttonH = sizeOf(&m_NewMask[0]).Height();
+    const int labelH = sizeOf(&m_Label[0]).Height();
+    const int comboH = sizeOf(&m_Combo[0]).Height();
+    const int buttonW = (w - 2 * m - 2 * gap) / 3;
+    const int okTop = h - m - okRc.Height();
+    place(ok, (w - okRc.Width()) / 2, okTop, okRc.Width(), okRc.Height());
+    const int half = (okTop - gap) / 2;
+    for (int side = 0; side < 2; ++side) {
+        const int top = side * half + m;
+        const int right = w - m - buttonW;
+        place(&m_Label[side], m, top, right - gap - m, labelH);
+        const int comboTop = top + labelH + 2;
+        place(&m_Combo[side], m, comboTop, right - gap - m, sizeOf(&m_Combo[side]).Height());
+        const int pointTop = comboTop + comboH + gap;
+        place(&m_NewPoint[side], m, pointTop, buttonW, buttonH);
+        place(&m_DelPoint[side], m + buttonW + gap, pointTop, buttonW, buttonH);
+        int y = comboTop;
+        for (CWnd* b : {GetDlgItem(int(kCopyId[side])), static_cast<CWnd*>(&m_NewMask[side]),
+                        static_cast<CWnd*>(&m_DelMask[side])}) {
+            place(b, right, y, buttonW, buttonH);
+            y += buttonH + gap;
+        }
+    }
 }
 
 // ---- Filling a side -------------------------------------------------------------------

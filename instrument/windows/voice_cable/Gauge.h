@@ -76,6 +76,7 @@ public:
     // True when nothing changed since the last load or save.
     bool GetData();
     void OnSave();
+    void FitToScreen();
 
     CGlobals* m_pGlobals = nullptr;
     CStatic m_Label[2];

@@ -59,6 +59,20 @@ int CProcA::SetFormPositions() {
         barRight = r.right;
     }
     CL::SetCtrlPosition(barRight + 4, client.Width() - bar - 28, 1, 1, int(std::size(row)), row, &m_Time, &m_Second);
+    {
+        // Where the date and time do not fit left of the row (portrait), the
+        // row moves over the scroll bars' column, which is free at its height.
+        CRect time;
+        m_Time.GetWindowRect(&time);
+        CClientDC dc(&m_Time);
+        CFont* font = m_Time.GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        const int need = int(dc.GetTextExtent(CString(u"00/00/00 00:00:00")).cx) + 4;
+        if (old)
+            dc.SelectObject(old);
+        if (time.Width() < need)
+            CL::SetCtrlPosition(barRight + 4, client.Width() - 2, 1, 1, int(std::size(row)), row, &m_Time, &m_Second);
+    }
 
     // The level labels are " %d" of at most four digits (A_D frequencies
     // such as " 1032"): the margin takes the widest in the painters' font.

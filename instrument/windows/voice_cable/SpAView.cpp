@@ -493,7 +493,27 @@ int CSpAView::SetFormPositions() {
     m_Result.GetWindowRect(&result);
     m_Records.SetWindowPos(nullptr, client.right - combo.Width() - 2, 1, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     const int header = std::max(m_nToolbarHeight, combo.Height() + 2);
-    m_Result.SetWindowPos(nullptr, 2, header, client.Width() - 4, result.Height(), SWP_NOZORDER);
+    // The result line takes two lines where its widest text, with an
+    // overload, does not fit across the window (portrait).
+    if (m_nResultHeight == 0)
+        m_nResultHeight = result.Height();
+    int resultHeight = m_nResultHeight;
+    {
+        tagAnalogResults widest{};
+        widest.fLevel = widest.fAtten = widest.fProtect = -88.88f;
+        widest.fFreq = 8888.88f;
+        widest.uOverload = 1;
+        CClientDC dc(&m_Result);
+        CFont* font = m_pGlobals && m_pGlobals->m_pFontRow ? m_pGlobals->m_pFontRow : m_Result.GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        const CSize extent = dc.GetTextExtent(CableSpectrResultText(m_bKind, widest));
+        if (old)
+            dc.SelectObject(old);
+        const int row = std::max(int(extent.cy), 14);
+        if (extent.cx > client.Width() - 4)
+            resultHeight = std::max(resultHeight, 2 * row + 2);
+    }
+    m_Result.SetWindowPos(nullptr, 2, header, client.Width() - 4, resultHeight, SWP_NOZORDER);
 
     m_sColumns = short(CableSpectrColumns(client.Width(), m_nPixels));
     CHorzGraphVert& graph = *m_pGraph;
@@ -511,7 +531,7 @@ int CSpAView::SetFormPositions() {
             CL::ExceptionMessage(nullptr, text);
         }
     }
-    const int top = header + result.Height() + 2;
+    const int top = header + resultHeight + 2;
     graph.SetPositions(0, top, client.Width(), client.Height() - top - 2);
     SetAxisToPictureSpectr();
     PlaceMarkAndDate(22, 46);

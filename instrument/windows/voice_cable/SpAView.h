@@ -121,6 +121,7 @@ private:
     int m_nPoints = kFirstPoints;
     double m_CursorLevel[2] = {};
     short m_sColumns = 1;
+    int m_nResultHeight = 0; // the result line's height of one line, from the template
     std::vector<UINT> m_Bars;
     UINT* m_pBarRows[2] = {};
     CString m_Labels[15];
