@@ -13,7 +13,7 @@
 
 CCableGraphWnd::CCableGraphWnd(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals,
                                int memBase)
-    : CBDialog(parent, templateId, menuId, toolbarId, globals) {
+    : CMeasureView(parent, templateId, menuId, toolbarId, globals) {
     m_pGraph = new (std::nothrow) CHorzGraphVert;
     CL::_CHECK_MEM(m_pGraph, memBase + 1);
 }
@@ -83,21 +83,4 @@ void CCableGraphWnd::PlaceMarkAndDate(int markGap, int dateGap) {
     m_MarkA = POINT{bar.right + markGap, 6};
     m_MarkB = POINT{kNoMark, kNoMark};
     m_DateTime.SetWindowPos(nullptr, bar.right + dateGap, 6, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
-}
-
-BOOL CCableGraphWnd::OnCommand(WPARAM w, LPARAM l) {
-    const UINT id = LOWORD(w);
-    if (id == IDOK)
-        return TRUE;
-    if (id == ID_HELP_BUTTON) {
-        OnHelpMF();
-        return TRUE;
-    }
-#ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
-        OnReport(id);
-        return TRUE;
-    }
-#endif
-    return CBDialog::OnCommand(w, l);
 }

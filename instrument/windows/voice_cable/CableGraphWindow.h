@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AnalogData.h"
-#include "BDialog.h"
+#include "MeasureView.h"
 #include "VoiceCableMessages.h"
 #include "ViewReportState.h"
 
@@ -16,7 +16,7 @@ class CHorzGraphVert;
 class CSpAnalog;
 class CTableList;
 
-class CCableGraphWnd : public CBDialog {
+class CCableGraphWnd : public CMeasureView {
 public:
     static constexpr UINT IDC_DATETIME = 1179;
 #ifdef Q5_DESKTOP
@@ -36,15 +36,9 @@ public:
     void SetCmbRec();
 
 #ifdef Q5_DESKTOP
-    // Reports: 1610 print and 32785 write the results, 1615 print and 1616
-    // write the settings; they reach OnReport, which the commander's view
-    // fills. The report state lives with the window.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
+    // The report state lives with the window; the report commands reach
+    // OnReport, which the commander's view fills.
     ViewReportState m_Report;
-
-protected:
-    virtual void OnReport(UINT) {}
 #endif
 
 protected:
@@ -54,9 +48,6 @@ protected:
     ~CCableGraphWnd() override;
 
     void DoDataExchange(CDataExchange* dx) override;
-    // Enter is taken, help opens the window's topic, the desktop's report
-    // commands reach OnReport; the rest goes to the measurement window.
-    BOOL OnCommand(WPARAM w, LPARAM l) override;
     // The photo button as in the voice-channel windows: while a pause is
     // held during the recording, for a second not yet taken.
     void EnableBtnPhoto() override;

@@ -87,7 +87,7 @@ void CVoiceWnd::SetDateTime() {
 
 bool CVoiceWnd::VoiceCommand(UINT id, UINT sister, WPARAM w, LPARAM l, BOOL& result) {
 #ifdef Q5_DESKTOP
-    if (id == ID_REPORT_PRINT || id == ID_REPORT_FILE || id == ID_SETUP_PRINT || id == ID_SETUP_FILE) {
+    if (report_cmd::Is(id)) {
         OnReport(id);
         result = TRUE;
         return true;

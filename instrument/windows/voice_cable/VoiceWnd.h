@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BDialog.h"
+#include "ReportCommands.h"
 #include "VoiceCableMessages.h"
 #ifdef Q5_DESKTOP
 #include "SpectrC.h"
@@ -37,8 +38,8 @@ public:
 #ifdef Q5_DESKTOP
     // The report commands: 1610 print and 32785 write the results, 1615 print
     // and 1616 write the settings. Filled by the reports.
-    static constexpr UINT ID_REPORT_PRINT = 1610, ID_REPORT_FILE = 32785, ID_SETUP_PRINT = 1615,
-                          ID_SETUP_FILE = 1616;
+    static constexpr UINT ID_REPORT_PRINT = report_cmd::kPrint, ID_REPORT_FILE = report_cmd::kFile,
+                          ID_SETUP_PRINT = report_cmd::kSetupPrint, ID_SETUP_FILE = report_cmd::kSetupFile;
     // The signal parameters of the shown evaluation (every item -99999.0
     // when none), as the reports read them.
     const tegE1VFCResult& ReportParams() const { return m_ReportParams; }
