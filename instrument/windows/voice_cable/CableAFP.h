@@ -42,7 +42,7 @@ public:
     const std::vector<tagDPoint>& MaskPoints(int side) const { return m_Masks.read[side & 1]; }
     const std::vector<tagDPoint>& MaskPainterPoints(int side) const { return m_Masks.paint[side & 1]; }
 
-    void HandlingData(bool read);
+    void HandlingData(bool read) override;
     void UpdateGaugeRes();
     void SetMaskPoints();
     void OnCkGauge();

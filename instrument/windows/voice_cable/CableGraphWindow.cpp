@@ -84,3 +84,20 @@ void CCableGraphWnd::PlaceMarkAndDate(int markGap, int dateGap) {
     m_MarkB = POINT{kNoMark, kNoMark};
     m_DateTime.SetWindowPos(nullptr, bar.right + dateGap, 6, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
 }
+
+bool CCableGraphWnd::GraphWindowMessage(UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_CURSOR_STATE:
+    case WM_GRAPH_HOLD:
+        if (m_pGraph->m_hWnd)
+            m_pGraph->SendMessage(msg, w, l);
+        return true;
+    case WM_RECORD_CHANGED:
+        SetBtnStopFrame();
+        HandlingData(true);
+        SetDateTime();
+        return true;
+    default:
+        return false;
+    }
+}

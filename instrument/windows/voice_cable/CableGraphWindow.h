@@ -48,6 +48,12 @@ protected:
     ~CCableGraphWnd() override;
 
     void DoDataExchange(CDataExchange* dx) override;
+    // The window reads its current record again (read) or only redraws it.
+    virtual void HandlingData(bool read) = 0;
+    // What every cable graph window does alike with the graph's cursor
+    // state and hold (passed to the graph) and a changed record (read and
+    // dated); false for any other message.
+    bool GraphWindowMessage(UINT msg, WPARAM w, LPARAM l);
     // The photo button as in the voice-channel windows: while a pause is
     // held during the recording, for a second not yet taken.
     void EnableBtnPhoto() override;

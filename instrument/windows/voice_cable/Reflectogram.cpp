@@ -702,13 +702,8 @@ LRESULT CReflView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
     case WM_CURSOR_STATE:
     case WM_GRAPH_HOLD:
-        if (m_pGraph->m_hWnd)
-            m_pGraph->SendMessage(msg, w, l);
-        break;
     case WM_RECORD_CHANGED:
-        SetBtnStopFrame();
-        HandlingData(true);
-        SetDateTime();
+        GraphWindowMessage(msg, w, l);
         break;
     case WM_ANALOG_BLOCK:
         if (m_bReady && !PauseHeld() && !m_bSubDlg && !m_pTblSetup) {

@@ -98,7 +98,7 @@ public:
     static void ResetSharedState();
 
     // Draws the shot (read anew with newShot) and the template when it is shown.
-    void HandlingData(bool newShot);
+    void HandlingData(bool newShot) override;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

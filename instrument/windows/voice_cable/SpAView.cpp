@@ -402,13 +402,8 @@ LRESULT CSpAView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
     case WM_CURSOR_STATE:
     case WM_GRAPH_HOLD:
-        if (m_pGraph->m_hWnd)
-            m_pGraph->SendMessage(msg, w, l);
-        break;
     case WM_RECORD_CHANGED:
-        SetBtnStopFrame();
-        HandlingData(true);
-        SetDateTime();
+        GraphWindowMessage(msg, w, l);
         break;
     case WM_ANALOG_BLOCK:
 #ifdef Q5_DESKTOP

@@ -56,7 +56,7 @@ public:
     // The drawing switch that F4 toggles (shared by all openings).
     static bool DeltaDrawing();
 
-    void HandlingData(bool read);
+    void HandlingData(bool read) override;
     void OnKeyEnd();
     void OnKeyHome();
 
