@@ -150,7 +150,7 @@ void CGauge::FitToScreen() {
     SetWindowPos(nullptr, 0, 0, screenW, height, SWP_NOZORDER);
     const int w = screenW - frameW, h = height - frameH;
 
-    auto place = [this](CWnd* c, int x, int y, int cx, int cy) {
+    auto place = [](CWnd* c, int x, int y, int cx, int cy) {
         if (c && c->m_hWnd)
             c->SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER);
     };
