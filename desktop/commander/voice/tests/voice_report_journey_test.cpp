@@ -1,6 +1,7 @@
 // The journey's voice step: the stand-in's voice session in the local
 // archive, the voice-channel window on its P.862 record writes its report
-// (32785) and prints it to a PDF (1610).
+// (32785) and prints it to a PDF (1610); the spectrum view on its sine
+// record does the same with its picture and table.
 #include "SinMicDyn.h"
 #include "SinMicDynIds.h"
 #include "SinMicDynResources.h"
@@ -8,6 +9,8 @@
 #include "VoiceSession.h"
 
 #include "Address.h"
+#include "CommanderViewResources.h"
+#include "HorzGraph.h"
 #include "HostResources.h"
 #include "ReportFrame.h"
 
@@ -21,6 +24,7 @@
 #include <platform/screen.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -133,6 +137,85 @@ TEST_F(VoiceReportJourney, TheVoiceWindowWritesItsSpeechReportAndPrintsItToPdf) 
         fs::copy_file(Linux(kReports + u"VF000.html"), fs::path(out) / "voice_VF000.html",
                       fs::copy_options::overwrite_existing);
         fs::copy_file(Linux(u"C:\\voice.pdf"), fs::path(out) / "voice.pdf", fs::copy_options::overwrite_existing);
+    }
+}
+
+TEST_F(VoiceReportJourney, TheSpectrumViewWritesItsReportWithPictureAndTableAndPrintsIt) {
+    LoadedSession s;
+    s.start = SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0};
+    ASSERT_TRUE(s.Load(kSession));
+    int sine = -1;
+    for (int i = 0; i < s.store.GetRecordsCount() && sine < 0; ++i)
+        if (s.g->GetSignalType(i) == 3)
+            sine = i;
+    ASSERT_GE(sine, 0) << "no sine record in the stand-in's session";
+    s.g->m_SelRecord = sine;
+    vn4::RegisterCommanderViewResources();
+    const vn4::ViewResource& res = vn4::kVoiceSpectrView;
+    auto* view = new CCmdSpectrView(nullptr, res.templateId, int(res.menuId), 0, s.g.get());
+    CRect window;
+    VoiceReportData d;
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        if (id == res.templateId) {
+            d = view->ReportData();
+            if (d.painters[0] && d.painters[0]->m_hWnd)
+                d.painters[0]->GetWindowRect(&window);
+            ::SendMessage(h, WM_COMMAND, MAKEWPARAM(32785, 0), 0);
+            ::SendMessage(h, WM_COMMAND, MAKEWPARAM(1610, 0), 0);
+            ::PostMessage(h, WM_CLOSE, 0, 0);
+            return;
+        }
+        if (id == UINT(CDlgPrint::IDD)) {
+            // Graphs and tables, in colour.
+            for (UINT c : {CDlgPrint::IDC_GRAPHS, CDlgPrint::IDC_TABLES})
+                if (::SendMessage(::GetDlgItem(h, int(c)), BM_GETCHECK, 0, 0) != BST_CHECKED)
+                    ::SendMessage(::GetDlgItem(h, int(c)), BM_CLICK, 0, 0);
+            ::SendMessage(::GetDlgItem(h, int(CDlgPrint::IDC_COLOR)), BM_CLICK, 0, 0);
+            ::SendMessage(::GetDlgItem(h, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            return;
+        }
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(h, edt1, u"C:\\spectrum.pdf");
+            ::SendMessage(h, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(h, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    });
+    view->DoModal();
+    q5::ui::SetModalHook(nullptr);
+    delete view;
+    Pump();
+
+    ASSERT_GT(d.points, 0);
+    ASSERT_EQ(int(d.rows.size()), d.points) << "one table row a point, the heading left out";
+    auto cp = [](const std::u16string& t) { return q5::ToCp1251(t); };
+    const std::string html = ReadFile(kReports + u"VF_Spectr000.html");
+    ASSERT_FALSE(html.empty());
+    for (const char16_t* text : {u"Спектр сигнала ТЧ", u"Тип сигнала: Sin", u"Таблица данных Спектр,дБм0(Гц)"})
+        EXPECT_NE(html.find(cp(text)), std::string::npos) << q5::ToUtf8(text);
+    // The table starts with the first point, at 0 Hz.
+    EXPECT_NE(html.find("<TBODY><TR><TD ALIGN=RIGHT><PRE>0</PRE>"), std::string::npos);
+    // The picture: the spectrum window's size.
+    const std::string bmp = ReadFile(kReports + u"VF_Spectr000.bmp");
+    ASSERT_GE(bmp.size(), 26u);
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, bmp.data() + 18, 4);
+    std::memcpy(&height, bmp.data() + 22, 4);
+    EXPECT_EQ(width, window.Width());
+    EXPECT_EQ(std::abs(height), window.Height());
+    EXPECT_GT(window.Width(), 0);
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\spectrum.pdf"));
+    ASSERT_GE(pages.size(), 2u) << "the graph, then the table of every point";
+    const std::string text = pages[0].Text();
+    for (const char* word : {"Спектр", "сигнала", "ТЧ", "Sin", "Таблица"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR")) {
+        for (const char* f : {"VF_Spectr000.html", "VF_Spectr000.bmp"})
+            fs::copy_file(Linux(kReports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
+                          fs::copy_options::overwrite_existing);
+        fs::copy_file(Linux(u"C:\\spectrum.pdf"), fs::path(out) / "spectrum.pdf", fs::copy_options::overwrite_existing);
     }
 }
 
