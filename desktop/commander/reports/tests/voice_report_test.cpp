@@ -143,6 +143,20 @@ protected:
         return d;
     }
     const CString kReports = kReportFolder;
+    // A page of the print object on a recording context; null when none.
+    static HDC StartRecordedPage() {
+        HDC dc = q5::CreateRecordingDC();
+        if (g_PrintBase.AttachPrinter(dc) != 0)
+            return nullptr;
+        g_PrintBase.StartDocument();
+        g_PrintBase.AddFontSet(u"Courier New", 10, 14);
+        return g_PrintBase.BeginPage() == 0 ? dc : nullptr;
+    }
+    static void EndRecordedPage(HDC dc) {
+        g_PrintBase.EndLastPage();
+        g_PrintBase.EndDocument();
+        DeleteDC(dc);
+    }
 };
 
 TEST_F(VoiceReportTest, TheSpeechBodyIsTheGoldenReportWithTheSampleNameEscaped) {
@@ -241,11 +255,8 @@ TEST_F(VoiceReportTest, TheSpectrumTableShowsTheFirstTwoFieldsOfTheRows) {
 }
 
 TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumAxisRunsFrom10Minus10nToPlus10) {
-    HDC dc = q5::CreateRecordingDC();
-    ASSERT_EQ(g_PrintBase.AttachPrinter(dc), 0);
-    g_PrintBase.StartDocument();
-    g_PrintBase.AddFontSet(u"Courier New", 10, 14);
-    ASSERT_EQ(g_PrintBase.BeginPage(), 0);
+    HDC dc = StartRecordedPage();
+    ASSERT_TRUE(dc);
     Fixture<CSpectrReport> report(&g);
     VoiceReportData d;
     d.yRangeDb = 60;
@@ -272,17 +283,12 @@ TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumAxisRunsFrom10Minus10nToPlus10) 
         EXPECT_EQ(std::find(texts.begin(), texts.end(), below.Str()), texts.end()) << n;
         EXPECT_NE(std::find(texts.begin(), texts.end(), u"Спектр, дБм0(Гц)"), texts.end());
     }
-    g_PrintBase.EndLastPage();
-    g_PrintBase.EndDocument();
-    DeleteDC(dc);
+    EndRecordedPage(dc);
 }
 
 TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumLabelsTheBandItsPointsCover) {
-    HDC dc = q5::CreateRecordingDC();
-    ASSERT_EQ(g_PrintBase.AttachPrinter(dc), 0);
-    g_PrintBase.StartDocument();
-    g_PrintBase.AddFontSet(u"Courier New", 10, 14);
-    ASSERT_EQ(g_PrintBase.BeginPage(), 0);
+    HDC dc = StartRecordedPage();
+    ASSERT_TRUE(dc);
     Fixture<CSpectrReport> report(&g);
     // The points span 0 .. 4000 Hz: point i stands at i * 4000 / N Hz.
     struct Case {
@@ -322,9 +328,7 @@ TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumLabelsTheBandItsPointsCover) {
         EXPECT_EQ(values.front(), 500) << c.points;
         EXPECT_LT(values.back(), 4000) << c.points;
     }
-    g_PrintBase.EndLastPage();
-    g_PrintBase.EndDocument();
-    DeleteDC(dc);
+    EndRecordedPage(dc);
 }
 
 } // namespace
