@@ -159,19 +159,13 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
             out.recordAtStart = false;
         } else if (a == "--voice") {
             out.voice = true;
-        } else if (value("--mtj", v)) {
+        } else if (const bool mtj = value("--mtj", v); mtj || value("--jtf", v)) {
+            // An MTJ or a JTF run on a port.
             if (v != "A" && v != "B") {
-                message = "--mtj takes A or B";
+                message = std::string(mtj ? "--mtj" : "--jtf") + " takes A or B";
                 return false;
             }
-            out.mtjPort = v == "A" ? 0 : 1;
-            out.windows = true; // the main screen drives the run
-        } else if (value("--jtf", v)) {
-            if (v != "A" && v != "B") {
-                message = "--jtf takes A or B";
-                return false;
-            }
-            out.jtfPort = v == "A" ? 0 : 1;
+            (mtj ? out.mtjPort : out.jtfPort) = v == "A" ? 0 : 1;
             out.windows = true; // the main screen drives the run
         } else if (a == "--quiet") {
             out.quiet = true;

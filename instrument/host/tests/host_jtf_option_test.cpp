@@ -53,6 +53,42 @@ std::vector<char> FileBytes(const CString& windowsPath) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool Parse(std::vector<const char*> args, q5host::HostOptions& o, std::string& message) {
+    args.insert(args.begin(), "zentor-q5");
+    return q5host::ParseHostOptions(int(args.size()), const_cast<char**>(args.data()), o, message);
+}
+
+// --jtf takes a port, drives the main screen and records until its run ends
+// (a day at most); it goes with no other kind of session. --mtj stays its own.
+TEST(HostJTFOption, TakesAPortAloneAndLeavesMTJItsOwn) {
+    struct Case {
+        std::vector<const char*> args;
+        int jtf, mtj, seconds;
+    };
+    for (const Case& c : {Case{{"--jtf", "A"}, 0, -1, q5host::kJTFMaxSeconds},
+                          Case{{"--jtf=B", "--seconds", "30"}, 1, -1, 30},
+                          Case{{"--mtj", "B"}, -1, 1, q5host::kMTJMaxSeconds}}) {
+        q5host::HostOptions o;
+        std::string message;
+        ASSERT_TRUE(Parse(c.args, o, message)) << c.args[0] << ": " << message;
+        EXPECT_EQ(o.jtfPort, c.jtf) << c.args[0];
+        EXPECT_EQ(o.mtjPort, c.mtj) << c.args[0];
+        EXPECT_EQ(o.seconds, c.seconds) << c.args[0];
+        EXPECT_TRUE(o.windows) << c.args[0];
+    }
+    for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{{"--jtf", "C"},
+                                                                                   {"--jtf"},
+                                                                                   {"--jtf", "A", "--kind", "5"},
+                                                                                   {"--jtf", "A", "--mtj", "B"},
+                                                                                   {"--jtf", "A", "--cable", "A_N"},
+                                                                                   {"--voice", "--jtf", "B"}}) {
+        q5host::HostOptions o;
+        std::string message;
+        EXPECT_FALSE(Parse(bad, o, message)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
+        EXPECT_NE(message.find("--jtf"), std::string::npos) << message;
+    }
+}
+
 TEST(HostJTFOption, RunStoresEachPlannedPointAtTheDevicesGainAndOpensStored) {
     q5::test::TempRoots roots;
     roots.CreateCard();
