@@ -703,7 +703,9 @@ int CSpectrView::SetFormPositions() {
         modeIndex = Shared().mode = 1;
     }
     const int m = SpectrShare(modeIndex);
-    const int headerHeight = m_nToolbarHeight + comboRow;
+    // The graphs start below the combos also where there is no command bar
+    // (the commander's window).
+    const int headerHeight = std::max(m_nToolbarHeight + comboRow, comboTop + std::max(combo.Height(), mode.Height()));
     const tagSpectrLayout layout = SpectrLayout(modeIndex, client.Height(), headerHeight);
     const int top = headerHeight + (m > 20 ? 16 : 2);
 
