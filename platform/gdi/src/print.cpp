@@ -221,13 +221,54 @@ void SetMaskBits(std::uint32_t* row, int x0, int x1) {
     }
 }
 
-// A page of a few inks (frames, fills, lines) is painted as one 1-bit mask
-// per ink over the box that holds ink, which the PDF keeps far smaller and
-// writes far faster than a colour image. The drawn box is read once, in runs
-// of one ink; every inked pixel ends up in *runs. False (nothing painted) for
+// A box of one ink: [x0, x1) x [y0, y1), raster pixels.
+struct InkRect {
+    int x0, y0, x1, y1;
+    std::size_t ink;
+};
+
+// Joins the runs (in row order, left to right in a row) into boxes: a run
+// that repeats the run below which it lies in the row above extends that
+// run's box. False once more than `limit` boxes would be needed.
+bool JoinRuns(const std::vector<InkRun>& runs, std::size_t limit, std::vector<InkRect>& rects) {
+    rects.clear();
+    std::vector<std::size_t> open, next;  // boxes reaching the row before / this row, left to right
+    for (std::size_t i = 0; i < runs.size();) {
+        const int y = runs[i].y;
+        next.clear();
+        std::size_t k = 0;
+        for (; i < runs.size() && runs[i].y == y; ++i) {
+            const InkRun& r = runs[i];
+            while (k < open.size() && rects[open[k]].x0 < r.x0) ++k;
+            if (k < open.size()) {
+                InkRect& o = rects[open[k]];
+                if (o.y1 == y && o.x0 == r.x0 && o.x1 == r.x1 && o.ink == r.ink) {
+                    o.y1 = y + 1;
+                    next.push_back(open[k++]);
+                    continue;
+                }
+            }
+            if (rects.size() == limit) return false;
+            rects.push_back(InkRect{r.x0, y, r.x1, y + 1, r.ink});
+            next.push_back(rects.size() - 1);
+        }
+        open.swap(next);
+    }
+    return true;
+}
+
+// A page of a few inks (frames, fills, lines) is painted per ink: as filled
+// boxes on whole raster pixels where its ink joins into few boxes (frames and
+// cell fills), else as a 1-bit mask over the box that holds ink. Both land on
+// exactly the raster's pixels at the printer's resolution, and the PDF keeps
+// them far smaller and writes them far faster than a colour image (boxes
+// faster still: a mask is compressed). The drawn box is read once, in runs of
+// one ink; every inked pixel ends up in *runs. False (nothing painted) for
 // more inks: pictures go as an image.
 bool PaintInks(cairo_t* cr, const Raster& page, const RECT& drawn, InkMasks& held, std::vector<InkRun>& runs) {
     constexpr std::size_t kMaxInks = 4;
+    constexpr std::size_t kMaxRects = 2048;
+    constexpr double kInset = 1.0 / 16;
     std::vector<std::uint32_t> inks;
     runs.clear();
     for (int y = drawn.top; y < drawn.bottom; ++y) {
@@ -257,6 +298,19 @@ bool PaintInks(cairo_t* cr, const Raster& page, const RECT& drawn, InkMasks& hel
         }
     }
     if (runs.empty()) return true;
+    std::vector<InkRect> rects;
+    if (JoinRuns(runs, kMaxRects, rects)) {
+        for (std::size_t k = 0; k < inks.size(); ++k) {
+            const std::uint32_t ink = inks[k];
+            cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0);
+            for (const InkRect& r : rects)
+                if (r.ink == k)
+                    cairo_rectangle(cr, r.x0 + kInset, r.y0 + kInset, r.x1 - r.x0 - 2 * kInset,
+                                    r.y1 - r.y0 - 2 * kInset);
+            cairo_fill(cr);
+        }
+        return true;
+    }
     // The masks cover the box that holds ink.
     InkBox box{runs.front().x0, runs.front().y, runs.front().x1, runs.back().y + 1};
     for (const InkRun& r : runs) {
