@@ -1,10 +1,11 @@
 // Printer contexts: each page is drawn into a page-sized raster; at EndPage
-// the box of the raster that holds ink goes onto the PDF page (one 1-bit
+// the ink of the raster goes onto the PDF page (filled boxes or one 1-bit
 // mask per ink for a page of a few inks, else one image) and the recorded
 // text runs are written over it as real text, so the PDF is searchable and
-// its text sharp. The context keeps the box drawn on since the page began
-// (and the runs of ink the last page left), so that reading and whitening a
-// page touch only those, not the whole 300-dpi raster.
+// its text sharp. The context keeps what was drawn on since the page began
+// (a box, and the 32-pixel blocks of each row) and the runs of ink the last
+// page left, so that reading and whitening a page touch only those, not the
+// whole 300-dpi raster.
 #include <platform/print.h>
 
 #include "dc_internal.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,12 +52,12 @@ struct InkRun {
 };
 
 // Whitens a page: the box drawn on and the runs of ink the last page left.
-void WhitenDrawn(Raster& page, RECT& drawn, std::vector<InkRun>& inked) {
+void WhitenDrawn(Raster& page, DrawnArea& drawn, std::vector<InkRun>& inked) {
     for (const InkRun& r : inked) std::fill(page.Row(r.y) + r.x0, page.Row(r.y) + r.x1, 0xFFFFFFu);
     inked.clear();
-    for (int y = drawn.top; y < drawn.bottom; ++y)
-        std::fill(page.Row(y) + drawn.left, page.Row(y) + drawn.right, 0xFFFFFFu);
-    drawn = RECT{0, 0, 0, 0};
+    const RECT& box = drawn.box;
+    for (int y = box.top; y < box.bottom; ++y) std::fill(page.Row(y) + box.left, page.Row(y) + box.right, 0xFFFFFFu);
+    drawn.Clear();
 }
 
 struct PrintJob : DcExtension {
@@ -68,7 +70,7 @@ struct PrintJob : DcExtension {
     bool inPage = false;
     int jobId = 0;
     std::vector<TextRun> runs;
-    RECT drawn{0, 0, 0, 0};      // kept by the context's drawing calls; white outside
+    DrawnArea drawn{kHorzRes, kVertRes};  // kept by the context's drawing calls; white outside
     std::vector<InkRun> inked;   // besides: the ink of the last page, to whiten
 
     ~PrintJob() override { Close(true); }
@@ -262,38 +264,45 @@ bool JoinRuns(const std::vector<InkRun>& runs, std::size_t limit, std::vector<In
 // cell fills), else as a 1-bit mask over the box that holds ink. Both land on
 // exactly the raster's pixels at the printer's resolution, and the PDF keeps
 // them far smaller and writes them far faster than a colour image (boxes
-// faster still: a mask is compressed). The drawn box is read once, in runs of
-// one ink; every inked pixel ends up in *runs. False (nothing painted) for
-// more inks: pictures go as an image.
-bool PaintInks(cairo_t* cr, const Raster& page, const RECT& drawn, InkMasks& held, std::vector<InkRun>& runs) {
+// faster still: a mask is compressed). The blocks drawn on are read once, in
+// runs of one ink; every inked pixel ends up in *runs. False (nothing
+// painted) for more inks: pictures go as an image.
+bool PaintInks(cairo_t* cr, const Raster& page, const DrawnArea& drawn, InkMasks& held, std::vector<InkRun>& runs) {
     constexpr std::size_t kMaxInks = 4;
     constexpr std::size_t kMaxRects = 2048;
     constexpr double kInset = 1.0 / 16;
     std::vector<std::uint32_t> inks;
     runs.clear();
-    for (int y = drawn.top; y < drawn.bottom; ++y) {
+    for (int y = drawn.box.top; y < drawn.box.bottom; ++y) {
         const std::size_t first = runs.size();
         const std::uint32_t* pixels = page.Row(y);
-        for (int x0 = drawn.left; x0 < drawn.right; x0 += 32) {
-            const int end = std::min(x0 + 32, int(drawn.right));
-            // Runs of 32 white pixels are the rule: one AND says so.
-            std::uint32_t all = 0xFFFFFFFF;
-            for (int x = x0; x < end; ++x) all &= pixels[x];
-            if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
-            for (int x = x0; x < end; ++x) {
-                const std::uint32_t p = pixels[x] & 0xFFFFFF;
-                if (p == 0xFFFFFF) continue;
-                if (runs.size() > first && runs.back().x1 == x && inks[runs.back().ink] == p) {
-                    ++runs.back().x1;
-                    continue;
+        const std::uint64_t* blocks = drawn.Row(y);
+        for (int w = 0; w < drawn.words; ++w) {
+            for (std::uint64_t bits = blocks[w]; bits; bits &= bits - 1) {
+                const int x0 = (w * 64 + std::countr_zero(bits)) * DrawnArea::kBlock;
+                const int end = std::min(x0 + DrawnArea::kBlock, page.Width());
+                // Runs of 32 white pixels are the rule: one AND says so.
+                std::uint32_t all = 0xFFFFFFFF;
+                for (int x = x0; x < end; ++x) all &= pixels[x];
+                if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
+                // Pixels of one colour in a row at a time: cell fills are wide.
+                for (int x = x0, e = x0; x < end; x = e) {
+                    const std::uint32_t p = pixels[x] & 0xFFFFFF;
+                    while (++e < end && (pixels[e] & 0xFFFFFF) == p) {
+                    }
+                    if (p == 0xFFFFFF) continue;
+                    if (runs.size() > first && runs.back().x1 == x && inks[runs.back().ink] == p) {
+                        runs.back().x1 = e;
+                        continue;
+                    }
+                    std::size_t k = 0;
+                    while (k < inks.size() && inks[k] != p) ++k;
+                    if (k == inks.size()) {
+                        if (k == kMaxInks) return false;
+                        inks.push_back(p);
+                    }
+                    runs.push_back(InkRun{y, x, e, k});
                 }
-                std::size_t k = 0;
-                while (k < inks.size() && inks[k] != p) ++k;
-                if (k == inks.size()) {
-                    if (k == kMaxInks) return false;
-                    inks.push_back(p);
-                }
-                runs.push_back(InkRun{y, x, x + 1, k});
             }
         }
     }
@@ -500,12 +509,12 @@ int EndPage(HDC h) {
     q5::InkMasks masks;
     if (q5::PaintInks(cr, page, job->drawn, masks, job->inked)) {
         // Every inked pixel is in a run: whitening them clears the page.
-        job->drawn = RECT{0, 0, 0, 0};
+        job->drawn.Clear();
     } else {
         job->inked.clear();
         // Only the box that holds ink becomes the page's image: the paper
         // around it is white anyway, and compressing it costs most of a job.
-        const q5::InkBox ink = q5::FindInk(page, job->drawn);
+        const q5::InkBox ink = q5::FindInk(page, job->drawn.box);
         // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
         image = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(page.Row(ink.top) + ink.left), CAIRO_FORMAT_RGB24, ink.right - ink.left,
