@@ -259,17 +259,19 @@ bool JoinRuns(const std::vector<InkRun>& runs, std::size_t limit, std::vector<In
     return true;
 }
 
-// A page of a few inks (frames, fills, lines) is painted per ink: as filled
-// boxes on whole raster pixels where its ink joins into few boxes (frames and
-// cell fills), else as a 1-bit mask over the box that holds ink. Both land on
-// exactly the raster's pixels at the printer's resolution, and the PDF keeps
-// them far smaller and writes them far faster than a colour image (boxes
-// faster still: a mask is compressed). The blocks drawn on are read once, in
-// runs of one ink; every inked pixel ends up in *runs. False (nothing
-// painted) for more inks: pictures go as an image.
+// A page of a few inks (frames, fills, lines) is painted ink by ink: where
+// its ink joins into few boxes (frames and cell fills), as filled boxes on
+// whole raster pixels, which the PDF writes fastest and a viewer at the
+// printer's resolution fills exactly as the raster; else (curves, dots) as a
+// 1-bit mask per ink over the box that holds ink. Either is far smaller and
+// faster than a colour image. The blocks drawn on are read once, in runs of one ink; every inked
+// pixel ends up in *runs. False (nothing painted) for more inks: pictures go
+// as an image.
 bool PaintInks(cairo_t* cr, const Raster& page, const DrawnArea& drawn, InkMasks& held, std::vector<InkRun>& runs) {
     constexpr std::size_t kMaxInks = 4;
-    constexpr std::size_t kMaxRects = 2048;
+    constexpr std::size_t kMaxRects = 1024;
+    // A box lies a sixteenth of a pixel inside its pixels, so that the PDF's
+    // rounded coordinates never reach a neighbour's samples.
     constexpr double kInset = 1.0 / 16;
     std::vector<std::uint32_t> inks;
     runs.clear();
