@@ -202,6 +202,20 @@ VoiceReportData RunOnRecord(const CString& session, int type, const vn4::ViewRes
     return d;
 }
 
+// With Q5_REPORT_OUT_DIR set, the report (stem ".html" and ".bmp") and the
+// PDF are kept there to look at.
+void KeepToLookAt(const CString& reports, const char* stem, const CString& pdf, const char* pdfName) {
+    const char* out = std::getenv("Q5_REPORT_OUT_DIR");
+    if (!out)
+        return;
+    for (const char* ext : {".html", ".bmp"}) {
+        const std::string f = std::string(stem) + ext;
+        fs::copy_file(Linux(reports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
+                      fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(Linux(pdf), fs::path(out) / pdfName, fs::copy_options::overwrite_existing);
+}
+
 // The width and height a BMP file's header gives.
 CSize BmpSize(const std::string& bmp) {
     std::int32_t width = 0, height = 0;
@@ -233,12 +247,7 @@ TEST_F(VoiceReportJourney, TheSpectrumViewWritesItsReportWithPictureAndTableAndP
     const std::string text = pages[0].Text();
     for (const char* word : {"Спектр", "сигнала", "ТЧ", "Sin", "Таблица"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
-    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR")) {
-        for (const char* f : {"VF_Spectr000.html", "VF_Spectr000.bmp"})
-            fs::copy_file(Linux(kReports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
-                          fs::copy_options::overwrite_existing);
-        fs::copy_file(Linux(u"C:\\spectrum.pdf"), fs::path(out) / "spectrum.pdf", fs::copy_options::overwrite_existing);
-    }
+    KeepToLookAt(kReports, "VF_Spectr000", u"C:\\spectrum.pdf", "spectrum.pdf");
 }
 
 // On the sine record the frequency response writes its picture of both
@@ -283,12 +292,7 @@ TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheMultiToneRecordReportsAn
         text += page.Text();
     for (const char* word : {"АЧХ", "3800"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
-    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR")) {
-        for (const char* f : {"VF_AFC000.html", "VF_AFC000.bmp"})
-            fs::copy_file(Linux(kReports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
-                          fs::copy_options::overwrite_existing);
-        fs::copy_file(Linux(u"C:\\afc-mt.pdf"), fs::path(out) / "afc-mt.pdf", fs::copy_options::overwrite_existing);
-    }
+    KeepToLookAt(kReports, "VF_AFC000", u"C:\\afc-mt.pdf", "afc-mt.pdf");
 }
 
 } // namespace
