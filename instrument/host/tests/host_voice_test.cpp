@@ -140,7 +140,7 @@ TEST(HostVoice, RecordsSnapshotsAndSpeechQualityResultsThatLoadBack) {
     ASSERT_EQ(sp.GetMTTS(response, sn), 38);
     const double at1020 = tone[9] + 0.2 * (tone[10] - tone[9]);
     for (int k = 0; k < 38; ++k) {
-        EXPECT_NEAR(response[k], at1020 - tone[k], 0.3) << 100 * (k + 1) << " Hz";
+        EXPECT_NEAR(response[k], at1020 - tone[k], 0.02) << 100 * (k + 1) << " Hz";
         EXPECT_GT(sn[k], 20.0) << 100 * (k + 1) << " Hz";
     }
 
