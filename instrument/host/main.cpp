@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
                         r.second, double(r.lq), double(r.mos), double(r.delayRange), double(r.delayStd));
         if (result.voice.multiToneFrom > 0)
             std::printf("Multi-tone signal from second %d on\n", result.voice.multiToneFrom);
+        if (result.voice.multiTone.second > 0)
+            std::printf("Multi-tone snapshot at second %d: %s\n", result.voice.multiTone.second,
+                        result.voice.multiTone.text.c_str());
         std::printf("Kept in SpectrSgn.dat and P862.dat of the session folder\n");
         return 0;
     }

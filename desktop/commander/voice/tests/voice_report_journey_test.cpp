@@ -149,19 +149,19 @@ int FirstRecordOf(LoadedSession& s, int type) {
     return -1;
 }
 
-// Runs a graph view modally on the session's first sine record: its file
-// report (32785), then its print (1610), each with graphs and tables in
-// colour, the print to pdf. Answers what the report read of the view and
-// the outer rectangles of its graph windows.
+// Runs a graph view modally on the session's first record of the signal
+// type: its file report (32785), then its print (1610), each with graphs
+// and tables in colour, the print to pdf. Answers what the report read of
+// the view and the outer rectangles of its graph windows.
 template <class View>
-VoiceReportData RunOnSineRecord(const CString& session, const vn4::ViewResource& res, const CString& pdf,
-                                CRect (&windows)[2]) {
+VoiceReportData RunOnRecord(const CString& session, int type, const vn4::ViewResource& res, const CString& pdf,
+                            CRect (&windows)[2]) {
     VoiceReportData d;
     LoadedSession s;
     s.start = SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0};
-    s.g->m_SelRecord = s.Load(session) ? FirstRecordOf(s, 3) : -1;
+    s.g->m_SelRecord = s.Load(session) ? FirstRecordOf(s, type) : -1;
     if (s.g->m_SelRecord < 0) {
-        ADD_FAILURE() << "no sine record in the stand-in's session";
+        ADD_FAILURE() << "no record of signal type " << type << " in the stand-in's session";
         return d;
     }
     vn4::RegisterCommanderViewResources();
@@ -202,6 +202,20 @@ VoiceReportData RunOnSineRecord(const CString& session, const vn4::ViewResource&
     return d;
 }
 
+// With Q5_REPORT_OUT_DIR set, the report (stem ".html" and ".bmp") and the
+// PDF are kept there to look at.
+void KeepToLookAt(const CString& reports, const char* stem, const CString& pdf, const char* pdfName) {
+    const char* out = std::getenv("Q5_REPORT_OUT_DIR");
+    if (!out)
+        return;
+    for (const char* ext : {".html", ".bmp"}) {
+        const std::string f = std::string(stem) + ext;
+        fs::copy_file(Linux(reports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
+                      fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(Linux(pdf), fs::path(out) / pdfName, fs::copy_options::overwrite_existing);
+}
+
 // The width and height a BMP file's header gives.
 CSize BmpSize(const std::string& bmp) {
     std::int32_t width = 0, height = 0;
@@ -214,7 +228,7 @@ CSize BmpSize(const std::string& bmp) {
 
 TEST_F(VoiceReportJourney, TheSpectrumViewWritesItsReportWithPictureAndTableAndPrintsIt) {
     CRect windows[2];
-    const VoiceReportData d = RunOnSineRecord<CCmdSpectrView>(kSession, vn4::kVoiceSpectrView, u"C:\\spectrum.pdf", windows);
+    const VoiceReportData d = RunOnRecord<CCmdSpectrView>(kSession, 3, vn4::kVoiceSpectrView, u"C:\\spectrum.pdf", windows);
 
     ASSERT_GT(d.points, 0);
     ASSERT_EQ(int(d.rows.size()), d.points) << "one table row a point, the heading left out";
@@ -233,20 +247,14 @@ TEST_F(VoiceReportJourney, TheSpectrumViewWritesItsReportWithPictureAndTableAndP
     const std::string text = pages[0].Text();
     for (const char* word : {"Спектр", "сигнала", "ТЧ", "Sin", "Таблица"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
-    if (const char* out = std::getenv("Q5_REPORT_OUT_DIR")) {
-        for (const char* f : {"VF_Spectr000.html", "VF_Spectr000.bmp"})
-            fs::copy_file(Linux(kReports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
-                          fs::copy_options::overwrite_existing);
-        fs::copy_file(Linux(u"C:\\spectrum.pdf"), fs::path(out) / "spectrum.pdf", fs::copy_options::overwrite_existing);
-    }
+    KeepToLookAt(kReports, "VF_Spectr000", u"C:\\spectrum.pdf", "spectrum.pdf");
 }
 
-// The session keeps no multi-tone record: on its sine record the frequency
-// response writes its picture of both graphs and a table without rows, and
-// prints nothing.
+// On the sine record the frequency response writes its picture of both
+// graphs and a table without rows, and prints nothing.
 TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheSineRecordWritesBothGraphsInOnePicture) {
     CRect windows[2];
-    const VoiceReportData d = RunOnSineRecord<CCmdAFP>(kSession, vn4::kVoiceAfpView, u"C:\\afc.pdf", windows);
+    const VoiceReportData d = RunOnRecord<CCmdAFP>(kSession, 3, vn4::kVoiceAfpView, u"C:\\afc.pdf", windows);
 
     EXPECT_EQ(d.signalType, 3);
     EXPECT_TRUE(d.rows.empty());
@@ -260,6 +268,31 @@ TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheSineRecordWritesBothGrap
     EXPECT_EQ(BmpSize(ReadFile(kReports + u"VF_AFC000.bmp")),
               CSize(windows[1].Width(), windows[0].Height() + windows[1].Height()));
     EXPECT_FALSE(fs::exists(Linux(u"C:\\afc.pdf"))) << "only a multi-tone record is printed";
+}
+
+// On the multi-tone record the frequency response shows the channel: the
+// report's table lists the 38 tones of 100 .. 3800 Hz with their response
+// and signal-to-noise ratio, and the print carries graphs and table.
+TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheMultiToneRecordReportsAndPrintsEveryTone) {
+    CRect windows[2];
+    const VoiceReportData d = RunOnRecord<CCmdAFP>(kSession, 5, vn4::kVoiceAfpView, u"C:\\afc-mt.pdf", windows);
+
+    EXPECT_EQ(d.signalType, 5);
+    ASSERT_EQ(d.rows.size(), 38u);
+    const std::string html = ReadFile(kReports + u"VF_AFC000.html");
+    ASSERT_FALSE(html.empty());
+    EXPECT_NE(html.find(q5::ToCp1251(u"АЧХ и С/Ш сигнала ТЧ")), std::string::npos);
+    // A flat channel: about 0 dB at every tone; the first row is 100 Hz, the last 3800 Hz.
+    for (const char* row : {"<TR><TD ALIGN=RIGHT><PRE>100</PRE>", "<TD ALIGN=RIGHT><PRE>3800</PRE>"})
+        EXPECT_NE(html.find(row), std::string::npos) << row;
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\afc-mt.pdf"));
+    ASSERT_GE(pages.size(), 1u);
+    std::string text;
+    for (const auto& page : pages)
+        text += page.Text();
+    for (const char* word : {"АЧХ", "3800"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    KeepToLookAt(kReports, "VF_AFC000", u"C:\\afc-mt.pdf", "afc-mt.pdf");
 }
 
 } // namespace
