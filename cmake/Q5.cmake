@@ -24,6 +24,21 @@ endfunction()
 
 # One GoogleTest executable from the *.cpp of a tests/ folder.
 # LABELS are ctest labels; "threads" marks tests that also run under TSan.
+#
+# ctest runs a program in one of two ways, chosen when ctest starts:
+# - by default one ctest entry per test ("Suite.Name", found by listing the
+#   program's tests when ctest first runs after a build), for `ctest -R Name`;
+# - with Q5_CTEST_GROUPS=1 in the environment (scripts/test.sh) a few entries
+#   per program ("<program>-<k>-of-<n>"), each one process running a group
+#   of whole test suites: every test still runs, and a sanitized process
+#   start, which costs more CPU than most tests, is paid about once per
+#   Q5_TESTS_PER_SHARD tests instead of once per test.
+set(Q5_TESTS_PER_SHARD 30 CACHE STRING "About how many tests one grouped ctest entry runs")
+# Tests ("Suite.Name") that fail after others of their program in the same
+# process: each keeps a process of its own in the grouped run.
+set(Q5_TESTS_OWN_PROCESS
+    ImportCommand.FailuresEndTheCommandAsTheyShould
+    Journey.OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive)
 function(q5_tests name dir)
   if(NOT Q5_BUILD_TESTS)
     return()
@@ -38,10 +53,16 @@ function(q5_tests name dir)
   # code under test keeps the build's own flags, also where a test program
   # compiles a library source in (target_sources) or links it.
   set_source_files_properties(${_s} PROPERTIES COMPILE_OPTIONS "${Q5_TEST_SOURCE_OPTIONS}")
-  add_executable(${name} ${_s})
+  # Q5_TEST_DATA_DIR and Q5_BIN_DIR name variables (cmake/q5_test_paths.h)
+  # defined here, so that the folders' absolute paths reach one small
+  # generated source and no other compile (cached objects fit any clone).
+  set(_paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_paths.cpp)
+  file(CONFIGURE OUTPUT ${_paths} CONTENT
+       "const char q5_test_data_dir[] = \"${dir}/data\";\nconst char q5_bin_dir[] = \"${CMAKE_BINARY_DIR}/bin\";\n")
+  add_executable(${name} ${_s} ${_paths})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${dir})
-  target_compile_definitions(${name} PRIVATE Q5_TEST_DATA_DIR="${dir}/data" Q5_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/cmake/q5_test_paths.h)
   if("threads" IN_LIST T_LABELS)
     if(NOT TARGET q5_threads_tests)
       add_custom_target(q5_threads_tests)
@@ -54,8 +75,95 @@ function(q5_tests name dir)
   if("threads" IN_LIST T_LABELS)
     set(_label threads)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${_label}" TIMEOUT 300)
+  # gtest_discover_tests registered its script last; ours takes its place and
+  # includes it only for the entries per test.
+  get_property(_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(POP_BACK _includes _each)
+  # The shards: whole test suites, as written in the sources, packed in order
+  # into groups of about Q5_TESTS_PER_SHARD tests, each run by its own
+  # --gtest_filter; the last group runs every test that no other names, so
+  # that a test the scan misses still runs. (gtest's own sharding, by
+  # environment, would reach the test programs that run themselves again.)
+  set(_suites)
+  foreach(_f ${_s})
+    file(STRINGS ${_f} _lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P)[ \t]*\\([ \t]*[A-Za-z0-9_]+[ \t]*,")
+    foreach(_l IN LISTS _lines)
+      string(REGEX REPLACE "^[ \t]*(TEST|TEST_F|TEST_P)[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\2" _suite "${_l}")
+      if(NOT DEFINED _tests_${_suite})
+        list(APPEND _suites ${_suite})
+        set(_tests_${_suite} 0)
+      endif()
+      math(EXPR _tests_${_suite} "${_tests_${_suite}} + 1")
+    endforeach()
+  endforeach()
+  set(_filters)
+  set(_group)
+  set(_named)
+  set(_in_group 0)
+  foreach(_suite IN LISTS _suites)
+    if(_in_group GREATER_EQUAL Q5_TESTS_PER_SHARD)
+      list(JOIN _group ":" _g)
+      list(APPEND _filters "${_g}")
+      list(APPEND _named ${_group})
+      set(_group)
+      set(_in_group 0)
+    endif()
+    # A parameterised suite's tests are named "<instance>/<suite>.<test>/<n>".
+    list(APPEND _group "${_suite}.*" "*/${_suite}.*")
+    math(EXPR _in_group "${_in_group} + ${_tests_${_suite}}")
+  endforeach()
+  # Tests that pass only in a process of their own (Q5_TESTS_OWN_PROCESS) keep
+  # one: the groups leave them out.
+  set(_own)
+  foreach(_t IN LISTS Q5_TESTS_OWN_PROCESS)
+    string(REGEX REPLACE "\\..*" "" _suite "${_t}")
+    if(_suite IN_LIST _suites)
+      list(APPEND _own ${_t})
+    endif()
+  endforeach()
+  list(JOIN _own ":" _own_filter)
+  set(_positive)
+  foreach(_f IN LISTS _filters)
+    if(_own)
+      string(APPEND _f "-${_own_filter}")
+    endif()
+    list(APPEND _positive "${_f}")
+  endforeach()
+  set(_filters ${_positive})
+  list(APPEND _named ${_own})
+  if(_named)
+    list(JOIN _named ":" _g)
+    list(APPEND _filters "-${_g}")
+  else()
+    set(_filters "*")
+  endif()
+  list(LENGTH _filters _shards)
+  set(_grouped)
+  set(_entries)
+  set(_k 0)
+  foreach(_filter IN LISTS _filters)
+    math(EXPR _k "${_k} + 1")
+    list(APPEND _entries "${name}-${_k}-of-${_shards}" "${_filter}")
+  endforeach()
+  foreach(_t IN LISTS _own)
+    list(APPEND _entries "${name}-${_t}" "${_t}")
+  endforeach()
+  while(_entries)
+    list(POP_FRONT _entries _test _filter)
+    string(APPEND _grouped "  add_test([==[${_test}]==] [==[$<TARGET_FILE:${name}>]==] [==[--gtest_filter=${_filter}]==])
+  set_tests_properties([==[${_test}]==] PROPERTIES
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LABELS ${_label} TIMEOUT 1200)
+")
+  endwhile()
+  set(_ctest ${CMAKE_CURRENT_BINARY_DIR}/${name}_ctest.cmake)
+  file(GENERATE OUTPUT ${_ctest} CONTENT "if(\"\$ENV{Q5_CTEST_GROUPS}\")
+${_grouped}else()
+  include([==[${_each}]==])
+endif()
+")
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${_includes} ${_ctest})
 endfunction()
 
 # libFuzzer targets (clang and Q5_BUILD_FUZZ=ON only): one program

@@ -4,11 +4,14 @@
 # UndefinedBehaviorSanitizer, then the threaded tests again under
 # ThreadSanitizer, optimised the same way. The ThreadSanitizer build uses
 # clang with every warning an error, so that the code stays free of clang's
-# warnings as of gcc's; it builds only the threaded test programs and what
-# they link, with the desktop core. The desktop windows are compiled by clang
-# once more, unoptimised and without a sanitizer, only for its warnings.
-# The test programs' own sources are compiled at -O0 in every build
-# (Q5_TEST_SOURCE_OPTIONS, see CONTRIBUTING.md).
+# warnings as of gcc's; it builds the threaded test programs and what they
+# link, with the desktop core, and compiles the desktop windows (which no
+# threaded test links) only for clang's warnings: unoptimised, without a
+# sanitizer (Q5_WARNINGS_ONLY). The test programs' own sources are compiled
+# at -O0 in every build (Q5_TEST_SOURCE_OPTIONS, see CONTRIBUTING.md).
+# ctest runs each test program in a few shards rather than one process per
+# test (Q5_CTEST_GROUPS, see cmake/Q5.cmake); a failing test is named in the
+# shard's output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,20 +30,17 @@ build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
 # the optimised compile affordable on a small machine.
 optimised="-O2 -g1"
 
+export Q5_CTEST_GROUPS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build build/test address,undefined "$optimised"
 # The display test needs an X server: a virtual one.
 xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
-# clang's warnings on the desktop windows, which no threaded test links: no
-# sanitizer and no optimisation, since clang warns the same at -O0.
-CC=clang CXX=clang++ build build/clang-warnings "" "-O0" Qentis_desktop \
-  -DQ5_BUILD_TESTS=OFF -DQ5_BUILD_BENCH=OFF -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
-
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The threaded test programs are built with clang here (warnings as errors),
-# with the desktop core, which the link's threaded tests link.
-CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_tests Mervalo_desktop" \
-  -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror
+# with the desktop core, which the link's threaded tests link, and the desktop
+# windows for clang's warnings alone (clang warns the same at -O0).
+CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_tests Mervalo_desktop Qentis_desktop" \
+  -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror -DQ5_WARNINGS_ONLY=Qentis_desktop
 ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
