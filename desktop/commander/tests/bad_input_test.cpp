@@ -115,7 +115,7 @@ TEST_F(BadInput, DamagedSessionFilesLoadWhatTheyHoldAndEveryViewOpens) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        char time[16];
+        char time[24]; // room for any int, as gcc asks where it does not bound n
         std::snprintf(time, sizeof time, "15_00_%02d", n++);
         const CString path = Place(*c.session, time, "2026_03_04");
         c.damage(LinuxOf(path));
