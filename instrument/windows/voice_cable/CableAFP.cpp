@@ -120,8 +120,7 @@ void CA_AFP::HandlingData(bool read) {
         m_Response.assign(second, second + CABLE_AFP_POINTS);
         m_fStep = CableAfpStep(m_nAdcKHz, m_fStep);
         m_ValueText = CableAfpValueText(m_Res);
-        if (CColorText* text = m_pGraph->m_pValueText)
-            text->SetTextOnly(m_ValueText);
+        ShowValue(m_ValueText);
     }
     if (!m_pGraph->m_hWnd || m_Response.empty())
         return;
@@ -302,6 +301,7 @@ int CA_AFP::SetFormPositions() {
     m_pGraph->SetPointsG();
     const int top = 1 + combo.Height() + 1;
     m_pGraph->SetPositions(0, top, width, client.Height() - top - 5);
+    RefitValue();
     CenterControlsX();
     PlaceMarkAndDate(8, 29);
     SetAxisToPictureP();
