@@ -186,20 +186,8 @@ void CA_AFP::OnBtnGauge() {
 
 // ---- Records ------------------------------------------------------------------------------
 
-void CA_AFP::OnSelchangeCmbRec() {
-    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
-        return;
-    HandlingData(true);
-    UpdateGaugeRes();
-    SetDateTime();
-    Invalidate();
-}
-
 void CA_AFP::OnRestart() {
-    if (Live())
-        m_pGlobals->m_SelRecord = 0;
-    SetCmbRec();
-    EnableBtnPhoto();
+    RestartRecords();
     HandlingData(false);
     UpdateGaugeRes();
 }
@@ -226,15 +214,8 @@ LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         SetDateTime();
         break;
     case WM_ANALOG_BLOCK:
-#ifdef Q5_DESKTOP
-        if (m_bReady && g.m_Mode != 4 && !m_pTblSetup) {
-#else
-        if (m_bReady && !Frozen() && g.m_Mode != 4 && !m_pTblSetup) {
-#endif
-            HandlingData(true);
-            UpdateGaugeRes();
-            SetDateTime();
-        }
+        if (TakesAnalogBlock(g.m_Mode == 4))
+            ReadAndDate();
         break;
 #ifdef Q5_DESKTOP
     case WM_MEASWND_RELAYOUT:
