@@ -113,6 +113,7 @@ shot() {
 record e1 --seconds 120
 record cas --seconds 90 --structure PCM30C
 record mtj --mtj A
+record jtf --jtf A
 record a_n --cable A_N --seconds 60
 record a_e --cable A_E --seconds 60
 record a_d --cable A_D --seconds 60
@@ -140,6 +141,8 @@ for orient in landscape portrait; do
   Q5_SCREENSHOT_AFTER=200000 shot "MTJ" "live-mtj-run-$orient.png" --mtj A --open mtj "${turn[@]}"
   # The set-up offers its lists only in an MTJ (or JTF) registration.
   Q5_SCREENSHOT_AFTER=5000 shot "MTJ" "live-mtj-setup-$orient.png" --mtj A --open jt-setup "${turn[@]}"
+  shot "JTF" "stored-jtf-session-$orient.png" --seconds 600 --session "${sessions[jtf]}" --open jtf "${turn[@]}"
+  Q5_SCREENSHOT_AFTER=250000 shot "JTF" "live-jtf-run-$orient.png" --jtf A --open jtf "${turn[@]}"
   for kind in A_N A_E A_D; do
     k=${kind,,}
     for w in analysis cable-spectrum cable-setup; do

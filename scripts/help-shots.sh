@@ -196,7 +196,7 @@ live RegMetErr "" -- --seconds 120
 # A measurement window with its "Меню" pressed: the menu every such window has.
 live WinCommands "press 32771" -- --seconds 120 --open jitter
 Q5_SCREENSHOT_AFTER=200000 shot RegMetMTJ "" -- --mtj A --open mtj
-stored RegMetJTF "" -- --idle --open jtf
+Q5_SCREENSHOT_AFTER=250000 shot RegMetJTF "" -- --jtf A --open jtf
 stored TuningMTJ "" -- --idle --mtj A --open jt-setup
 # The cable set-up before a recording, where its controls can be changed, with
 # its norms shown where the regime has them.

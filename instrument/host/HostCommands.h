@@ -13,6 +13,8 @@ constexpr UINT WM_HOST_START_RECORDING = WM_APP + 1;
 // recording ends, while the acquisition thread still runs (sent).
 constexpr UINT WM_HOST_START_MTJ = WM_APP + 40;
 constexpr UINT WM_HOST_RECORDING_ENDS = WM_APP + 41;
+// The same for the JTF run of a JTF registration (wParam: the port).
+constexpr UINT WM_HOST_START_JTF = WM_APP + 42;
 
 // The main screen's command of the cable-analysis set-up (cable registrations).
 constexpr UINT ID_HOST_CABLE_SETUP = 32997;

@@ -2,7 +2,37 @@
 
 #include "HostStoredRun.h"
 
+#include "EngineMessages.h"
+
+#include <cmath>
+
 namespace q5host {
+
+double JTFDeviceJitter(std::uint32_t ampHundredths, std::uint32_t freqHz) {
+    const double ratio = double(freqHz) / kJTFDeviceCornerHz;
+    return double(ampHundredths) / 100.0 * kJTFDevicePeaking / std::sqrt(1.0 + ratio * ratio);
+}
+
+std::vector<tagDATA_JTF> StoredJTFPoints(const CString& folder, int port) {
+    return StoredRunPoints<tagDATA_JTF>(jtf::FileName(folder, port), jtf::kHeaderBytes);
+}
+
+bool CJTFAnswers::Answer(HWND main, std::uint32_t amp, std::uint32_t freq) {
+    if (amp == 0 || !main)
+        return false;
+    {
+        // The windows read a shot under the lock, as the acquisition side's.
+        CSingleLock lock(&m_g.m_Lock, TRUE);
+        m_Shot.iCanal = m_port;
+        m_Shot.iPoints = 1;
+        m_Shot.dwTick = ::GetTickCount();
+        m_Shot.dJitter = JTFDeviceJitter(amp, freq);
+        m_Shot.dMaxHz = double(freq);
+    }
+    ++m_shots;
+    ::SendMessage(main, WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(&m_Shot));
+    return true;
+}
 
 CHostJTF::CHostJTF(CGlobals& g) : m_g(g) {
     m_Run.m_pGlobals = &g;

@@ -6,6 +6,10 @@
 // run and, for a stored run, its time stamp. The window is handed WM_JT_DATA
 // by the main screen; after the run it goes on showing the points the run
 // finished with.
+//
+// A JTF session of the stand-in (--jtf) measures an imitated device under
+// test: the jitter it returns at each generator frequency is the rule below,
+// published once a second as the port's jitter shot (CJTFAnswers).
 #pragma once
 
 #include "BDialog.h"
@@ -21,7 +25,44 @@
 
 #include <platform/timeutil.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace q5host {
+
+// The imitated device under test of a JTF session: a first-order low pass
+// of 1 kHz that passes 1.05 times the jitter below it (0.42 dB of peaking).
+constexpr double kJTFDeviceCornerHz = 1000.0;
+constexpr double kJTFDevicePeaking = 1.05;
+
+// The jitter (UI) the device returns for a generator amplitude (hundredths
+// of UI) at a frequency (Hz).
+double JTFDeviceJitter(std::uint32_t ampHundredths, std::uint32_t freqHz);
+
+// The points a session's "AJTF.dat" or "BJTF.dat" holds (current layout): as
+// many as its header counts, its length holds and a run can have.
+std::vector<tagDATA_JTF> StoredJTFPoints(const CString& folder, int port);
+
+// The JTF session's measurement on the port: each second, the jitter shot
+// the acquisition side would publish for what the device returns to the
+// jitter the module was last commanded (none while no jitter is commanded),
+// sent to the main window as WM_FTDI_JITTER_SHOT.
+class CJTFAnswers {
+public:
+    CJTFAnswers(CGlobals& g, int port) : m_g(g), m_port(port & 1) {}
+    CJTFAnswers(const CJTFAnswers&) = delete;
+    CJTFAnswers& operator=(const CJTFAnswers&) = delete;
+
+    // amp, freq: the commanded jitter (0 amplitude: none). False when nothing was sent.
+    bool Answer(HWND main, std::uint32_t amp, std::uint32_t freq);
+    int Shots() const { return m_shots; }
+
+private:
+    CGlobals& m_g;
+    const int m_port;
+    tagJitterResult m_Shot{};
+    int m_shots = 0;
+};
 
 class CHostJTF {
 public:

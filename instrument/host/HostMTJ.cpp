@@ -5,18 +5,7 @@
 namespace q5host {
 
 std::vector<tagDATA_MTJ> StoredMTJPoints(const CString& folder, int port) {
-    std::ifstream in(q5::MapPath(std::u16string_view(mtj::FileName(folder, port))), std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<tagDATA_MTJ> points;
-    if (bytes.size() < std::size_t(mtj::kHeaderBytes))
-        return points;
-    std::uint32_t count = 0;
-    std::memcpy(&count, bytes.data(), sizeof count);
-    const std::size_t held = (bytes.size() - mtj::kHeaderBytes) / mtj::kRecordBytes;
-    points.resize(std::min<std::size_t>({count, held, jtlists::kMaxPoints}));
-    if (!points.empty())
-        std::memcpy(points.data(), bytes.data() + mtj::kHeaderBytes, points.size() * sizeof(tagDATA_MTJ));
-    return points;
+    return StoredRunPoints<tagDATA_MTJ>(mtj::FileName(folder, port), mtj::kHeaderBytes);
 }
 
 void CHostMTJ::Start(int port) {

@@ -17,6 +17,12 @@ std::uint32_t CMTJDevice::Frequency() const {
     return m_freq;
 }
 
+void CMTJDevice::Commanded(std::uint32_t& amp, std::uint32_t& freq) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    amp = m_amp;
+    freq = m_freq;
+}
+
 unsigned CMTJDevice::ErroredFrames() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_errored;

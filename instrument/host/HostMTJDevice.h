@@ -38,6 +38,8 @@ public:
     // 0 while no jitter is commanded.
     std::uint32_t Amplitude() const;
     std::uint32_t Frequency() const;
+    // Both, read together.
+    void Commanded(std::uint32_t& amp, std::uint32_t& freq) const;
     // The errored frames given so far.
     unsigned ErroredFrames() const;
 

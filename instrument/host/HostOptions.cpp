@@ -159,12 +159,13 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
             out.recordAtStart = false;
         } else if (a == "--voice") {
             out.voice = true;
-        } else if (value("--mtj", v)) {
+        } else if (const bool mtj = value("--mtj", v); mtj || value("--jtf", v)) {
+            // An MTJ or a JTF run on a port.
             if (v != "A" && v != "B") {
-                message = "--mtj takes A or B";
+                message = std::string(mtj ? "--mtj" : "--jtf") + " takes A or B";
                 return false;
             }
-            out.mtjPort = v == "A" ? 0 : 1;
+            (mtj ? out.mtjPort : out.jtfPort) = v == "A" ? 0 : 1;
             out.windows = true; // the main screen drives the run
         } else if (a == "--quiet") {
             out.quiet = true;
@@ -184,6 +185,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
         message = "--structure sets the E1 line: it cannot go with --cable or --voice";
         return false;
     }
+    if (out.jtfPort >= 0 && (out.cable || out.voice || out.mtjPort >= 0 || out.kind >= 0)) {
+        message = "--jtf records a JTF session: it cannot go with --cable, --voice, --mtj or --kind";
+        return false;
+    }
     if (out.kind >= 0 && (out.cable || out.voice || out.mtjPort >= 0)) {
         message = "--kind records an E1 session: it cannot go with --cable, --voice or --mtj";
         return false;
@@ -192,9 +197,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
         message = "--mtj records an E1 session: it cannot go with --cable or --voice";
         return false;
     }
-    // An MTJ run records until its search ends, a day at most.
+    // An MTJ run records until its search ends, a day at most; a JTF run
+    // until its last point.
     if (out.mtjPort >= 0 && !secondsGiven)
         out.seconds = kMTJMaxSeconds;
+    if (out.jtfPort >= 0 && !secondsGiven)
+        out.seconds = kJTFMaxSeconds;
     return true;
 }
 
@@ -206,6 +214,7 @@ const char* HostUsage() {
                "                 [--windows [--idle] [--portrait] [--open NAME]]\n"
                "                 [--session FOLDER]\n"
                "                 [--kind 0|1|2|3|5]\n"
+               "                 [--jtf A|B]\n"
                "Records an imitation session of N session seconds (default 70) onto the\n"
                "instrument's storage card and prints the session folder and each port's\n"
                "totals of errored, severely errored and unavailable seconds.\n"
@@ -233,6 +242,16 @@ const char* HostUsage() {
                "                shows the run); it ends with the search (or after --seconds)\n"
                "                and prints each frequency's result; missing firmware files of\n"
                "                the virtual module are written first\n"
+               "  --jtf A|B     run a JTF measurement (registration kind 5) on port A or B\n"
+               "                instead: the generator steps over the set-up's frequencies\n"
+               "                and an imitated device under test on a virtual measuring\n"
+               "                module returns each one's jitter through a first-order low\n"
+               "                pass of 1 kHz, 1.05 times the generator's amplitude below it;\n"
+               "                the set-up is INI_JTF\\JTSetup.ini of the instrument folder\n"
+               "                (without it: list 0 from its first frequency); with the main\n"
+               "                screen (--open jtf shows the run); it ends with the last point\n"
+               "                (or after --seconds) and prints each frequency's gain; missing\n"
+               "                firmware files of the virtual module are written first\n"
                "  --calibration-report  also write the imitated module's calibration report\n"
                "  --structure S the E1 line's frame structure on both ports: NONE (НЕСТР),\n"
                "                PCM31 (ИКМ31), PCM31C (ИКМ31С, the default), PCM30 (ИКМ30) or\n"

@@ -17,6 +17,8 @@ namespace q5host {
 constexpr BYTE kRegImitation = 11;
 // Registration kind of an MTJ session.
 constexpr BYTE kRegMTJ = 4;
+// Registration kind of a JTF session.
+constexpr BYTE kRegJTF = 5;
 // The instrument's storage card.
 constexpr const char16_t* kCard = u"\\SD_CARD";
 // Host timer: the watchdog of a recording that stopped delivering seconds.
@@ -32,6 +34,8 @@ constexpr int kVoiceMaxSeconds = 300;
 constexpr int kVoiceMinSeconds = 60;
 // An MTJ session without --seconds ends with its run, or after a day.
 constexpr int kMTJMaxSeconds = 86400;
+// A JTF session likewise.
+constexpr int kJTFMaxSeconds = kMTJMaxSeconds;
 
 // The imitation's frame structure unless --structure gives another: PCM31C.
 constexpr int kImitationStructure = 2;
@@ -48,6 +52,10 @@ struct HostOptions {
     // the device under test on the virtual measuring module; its main screen
     // drives the run (-1: none).
     int mtjPort = -1;
+    // A JTF registration on port 0 (A) or 1 (B) instead, answered by an
+    // imitated device under test on the virtual measuring module; its main
+    // screen drives the run (-1: none).
+    int jtfPort = -1;
     // An E1 session recorded as the imitation records it, under another
     // registration kind in its set-up and session (0, 1, 2, 3 or 5; -1: the
     // imitation's own kind).

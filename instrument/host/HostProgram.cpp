@@ -90,12 +90,13 @@ void CHostProgram::Start() {
         m_pVoice = std::make_unique<CHostVoice>(g, *m_pStopFrame, *m_pSource);
         m_Result.voiceRun = true;
     }
-    if (Mtj()) {
+    if (Mtj())
         m_Result.mtjPort = m_Options.mtjPort;
-        if (!CL::ReadIniFile(CString(CDataD::thINI_FOLDERS(kRegMTJ)) + u"JTSetup.ini", &m_JTSetup,
-                             sizeof m_JTSetup))
-            m_JTSetup = tagJTSetup{0, 0, 0, 0, 10, 0, 0};
-    }
+    if (Jtf())
+        m_Result.jtfPort = m_Options.jtfPort;
+    if (DeviceRun() && !CL::ReadIniFile(CString(CDataD::thINI_FOLDERS(SessionKind())) + u"JTSetup.ini",
+                                        &m_JTSetup, sizeof m_JTSetup))
+        m_JTSetup = tagJTSetup{0, 0, 0, 0, 10, 0, 0};
 
     CLF::LoadIniData();
     if (m_Options.log) {
@@ -184,7 +185,7 @@ void CHostProgram::Record() {
     } else if (m_pVoice) {
         if (!m_pVoice->Prepare(m_Options.fast))
             return Fail(u"the references of the P.862 test could not be written into the instrument folder");
-    } else if (Mtj()) {
+    } else if (DeviceRun()) {
         if (!WriteMissingFirmware())
             return Fail(u"the virtual module's firmware files could not be written into the instrument folder");
     } else if (!m_pShots->PrepareE1()) {
@@ -255,7 +256,7 @@ void CHostProgram::Record() {
     }
 
     tagOpenFTDIStruct open{};
-    open.iReg = Mtj() ? kRegMTJ : kRegImitation;
+    open.iReg = DeviceRun() ? SessionKind() : kRegImitation;
     open.usADCRate = g.m_ADCRate;
     open.tcd = m_pSource->m_TwoCanalData;
     open.cd[0] = m_pSource->m_CanalData[0];
@@ -276,7 +277,7 @@ void CHostProgram::Record() {
     // while a window that shows them runs.
     static_assert(sizeof wanted <= sizeof open.uMess);
     std::memcpy(open.uMess, wanted, sizeof wanted);
-    if (Mtj())
+    if (DeviceRun())
         AttachDeviceUnderTest(open);
     if (!g.OpenFTDIThread(&open) || !open.bOk)
         return Fail(u"the acquisition thread could not be opened");
@@ -290,6 +291,9 @@ void CHostProgram::Record() {
     else if (Mtj())
         // Before the first window opens: the MTJ window takes the run's points as it opens.
         ::SendMessage(m_hMain, WM_HOST_START_MTJ, WPARAM(m_Options.mtjPort), 0);
+    else if (Jtf())
+        // Likewise the JTF window.
+        ::SendMessage(m_hMain, WM_HOST_START_JTF, WPARAM(m_Options.jtfPort), 0);
     else
         m_pShots->AfterOpenE1();
     g.m_Recording = 2;
@@ -312,12 +316,13 @@ void CHostProgram::LogRecording(bool start) {
     m_bRunLogged = start;
     const short first = m_Options.cable ? short(1046 + 2 * (m_Options.cable - 6))
                         : Mtj()         ? short(1044)
+                        : Jtf()         ? short(1042)
                                         : short(1008);
     if (start)
         CLF::LFMessage1(nullptr, first, LF_NO_SOURCE, 2, m_pGlobals->m_ProductVersion,
                         m_pGlobals->m_FileVersion);
     else
-        CLF::LFMessage1(nullptr, short(m_Options.cable || Mtj() ? first + 1 : 1011), LF_NO_SOURCE, 4,
+        CLF::LFMessage1(nullptr, short(m_Options.cable || DeviceRun() ? first + 1 : 1011), LF_NO_SOURCE, 4,
                         m_Result.secondsStored, 0, 0, 0);
 }
 
@@ -362,7 +367,7 @@ void CHostProgram::CheckRecorder() {
 bool CHostProgram::Done() const {
     if (m_pVoice)
         return m_pVoice->Done() && m_Result.secondsStored >= kVoiceMinSeconds;
-    if (m_bMTJOver)
+    if (m_bRunOver)
         return true;
     return m_Result.secondsStored >= m_Options.seconds &&
            (m_pCable || m_Result.framesToTank >= m_Options.seconds);
@@ -384,23 +389,38 @@ bool CHostProgram::WriteMissingFirmware() {
 }
 
 void CHostProgram::AttachDeviceUnderTest(const tagOpenFTDIStruct& open) {
-    const tagJTSetup setup = MendJTSetup(m_JTSetup);
-    unsigned freqs[jtlists::kMaxPoints], amps[jtlists::kMaxPoints];
-    const unsigned n = CMTJ::ArrayFreq(unsigned(setup.iArray), freqs);
-    CMTJ::ArrayUI(unsigned(setup.iArray), amps, setup.iSpeed > 1);
-    m_Result.mtjThresholds.clear();
-    for (unsigned i = 0; i < n; ++i)
-        m_Result.mtjThresholds.push_back({freqs[i], std::max(amps[i] / 2, mtj::kLowBound)});
+    std::vector<CMTJDevice::Threshold> thresholds;
+    if (Mtj()) {
+        const tagJTSetup setup = MendJTSetup(m_JTSetup);
+        unsigned freqs[jtlists::kMaxPoints], amps[jtlists::kMaxPoints];
+        const unsigned n = CMTJ::ArrayFreq(unsigned(setup.iArray), freqs);
+        CMTJ::ArrayUI(unsigned(setup.iArray), amps, setup.iSpeed > 1);
+        m_Result.mtjThresholds.clear();
+        for (unsigned i = 0; i < n; ++i)
+            m_Result.mtjThresholds.push_back({freqs[i], std::max(amps[i] / 2, mtj::kLowBound)});
+        thresholds = m_Result.mtjThresholds;
+    } else {
+        thresholds.push_back({0, UINT32_MAX});
+        m_pAnswers = std::make_unique<CJTFAnswers>(*m_pGlobals, m_Options.jtfPort);
+    }
     tagExchangeSetup frames{};
     frames.cd[0] = open.cd[0];
     frames.cd[1] = open.cd[1];
-    frames.iReg = kRegMTJ;
-    auto device = std::make_shared<CMTJDevice>(m_Options.mtjPort, m_Result.mtjThresholds, frames);
+    frames.iReg = open.iReg;
+    m_pDevice = std::make_shared<CMTJDevice>(DevicePort(), std::move(thresholds), frames);
     m_pModule = std::make_shared<q5::ftdi::VirtualModule>();
-    m_pModule->SetBlockSource([device](const std::uint8_t* out, std::uint32_t e, std::uint8_t* in) {
+    m_pModule->SetBlockSource([device = m_pDevice](const std::uint8_t* out, std::uint32_t e, std::uint8_t* in) {
         device->Answer(out, e, in);
     });
     q5::ftdi::SetBackend(m_pModule);
+}
+
+void CHostProgram::AnswerJTF() {
+    if (!m_pAnswers || !m_pDevice || m_bClosing || m_bStop || !m_pGlobals || !m_pGlobals->m_FTDIOpen)
+        return;
+    std::uint32_t amp = 0, freq = 0;
+    m_pDevice->Commanded(amp, freq);
+    m_pAnswers->Answer(m_hMain, amp, freq);
 }
 
 LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -416,9 +436,10 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         Stop();
         return 0;
     case WM_MTJ_FINISHED:
-        // The main screen's MTJ run ended (all points, or the loss of signal).
-        if (Mtj()) {
-            m_bMTJOver = true;
+        // The main screen's MTJ run ended (all points, or the loss of signal),
+        // or its JTF run (all points).
+        if (DeviceRun()) {
+            m_bRunOver = true;
             Stop();
         }
         return 0;
@@ -435,6 +456,7 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
             m_pVoice->OnSecond();
         if (m_pVoice && int(wParam) >= kVoiceMaxSeconds)
             Fail(u"the voice-channel session kept too few P.862 results");
+        AnswerJTF();
         if (Done())
             Stop();
         return 0;
@@ -477,7 +499,8 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         return 0;
     case WM_FTDI_JITTER_SHOT:
         // The record stays in the acquisition side's area, read under the lock.
-        if (lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder)
+        // A JTF session's shots are its run's, not the jitter window's.
+        if (lParam && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing && m_pRecorder && !m_pAnswers)
             m_pShots->OnJitterShot(reinterpret_cast<const tagJitterResult*>(lParam), m_DataThreadId);
         return 0;
     case WM_MESSAGE_BOX: {
@@ -565,6 +588,11 @@ void CHostProgram::End() {
         q5::ftdi::SetBackend(nullptr);
         m_pModule.reset();
     }
+    m_pDevice.reset();
+    if (m_pAnswers) {
+        m_Result.jtfAnswers = m_pAnswers->Shots();
+        m_pAnswers.reset();
+    }
     // Frames still queued point into the ended thread's data: dropped.
     if (m_pDataThread) {
         CheckRecorder();
@@ -591,6 +619,8 @@ void CHostProgram::End() {
         m_Result.tank[port] = *g.m_pErrorsTank[port]->GetStampMax();
     if (Mtj() && !m_Result.folder.IsEmpty())
         m_Result.mtjPoints = StoredMTJPoints(m_Result.folder, m_Options.mtjPort);
+    if (Jtf() && !m_Result.folder.IsEmpty())
+        m_Result.jtfPoints = StoredJTFPoints(m_Result.folder, m_Options.jtfPort);
     if (m_pShots) {
         m_Result.shots = m_pShots->Counts();
         m_pShots.reset();

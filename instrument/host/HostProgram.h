@@ -35,6 +35,7 @@
 #include "HostCable.h"
 #include "HostCommands.h"
 #include "HostIdentity.h"
+#include "HostJTF.h"
 #include "HostMTJ.h"
 #include "HostMTJDevice.h"
 #include "HostShots.h"
@@ -118,6 +119,11 @@ struct HostResult {
     int mtjPort = -1;
     std::vector<tagDATA_MTJ> mtjPoints;
     std::vector<CMTJDevice::Threshold> mtjThresholds;
+    // A JTF session: the port, the points of its file and the device's
+    // answers published.
+    int jtfPort = -1;
+    std::vector<tagDATA_JTF> jtfPoints;
+    int jtfAnswers = 0;
 };
 
 // Positions of the G.821 counters in a day or session record.
@@ -183,24 +189,33 @@ private:
 
     bool Done() const;
 
-    // Registration kind of the session: the cable kind, MTJ, --kind, or the imitation's.
+    // Registration kind of the session: the cable kind, MTJ, JTF, --kind, or the imitation's.
     BYTE SessionKind() const {
         return m_Options.cable ? BYTE(m_Options.cable)
                : Mtj()         ? kRegMTJ
+               : Jtf()         ? kRegJTF
                : m_Options.kind >= 0 ? BYTE(m_Options.kind)
                                      : kRegImitation;
     }
     bool Mtj() const { return m_Options.mtjPort >= 0 && !m_Options.cable && !m_Options.voice; }
+    bool Jtf() const { return m_Options.jtfPort >= 0 && !m_Options.cable && !m_Options.voice && !Mtj(); }
+    // The MTJ and JTF sessions run on the virtual module with a device under test.
+    bool DeviceRun() const { return Mtj() || Jtf(); }
+    int DevicePort() const { return Mtj() ? m_Options.mtjPort : m_Options.jtfPort; }
 
     // The firmware files the virtual module is loaded with: placeholders
     // where the instrument folder has none (the module takes any image).
     bool WriteMissingFirmware();
 
-    // The MTJ run's module: the virtual measuring module, answered by a
-    // device under test that passes half of each start amplitude of the
-    // set-up's frequency list, and builds its frames from the session's
-    // set-up.
+    // The MTJ or JTF run's module: the virtual measuring module, answered by
+    // a device under test that builds its frames from the session's set-up.
+    // MTJ: it passes half of each start amplitude of the set-up's frequency
+    // list; JTF: it passes every amplitude, and its answers are published
+    // each second.
     void AttachDeviceUnderTest(const tagOpenFTDIStruct& open);
+    // A JTF session's second: the device's answer to the jitter commanded
+    // last, as the port's jitter shot.
+    void AnswerJTF();
 
     // ---- While recording: the main window's messages ----------------------
     LRESULT HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -233,8 +248,10 @@ private:
     bool m_bClosing = false;
     bool m_bDataThreadExited = false;
     bool m_bRunLogged = false; // the recording's start is in the event log
-    bool m_bMTJOver = false;   // the MTJ run of an MTJ session ended
-    std::shared_ptr<q5::ftdi::VirtualModule> m_pModule; // the MTJ session's module
+    bool m_bRunOver = false;   // the MTJ or JTF run of such a session ended
+    std::shared_ptr<q5::ftdi::VirtualModule> m_pModule; // the MTJ or JTF session's module
+    std::shared_ptr<CMTJDevice> m_pDevice;              // and the device behind it
+    std::unique_ptr<CJTFAnswers> m_pAnswers;            // the JTF session's measurement
     DWORD m_LastProgress = 0;
 
     // Records the host owns and hands to the central state.

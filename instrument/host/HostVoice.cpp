@@ -24,9 +24,13 @@ VoiceCounts CHostVoice::Finish() {
     return m_Counts;
 }
 
-bool CHostVoice::Done() const {
+bool CHostVoice::TestsDone() const {
     return int(m_Counts.snapshots.size()) >= kVoiceSnapshots &&
            int(m_Counts.results.size()) >= kVoiceP862Results;
+}
+
+bool CHostVoice::Done() const {
+    return TestsDone() && m_Counts.multiTone.second > 0;
 }
 
 bool CHostVoice::Prepare(bool fastClock) {
@@ -66,45 +70,62 @@ void CHostVoice::AfterSaving(const CString& folder) {
     sp.InitCalc(short(sp.GetPoints()), kVoiceFreqHz, kVoiceLevelDbm0);
 }
 
+bool CHostVoice::TakeSnapshot(const short* samples, VoiceSnapshot& s) {
+    // The open voice-channel window goes on following the live seconds.
+    const BorrowedHeader borrowed(m_Frame);
+    m_G.StartStopFrame();
+    m_Frame.StartWrite();
+    const bool added = m_Frame.AddSignalData(samples);
+    m_Frame.StopWrite(true);
+    if (!added)
+        return false;
+    m_G.PhotoSpecrtSgn();
+    CSpectrSgn& sp = *m_G.m_pSpectrSgn;
+    tegE1VFCResult r{};
+    sp.CalcSpectr(samples);
+    s.second = m_G.m_PhotoSec;
+    s.kind = sp.GetResult(r, 1);
+    s.freq = r.Freq;
+    s.level = r.Level;
+    CString text;
+    CSpectrSgn::SignalStrParam(s.kind, r, text);
+    s.text = q5::ToUtf8(std::u16string(text.GetString()));
+    return true;
+}
+
 void CHostVoice::OnSoundBlock(const short* samples) {
-    if (!samples || m_bP862)
+    if (!samples)
         return;
+    if (m_bP862) {
+        // One second of the multi-tone signal, once it has settled.
+        if (m_Counts.multiToneFrom > 0 && m_Counts.multiTone.second == 0 &&
+            m_G.m_LiveSec >= m_Counts.multiToneFrom + kVoiceMultiToneSettle)
+            TakeSnapshot(samples, m_Counts.multiTone);
+        return;
+    }
     if (++m_iReceived <= kVoiceSettleSeconds)
         return;
     if (int(m_Counts.snapshots.size()) < kVoiceSnapshots) {
-        // The open voice-channel window goes on following the live seconds.
-        const BorrowedHeader borrowed(m_Frame);
-        m_G.StartStopFrame();
-        m_Frame.StartWrite();
-        const bool added = m_Frame.AddSignalData(samples);
-        m_Frame.StopWrite(true);
-        if (!added)
-            return;
-        m_G.PhotoSpecrtSgn();
-        CSpectrSgn& sp = *m_G.m_pSpectrSgn;
-        tegE1VFCResult r{};
-        sp.CalcSpectr(samples);
         VoiceSnapshot s;
-        s.second = m_G.m_PhotoSec;
-        s.kind = sp.GetResult(r, 1);
-        s.freq = r.Freq;
-        s.level = r.Level;
-        CString text;
-        CSpectrSgn::SignalStrParam(s.kind, r, text);
-        s.text = q5::ToUtf8(std::u16string(text.GetString()));
-        m_Counts.snapshots.push_back(s);
+        if (TakeSnapshot(samples, s))
+            m_Counts.snapshots.push_back(s);
+        return;
     }
-    if (int(m_Counts.snapshots.size()) >= kVoiceSnapshots) {
-        // The signal area now carries the P.862 result.
-        m_bP862 = true;
-        m_G.ClearP862Buf();
-        SendSound(kSoundModeP862);
-        m_G.P862send();
-    }
+    // A snapshot is read with the set-up in force at its second: the P.862
+    // set-up, stored at the source's current second, starts only after the
+    // last test-signal snapshot's second, or that snapshot would read as a
+    // P.862 record (its samples then taken for the sample name).
+    if (m_Source.GetMSCurrentSec() <= m_Counts.snapshots.back().second)
+        return;
+    // The signal area now carries the P.862 result.
+    m_bP862 = true;
+    m_G.ClearP862Buf();
+    SendSound(kSoundModeP862);
+    m_G.P862send();
 }
 
 void CHostVoice::OnP862Progress(WPARAM state) {
-    if (!m_bP862 || Done())
+    if (!m_bP862 || TestsDone())
         return;
     if (state == 7) {
         ++m_Counts.aborted;
@@ -140,7 +161,7 @@ void CHostVoice::OnSecond() {
     m_G.MakeSmallPhotoP862();
     m_G.MakePhotoP862();
     m_Counts.results.push_back(v);
-    if (!Done()) {
+    if (!TestsDone()) {
         m_G.P862send();
         return;
     }

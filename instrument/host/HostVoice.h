@@ -15,7 +15,9 @@
 // second at which it arrived and is kept as a short result and a snapshot;
 // the next test is asked for until enough results are kept. For the rest of
 // the recording the multi-tone signal goes out, so that the frequency
-// response window shows the channel.
+// response window shows the channel; a couple of received seconds after it
+// started, one of them is kept as a snapshot like the test signal's, so that
+// the stored session's frequency response shows it too.
 #pragma once
 
 #include "Address.h"
@@ -61,6 +63,8 @@ constexpr std::int8_t kSoundModeP862 = 6;
 // seconds after the last kept P.862 result on.
 constexpr std::int8_t kVoiceMultiToneKind = 5;
 constexpr int kVoiceMultiToneDelay = 3;
+// Seconds of the multi-tone signal let pass before its snapshot.
+constexpr int kVoiceMultiToneSettle = 2;
 
 // One evaluated snapshot and one kept P.862 result, for the summary.
 struct VoiceSnapshot {
@@ -80,6 +84,7 @@ struct VoiceCounts {
     std::vector<VoiceP862> results;
     int aborted = 0;     // P.862 tests that ended without a result
     int multiToneFrom = 0; // the second the multi-tone signal went out at (0: never)
+    VoiceSnapshot multiTone; // its snapshot (second 0: none kept)
 };
 
 // The wave device of the run: with the stepped clock ALSA cannot be used,
@@ -99,6 +104,7 @@ public:
     // What the run kept, with the device the layer played on (after any
     // fallback of its opening).
     VoiceCounts Finish();
+    // Everything kept, the multi-tone snapshot last.
     bool Done() const;
 
     // The references of the P.862 test, written when the folder has none;
@@ -129,9 +135,14 @@ public:
     void OnSecond();
 
 private:
+    // The test signal's snapshots and the P.862 results are all kept.
+    bool TestsDone() const;
     // The sound part of the live set-up with this sound mode, sent as the
     // voice-channel window sends it after storing its set-up.
     void SendSound(std::int8_t mode);
+    // The received second as a snapshot of the session, evaluated; false
+    // when the stop frame did not take it.
+    bool TakeSnapshot(const short* samples, VoiceSnapshot& s);
 
     CGlobals& m_G;
     CStopFrame& m_Frame;

@@ -484,15 +484,24 @@ LRESULT CHostMainScreen::WindowProc(UINT message, WPARAM w, LPARAM l) {
         Say(u"измерение JTF завершено");
         PassToJTFWindow();
         RepaintStatus();
+        // The host ends a JTF registration with its run.
+        if (m_pHost)
+            m_pHost->HandleWindowMessage(m_hWnd, message, w, l);
         return 0;
     case WM_HOST_START_MTJ:
         if (m_pMTJ)
             m_pMTJ->Start(int(w));
         return 0;
+    case WM_HOST_START_JTF:
+        if (m_pJTF)
+            m_pJTF->Start(int(w));
+        return 0;
     case WM_HOST_RECORDING_ENDS:
-        // The registration's end stops a run still searching.
+        // The registration's end stops a run still searching or stepping.
         if (m_pMTJ)
             m_pMTJ->End();
+        if (m_pJTF)
+            m_pJTF->End();
         return 0;
     case kOpenNorms:
         // The result tables run: their "Нормы" is pressed.

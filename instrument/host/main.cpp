@@ -3,7 +3,7 @@
 // each port's totals; with --cable a cable-analysis session and its summary,
 // with --voice a voice-channel session, its snapshots and P.862 results;
 // with --mtj an MTJ session against an imitated device under test and its
-// results.
+// results, with --jtf a JTF session likewise.
 #include "HostProgram.h"
 #include "HostWindowedRun.h"
 
@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     if (!options.quiet && options.mtjPort >= 0)
         std::printf("Running an MTJ measurement on port %c against an imitated device under test (%s clock)...\n",
                     options.mtjPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
+    else if (!options.quiet && options.jtfPort >= 0)
+        std::printf("Running a JTF measurement on port %c against an imitated device under test (%s clock)...\n",
+                    options.jtfPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
     else if (!options.quiet && options.voice && !options.cable)
         std::printf("Recording an imitation voice-channel session (%s clock)...\n",
                     options.fast ? "fast" : "real-time");
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
         std::printf("Received channel plays on: %s\n", result.voice.device.c_str());
     }
     if (result.inputsWritten > 0 && !options.quiet)
-        std::printf(result.mtjPort >= 0 ? "Wrote %d missing firmware files of the virtual module into %s\n"
+        std::printf(result.mtjPort >= 0 || result.jtfPort >= 0 ? "Wrote %d missing firmware files of the virtual module into %s\n"
                                         : "Wrote %d missing imitation input files into %s\n",
                     result.inputsWritten,
                     q5::MapPath(std::u16string_view(result.inputsFolder)).c_str());
@@ -105,6 +108,14 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (result.jtfPort >= 0) {
+        const char port = result.jtfPort == 0 ? 'A' : 'B';
+        std::printf("JTF on port %c: %zu frequencies measured (%cJTF.dat)\n", port, result.jtfPoints.size(), port);
+        for (const tagDATA_JTF& p : result.jtfPoints)
+            std::printf("%8u Hz: gain %7.2f dB (generator %5.2f UI; the device returns %5.3f UI)\n",
+                        unsigned(p.uFreq), p.dGain, p.uUI / 100.0, q5host::JTFDeviceJitter(p.uUI, p.uFreq));
+        return 0;
+    }
     if (result.voiceRun) {
         for (const q5host::VoiceSnapshot& s : result.voice.snapshots)
             std::printf("Snapshot at second %d: %s\n", s.second, s.text.c_str());
@@ -113,6 +124,9 @@ int main(int argc, char** argv) {
                         r.second, double(r.lq), double(r.mos), double(r.delayRange), double(r.delayStd));
         if (result.voice.multiToneFrom > 0)
             std::printf("Multi-tone signal from second %d on\n", result.voice.multiToneFrom);
+        if (result.voice.multiTone.second > 0)
+            std::printf("Multi-tone snapshot at second %d: %s\n", result.voice.multiTone.second,
+                        result.voice.multiTone.text.c_str());
         std::printf("Kept in SpectrSgn.dat and P862.dat of the session folder\n");
         return 0;
     }

@@ -26,19 +26,6 @@ bool IsBlank(char16_t c) {
     return c == u' ';
 }
 
-std::vector<CString> TableRows(CTableList* list) {
-    std::vector<CString> rows;
-    if (!list)
-        return rows;
-    const int head = list->HeaderRowCount();
-    for (long i = 0; i < list->GetCount(); ++i) {
-        CString text;
-        list->GetText(head + i, text);
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 CString ChannelCaption(CGlobals* g) {
     CString caption;
     if (g)
@@ -103,6 +90,20 @@ std::vector<CString> SignalParamsLines(int type, const tegE1VFCResult& p) {
     }
     lines.push_back(line);
     return lines;
+}
+
+std::vector<CString> VoiceTableRows(CTableList* list) {
+    std::vector<CString> rows;
+    if (!list)
+        return rows;
+    // Row 0 of the list is its heading, not a point.
+    const int head = list->HeaderRowCount();
+    for (long i = 1; i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(head + i, text);
+        rows.push_back(text);
+    }
+    return rows;
 }
 
 int FillTableCells(const std::vector<CString>& rows, int first, int groups, int cellsPerGroup, CString* cells) {
@@ -269,8 +270,16 @@ int CSpectrReport::PrintSpectrum(const VoiceReportData& d, int y) {
     g.SetGrid(1, 50);
     g.SetAxisX(32, 1, 0.0, 1.0);
     g.SetAxisY(14, u"Гц", CString(), n);
-    const int count = std::min(g.m_nXSteps, int(d.spectrum.size()));
-    g.SetAxisX(32, 1, count * 0.125, 500.0);
+    // The points span the channel's band, an eighth of them 500 Hz, however
+    // many of them fit the page. With fewer than fit, the graph ends where
+    // they end, so that the X labels stay over the band they cover.
+    const int points = int(d.spectrum.size());
+    const int count = std::min(g.m_nXSteps, points);
+    if (count > 0 && count < g.m_nXSteps) {
+        const int right = margins.left + g.LeftRoom() + (d.beginShift + count) * g.Step() + 2 * ::MulDiv(1, dpiX, 72);
+        g.SetGraphRect(margins.left, y, std::min(right, margins.left + printable.cx), bottom);
+    }
+    g.SetAxisX(32, 1, points * 0.125, 500.0);
     const int plot = std::max(1, g.PlotHeight());
     const double full = d.fullScale != 0 ? double(d.fullScale) : 1.0;
     std::vector<int> values(std::size_t(std::max(count, 0)), 0);
@@ -418,7 +427,7 @@ VoiceReportData CCmdSpectrView::ReportData() {
     d.graph = graph;
     d.painters[0] = graph ? graph->m_pPaintTwo : nullptr;
     d.points = graph && graph->m_hWnd ? graph->GetPointsCount() : 0;
-    d.rows = TableRows(Rows());
+    d.rows = VoiceTableRows(Rows());
     for (UINT bar : Bars())
         d.spectrum.push_back(std::int32_t(std::min<UINT>(bar, INT_MAX - 1)));
     d.spectrum.resize(std::size_t(std::max(d.points, 0)), CPrintBase::NO_VALUE);
@@ -440,7 +449,7 @@ VoiceReportData CCmdAFP::ReportData() {
     d.painters[0] = graph ? graph->m_pPaintTwo : nullptr;
     d.painters[1] = graph ? graph->m_pPaintTwo2 : nullptr;
     d.points = graph && graph->m_hWnd ? graph->GetPointsCount() : 0;
-    d.rows = TableRows(Rows());
+    d.rows = VoiceTableRows(Rows());
     d.verdict = Verdict();
     return d;
 }

@@ -28,6 +28,10 @@ tegE1VFCResult NoSignalParams();
 // line is written even when empty.
 std::vector<CString> SignalParamsLines(int type, const tegE1VFCResult& params);
 
+// The point rows of a voice view's data table list: every row after its
+// heading (row 0).
+std::vector<CString> VoiceTableRows(CTableList* list);
+
 // One row of a table cut from text rows: for each group the row's blank-
 // separated fields (the first, the second, the rest) into the group's cells
 // (cellsPerGroup of them, then a separator of two blanks but after the

@@ -533,14 +533,17 @@ void CPaintBase::PaintAxis(CDC* dc) {
         bool placed = false;
         int prevRight = 0, k = 0;
         CString text;
+        // A label ends a space's width before the unit, or "9 с" reads "9с".
+        const int unitLeft = client.cx - caption.cx - 2 - dc->GetTextExtent(CString(u" ")).cx;
         for (double x = FirstGridX(); x < left + width; x += m_dGridStepPx, ++k) {
             const double offsets[2] = {0.0, m_dGridStepPx * std::log10(3.0)};
             for (int o = 0; o < (m_nFormatX == -4 ? 2 : 1); ++o) {
                 const double s = (x - xref) / m_dGridStepPx;
                 FormatXLabel(s * m_dStepValueX + offsets[o] / m_dGridStepPx, k, text);
                 const int X = RoundPx(x + offsets[o]);
-                const int half = dc->GetTextExtent(text).cx / 2;
+                const int extent = dc->GetTextExtent(text).cx, half = extent / 2;
                 if (X < left || X >= left + width - half - caption.cx) continue;
+                if (caption.cx > 0 && X - half + extent > unitLeft) continue;
                 if (placed && X - half <= prevRight + 2) continue;
                 dc->TextOut(X - half, N + 1, text);
                 Line(dc, X, N, X, N + 3);

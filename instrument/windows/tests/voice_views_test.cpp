@@ -482,6 +482,125 @@ TEST_F(VoiceWindows, PortraitScreen) {
     Shot("spectr_portrait");
 }
 
+// In both orientations, with the stand-in's fonts, the top row's texts and
+// combos do not cover one another, and the value text has room for the
+// widest readout of its kind of signal, clear of the graph's buttons.
+TEST_F(VoiceWindows, SpectrumControlsAndTextsStayWholeInBothOrientations) {
+    CFont row, value;
+    row.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    value.CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    g->m_pFontRow = &row;
+    g->m_pFontValue = &value;
+    CSpectrC gen;
+    std::vector<short> sine(8000);
+    gen.Gen_Signal(kSignalSine, -10.0, 1000, 0, sine.data(), 8000);
+    Store({sine, sine});
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(screen.cx);
+        q5::SetScreenSize(screen.cx, screen.cy);
+        CSpectrView& w = OpenSpectr();
+        ASSERT_EQ(w.ResultKind(), 3);
+        auto rect = [&](CWnd& c) {
+            CRect r;
+            c.GetWindowRect(&r);
+            w.ScreenToClient(&r);
+            return r;
+        };
+        CRect client;
+        w.GetClientRect(&client);
+        CWnd* date = w.GetDlgItem(int(CVoiceWnd::IDC_DATETIME));
+        CWnd* header = w.GetDlgItem(int(CVoiceWnd::IDC_HEADER));
+        ASSERT_TRUE(date && header);
+        const CRect boxes[4] = {rect(*header), rect(*date), rect(w.ModeCombo()), rect(w.RecordCombo())};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE(boxes[i].left, 0) << i;
+            EXPECT_LE(boxes[i].right, client.right) << i;
+            for (int j = i + 1; j < 4; ++j) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&boxes[i], &boxes[j])) << i << " and " << j;
+            }
+        }
+        // The date and time text fits its box.
+        CString when;
+        date->GetWindowText(when);
+        ASSERT_FALSE(when.IsEmpty());
+        CClientDC dc(date);
+        CFont* old = dc.SelectObject(&row);
+        EXPECT_LE(dc.GetTextExtent(when).cx, boxes[1].Width());
+        // The value text: whole in its box (the graph's own beside its
+        // buttons, or the window's rows above the graph), nothing over it.
+        CHorzGraph& graph = *w.SpectrumGraph();
+        CColorText* own = graph.m_pValueText;
+        ASSERT_TRUE(own && own->m_hWnd);
+        CString whole;
+        own->GetText(whole);
+        ASSERT_NE(whole.Find(u"Сигнал,дБм0="), -1) << q5::ToUtf8(std::u16string(whole.GetString()));
+        std::vector<CColorText*> lines;
+        if (w.ValueLines() == 0)
+            lines.push_back(own);
+        for (int i = 0; i < w.ValueLines(); ++i)
+            lines.push_back(&w.ValueLine(i));
+        EXPECT_EQ(w.ValueLines() == 0, bool(own->IsWindowVisible()));
+        dc.SelectObject(&value);
+        // The widest readout, two frequencies of the dual tone, fits the
+        // rows as they are split.
+        const int room = w.ValueLines() == 0 ? 0 : rect(w.ValueLine(0)).Width();
+        CString joined;
+        for (CColorText* line : lines) {
+            ASSERT_TRUE(line->IsWindowVisible());
+            CString shown;
+            line->GetText(shown);
+            joined += shown;
+            CRect box;
+            line->GetWindowRect(&box);
+            shown.TrimRight();
+            EXPECT_LE(dc.GetTextExtent(shown).cx, box.Width()) << q5::ToUtf8(std::u16string(shown.GetString()));
+            CRect graphBox, both;
+            graph.GetWindowRect(&graphBox);
+            if (line != own) {
+                EXPECT_FALSE(both.IntersectRect(&box, &graphBox));
+                continue;
+            }
+            for (CWnd* c = graph.GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+                if (c->m_hWnd == own->m_hWnd || !c->IsWindowVisible())
+                    continue;
+                CRect r;
+                c->GetWindowRect(&r);
+                EXPECT_FALSE(both.IntersectRect(&r, &box)) << "child " << c->GetDlgCtrlID();
+            }
+        }
+        whole.Remove(u' ');
+        joined.Remove(u' ');
+        EXPECT_EQ(std::u16string(joined.GetString()), std::u16string(whole.GetString())) << "nothing lost";
+        const int widest = dc.GetTextExtent(CString(u"Sin2:  Частота,Гц=3999.9   Частота2,Гц=3999.9")).cx;
+        if (w.ValueLines() == 0) {
+            CRect box;
+            own->GetWindowRect(&box);
+            EXPECT_LE(widest, box.Width());
+        } else if (w.ValueLines() == 1) {
+            EXPECT_LE(widest, room);
+        } else {
+            EXPECT_LE(dc.GetTextExtent(CString(u"Sin2:  Частота,Гц=3999.9")).cx, room);
+            EXPECT_LE(dc.GetTextExtent(CString(u"Частота2,Гц=3999.9")).cx, room);
+        }
+        dc.SelectObject(old);
+        Shot(screen.cx == 640 ? "spectr_whole_landscape" : "spectr_whole_portrait");
+        // Without the spectrum ("Осцилл.") its value rows go with it.
+        for (int mode : {2, 0}) {
+            w.ModeCombo().SetCurSel(mode);
+            w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_MODE, CBN_SELCHANGE), LPARAM(w.ModeCombo().m_hWnd));
+            Pump();
+            EXPECT_EQ(bool(w.ValueLine(0).IsWindowVisible()), mode == 0 && w.ValueLines() > 0) << mode;
+            EXPECT_FALSE(own->IsWindowVisible() && mode == 2) << mode;
+        }
+        spectr->DestroyWindow();
+        spectr.reset();
+    }
+    q5::SetScreenSize(640, 480);
+    g->m_pFontRow = nullptr;
+    g->m_pFontValue = nullptr;
+}
+
 TEST_F(VoiceWindows, ASelectedIndexOutOfRangeIsTakenBackToTheFirst) {
     Store({MultiTone(true)});
     g->m_SelRecord = 40;

@@ -167,6 +167,11 @@ TEST_F(DesktopVoiceCable, SpectrumFollowsTheNewSizeOnTheRelayout) {
     w.GetClientRect(&client);
     EXPECT_EQ(Rect(*w.SignalGraph()).Width(), client.Width());
     EXPECT_EQ(w.ResultKind(), 3);
+    // Without a command bar the graphs still start below the combos.
+    for (CComboBox* combo : {&w.ModeCombo(), &w.RecordCombo()}) {
+        CRect both, box = Rect(*combo), graph = Rect(*w.SpectrumGraph());
+        EXPECT_FALSE(both.IntersectRect(&box, &graph)) << combo->GetDlgCtrlID();
+    }
 }
 
 // The cable response's mask check box command takes the box's state.

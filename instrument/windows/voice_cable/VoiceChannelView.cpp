@@ -42,6 +42,29 @@ constexpr const char* kTableHeader = "   \xC3\xF6   \xD1\xEF\xE5\xEA\xF2\xF0,\xE
 constexpr int kBand = 4;
 constexpr double kNoLevel = -1000000000.0;
 
+// Width of the widest value text the spectrum graph can show (every kind of
+// signal with its longest readouts), in the given font.
+int WidestValueText(CWnd& wnd, CFont* font) {
+    tegE1VFCResult r{};
+    std::fill_n(&r.Freq, 13, -99999.0);
+    r.Freq = r.Freq2 = 3999.9;
+    r.Level = r.Noise = -88.8;
+    r.SN = 88.8;
+    CClientDC dc(&wnd);
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    int widest = 0;
+    for (short kind = -1; kind <= 5; ++kind) {
+        CString values;
+        CSpectrSgn::SignalStrParam(kind, r, values);
+        CString text = CString(CCommonD::thAllSiglalType(kind + 1)) + _T(":  ") + values;
+        text.TrimRight();
+        widest = std::max(widest, int(dc.GetTextExtent(text).cx));
+    }
+    if (old)
+        dc.SelectObject(old);
+    return widest;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSpectrView, CVoiceWnd)
@@ -128,6 +151,14 @@ BOOL CSpectrView::OnInitDialog() {
     m_Mode.SetCurSel(mode);
     m_Mode.ShowWindow(SW_SHOW);
     m_pRows = AttachGraphTable(*m_pSpectr, g.m_pFontReport, 2, m_TableLines, 19, 20, kMemBase + 54);
+    // The value text's own rows, used where it does not fit beside the
+    // graph's buttons; drawn like the graph's own value text.
+    for (CColorText& line : m_ValueLine) {
+        line.Create(_T(""), WS_CHILD, CRect(0, 0, 0, 0), this, 0xFFFF);
+        line.SetBgColor(::GetSysColor(COLOR_BTNFACE), COLORREF(-1));
+        line.SetTXTColor(::GetSysColor(COLOR_BTNTEXT));
+        line.SetExternFont(g.m_pFontValue);
+    }
     SetFormPositions();
     SetColorsAndLW();
     m_pSignal->SetPointsG();
@@ -191,8 +222,7 @@ void CSpectrView::HandlingData() {
 #endif
     CString text;
     CSpectrSgn::SignalStrParam(m_sKind, result, text);
-    if (CColorText* value = m_pSpectr->m_pValueText)
-        value->SetTextOnly(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T(":  ") + text);
+    SetValueText(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T(":  ") + text);
     SetHeader(true);
     UpdateSpectr();
     m_dPeak = 0;
@@ -651,12 +681,20 @@ int CSpectrView::SetFormPositions() {
         return 0;
     if (!m_Records.m_hWnd || !m_pSpectr->m_hWnd || !m_pSignal->m_hWnd)
         return 1;
-    CRect client, combo, mode;
+    CRect client, combo, mode, date;
     GetClientRect(&client);
     m_Records.GetWindowRect(&combo);
     m_Mode.GetWindowRect(&mode);
-    m_Records.SetWindowPos(nullptr, client.right - combo.Width() - 2, 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
-    m_Mode.SetWindowPos(nullptr, client.right - combo.Width() - mode.Width() - 6, 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    PlaceTopRow(4);
+    m_DateTime.GetWindowRect(&date);
+    ScreenToClient(&date);
+    // The combos stand at the right of the top row; where they would cover
+    // the date and time (portrait), they take a row of their own below it.
+    const int modeLeft = client.right - combo.Width() - mode.Width() - 6;
+    const int comboRow = modeLeft < date.right + 4 ? std::max(combo.Height(), mode.Height()) + 2 : 0;
+    const int comboTop = comboRow > 0 ? m_nToolbarHeight + 1 : 2;
+    m_Records.SetWindowPos(nullptr, client.right - combo.Width() - 2, comboTop, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    m_Mode.SetWindowPos(nullptr, modeLeft, comboTop, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     m_Mode.ShowWindow(SW_SHOW);
 
     int modeIndex = Shared().mode;
@@ -665,7 +703,9 @@ int CSpectrView::SetFormPositions() {
         modeIndex = Shared().mode = 1;
     }
     const int m = SpectrShare(modeIndex);
-    const int headerHeight = m_nToolbarHeight;
+    // The graphs start below the combos also where there is no command bar
+    // (the commander's window).
+    const int headerHeight = std::max(m_nToolbarHeight + comboRow, comboTop + std::max(combo.Height(), mode.Height()));
     const tagSpectrLayout layout = SpectrLayout(modeIndex, client.Height(), headerHeight);
     const int top = headerHeight + (m > 20 ? 16 : 2);
 
@@ -689,11 +729,42 @@ int CSpectrView::SetFormPositions() {
 
     if (m < 21) {
         m_pSpectr->ShowWindow(SW_HIDE);
+        for (CColorText& line : m_ValueLine)
+            if (line.m_hWnd)
+                line.ShowWindow(SW_HIDE);
         m_nActive = int(IDC_SIGNAL);
     } else {
         // Columns beyond the 512 levels would carry nothing: the painter
         // ends with the band (0 .. 4000 Hz), the frame keeps its width.
         m_pSpectr->SetPositions(0, top, client.Width(), layout.spectrum, 0);
+        // Where the widest value text does not fit beside the graph's
+        // buttons, it takes a row of its own above the graph, or two where
+        // the row is narrower still (portrait).
+        m_nValueLines = 0;
+        CColorText* value = m_pSpectr->m_pValueText;
+        if (value && value->m_hWnd && m_ValueLine[0].m_hWnd) {
+            CRect r;
+            value->GetWindowRect(&r);
+            const int widest = WidestValueText(*this, m_pGlobals->m_pFontValue);
+            if (widest > r.Width()) {
+                m_nValueLines = widest > client.Width() - 4 ? 2 : 1;
+                CClientDC dc(this);
+                CFont* old = m_pGlobals->m_pFontValue ? dc.SelectObject(m_pGlobals->m_pFontValue) : nullptr;
+                TEXTMETRIC tm{};
+                dc.GetTextMetrics(&tm);
+                if (old)
+                    dc.SelectObject(old);
+                const int line = int(tm.tmHeight) + 2, rows = m_nValueLines * line;
+                for (int i = 0; i < 2; ++i)
+                    m_ValueLine[i].MoveWindow(2, top + i * line, client.Width() - 4, line);
+                m_pSpectr->SetPositions(0, top + rows, client.Width(), std::max(0, layout.spectrum - rows), 0);
+            }
+            value->ShowWindow(m_nValueLines ? SW_HIDE : SW_SHOW);
+        }
+        for (int i = 0; i < 2; ++i)
+            if (m_ValueLine[i].m_hWnd)
+                m_ValueLine[i].ShowWindow(i < m_nValueLines ? SW_SHOW : SW_HIDE);
+        ShowValueText();
         if (CPaintTwo* painter = m_pSpectr->m_pPaintTwo; painter && painter->m_hWnd) {
             const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
             CRect r;
@@ -702,7 +773,8 @@ int CSpectrView::SetFormPositions() {
             if (excess > 0 && r.Width() > excess)
                 painter->MoveWindow(r.left, r.top, r.Width() - excess, r.Height());
         }
-        FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
+        if (m_nValueLines == 0)
+            FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
         m_pSpectr->ShowWindow(SW_SHOW);
     }
     if (m > 79) {
@@ -717,6 +789,28 @@ int CSpectrView::SetFormPositions() {
     SetAxisSignal();
     PlaceTopRow(4);
     return 1;
+}
+
+void CSpectrView::SetValueText(const CString& text) {
+    m_ValueText = text;
+    if (CColorText* value = m_pSpectr->m_pValueText)
+        value->SetTextOnly(text);
+    ShowValueText();
+}
+
+void CSpectrView::ShowValueText() {
+    if (m_nValueLines == 0 || !m_ValueLine[0].m_hWnd)
+        return;
+    // Two rows: the kind and its first readout, then the others.
+    CString first = m_ValueText, rest;
+    const int gap = m_nValueLines > 1 ? m_ValueText.Find(_T("   ")) : -1;
+    if (gap >= 0) {
+        first = m_ValueText.Left(gap);
+        rest = m_ValueText.Mid(gap);
+        rest.TrimLeft();
+    }
+    m_ValueLine[0].SetTextOnly(first);
+    m_ValueLine[1].SetTextOnly(rest);
 }
 
 void CSpectrView::SetColorsAndLW() {

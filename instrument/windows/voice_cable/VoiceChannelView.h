@@ -3,8 +3,9 @@
 // live or from a stored record. The display mode chooses the share of each.
 #pragma once
 
-#include "VoiceWnd.h"
+#include "ColorText.h"
 #include "VoiceViews.h"
+#include "VoiceWnd.h"
 
 #include <platform/ui.h>
 
@@ -52,6 +53,10 @@ public:
     CTableList* Rows() const { return m_pRows; }
     CComboBox& ModeCombo() { return m_Mode; }
     CString CursorText() const { return m_CursorText; }
+    // The value text's own rows above the spectrum graph (shown where the
+    // text does not fit beside the graph's buttons), and how many are used.
+    CColorText& ValueLine(int i) { return m_ValueLine[i & 1]; }
+    int ValueLines() const { return m_nValueLines; }
 
 protected:
     Q5_GRAPH_WINDOW_OVERRIDES();
@@ -74,6 +79,10 @@ private:
     void UpdateSignalCursorData();
     void SetAxisSpectr();
     void SetAxisSignal();
+    // The value text of the spectrum: in the graph's own text and, where it
+    // has rows of its own, in those.
+    void SetValueText(const CString& text);
+    void ShowValueText();
 
     CComboBox m_Mode;
     BYTE m_bLiveEntry = 0;
@@ -106,4 +115,7 @@ private:
     // Points per column of the oscillogram as last drawn: a resize lays the
     // graph out anew before the first column is re-placed.
     double m_dSignalG = 0;
+    CColorText m_ValueLine[2];
+    int m_nValueLines = 0;
+    CString m_ValueText;
 };

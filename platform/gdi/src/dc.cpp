@@ -171,16 +171,36 @@ void DeviceContext::Fill(int x0, int y0, int x1, int y1, const Paint& paint) {
     }
 }
 
-void DeviceContext::MarkDrawn(int x0, int y0, int x1, int y1) {
-    RECT& d = *drawn;
-    if (d.left >= d.right || d.top >= d.bottom) {
-        d = RECT{x0, y0, x1, y1};
-        return;
+void DeviceContext::MarkDrawn(int x0, int y0, int x1, int y1) { drawn->Mark(x0, y0, x1, y1); }
+
+DrawnArea::DrawnArea(int width, int height)
+    : words((width + kBlock * 64 - 1) / (kBlock * 64)),
+      blocks(std::size_t(words) * std::size_t(std::max(height, 0)), 0u) {}
+
+void DrawnArea::Mark(int x0, int y0, int x1, int y1) {
+    if (Empty()) {
+        box = RECT{x0, y0, x1, y1};
+    } else {
+        box.left = std::min(int(box.left), x0);
+        box.top = std::min(int(box.top), y0);
+        box.right = std::max(int(box.right), x1);
+        box.bottom = std::max(int(box.bottom), y1);
     }
-    d.left = std::min(int(d.left), x0);
-    d.top = std::min(int(d.top), y0);
-    d.right = std::max(int(d.right), x1);
-    d.bottom = std::max(int(d.bottom), y1);
+    const int b0 = x0 / kBlock, b1 = (x1 - 1) / kBlock;  // blocks b0 ..= b1
+    for (int y = y0; y < y1; ++y) {
+        std::uint64_t* row = blocks.data() + std::size_t(y) * std::size_t(words);
+        for (int w = b0 / 64; w <= b1 / 64; ++w) {
+            const int lo = std::max(b0 - w * 64, 0), hi = std::min(b1 - w * 64, 63);
+            row[w] |= (hi == 63 ? ~0ull : (2ull << hi) - 1) & ~((1ull << lo) - 1);
+        }
+    }
+}
+
+void DrawnArea::Clear() {
+    if (!Empty())
+        std::fill(blocks.begin() + std::ptrdiff_t(box.top) * words, blocks.begin() + std::ptrdiff_t(box.bottom) * words,
+                  0u);
+    box = RECT{0, 0, 0, 0};
 }
 
 // Paints [a, b) of a row already clipped.

@@ -52,6 +52,24 @@ struct TextRun {
     RECT clip{0, 0, 0, 0};    // bounds of the clip, raster coordinates
 };
 
+// Printer: what has been painted since the page began, so that clearing and
+// reading the page touch only that: a box around it and, per raster row, the
+// 32-pixel blocks painted on. Outside them the page is white.
+struct DrawnArea {
+    static constexpr int kBlock = 32;
+    RECT box{0, 0, 0, 0};
+    int words = 0;                      // 64-bit words of block bits per row
+    std::vector<std::uint64_t> blocks;  // row y: [y * words, (y + 1) * words)
+
+    DrawnArea(int width, int height);
+    bool Empty() const { return box.left >= box.right || box.top >= box.bottom; }
+    const std::uint64_t* Row(int y) const { return blocks.data() + std::size_t(y) * std::size_t(words); }
+    // Adds [x0, x1) x [y0, y1), raster coordinates, not empty.
+    void Mark(int x0, int y0, int x1, int y1);
+    // Forgets everything (the page has been whitened).
+    void Clear();
+};
+
 // Per-context data of a special device (a printer job), freed with the context.
 struct DcExtension {
     virtual ~DcExtension() = default;
@@ -99,9 +117,8 @@ public:
     DcState state;
     std::vector<DcState> saved;
     std::vector<TextRun>* textRuns = nullptr;  // printer: text is recorded here
-    // Printer: grown to hold every raster pixel painted since the page began,
-    // so that clearing and reading the page touch only that box.
-    RECT* drawn = nullptr;
+    // Printer: grown to hold every raster pixel painted since the page began.
+    DrawnArea* drawn = nullptr;
     std::unique_ptr<DcExtension> extension;
     std::unique_ptr<Recorder> recorder;  // a recording context's log
 
@@ -122,8 +139,8 @@ public:
     void Fill(int x0, int y0, int x1, int y1, const Paint& paint);
     void Pixel(int x, int y, const Paint& paint) { Span(y, x, x + 1, paint); }
 
-    // Grows the drawn box by [x0, x1) x [y0, y1), raster coordinates (only
-    // called when the box is kept; out of line, off the drawing paths).
+    // Grows the drawn area by [x0, x1) x [y0, y1), raster coordinates (only
+    // called when the area is kept; out of line, off the drawing paths).
     void MarkDrawn(int x0, int y0, int x1, int y1);
 
     Paint PenPaint() const;

@@ -1,10 +1,11 @@
 // Printer contexts: each page is drawn into a page-sized raster; at EndPage
-// the box of the raster that holds ink goes onto the PDF page (one 1-bit
+// the ink of the raster goes onto the PDF page (filled boxes or one 1-bit
 // mask per ink for a page of a few inks, else one image) and the recorded
 // text runs are written over it as real text, so the PDF is searchable and
-// its text sharp. The context keeps the box drawn on since the page began
-// (and the runs of ink the last page left), so that reading and whitening a
-// page touch only those, not the whole 300-dpi raster.
+// its text sharp. The context keeps what was drawn on since the page began
+// (a box, and the 32-pixel blocks of each row) and the runs of ink the last
+// page left, so that reading and whitening a page touch only those, not the
+// whole 300-dpi raster.
 #include <platform/print.h>
 
 #include "dc_internal.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,12 +52,12 @@ struct InkRun {
 };
 
 // Whitens a page: the box drawn on and the runs of ink the last page left.
-void WhitenDrawn(Raster& page, RECT& drawn, std::vector<InkRun>& inked) {
+void WhitenDrawn(Raster& page, DrawnArea& drawn, std::vector<InkRun>& inked) {
     for (const InkRun& r : inked) std::fill(page.Row(r.y) + r.x0, page.Row(r.y) + r.x1, 0xFFFFFFu);
     inked.clear();
-    for (int y = drawn.top; y < drawn.bottom; ++y)
-        std::fill(page.Row(y) + drawn.left, page.Row(y) + drawn.right, 0xFFFFFFu);
-    drawn = RECT{0, 0, 0, 0};
+    const RECT& box = drawn.box;
+    for (int y = box.top; y < box.bottom; ++y) std::fill(page.Row(y) + box.left, page.Row(y) + box.right, 0xFFFFFFu);
+    drawn.Clear();
 }
 
 struct PrintJob : DcExtension {
@@ -68,7 +70,7 @@ struct PrintJob : DcExtension {
     bool inPage = false;
     int jobId = 0;
     std::vector<TextRun> runs;
-    RECT drawn{0, 0, 0, 0};      // kept by the context's drawing calls; white outside
+    DrawnArea drawn{kHorzRes, kVertRes};  // kept by the context's drawing calls; white outside
     std::vector<InkRun> inked;   // besides: the ink of the last page, to whiten
 
     ~PrintJob() override { Close(true); }
@@ -221,42 +223,105 @@ void SetMaskBits(std::uint32_t* row, int x0, int x1) {
     }
 }
 
-// A page of a few inks (frames, fills, lines) is painted as one 1-bit mask
-// per ink over the box that holds ink, which the PDF keeps far smaller and
-// writes far faster than a colour image. The drawn box is read once, in runs
-// of one ink; every inked pixel ends up in *runs. False (nothing painted) for
-// more inks: pictures go as an image.
-bool PaintInks(cairo_t* cr, const Raster& page, const RECT& drawn, InkMasks& held, std::vector<InkRun>& runs) {
-    constexpr std::size_t kMaxInks = 4;
-    std::vector<std::uint32_t> inks;
-    runs.clear();
-    for (int y = drawn.top; y < drawn.bottom; ++y) {
-        const std::size_t first = runs.size();
-        const std::uint32_t* pixels = page.Row(y);
-        for (int x0 = drawn.left; x0 < drawn.right; x0 += 32) {
-            const int end = std::min(x0 + 32, int(drawn.right));
-            // Runs of 32 white pixels are the rule: one AND says so.
-            std::uint32_t all = 0xFFFFFFFF;
-            for (int x = x0; x < end; ++x) all &= pixels[x];
-            if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
-            for (int x = x0; x < end; ++x) {
-                const std::uint32_t p = pixels[x] & 0xFFFFFF;
-                if (p == 0xFFFFFF) continue;
-                if (runs.size() > first && runs.back().x1 == x && inks[runs.back().ink] == p) {
-                    ++runs.back().x1;
+// A box of one ink: [x0, x1) x [y0, y1), raster pixels.
+struct InkRect {
+    int x0, y0, x1, y1;
+    std::size_t ink;
+};
+
+// Joins the runs (in row order, left to right in a row) into boxes: a run
+// that repeats the run below which it lies in the row above extends that
+// run's box. False once more than `limit` boxes would be needed.
+bool JoinRuns(const std::vector<InkRun>& runs, std::size_t limit, std::vector<InkRect>& rects) {
+    rects.clear();
+    std::vector<std::size_t> open, next;  // boxes reaching the row before / this row, left to right
+    for (std::size_t i = 0; i < runs.size();) {
+        const int y = runs[i].y;
+        next.clear();
+        std::size_t k = 0;
+        for (; i < runs.size() && runs[i].y == y; ++i) {
+            const InkRun& r = runs[i];
+            while (k < open.size() && rects[open[k]].x0 < r.x0) ++k;
+            if (k < open.size()) {
+                InkRect& o = rects[open[k]];
+                if (o.y1 == y && o.x0 == r.x0 && o.x1 == r.x1 && o.ink == r.ink) {
+                    o.y1 = y + 1;
+                    next.push_back(open[k++]);
                     continue;
                 }
-                std::size_t k = 0;
-                while (k < inks.size() && inks[k] != p) ++k;
-                if (k == inks.size()) {
-                    if (k == kMaxInks) return false;
-                    inks.push_back(p);
+            }
+            if (rects.size() == limit) return false;
+            rects.push_back(InkRect{r.x0, y, r.x1, y + 1, r.ink});
+            next.push_back(rects.size() - 1);
+        }
+        open.swap(next);
+    }
+    return true;
+}
+
+// A page of a few inks (frames, fills, lines) is painted ink by ink: where
+// its ink joins into few boxes (frames and cell fills), as filled boxes on
+// whole raster pixels, which the PDF writes fastest and a viewer at the
+// printer's resolution fills exactly as the raster; else (curves, dots) as a
+// 1-bit mask per ink over the box that holds ink. Either is far smaller and
+// faster than a colour image. The blocks drawn on are read once, in runs of one ink; every inked
+// pixel ends up in *runs. False (nothing painted) for more inks: pictures go
+// as an image.
+bool PaintInks(cairo_t* cr, const Raster& page, const DrawnArea& drawn, InkMasks& held, std::vector<InkRun>& runs) {
+    constexpr std::size_t kMaxInks = 4;
+    constexpr std::size_t kMaxRects = 1024;
+    // A box lies a sixteenth of a pixel inside its pixels, so that the PDF's
+    // rounded coordinates never reach a neighbour's samples.
+    constexpr double kInset = 1.0 / 16;
+    std::vector<std::uint32_t> inks;
+    runs.clear();
+    for (int y = drawn.box.top; y < drawn.box.bottom; ++y) {
+        const std::size_t first = runs.size();
+        const std::uint32_t* pixels = page.Row(y);
+        const std::uint64_t* blocks = drawn.Row(y);
+        for (int w = 0; w < drawn.words; ++w) {
+            for (std::uint64_t bits = blocks[w]; bits; bits &= bits - 1) {
+                const int x0 = (w * 64 + std::countr_zero(bits)) * DrawnArea::kBlock;
+                const int end = std::min(x0 + DrawnArea::kBlock, page.Width());
+                // Runs of 32 white pixels are the rule: one AND says so.
+                std::uint32_t all = 0xFFFFFFFF;
+                for (int x = x0; x < end; ++x) all &= pixels[x];
+                if ((all & 0xFFFFFF) == 0xFFFFFF) continue;
+                // Pixels of one colour in a row at a time: cell fills are wide.
+                for (int x = x0, e = x0; x < end; x = e) {
+                    const std::uint32_t p = pixels[x] & 0xFFFFFF;
+                    while (++e < end && (pixels[e] & 0xFFFFFF) == p) {
+                    }
+                    if (p == 0xFFFFFF) continue;
+                    if (runs.size() > first && runs.back().x1 == x && inks[runs.back().ink] == p) {
+                        runs.back().x1 = e;
+                        continue;
+                    }
+                    std::size_t k = 0;
+                    while (k < inks.size() && inks[k] != p) ++k;
+                    if (k == inks.size()) {
+                        if (k == kMaxInks) return false;
+                        inks.push_back(p);
+                    }
+                    runs.push_back(InkRun{y, x, e, k});
                 }
-                runs.push_back(InkRun{y, x, x + 1, k});
             }
         }
     }
     if (runs.empty()) return true;
+    std::vector<InkRect> rects;
+    if (JoinRuns(runs, kMaxRects, rects)) {
+        for (std::size_t k = 0; k < inks.size(); ++k) {
+            const std::uint32_t ink = inks[k];
+            cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0);
+            for (const InkRect& r : rects)
+                if (r.ink == k)
+                    cairo_rectangle(cr, r.x0 + kInset, r.y0 + kInset, r.x1 - r.x0 - 2 * kInset,
+                                    r.y1 - r.y0 - 2 * kInset);
+            cairo_fill(cr);
+        }
+        return true;
+    }
     // The masks cover the box that holds ink.
     InkBox box{runs.front().x0, runs.front().y, runs.front().x1, runs.back().y + 1};
     for (const InkRun& r : runs) {
@@ -446,12 +511,12 @@ int EndPage(HDC h) {
     q5::InkMasks masks;
     if (q5::PaintInks(cr, page, job->drawn, masks, job->inked)) {
         // Every inked pixel is in a run: whitening them clears the page.
-        job->drawn = RECT{0, 0, 0, 0};
+        job->drawn.Clear();
     } else {
         job->inked.clear();
         // Only the box that holds ink becomes the page's image: the paper
         // around it is white anyway, and compressing it costs most of a job.
-        const q5::InkBox ink = q5::FindInk(page, job->drawn);
+        const q5::InkBox ink = q5::FindInk(page, job->drawn.box);
         // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
         image = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(page.Row(ink.top) + ink.left), CAIRO_FORMAT_RGB24, ink.right - ink.left,

@@ -214,4 +214,52 @@ TEST(PrintInk, EachPageShowsExactlyItsOwnInk) {
     fs::remove_all(dir);
 }
 
+// A table's frames and cell fills (lines one pixel wide, cells of two fills
+// stacked in one column, a white row between two cells of one fill, within
+// the frame and below it) come out on exactly their own pixels at 300 dpi:
+// not a pixel more, none softened.
+TEST(PrintInk, TableFramesLandExactlyOnTheirPixels) {
+    char name[] = "/tmp/q5-print-table-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    constexpr int kW = 240, kH = 160;
+    const fs::path pdf = dir / "table.pdf";
+    HDC dc = q5::CreatePrinterDC(pdf.string());
+    ASSERT_GT(StartDoc(dc, nullptr), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    HBRUSH red = CreateSolidBrush(RGB(240, 0, 0)), grey = CreateSolidBrush(RGB(192, 192, 192));
+    const RECT cells[] = {{41, 21, 99, 40}, {41, 40, 99, 60},   {41, 61, 99, 80},
+                          {100, 21, 170, 60}, {41, 140, 99, 146}, {41, 147, 99, 152}};
+    HBRUSH fills[] = {red, grey, grey, red, grey, grey};
+    for (int i = 0; i < 6; ++i) FillRect(dc, &cells[i], fills[i]);
+    for (int y : {20, 100, 101, 130}) {
+        MoveToEx(dc, 40, y, nullptr);
+        LineTo(dc, 201, y);
+    }
+    for (int x : {40, 99, 170, 200}) {
+        MoveToEx(dc, x, 20, nullptr);
+        LineTo(dc, x, 131);
+    }
+    const q5::Raster want = *q5::GetDCRaster(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    DeleteObject(red);
+    DeleteObject(grey);
+
+    const std::string rgb = PageAt300(pdf, 1, 0, 0, kW, kH, dir / "page");
+    ASSERT_EQ(rgb.size(), std::size_t(kW) * kH * 3);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const unsigned char* got = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * kW + x) * 3;
+            const std::uint32_t p = want.Get(x, y);
+            if ((got[0] != ((p >> 16) & 0xFF) || got[1] != ((p >> 8) & 0xFF) || got[2] != (p & 0xFF)) && ++wrong <= 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " "
+                              << int(got[2]) << " for " << std::hex << p;
+        }
+    EXPECT_EQ(wrong, 0);
+    fs::remove_all(dir);
+}
+
 } // namespace

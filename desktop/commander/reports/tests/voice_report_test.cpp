@@ -91,6 +91,22 @@ TEST(VoiceTableRows, FieldsSplitAtBlanksIntoTheGroupsCells) {
     }
 }
 
+TEST(VoiceTableRows, TheListsHeadingIsNoPoint) {
+    // As the spectrum view fills its list: the heading "   Гц   Спектр,дБм0"
+    // (code page 1251) as row 0, then one row a point.
+    CTableList list(40);
+    EXPECT_TRUE(VoiceTableRows(&list).empty());
+    ASSERT_TRUE(list.AddTableText("   \xC3\xF6   \xD1\xEF\xE5\xEA\xF2\xF0,\xE4\xC1\xEC" "0", 0));
+    EXPECT_TRUE(VoiceTableRows(&list).empty()) << "the heading alone holds no point";
+    ASSERT_TRUE(list.AddTableText("     0      -89.6", 0));
+    ASSERT_TRUE(list.AddTableText("     8     -124.1", 0));
+    const std::vector<CString> rows = VoiceTableRows(&list);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Str(), u"     0      -89.6");
+    EXPECT_EQ(rows[1].Str(), u"     8     -124.1");
+    EXPECT_TRUE(VoiceTableRows(nullptr).empty());
+}
+
 TEST(SpeechChannelLine, PortLetterAndSlotOrOneBlank) {
     EXPECT_EQ(CSinMicDynReport::SpeechChannelLine(2, 16).Str(), u"Канал B КИ16");
     EXPECT_EQ(CSinMicDynReport::SpeechChannelLine(1, 1).Str(), u"Канал A КИ1");
@@ -127,6 +143,20 @@ protected:
         return d;
     }
     const CString kReports = kReportFolder;
+    // A page of the print object on a recording context; null when none.
+    static HDC StartRecordedPage() {
+        HDC dc = q5::CreateRecordingDC();
+        if (g_PrintBase.AttachPrinter(dc) != 0)
+            return nullptr;
+        g_PrintBase.StartDocument();
+        g_PrintBase.AddFontSet(u"Courier New", 10, 14);
+        return g_PrintBase.BeginPage() == 0 ? dc : nullptr;
+    }
+    static void EndRecordedPage(HDC dc) {
+        g_PrintBase.EndLastPage();
+        g_PrintBase.EndDocument();
+        DeleteDC(dc);
+    }
 };
 
 TEST_F(VoiceReportTest, TheSpeechBodyIsTheGoldenReportWithTheSampleNameEscaped) {
@@ -225,11 +255,8 @@ TEST_F(VoiceReportTest, TheSpectrumTableShowsTheFirstTwoFieldsOfTheRows) {
 }
 
 TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumAxisRunsFrom10Minus10nToPlus10) {
-    HDC dc = q5::CreateRecordingDC();
-    ASSERT_EQ(g_PrintBase.AttachPrinter(dc), 0);
-    g_PrintBase.StartDocument();
-    g_PrintBase.AddFontSet(u"Courier New", 10, 14);
-    ASSERT_EQ(g_PrintBase.BeginPage(), 0);
+    HDC dc = StartRecordedPage();
+    ASSERT_TRUE(dc);
     Fixture<CSpectrReport> report(&g);
     VoiceReportData d;
     d.yRangeDb = 60;
@@ -256,9 +283,52 @@ TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumAxisRunsFrom10Minus10nToPlus10) 
         EXPECT_EQ(std::find(texts.begin(), texts.end(), below.Str()), texts.end()) << n;
         EXPECT_NE(std::find(texts.begin(), texts.end(), u"Спектр, дБм0(Гц)"), texts.end());
     }
-    g_PrintBase.EndLastPage();
-    g_PrintBase.EndDocument();
-    DeleteDC(dc);
+    EndRecordedPage(dc);
+}
+
+TEST_F(VoiceReportTest, TheBlackAndWhiteSpectrumLabelsTheBandItsPointsCover) {
+    HDC dc = StartRecordedPage();
+    ASSERT_TRUE(dc);
+    Fixture<CSpectrReport> report(&g);
+    // The points span 0 .. 4000 Hz: point i stands at i * 4000 / N Hz.
+    struct Case {
+        int points;
+        bool fit; // all points fit the page
+    } cases[] = {{200, true}, {1024, false}};
+    for (const Case& c : cases) {
+        VoiceReportData d;
+        d.yRangeDb = 80;
+        d.fullScale = 100;
+        d.spectrum.assign(std::size_t(c.points), 50);
+        q5::ClearRecordedCalls(dc);
+        report.PrintSpectrum(d, 150);
+        const CPrintBase& p = g_PrintBase;
+        const CRect rect = p.GraphRect();
+        ASSERT_EQ(p.m_nXSteps >= c.points, c.fit) << c.points;
+        const int shown = std::min(c.points, p.m_nXSteps);
+        const int lastX = rect.left + p.LeftRoom() + shown * p.Step();
+        std::vector<int> values;
+        for (const q5::DrawCall& call : q5::RecordedCalls(dc)) {
+            if (call.kind != q5::DrawCall::Text || call.points.empty())
+                continue;
+            const POINT at = call.points[0];
+            if (at.y <= rect.top + p.PlotBottom() || at.x <= rect.left + p.LeftRoom())
+                continue; // not an X label
+            if (call.text == u"Гц")
+                continue;
+            const int hz = std::stoi(std::string(call.text.begin(), call.text.end()));
+            values.push_back(hz);
+            // Centred over the point of its frequency.
+            const double point = hz * double(c.points) / 4000.0;
+            const int centre = at.x + call.width / 2;
+            EXPECT_NEAR(centre, rect.left + p.LeftRoom() + point * p.Step(), 2.0) << c.points << " " << hz;
+            EXPECT_LE(at.x + call.width, lastX) << c.points << " " << hz << ": past the data";
+        }
+        ASSERT_FALSE(values.empty()) << c.points;
+        EXPECT_EQ(values.front(), 500) << c.points;
+        EXPECT_LT(values.back(), 4000) << c.points;
+    }
+    EndRecordedPage(dc);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The journey's voice step: the stand-in's voice session in the local
 // archive, the voice-channel window on its P.862 record writes its report
-// (32785) and prints it to a PDF (1610).
+// (32785) and prints it to a PDF (1610); the spectrum view on its sine
+// record does the same with its picture and table.
 #include "SinMicDyn.h"
 #include "SinMicDynIds.h"
 #include "SinMicDynResources.h"
@@ -8,6 +9,8 @@
 #include "VoiceSession.h"
 
 #include "Address.h"
+#include "CommanderViewResources.h"
+#include "HorzGraph.h"
 #include "HostResources.h"
 #include "ReportFrame.h"
 
@@ -21,8 +24,10 @@
 #include <platform/screen.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -134,6 +139,160 @@ TEST_F(VoiceReportJourney, TheVoiceWindowWritesItsSpeechReportAndPrintsItToPdf) 
                       fs::copy_options::overwrite_existing);
         fs::copy_file(Linux(u"C:\\voice.pdf"), fs::path(out) / "voice.pdf", fs::copy_options::overwrite_existing);
     }
+}
+
+// The first record of that signal type, or -1.
+int FirstRecordOf(LoadedSession& s, int type) {
+    for (int i = 0; i < s.store.GetRecordsCount(); ++i)
+        if (s.g->GetSignalType(i) == type)
+            return i;
+    return -1;
+}
+
+// Runs a graph view modally on the session's first record of the signal
+// type: its file report (32785), then its print (1610), each with graphs
+// and tables in colour, the print to pdf. Answers what the report read of
+// the view and the outer rectangles of its graph windows.
+template <class View>
+VoiceReportData RunOnRecord(const CString& session, int type, const vn4::ViewResource& res, const CString& pdf,
+                            CRect (&windows)[2]) {
+    VoiceReportData d;
+    LoadedSession s;
+    s.start = SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0};
+    s.g->m_SelRecord = s.Load(session) ? FirstRecordOf(s, type) : -1;
+    if (s.g->m_SelRecord < 0) {
+        ADD_FAILURE() << "no record of signal type " << type << " in the stand-in's session";
+        return d;
+    }
+    vn4::RegisterCommanderViewResources();
+    const UINT templateId = res.templateId;
+    auto view = std::make_unique<View>(nullptr, res.templateId, int(res.menuId), 0, s.g.get());
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        if (id == templateId) {
+            d = view->ReportData();
+            for (int i = 0; i < 2; ++i)
+                if (d.painters[i] && d.painters[i]->m_hWnd)
+                    d.painters[i]->GetWindowRect(&windows[i]);
+            ::SendMessage(h, WM_COMMAND, MAKEWPARAM(32785, 0), 0);
+            ::SendMessage(h, WM_COMMAND, MAKEWPARAM(1610, 0), 0);
+            ::PostMessage(h, WM_CLOSE, 0, 0);
+            return;
+        }
+        if (id == UINT(CDlgPrint::IDD)) {
+            for (UINT c : {CDlgPrint::IDC_GRAPHS, CDlgPrint::IDC_TABLES})
+                if (::SendMessage(::GetDlgItem(h, int(c)), BM_GETCHECK, 0, 0) != BST_CHECKED)
+                    ::SendMessage(::GetDlgItem(h, int(c)), BM_CLICK, 0, 0);
+            ::SendMessage(::GetDlgItem(h, int(CDlgPrint::IDC_COLOR)), BM_CLICK, 0, 0);
+            ::SendMessage(::GetDlgItem(h, int(CDlgPrint::IDC_PRINT)), BM_CLICK, 0, 0);
+            return;
+        }
+        if (id == q5::ui::kFileDialogTemplate) {
+            ::SetDlgItemText(h, edt1, pdf);
+            ::SendMessage(h, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        HWND list = ::GetDlgItem(h, cmb4);
+        ::SendMessage(list, CB_SETCURSEL, ::SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    });
+    view->DoModal();
+    q5::ui::SetModalHook(nullptr);
+    view.reset();
+    Pump();
+    return d;
+}
+
+// With Q5_REPORT_OUT_DIR set, the report (stem ".html" and ".bmp") and the
+// PDF are kept there to look at.
+void KeepToLookAt(const CString& reports, const char* stem, const CString& pdf, const char* pdfName) {
+    const char* out = std::getenv("Q5_REPORT_OUT_DIR");
+    if (!out)
+        return;
+    for (const char* ext : {".html", ".bmp"}) {
+        const std::string f = std::string(stem) + ext;
+        fs::copy_file(Linux(reports + CString(q5::FromUtf8(f).c_str())), fs::path(out) / f,
+                      fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(Linux(pdf), fs::path(out) / pdfName, fs::copy_options::overwrite_existing);
+}
+
+// The width and height a BMP file's header gives.
+CSize BmpSize(const std::string& bmp) {
+    std::int32_t width = 0, height = 0;
+    if (bmp.size() >= 26) {
+        std::memcpy(&width, bmp.data() + 18, 4);
+        std::memcpy(&height, bmp.data() + 22, 4);
+    }
+    return CSize(width, std::abs(height));
+}
+
+TEST_F(VoiceReportJourney, TheSpectrumViewWritesItsReportWithPictureAndTableAndPrintsIt) {
+    CRect windows[2];
+    const VoiceReportData d = RunOnRecord<CCmdSpectrView>(kSession, 3, vn4::kVoiceSpectrView, u"C:\\spectrum.pdf", windows);
+
+    ASSERT_GT(d.points, 0);
+    ASSERT_EQ(int(d.rows.size()), d.points) << "one table row a point, the heading left out";
+    auto cp = [](const std::u16string& t) { return q5::ToCp1251(t); };
+    const std::string html = ReadFile(kReports + u"VF_Spectr000.html");
+    ASSERT_FALSE(html.empty());
+    for (const char16_t* text : {u"Спектр сигнала ТЧ", u"Тип сигнала: Sin", u"Таблица данных Спектр,дБм0(Гц)"})
+        EXPECT_NE(html.find(cp(text)), std::string::npos) << q5::ToUtf8(text);
+    // The table starts with the first point, at 0 Hz.
+    EXPECT_NE(html.find("<TBODY><TR><TD ALIGN=RIGHT><PRE>0</PRE>"), std::string::npos);
+    // The picture: the spectrum window's size.
+    EXPECT_GT(windows[0].Width(), 0);
+    EXPECT_EQ(BmpSize(ReadFile(kReports + u"VF_Spectr000.bmp")), windows[0].Size());
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\spectrum.pdf"));
+    ASSERT_GE(pages.size(), 2u) << "the graph, then the table of every point";
+    const std::string text = pages[0].Text();
+    for (const char* word : {"Спектр", "сигнала", "ТЧ", "Sin", "Таблица"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    KeepToLookAt(kReports, "VF_Spectr000", u"C:\\spectrum.pdf", "spectrum.pdf");
+}
+
+// On the sine record the frequency response writes its picture of both
+// graphs and a table without rows, and prints nothing.
+TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheSineRecordWritesBothGraphsInOnePicture) {
+    CRect windows[2];
+    const VoiceReportData d = RunOnRecord<CCmdAFP>(kSession, 3, vn4::kVoiceAfpView, u"C:\\afc.pdf", windows);
+
+    EXPECT_EQ(d.signalType, 3);
+    EXPECT_TRUE(d.rows.empty());
+    const std::string html = ReadFile(kReports + u"VF_AFC000.html");
+    ASSERT_FALSE(html.empty());
+    EXPECT_NE(html.find(q5::ToCp1251(u"АЧХ и С/Ш сигнала ТЧ")), std::string::npos);
+    // The graph frame has its points, the list none: the table has no row.
+    EXPECT_NE(html.find("</THEAD><TBODY></TBODY>"), std::string::npos);
+    // The response above the signal-to-noise ratio: the second's width, both heights.
+    EXPECT_GT(windows[0].Height(), 0);
+    EXPECT_EQ(BmpSize(ReadFile(kReports + u"VF_AFC000.bmp")),
+              CSize(windows[1].Width(), windows[0].Height() + windows[1].Height()));
+    EXPECT_FALSE(fs::exists(Linux(u"C:\\afc.pdf"))) << "only a multi-tone record is printed";
+}
+
+// On the multi-tone record the frequency response shows the channel: the
+// report's table lists the 38 tones of 100 .. 3800 Hz with their response
+// and signal-to-noise ratio, and the print carries graphs and table.
+TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheMultiToneRecordReportsAndPrintsEveryTone) {
+    CRect windows[2];
+    const VoiceReportData d = RunOnRecord<CCmdAFP>(kSession, 5, vn4::kVoiceAfpView, u"C:\\afc-mt.pdf", windows);
+
+    EXPECT_EQ(d.signalType, 5);
+    ASSERT_EQ(d.rows.size(), 38u);
+    const std::string html = ReadFile(kReports + u"VF_AFC000.html");
+    ASSERT_FALSE(html.empty());
+    EXPECT_NE(html.find(q5::ToCp1251(u"АЧХ и С/Ш сигнала ТЧ")), std::string::npos);
+    // A flat channel: about 0 dB at every tone; the first row is 100 Hz, the last 3800 Hz.
+    for (const char* row : {"<TR><TD ALIGN=RIGHT><PRE>100</PRE>", "<TD ALIGN=RIGHT><PRE>3800</PRE>"})
+        EXPECT_NE(html.find(row), std::string::npos) << row;
+    const auto pages = q5::test::ReadPdfWords(Linux(u"C:\\afc-mt.pdf"));
+    ASSERT_GE(pages.size(), 1u);
+    std::string text;
+    for (const auto& page : pages)
+        text += page.Text();
+    for (const char* word : {"АЧХ", "3800"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    KeepToLookAt(kReports, "VF_AFC000", u"C:\\afc-mt.pdf", "afc-mt.pdf");
 }
 
 } // namespace

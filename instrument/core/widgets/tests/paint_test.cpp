@@ -222,10 +222,50 @@ TEST_F(PaintTest, LabelsSkipOverlapsAndTheCaptionWithTheirTicks) {
     const int axis = 82, tickY = 84;
     // A label sits centred on its line and needs more than 2 pixels of room
     // after the last one: lines 21, 61, 101 ...; the lines between them get
-    // neither label nor tick (their x lies on the labels' blank cells).
-    for (int x : {21, 61, 101, 141, 181, 221, 261}) EXPECT_EQ(r->Get(x, tickY), Px(0xDFDFDF)) << x;
-    for (int x : {41, 51, 81, 91, 121}) EXPECT_EQ(r->Get(x, tickY), Px(kBack)) << x;
+    // neither label nor tick (their x lies on the labels' blank cells). The
+    // label of line 261 would end 5 pixels before the caption, less than a
+    // space: it is left out.
+    for (int x : {21, 61, 101, 141, 181, 221}) EXPECT_EQ(r->Get(x, tickY), Px(0xDFDFDF)) << x;
+    for (int x : {41, 51, 81, 91, 121, 261}) EXPECT_EQ(r->Get(x, tickY), Px(kBack)) << x;
     EXPECT_EQ(r->Get(150, axis), Px(0xDFDFDF));
+}
+
+// The last time label stands a space apart from the unit, wherever the grid
+// puts it: "9 с", never "9с". The painter's width moves the unit across the
+// grid of a second every 20 pixels.
+TEST_F(PaintTest, TheLastTimeLabelStandsASpaceBeforeTheUnit) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    CSize space, unit;
+    {
+        CClientDC dc(&m_parent);
+        CFont* old = dc.SelectObject(&m_font);
+        space = dc.GetTextExtent(CString(u" "));
+        unit = dc.GetTextExtent(CString(u"с"));
+        dc.SelectObject(old);
+    }
+    ASSERT_GT(space.cx, 0);
+    int closest = 1000;
+    for (int w = 240; w < 280; ++w) {
+        CPaintTwo p;
+        Make(p, w, 100, 2);
+        p.SetAxisData(CString(u"с"), 2, 10.0, 4, 1.0);
+        p.SetAxisType(2, 0, nullptr, nullptr);
+        p.SetStartPointX(0, 0, 0);
+        p.uPointCount = 1;
+        auto r = Draw(p);
+        const int axis = 82, unitLeft = w - int(unit.cx) - 2;
+        // The rightmost ink of a label, below the ticks, left of the unit's box.
+        int right = -1;
+        for (int y = axis + 4; y < 100; ++y)
+            for (int x = 0; x < unitLeft; ++x)
+                if (r->Get(x, y) == Px(0xDFDFDF)) right = std::max(right, x);
+        ASSERT_GE(right, 0) << w;
+        EXPECT_LE(right, unitLeft - 1 - int(space.cx)) << "width " << w;
+        closest = std::min(closest, unitLeft - 1 - right);
+    }
+    // Some width brings a label right up to the allowed room.
+    EXPECT_LE(closest, int(space.cx) + 20);
 }
 
 // A Y label wider than the left margin ("-10.0" is 40 pixels of the test
