@@ -19,6 +19,7 @@ public:
     // Alignment: 1 centre, 2 right (2 wins over 1).
     void SetFlags(UINT flags) { m_uFlags = flags; }
     void SetExternFont(CFont* font) { m_pFont = font; }
+    CFont* GetExternFont() const { return m_pFont; }
     void SetAutoWidth(bool on) { m_bAutoWidth = on; }
 
 protected:

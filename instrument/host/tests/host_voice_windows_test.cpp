@@ -12,6 +12,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "ColorText.h"
 #include "FFT.h"
 #include "GaugeFile.h"
 #include "HorzGraph.h"
@@ -50,6 +51,58 @@ struct HostRecorder : q5::WindowHandler {
 void CompareScreen(q5::test::TempRoots& roots, HWND window, const std::string& name) {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     q5test::ExpectScreenAsReferenceAbove(roots.Root(), name + ".bmp", name + ".png", q5host::kStatusStripHeight);
+}
+
+// The graph's value text shows whole on the screen as it stands: the line it
+// shows (trailing blanks aside) is no wider than its window, its font's line
+// no higher, and the window lies clear of every button and above the graph.
+void ExpectValueTextWhole(CHorzGraphVert& graph, const char* where) {
+    SCOPED_TRACE(where);
+    CColorText* value = graph.m_pValueText;
+    ASSERT_TRUE(value && value->m_hWnd);
+    CString text;
+    value->GetText(text);
+    text.TrimRight();
+    ASSERT_FALSE(text.IsEmpty());
+    auto inGraph = [&graph](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(&r);
+        graph.ScreenToClient(&r);
+        return r;
+    };
+    const CRect box = inGraph(value);
+    CClientDC dc(value);
+    CFont* old = value->GetExternFont() ? dc.SelectObject(value->GetExternFont()) : nullptr;
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    const int width = int(dc.GetTextExtent(text).cx);
+    if (old)
+        dc.SelectObject(old);
+    EXPECT_LE(width, box.Width()) << "cut at the right";
+    EXPECT_LE(int(tm.tmHeight), box.Height()) << "cut at the baseline";
+    EXPECT_GE(box.top, 0);
+    CWnd* const buttons[] = {graph.m_pBtnInfo, graph.m_pBtnCursor, graph.m_pBtnHome, graph.m_pBtnLeft,
+                             graph.m_pBtnRight, graph.m_pBtnEnd, graph.m_pCkGauge, graph.m_pBtnGauge};
+    for (CWnd* b : buttons) {
+        if (!b || !b->m_hWnd)
+            continue;
+        CRect both;
+        const CRect button = inGraph(b);
+        EXPECT_FALSE(both.IntersectRect(&box, &button)) << "covered by button " << b->GetDlgCtrlID();
+    }
+    ASSERT_NE(graph.m_pMainPaint, nullptr);
+    EXPECT_LE(box.bottom, inGraph(graph.m_pMainPaint).top);
+}
+
+// The value text whole on the screen, then on the turned screen, which is
+// then turned back.
+void ExpectValueTextWholeTurned(HWND dialog, CHorzGraphVert& graph) {
+    ExpectValueTextWhole(graph, "landscape");
+    ::SendMessage(dialog, WM_COMMAND, ID_ROTATE_SCREEN, 0);
+    Pump();
+    ExpectValueTextWhole(graph, "portrait");
+    ::SendMessage(dialog, WM_COMMAND, ID_ROTATE_SCREEN, 0);
+    Pump();
 }
 
 // One second of the 38-tone signal through the channel y[n] = x[n] + 0.2 x[n - 1].
@@ -147,6 +200,7 @@ TEST_F(HostVoiceWindows, StoredSessionShowsMasksVerdictAndTheSisterWindow) {
             verdict = afp->Verdict();
             rows = afp->Rows()->GetCount();
             CompareScreen(roots, dialog, "voice_afc_640");
+            ExpectValueTextWholeTurned(dialog, *afp->Graph());
             // The popup's "Спектр": the window ends with 2 and the spectrum opens.
             ::PostMessage(dialog, WM_COMMAND, CAFP::ID_SPECTRUM, 0);
         } else {
@@ -290,6 +344,7 @@ TEST_F(HostVoiceWindows, CableResponseFollowsPostedResultsAndShowsAStoredSession
         if (auto* w = dynamic_cast<CA_AFP*>(screen->OpenWindow())) {
             shown = w->Response();
             CompareScreen(roots, dialog, "cable_afc_640");
+            ExpectValueTextWholeTurned(dialog, *w->Graph());
         }
         ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
     });

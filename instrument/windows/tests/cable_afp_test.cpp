@@ -327,11 +327,15 @@ TEST_F(CableAfpWindow, LiveResultsFollowTheRateAndTheAnnouncement) {
     g->m_Mode = 1;
     g->m_ADCRate = 4; // 5120 kHz
     g->m_pSpAnalog = &sp;
-    // Before the first result: nothing to show.
+    Mask(0, {{40.0, -20.0}, {4080.0, -20.0}});
+    Mask(1, {{40.0, 100.0}, {4080.0, 100.0}});
+    CA_AFP::MaskCheck() = 1;
+    // Before the first result: nothing to show, nothing judged.
     CA_AFP& win = Open();
     EXPECT_FLOAT_EQ(win.Step(), CABLE_AFP_FIRST_STEP);
     EXPECT_TRUE(win.Response().empty());
     EXPECT_EQ(win.ReadOut(), CString(u" :"));
+    EXPECT_EQ(win.Verdict(), 255);
 
     std::vector<std::int16_t> block(q5imit::kBlockSamples);
     ASSERT_TRUE(q5imit::MakeInputBlock(9, 0, 0.0, block.data()));
@@ -342,6 +346,7 @@ TEST_F(CableAfpWindow, LiveResultsFollowTheRateAndTheAnnouncement) {
     ASSERT_EQ(win.Response().size(), std::size_t(CABLE_AFP_POINTS));
     EXPECT_EQ(std::string(win.Rows()->GetText(1)).substr(0, 7), "   20  ");
     EXPECT_EQ(std::string(win.Rows()->GetText(CABLE_AFP_POINTS)).substr(0, 7), " 2040  ");
+    EXPECT_NE(win.Verdict(), 255) << "the result taken is judged against the masks";
 
     // A stored session's window ignores the announcement.
     g->m_Mode = 4;

@@ -800,3 +800,73 @@ TEST_F(VoiceWindows, AfterTheTurnTheOscillogramKeepsItsSamples) {
     }
     q5::SetScreenSize(640, 480);
 }
+
+// The value text takes the globals' value font only where its line fits its
+// window whole (its width, and its height up to the graph's top), else the
+// row font, else the plot font, else the plot face made smaller until it
+// fits: a short text whose value-font line is higher than the room above the
+// graph drops to the row font; the multi-tone's long text to a font it fits.
+TEST_F(VoiceWindows, ValueTextTakesTheFirstFontItsLineFitsWholeIn) {
+    CFont value, row, plot;
+    for (auto [font, height] : {std::pair{&value, 30}, std::pair{&row, 14}, std::pair{&plot, 12}})
+        ASSERT_TRUE(font->CreateFont(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                     u"Q5 Test Fixed"));
+    g->m_pFontValue = &value;
+    g->m_pFontRow = &row;
+    g->m_pFontPlot = &plot;
+    Store({MultiTone(true)});
+    auto& w = OpenAfp();
+    CHorzGraphVert& graph = *w.Graph();
+    CColorText& text = *graph.m_pValueText;
+    // The line of `shown` in `font`, as the text draws it.
+    struct Line {
+        int width, height;
+    };
+    auto line = [&](CFont* font, const CString& shown) {
+        CClientDC dc(&text);
+        CFont* old = dc.SelectObject(font);
+        TEXTMETRIC tm{};
+        dc.GetTextMetrics(&tm);
+        CString seen = shown;
+        seen.TrimRight();
+        const Line l{int(dc.GetTextExtent(seen).cx), int(tm.tmHeight)};
+        dc.SelectObject(old);
+        return l;
+    };
+    auto box = [&] {
+        CRect r;
+        text.GetWindowRect(&r);
+        graph.ScreenToClient(&r);
+        return r;
+    };
+    CString shown;
+    text.GetText(shown);
+    ASSERT_GT(shown.GetLength(), 30) << "the kind and the multi-tone's levels";
+    // Not whole in any of the three: a smaller font, in which it is.
+    CRect r = box();
+    for (CFont* f : {&value, &row, &plot}) {
+        const Line l = line(f, shown);
+        EXPECT_TRUE(l.width > r.Width() || l.height > r.bottom);
+    }
+    CFont* chosen = text.GetExternFont();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen != &value && chosen != &row && chosen != &plot);
+    const Line fitted = line(chosen, shown);
+    EXPECT_LE(fitted.width, r.Width());
+    EXPECT_LE(fitted.height, r.Height());
+    EXPECT_GE(fitted.height, 8);
+
+    // A missing record: "Выкл" fits the width in the value font, but its
+    // line is higher than the room above the graph.
+    g->m_SelRecord = 9;
+    w.GetData();
+    text.GetText(shown);
+    ASSERT_EQ(shown, CString(u"Выкл"));
+    r = box();
+    ASSERT_LE(line(&value, shown).width, r.Width());
+    ASSERT_GT(line(&value, shown).height, r.bottom);
+    EXPECT_EQ(text.GetExternFont(), &row);
+    EXPECT_LE(line(&row, shown).height, r.Height());
+    CloseAfp();
+    g->m_pFontValue = g->m_pFontRow = g->m_pFontPlot = nullptr;
+}

@@ -143,8 +143,7 @@ void CAFP::GetData() {
             sp->InitCalc(short(sp->GetPoints()), a, b);
     }
     if (!rec || !sp) {
-        if (CColorText* text = m_pGraph->m_pValueText)
-            text->SetTextOnly(CCommonD::thAllSiglalType(0));
+        ShowValue(CCommonD::thAllSiglalType(0));
         return;
     }
     tegE1VFCResult result{};
@@ -158,8 +157,7 @@ void CAFP::GetData() {
         CSpectrSgn::SignalStrParam(m_sKind, result, m_Param);
         m_iValid = std::clamp(sp->GetMTTS(m_Response, m_Noise), 0, AFP_POINTS);
     }
-    if (CColorText* text = m_pGraph->m_pValueText)
-        text->SetTextOnly(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T("  ") + m_Param);
+    ShowValue(CString(CCommonD::thAllSiglalType(std::clamp(m_sKind + 1, 0, 7))) + _T("  ") + m_Param);
 }
 
 void CAFP::HandlingData() {
@@ -382,7 +380,7 @@ int CAFP::SetFormPositions() {
     const int width = ::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64;
     m_pGraph->SetPositions(0, m_nToolbarHeight + 2, std::min(width, int(client.Width())),
                            client.Height() - m_nToolbarHeight - 6);
-    FitValueText(*m_pGraph, m_pGlobals->m_pFontValue);
+    RefitValue();
     if (client.Height() >= client.Width())
         SetUpRowCntrlPos();
     CenterControlsX();

@@ -1,6 +1,7 @@
 #include "AfpCommon.h"
 
 #include "CL.h"
+#include "ColorText.h"
 #include "DataD.h"
 #include "Gauge.h"
 #include "Globals.h"
@@ -13,7 +14,9 @@
 #include "TableWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 bool AfpGraphKey(CHorzGraph& graph, WPARAM key, tagKeyGuard& left, tagKeyGuard& right, DWORD now) {
     switch (key) {
@@ -228,4 +231,112 @@ void InvalidateShown(std::initializer_list<CWnd*> pictures) {
     for (CWnd* w : pictures)
         if (hg::Live(w) && w->IsWindowVisible())
             w->Invalidate();
+}
+
+void FitValueTextHeight(CHorzGraph& graph, CFont* font) {
+    CColorText* text = graph.m_pValueText;
+    if (!text || !text->m_hWnd)
+        return;
+    CRect r;
+    text->GetWindowRect(&r);
+    graph.ScreenToClient(&r);
+    CClientDC dc(text);
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    if (old)
+        dc.SelectObject(old);
+    // The text is drawn from the top of its window: the window reaches up as
+    // far as the whole line (descenders included) needs, ending where it did.
+    if (r.Height() >= tm.tmHeight)
+        return;
+    const int top = std::max(0, int(r.bottom) - int(tm.tmHeight));
+    text->MoveWindow(r.left, top, r.Width(), int(r.bottom) - top);
+}
+
+namespace {
+
+// The width of `seen` and the line height in `font`.
+CSize LineExtent(CDC& dc, CFont* font, const CString& seen) {
+    CFont* old = dc.SelectObject(font);
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    const int width = seen.IsEmpty() ? 0 : int(dc.GetTextExtent(seen).cx);
+    if (old)
+        dc.SelectObject(old);
+    return CSize(width, int(tm.tmHeight));
+}
+
+// `r` is the value text's window in the graph: the line may reach up to the
+// graph's top.
+bool LineFits(const CSize& line, const CRect& r) { return line.cx <= r.Width() && line.cy <= r.bottom; }
+
+bool SameFont(const CFont& font, const LOGFONTW& want) {
+    LOGFONTW has{};
+    return font.GetSafeHandle() && font.GetLogFont(&has) && has.lfHeight == want.lfHeight &&
+           has.lfWeight == want.lfWeight && std::u16string_view(has.lfFaceName) == std::u16string_view(want.lfFaceName);
+}
+
+} // namespace
+
+CFont* ValueTextFont(CHorzGraph& graph, const CString& text, std::initializer_list<CFont*> fonts, CFont& fitted) {
+    CFont* last = nullptr;
+    for (CFont* font : fonts)
+        if (font && !last)
+            last = font;
+    CColorText* value = graph.m_pValueText;
+    if (!hg::Live(value) || !last)
+        return last;
+    CRect r;
+    value->GetWindowRect(&r);
+    graph.ScreenToClient(&r);
+    // Trailing blanks are not seen: they may run past the window.
+    CString seen = text;
+    seen.TrimRight();
+    CClientDC dc(value);
+    for (CFont* font : fonts) {
+        if (!font)
+            continue;
+        last = font;
+        if (LineFits(LineExtent(dc, font, seen), r))
+            return font;
+    }
+    // None fits: the last face, smaller. Glyphs narrow about as the height,
+    // so the search starts at the height the width asks for.
+    LOGFONTW want{};
+    if (!last->GetLogFont(&want) || want.lfHeight == 0)
+        return last;
+    constexpr int kLeastHeight = 8;
+    const int base = std::abs(int(want.lfHeight));
+    const int width = int(LineExtent(dc, last, seen).cx);
+    int h = std::min(base - 1, width > 0 ? base * int(r.Width()) / width : base - 1);
+    for (h = std::max(h, kLeastHeight);; --h) {
+        want.lfHeight = want.lfHeight < 0 ? -h : h;
+        want.lfWidth = 0;
+        if (!SameFont(fitted, want)) {
+            fitted.DeleteObject();
+            if (!fitted.CreateFontIndirect(&want))
+                return last;
+        }
+        if (h <= kLeastHeight || LineFits(LineExtent(dc, &fitted, seen), r))
+            return &fitted;
+    }
+}
+
+void ShowValueText(CHorzGraph& graph, const CString& text, CGlobals& g, CFont& fitted) {
+    CColorText* value = graph.m_pValueText;
+    if (!value)
+        return;
+    CFont* font = ValueTextFont(graph, text, {g.m_pFontValue, g.m_pFontRow, g.m_pFontPlot}, fitted);
+    if (font)
+        value->SetExternFont(font);
+    value->SetTextOnly(text);
+    FitValueTextHeight(graph, font);
+}
+
+void RefitValueText(CHorzGraph& graph, CGlobals& g, CFont& fitted) {
+    CString shown;
+    if (graph.m_pValueText)
+        graph.m_pValueText->GetText(shown);
+    ShowValueText(graph, shown, g, fitted);
 }

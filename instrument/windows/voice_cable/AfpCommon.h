@@ -145,6 +145,22 @@ void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);
 
+// The graph's value text as high as a line of `font` needs (descenders
+// included), reaching up from where it ends, so that the graph below does not
+// cut it at its baseline.
+void FitValueTextHeight(CHorzGraph& graph, CFont* font);
+// The first of `fonts` (largest first) in which `text` fits the value text's
+// window whole: its width, and its height up to the graph's top, where the
+// window may reach. When none does, `fitted` is made of the last one's face
+// as high as still fits (not under 8 pixels) and is the one.
+CFont* ValueTextFont(CHorzGraph& graph, const CString& text, std::initializer_list<CFont*> fonts, CFont& fitted);
+// The graph's value text shows `text` in the globals' value font when it fits
+// there, else in their row font, else their plot font, else in `fitted` (see
+// ValueTextFont); the window as high as that font's line.
+void ShowValueText(CHorzGraph& graph, const CString& text, CGlobals& g, CFont& fitted);
+// The same for the text shown, once the graph was laid out anew.
+void RefitValueText(CHorzGraph& graph, CGlobals& g, CFont& fitted);
+
 // What a frequency-response window keeps from one opening to the next.
 struct tagAfpShared {
     tagGraphKeep graph;
@@ -228,6 +244,9 @@ protected:
         return o.CBDialog::WindowProc(msg, w, l);
     }
     bool TakeGraphKey(const MSG& msg) { return AfpTakeKey(*Self().m_pGraph, msg, Shared().left, Shared().right); }
+    // The graph's value text shown whole (see ShowValueText), and again after a layout.
+    void ShowValue(const CString& text) { ShowValueText(*Self().m_pGraph, text, *Self().m_pGlobals, m_ValueFont); }
+    void RefitValue() { RefitValueText(*Self().m_pGraph, *Self().m_pGlobals, m_ValueFont); }
     // The window turned: the main window rotates the screen, the window
     // takes its new size and places its controls.
     void TurnWindow() {
@@ -239,6 +258,9 @@ protected:
 
 private:
     Owner& Self() { return static_cast<Owner&>(*this); }
+
+    // The value text's font when none of the globals' fits its window.
+    CFont m_ValueFont;
 };
 
 template <class RowText>

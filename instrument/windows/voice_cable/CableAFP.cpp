@@ -120,8 +120,7 @@ void CA_AFP::HandlingData(bool read) {
         m_Response.assign(second, second + CABLE_AFP_POINTS);
         m_fStep = CableAfpStep(m_nAdcKHz, m_fStep);
         m_ValueText = CableAfpValueText(m_Res);
-        if (CColorText* text = m_pGraph->m_pValueText)
-            text->SetTextOnly(m_ValueText);
+        ShowValue(m_ValueText);
     }
     if (!m_pGraph->m_hWnd || m_Response.empty())
         return;
@@ -187,20 +186,8 @@ void CA_AFP::OnBtnGauge() {
 
 // ---- Records ------------------------------------------------------------------------------
 
-void CA_AFP::OnSelchangeCmbRec() {
-    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
-        return;
-    HandlingData(true);
-    UpdateGaugeRes();
-    SetDateTime();
-    Invalidate();
-}
-
 void CA_AFP::OnRestart() {
-    if (Live())
-        m_pGlobals->m_SelRecord = 0;
-    SetCmbRec();
-    EnableBtnPhoto();
+    RestartRecords();
     HandlingData(false);
     UpdateGaugeRes();
 }
@@ -227,15 +214,8 @@ LRESULT CA_AFP::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         SetDateTime();
         break;
     case WM_ANALOG_BLOCK:
-#ifdef Q5_DESKTOP
-        if (m_bReady && g.m_Mode != 4 && !m_pTblSetup) {
-#else
-        if (m_bReady && !Frozen() && g.m_Mode != 4 && !m_pTblSetup) {
-#endif
-            HandlingData(true);
-            UpdateGaugeRes();
-            SetDateTime();
-        }
+        if (TakesAnalogBlock(g.m_Mode == 4))
+            ReadAndDate();
         break;
 #ifdef Q5_DESKTOP
     case WM_MEASWND_RELAYOUT:
@@ -302,6 +282,7 @@ int CA_AFP::SetFormPositions() {
     m_pGraph->SetPointsG();
     const int top = 1 + combo.Height() + 1;
     m_pGraph->SetPositions(0, top, width, client.Height() - top - 5);
+    RefitValue();
     CenterControlsX();
     PlaceMarkAndDate(8, 29);
     SetAxisToPictureP();

@@ -44,6 +44,7 @@ public:
 
     void HandlingData(bool read) override;
     void UpdateGaugeRes();
+    void JudgeRecord() override { UpdateGaugeRes(); }
     void SetMaskPoints();
     void OnCkGauge();
 
@@ -56,7 +57,6 @@ public:
 protected:
 #endif
     afx_msg void OnClose();
-    afx_msg void OnSelchangeCmbRec();
     afx_msg void OnBtnPhoto();
     DECLARE_MESSAGE_MAP()
 

@@ -94,10 +94,42 @@ bool CCableGraphWnd::GraphWindowMessage(UINT msg, WPARAM w, LPARAM l) {
         return true;
     case WM_RECORD_CHANGED:
         SetBtnStopFrame();
-        HandlingData(true);
-        SetDateTime();
+        ReadAndDate();
         return true;
     default:
         return false;
     }
+}
+
+LRESULT CCableGraphWnd::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    GraphWindowMessage(msg, w, l);
+    return CBDialog::WindowProc(msg, w, l);
+}
+
+bool CCableGraphWnd::TakesAnalogBlock(bool busy) const {
+#ifdef Q5_DESKTOP
+    return m_bReady && !busy && !m_pTblSetup;
+#else
+    return m_bReady && !Frozen() && !busy && !m_pTblSetup;
+#endif
+}
+
+void CCableGraphWnd::ReadAndDate() {
+    HandlingData(true);
+    JudgeRecord();
+    SetDateTime();
+}
+
+void CCableGraphWnd::RestartRecords() {
+    if (Live())
+        m_pGlobals->m_SelRecord = 0;
+    SetCmbRec();
+    EnableBtnPhoto();
+}
+
+void CCableGraphWnd::OnSelchangeCmbRec() {
+    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
+        return;
+    ReadAndDate();
+    Invalidate();
 }

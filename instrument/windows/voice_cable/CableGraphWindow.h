@@ -54,6 +54,22 @@ protected:
     // state and hold (passed to the graph) and a changed record (read and
     // dated); false for any other message.
     bool GraphWindowMessage(UINT msg, WPARAM w, LPARAM l);
+    // The graph's messages (see GraphWindowMessage), then the dialog's.
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+    // Whether a new analogue result is taken: the window is ready, neither a
+    // set-up of its own (`busy`) nor the set-up table is open and, on the
+    // instrument, the pause does not hold.
+    bool TakesAnalogBlock(bool busy) const;
+    // The current record read again, judged (see JudgeRecord) and dated.
+    void ReadAndDate();
+    // What the window judges of a record just read (the frequency response's
+    // verdict); nothing here.
+    virtual void JudgeRecord() {}
+    // A restart of the measurement: live, the first record again; the record
+    // combo and the photo button anew.
+    void RestartRecords();
+    // A record chosen in the combo: read, judged and dated, the window drawn anew.
+    afx_msg void OnSelchangeCmbRec();
     // The photo button as in the voice-channel windows: while a pause is
     // held during the recording, for a second not yet taken.
     void EnableBtnPhoto() override;

@@ -585,14 +585,6 @@ void CReflView::SetCmbRecG() {
         m_TemplateRecords.SetCurSel(s.templateIndex);
 }
 
-void CReflView::OnSelchangeCmbRec() {
-    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
-        return;
-    HandlingData(true);
-    SetDateTime();
-    Invalidate();
-}
-
 void CReflView::OnSelchangeCmbRec2() {
     const int sel = m_TemplateRecords.GetCurSel();
     if (sel < 0)
@@ -660,10 +652,7 @@ void CReflView::SetTemplateTime() {
 }
 
 void CReflView::OnRestart() {
-    if (Live())
-        m_pGlobals->m_SelRecord = 0;
-    SetCmbRec();
-    EnableBtnPhoto();
+    RestartRecords();
     HandlingData(true);
 }
 
@@ -700,16 +689,10 @@ void CReflView::OnSetup() {
 
 LRESULT CReflView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_CURSOR_STATE:
-    case WM_GRAPH_HOLD:
-    case WM_RECORD_CHANGED:
-        GraphWindowMessage(msg, w, l);
-        break;
     case WM_ANALOG_BLOCK:
-        if (m_bReady && !PauseHeld() && !m_bSubDlg && !m_pTblSetup) {
-            HandlingData(true);
-            SetDateTime();
-        }
+        // Held in the pause on the desktop too.
+        if (TakesAnalogBlock(m_bSubDlg || PauseHeld()))
+            ReadAndDate();
         break;
     case WM_GRAPH_NOTIFY:
         if (w == IDC_GRAPH)
@@ -728,7 +711,7 @@ LRESULT CReflView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     default:
         break;
     }
-    return CBDialog::WindowProc(msg, w, l);
+    return CCableGraphWnd::WindowProc(msg, w, l);
 }
 
 BOOL CReflView::OnCommand(WPARAM w, LPARAM l) {

@@ -115,7 +115,6 @@ protected:
     void OnFileOrientation() override;
 
     afx_msg void OnClose();
-    afx_msg void OnSelchangeCmbRec();
     afx_msg void OnSelchangeCmbRec2();
     afx_msg void OnCkGauge();
     afx_msg void OnBtnGauge();

@@ -367,19 +367,8 @@ void CSpAView::SetStartPointSpectr() {
 
 // ---- Records, photo, date ----------------------------------------------------------------
 
-void CSpAView::OnSelchangeCmbRec() {
-    if (!TakeChosenRecord(m_Records, m_pGlobals->m_SelRecord))
-        return;
-    HandlingData(true);
-    SetDateTime();
-    Invalidate();
-}
-
 void CSpAView::OnRestart() {
-    if (Live())
-        m_pGlobals->m_SelRecord = 0;
-    SetCmbRec();
-    EnableBtnPhoto();
+    RestartRecords();
     if (Frozen() || m_pGlobals->m_Mode == 4)
         HandlingData(false);
 }
@@ -400,20 +389,9 @@ void CSpAView::OnBtnPhoto() {
 
 LRESULT CSpAView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_CURSOR_STATE:
-    case WM_GRAPH_HOLD:
-    case WM_RECORD_CHANGED:
-        GraphWindowMessage(msg, w, l);
-        break;
     case WM_ANALOG_BLOCK:
-#ifdef Q5_DESKTOP
-        if (m_bReady && !m_bSetupOpen && !m_pTblSetup) {
-#else
-        if (m_bReady && !Frozen() && !m_bSetupOpen && !m_pTblSetup) {
-#endif
-            HandlingData(true);
-            SetDateTime();
-        }
+        if (TakesAnalogBlock(m_bSetupOpen))
+            ReadAndDate();
         break;
     case WM_GRAPH_NOTIFY:
         if (w == IDC_GRAPH) {
@@ -429,7 +407,7 @@ LRESULT CSpAView::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     default:
         break;
     }
-    return CBDialog::WindowProc(msg, w, l);
+    return CCableGraphWnd::WindowProc(msg, w, l);
 }
 
 BOOL CSpAView::OnCommand(WPARAM w, LPARAM l) {

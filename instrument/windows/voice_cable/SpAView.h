@@ -95,7 +95,6 @@ protected:
 
     afx_msg void OnClose();
     afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg void OnSelchangeCmbRec();
     afx_msg void OnBtnPhoto();
     DECLARE_MESSAGE_MAP()
 

@@ -159,23 +159,4 @@ void CVoiceWnd::SetHeader(bool shown) {
         m_Header.SetWindowText(text);
 }
 
-void CVoiceWnd::FitValueText(CHorzGraph& graph, CFont* font) {
-    CColorText* text = graph.m_pValueText;
-    if (!text || !text->m_hWnd)
-        return;
-    CRect r;
-    text->GetWindowRect(&r);
-    graph.ScreenToClient(&r);
-    CClientDC dc(text);
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    TEXTMETRIC tm{};
-    dc.GetTextMetrics(&tm);
-    if (old)
-        dc.SelectObject(old);
-    // The text is drawn from the top of its window: the window reaches up as
-    // far as the whole line (descenders included) needs, ending where it did.
-    if (r.Height() >= tm.tmHeight)
-        return;
-    const int top = std::max(0, int(r.bottom) - int(tm.tmHeight));
-    text->MoveWindow(r.left, top, r.Width(), int(r.bottom) - top);
-}
+void CVoiceWnd::FitValueText(CHorzGraph& graph, CFont* font) { FitValueTextHeight(graph, font); }
