@@ -53,6 +53,17 @@ CPoint CPaintBase::PrintGraph(CPrivatePrint* print, int x, int y, BYTE paint, in
             }
         };
         size(y);
+        // A full-width picture that the room left would shrink to less than
+        // half of what a fresh page gives it goes to the next page instead
+        // (a second graph under a first must stay readable). Graphs side by
+        // side (a width limit) keep to their shared y.
+        const int fresh = margins.top;
+        if ((fit & 2) && widthLimit <= 0 && y > fresh) {
+            const int here = height;
+            size(fresh);
+            if (std::int64_t(here) * 2 >= height)
+                size(y);
+        }
         // The page breaks by the y given, not by where an earlier picture
         // left the print position: graphs side by side share one y.
         print->SetY(y);

@@ -134,6 +134,33 @@ TEST_F(PrintGraphTest, NoDataPrintsNothingAndAPictureBelowThePageGoesToTheNext) 
     EXPECT_EQ(c2, CPoint(69 + MulDiv(278, room, 1389), y0 + room));
 }
 
+// A second full-width graph under a first: when the room left would shrink it
+// to less than half of what a fresh page gives, it starts the next page at
+// its size there; graphs side by side (a width limit) still scale in place.
+TEST_F(PrintGraphTest, APictureTheRoomLeftWouldSqueezeStartsANewPage) {
+    const int top = print.GetMargins().top;
+    const int bottom = print.GetPageSize().cy - print.GetMargins().bottom;
+    CHalvesPainter p;
+    Make(p, 200, 600);  // 278 x 833 units
+    const int y = bottom - 300;
+    print.SetY(y);
+    const CPoint corner = p.PrintGraph(&print, 69, y, 0, 0, 3);
+    EXPECT_EQ(print.PageCounter(), 2);
+    ASSERT_NE(LastPicture(), nullptr);
+    EXPECT_EQ(LastPicture()->page, 2);
+    EXPECT_EQ(LastPicture()->points[0].y, top);
+    EXPECT_EQ(corner, CPoint(69 + 278, top + 833));
+
+    // Beside another at a shared y: scaled into the room left, no new page.
+    CHalvesPainter side;
+    ASSERT_TRUE(side.Create(u"Plot", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 600), &parent, 502));
+    side.uPointCount = 10;
+    print.SetY(y);
+    const CPoint c2 = side.PrintGraph(&print, 69, y, 0, 400, 3);
+    EXPECT_EQ(print.PageCounter(), 2);
+    EXPECT_EQ(c2, CPoint(69 + MulDiv(278, 300, 833), y + 300));
+}
+
 // Two windows side by side at one y (the pulse report's pair): the first
 // leaves the print position below itself, the second still takes the y it
 // is given and stands beside the first on the same page.
