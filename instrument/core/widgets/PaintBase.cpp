@@ -411,6 +411,13 @@ bool CPaintBase::PaintMemory(CDC* like, BYTE mode, const std::function<void(CDC&
     return true;
 }
 
+void CPaintBase::CurvePolyline(CDC& dc, const POINT* points, int count, int width, COLORREF colour) {
+    if (m_pKeptLines)
+        m_pKeptLines->push_back(KeptLine{std::vector<POINT>(points, points + count), width, colour});
+    else
+        dc.Polyline(points, count);
+}
+
 void CPaintBase::RePaint(CDC* dc, int x, int y) {
     PaintMemory(dc, m_uPaintCursor, [&](CDC& mem, CSize c) { dc->BitBlt(x, y, c.cx, c.cy, &mem, 0, 0, SRCCOPY); });
 }

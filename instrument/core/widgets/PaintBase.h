@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Mask lines are points of two doubles: x in points, y in pixels above the
 // bottom of the plot.
@@ -190,6 +191,16 @@ protected:
     void PaintCursor(CDC* dc);
     void PaintMask(CDC* dc, int channel);
     void SendCursorState(int point);
+    // A curve's polyline in the current pen. While the picture is printed it
+    // is kept instead, to be drawn on the page at the page's resolution (a
+    // line magnified from screen pixels shows steps).
+    void CurvePolyline(CDC& dc, const POINT* points, int count, int width, COLORREF colour);
+    struct KeptLine {
+        std::vector<POINT> points;
+        int width = 1;
+        COLORREF colour = 0;
+    };
+    std::vector<KeptLine>* m_pKeptLines = nullptr;
 
     // Colour of channel c in the current set.
     COLORREF CanalColor(int c) const;

@@ -269,7 +269,7 @@ void CPaintTwo::PaintCurves(CDC& dc) {
                 for (int s = 0; s < n;) {
                     int e = s;
                     while (e < n && m_pKinds[e] != kGapMark) ++e;
-                    if (e - s >= 2) dc.Polyline(m_pPoints + s, e - s);
+                    if (e - s >= 2) CurvePolyline(dc, m_pPoints + s, e - s, lw, colour);
                     s = e + 1;
                 }
             } else {
@@ -382,7 +382,7 @@ void CPaintTwo::PaintPolylines(CDC& dc) {
             int e = s;
             while (e < n && m_pPoints[e].y != kGapY) ++e;
             if (e - s >= 2) {
-                dc.Polyline(m_pPoints + s, e - s);
+                CurvePolyline(dc, m_pPoints + s, e - s, lw, colour);
             } else {
                 const bool last = e >= n;
                 const bool hidden = s > 0 && m_pPoints[s - 1].x == m_pPoints[s].x;

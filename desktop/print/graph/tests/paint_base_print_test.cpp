@@ -2,6 +2,7 @@
 // commander's portrait margins: left 69, right 14, bottom 14 units): one
 // screen pixel becomes one point, cut or scaled to the room on the page.
 #include "PaintBase.h"
+#include "PaintKinds.h"
 
 #include <PrivatePrint.h>
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -134,6 +136,33 @@ TEST_F(PrintGraphTest, NoDataPrintsNothingAndAPictureBelowThePageGoesToTheNext) 
     EXPECT_EQ(c2, CPoint(69 + MulDiv(278, room, 1389), y0 + room));
 }
 
+// A second full-width graph under a first: when the room left would shrink it
+// to less than half of what a fresh page gives, it starts the next page at
+// its size there; graphs side by side (a width limit) still scale in place.
+TEST_F(PrintGraphTest, APictureTheRoomLeftWouldSqueezeStartsANewPage) {
+    const int top = print.GetMargins().top;
+    const int bottom = print.GetPageSize().cy - print.GetMargins().bottom;
+    CHalvesPainter p;
+    Make(p, 200, 600);  // 278 x 833 units
+    const int y = bottom - 300;
+    print.SetY(y);
+    const CPoint corner = p.PrintGraph(&print, 69, y, 0, 0, 3);
+    EXPECT_EQ(print.PageCounter(), 2);
+    ASSERT_NE(LastPicture(), nullptr);
+    EXPECT_EQ(LastPicture()->page, 2);
+    EXPECT_EQ(LastPicture()->points[0].y, top);
+    EXPECT_EQ(corner, CPoint(69 + 278, top + 833));
+
+    // Beside another at a shared y: scaled into the room left, no new page.
+    CHalvesPainter side;
+    ASSERT_TRUE(side.Create(u"Plot", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 600), &parent, 502));
+    side.uPointCount = 10;
+    print.SetY(y);
+    const CPoint c2 = side.PrintGraph(&print, 69, y, 0, 400, 3);
+    EXPECT_EQ(print.PageCounter(), 2);
+    EXPECT_EQ(c2, CPoint(69 + MulDiv(278, 300, 833), y + 300));
+}
+
 // Two windows side by side at one y (the pulse report's pair): the first
 // leaves the print position below itself, the second still takes the y it
 // is given and stands beside the first on the same page.
@@ -154,6 +183,52 @@ TEST_F(PrintGraphTest, ASecondPictureAtTheSameYStandsBesideTheFirst) {
     EXPECT_EQ(second.points[0].y, y);
     EXPECT_EQ(a.y, b.y);
     EXPECT_EQ(print.GetY(), b.y);
+}
+
+// A polyline curve is drawn on the page at its resolution through the
+// centres of its screen pixels, not magnified with the picture (which shows
+// the screen's one-pixel jogs as steps).
+TEST_F(PrintGraphTest, APolylineCurveIsDrawnAtThePagesResolution) {
+    CFont font;
+    font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
+    CPaintTwo p;
+    ASSERT_TRUE(p.Create(u"Plot", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &parent, 503));
+    DWORD back[2] = {0xFFFFFF, 0xFFFFFF};
+    tagTwoCanalColors colours{RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 0, 0), RGB(0, 128, 0)};
+    p.SetColorsAndLW(back, &colours, 1);
+    p.SetExternalFont(&font);
+    p.SetAxisShift(20, 16);
+    p.SetAxisData(CString(), 40, 0.0, 0, 1.0);
+    p.SetGrid(0, 0);
+    p.SetStartPointX(0, -1, 0);
+    p.SetGraphType(3, 1);
+    p.SetPaintPolyline(true);
+    UINT h[4] = {10, 11, 12, 13};
+    UINT* heights[2] = {h, nullptr};
+    BYTE shown[2] = {1, 0};
+    p.SetLogPoints1(true, shown, 0, 4, heights);
+
+    const int x = print.GetMargins().left, y = print.GetY();
+    q5::ClearRecordedCalls(page);
+    const CPoint corner = p.PrintGraph(&print, x, y, 0, 0, 3);
+    ASSERT_EQ(corner, CPoint(x + 278, y + 139));
+    std::vector<POINT> curve;
+    bool afterPicture = false;
+    for (const DrawCall& c : q5::RecordedCalls(page)) {
+        afterPicture = afterPicture || c.kind == DrawCall::Picture;
+        if (c.kind == DrawCall::Polyline && afterPicture) {
+            curve = c.points;
+            EXPECT_EQ(c.color, RGB(0, 0, 255));
+            EXPECT_EQ(c.penWidth, 1);
+        }
+    }
+    // Screen points (21 + 40 j, 81 - h[j]); 278 / 200 and 139 / 100 units a pixel.
+    ASSERT_EQ(curve.size(), 4u);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(curve[j].x, x + int(std::lround((21 + 40 * j + 0.5) * 278 / 200.0))) << j;
+        EXPECT_EQ(curve[j].y, y + int(std::lround((81 - int(h[j]) + 0.5) * 139 / 100.0))) << j;
+    }
+    p.DestroyWindow();
 }
 
 TEST_F(PrintGraphTest, MonochromeColoursAndBack) {
