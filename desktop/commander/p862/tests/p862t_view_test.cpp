@@ -113,7 +113,7 @@ TEST_F(P862TBench, StandInResultsRowsCaptionComboAndClose) {
     ASSERT_FALSE(VoiceSessionDir().empty()) << VoiceRecordingOutput();
     Load(Place(VoiceSessionDir()));
     ASSERT_EQ(sp->GetRecords862Count(), 2);
-    ASSERT_EQ(sp->GetRecordsCount(), 5);
+    ASSERT_EQ(sp->GetRecordsCount(), 6); // three sine snapshots, two P.862 tests, the multi-tone snapshot
     g->m_SelRecord = 42; // left over from another session
     reg.bDarkTables = 0;
     CP862T& v = Open();
