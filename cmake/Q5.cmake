@@ -36,9 +36,7 @@ endfunction()
 set(Q5_TESTS_PER_SHARD 30 CACHE STRING "About how many tests one grouped ctest entry runs")
 # Tests ("Suite.Name") that fail after others of their program in the same
 # process: each keeps a process of its own in the grouped run.
-set(Q5_TESTS_OWN_PROCESS
-    ImportCommand.FailuresEndTheCommandAsTheyShould
-    Journey.OpenViewsOfAnE1AndAVoiceSessionLoadedThroughTheArchive)
+set(Q5_TESTS_OWN_PROCESS)
 function(q5_tests name dir)
   if(NOT Q5_BUILD_TESTS)
     return()

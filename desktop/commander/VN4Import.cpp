@@ -84,8 +84,9 @@ void CVN4DlgV::OnImport() {
     bool remoteCable = false;
     if (link) {
         CString description;
-        if (RemoteGetSystemInfo(description) == vn4::kImportCardProcessor)
-            SetRemoteStorageCard();
+        // The folder of the instrument connected now, not of one linked
+        // earlier in the run.
+        SetRemoteStorageCard(RemoteGetSystemInfo(description) == vn4::kImportCardProcessor);
         const CString identityFile = thEPROM_INI_FILENAME(RemoteInstrumentFolder());
         if (!RemoteFileExists(identityFile)) {
             ::MessageBox(nullptr, u"Отсутствуют данные на Zentor Q-5", ProgramTitle(), kImportBox);

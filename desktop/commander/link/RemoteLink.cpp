@@ -170,8 +170,8 @@ DWORD RemoteGetSystemInfo(CString& text) {
     return info.dwProcessorType;
 }
 
-void SetRemoteStorageCard() {
-    g_storageCard = 1;
+void SetRemoteStorageCard(bool onCard) {
+    g_storageCard = onCard ? 1 : 0;
 }
 
 LPCTSTR RemoteInstrumentFolder() {

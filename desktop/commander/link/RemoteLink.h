@@ -64,8 +64,9 @@ DWORD RemoteGetSystemInfo(CString& text);
 
 bool RapiLoaded();
 bool RapiConnected();
-// Set by the import when the instrument's folder lies on its storage card.
-void SetRemoteStorageCard();
+// Set by the import for each connected instrument: whether its folder lies
+// on its storage card.
+void SetRemoteStorageCard(bool onCard = true);
 // "\SD_Card\Korvane\E1" while the storage-card flag is set, else null.
 LPCTSTR RemoteInstrumentFolder();
 

@@ -12,6 +12,12 @@
 #include "Globals.h"
 #include "MainResources.h"
 #include "MainSource.h"
+#include "AFP.h"
+#include "CableAFP.h"
+#include "P862Test.h"
+#include "Reflectogram.h"
+#include "SpAView.h"
+#include "VoiceChannelView.h"
 #include "VN4App.h"
 #include "VN4DlgV.h"
 
@@ -169,10 +175,22 @@ protected:
         CAddress::SetModulePath(kModulePath);
         vn4::RegisterMainResources();
         fs::create_directories(m_roots.Drive('C') + "/Korvane/Q5Cmd");
+        ForgetKeptViewStates();
     }
     void TearDown() override {
         CloseWindow();
         CAddress::SetModulePath(CString());
+    }
+
+    // The views keep their window, choices and zoom from one opening to the
+    // next while the program runs; each test starts as a fresh program.
+    static void ForgetKeptViewStates() {
+        CP862Test::ResetSharedState();
+        CSpectrView::ResetSharedState();
+        CAFP::ResetSharedState();
+        CA_AFP::ResetSharedState();
+        CReflView::ResetSharedState();
+        CSpAView::ResetSharedState();
     }
 
 public:

@@ -259,15 +259,14 @@ TEST_F(ImportCommand, FailuresEndTheCommandAsTheyShould) {
         int connection;   // what it was given
         const char* serial;
     };
-    // The storage-card flag, once set, stays for the program's run: the
-    // other processor comes first.
+    // Each import looks in the folder of the instrument connected then: the
+    // other processor comes first and again after instruments with a card.
+    const auto otherProcessor = [](ImportCommand& t) {
+        ::setenv("Q5_RAPI_PROCESSOR", "586", 1);
+        t.InstrumentIdentity(IdentityBytes(true));
+    };
     const std::vector<Case> cases = {
-        {"another processor looks in the program's folder",
-         [](ImportCommand& t) {
-             ::setenv("Q5_RAPI_PROCESSOR", "586", 1);
-             t.InstrumentIdentity(IdentityBytes(true));
-         },
-         {kNoInstrumentData, kNoData}, false, 0, ""},
+        {"another processor looks in the program's folder", otherProcessor, {kNoInstrumentData, kNoData}, false, 0, ""},
         {"the connection fails", [](ImportCommand& t) { t.RemoveRapi(); t.InstrumentIdentity(IdentityBytes(true)); },
          {kNoRapi}, false, 0, ""},
         {"no identity on the instrument, no drive",
@@ -290,13 +289,16 @@ TEST_F(ImportCommand, FailuresEndTheCommandAsTheyShould) {
              t.settingsAct = [](HWND dlg) { ::SendMessage(::GetDlgItem(dlg, CPreCopy::IDC_FLASH), BM_CLICK, 0, 0); };
          },
          {}, true, 0, "0000000"},
+        {"another processor after instruments with a card looks in the program's folder", otherProcessor,
+         {kNoInstrumentData, kNoData}, false, 0, ""},
     };
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Fresh drives and device for each case.
+        // Fresh drives, device and settings (the link as source) for each case.
         for (char l : {'E', 'F', 'G'})
             fs::remove_all(m_roots.Drive(l));
+        fs::remove(SettingsFile());
         fs::remove_all(device + "/SD_Card/Korvane/E1/MetReg.ini");
         if (!fs::exists(m_roots.Drive('C') + "/Windows/System32/rapi.dll"))
             PlaceRapi();
