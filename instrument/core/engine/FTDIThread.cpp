@@ -639,7 +639,12 @@ void CFTDIThread::PowerFrame() {
     }
     std::memcpy(&m_LastPower, in.bPower, sizeof m_LastPower);
     SetSharePowerValues(&m_LastPower);
-    PostAll(WM_FTDI_POWER_FRAME, first, reinterpret_cast<LPARAM>(&m_LastPower), sizeof m_LastPower);
+    // Each post gets a slot of its own, which the next frames leave alone: an
+    // owner that reads later than its pause still reads the whole frame it was
+    // sent, never one half rewritten by the next exchange.
+    tagPowerFrame& posted = m_PowerPosted[m_uPowerSlot++ % kPowerSlots];
+    posted = m_LastPower;
+    PostAll(WM_FTDI_POWER_FRAME, first, reinterpret_cast<LPARAM>(&posted), sizeof posted);
 }
 
 void CFTDIThread::JitterChunk() {

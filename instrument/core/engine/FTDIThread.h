@@ -212,6 +212,10 @@ private:
     ULONGLONG m_uOwnerReadsUntil = 0;
     bool m_bOwnerReads = false;
     tagPowerFrame m_LastPower{};
+    // The frames posted to the owner, one slot each, reused after kPowerSlots.
+    static constexpr unsigned kPowerSlots = 256;
+    tagPowerFrame m_PowerPosted[kPowerSlots]{};
+    unsigned m_uPowerSlot = 0;
     bool m_bPowerReported = false;
     BYTE m_bData80[80] = {};
     BYTE* m_pPulse = nullptr;

@@ -34,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -913,6 +914,20 @@ TEST_F(AcqThread, ImitationRecordsTheDefaultPattern) {
     const auto power = Of(WM_FTDI_POWER_FRAME);
     ASSERT_FALSE(power.empty());
     EXPECT_EQ(U16(power.back().data, 0), 1u);
+}
+
+// An owner that reads a power frame later than its pause still finds the frame
+// it was sent: the following frames are written elsewhere.
+TEST_F(AcqThread, EachPostedPowerFrameKeepsItsOwnBytes) {
+    ASSERT_TRUE(Open(11));
+    Tick(6);
+    const auto power = Of(WM_FTDI_POWER_FRAME);
+    ASSERT_GE(power.size(), 4u);
+    std::set<LPARAM> places;
+    for (const Posted& p : power) {
+        EXPECT_TRUE(places.insert(p.lParam).second) << "two frames posted at one place";
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(p.lParam), p.data.data(), p.data.size()), 0);
+    }
 }
 
 // The owner reads the posted results in the thread's own buffers and has its
