@@ -53,7 +53,7 @@ for script in scripts/vn4/*.txt; do
   # The print script replaces "tables.pdf", which its save dialog chooses.
   [ "$(basename "$script")" = report-print.txt ] && : > "$out/tables.pdf"
   # So do the voice spectrum's "voice-spectrum.pdf" and "voice-spectrum-bw.pdf".
-  [ "$(basename "$script")" = report-voice-spectrum.txt ] && : > "$out/voice-spectrum.pdf" && : > "$out/voice-spectrum-bw.pdf"
+  [ "$(basename "$script")" = report-voice-levels.txt ] && : > "$out/voice-spectrum.pdf" && : > "$out/voice-spectrum-bw.pdf"
   # The commander starts in the output folder: the scripts' pictures land there.
   if ! (cd "$out" && Q5_INPUT_SCRIPT="$repo/$script" Q5_SCREENSHOT="$work/last.png" \
         LD_LIBRARY_PATH="$bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
