@@ -233,6 +233,15 @@ void InvalidateShown(std::initializer_list<CWnd*> pictures) {
             w->Invalidate();
 }
 
+int FontLineHeight(CDC& dc, CFont* font) {
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    if (old)
+        dc.SelectObject(old);
+    return int(tm.tmHeight);
+}
+
 void FitValueTextHeight(CHorzGraph& graph, CFont* font) {
     CColorText* text = graph.m_pValueText;
     if (!text || !text->m_hWnd)
@@ -241,16 +250,12 @@ void FitValueTextHeight(CHorzGraph& graph, CFont* font) {
     text->GetWindowRect(&r);
     graph.ScreenToClient(&r);
     CClientDC dc(text);
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    TEXTMETRIC tm{};
-    dc.GetTextMetrics(&tm);
-    if (old)
-        dc.SelectObject(old);
+    const int line = FontLineHeight(dc, font);
     // The text is drawn from the top of its window: the window reaches up as
     // far as the whole line (descenders included) needs, ending where it did.
-    if (r.Height() >= tm.tmHeight)
+    if (r.Height() >= line)
         return;
-    const int top = std::max(0, int(r.bottom) - int(tm.tmHeight));
+    const int top = std::max(0, int(r.bottom) - line);
     text->MoveWindow(r.left, top, r.Width(), int(r.bottom) - top);
 }
 
@@ -259,12 +264,10 @@ namespace {
 // The width of `seen` and the line height in `font`.
 CSize LineExtent(CDC& dc, CFont* font, const CString& seen) {
     CFont* old = dc.SelectObject(font);
-    TEXTMETRIC tm{};
-    dc.GetTextMetrics(&tm);
     const int width = seen.IsEmpty() ? 0 : int(dc.GetTextExtent(seen).cx);
     if (old)
         dc.SelectObject(old);
-    return CSize(width, int(tm.tmHeight));
+    return CSize(width, FontLineHeight(dc, font));
 }
 
 // `r` is the value text's window in the graph: the line may reach up to the

@@ -749,12 +749,7 @@ int CSpectrView::SetFormPositions() {
             if (widest > r.Width()) {
                 m_nValueLines = widest > client.Width() - 4 ? 2 : 1;
                 CClientDC dc(this);
-                CFont* old = m_pGlobals->m_pFontValue ? dc.SelectObject(m_pGlobals->m_pFontValue) : nullptr;
-                TEXTMETRIC tm{};
-                dc.GetTextMetrics(&tm);
-                if (old)
-                    dc.SelectObject(old);
-                const int line = int(tm.tmHeight) + 2, rows = m_nValueLines * line;
+                const int line = FontLineHeight(dc, m_pGlobals->m_pFontValue) + 2, rows = m_nValueLines * line;
                 for (int i = 0; i < 2; ++i)
                     m_ValueLine[i].MoveWindow(2, top + i * line, client.Width() - 4, line);
                 m_pSpectr->SetPositions(0, top + rows, client.Width(), std::max(0, layout.spectrum - rows), 0);
