@@ -190,16 +190,17 @@ void Run(Display& d, SIZE size) {
                     (renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
                     (texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                                  size.cx, size.cy)) != nullptr;
+    // Shown as soon as the start is answered: a capture asked for right after
+    // the start waits for the loop's next frame instead of failing at once.
     {
         std::lock_guard<std::mutex> g(d.lock);
         d.ok = ok;
+        d.shown = ok;
         d.started = true;
     }
     d.changed.notify_all();
-    if (ok) {
+    if (ok)
         SDL_StartTextInput();
-        d.shown = true;
-    }
     // Freed before SDL shuts down.
     auto cursors = std::make_unique<Cursors>();
     while (ok && !d.stop) {
