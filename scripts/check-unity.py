@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Checks the unity batches of a build folder: within one batch, no two
+sources may declare the same file-local name (in an unnamed namespace, or a
+static function or variable). The compiler rejects most such pairs, but a
+function of another source with other parameters would silently join the
+overload set of a call. Needs universal-ctags.
+Usage: check-unity.py BUILD_DIR"""
+import json, os, re, subprocess, sys
+
+
+def local_names(path):
+    out = subprocess.run(
+        ["ctags", "--output-format=json", "--fields=+nSZ", "--language-force=C++",
+         "--c++-kinds=fvcsugtn", "--extras=-q", "-o", "-", path],
+        capture_output=True, text=True, check=True).stdout
+    names = {}
+    for line in out.splitlines():
+        tag = json.loads(line)
+        if tag.get("_type") != "tag" or tag["name"].startswith("__anon"):
+            continue
+        scope = tag.get("scope", "")
+        # A macro at file scope (TEST_F(...), BEGIN_MESSAGE_MAP(...)) reads as a function.
+        if tag["kind"] in ("function", "prototype") and re.fullmatch(r"[A-Z0-9_]+", tag["name"]):
+            continue
+        in_unnamed = "__anon" in scope and tag.get("scopeKind") == "namespace"
+        file_static = tag.get("file") and tag["kind"] in ("function", "variable") \
+            and tag.get("scopeKind", "namespace") == "namespace"
+        if in_unnamed or file_static:
+            names.setdefault(tag["name"], tag["line"])
+    return names
+
+
+def main():
+    build = sys.argv[1]
+    batches = []
+    for root, _, files in os.walk(build):
+        if os.path.basename(root) != "q5_unity":
+            continue
+        for f in sorted(files):
+            if f.endswith(".cpp"):
+                batches.append(os.path.join(root, f))
+    failures = 0
+    cache = {}
+    for batch in batches:
+        sources = []
+        for line in open(batch, encoding="utf-8"):
+            m = re.match(r'#include "(.+)"', line)
+            if m:
+                sources.append(os.path.normpath(os.path.join(os.path.dirname(batch), m.group(1))))
+        seen = {}
+        for src in sources:
+            if src not in cache:
+                cache[src] = local_names(src)
+            for name, line in cache[src].items():
+                if name in seen and seen[name][0] != src:
+                    first = seen[name]
+                    print(f"{src}:{line}: '{name}' is also file-local in {first[0]}:{first[1]}, "
+                          f"in the same unity batch ({os.path.relpath(batch, build)})")
+                    failures += 1
+                else:
+                    seen.setdefault(name, (src, line))
+    print(f"{len(batches)} batches checked, {failures} clashes")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
