@@ -25,7 +25,7 @@ std::u16string Widen(const char* s, size_t n) { return FromCp1251(std::string_vi
 std::string Narrow(const char16_t* s, size_t n) { return ToCp1251(std::u16string_view(s, n)); }
 
 template <class Y>
-size_t LengthOf(const Y* s) {
+size_t StringLength(const Y* s) {
     return std::char_traits<Y>::length(s);
 }
 
@@ -122,7 +122,7 @@ CStringT<T>::CStringT(PCYSTR text) {
     if (text != nullptr && IS_INTRESOURCE(text))
         LoadString(UINT(reinterpret_cast<ULONG_PTR>(text)));
     else if (text != nullptr)
-        m_str = q5::Convert<T>(text, q5::LengthOf(text));
+        m_str = q5::Convert<T>(text, q5::StringLength(text));
 }
 
 template <class T>

@@ -32,7 +32,7 @@ std::vector<DeviceInfo>& Listed() {
 }
 std::uintptr_t g_nextHandle = 0x1000;
 
-Channel* Find(FT_HANDLE h) {
+Channel* FindChannel(FT_HANDLE h) {
     auto it = Handles().find(h);
     return it == Handles().end() ? nullptr : it->second.channel.get();
 }
@@ -131,7 +131,7 @@ FT_STATUS FT_Close(FT_HANDLE h) {
     Channel* ch;                                      \
     {                                                 \
         std::lock_guard<std::mutex> lock(Lock());     \
-        ch = Find(h);                                 \
+        ch = FindChannel(h);                          \
     }                                                 \
     if (!ch) return FT_INVALID_HANDLE
 
@@ -172,3 +172,5 @@ FT_STATUS FT_GetQueueStatus(FT_HANDLE h, LPDWORD available) {
     Q5_FT_CHANNEL(h);
     return ch->QueueStatus(available);
 }
+
+#undef Q5_FT_CHANNEL

@@ -160,7 +160,7 @@ struct WaveDevice {
 std::mutex s_devicesLock;
 std::set<WaveDevice*> s_devices;
 
-WaveDevice* Find(const void* handle) {
+WaveDevice* FindWaveDevice(const void* handle) {
     std::lock_guard<std::mutex> lock(s_devicesLock);
     auto it = s_devices.find(static_cast<WaveDevice*>(const_cast<void*>(handle)));
     return it == s_devices.end() ? nullptr : *it;
@@ -331,7 +331,7 @@ MMRESULT OpenDevice(bool capture, Handle* out, UINT id, LPCWAVEFORMATEX format, 
 }
 
 MMRESULT CloseDevice(const void* handle, bool capture) {
-    WaveDevice* d = Find(handle);
+    WaveDevice* d = FindWaveDevice(handle);
     if (d == nullptr || d->capture != capture)
         return MMSYSERR_INVALHANDLE;
     {
@@ -363,7 +363,7 @@ MMRESULT CheckHeader(WaveDevice* d, bool capture, LPWAVEHDR header, UINT size) {
 }
 
 MMRESULT SetPrepared(const void* handle, bool capture, LPWAVEHDR header, UINT size, bool prepared) {
-    WaveDevice* d = Find(handle);
+    WaveDevice* d = FindWaveDevice(handle);
     if (const MMRESULT r = CheckHeader(d, capture, header, size); r != MMSYSERR_NOERROR)
         return r;
     std::lock_guard<std::mutex> lock(d->lock);
@@ -378,7 +378,7 @@ MMRESULT SetPrepared(const void* handle, bool capture, LPWAVEHDR header, UINT si
 }
 
 MMRESULT Queue(const void* handle, bool capture, LPWAVEHDR header, UINT size) {
-    WaveDevice* d = Find(handle);
+    WaveDevice* d = FindWaveDevice(handle);
     if (const MMRESULT r = CheckHeader(d, capture, header, size); r != MMSYSERR_NOERROR)
         return r;
     {
@@ -397,7 +397,7 @@ MMRESULT Queue(const void* handle, bool capture, LPWAVEHDR header, UINT size) {
 }
 
 MMRESULT Reset(const void* handle, bool capture) {
-    WaveDevice* d = Find(handle);
+    WaveDevice* d = FindWaveDevice(handle);
     if (d == nullptr || d->capture != capture)
         return MMSYSERR_INVALHANDLE;
     std::deque<WAVEHDR*> returned;
@@ -417,7 +417,7 @@ MMRESULT Reset(const void* handle, bool capture) {
 }
 
 MMRESULT SetStarted(const void* handle, bool started) {
-    WaveDevice* d = Find(handle);
+    WaveDevice* d = FindWaveDevice(handle);
     if (d == nullptr || !d->capture)
         return MMSYSERR_INVALHANDLE;
     {

@@ -8,11 +8,11 @@ IMPLEMENT_DYNAMIC(CDC, CObject)
 
 namespace {
 // Wrappers made by CDC::FromHandle for contexts nobody wrapped.
-std::mutex& WrapperLock() {
+std::mutex& DcWrapperLock() {
     static std::mutex m;
     return m;
 }
-std::map<HDC, std::unique_ptr<CDC>>& Wrappers() {
+std::map<HDC, std::unique_ptr<CDC>>& DcWrappers() {
     static auto* w = new std::map<HDC, std::unique_ptr<CDC>>;
     return *w;
 }
@@ -37,8 +37,8 @@ HDC CDC::Detach() {
 
 CDC* CDC::FromHandle(HDC dc) {
     if (!dc) return nullptr;
-    std::lock_guard<std::mutex> lock(WrapperLock());
-    auto& slot = Wrappers()[dc];
+    std::lock_guard<std::mutex> lock(DcWrapperLock());
+    auto& slot = DcWrappers()[dc];
     if (!slot) {
         slot = std::make_unique<CDC>();
         slot->Attach(dc);
@@ -56,11 +56,11 @@ BOOL CDC::DeleteDC() {
     if (!m_hDC) return FALSE;
     HDC h = Detach();
     {
-        std::lock_guard<std::mutex> lock(WrapperLock());
-        auto it = Wrappers().find(h);
-        if (it != Wrappers().end() && it->second.get() != this) {
+        std::lock_guard<std::mutex> lock(DcWrapperLock());
+        auto it = DcWrappers().find(h);
+        if (it != DcWrappers().end() && it->second.get() != this) {
             it->second->Detach();
-            Wrappers().erase(it);
+            DcWrappers().erase(it);
         }
     }
     return ::DeleteDC(h);

@@ -23,7 +23,7 @@ std::unordered_map<HDC, std::unique_ptr<DeviceContext>>& Dcs() {
 }
 SIZE g_screen{640, 480};
 
-HDC Register(std::unique_ptr<DeviceContext> dc) {
+HDC RegisterDc(std::unique_ptr<DeviceContext> dc) {
     HDC h = reinterpret_cast<HDC>(dc.get());
     std::lock_guard<std::mutex> lock(DcLock());
     Dcs()[h] = std::move(dc);
@@ -54,7 +54,7 @@ HDC CreateRasterDC(std::shared_ptr<Raster> raster, POINT origin, const Region* v
     auto dc = std::make_unique<DeviceContext>();
     dc->raster = std::move(raster);
     SetDefaults(dc->state);
-    HDC h = Register(std::move(dc));
+    HDC h = RegisterDc(std::move(dc));
     SetRasterDCOrigin(h, origin, visible);
     return h;
 }
@@ -578,7 +578,7 @@ HDC CreateCompatibleDC(HDC) {
     dc->state.bitmap->raster = std::make_shared<q5::Raster>(1, 1);
     dc->state.bitmap->raster->SetMonochrome(true);
     dc->raster = dc->state.bitmap->raster;
-    return q5::Register(std::move(dc));
+    return q5::RegisterDc(std::move(dc));
 }
 
 BOOL DeleteDC(HDC h) {

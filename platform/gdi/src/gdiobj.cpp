@@ -514,11 +514,11 @@ IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
 
 namespace {
 // Wrappers made by FromHandle for handles the caller did not wrap itself.
-std::mutex& WrapperLock() {
+std::mutex& ObjectWrapperLock() {
     static std::mutex m;
     return m;
 }
-std::map<HGDIOBJ, std::unique_ptr<CGdiObject>>& Wrappers() {
+std::map<HGDIOBJ, std::unique_ptr<CGdiObject>>& ObjectWrappers() {
     static auto* w = new std::map<HGDIOBJ, std::unique_ptr<CGdiObject>>;
     return *w;
 }
@@ -526,8 +526,8 @@ std::map<HGDIOBJ, std::unique_ptr<CGdiObject>>& Wrappers() {
 template <class T>
 T* Wrap(HGDIOBJ h) {
     if (!h) return nullptr;
-    std::lock_guard<std::mutex> lock(WrapperLock());
-    auto& slot = Wrappers()[h];
+    std::lock_guard<std::mutex> lock(ObjectWrapperLock());
+    auto& slot = ObjectWrappers()[h];
     const CGdiObject* held = slot.get();
     if (held && typeid(*held) != typeid(T)) {
         // The handle number was reused for an object of another kind.
@@ -556,12 +556,12 @@ T* WrapAs(HGDIOBJ h) {
 
 void ForgetWrapper(HGDIOBJ h, CGdiObject* keep) {
     std::unique_ptr<CGdiObject> dead;
-    std::lock_guard<std::mutex> lock(WrapperLock());
-    auto it = Wrappers().find(h);
-    if (it != Wrappers().end() && it->second.get() != keep) {
+    std::lock_guard<std::mutex> lock(ObjectWrapperLock());
+    auto it = ObjectWrappers().find(h);
+    if (it != ObjectWrappers().end() && it->second.get() != keep) {
         dead = std::move(it->second);
         dead->m_hObject = nullptr;
-        Wrappers().erase(it);
+        ObjectWrappers().erase(it);
     }
 }
 } // namespace

@@ -47,7 +47,7 @@ std::map<UINT, std::shared_ptr<IconImage>>& Standard() {
     return *r;
 }
 
-void* Register(std::shared_ptr<IconImage> image) {
+void* RegisterIcon(std::shared_ptr<IconImage> image) {
     void* h = image.get();
     std::lock_guard<std::mutex> lock(Lock());
     Handles()[h] = std::move(image);
@@ -349,7 +349,7 @@ HANDLE LoadImage(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UI
     copy->shared = false;
     copy->color = q5::Stretched(image->color, w, hgt);
     copy->mask = q5::Stretched(image->mask, w, hgt);
-    return q5::Register(copy);
+    return q5::RegisterIcon(copy);
 }
 
 HICON CreateIconIndirect(PICONINFO info) {
@@ -379,7 +379,7 @@ HICON CreateIconIndirect(PICONINFO info) {
     }
     image->isIcon = info->fIcon != FALSE;
     image->hotspot = POINT{LONG(info->xHotspot), LONG(info->yHotspot)};
-    return static_cast<HICON>(q5::Register(image));
+    return static_cast<HICON>(q5::RegisterIcon(image));
 }
 
 BOOL GetIconInfo(HICON icon, PICONINFO info) {
@@ -400,7 +400,7 @@ HICON CopyIcon(HICON icon) {
     if (!image) return nullptr;
     auto copy = std::make_shared<IconImage>(*image);
     copy->shared = false;
-    return static_cast<HICON>(q5::Register(copy));
+    return static_cast<HICON>(q5::RegisterIcon(copy));
 }
 
 BOOL DestroyIcon(HICON icon) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kW = 14, kH = 12;
+constexpr int kRasterW = 14, kRasterH = 12;
 
 // Every pixel different, so that a pixel taken from a wrong place shows.
 std::uint32_t Original(int x, int y) { return std::uint32_t(0x010000 * (y + 1) + 0x000100 * (x + 1) + 7); }
@@ -20,9 +20,9 @@ protected:
     // A fresh picture and context (each case of a table starts over).
     void Reset() {
         if (dc) DeleteDC(dc);
-        raster = std::make_shared<q5::Raster>(kW, kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) raster->Set(x, y, Original(x, y));
+        raster = std::make_shared<q5::Raster>(kRasterW, kRasterH);
+        for (int y = 0; y < kRasterH; ++y)
+            for (int x = 0; x < kRasterW; ++x) raster->Set(x, y, Original(x, y));
         dc = q5::CreateRasterDC(raster);
     }
     void SetUp() override { Reset(); }
@@ -34,12 +34,12 @@ protected:
                            const std::function<bool(int, int, int&, int&)>& from,
                            const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& combine) const {
         std::string out;
-        for (int py = 0; py < kH; ++py)
-            for (int px = 0; px < kW; ++px) {
+        for (int py = 0; py < kRasterH; ++py)
+            for (int px = 0; px < kRasterW; ++px) {
                 std::uint32_t want = Original(px, py);
                 int sx = 0, sy = 0;
                 if (px >= x && px < x + w && py >= y && py < y + h && clip(px, py) && from(px - x, py - y, sx, sy) &&
-                    sx >= 0 && sy >= 0 && sx < kW && sy < kH)
+                    sx >= 0 && sy >= 0 && sx < kRasterW && sy < kRasterH)
                     want = combine(Original(sx, sy), Original(px, py));
                 if (raster->Get(px, py) != want)
                     out += "(" + std::to_string(px) + "," + std::to_string(py) + ") ";
@@ -64,7 +64,7 @@ TEST_F(SameRaster, OverlappingCopiesMoveOnlyTheirArea) {
         {"up", 0, -2, 3, 4, 6, 5},        {"down", 0, 2, 3, 2, 6, 5},
         {"left", -2, 0, 4, 3, 6, 5},      {"right", 2, 0, 3, 3, 6, 5},
         {"down right", 1, 1, 2, 2, 7, 6}, {"up left", -1, -1, 3, 3, 7, 6},
-        {"by one row", 0, 1, 0, 0, kW, kH - 1}, {"source partly outside", 3, 2, -2, -1, 6, 5},
+        {"by one row", 0, 1, 0, 0, kRasterW, kRasterH - 1}, {"source partly outside", 3, 2, -2, -1, 6, 5},
         {"destination partly outside", 4, 3, 6, 5, 8, 7},
     };
     for (const Case& c : cases) {
@@ -88,8 +88,8 @@ TEST_F(SameRaster, CopiesWithinAClipOfSeveralRectangles) {
     for (int dx : {2, -2}) {
         SCOPED_TRACE(dx);
         Reset();
-        ExcludeClipRect(dc, 6, 0, 7, kH);
-        ExcludeClipRect(dc, 0, 5, kW, 6);
+        ExcludeClipRect(dc, 6, 0, 7, kRasterH);
+        ExcludeClipRect(dc, 0, 5, kRasterW, 6);
         const int sx = dx > 0 ? 1 : 3;
         BitBlt(dc, sx + dx, 2, 10, 7, dc, sx, 2, SRCCOPY);
         EXPECT_EQ(Mismatches(sx + dx, 2, 10, 7, [](int x, int y) { return x != 6 && y != 5; },

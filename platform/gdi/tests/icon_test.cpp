@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr std::uint32_t kBack = 0x808080;
-constexpr std::uint32_t kRed = 0xFF0000;
-constexpr std::uint32_t kBlue = 0x0000FF;
+constexpr std::uint32_t kIconBack = 0x808080;
+constexpr std::uint32_t kIconRed = 0xFF0000;
+constexpr std::uint32_t kIconBlue = 0x0000FF;
 
 // A 4 x 4 icon: red with a blue middle, the left column transparent.
 q5::Raster Picture() {
-    q5::Raster p(4, 4, kRed);
-    p.Set(1, 1, kBlue);
-    p.Set(2, 2, kBlue);
+    q5::Raster p(4, 4, kIconRed);
+    p.Set(1, 1, kIconBlue);
+    p.Set(2, 2, kIconBlue);
     return p;
 }
 q5::Raster Mask() {
@@ -32,7 +32,7 @@ std::string Rows(const q5::Raster& r) {
     for (int y = 0; y < r.Height(); ++y) {
         for (int x = 0; x < r.Width(); ++x) {
             const std::uint32_t p = r.Get(x, y);
-            s += p == kRed ? 'R' : p == kBlue ? 'B' : p == kBack ? '.' : '?';
+            s += p == kIconRed ? 'R' : p == kIconBlue ? 'B' : p == kIconBack ? '.' : '?';
         }
         s += '\n';
     }
@@ -42,7 +42,7 @@ std::string Rows(const q5::Raster& r) {
 class Icons : public ::testing::Test {
 protected:
     void SetUp() override {
-        raster = std::make_shared<q5::Raster>(6, 6, kBack);
+        raster = std::make_shared<q5::Raster>(6, 6, kIconBack);
         dc = q5::CreateRasterDC(raster);
         const q5::Raster mask = Mask();
         q5::RegisterIconResource(700, Picture(), &mask);
@@ -75,12 +75,12 @@ TEST_F(Icons, DrawIconExStretchesAndDrawsMaskOrImageAlone) {
                              "..BBRR\n"
                              "..RRBB\n"
                              "..RRBB\n");
-    raster->Fill(kBack);
+    raster->Fill(kIconBack);
     // The image alone is a copy: black where transparent.
     ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_IMAGE));
     EXPECT_EQ(raster->Get(0, 0), 0u);
-    EXPECT_EQ(raster->Get(1, 0), kRed);
-    raster->Fill(kBack);
+    EXPECT_EQ(raster->Get(1, 0), kIconRed);
+    raster->Fill(kIconBack);
     ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_MASK));
     EXPECT_EQ(raster->Get(0, 0), 0xFFFFFFu);
     EXPECT_EQ(raster->Get(1, 0), 0u);
@@ -105,11 +105,11 @@ TEST_F(Icons, StandardShapesAreSharedAndProgramIconsNeedTheirId) {
     EXPECT_TRUE(DestroyIcon(hand));
     EXPECT_TRUE(DrawIcon(dc, 0, 0, hand));  // a shared icon outlives DestroyIcon
     // The stop sign is red in the middle, transparent in the corner.
-    auto big = std::make_shared<q5::Raster>(32, 32, kBack);
+    auto big = std::make_shared<q5::Raster>(32, 32, kIconBack);
     HDC bigDc = q5::CreateRasterDC(big);
     DrawIcon(bigDc, 0, 0, hand);
     DeleteDC(bigDc);
-    EXPECT_EQ(big->Get(0, 0), kBack);
+    EXPECT_EQ(big->Get(0, 0), kIconBack);
     EXPECT_EQ(big->Get(4, 16), 0xC80000u);
 
     HICON copy = CopyIcon(hand);
@@ -151,8 +151,8 @@ TEST_F(Icons, IconInfoRoundTripsThroughCreateIconIndirect) {
 TEST_F(Icons, FilesBecomeIconsWithAKeyColourAndBitmapsThroughLoadImage) {
     q5::test::TempRoots roots;
     const std::string path = q5::MapPath(u"\\pic.bmp");
-    q5::Raster file(2, 2, kBlue);
-    file.Set(0, 0, kRed);
+    q5::Raster file(2, 2, kIconBlue);
+    file.Set(0, 0, kIconRed);
     ASSERT_TRUE(q5::WriteBmpFile(file, 24, path));
     ASSERT_TRUE(q5::RegisterIconResourceFile(703, path, RGB(0, 0, 255)));
     ASSERT_FALSE(q5::RegisterIconResourceFile(704, path + ".none"));
@@ -166,19 +166,19 @@ TEST_F(Icons, FilesBecomeIconsWithAKeyColourAndBitmapsThroughLoadImage) {
     GetObject(bmp, sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 4);
     EXPECT_EQ(bm.bmHeight, 2);
-    EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(1, 0), kRed);
-    EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(2, 0), kBlue);
+    EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(1, 0), kIconRed);
+    EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(2, 0), kIconBlue);
     DeleteObject(bmp);
     EXPECT_EQ(LoadImage(nullptr, u"\\none.bmp", 0, 0, 0, LR_LOADFROMFILE), nullptr);
 
     q5::RegisterBitmapResource(705, file);
     bmp = static_cast<HBITMAP>(LoadImage(nullptr, MAKEINTRESOURCE(705), 0, 0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(bmp, nullptr);
-    EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(0, 0), kRed);
+    EXPECT_EQ(CBitmap::FromHandle(bmp)->GetRaster()->Get(0, 0), kIconRed);
     DIBSECTION ds{};
     ASSERT_EQ(GetObject(bmp, sizeof(ds), &ds), int(sizeof(ds)));  // a real section, rows readable
     ASSERT_NE(ds.dsBm.bmBits, nullptr);
-    EXPECT_EQ(static_cast<const std::uint32_t*>(ds.dsBm.bmBits)[1], kBlue);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(ds.dsBm.bmBits)[1], kIconBlue);
     DeleteObject(bmp);
     EXPECT_NE(LoadImage(nullptr, MAKEINTRESOURCE(700), 1, 0, 0, 0), nullptr);
     EXPECT_NE(LoadImage(nullptr, IDC_WAIT, IMAGE_CURSOR, 0, 0, LR_SHARED), nullptr);

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_msgBoxLock;
 q5::MessageBoxHandler g_handler;
 std::atomic<long> g_beeps{0};
 
@@ -39,7 +39,7 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     q5::MessageBoxRequest box{hWnd, lpText ? lpText : u"", lpCaption ? lpCaption : u"Error", uType};
     q5::MessageBoxHandler handler;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_msgBoxLock);
         handler = g_handler;
     }
     return handler ? handler(box) : HeadlessBox(box);
@@ -68,7 +68,7 @@ BOOL MessageBeep(UINT uType) {
 namespace q5 {
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_msgBoxLock);
     MessageBoxHandler previous = std::move(g_handler);
     g_handler = std::move(handler);
     return previous;

@@ -25,7 +25,7 @@ struct Roots {
     std::vector<std::u16string> cards;
 };
 
-std::mutex g_lock;
+std::mutex g_pathsLock;
 bool g_loaded = false;
 Roots g_roots;
 
@@ -96,7 +96,7 @@ void LoadLocked() {
 }
 
 Roots GetRoots() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_pathsLock);
     LoadLocked();
     return g_roots;
 }
@@ -104,7 +104,7 @@ Roots GetRoots() {
 // One root under the lock, without copying the others.
 template <typename F>
 auto WithRoots(F f) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_pathsLock);
     LoadLocked();
     return f(static_cast<const Roots&>(g_roots));
 }
@@ -166,7 +166,7 @@ bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 } // namespace
 
 void ReloadRoots() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_pathsLock);
     g_loaded = false;
     LoadLocked();
 }

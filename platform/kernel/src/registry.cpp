@@ -246,12 +246,12 @@ struct Hive {
 };
 
 Hive g_hives[3] = {{"HKEY_CLASSES_ROOT", {}}, {"HKEY_CURRENT_USER", {}}, {"HKEY_LOCAL_MACHINE", {}}};
-std::mutex g_lock;
+std::mutex g_registryLock;
 
 // Holds the process lock and the lock file of a hive, with both stores fresh.
 class HiveLock {
 public:
-    explicit HiveLock(int hive) : m_guard(g_lock), m_hive(g_hives[hive]) {
+    explicit HiveLock(int hive) : m_guard(g_registryLock), m_hive(g_hives[hive]) {
         std::string root = RegistryRoot();
         Store::MakeFolder(root);
         m_hive.stores[0].file = root + "/" + m_hive.name + ".reg";

@@ -100,7 +100,7 @@ void SetSwatch(HWND swatch, COLORREF color, bool selected) {
 
 COLORREF SwatchColor(HWND swatch) { return COLORREF(GetWindowLong(swatch, GWL_USERDATA)) & kColorMask; }
 
-DialogTemplate MakeTemplate() {
+DialogTemplate MakeColorTemplate() {
     DialogTemplate t;
     t.id = kColorDialogTemplate;
     t.caption = u"Цвет";
@@ -184,7 +184,7 @@ INT_PTR CColorDialog::DoModal() {
     if (!m_cc.hwndOwner && m_pParentWnd) m_cc.hwndOwner = m_pParentWnd->m_hWnd;
     if (!m_pParentWnd && m_cc.hwndOwner) m_pParentWnd = CWnd::FromHandle(m_cc.hwndOwner);
     RegisterSwatch();
-    RegisterDialogTemplate(MakeTemplate());
+    RegisterDialogTemplate(MakeColorTemplate());
     m_nIDHelp = kColorDialogTemplate;
     const INT_PTR r = CCommonDialog::DoModal();
     if (r == -1) {

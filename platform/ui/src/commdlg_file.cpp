@@ -116,8 +116,8 @@ struct Entry {
 
 constexpr short kWidth = 260;
 
-DialogTemplate MakeTemplate(Mode mode, const std::u16string& caption, const std::u16string& instruction,
-                            const std::vector<Filter>& filters) {
+DialogTemplate MakeFileTemplate(Mode mode, const std::u16string& caption, const std::u16string& instruction,
+                                const std::vector<Filter>& filters) {
     DialogTemplate t;
     t.id = mode == Mode::Folder ? kFolderDialogTemplate : kFileDialogTemplate;
     t.caption = caption;
@@ -391,7 +391,7 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, Mode mode) {
     const std::u16string folder = StartFolder(ofn->lpstrInitialDir, name);
     const std::u16string caption =
         ofn->lpstrTitle ? std::u16string(ofn->lpstrTitle) : mode == Mode::Open ? u"Открыть" : u"Сохранить как";
-    RegisterDialogTemplate(MakeTemplate(mode, caption, u"", filters));
+    RegisterDialogTemplate(MakeFileTemplate(mode, caption, u"", filters));
     CFileChooser dialog(mode, ofn->hwndOwner ? CWnd::FromHandle(ofn->hwndOwner) : nullptr, folder, name, filters,
                         index, ofn->Flags, ofn->lpstrDefExt ? ofn->lpstrDefExt : u"");
     const INT_PTR r = dialog.DoModal();
@@ -448,7 +448,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info) {
     if (!info) return nullptr;
     std::u16string none;
     const std::u16string folder = StartFolder(nullptr, none);
-    RegisterDialogTemplate(MakeTemplate(Mode::Folder, u"Обзор папок", info->lpszTitle ? info->lpszTitle : u"", {}));
+    RegisterDialogTemplate(
+        MakeFileTemplate(Mode::Folder, u"Обзор папок", info->lpszTitle ? info->lpszTitle : u"", {}));
     CFileChooser dialog(Mode::Folder, info->hwndOwner ? CWnd::FromHandle(info->hwndOwner) : nullptr, folder, u"", {},
                         0, 0, u"");
     if (dialog.DoModal() != IDOK) return nullptr;

@@ -29,7 +29,7 @@ std::u16string Trimmed(std::u16string s) {
     return s;
 }
 
-DialogTemplate MakeTemplate(DWORD flags) {
+DialogTemplate MakePrintTemplate(DWORD flags) {
     DialogTemplate t;
     t.id = kPrintDialogTemplate;
     t.caption = (flags & PD_PRINTSETUP) ? u"Настройка печати" : u"Печать";
@@ -238,7 +238,7 @@ BOOL RunPrintDialog(PRINTDLGW& pd, std::u16string& device, std::u16string& file)
         file.clear();
     } else {
         // Never without a printer: the PDF printer is always listed.
-        RegisterDialogTemplate(MakeTemplate(pd.Flags));
+        RegisterDialogTemplate(MakePrintTemplate(pd.Flags));
         CPrintChooser dialog(pd, printers, pd.hwndOwner ? CWnd::FromHandle(pd.hwndOwner) : nullptr);
         const INT_PTR r = dialog.DoModal();
         if (r == -1) {

@@ -8,7 +8,7 @@
 namespace q5::ui::ctl {
 namespace {
 
-struct Button {
+struct ButtonState {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool focus = false;
@@ -16,8 +16,8 @@ struct Button {
     HANDLE image = nullptr;
     UINT imageType = IMAGE_BITMAP;
 };
-States<Button>& Buttons() {
-    static States<Button> s;
+States<ButtonState>& ButtonStates() {
+    static States<ButtonState> s;
     return s;
 }
 
@@ -26,7 +26,7 @@ bool IsCheckType(DWORD t) { return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t
 bool IsRadioType(DWORD t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
 // The other automatic radio buttons of h's group (WS_GROUP starts a group).
-void UncheckGroup(HWND h) {
+void UncheckRadioGroup(HWND h) {
     std::vector<HWND> siblings;
     for (HWND s = GetWindow(h, GW_HWNDFIRST); s; s = GetWindow(s, GW_HWNDNEXT)) siblings.push_back(s);
     const auto me = std::find(siblings.begin(), siblings.end(), h);
@@ -42,15 +42,15 @@ void UncheckGroup(HWND h) {
 }
 
 // What a click does: the automatic kinds change their state, then the parent hears BN_CLICKED.
-void Click(HWND h) {
+void ClickButton(HWND h) {
     const DWORD t = Type(h);
-    Button* b = Buttons().Get(h);
+    ButtonState* b = ButtonStates().Get(h);
     if (!b) return;
     if (t == BS_AUTOCHECKBOX) SendMessage(h, BM_SETCHECK, b->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
     if (t == BS_AUTO3STATE) SendMessage(h, BM_SETCHECK, (b->check + 1) % 3, 0);
     if (t == BS_AUTORADIOBUTTON) {
         SendMessage(h, BM_SETCHECK, BST_CHECKED, 0);
-        UncheckGroup(h);
+        UncheckRadioGroup(h);
     }
     Notify(h, BN_CLICKED);
 }
@@ -71,7 +71,7 @@ UINT HorizontalFormat(DWORD style, UINT fallback) {
     }
 }
 
-void DrawImage(HDC dc, const Button& b, const RECT& r) {
+void DrawButtonImage(HDC dc, const ButtonState& b, const RECT& r) {
     if (!b.image || b.imageType != IMAGE_BITMAP) return;
     BITMAP bm{};
     if (!GetObject(b.image, sizeof(bm), &bm)) return;
@@ -83,7 +83,7 @@ void DrawImage(HDC dc, const Button& b, const RECT& r) {
     DeleteDC(mem);
 }
 
-void PaintPush(HWND h, HDC dc, const Button& b, RECT r, bool pushed) {
+void PaintPush(HWND h, HDC dc, const ButtonState& b, RECT r, bool pushed) {
     const DWORD style = Style(h);
     CtlColor(h, dc, WM_CTLCOLORBTN);
     FillSolid(dc, r, GetSysColor(pushed ? COLOR_BTNSHADOW : COLOR_BTNFACE));
@@ -97,7 +97,7 @@ void PaintPush(HWND h, HDC dc, const Button& b, RECT r, bool pushed) {
     if (pushed) OffsetRect(&text, 1, 1);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     if (style & (BS_BITMAP | BS_ICON))
-        DrawImage(dc, b, text);
+        DrawButtonImage(dc, b, text);
     else
         DrawText(dc, h, text, HorizontalFormat(style, DT_CENTER) | DT_VCENTER |
                                   ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
@@ -108,7 +108,7 @@ void PaintPush(HWND h, HDC dc, const Button& b, RECT r, bool pushed) {
     }
 }
 
-void PaintCheck(HWND h, HDC dc, const Button& b, RECT r) {
+void PaintCheck(HWND h, HDC dc, const ButtonState& b, RECT r) {
     const DWORD style = Style(h);
     const DWORD type = style & BS_TYPEMASK;
     HBRUSH brush = CtlColor(h, dc, WM_CTLCOLORSTATIC);
@@ -177,7 +177,7 @@ void PaintGroup(HWND h, HDC dc, RECT r) {
     DrawText(dc, h, label, DT_LEFT | DT_SINGLELINE | DT_TOP);
 }
 
-void PaintOwnerDrawn(HWND h, HDC dc, const Button& b, const RECT& r) {
+void PaintOwnerDrawn(HWND h, HDC dc, const ButtonState& b, const RECT& r) {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = UINT(GetDlgCtrlID(h));
@@ -189,10 +189,10 @@ void PaintOwnerDrawn(HWND h, HDC dc, const Button& b, const RECT& r) {
     if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
-void Paint(HWND h) {
+void PaintButton(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    Button* b = Buttons().Get(h);
+    ButtonState* b = ButtonStates().Get(h);
     if (dc && b) {
         RECT r{};
         GetClientRect(h, &r);
@@ -213,22 +213,22 @@ void Paint(HWND h) {
     EndPaint(h, &ps);
 }
 
-void SetPushed(HWND h, Button& b, bool pushed) {
+void SetPushed(HWND h, ButtonState& b, bool pushed) {
     if (b.pushed == pushed) return;
     b.pushed = pushed;
     InvalidateRect(h, nullptr, FALSE);
 }
 
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) Buttons().Make(h);
-    Button* b = Buttons().Get(h);
+    if (msg == WM_NCCREATE) ButtonStates().Make(h);
+    ButtonState* b = ButtonStates().Get(h);
     if (!b || msg == WM_NCDESTROY) {
-        Buttons().Erase(h);
+        ButtonStates().Erase(h);
         return q5::UiDefWindowProc(h, msg, w, l);
     }
     const DWORD type = Type(h);
     switch (msg) {
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: PaintButton(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
         switch (type) {
@@ -258,8 +258,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         const bool inside = Inside(h, l);
         b->tracking = false;
         ReleaseCapture();
-        if (Buttons().Get(h)) SetPushed(h, *b, false);
-        if (inside) Click(h);
+        if (ButtonStates().Get(h)) SetPushed(h, *b, false);
+        if (inside) ClickButton(h);
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -274,7 +274,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_KEYUP:
         if (w == VK_SPACE && b->pushed) {
             SetPushed(h, *b, false);
-            Click(h);
+            ClickButton(h);
         }
         return 0;
     case WM_SETFOCUS:
@@ -307,7 +307,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (l) InvalidateRect(h, nullptr, TRUE);
         return 0;
     case BM_CLICK:
-        if (Enabled(h)) Click(h);
+        if (Enabled(h)) ClickButton(h);
         return 0;
     case BM_SETIMAGE: {
         HANDLE old = b->image;
@@ -326,7 +326,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_buttonRegistered = [] {
     RegisterControl(u"BUTTON", &ButtonProc, CS_DBLCLKS);
     return true;
 }();

@@ -29,7 +29,7 @@ States<Combo>& Combos() {
     return s;
 }
 
-int Button() { return GetSystemMetrics(SM_CXVSCROLL); }
+int DropButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 int Cur(const Combo& c) { return int(SendMessage(c.list, LB_GETCURSEL, 0, 0)); }
 
@@ -56,7 +56,7 @@ void ShowSelection(HWND h, Combo& c) {
     InvalidateRect(h, nullptr, FALSE);
 }
 
-void Layout(HWND h, Combo& c) {
+void LayoutCombo(HWND h, Combo& c) {
     RECT r{};
     GetWindowRect(h, &r);
     const int width = r.right - r.left;
@@ -65,10 +65,10 @@ void Layout(HWND h, Combo& c) {
         SetWindowPos(h, nullptr, 0, 0, width, c.fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         c.sizing = false;
     }
-    if (c.edit) MoveWindow(c.edit, 1, 1, std::max(0, width - Button() - 2), c.fieldHeight - 2, TRUE);
+    if (c.edit) MoveWindow(c.edit, 1, 1, std::max(0, width - DropButtonWidth() - 2), c.fieldHeight - 2, TRUE);
 }
 
-void Paint(HWND h, Combo& c) {
+void PaintCombo(HWND h, Combo& c) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     if (!dc) return;
@@ -76,7 +76,7 @@ void Paint(HWND h, Combo& c) {
     GetClientRect(h, &r);
     SelectObject(dc, Font(h));
     HBRUSH brush = CtlColor(h, dc, WM_CTLCOLOREDIT);
-    RECT field{r.left, r.top, r.right - Button(), r.bottom};
+    RECT field{r.left, r.top, r.right - DropButtonWidth(), r.bottom};
     if (brush) FillRect(dc, &field, brush);
     if (!c.edit) {
         const int cur = Cur(c);
@@ -96,7 +96,7 @@ void Paint(HWND h, Combo& c) {
         }
         if (c.focus && !c.dropped) DrawFocusRect(dc, &text);
     }
-    RECT button{r.right - Button(), r.top, r.right, r.bottom};
+    RECT button{r.right - DropButtonWidth(), r.top, r.right, r.bottom};
     FillSolid(dc, button, GetSysColor(c.dropped ? COLOR_BTNSHADOW : COLOR_BTNFACE));
     Frame(dc, button, GetSysColor(COLOR_BTNSHADOW));
     Arrow(dc, button, 1, GetSysColor(Enabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
@@ -147,7 +147,7 @@ void Close(HWND h, bool accept) {
 }
 
 // The selection moved by keys (or the wheel): the parent hears at once.
-void Move(HWND h, Combo& c, int to) {
+void MoveComboSelection(HWND h, Combo& c, int to) {
     const int count = int(SendMessage(c.list, LB_GETCOUNT, 0, 0));
     if (!count) return;
     to = std::clamp(to, 0, count - 1);
@@ -158,7 +158,7 @@ void Move(HWND h, Combo& c, int to) {
     Notify(h, CBN_SELCHANGE);
 }
 
-void KeyDown(HWND h, Combo& c, WPARAM key) {
+void ComboKeyDown(HWND h, Combo& c, WPARAM key) {
     const bool alt = GetKeyState(VK_MENU) < 0;
     if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
         if (c.dropped)
@@ -174,15 +174,15 @@ void KeyDown(HWND h, Combo& c, WPARAM key) {
     const int cur = Cur(c);
     const int count = int(SendMessage(c.list, LB_GETCOUNT, 0, 0));
     switch (key) {
-    case VK_UP: Move(h, c, cur < 0 ? 0 : cur - 1); break;
-    case VK_DOWN: Move(h, c, cur + 1); break;
-    case VK_PRIOR: Move(h, c, cur - 8); break;
-    case VK_NEXT: Move(h, c, cur + 8); break;
+    case VK_UP: MoveComboSelection(h, c, cur < 0 ? 0 : cur - 1); break;
+    case VK_DOWN: MoveComboSelection(h, c, cur + 1); break;
+    case VK_PRIOR: MoveComboSelection(h, c, cur - 8); break;
+    case VK_NEXT: MoveComboSelection(h, c, cur + 8); break;
     case VK_HOME:
-        if (!c.edit) Move(h, c, 0);
+        if (!c.edit) MoveComboSelection(h, c, 0);
         break;
     case VK_END:
-        if (!c.edit) Move(h, c, count - 1);
+        if (!c.edit) MoveComboSelection(h, c, count - 1);
         break;
     default: break;
     }
@@ -216,7 +216,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             if (!c) return -1;
         }
         c->fieldHeight = LineHeight(Font(h)) + 6;
-        Layout(h, *c);
+        LayoutCombo(h, *c);
         return 0;
     }
     case WM_DESTROY:
@@ -232,7 +232,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             RECT r{};
             GetWindowRect(h, &r);
             if (r.bottom - r.top != c->fieldHeight) c->droppedHeight = r.bottom - r.top;
-            Layout(h, *c);
+            LayoutCombo(h, *c);
         }
         return 0;
     case WM_SETFONT: {
@@ -240,11 +240,11 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         SendMessage(c->list, WM_SETFONT, w, 0);
         if (c->edit) SendMessage(c->edit, WM_SETFONT, w, 0);
         c->fieldHeight = LineHeight(Font(h)) + 6;
-        Layout(h, *c);
+        LayoutCombo(h, *c);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
-    case WM_PAINT: Paint(h, *c); return 0;
+    case WM_PAINT: PaintCombo(h, *c); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
@@ -274,7 +274,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (!c) return 0;
         RECT r{};
         GetClientRect(h, &r);
-        const bool onButton = GET_X_LPARAM(l) >= r.right - Button();
+        const bool onButton = GET_X_LPARAM(l) >= r.right - DropButtonWidth();
         if (!c->edit || onButton) {
             if (c->dropped)
                 Close(h, true);
@@ -283,18 +283,18 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         }
         return 0;
     }
-    case WM_KEYDOWN: KeyDown(h, *c, w); return 0;
+    case WM_KEYDOWN: ComboKeyDown(h, *c, w); return 0;
     case WM_CHAR:
         if (!c->edit && w >= 0x20) {
             const int i = int(Forward(*c, LB_FINDSTRING, WPARAM(Cur(*c)), reinterpret_cast<LPARAM>(std::u16string(1, char16_t(w)).c_str())));
-            if (i >= 0) Move(h, *c, i);
+            if (i >= 0) MoveComboSelection(h, *c, i);
         }
         return 0;
     case WM_MOUSEWHEEL:
         if (c->dropped)
             Forward(*c, msg, w, l);
         else
-            Move(h, *c, Cur(*c) + (GET_WHEEL_DELTA_WPARAM(w) > 0 ? -1 : 1));
+            MoveComboSelection(h, *c, Cur(*c) + (GET_WHEEL_DELTA_WPARAM(w) > 0 ? -1 : 1));
         return 0;
     case WM_COMMAND:
         // From the edit of a CBS_DROPDOWN.
@@ -368,7 +368,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_SETITEMHEIGHT:
         if (int(w) == -1) {
             c->fieldHeight = std::max(1, int(l));
-            Layout(h, *c);
+            LayoutCombo(h, *c);
             return 0;
         }
         return Forward(*c, LB_SETITEMHEIGHT, 0, l);
@@ -408,7 +408,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_comboRegistered = [] {
     RegisterControl(u"COMBOBOX", &ComboProc, CS_DBLCLKS);
     return true;
 }();

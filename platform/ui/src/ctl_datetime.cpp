@@ -34,7 +34,7 @@ struct Picker {
     SYSTEMTIME range[2]{};
 };
 
-ctl::States<Picker>& States() {
+ctl::States<Picker>& PickerStates() {
     static ctl::States<Picker> s;
     return s;
 }
@@ -86,7 +86,7 @@ int DaysIn(int year, int month) {
     return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-bool Valid(const SYSTEMTIME& s) {
+bool ValidDate(const SYSTEMTIME& s) {
     return s.wYear >= 1601 && s.wYear <= 9999 && s.wMonth >= 1 && s.wMonth <= 12 && s.wDay >= 1 &&
            s.wDay <= DaysIn(s.wYear, s.wMonth) && s.wHour < 24 && s.wMinute < 60 && s.wSecond < 60 &&
            s.wMilliseconds < 1000;
@@ -99,14 +99,14 @@ void SetDayOfWeek(SYSTEMTIME& s) {
 }
 
 // A key that orders times by date and time of day (milliseconds ignored).
-long long Key(const SYSTEMTIME& s) {
+long long DateKey(const SYSTEMTIME& s) {
     return ((((long long)s.wYear * 13 + s.wMonth) * 32 + s.wDay) * 24 + s.wHour) * 3600 + s.wMinute * 60 +
            s.wSecond;
 }
 
 bool InRange(const Picker& p, const SYSTEMTIME& s) {
-    if ((p.rangeFlags & GDTR_MIN) && Key(s) < Key(p.range[0])) return false;
-    if ((p.rangeFlags & GDTR_MAX) && Key(s) > Key(p.range[1])) return false;
+    if ((p.rangeFlags & GDTR_MIN) && DateKey(s) < DateKey(p.range[0])) return false;
+    if ((p.rangeFlags & GDTR_MAX) && DateKey(s) > DateKey(p.range[1])) return false;
     return true;
 }
 
@@ -160,7 +160,7 @@ int ValueOf(const SYSTEMTIME& s, char16_t kind) {
 }
 
 // Sets one field; the day is kept inside the month.
-void Put(SYSTEMTIME& s, char16_t kind, int v) {
+void PutField(SYSTEMTIME& s, char16_t kind, int v) {
     switch (kind) {
     case u'd':
         s.wDay = WORD(v);
@@ -201,7 +201,7 @@ std::u16string Digits(int v, int width) {
     return s;
 }
 
-std::u16string TextOf(const Picker& p, const Field& f, bool typing) {
+std::u16string FieldText(const Picker& p, const Field& f, bool typing) {
     if (!f.kind) return f.text;
     if (typing && p.typed > 0) return Digits(p.typedValue, std::min(f.width, 2));
     const int v = ValueOf(p.st, f.kind);
@@ -227,14 +227,14 @@ void Reformat(HWND h, Picker& p) {
 }
 
 // The places of the check box, the fields and the buttons.
-struct Layout {
+struct PickerLayout {
     RECT check{};
     RECT buttons{};
     std::vector<RECT> fields;
 };
 
-Layout Measure(HWND h, const Picker& p, HDC dc) {
-    Layout l;
+PickerLayout MeasurePicker(HWND h, const Picker& p, HDC dc) {
+    PickerLayout l;
     RECT c{};
     GetClientRect(h, &c);
     int x = 2;
@@ -247,7 +247,7 @@ Layout Measure(HWND h, const Picker& p, HDC dc) {
     HDC use = dc ? dc : CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(use, ctl::Font(h));
     for (std::size_t i = 0; i < p.fields.size(); ++i) {
-        const int w = ctl::TextWidth(use, TextOf(p, p.fields[i], int(i) == p.field));
+        const int w = ctl::TextWidth(use, FieldText(p, p.fields[i], int(i) == p.field));
         l.fields.push_back(RECT{x, 0, x + w, c.bottom});
         x += w;
     }
@@ -256,9 +256,9 @@ Layout Measure(HWND h, const Picker& p, HDC dc) {
     return l;
 }
 
-void Changed(HWND h) {
+void PickerChanged(HWND h) {
     InvalidateRect(h, nullptr, TRUE);
-    Picker* p = States().Get(h);
+    Picker* p = PickerStates().Get(h);
     HWND parent = GetParent(h);
     if (!p || !parent) return;
     NMDATETIMECHANGE nm{};
@@ -270,10 +270,10 @@ void Changed(HWND h) {
 }
 
 // Gives a field a new value when the result lies in the range; true when it changed.
-bool Apply(Picker& p, char16_t kind, int v) {
+bool ApplyField(Picker& p, char16_t kind, int v) {
     SYSTEMTIME next = p.st;
-    Put(next, kind, v);
-    if (!Valid(next) || !InRange(p, next) || Key(next) == Key(p.st)) return false;
+    PutField(next, kind, v);
+    if (!ValidDate(next) || !InRange(p, next) || DateKey(next) == DateKey(p.st)) return false;
     p.st = next;
     return true;
 }
@@ -286,7 +286,7 @@ bool Commit(Picker& p) {
     if (f.kind == u'y' && p.typed <= 2) v += v < 30 ? 2000 : 1900; // a two-digit year
     const Limits lim = LimitsOf(p, f.kind);
     p.typed = 0;
-    return Apply(p, f.kind, std::clamp(v, lim.min, lim.max));
+    return ApplyField(p, f.kind, std::clamp(v, lim.min, lim.max));
 }
 
 void MoveField(Picker& p, int direction) {
@@ -297,7 +297,7 @@ void MoveField(Picker& p, int direction) {
         }
 }
 
-void Step(HWND h, Picker& p, int delta) {
+void StepField(HWND h, Picker& p, int delta) {
     if (p.field < 0 || p.none) return;
     bool changed = Commit(p);
     const char16_t kind = p.fields[std::size_t(p.field)].kind;
@@ -308,9 +308,9 @@ void Step(HWND h, Picker& p, int delta) {
         v = std::clamp(v, lim.min, lim.max);
     else
         v = lim.min + ((v - lim.min) % span + span) % span; // the field wraps round
-    changed = Apply(p, kind, v) || changed;
+    changed = ApplyField(p, kind, v) || changed;
     InvalidateRect(h, nullptr, TRUE);
-    if (changed) Changed(h);
+    if (changed) PickerChanged(h);
 }
 
 void Digit(HWND h, Picker& p, int d) {
@@ -329,13 +329,13 @@ void Digit(HWND h, Picker& p, int d) {
         MoveField(p, 1);
     }
     InvalidateRect(h, nullptr, TRUE);
-    if (changed) Changed(h);
+    if (changed) PickerChanged(h);
 }
 
-void Paint(HWND h) {
+void PaintPicker(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    Picker* p = States().Get(h);
+    Picker* p = PickerStates().Get(h);
     if (!dc || !p) {
         EndPaint(h, &ps);
         return;
@@ -344,7 +344,7 @@ void Paint(HWND h) {
     GetClientRect(h, &c);
     const bool enabled = ctl::Enabled(h);
     ctl::FillSolid(dc, c, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
-    const Layout l = Measure(h, *p, dc);
+    const PickerLayout l = MeasurePicker(h, *p, dc);
     const DWORD style = ctl::Style(h);
     HGDIOBJ oldFont = SelectObject(dc, ctl::Font(h));
     SetBkMode(dc, TRANSPARENT);
@@ -361,7 +361,7 @@ void Paint(HWND h) {
         const bool current = p->focus && int(i) == p->field && !p->none;
         if (current) ctl::FillSolid(dc, r, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, current ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
-        const std::u16string text = TextOf(*p, p->fields[i], int(i) == p->field);
+        const std::u16string text = FieldText(*p, p->fields[i], int(i) == p->field);
         DrawText(dc, text.c_str(), int(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     // The up-down pair, or the drop-down button.
@@ -380,20 +380,21 @@ void Paint(HWND h) {
     EndPaint(h, &ps);
 }
 
-void Click(HWND h, Picker& p, LPARAM lp) {
+void ClickPicker(HWND h, Picker& p, LPARAM lp) {
     SetFocus(h);
-    Picker* now = States().Get(h);
+    Picker* now = PickerStates().Get(h);
     if (!now) return;
     const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    const Layout l = Measure(h, p, nullptr);
+    const PickerLayout l = MeasurePicker(h, p, nullptr);
     if ((ctl::Style(h) & DTS_SHOWNONE) && PtInRect(&l.check, pt)) {
         Commit(p);
         p.none = !p.none;
-        Changed(h);
+        PickerChanged(h);
         return;
     }
     if (PtInRect(&l.buttons, pt)) {
-        if (ctl::Style(h) & DTS_UPDOWN) Step(h, p, pt.y < (l.buttons.top + l.buttons.bottom) / 2 ? 1 : -1);
+        if (ctl::Style(h) & DTS_UPDOWN)
+            StepField(h, p, pt.y < (l.buttons.top + l.buttons.bottom) / 2 ? 1 : -1);
         return;
     }
     for (std::size_t i = 0; i < l.fields.size(); ++i)
@@ -401,20 +402,20 @@ void Click(HWND h, Picker& p, LPARAM lp) {
             const bool changed = Commit(p);
             p.field = int(i);
             InvalidateRect(h, nullptr, TRUE);
-            if (changed) Changed(h);
+            if (changed) PickerChanged(h);
             return;
         }
 }
 
 LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_NCCREATE) {
-        Picker* made = States().Make(h);
+        Picker* made = PickerStates().Make(h);
         GetLocalTime(&made->st);
         made->st.wMilliseconds = 0;
     }
-    Picker* p = States().Get(h);
+    Picker* p = PickerStates().Get(h);
     if (!p || msg == WM_NCDESTROY) {
-        States().Erase(h);
+        PickerStates().Erase(h);
         return q5::UiDefWindowProc(h, msg, w, l);
     }
     switch (msg) {
@@ -422,7 +423,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Reformat(h, *p);
         return 0;
     case WM_PAINT:
-        Paint(h);
+        PaintPicker(h);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -433,7 +434,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         p->focus = msg == WM_SETFOCUS;
         const bool changed = msg == WM_KILLFOCUS && Commit(*p);
         InvalidateRect(h, nullptr, TRUE);
-        if (changed) Changed(h);
+        if (changed) PickerChanged(h);
         return 0;
     }
     case WM_ENABLE:
@@ -442,7 +443,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        Click(h, *p, l);
+        ClickPicker(h, *p, l);
         return 0;
     case WM_KEYDOWN: {
         bool changed = false;
@@ -454,10 +455,10 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             InvalidateRect(h, nullptr, TRUE);
             break;
         case VK_UP:
-            Step(h, *p, 1);
+            StepField(h, *p, 1);
             break;
         case VK_DOWN:
-            Step(h, *p, -1);
+            StepField(h, *p, -1);
             break;
         case VK_HOME:
         case VK_END:
@@ -465,7 +466,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                 Commit(*p);
                 const char16_t kind = p->fields[std::size_t(p->field)].kind;
                 const Limits lim = LimitsOf(*p, kind);
-                changed = Apply(*p, kind, w == VK_HOME ? lim.min : lim.max);
+                changed = ApplyField(*p, kind, w == VK_HOME ? lim.min : lim.max);
                 InvalidateRect(h, nullptr, TRUE);
             }
             break;
@@ -479,7 +480,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         default:
             break;
         }
-        if (changed) Changed(h);
+        if (changed) PickerChanged(h);
         return 0;
     }
     case WM_CHAR:
@@ -495,7 +496,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         // The text shown, as Windows answers for a picker.
         std::u16string text;
         for (const Field& f : p->fields)
-            text += TextOf(*p, f, false);
+            text += FieldText(*p, f, false);
         if (msg == WM_GETTEXTLENGTH) return LRESULT(text.size());
         auto* out = reinterpret_cast<LPWSTR>(l);
         if (!out || w == 0) return 0;
@@ -518,7 +519,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             p->none = true;
         } else {
             const auto* in = reinterpret_cast<const SYSTEMTIME*>(l);
-            if (w != GDT_VALID || !in || !Valid(*in) || !InRange(*p, *in)) return FALSE;
+            if (w != GDT_VALID || !in || !ValidDate(*in) || !InRange(*p, *in)) return FALSE;
             p->st = *in;
             p->st.wMilliseconds = 0;
             p->none = false;
@@ -545,15 +546,15 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         const DWORD which = DWORD(w) & (GDTR_MIN | GDTR_MAX);
         if (which && !in) return FALSE;
         for (int i = 0; i < 2; ++i)
-            if ((which & (i ? GDTR_MAX : GDTR_MIN)) && !Valid(in[i])) return FALSE;
+            if ((which & (i ? GDTR_MAX : GDTR_MIN)) && !ValidDate(in[i])) return FALSE;
         p->rangeFlags = which;
         if (in) {
             p->range[0] = in[0];
             p->range[1] = in[1];
         }
         // The shown time moves inside the new range.
-        if ((which & GDTR_MIN) && Key(p->st) < Key(p->range[0])) p->st = p->range[0];
-        if ((which & GDTR_MAX) && Key(p->st) > Key(p->range[1])) p->st = p->range[1];
+        if ((which & GDTR_MIN) && DateKey(p->st) < DateKey(p->range[0])) p->st = p->range[0];
+        if ((which & GDTR_MAX) && DateKey(p->st) > DateKey(p->range[1])) p->st = p->range[1];
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
@@ -562,7 +563,7 @@ LRESULT CALLBACK PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_pickerRegistered = [] {
     ctl::RegisterControl(DATETIMEPICK_CLASS, &PickerProc, CS_DBLCLKS);
     return true;
 }();

@@ -8,7 +8,7 @@
 namespace q5::ui::ctl {
 namespace {
 
-constexpr int kMargin = 2;
+constexpr int kEditMargin = 2;
 constexpr int kDefaultLimit = 32767;
 
 struct Edit {
@@ -65,18 +65,18 @@ std::u16string Shown(const Edit& e, const Line& l) {
 }
 
 // Layout of the text area, with a memory context holding the font for measuring.
-struct Layout {
+struct EditLayout {
     HDC dc;
     RECT area;
     int lineHeight;
-    explicit Layout(HWND h) {
+    explicit EditLayout(HWND h) {
         dc = CreateCompatibleDC(nullptr);
         SelectObject(dc, Font(h));
         TEXTMETRICW tm{};
         GetTextMetrics(dc, &tm);
         lineHeight = std::max(1, int(tm.tmHeight));
         GetClientRect(h, &area);
-        InflateRect(&area, -kMargin, 0);
+        InflateRect(&area, -kEditMargin, 0);
         if (!Multi(h)) {
             const int top = std::max(0, (area.bottom - area.top - lineHeight) / 2);
             area.top += top;
@@ -84,9 +84,9 @@ struct Layout {
             area.top += 1;
         }
     }
-    ~Layout() { DeleteDC(dc); }
-    Layout(const Layout&) = delete;
-    Layout& operator=(const Layout&) = delete;
+    ~EditLayout() { DeleteDC(dc); }
+    EditLayout(const EditLayout&) = delete;
+    EditLayout& operator=(const EditLayout&) = delete;
     int Width() const { return std::max(1, int(area.right - area.left)); }
     int Lines() const { return std::max(1, int(area.bottom - area.top) / lineHeight); }
     int Measure(const std::u16string& s) const { return TextWidth(dc, s); }
@@ -94,10 +94,10 @@ struct Layout {
 
 // Lines as shown: a multi-line edit without ES_AUTOHSCROLL also breaks
 // lines that are wider than it, after the last blank that fits.
-std::vector<Line> Lines(HWND h, const Edit& e) {
+std::vector<Line> EditLines(HWND h, const Edit& e) {
     std::vector<Line> hard = HardLines(e.text);
     if (!Multi(h) || (Style(h) & ES_AUTOHSCROLL)) return hard;
-    Layout lay(h);
+    EditLayout lay(h);
     std::vector<Line> out;
     for (const Line& l : hard) {
         int start = l.start;
@@ -123,7 +123,7 @@ std::vector<Line> Lines(HWND h, const Edit& e) {
 }
 
 // Where a line starts on screen, from alignment and horizontal scrolling.
-int LineX(HWND h, const Edit& e, const Layout& lay, const Line& l) {
+int LineX(HWND h, const Edit& e, const EditLayout& lay, const Line& l) {
     int x = lay.area.left - e.scrollX;
     const DWORD align = Style(h) & (ES_CENTER | ES_RIGHT);
     const int w = lay.Measure(Shown(e, l));
@@ -133,14 +133,14 @@ int LineX(HWND h, const Edit& e, const Layout& lay, const Line& l) {
     return x;
 }
 
-int CharX(HWND h, const Edit& e, const Layout& lay, const Line& l, int pos) {
+int CharX(HWND h, const Edit& e, const EditLayout& lay, const Line& l, int pos) {
     Line part{l.start, std::clamp(pos - l.start, 0, l.length)};
     return LineX(h, e, lay, l) + lay.Measure(Shown(e, part));
 }
 
 int CharFromPoint(HWND h, const Edit& e, int x, int y) {
-    Layout lay(h);
-    const auto lines = Lines(h, e);
+    EditLayout lay(h);
+    const auto lines = EditLines(h, e);
     int li = Multi(h) ? e.firstLine + (y - lay.area.top) / lay.lineHeight : 0;
     li = std::clamp(li, 0, int(lines.size()) - 1);
     const Line& l = lines[std::size_t(li)];
@@ -156,8 +156,8 @@ int CharFromPoint(HWND h, const Edit& e, int x, int y) {
 }
 
 void ScrollToCaret(HWND h, Edit& e) {
-    Layout lay(h);
-    const auto lines = Lines(h, e);
+    EditLayout lay(h);
+    const auto lines = EditLines(h, e);
     const int li = LineOf(lines, e.caret);
     if (Multi(h)) {
         if (li < e.firstLine) e.firstLine = li;
@@ -183,8 +183,8 @@ void ScrollToCaret(HWND h, Edit& e) {
 }
 
 void SetFirstLine(HWND h, Edit& e, int first) {
-    Layout lay(h);
-    const int count = int(Lines(h, e).size());
+    EditLayout lay(h);
+    const int count = int(EditLines(h, e).size());
     first = std::clamp(first, 0, std::max(0, count - lay.Lines()));
     if (first == e.firstLine) return;
     e.firstLine = first;
@@ -196,7 +196,7 @@ void Redraw(HWND h) { InvalidateRect(h, nullptr, FALSE); }
 
 // After the text changed: the stored title follows, the caret stays in
 // sight, and the parent hears of it.
-void Changed(HWND h, Edit& e, bool notify) {
+void EditChanged(HWND h, Edit& e, bool notify) {
     q5::UiDefWindowProc(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
     ScrollToCaret(h, e);
     Redraw(h);
@@ -223,7 +223,7 @@ bool ReplaceSelection(HWND h, std::u16string ins, bool canUndo, bool fitWidth) {
         truncated = true;
     }
     if (fitWidth && !Multi(h) && !(Style(h) & ES_AUTOHSCROLL)) {
-        Layout lay(h);
+        EditLayout lay(h);
         auto fits = [&](const std::u16string& piece) {
             std::u16string next = e->text;
             next.replace(std::size_t(s), std::size_t(t - s), piece);
@@ -252,7 +252,7 @@ bool ReplaceSelection(HWND h, std::u16string ins, bool canUndo, bool fitWidth) {
     e->text.replace(std::size_t(s), std::size_t(t - s), ins);
     e->anchor = e->caret = s + int(ins.size());
     e->modified = true;
-    Changed(h, *e, true);
+    EditChanged(h, *e, true);
     return true;
 }
 
@@ -288,7 +288,7 @@ std::u16string FromClipboard(HWND h) {
 }
 
 // One step left or right, a line break counting as one.
-int Step(const Edit& e, int pos, int dir) {
+int StepChar(const Edit& e, int pos, int dir) {
     if (dir < 0) {
         if (pos <= 0) return 0;
         if (pos >= 2 && e.text[std::size_t(pos - 1)] == u'\n' && e.text[std::size_t(pos - 2)] == u'\r') return pos - 2;
@@ -314,31 +314,31 @@ bool ForwardToCombo(HWND h, WPARAM key) {
     return false;
 }
 
-void KeyDown(HWND h, Edit& e, WPARAM key) {
+void EditKeyDown(HWND h, Edit& e, WPARAM key) {
     if (ForwardToCombo(h, key)) return;
     const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool readOnly = Style(h) & ES_READONLY;
-    const auto lines = Lines(h, e);
+    const auto lines = EditLines(h, e);
     const int li = LineOf(lines, e.caret);
     int next = e.caret;
     switch (key) {
     case VK_LEFT:
-        next = (!shift && e.anchor != e.caret) ? std::min(e.anchor, e.caret) : Step(e, e.caret, -1);
+        next = (!shift && e.anchor != e.caret) ? std::min(e.anchor, e.caret) : StepChar(e, e.caret, -1);
         break;
     case VK_RIGHT:
-        next = (!shift && e.anchor != e.caret) ? std::max(e.anchor, e.caret) : Step(e, e.caret, 1);
+        next = (!shift && e.anchor != e.caret) ? std::max(e.anchor, e.caret) : StepChar(e, e.caret, 1);
         break;
     case VK_HOME: next = ctrl ? 0 : lines[std::size_t(li)].start; break;
     case VK_END: next = ctrl ? int(e.text.size()) : lines[std::size_t(li)].start + lines[std::size_t(li)].length; break;
     case VK_UP:
     case VK_DOWN: {
         if (!Multi(h)) {
-            next = Step(e, e.caret, key == VK_UP ? -1 : 1);
+            next = StepChar(e, e.caret, key == VK_UP ? -1 : 1);
             break;
         }
         const int to = li + (key == VK_UP ? -1 : 1);
         if (to < 0 || to >= int(lines.size())) break;
-        Layout lay(h);
+        EditLayout lay(h);
         const int x = CharX(h, e, lay, lines[std::size_t(li)], e.caret);
         next = CharFromPoint(h, e, x, lay.area.top + (to - e.firstLine) * lay.lineHeight);
         break;
@@ -349,7 +349,7 @@ void KeyDown(HWND h, Edit& e, WPARAM key) {
             SendMessage(h, WM_CUT, 0, 0);
             return;
         }
-        if (e.anchor == e.caret) e.caret = Step(e, e.caret, 1);
+        if (e.anchor == e.caret) e.caret = StepChar(e, e.caret, 1);
         ReplaceSelection(h, u"", true, false);
         return;
     case VK_INSERT:
@@ -391,7 +391,7 @@ void Char(HWND h, Edit& e, char16_t c) {
         return;
     }
     if (c == 8) {
-        if (e.anchor == e.caret) e.anchor = Step(e, e.caret, -1);
+        if (e.anchor == e.caret) e.anchor = StepChar(e, e.caret, -1);
         ReplaceSelection(h, u"", true, false);
         return;
     }
@@ -418,7 +418,7 @@ void Char(HWND h, Edit& e, char16_t c) {
     ReplaceSelection(h, ins, true, true);
 }
 
-void Paint(HWND h, Edit& e) {
+void PaintEdit(HWND h, Edit& e) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     if (!dc) return;
@@ -431,9 +431,9 @@ void Paint(HWND h, Edit& e) {
     if (brush) FillRect(dc, &client, brush);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
-    Layout lay(h);
+    EditLayout lay(h);
     IntersectClipRect(dc, lay.area.left, client.top, lay.area.right, client.bottom);
-    const auto lines = Lines(h, e);
+    const auto lines = EditLines(h, e);
     const int s = std::min(e.anchor, e.caret), t = std::max(e.anchor, e.caret);
     const bool showSel = s != t && (e.focus || (style & ES_NOHIDESEL));
     for (int li = Multi(h) ? e.firstLine : 0; li < int(lines.size()); ++li) {
@@ -483,7 +483,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return q5::UiDefWindowProc(h, msg, w, l);
     }
     switch (msg) {
-    case WM_PAINT: Paint(h, *e); return 0;
+    case WM_PAINT: PaintEdit(h, *e); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -542,7 +542,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             ReleaseCapture();
         }
         return 0;
-    case WM_KEYDOWN: KeyDown(h, *e, w); return 0;
+    case WM_KEYDOWN: EditKeyDown(h, *e, w); return 0;
     case WM_CHAR: Char(h, *e, char16_t(w)); return 0;
     case WM_SETTEXT:
         e->text = l ? reinterpret_cast<LPCTSTR>(l) : u"";
@@ -551,7 +551,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         e->firstLine = 0;
         e->canUndo = false;
         e->modified = false;
-        Changed(h, *e, !Multi(h));
+        EditChanged(h, *e, !Multi(h));
         return TRUE;
     case WM_SETFONT: {
         const LRESULT r = q5::UiDefWindowProc(h, msg, w, l);
@@ -561,7 +561,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SIZE: ScrollToCaret(h, *e); return 0;
     case WM_VSCROLL: {
         if (!Multi(h)) return 0;
-        const int page = Layout(h).Lines();
+        const int page = EditLayout(h).Lines();
         switch (LOWORD(w)) {
         case SB_LINEUP: SetFirstLine(h, *e, e->firstLine - 1); break;
         case SB_LINEDOWN: SetFirstLine(h, *e, e->firstLine + 1); break;
@@ -602,7 +602,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         std::swap(e->anchor, e->undoAnchor);
         std::swap(e->caret, e->undoCaret);
         e->modified = true;
-        Changed(h, *e, true);
+        EditChanged(h, *e, true);
         return TRUE;
     case EM_GETMODIFY: return e->modified;
     case EM_SETMODIFY: e->modified = w != 0; return 0;
@@ -615,23 +615,23 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Redraw(h);
         return 0;
     case EM_GETPASSWORDCHAR: return e->password;
-    case EM_GETLINECOUNT: return LRESULT(Lines(h, *e).size());
+    case EM_GETLINECOUNT: return LRESULT(EditLines(h, *e).size());
     case EM_GETFIRSTVISIBLELINE: return Multi(h) ? e->firstLine : 0;
     case EM_LINEINDEX: {
-        const auto lines = Lines(h, *e);
+        const auto lines = EditLines(h, *e);
         const int li = int(w) == -1 ? LineOf(lines, e->caret) : int(w);
         return li >= 0 && li < int(lines.size()) ? lines[std::size_t(li)].start : -1;
     }
     case EM_LINEFROMCHAR: {
-        const auto lines = Lines(h, *e);
+        const auto lines = EditLines(h, *e);
         return LineOf(lines, int(w) == -1 ? std::min(e->anchor, e->caret) : int(w));
     }
     case EM_LINELENGTH: {
-        const auto lines = Lines(h, *e);
+        const auto lines = EditLines(h, *e);
         return lines[std::size_t(LineOf(lines, int(w) == -1 ? e->caret : int(w)))].length;
     }
     case EM_GETLINE: {
-        const auto lines = Lines(h, *e);
+        const auto lines = EditLines(h, *e);
         const int li = Multi(h) ? int(w) : 0;
         auto* buffer = reinterpret_cast<LPTSTR>(l);
         if (!buffer || li < 0 || li >= int(lines.size())) return 0;
@@ -642,7 +642,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return n;
     }
     case EM_GETRECT:
-        if (l) *reinterpret_cast<RECT*>(l) = Layout(h).area;
+        if (l) *reinterpret_cast<RECT*>(l) = EditLayout(h).area;
         return 0;
     case WM_COPY:
         if (!e->password && e->anchor != e->caret) CopyToClipboard(h, Selected(*e));
@@ -661,7 +661,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_editRegistered = [] {
     RegisterControl(u"EDIT", &EditProc, CS_DBLCLKS);
     return true;
 }();

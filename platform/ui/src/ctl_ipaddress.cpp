@@ -7,7 +7,7 @@
 namespace q5::ui {
 namespace {
 
-const bool s_registered = [] {
+const bool s_ipAddressRegistered = [] {
     ctl::RegisterControl(WC_IPADDRESS, &q5::UiDefWindowProc);
     return true;
 }();

@@ -19,7 +19,7 @@ struct List {
     bool wantsBar = false;
     int selAtDown = -1;
 };
-States<List>& Lists() {
+States<List>& ListStates() {
     static States<List> s;
     return s;
 }
@@ -27,12 +27,12 @@ States<List>& Lists() {
 bool InCombo(HWND h) { return q5::GetWindowClassName(h) == u"ComboLBox"; }
 HWND ComboOf(HWND h) { return GetWindow(h, GW_OWNER); }
 
-int ItemHeight(HWND h, const List& l) { return l.itemHeight ? l.itemHeight : LineHeight(Font(h)); }
+int ListItemHeight(HWND h, const List& l) { return l.itemHeight ? l.itemHeight : LineHeight(Font(h)); }
 
 int Rows(HWND h, const List& l) {
     RECT r{};
     GetClientRect(h, &r);
-    return std::max(1, int(r.bottom - r.top) / ItemHeight(h, l));
+    return std::max(1, int(r.bottom - r.top) / ListItemHeight(h, l));
 }
 
 int Count(const List& l) { return int(l.items.size()); }
@@ -45,7 +45,7 @@ void UpdateBar(HWND h, List& l) {
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
-void SetTop(HWND h, List& l, int top) {
+void SetListTop(HWND h, List& l, int top) {
     top = std::clamp(top, 0, std::max(0, Count(l) - Rows(h, l)));
     if (top == l.top) return;
     l.top = top;
@@ -53,18 +53,18 @@ void SetTop(HWND h, List& l, int top) {
     UpdateBar(h, l);
 }
 
-void EnsureVisible(HWND h, List& l, int index) {
+void EnsureListItemVisible(HWND h, List& l, int index) {
     if (index < 0) return;
     if (index < l.top)
-        SetTop(h, l, index);
+        SetListTop(h, l, index);
     else if (index >= l.top + Rows(h, l))
-        SetTop(h, l, index - Rows(h, l) + 1);
+        SetListTop(h, l, index - Rows(h, l) + 1);
 }
 
-void Select(HWND h, List& l, int index) {
+void SelectListItem(HWND h, List& l, int index) {
     if (index == l.cur) return;
     l.cur = index;
-    EnsureVisible(h, l, index);
+    EnsureListItemVisible(h, l, index);
     InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -72,9 +72,9 @@ void NotifySelChange(HWND h) {
     if (!InCombo(h) && (Style(h) & LBS_NOTIFY)) Notify(h, LBN_SELCHANGE);
 }
 
-int IndexAt(HWND h, const List& l, int y) { return y < 0 ? -1 : l.top + y / ItemHeight(h, l); }
+int IndexAt(HWND h, const List& l, int y) { return y < 0 ? -1 : l.top + y / ListItemHeight(h, l); }
 
-int Find(const List& l, int startAfter, const std::u16string& text, bool exact) {
+int FindListString(const List& l, int startAfter, const std::u16string& text, bool exact) {
     const int n = Count(l);
     if (n == 0) return int(LB_ERR);
     const int first = (startAfter < 0 || startAfter >= n) ? 0 : startAfter + 1;
@@ -86,7 +86,7 @@ int Find(const List& l, int startAfter, const std::u16string& text, bool exact) 
     return int(LB_ERR);
 }
 
-int Insert(HWND h, List& l, int index, const std::u16string& text, bool sorted) {
+int InsertListItem(HWND h, List& l, int index, const std::u16string& text, bool sorted) {
     if (sorted) {
         auto it = std::upper_bound(l.items.begin(), l.items.end(), text,
                                    [](const std::u16string& t, const ListItem& item) { return CompareNoCase(t, item.text) < 0; });
@@ -108,7 +108,7 @@ int Insert(HWND h, List& l, int index, const std::u16string& text, bool sorted) 
     return index;
 }
 
-void Paint(HWND h, List& l) {
+void PaintList(HWND h, List& l) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     if (!dc) return;
@@ -119,7 +119,7 @@ void Paint(HWND h, List& l) {
     if (brush) FillRect(dc, &client, brush);
     const COLORREF text = Enabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     SetBkMode(dc, TRANSPARENT);
-    const int ih = ItemHeight(h, l);
+    const int ih = ListItemHeight(h, l);
     for (int i = l.top; i < Count(l); ++i) {
         const int y = (i - l.top) * ih;
         if (y >= client.bottom) break;
@@ -154,7 +154,7 @@ int KeyTarget(HWND h, const List& l, WPARAM key) {
     }
 }
 
-LRESULT Mouse(HWND h, List& l, UINT msg, WPARAM, LPARAM lp) {
+LRESULT ListMouse(HWND h, List& l, UINT msg, WPARAM, LPARAM lp) {
     const int y = GET_Y_LPARAM(lp);
     const int index = IndexAt(h, l, y);
     const bool inside = Inside(h, lp);
@@ -164,9 +164,9 @@ LRESULT Mouse(HWND h, List& l, UINT msg, WPARAM, LPARAM lp) {
         if (msg == WM_LBUTTONDOWN && !inside) {
             ComboListDone(ComboOf(h), false);
         } else if ((msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN) && inside && index < Count(l)) {
-            Select(h, l, index);
+            SelectListItem(h, l, index);
         } else if (msg == WM_LBUTTONUP && inside && index < Count(l)) {
-            Select(h, l, index);
+            SelectListItem(h, l, index);
             ComboListDone(ComboOf(h), true);
         }
         return 0;
@@ -175,12 +175,13 @@ LRESULT Mouse(HWND h, List& l, UINT msg, WPARAM, LPARAM lp) {
     case WM_LBUTTONDOWN:
         if (GetFocus() != h) SetFocus(h);
         l.selAtDown = l.cur;
-        if (index >= 0 && index < Count(l)) Select(h, l, index);
+        if (index >= 0 && index < Count(l)) SelectListItem(h, l, index);
         l.tracking = true;
         SetCapture(h);
         break;
     case WM_MOUSEMOVE:
-        if (l.tracking && Count(l)) Select(h, l, std::clamp(index, l.top, std::min(Count(l) - 1, l.top + Rows(h, l) - 1)));
+        if (l.tracking && Count(l))
+            SelectListItem(h, l, std::clamp(index, l.top, std::min(Count(l) - 1, l.top + Rows(h, l) - 1)));
         break;
     case WM_LBUTTONUP:
         if (!l.tracking) break;
@@ -198,22 +199,22 @@ LRESULT Mouse(HWND h, List& l, UINT msg, WPARAM, LPARAM lp) {
 
 LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-        List* made = Lists().Make(h);
+        List* made = ListStates().Make(h);
         made->wantsBar = Style(h) & WS_VSCROLL;
     }
-    List* l = Lists().Get(h);
+    List* l = ListStates().Get(h);
     if (!l || msg == WM_NCDESTROY) {
-        Lists().Erase(h);
+        ListStates().Erase(h);
         return q5::UiDefWindowProc(h, msg, w, lp);
     }
     auto text = [&](LPARAM p) { return std::u16string(p ? reinterpret_cast<LPCTSTR>(p) : u""); };
     auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < Count(*l); };
     switch (msg) {
     case WM_CREATE: UpdateBar(h, *l); return 0;
-    case WM_PAINT: Paint(h, *l); return 0;
+    case WM_PAINT: PaintList(h, *l); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
-        SetTop(h, *l, l->top);
+        SetListTop(h, *l, l->top);
         UpdateBar(h, *l);
         return 0;
     case WM_SETFONT: {
@@ -235,25 +236,25 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONDBLCLK: return Mouse(h, *l, msg, w, lp);
+    case WM_LBUTTONDBLCLK: return ListMouse(h, *l, msg, w, lp);
     case WM_CAPTURECHANGED: l->tracking = false; return 0;
     case WM_MOUSEWHEEL: {
         UINT lines = 3;
         SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-        SetTop(h, *l, l->top - GET_WHEEL_DELTA_WPARAM(w) * int(lines) / WHEEL_DELTA);
+        SetListTop(h, *l, l->top - GET_WHEEL_DELTA_WPARAM(w) * int(lines) / WHEEL_DELTA);
         return 0;
     }
     case WM_VSCROLL: {
         const int rows = Rows(h, *l);
         switch (LOWORD(w)) {
-        case SB_LINEUP: SetTop(h, *l, l->top - 1); break;
-        case SB_LINEDOWN: SetTop(h, *l, l->top + 1); break;
-        case SB_PAGEUP: SetTop(h, *l, l->top - rows); break;
-        case SB_PAGEDOWN: SetTop(h, *l, l->top + rows); break;
-        case SB_TOP: SetTop(h, *l, 0); break;
-        case SB_BOTTOM: SetTop(h, *l, Count(*l)); break;
+        case SB_LINEUP: SetListTop(h, *l, l->top - 1); break;
+        case SB_LINEDOWN: SetListTop(h, *l, l->top + 1); break;
+        case SB_PAGEUP: SetListTop(h, *l, l->top - rows); break;
+        case SB_PAGEDOWN: SetListTop(h, *l, l->top + rows); break;
+        case SB_TOP: SetListTop(h, *l, 0); break;
+        case SB_BOTTOM: SetListTop(h, *l, Count(*l)); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: SetTop(h, *l, int(short(HIWORD(w)))); break;
+        case SB_THUMBPOSITION: SetListTop(h, *l, int(short(HIWORD(w)))); break;
         default: break;
         }
         return 0;
@@ -262,22 +263,22 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
         const int to = KeyTarget(h, *l, w);
         if (to == -2) return 0;
         const int before = l->cur;
-        Select(h, *l, to);
-        EnsureVisible(h, *l, to);
+        SelectListItem(h, *l, to);
+        EnsureListItemVisible(h, *l, to);
         if (l->cur != before) NotifySelChange(h);
         return 0;
     }
     case WM_CHAR: {
         if (w < 0x20) return 0;
-        const int to = Find(*l, l->cur, std::u16string(1, char16_t(w)), false);
+        const int to = FindListString(*l, l->cur, std::u16string(1, char16_t(w)), false);
         if (to >= 0 && to != l->cur) {
-            Select(h, *l, to);
+            SelectListItem(h, *l, to);
             NotifySelChange(h);
         }
         return 0;
     }
-    case LB_ADDSTRING: return Insert(h, *l, -1, text(lp), Style(h) & LBS_SORT);
-    case LB_INSERTSTRING: return Insert(h, *l, int(w), text(lp), false);
+    case LB_ADDSTRING: return InsertListItem(h, *l, -1, text(lp), Style(h) & LBS_SORT);
+    case LB_INSERTSTRING: return InsertListItem(h, *l, int(w), text(lp), false);
     case LB_DELETESTRING: {
         if (!valid(w)) return LB_ERR;
         l->items.erase(l->items.begin() + int(w));
@@ -285,7 +286,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
             l->cur = -1;
         else if (l->cur > int(w))
             --l->cur;
-        SetTop(h, *l, l->top);
+        SetListTop(h, *l, l->top);
         InvalidateRect(h, nullptr, TRUE);
         UpdateBar(h, *l);
         return Count(*l);
@@ -301,12 +302,12 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     case LB_GETCURSEL: return l->cur;
     case LB_SETCURSEL:
         // -1 clears the selection (and answers LB_ERR, as Windows does).
-        Select(h, *l, valid(w) ? int(w) : -1);
+        SelectListItem(h, *l, valid(w) ? int(w) : -1);
         return valid(w) ? LRESULT(w) : LB_ERR;
     case LB_GETSEL: return valid(w) ? LRESULT(int(w) == l->cur) : LB_ERR;
     case LB_SETSEL:
         if (int(lp) == -1 || !valid(WPARAM(lp))) return LB_ERR;
-        Select(h, *l, w ? int(lp) : (l->cur == int(lp) ? -1 : l->cur));
+        SelectListItem(h, *l, w ? int(lp) : (l->cur == int(lp) ? -1 : l->cur));
         return 0;
     case LB_GETTEXT: {
         if (!valid(w)) return LB_ERR;
@@ -323,24 +324,24 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
         if (!valid(w)) return LB_ERR;
         l->items[w].data = ULONG_PTR(lp);
         return 0;
-    case LB_FINDSTRING: return Find(*l, int(w), text(lp), false);
-    case LB_FINDSTRINGEXACT: return Find(*l, int(w), text(lp), true);
+    case LB_FINDSTRING: return FindListString(*l, int(w), text(lp), false);
+    case LB_FINDSTRINGEXACT: return FindListString(*l, int(w), text(lp), true);
     case LB_SELECTSTRING: {
-        const int i = Find(*l, int(w), text(lp), false);
-        if (i >= 0) Select(h, *l, i);
+        const int i = FindListString(*l, int(w), text(lp), false);
+        if (i >= 0) SelectListItem(h, *l, i);
         return i;
     }
     case LB_GETTOPINDEX: return l->top;
     case LB_SETTOPINDEX:
         if (Count(*l) && !valid(w)) return LB_ERR;
-        SetTop(h, *l, int(w));
+        SetListTop(h, *l, int(w));
         return 0;
     case LB_GETCARETINDEX: return l->cur;
     case LB_SETCARETINDEX:
         if (!valid(w)) return LB_ERR;
-        EnsureVisible(h, *l, int(w));
+        EnsureListItemVisible(h, *l, int(w));
         return 0;
-    case LB_GETITEMHEIGHT: return ItemHeight(h, *l);
+    case LB_GETITEMHEIGHT: return ListItemHeight(h, *l);
     case LB_SETITEMHEIGHT:
         if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
         l->itemHeight = LOWORD(lp);
@@ -352,7 +353,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
         if (!r || (!valid(w) && !(w == 0 && Count(*l) == 0))) return LB_ERR;
         RECT c{};
         GetClientRect(h, &c);
-        const int ih = ItemHeight(h, *l);
+        const int ih = ListItemHeight(h, *l);
         *r = RECT{c.left, (int(w) - l->top) * ih, c.right, (int(w) - l->top + 1) * ih};
         return 0;
     }
@@ -365,7 +366,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_listRegistered = [] {
     RegisterControl(u"LISTBOX", &ListProc, CS_DBLCLKS);
     RegisterControl(u"ComboLBox", &ListProc, 0);
     return true;

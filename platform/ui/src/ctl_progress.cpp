@@ -16,18 +16,18 @@ struct Progress {
     int step = 10;
 };
 
-ctl::States<Progress>& States() {
+ctl::States<Progress>& ProgressStates() {
     static ctl::States<Progress> s;
     return s;
 }
 
-int Clamp(const Progress& p, int pos) { return std::clamp(pos, p.low, std::max(p.low, p.high)); }
+int ClampProgress(const Progress& p, int pos) { return std::clamp(pos, p.low, std::max(p.low, p.high)); }
 
-void Paint(HWND h) {
+void PaintProgress(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     Progress p;
-    if (Progress* s = States().Get(h)) p = *s;
+    if (Progress* s = ProgressStates().Get(h)) p = *s;
     if (dc) {
         RECT r{};
         GetClientRect(h, &r);
@@ -36,7 +36,7 @@ void Paint(HWND h) {
         InflateRect(&r, -1, -1);
         const long span = long(p.high) - p.low;
         if (span > 0 && r.right > r.left && r.bottom > r.top) {
-            const long done = long(Clamp(p, p.pos)) - p.low;
+            const long done = long(ClampProgress(p, p.pos)) - p.low;
             RECT fill = r;
             if (ctl::Style(h) & PBS_VERTICAL)
                 fill.top = r.bottom - int(done * (r.bottom - r.top) / span);
@@ -51,17 +51,17 @@ void Paint(HWND h) {
 // Sets the position (kept in the range); returns the one before.
 LRESULT SetPos(HWND h, Progress& p, long pos) {
     const int old = p.pos;
-    p.pos = Clamp(p, int(std::clamp<long>(pos, p.low, std::max(p.low, p.high))));
+    p.pos = ClampProgress(p, int(std::clamp<long>(pos, p.low, std::max(p.low, p.high))));
     if (p.pos != old) InvalidateRect(h, nullptr, FALSE);
     return old;
 }
 
 LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) States().Make(h);
-    Progress* p = States().Get(h);
+    if (msg == WM_NCCREATE) ProgressStates().Make(h);
+    Progress* p = ProgressStates().Get(h);
     switch (msg) {
-    case WM_NCDESTROY: States().Erase(h); return q5::UiDefWindowProc(h, msg, w, l);
-    case WM_PAINT: Paint(h); return 0;
+    case WM_NCDESTROY: ProgressStates().Erase(h); return q5::UiDefWindowProc(h, msg, w, l);
+    case WM_PAINT: PaintProgress(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: InvalidateRect(h, nullptr, FALSE); return 0;
     case PBM_SETRANGE:
@@ -75,7 +75,7 @@ LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             p->low = int(w);
             p->high = int(l);
         }
-        p->pos = Clamp(*p, p->pos);
+        p->pos = ClampProgress(*p, p->pos);
         InvalidateRect(h, nullptr, FALSE);
         return old;
     }
@@ -105,7 +105,7 @@ LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_progressRegistered = [] {
     ctl::RegisterControl(PROGRESS_CLASS, &ProgressProc);
     return true;
 }();

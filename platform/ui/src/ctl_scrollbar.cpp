@@ -20,7 +20,7 @@ struct Geometry {
 int MaxPos(const ScrollBarState& s) { return s.max - std::max(int(s.page) - 1, 0); }
 bool Needed(const ScrollBarState& s) { return MaxPos(s) > s.min; }
 
-Geometry Measure(int length, int thickness, const ScrollBarState& s) {
+Geometry MeasureScrollBar(int length, int thickness, const ScrollBarState& s) {
     Geometry g;
     g.length = length;
     g.arrow = std::min(thickness, length / 2);
@@ -56,24 +56,24 @@ ScrollBarState* Bar(Window& w, int bar) {
     }
 }
 
-void Clamp(ScrollBarState& s) {
+void ClampScrollBar(ScrollBarState& s) {
     if (s.max < s.min) s.max = s.min;
     s.page = std::min<UINT>(s.page, UINT(s.max - s.min + 1));
     s.pos = std::clamp(s.pos, s.min, std::max(s.min, MaxPos(s)));
 }
 
 // Applies a SCROLLINFO to a bar's values.
-void Apply(ScrollBarState& s, const SCROLLINFO& si) {
+void ApplyScrollInfo(ScrollBarState& s, const SCROLLINFO& si) {
     if (si.fMask & SIF_RANGE) {
         s.min = si.nMin;
         s.max = si.nMax;
     }
     if (si.fMask & SIF_PAGE) s.page = si.nPage;
     if (si.fMask & SIF_POS) s.pos = si.nPos;
-    Clamp(s);
+    ClampScrollBar(s);
 }
 
-void Fill(const ScrollBarState& s, SCROLLINFO& si) {
+void FillScrollInfo(const ScrollBarState& s, SCROLLINFO& si) {
     if (si.fMask & SIF_RANGE) {
         si.nMin = s.min;
         si.nMax = s.max;
@@ -84,7 +84,7 @@ void Fill(const ScrollBarState& s, SCROLLINFO& si) {
 }
 
 // A window's bar appeared or went: its client area changed.
-void FrameChanged(HWND h) {
+void ScrollFrameChanged(HWND h) {
     {
         Guard g(Lock());
         Window* w = Find(h);
@@ -104,7 +104,7 @@ void RedrawBar(HWND h, int bar) {
 }
 
 // Where a bar lies on the screen and which way it runs.
-bool BarOnScreen(HWND h, int bar, RECT* r, bool* vertical) {
+bool ScrollBarOnScreen(HWND h, int bar, RECT* r, bool* vertical) {
     Guard g(Lock());
     Window* w = Find(h);
     if (!w) return false;
@@ -126,7 +126,7 @@ void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollBarState& s
     ctl::FillSolid(dc, r, GetSysColor(COLOR_SCROLLBAR));
     const int length = vertical ? r.bottom - r.top : r.right - r.left;
     const int thickness = vertical ? r.right - r.left : r.bottom - r.top;
-    const Geometry g = Measure(length, thickness, s);
+    const Geometry g = MeasureScrollBar(length, thickness, s);
     auto along = [&](int a, int b) {
         return vertical ? RECT{r.left, r.top + a, r.right, r.top + b} : RECT{r.left + a, r.top, r.left + b, r.bottom};
     };
@@ -150,7 +150,7 @@ void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollBarState& s
 void TrackScrollBar(HWND h, int bar, POINT start) {
     RECT r{};
     bool vertical = false;
-    if (!BarOnScreen(h, bar, &r, &vertical) || !IsWindowEnabled(h)) return;
+    if (!ScrollBarOnScreen(h, bar, &r, &vertical) || !IsWindowEnabled(h)) return;
     HWND target = h;
     LPARAM from = 0;
     if (bar == SB_CTL) {
@@ -171,7 +171,7 @@ void TrackScrollBar(HWND h, int bar, POINT start) {
         if (target) SendMessage(target, msg, MAKEWPARAM(code, unsigned(pos) & 0xFFFF), from);
     };
     const ScrollBarState s = state();
-    const Geometry g = Measure(length, thickness, s);
+    const Geometry g = MeasureScrollBar(length, thickness, s);
     const Zone zone = ZoneAt(g, offset(start));
     if (zone == Zone::None || !Needed(s)) return;
     if ((zone == Zone::LineUp && (s.disabled & ESB_DISABLE_LTUP)) ||
@@ -305,7 +305,7 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             Guard g(Lock());
             Window* win = Find(h);
             if (!win || !si) return 0;
-            Apply(win->ctlbar, *si);
+            ApplyScrollInfo(win->ctlbar, *si);
             if (si->fMask & (SIF_RANGE | SIF_PAGE))
                 win->ctlbar.disabled = !Needed(win->ctlbar) && (si->fMask & SIF_DISABLENOSCROLL) ? ESB_DISABLE_BOTH : 0;
             pos = win->ctlbar.pos;
@@ -318,7 +318,7 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Guard g(Lock());
         Window* win = Find(h);
         if (!win || !si) return FALSE;
-        Fill(win->ctlbar, *si);
+        FillScrollInfo(win->ctlbar, *si);
         return TRUE;
     }
     case SBM_SETPOS:
@@ -336,7 +336,7 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                 win->ctlbar.min = int(w);
                 win->ctlbar.max = int(l);
             }
-            Clamp(win->ctlbar);
+            ClampScrollBar(win->ctlbar);
         }
         if ((msg == SBM_SETPOS && l) || msg == SBM_SETRANGEREDRAW) InvalidateRect(h, nullptr, FALSE);
         return old;
@@ -368,7 +368,7 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_scrollBarRegistered = [] {
     ctl::RegisterControl(u"SCROLLBAR", &ScrollBarProc, CS_DBLCLKS);
     return true;
 }();
@@ -388,7 +388,7 @@ int SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
         Window* w = Find(h);
         ScrollBarState* s = w ? Bar(*w, bar) : nullptr;
         if (!s) return 0;
-        Apply(*s, *si);
+        ApplyScrollInfo(*s, *si);
         pos = s->pos;
         // A bar that is not needed goes (or is only disabled); one that is needed shows.
         if (si->fMask & (SIF_RANGE | SIF_PAGE)) {
@@ -406,7 +406,7 @@ int SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
         }
     }
     if (frameChanged)
-        FrameChanged(h);
+        ScrollFrameChanged(h);
     else if (redraw)
         DrawFrame(h, true);  // only the bars changed
     return pos;
@@ -419,7 +419,7 @@ BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
     Window* w = Find(h);
     ScrollBarState* s = w ? Bar(*w, bar) : nullptr;
     if (!s) return FALSE;
-    Fill(*s, *si);
+    FillScrollInfo(*s, *si);
     return TRUE;
 }
 
@@ -468,7 +468,7 @@ BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
             w->style &= ~flags;
         changed = before != w->style;
     }
-    if (changed) FrameChanged(h);
+    if (changed) ScrollFrameChanged(h);
     return TRUE;
 }
 

@@ -36,7 +36,7 @@ void PaintBitmap(HDC dc, HANDLE image, const RECT& r, bool centre) {
     DeleteDC(mem);
 }
 
-void Paint(HWND h) {
+void PaintStatic(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     Static* s = Statics().Get(h);
@@ -118,7 +118,7 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return q5::UiDefWindowProc(h, msg, w, l);
     }
     switch (msg) {
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: PaintStatic(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return (Style(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
@@ -152,7 +152,7 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_staticRegistered = [] {
     RegisterControl(u"STATIC", &StaticProc, CS_DBLCLKS);
     return true;
 }();

@@ -23,13 +23,13 @@ struct Tabs {
     int focus = -1;
 };
 
-ctl::States<Tabs>& States() {
+ctl::States<Tabs>& TabStates() {
     static ctl::States<Tabs> s;
     return s;
 }
 
-constexpr int kPad = 6;     // text to tab side
-constexpr int kMargin = 2;  // tab row to the control's edge
+constexpr int kTabPad = 6;     // text to tab side
+constexpr int kTabMargin = 2;  // tab row to the control's edge
 
 int RowHeight(HWND h) { return ctl::LineHeight(ctl::Font(h)) + 6; }
 
@@ -39,23 +39,23 @@ std::vector<RECT> ItemRects(HWND h, const Tabs& t) {
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, ctl::Font(h));
     const int height = RowHeight(h);
-    int x = kMargin;
+    int x = kTabMargin;
     for (const TabItem& it : t.items) {
-        const int width = ctl::TextWidth(dc, it.text) + 2 * kPad;
-        out.push_back(RECT{x, kMargin, x + width, kMargin + height});
+        const int width = ctl::TextWidth(dc, it.text) + 2 * kTabPad;
+        out.push_back(RECT{x, kTabMargin, x + width, kTabMargin + height});
         x += width;
     }
     DeleteDC(dc);
     return out;
 }
 
-HWND Parent(HWND h) {
+HWND TabParent(HWND h) {
     HWND p = GetParent(h);
     return p ? p : GetWindow(h, GW_OWNER);
 }
 
 LRESULT Notify(HWND h, UINT code) {
-    HWND parent = Parent(h);
+    HWND parent = TabParent(h);
     if (!parent) return 0;
     NMHDR n{h, UINT_PTR(GetDlgCtrlID(h)), code};
     return SendMessage(parent, WM_NOTIFY, WPARAM(n.idFrom), reinterpret_cast<LPARAM>(&n));
@@ -63,10 +63,10 @@ LRESULT Notify(HWND h, UINT code) {
 
 // A user's choice of a tab: asks the parent, then moves the selection and tells it.
 void Choose(HWND h, int index) {
-    Tabs* t = States().Get(h);
+    Tabs* t = TabStates().Get(h);
     if (!t || index < 0 || index >= int(t->items.size()) || index == t->sel) return;
     if (Notify(h, TCN_SELCHANGING)) return;
-    t = States().Get(h);  // the parent may have changed the items meanwhile
+    t = TabStates().Get(h);  // the parent may have changed the items meanwhile
     if (!t || index >= int(t->items.size())) return;
     t->sel = index;
     t->focus = index;
@@ -74,18 +74,18 @@ void Choose(HWND h, int index) {
     Notify(h, TCN_SELCHANGE);
 }
 
-void Paint(HWND h) {
+void PaintTabs(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     Tabs t;
-    if (Tabs* s = States().Get(h)) t = *s;
+    if (Tabs* s = TabStates().Get(h)) t = *s;
     if (dc) {
         RECT client{};
         GetClientRect(h, &client);
         ctl::FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
         const std::vector<RECT> rects = ItemRects(h, t);
         RECT body = client;
-        body.top = kMargin + RowHeight(h);
+        body.top = kTabMargin + RowHeight(h);
         ctl::Frame(dc, body, GetSysColor(COLOR_BTNSHADOW));
         SelectObject(dc, ctl::Font(h));
         SetBkMode(dc, TRANSPARENT);
@@ -94,7 +94,7 @@ void Paint(HWND h) {
             RECT r = rects[i];
             const bool selected = int(i) == t.sel;
             if (selected) {  // the chosen tab stands out and joins the body
-                r.top -= kMargin;
+                r.top -= kTabMargin;
                 r.bottom += 1;
             }
             ctl::FillSolid(dc, r, GetSysColor(selected ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -112,7 +112,7 @@ void Paint(HWND h) {
     EndPaint(h, &ps);
 }
 
-void Fill(const TabItem& it, TCITEMW& out) {
+void FillTabItem(const TabItem& it, TCITEMW& out) {
     if (out.mask & TCIF_TEXT) {
         if (out.pszText && out.cchTextMax > 0) {
             const size_t n = std::min(it.text.size(), size_t(out.cchTextMax - 1));
@@ -124,20 +124,20 @@ void Fill(const TabItem& it, TCITEMW& out) {
     if (out.mask & TCIF_PARAM) out.lParam = it.param;
 }
 
-void Apply(const TCITEMW& in, TabItem& it) {
+void ApplyTabItem(const TCITEMW& in, TabItem& it) {
     if ((in.mask & TCIF_TEXT) && in.pszText) it.text = in.pszText;
     if (in.mask & TCIF_IMAGE) it.image = in.iImage;
     if (in.mask & TCIF_PARAM) it.param = in.lParam;
 }
 
 LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) States().Make(h);
-    Tabs* t = States().Get(h);
+    if (msg == WM_NCCREATE) TabStates().Make(h);
+    Tabs* t = TabStates().Get(h);
     const int count = t ? int(t->items.size()) : 0;
     const int index = int(w);
     switch (msg) {
-    case WM_NCDESTROY: States().Erase(h); return q5::UiDefWindowProc(h, msg, w, l);
-    case WM_PAINT: Paint(h); return 0;
+    case WM_NCDESTROY: TabStates().Erase(h); return q5::UiDefWindowProc(h, msg, w, l);
+    case WM_PAINT: PaintTabs(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -173,7 +173,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (!t || !in || index < 0) return -1;
         const int at = std::min(index, count);
         TabItem it;
-        Apply(*in, it);
+        ApplyTabItem(*in, it);
         t->items.insert(t->items.begin() + at, std::move(it));
         if (t->sel < 0) t->sel = 0;  // the first tab is chosen
         else if (at <= t->sel) ++t->sel;
@@ -187,9 +187,9 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         auto* io = reinterpret_cast<TCITEMW*>(l);
         if (!t || !io || index < 0 || index >= count) return FALSE;
         if (msg == TCM_GETITEMW) {
-            Fill(t->items[size_t(index)], *io);
+            FillTabItem(t->items[size_t(index)], *io);
         } else {
-            Apply(*io, t->items[size_t(index)]);
+            ApplyTabItem(*io, t->items[size_t(index)]);
             InvalidateRect(h, nullptr, FALSE);
         }
         return TRUE;
@@ -251,7 +251,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         auto* r = reinterpret_cast<RECT*>(l);
         if (!r) return 0;
         // The display area lies inside the frame, below the tab row.
-        const int top = kMargin + RowHeight(h) + 2, side = 2;
+        const int top = kTabMargin + RowHeight(h) + 2, side = 2;
         if (w) {
             r->left -= side, r->top -= top, r->right += side, r->bottom += side;
         } else {
@@ -263,7 +263,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_tabRegistered = [] {
     ctl::RegisterControl(WC_TABCONTROL, &TabProc, CS_DBLCLKS);
     return true;
 }();

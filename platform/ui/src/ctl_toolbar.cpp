@@ -13,8 +13,8 @@
 namespace q5::ui {
 namespace {
 
-constexpr int kPad = 2;         // above and below the rows of buttons
-constexpr int kSeparator = 8;   // width of a separator that names none
+constexpr int kToolbarPad = 2;         // above and below the rows of buttons
+constexpr int kToolbarSeparator = 8;   // width of a separator that names none
 constexpr int kTextPad = 6;     // each side of a button's text
 constexpr COLORREF kMaskColour = RGB(192, 192, 192);  // bitmap pixels that show the face
 
@@ -50,7 +50,7 @@ struct Toolbar {
     std::vector<HMENU> ownedMenus;
 };
 
-ctl::States<Toolbar>& States() {
+ctl::States<Toolbar>& ToolbarStates() {
     static ctl::States<Toolbar> s;
     return s;
 }
@@ -63,15 +63,15 @@ HWND Target(HWND h, const Toolbar& t) {
 
 bool SelfSizing(HWND h) { return !(ctl::Style(h) & CCS_NORESIZE); }
 
-std::u16string TextOf(const Toolbar& t, const Item& it) {
+std::u16string ToolbarText(const Toolbar& t, const Item& it) {
     const INT_PTR s = it.b.iString;
     if (s >= 0 && std::size_t(s) < t.strings.size()) return t.strings[std::size_t(s)];
     return {};
 }
 
 int ItemWidth(HWND h, const Toolbar& t, const Item& it) {
-    if (it.b.fsStyle & TBSTYLE_SEP) return it.b.iBitmap > 0 ? it.b.iBitmap : kSeparator;
-    const std::u16string text = TextOf(t, it);
+    if (it.b.fsStyle & TBSTYLE_SEP) return it.b.iBitmap > 0 ? it.b.iBitmap : kToolbarSeparator;
+    const std::u16string text = ToolbarText(t, it);
     const bool textSized = (it.b.fsStyle & TBSTYLE_AUTOSIZE) || it.b.iBitmap == I_IMAGENONE;
     if (text.empty() || !textSized) return t.button.cx;
     HDC dc = CreateCompatibleDC(nullptr);
@@ -83,10 +83,10 @@ int ItemWidth(HWND h, const Toolbar& t, const Item& it) {
 }
 
 // Places the buttons in rows for a client width; hidden ones get no room.
-void Layout(HWND h, Toolbar& t, int width) {
+void LayoutToolbar(HWND h, Toolbar& t, int width) {
     const bool wrap = ctl::Style(h) & TBSTYLE_WRAPABLE;
     t.rects.assign(t.items.size(), RECT{0, 0, 0, 0});
-    int x = t.indent, y = kPad;
+    int x = t.indent, y = kToolbarPad;
     t.rows = 1;
     for (std::size_t i = 0; i < t.items.size(); ++i) {
         const Item& it = t.items[i];
@@ -107,11 +107,11 @@ void Layout(HWND h, Toolbar& t, int width) {
     }
 }
 
-int WantedHeight(const Toolbar& t) { return 2 * kPad + t.rows * t.button.cy; }
+int WantedHeight(const Toolbar& t) { return 2 * kToolbarPad + t.rows * t.button.cy; }
 
 // Lays the buttons out again and, for a self-sizing bar, fits the window.
 void Relayout(HWND h) {
-    Toolbar* t = States().Get(h);
+    Toolbar* t = ToolbarStates().Get(h);
     if (!t) return;
     RECT c{};
     GetClientRect(h, &c);
@@ -123,7 +123,7 @@ void Relayout(HWND h) {
         GetClientRect(parent, &pc);
         width = pc.right;
     }
-    Layout(h, *t, width);
+    LayoutToolbar(h, *t, width);
     InvalidateRect(h, nullptr, TRUE);
     if (!SelfSizing(h) || t->sizing) return;
     const int height = WantedHeight(*t);
@@ -148,7 +148,7 @@ void Relayout(HWND h) {
     if (at.x == x && at.y == y && width + frameX == w.right - w.left && height + frameY == w.bottom - w.top) return;
     t->sizing = true;
     SetWindowPos(h, nullptr, x, y, width + frameX, height + frameY, flags);
-    if (Toolbar* again = States().Get(h)) again->sizing = false;
+    if (Toolbar* again = ToolbarStates().Get(h)) again->sizing = false;
 }
 
 int IndexOf(const Toolbar& t, WPARAM id) {
@@ -171,7 +171,7 @@ const Raster* RasterOf(HINSTANCE inst, UINT_PTR id) {
 }
 
 // Image i of a bitmap strip as a bitmap of its own.
-HBITMAP Cut(const Raster& src, int i, SIZE size) {
+HBITMAP CutToolbarImage(const Raster& src, int i, SIZE size) {
     Raster one(std::max<int>(1, size.cx), std::max<int>(1, size.cy), q5::PixelFromColor(kMaskColour));
     for (int y = 0; y < one.Height() && y < src.Height(); ++y)
         for (int x = 0; x < one.Width() && i * one.Width() + x < src.Width(); ++x)
@@ -194,7 +194,7 @@ LRESULT AddBitmap(Toolbar& t, int count, const TBADDBITMAP* add) {
     if (!t.imageList) return -1;
     const int first = ImageList_GetImageCount(t.imageList);
     for (int i = 0; i < count; ++i) {
-        HBITMAP one = Cut(*r, i, t.bitmap);
+        HBITMAP one = CutToolbarImage(*r, i, t.bitmap);
         const int at = ImageList_AddMasked(t.imageList, one, kMaskColour);
         DeleteObject(one);
         if (at < 0) return -1;
@@ -211,7 +211,7 @@ BOOL ReplaceBitmap(Toolbar& t, const TBREPLACEBITMAP* rb) {
         if (!r) return FALSE;
         const int n = rb->nButtons > 0 ? std::min(rb->nButtons, s.count) : s.count;
         for (int i = 0; i < n; ++i) {
-            HBITMAP one = Cut(*r, i, t.bitmap);
+            HBITMAP one = CutToolbarImage(*r, i, t.bitmap);
             HBITMAP mask = nullptr;
             ImageList_Replace(t.imageList, s.first + i, one, mask);
             DeleteObject(one);
@@ -224,7 +224,7 @@ BOOL ReplaceBitmap(Toolbar& t, const TBREPLACEBITMAP* rb) {
 }
 
 // Disabled buttons take the disabled list's image, or a washed-out copy.
-void DrawImage(HDC dc, const Toolbar& t, int index, int x, int y, bool enabled) {
+void DrawToolbarImage(HDC dc, const Toolbar& t, int index, int x, int y, bool enabled) {
     if (!enabled && t.disabledList && index < ImageList_GetImageCount(t.disabledList)) {
         ImageList_Draw(t.disabledList, index, dc, x, y, ILD_TRANSPARENT);
         return;
@@ -236,10 +236,10 @@ void DrawImage(HDC dc, const Toolbar& t, int index, int x, int y, bool enabled) 
 
 // ---- painting ----------------------------------------------------------------
 
-void Paint(HWND h) {
+void PaintToolbar(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    Toolbar* t = States().Get(h);
+    Toolbar* t = ToolbarStates().Get(h);
     if (dc && t) {
         RECT c{};
         GetClientRect(h, &c);
@@ -266,13 +266,13 @@ void Paint(HWND h) {
             if (checked) ctl::FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_3DLIGHT));
             if (down || checked || !flat) ctl::Frame(dc, r, GetSysColor(down || checked ? COLOR_BTNTEXT : COLOR_BTNSHADOW));
             const int shift = down || checked ? 1 : 0;
-            const std::u16string text = TextOf(*t, it);
+            const std::u16string text = ToolbarText(*t, it);
             int textLeft = r.left, textTop = r.top;
             if (it.b.iBitmap >= 0) {
                 const bool list = !text.empty() && ((ctl::Style(h) & TBSTYLE_LIST) || (it.b.fsStyle & TBSTYLE_AUTOSIZE));
                 const int x = list ? r.left + kTextPad : r.left + (r.right - r.left - t->bitmap.cx) / 2;
                 const int y = text.empty() || list ? r.top + (r.bottom - r.top - t->bitmap.cy) / 2 : r.top + 3;
-                DrawImage(dc, *t, it.b.iBitmap, x + shift, y + shift, enabled);
+                DrawToolbarImage(dc, *t, it.b.iBitmap, x + shift, y + shift, enabled);
                 if (list) textLeft = x + t->bitmap.cx;
                 else textTop = y + t->bitmap.cy;
             }
@@ -301,7 +301,7 @@ Item Adopt(Toolbar& t, const TBBUTTON& b) {
 }
 
 // The buttons of the check group around index (TBSTYLE_GROUP neighbours).
-void UncheckGroup(Toolbar& t, int index) {
+void UncheckToolbarGroup(Toolbar& t, int index) {
     auto grouped = [&](int i) {
         return i >= 0 && i < int(t.items.size()) && (t.items[i].b.fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP;
     };
@@ -311,7 +311,7 @@ void UncheckGroup(Toolbar& t, int index) {
 
 void SetCheck(Toolbar& t, int index, bool on) {
     Item& it = t.items[std::size_t(index)];
-    if (on && (it.b.fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) UncheckGroup(t, index);
+    if (on && (it.b.fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) UncheckToolbarGroup(t, index);
     if (on) it.b.fsState |= TBSTATE_CHECKED;
     else it.b.fsState &= BYTE(~TBSTATE_CHECKED);
 }
@@ -344,7 +344,7 @@ void OpenMenu(HWND h, Toolbar& t, int index) {
     InvalidateRect(h, nullptr, TRUE);
     HWND target = Target(h, t);
     TrackPopupMenu(menu, 0, p.x, p.y, 0, target, nullptr);
-    if (Toolbar* again = States().Get(h)) {
+    if (Toolbar* again = ToolbarStates().Get(h)) {
         if (std::size_t(index) < again->items.size()) again->items[std::size_t(index)].b.fsState &= BYTE(~TBSTATE_PRESSED);
         InvalidateRect(h, nullptr, TRUE);
     }
@@ -404,17 +404,17 @@ LRESULT AddStrings(Toolbar& t, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) States().Make(h);
-    Toolbar* t = States().Get(h);
+    if (msg == WM_NCCREATE) ToolbarStates().Make(h);
+    Toolbar* t = ToolbarStates().Get(h);
     if (!t) return q5::UiDefWindowProc(h, msg, w, l);
     switch (msg) {
     case WM_CREATE: Relayout(h); return 0;
     case WM_NCDESTROY:
         if (t->ownList) ImageList_Destroy(t->ownList);
         for (HMENU m : t->ownedMenus) DestroyMenu(m);
-        States().Erase(h);
+        ToolbarStates().Erase(h);
         return q5::UiDefWindowProc(h, msg, w, l);
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: PaintToolbar(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         if (!t->sizing) Relayout(h);
@@ -591,7 +591,7 @@ LRESULT CALLBACK ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_toolbarRegistered = [] {
     ctl::RegisterControl(TOOLBARCLASSNAME, &ToolbarProc, CS_DBLCLKS);
     return true;
 }();
@@ -601,7 +601,7 @@ const bool s_registered = [] {
 namespace toolbar_detail {
 // A menu-bar button: its text is the popup's title; the bar owns the menu.
 bool AddMenuButton(HWND bar, int index, const std::u16string& text, HMENU popup, HMENU top, bool owned) {
-    Toolbar* t = States().Get(bar);
+    Toolbar* t = ToolbarStates().Get(bar);
     if (!t) return false;
     if (owned) t->ownedMenus.push_back(top);
     TBBUTTON b{};
@@ -623,7 +623,7 @@ bool AddMenuButton(HWND bar, int index, const std::u16string& text, HMENU popup,
 }
 
 HMENU MenuOf(HWND bar, int index) {
-    Toolbar* t = States().Get(bar);
+    Toolbar* t = ToolbarStates().Get(bar);
     if (!t || index < 0 || std::size_t(index) >= t->items.size()) return nullptr;
     return t->items[std::size_t(index)].top;
 }

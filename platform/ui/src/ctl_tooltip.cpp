@@ -40,7 +40,7 @@ struct Tip {
     std::u16string text; // the text shown
 };
 
-ctl::States<Tip>& States() {
+ctl::States<Tip>& TipStates() {
     static ctl::States<Tip> s;
     return s;
 }
@@ -99,7 +99,7 @@ void Tell(HWND h, const Tool& tool, UINT code) {
 
 void Hide(HWND h) {
     KillTimer(h, kPopTimer);
-    Tip* tip = States().Get(h);
+    Tip* tip = TipStates().Get(h);
     if (!tip || !tip->shown) return;
     tip->shown = false;
     ShowWindow(h, SW_HIDE);
@@ -108,7 +108,7 @@ void Hide(HWND h) {
 }
 
 // The text of a tool: its own, or what its window answers to TTN_GETDISPINFO.
-std::u16string TextOf(HWND h, const Tool& tool) {
+std::u16string ToolText(HWND h, const Tool& tool) {
     if (!tool.callback) return tool.text;
     NMTTDISPINFOW nm{};
     nm.hdr = NMHDR{h, tool.id, TTN_GETDISPINFOW};
@@ -127,7 +127,7 @@ std::u16string TextOf(HWND h, const Tool& tool) {
     return nm.lpszText;
 }
 
-std::vector<std::u16string> Lines(const std::u16string& text) {
+std::vector<std::u16string> TipLines(const std::u16string& text) {
     std::vector<std::u16string> out(1);
     for (char16_t c : text) {
         if (c == u'\n')
@@ -140,18 +140,18 @@ std::vector<std::u16string> Lines(const std::u16string& text) {
 
 void Show(HWND h) {
     KillTimer(h, kShowTimer);
-    Tip* tip = States().Get(h);
+    Tip* tip = TipStates().Get(h);
     if (!tip || !tip->active || tip->current < 0 || tip->current >= int(tip->tools.size())) return;
     const Tool tool = tip->tools[std::size_t(tip->current)];
-    std::u16string text = TextOf(h, tool);
-    tip = States().Get(h);
+    std::u16string text = ToolText(h, tool);
+    tip = TipStates().Get(h);
     if (!tip || text.empty()) return;
     tip->text = std::move(text);
     // Size the window to the text and put it below the pointer, inside the screen.
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, ctl::Font(h));
     int width = 0;
-    const auto lines = Lines(tip->text);
+    const auto lines = TipLines(tip->text);
     for (const auto& l : lines)
         width = std::max(width, ctl::TextWidth(dc, l));
     SelectObject(dc, old);
@@ -166,11 +166,11 @@ void Show(HWND h) {
     SetWindowPos(h, HWND_TOPMOST, x, y, w, hgt, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(h, nullptr, TRUE);
     Tell(h, tool, TTN_SHOW);
-    if ((tip = States().Get(h))) SetTimer(h, kPopTimer, UINT(tip->autopop), nullptr);
+    if ((tip = TipStates().Get(h))) SetTimer(h, kPopTimer, UINT(tip->autopop), nullptr);
 }
 
 void Relay(HWND h, const MSG* m) {
-    Tip* tip = States().Get(h);
+    Tip* tip = TipStates().Get(h);
     if (!tip || !m || !tip->active) return;
     switch (m->message) {
     case WM_MOUSEMOVE: {
@@ -183,7 +183,7 @@ void Relay(HWND h, const MSG* m) {
         const bool wasShown = tip->shown;
         Hide(h);
         KillTimer(h, kShowTimer);
-        if (!(tip = States().Get(h))) return;
+        if (!(tip = TipStates().Get(h))) return;
         tip->current = found;
         if (found >= 0) SetTimer(h, kShowTimer, UINT(wasShown ? tip->reshow : tip->initial), nullptr);
         return;
@@ -203,10 +203,10 @@ void Relay(HWND h, const MSG* m) {
     }
 }
 
-void Paint(HWND h) {
+void PaintTip(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    Tip* tip = States().Get(h);
+    Tip* tip = TipStates().Get(h);
     if (dc && tip) {
         RECT c{};
         GetClientRect(h, &c);
@@ -217,7 +217,7 @@ void Paint(HWND h) {
         SetTextColor(dc, tip->fore != CLR_INVALID ? tip->fore : GetSysColor(COLOR_INFOTEXT));
         const int lh = ctl::LineHeight(ctl::Font(h));
         int y = kMarginY;
-        for (const auto& l : Lines(tip->text)) {
+        for (const auto& l : TipLines(tip->text)) {
             TextOut(dc, kMarginX, y, l.c_str(), int(l.size()));
             y += lh;
         }
@@ -226,7 +226,7 @@ void Paint(HWND h) {
     EndPaint(h, &ps);
 }
 
-void Fill(const Tool& t, TOOLINFOW& info, std::size_t room) {
+void FillToolInfo(const Tool& t, TOOLINFOW& info, std::size_t room) {
     info.uFlags = t.flags;
     info.hwnd = t.hwnd;
     info.uId = t.id;
@@ -255,16 +255,16 @@ Tool Make(const TOOLINFOW& info) {
 }
 
 LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) States().Make(h);
-    Tip* tip = States().Get(h);
+    if (msg == WM_NCCREATE) TipStates().Make(h);
+    Tip* tip = TipStates().Get(h);
     if (!tip || msg == WM_NCDESTROY) {
-        States().Erase(h);
+        TipStates().Erase(h);
         return q5::UiDefWindowProc(h, msg, w, l);
     }
     const auto* info = reinterpret_cast<const TOOLINFOW*>(l);
     switch (msg) {
     case WM_PAINT:
-        Paint(h);
+        PaintTip(h);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -282,7 +282,7 @@ LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (!tip->active) {
             KillTimer(h, kShowTimer);
             Hide(h);
-            if ((tip = States().Get(h))) tip->current = -1;
+            if ((tip = TipStates().Get(h))) tip->current = -1;
         }
         return 0;
     case TTM_ADDTOOLW:
@@ -295,7 +295,7 @@ LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (i == tip->current) {
             KillTimer(h, kShowTimer);
             Hide(h);
-            if (!(tip = States().Get(h))) return 0;
+            if (!(tip = TipStates().Get(h))) return 0;
             tip->current = -1;
         } else if (i < tip->current) {
             --tip->current;
@@ -311,7 +311,7 @@ LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TTM_GETTOOLINFOW: {
         const int i = FindTool(*tip, info);
         if (i < 0) return FALSE;
-        Fill(tip->tools[std::size_t(i)], *const_cast<TOOLINFOW*>(info), 80);
+        FillToolInfo(tip->tools[std::size_t(i)], *const_cast<TOOLINFOW*>(info), 80);
         return TRUE;
     }
     case TTM_SETTOOLINFOW: {
@@ -326,7 +326,7 @@ LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         out->lpszText[0] = 0;
         if (i < 0) return 0;
         const std::size_t room = w ? std::size_t(w) : 80;
-        const std::u16string text = TextOf(h, tip->tools[std::size_t(i)]);
+        const std::u16string text = ToolText(h, tip->tools[std::size_t(i)]);
         const std::size_t n = std::min(text.size(), room - 1);
         std::copy_n(text.data(), n, out->lpszText);
         out->lpszText[n] = 0;
@@ -343,7 +343,7 @@ LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return LRESULT(tip->tools.size());
     case TTM_GETCURRENTTOOLW: {
         const bool has = tip->shown && tip->current >= 0;
-        if (has && l) Fill(tip->tools[std::size_t(tip->current)], *const_cast<TOOLINFOW*>(info), 80);
+        if (has && l) FillToolInfo(tip->tools[std::size_t(tip->current)], *const_cast<TOOLINFOW*>(info), 80);
         return has;
     }
     case TTM_SETDELAYTIME: {
@@ -407,7 +407,7 @@ LRESULT CALLBACK TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_tooltipRegistered = [] {
     ctl::RegisterControl(TOOLTIPS_CLASS, &TipProc);
     return true;
 }();

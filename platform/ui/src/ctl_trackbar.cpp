@@ -22,7 +22,7 @@ struct Trackbar {
     int ticFreq = 1;
 };
 
-ctl::States<Trackbar>& States() {
+ctl::States<Trackbar>& TrackbarStates() {
     static ctl::States<Trackbar> s;
     return s;
 }
@@ -31,10 +31,10 @@ constexpr int kThumbLength = 11;  // along the channel
 constexpr int kTicSpace = 4;      // room for tick marks on a side
 constexpr int kChannelThickness = 4;
 
-int Clamp(const Trackbar& t, int pos) { return std::clamp(pos, t.min, std::max(t.min, t.max)); }
+int ClampTrackbar(const Trackbar& t, int pos) { return std::clamp(pos, t.min, std::max(t.min, t.max)); }
 
 // The layout of a trackbar, in client coordinates.
-struct Layout {
+struct TrackbarLayout {
     bool vertical = false;
     RECT client{};
     RECT channel{};
@@ -44,14 +44,14 @@ struct Layout {
     bool ticsBefore = false, ticsAfter = false;  // above/left, below/right
 };
 
-int PixelOf(const Layout& l, const Trackbar& t, int pos) {
+int PixelOf(const TrackbarLayout& l, const Trackbar& t, int pos) {
     const long span = long(t.max) - t.min;
     if (span <= 0) return l.first;
-    return l.first + int((long(Clamp(t, pos)) - t.min) * (l.last - l.first) / span);
+    return l.first + int((long(ClampTrackbar(t, pos)) - t.min) * (l.last - l.first) / span);
 }
 
-Layout Measure(HWND h, const Trackbar& t) {
-    Layout l;
+TrackbarLayout MeasureTrackbar(HWND h, const Trackbar& t) {
+    TrackbarLayout l;
     const DWORD style = ctl::Style(h);
     l.vertical = style & TBS_VERT;
     GetClientRect(h, &l.client);
@@ -81,21 +81,21 @@ Layout Measure(HWND h, const Trackbar& t) {
 }
 
 // The position under a pixel along the channel.
-int PosAt(const Layout& l, const Trackbar& t, int pixel) {
+int PosAt(const TrackbarLayout& l, const Trackbar& t, int pixel) {
     const long span = long(t.max) - t.min;
     const int room = l.last - l.first;
     if (span <= 0 || room <= 0) return t.min;
     const long p = t.min + ((long(pixel) - l.first) * span + (pixel >= l.first ? room / 2 : -room / 2)) / room;
-    return Clamp(t, int(std::clamp<long>(p, t.min, t.max)));
+    return ClampTrackbar(t, int(std::clamp<long>(p, t.min, t.max)));
 }
 
-HWND Parent(HWND h) {
+HWND TrackbarParent(HWND h) {
     HWND p = GetParent(h);
     return p ? p : GetWindow(h, GW_OWNER);
 }
 
 LRESULT CustomDraw(HWND h, HDC dc, DWORD stage, const RECT& rc, DWORD_PTR item, UINT state) {
-    HWND parent = Parent(h);
+    HWND parent = TrackbarParent(h);
     if (!parent) return CDRF_DODEFAULT;
     NMCUSTOMDRAW cd{};
     cd.hdr = NMHDR{h, UINT_PTR(GetDlgCtrlID(h)), NM_CUSTOMDRAW};
@@ -107,7 +107,7 @@ LRESULT CustomDraw(HWND h, HDC dc, DWORD stage, const RECT& rc, DWORD_PTR item, 
     return SendMessage(parent, WM_NOTIFY, WPARAM(cd.hdr.idFrom), reinterpret_cast<LPARAM>(&cd));
 }
 
-void DrawTics(HDC dc, const Layout& l, const Trackbar& t, DWORD style) {
+void DrawTics(HDC dc, const TrackbarLayout& l, const Trackbar& t, DWORD style) {
     if (!l.ticsBefore && !l.ticsAfter) return;
     const COLORREF c = GetSysColor(COLOR_BTNTEXT);
     auto tic = [&](int at, int size) {
@@ -132,12 +132,12 @@ void DrawTics(HDC dc, const Layout& l, const Trackbar& t, DWORD style) {
     for (long v = long(t.min) + t.ticFreq; v < t.max; v += t.ticFreq) tic(PixelOf(l, t, int(v)), 2);
 }
 
-void Paint(HWND h) {
+void PaintTrackbar(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     Trackbar t;
-    if (Trackbar* s = States().Get(h)) t = *s;
-    const Layout l = Measure(h, t);
+    if (Trackbar* s = TrackbarStates().Get(h)) t = *s;
+    const TrackbarLayout l = MeasureTrackbar(h, t);
     const DWORD style = ctl::Style(h);
     const bool enabled = ctl::Enabled(h);
     const UINT state = (GetFocus() == h ? CDIS_FOCUS : 0) | (enabled ? 0 : CDIS_DISABLED);
@@ -172,25 +172,25 @@ void Paint(HWND h) {
 }
 
 // Sets the position; true when it changed.
-bool Move(HWND h, int pos) {
-    Trackbar* t = States().Get(h);
+bool MoveThumb(HWND h, int pos) {
+    Trackbar* t = TrackbarStates().Get(h);
     if (!t) return false;
-    pos = Clamp(*t, pos);
+    pos = ClampTrackbar(*t, pos);
     if (pos == t->pos) return false;
     t->pos = pos;
     return true;
 }
 
 void Report(HWND h, UINT code, int pos = 0) {
-    HWND parent = Parent(h);
+    HWND parent = TrackbarParent(h);
     if (!parent) return;
     const UINT msg = (ctl::Style(h) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     SendMessage(parent, msg, MAKEWPARAM(code, unsigned(pos) & 0xFFFF), reinterpret_cast<LPARAM>(h));
 }
 
 // A user's step: the position moves, the control repaints, the parent hears.
-void Step(HWND h, UINT code) {
-    Trackbar* t = States().Get(h);
+void StepTrackbar(HWND h, UINT code) {
+    Trackbar* t = TrackbarStates().Get(h);
     if (!t) return;
     int pos = t->pos;
     switch (code) {
@@ -202,17 +202,17 @@ void Step(HWND h, UINT code) {
     case TB_BOTTOM: pos = t->max; break;
     default: break;
     }
-    Move(h, pos);
+    MoveThumb(h, pos);
     InvalidateRect(h, nullptr, FALSE);
     Report(h, code);
 }
 
-void Click(HWND h, LPARAM l) {
+void ClickTrackbar(HWND h, LPARAM l) {
     if (!ctl::Enabled(h)) return;
     SetFocus(h);
-    Trackbar* t = States().Get(h);
+    Trackbar* t = TrackbarStates().Get(h);
     if (!t) return;
-    const Layout lay = Measure(h, *t);
+    const TrackbarLayout lay = MeasureTrackbar(h, *t);
     const POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
     const int along = lay.vertical ? p.y : p.x;
     if (PtInRect(&lay.thumb, p)) {
@@ -221,23 +221,23 @@ void Click(HWND h, LPARAM l) {
         ctl::TrackMouse(h, [&](UINT m, POINT screen) {
             if ((m != WM_MOUSEMOVE && m != WM_LBUTTONUP) || !IsWindow(h)) return;
             ScreenToClient(h, &screen);
-            Trackbar* now = States().Get(h);
+            Trackbar* now = TrackbarStates().Get(h);
             if (!now) return;
             const int pos = PosAt(lay, *now, (lay.vertical ? screen.y : screen.x) - grab);
-            if (!Move(h, pos)) return;
+            if (!MoveThumb(h, pos)) return;
             InvalidateRect(h, nullptr, FALSE);
             UpdateWindow(h);
             Report(h, TB_THUMBTRACK, pos);
         });
         if (!IsWindow(h)) return;
-        Trackbar* now = States().Get(h);
+        Trackbar* now = TrackbarStates().Get(h);
         if (!now) return;
         Report(h, TB_THUMBPOSITION, now->pos);
         Report(h, TB_ENDTRACK);
         return;
     }
     const int thumbStart = lay.vertical ? lay.thumb.top : lay.thumb.left;
-    Step(h, along < thumbStart ? TB_PAGEUP : TB_PAGEDOWN);
+    StepTrackbar(h, along < thumbStart ? TB_PAGEUP : TB_PAGEDOWN);
     if (!IsWindow(h)) return;
     ctl::TrackMouse(h, [](UINT, POINT) {});
     if (IsWindow(h)) Report(h, TB_ENDTRACK);
@@ -260,21 +260,21 @@ UINT KeyCode(WPARAM vk) {
 // A range change keeps the position inside and, unless set, the page a fifth of it.
 void RangeChanged(Trackbar& t) {
     if (!t.pageSet) t.page = std::max(1, int((long(t.max) - t.min) / 5));
-    t.pos = Clamp(t, t.pos);
+    t.pos = ClampTrackbar(t, t.pos);
 }
 
 LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) States().Make(h);
-    Trackbar* t = States().Get(h);
+    if (msg == WM_NCCREATE) TrackbarStates().Make(h);
+    Trackbar* t = TrackbarStates().Get(h);
     switch (msg) {
-    case WM_NCDESTROY: States().Erase(h); return q5::UiDefWindowProc(h, msg, w, l);
-    case WM_PAINT: Paint(h); return 0;
+    case WM_NCDESTROY: TrackbarStates().Erase(h); return q5::UiDefWindowProc(h, msg, w, l);
+    case WM_PAINT: PaintTrackbar(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: Click(h, l); return 0;
+    case WM_LBUTTONDBLCLK: ClickTrackbar(h, l); return 0;
     case WM_KEYDOWN: {
         const UINT code = KeyCode(w);
-        if (code != UINT(-1)) Step(h, code);
+        if (code != UINT(-1)) StepTrackbar(h, code);
         return 0;
     }
     case WM_KEYUP:
@@ -291,7 +291,7 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TBM_GETPAGESIZE: return t ? t->page : 0;
     case TBM_GETLINESIZE: return t ? t->line : 0;
     case TBM_SETPOS:
-        if (t) t->pos = Clamp(*t, int(l));
+        if (t) t->pos = ClampTrackbar(*t, int(l));
         if (w) InvalidateRect(h, nullptr, FALSE);
         return 0;
     case TBM_SETRANGE:
@@ -330,7 +330,7 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TBM_GETCHANNELRECT: {
         auto* r = reinterpret_cast<RECT*>(l);
         if (!t || !r) return 0;
-        const Layout lay = Measure(h, *t);
+        const TrackbarLayout lay = MeasureTrackbar(h, *t);
         *r = msg == TBM_GETTHUMBRECT ? lay.thumb : lay.channel;
         return 0;
     }
@@ -338,7 +338,7 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_trackbarRegistered = [] {
     ctl::RegisterControl(TRACKBAR_CLASS, &TrackbarProc, CS_DBLCLKS);
     return true;
 }();

@@ -74,16 +74,16 @@ struct Tree {
     }
 };
 
-ctl::States<Tree>& States() {
+ctl::States<Tree>& TreeStates() {
     static ctl::States<Tree> s;
     return s;
 }
 
 Tree* Of(HWND h) {
-    return States().Get(h);
+    return TreeStates().Get(h);
 }
 
-TreeItem* Valid(Tree& t, HTREEITEM item) {
+TreeItem* ValidTreeItem(Tree& t, HTREEITEM item) {
     return item && t.live.count(item) && !item->dying ? item : nullptr;
 }
 
@@ -151,7 +151,7 @@ SIZE ImageSize(const Tree& t) {
     return SIZE{cx, cy};
 }
 
-int ItemHeight(HWND h, const Tree& t) {
+int TreeItemHeight(HWND h, const Tree& t) {
     if (t.itemHeight > 0) return t.itemHeight;
     return std::max(ctl::LineHeight(ctl::Font(h)) + 2, int(ImageSize(t).cy) + 2);
 }
@@ -159,7 +159,7 @@ int ItemHeight(HWND h, const Tree& t) {
 int PageRows(HWND h, const Tree& t) {
     RECT c{};
     GetClientRect(h, &c);
-    return std::max(1, int(c.bottom) / ItemHeight(h, t));
+    return std::max(1, int(c.bottom) / TreeItemHeight(h, t));
 }
 
 bool RootLines(HWND h) {
@@ -180,10 +180,10 @@ struct RowBox {
     RECT label{};
 };
 
-RowBox Measure(HWND h, Tree& t, HDC dc, int rowIndex) {
+RowBox MeasureRow(HWND h, Tree& t, HDC dc, int rowIndex) {
     RowBox b;
     const Row& r = t.rows[std::size_t(rowIndex)];
-    const int ih = ItemHeight(h, t);
+    const int ih = TreeItemHeight(h, t);
     RECT c{};
     GetClientRect(h, &c);
     const int y = (rowIndex - t.top) * ih;
@@ -262,7 +262,7 @@ void UpdateBars(HWND h, Tree& t) {
     int width = 0;
     HDC dc = CreateCompatibleDC(nullptr);
     for (int n = 0; n < int(t.rows.size()); ++n)
-        width = std::max(width, int(Measure(h, t, dc, n).label.right));
+        width = std::max(width, int(MeasureRow(h, t, dc, n).label.right));
     DeleteDC(dc);
     width += t.xOffset;
     RECT c{};
@@ -280,13 +280,13 @@ void UpdateBars(HWND h, Tree& t) {
 }
 
 // The bars follow before the next paint, so that many changes in a row cost one layout.
-void Changed(HWND h, Tree& t) {
+void TreeChanged(HWND h, Tree& t) {
     t.dirty = true;
     t.barsDirty = true;
     if (t.redraw) InvalidateRect(h, nullptr, TRUE);
 }
 
-void SetTop(HWND h, Tree& t, int top) {
+void SetTreeTop(HWND h, Tree& t, int top) {
     Rebuild(t);
     top = std::clamp(top, 0, std::max(0, int(t.rows.size()) - PageRows(h, t)));
     if (top == t.top) return;
@@ -301,14 +301,14 @@ void ScrollTo(HWND h, Tree& t, int row) {
     if (row < 0) return;
     const int page = PageRows(h, t);
     if (row < t.top)
-        SetTop(h, t, row);
+        SetTreeTop(h, t, row);
     else if (row >= t.top + page)
-        SetTop(h, t, row - page + 1);
+        SetTreeTop(h, t, row - page + 1);
 }
 
 // ---- expansion, selection, deletion ----------------------------------------------
 
-bool Select(HWND h, TreeItem* item, UINT action);
+bool SelectTreeItem(HWND h, TreeItem* item, UINT action);
 
 // Expands or collapses an item. The program's requests notify the parent
 // only until the item was first expanded (a collapse with reset starts that
@@ -316,7 +316,7 @@ bool Select(HWND h, TreeItem* item, UINT action);
 // refused.
 bool Expand(HWND h, TreeItem* item, UINT code, bool byUser) {
     Tree* t = Of(h);
-    if (!t || !Valid(*t, item)) return false;
+    if (!t || !ValidTreeItem(*t, item)) return false;
     const UINT kind = code & 0x3;
     const bool expand = kind == TVE_TOGGLE ? !Expanded(item) : kind == TVE_EXPAND;
     const bool reset = !expand && (code & TVE_COLLAPSERESET);
@@ -329,62 +329,62 @@ bool Expand(HWND h, TreeItem* item, UINT code, bool byUser) {
     if (notify) {
         if (SendTree(h, TVN_ITEMEXPANDING, action, nullptr, item)) return false;
         t = Of(h);
-        if (!t || !Valid(*t, item)) return false;
+        if (!t || !ValidTreeItem(*t, item)) return false;
     }
     if (expand) {
         item->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     } else {
         item->state &= ~TVIS_EXPANDED;
     }
-    Changed(h, *t);
+    TreeChanged(h, *t);
     if (!expand && IsAncestor(item, t->selected)) {
         // The selection hidden by the collapse moves to the collapsed item.
-        if (!Select(h, item, TVC_UNKNOWN)) return false;
+        if (!SelectTreeItem(h, item, TVC_UNKNOWN)) return false;
         t = Of(h);
-        if (!t || !Valid(*t, item)) return false;
+        if (!t || !ValidTreeItem(*t, item)) return false;
     }
     if (notify) {
         SendTree(h, TVN_ITEMEXPANDED, action, nullptr, item);
         t = Of(h);
-        if (!t || !Valid(*t, item)) return true;
+        if (!t || !ValidTreeItem(*t, item)) return true;
     }
     if (reset) {
         while (item->first)
             SendMessage(h, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item->first));
         t = Of(h);
-        if (t && Valid(*t, item)) item->state &= ~(TVIS_EXPANDEDONCE | TVIS_EXPANDED);
+        if (t && ValidTreeItem(*t, item)) item->state &= ~(TVIS_EXPANDEDONCE | TVIS_EXPANDED);
     }
     return true;
 }
 
 // Expands the ancestors of an item and scrolls it into view.
-void EnsureVisible(HWND h, TreeItem* item) {
+void EnsureTreeItemVisible(HWND h, TreeItem* item) {
     std::vector<TreeItem*> up;
     for (TreeItem* p = item->parent; p && p->parent; p = p->parent)
         up.push_back(p);
     for (auto it = up.rbegin(); it != up.rend(); ++it)
         if (!Expanded(*it)) Expand(h, *it, TVE_EXPAND, false);
     Tree* t = Of(h);
-    if (t && Valid(*t, item)) ScrollTo(h, *t, RowOf(*t, item));
+    if (t && ValidTreeItem(*t, item)) ScrollTo(h, *t, RowOf(*t, item));
 }
 
-bool Select(HWND h, TreeItem* item, UINT action) {
+bool SelectTreeItem(HWND h, TreeItem* item, UINT action) {
     Tree* t = Of(h);
     if (!t) return false;
     TreeItem* old = t->selected;
     if (old == item) {
-        if (item) EnsureVisible(h, item);
+        if (item) EnsureTreeItemVisible(h, item);
         return true;
     }
     if (SendTree(h, TVN_SELCHANGING, action, old, item)) return false;
     t = Of(h);
-    if (!t || (item && !Valid(*t, item))) return false;
+    if (!t || (item && !ValidTreeItem(*t, item))) return false;
     if (t->selected) t->selected->state &= ~TVIS_SELECTED;
     old = t->selected;
     t->selected = item;
     if (item) item->state |= TVIS_SELECTED;
     if (t->redraw) InvalidateRect(h, nullptr, TRUE);
-    if (item) EnsureVisible(h, item);
+    if (item) EnsureTreeItemVisible(h, item);
     t = Of(h);
     if (!t) return true;
     if (t->selected == item) SendTree(h, TVN_SELCHANGED, action, old, item);
@@ -413,7 +413,7 @@ bool Delete(HWND h, HTREEITEM handle, bool moveSelection) {
         lostSelection = t->selected != nullptr;
         t->top = 0;
     } else {
-        TreeItem* item = Valid(*t, handle);
+        TreeItem* item = ValidTreeItem(*t, handle);
         if (!item) return false;
         if (t->selected == item || IsAncestor(item, t->selected)) {
             lostSelection = true;
@@ -427,7 +427,7 @@ bool Delete(HWND h, HTREEITEM handle, bool moveSelection) {
         i->dying = true;
     if (lostSelection) t->selected = nullptr;
     if (t->dropTarget && t->dropTarget->dying) t->dropTarget = nullptr;
-    Changed(h, *t);
+    TreeChanged(h, *t);
     for (TreeItem* i : gone) {
         HWND parent = GetParent(h);
         if (parent && IsWindow(h)) {
@@ -445,14 +445,14 @@ bool Delete(HWND h, HTREEITEM handle, bool moveSelection) {
         t->live.erase(i);
         delete i;
     }
-    if (lostSelection && moveSelection && successor && Valid(*t, successor))
-        Select(h, successor, TVC_UNKNOWN);
+    if (lostSelection && moveSelection && successor && ValidTreeItem(*t, successor))
+        SelectTreeItem(h, successor, TVC_UNKNOWN);
     return true;
 }
 
-HTREEITEM Insert(HWND h, Tree& t, const TVINSERTSTRUCTW* is) {
+HTREEITEM InsertTreeItem(HWND h, Tree& t, const TVINSERTSTRUCTW* is) {
     if (!is) return nullptr;
-    TreeItem* parent = IsRootHandle(is->hParent) ? &t.root : Valid(t, is->hParent);
+    TreeItem* parent = IsRootHandle(is->hParent) ? &t.root : ValidTreeItem(t, is->hParent);
     if (!parent) return nullptr;
     const TVITEMW& v = is->item;
     auto* i = new TreeItem;
@@ -470,14 +470,14 @@ HTREEITEM Insert(HWND h, Tree& t, const TVINSERTSTRUCTW* is) {
         after = nullptr;
         for (TreeItem* c = parent->first; c && ctl::CompareNoCase(c->text, i->text) <= 0; c = c->next)
             after = c;
-    } else if (is->hInsertAfter != TVI_LAST && Valid(t, is->hInsertAfter) &&
+    } else if (is->hInsertAfter != TVI_LAST && ValidTreeItem(t, is->hInsertAfter) &&
                is->hInsertAfter->parent == parent) {
         after = is->hInsertAfter;
     }
     LinkAfter(parent, after, i);
     t.live.insert(i);
     if (parent == &t.root || Expanded(parent))
-        Changed(h, t);
+        TreeChanged(h, t);
     else if (t.redraw && parent->first == i && parent->last == i)
         InvalidateRect(h, nullptr, TRUE); // its first child: the button appears
     return i;
@@ -499,7 +499,7 @@ void SortChildren(TreeItem* p, bool recurse) {
 }
 
 bool GetItem(Tree& t, TVITEMW* v) {
-    TreeItem* i = v ? Valid(t, v->hItem) : nullptr;
+    TreeItem* i = v ? ValidTreeItem(t, v->hItem) : nullptr;
     if (!i) return false;
     if ((v->mask & TVIF_TEXT) && v->pszText && v->cchTextMax > 0) {
         const std::size_t n = std::min(i->text.size(), std::size_t(v->cchTextMax - 1));
@@ -515,7 +515,7 @@ bool GetItem(Tree& t, TVITEMW* v) {
 }
 
 bool SetItem(HWND h, Tree& t, const TVITEMW* v) {
-    TreeItem* i = v ? Valid(t, v->hItem) : nullptr;
+    TreeItem* i = v ? ValidTreeItem(t, v->hItem) : nullptr;
     if (!i) return false;
     if (v->mask & TVIF_TEXT) {
         i->text = v->pszText ? v->pszText : u"";
@@ -530,7 +530,7 @@ bool SetItem(HWND h, Tree& t, const TVITEMW* v) {
         const UINT mask = v->stateMask & ~UINT(TVIS_SELECTED);
         i->state = (i->state & ~mask) | (v->state & mask);
     }
-    Changed(h, t);
+    TreeChanged(h, t);
     return true;
 }
 
@@ -543,7 +543,7 @@ TreeItem* Next(Tree& t, UINT code, HTREEITEM handle) {
         return t.top < int(t.rows.size()) ? t.rows[std::size_t(t.top)].item : nullptr;
     if (code == TVGN_LASTVISIBLE) return t.rows.empty() ? nullptr : t.rows.back().item;
     if (code == TVGN_CHILD && IsRootHandle(handle)) return t.root.first;
-    TreeItem* i = Valid(t, handle);
+    TreeItem* i = ValidTreeItem(t, handle);
     if (!i) return nullptr;
     switch (code) {
     case TVGN_NEXT:
@@ -582,12 +582,12 @@ TreeItem* HitTest(HWND h, Tree& t, TVHITTESTINFO* info) {
         return nullptr;
     }
     Rebuild(t);
-    const int row = t.top + p.y / ItemHeight(h, t);
+    const int row = t.top + p.y / TreeItemHeight(h, t);
     if (row < 0 || row >= int(t.rows.size())) {
         info->flags = TVHT_NOWHERE;
         return nullptr;
     }
-    const RowBox b = Measure(h, t, nullptr, row);
+    const RowBox b = MeasureRow(h, t, nullptr, row);
     if (PtInRect(&b.button, p))
         flags = TVHT_ONITEMBUTTON;
     else if (p.x < b.indentRight)
@@ -605,7 +605,7 @@ TreeItem* HitTest(HWND h, Tree& t, TVHITTESTINFO* info) {
 
 // ---- painting ------------------------------------------------------------------
 
-void Paint(HWND h) {
+void PaintTree(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     Tree* t = Of(h);
@@ -626,11 +626,11 @@ void Paint(HWND h) {
     const COLORREF line = GetSysColor(COLOR_BTNSHADOW);
     HGDIOBJ oldFont = SelectObject(dc, ctl::Font(h));
     SetBkMode(dc, TRANSPARENT);
-    const int ih = ItemHeight(h, *t);
+    const int ih = TreeItemHeight(h, *t);
     const int last = std::min(int(t->rows.size()), t->top + int(c.bottom) / ih + 1);
     for (int n = t->top; n < last; ++n) {
         const Row& r = t->rows[std::size_t(n)];
-        const RowBox b = Measure(h, *t, dc, n);
+        const RowBox b = MeasureRow(h, *t, dc, n);
         const int mid = (b.row.top + b.row.bottom) / 2;
         const int column = b.indentRight - t->indent / 2;
         if ((style & TVS_HASLINES) && (r.level > 0 || RootLines(h))) {
@@ -680,7 +680,7 @@ void Paint(HWND h) {
 
 // ---- input ---------------------------------------------------------------------
 
-void Mouse(HWND h, UINT msg, LPARAM l) {
+void TreeMouse(HWND h, UINT msg, LPARAM l) {
     Tree* t = Of(h);
     if (!t) return;
     if (msg != WM_RBUTTONDOWN) SetFocus(h);
@@ -700,14 +700,14 @@ void Mouse(HWND h, UINT msg, LPARAM l) {
     if (msg == WM_LBUTTONDBLCLK) {
         if (SendSimple(h, NM_DBLCLK)) return;
         t = Of(h);
-        if (onItem && t && Valid(*t, item)) Expand(h, item, TVE_TOGGLE, true);
+        if (onItem && t && ValidTreeItem(*t, item)) Expand(h, item, TVE_TOGGLE, true);
         return;
     }
-    if (onItem) Select(h, item, TVC_BYMOUSE);
+    if (onItem) SelectTreeItem(h, item, TVC_BYMOUSE);
     if (IsWindow(h)) SendSimple(h, NM_CLICK);
 }
 
-void Key(HWND h, WPARAM vk) {
+void TreeKey(HWND h, WPARAM vk) {
     {
         HWND parent = GetParent(h);
         if (parent) {
@@ -728,22 +728,22 @@ void Key(HWND h, WPARAM vk) {
     const int page = PageRows(h, *t);
     switch (vk) {
     case VK_UP:
-        Select(h, row < 0 ? at(0) : at(row - 1), TVC_BYKEYBOARD);
+        SelectTreeItem(h, row < 0 ? at(0) : at(row - 1), TVC_BYKEYBOARD);
         break;
     case VK_DOWN:
-        Select(h, row < 0 ? at(0) : at(row + 1), TVC_BYKEYBOARD);
+        SelectTreeItem(h, row < 0 ? at(0) : at(row + 1), TVC_BYKEYBOARD);
         break;
     case VK_HOME:
-        Select(h, at(0), TVC_BYKEYBOARD);
+        SelectTreeItem(h, at(0), TVC_BYKEYBOARD);
         break;
     case VK_END:
-        Select(h, at(count - 1), TVC_BYKEYBOARD);
+        SelectTreeItem(h, at(count - 1), TVC_BYKEYBOARD);
         break;
     case VK_PRIOR:
-        Select(h, at(std::max(row, 0) - page + 1), TVC_BYKEYBOARD);
+        SelectTreeItem(h, at(std::max(row, 0) - page + 1), TVC_BYKEYBOARD);
         break;
     case VK_NEXT:
-        Select(h, at(std::max(row, 0) + page - 1), TVC_BYKEYBOARD);
+        SelectTreeItem(h, at(std::max(row, 0) + page - 1), TVC_BYKEYBOARD);
         break;
     case VK_LEFT:
     case VK_BACK:
@@ -751,14 +751,14 @@ void Key(HWND h, WPARAM vk) {
         if (vk == VK_LEFT && Expanded(cur))
             Expand(h, cur, TVE_COLLAPSE, true);
         else if (cur->parent && cur->parent != &t->root)
-            Select(h, cur->parent, TVC_BYKEYBOARD);
+            SelectTreeItem(h, cur->parent, TVC_BYKEYBOARD);
         break;
     case VK_RIGHT:
         if (!cur) break;
         if (!Expanded(cur))
             Expand(h, cur, TVE_EXPAND, true);
         else if (cur->first)
-            Select(h, cur->first, TVC_BYKEYBOARD);
+            SelectTreeItem(h, cur->first, TVC_BYKEYBOARD);
         break;
     case kVkAdd:
         if (cur && !Expanded(cur)) Expand(h, cur, TVE_EXPAND, true);
@@ -808,7 +808,7 @@ void Scroll(HWND h, Tree& t, UINT msg, WPARAM w) {
         return;
     }
     if (vertical) {
-        SetTop(h, t, pos);
+        SetTreeTop(h, t, pos);
     } else {
         t.xOffset = std::max(0, pos);
         UpdateBars(h, t);
@@ -817,10 +817,10 @@ void Scroll(HWND h, Tree& t, UINT msg, WPARAM w) {
 }
 
 LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_NCCREATE) States().Make(h);
+    if (msg == WM_NCCREATE) TreeStates().Make(h);
     Tree* t = Of(h);
     if (!t || msg == WM_NCDESTROY) {
-        States().Erase(h);
+        TreeStates().Erase(h);
         return q5::UiDefWindowProc(h, msg, w, l);
     }
     switch (msg) {
@@ -841,7 +841,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             if ((t = Of(h)) && (ctl::Style(h) & (WS_VSCROLL | WS_HSCROLL)) != bars) return 0;
             if (!t) return 0;
         }
-        Paint(h);
+        PaintTree(h);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -854,7 +854,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if ((t = Of(h))) {
             for (TreeItem* i : t->live)
                 i->width = -1;
-            Changed(h, *t);
+            TreeChanged(h, *t);
         }
         return r;
     }
@@ -863,7 +863,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         const LRESULT r = q5::UiDefWindowProc(h, msg, w, l);
         if ((t = Of(h))) {
             t->redraw = w != 0;
-            if (t->redraw) Changed(h, *t);
+            if (t->redraw) TreeChanged(h, *t);
         }
         return r;
     }
@@ -881,10 +881,10 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-        Mouse(h, msg, l);
+        TreeMouse(h, msg, l);
         return 0;
     case WM_KEYDOWN:
-        Key(h, w);
+        TreeKey(h, w);
         return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -893,37 +893,37 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_MOUSEWHEEL: {
         UINT lines = 3;
         SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-        SetTop(h, *t, t->top - GET_WHEEL_DELTA_WPARAM(w) * int(lines) / WHEEL_DELTA);
+        SetTreeTop(h, *t, t->top - GET_WHEEL_DELTA_WPARAM(w) * int(lines) / WHEEL_DELTA);
         return 0;
     }
     case TVM_INSERTITEMW:
-        return reinterpret_cast<LRESULT>(Insert(h, *t, reinterpret_cast<TVINSERTSTRUCTW*>(l)));
+        return reinterpret_cast<LRESULT>(InsertTreeItem(h, *t, reinterpret_cast<TVINSERTSTRUCTW*>(l)));
     case TVM_DELETEITEM:
         return Delete(h, reinterpret_cast<HTREEITEM>(l), true);
     case TVM_EXPAND:
-        return Expand(h, Valid(*t, reinterpret_cast<HTREEITEM>(l)), UINT(w), false);
+        return Expand(h, ValidTreeItem(*t, reinterpret_cast<HTREEITEM>(l)), UINT(w), false);
     case TVM_GETNEXTITEM:
         return reinterpret_cast<LRESULT>(Next(*t, UINT(w), reinterpret_cast<HTREEITEM>(l)));
     case TVM_SELECTITEM: {
         auto* item = reinterpret_cast<HTREEITEM>(l);
-        if (item && !Valid(*t, item)) return FALSE;
-        if (w == TVGN_CARET) return Select(h, item, TVC_UNKNOWN);
+        if (item && !ValidTreeItem(*t, item)) return FALSE;
+        if (w == TVGN_CARET) return SelectTreeItem(h, item, TVC_UNKNOWN);
         if (w == TVGN_DROPHILITE) {
             t->dropTarget = item;
             InvalidateRect(h, nullptr, TRUE);
             return TRUE;
         }
         if (w == TVGN_FIRSTVISIBLE && item) {
-            EnsureVisible(h, item);
-            if ((t = Of(h)) && Valid(*t, item)) SetTop(h, *t, RowOf(*t, item));
+            EnsureTreeItemVisible(h, item);
+            if ((t = Of(h)) && ValidTreeItem(*t, item)) SetTreeTop(h, *t, RowOf(*t, item));
             return TRUE;
         }
         return FALSE;
     }
     case TVM_ENSUREVISIBLE: {
-        TreeItem* item = Valid(*t, reinterpret_cast<HTREEITEM>(l));
+        TreeItem* item = ValidTreeItem(*t, reinterpret_cast<HTREEITEM>(l));
         if (!item) return FALSE;
-        EnsureVisible(h, item);
+        EnsureTreeItemVisible(h, item);
         return TRUE;
     }
     case TVM_GETITEMW:
@@ -931,7 +931,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TVM_SETITEMW:
         return SetItem(h, *t, reinterpret_cast<TVITEMW*>(l));
     case TVM_GETITEMSTATE: {
-        TreeItem* item = Valid(*t, reinterpret_cast<HTREEITEM>(w));
+        TreeItem* item = ValidTreeItem(*t, reinterpret_cast<HTREEITEM>(w));
         return item ? LRESULT(item->state & UINT(l)) : 0;
     }
     case TVM_GETITEMRECT: {
@@ -939,10 +939,10 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (!r) return FALSE;
         HTREEITEM handle = nullptr;
         std::memcpy(&handle, r, sizeof handle);
-        TreeItem* item = Valid(*t, handle);
+        TreeItem* item = ValidTreeItem(*t, handle);
         const int row = item ? RowOf(*t, item) : -1;
         if (row < 0) return FALSE;
-        const RowBox b = Measure(h, *t, nullptr, row);
+        const RowBox b = MeasureRow(h, *t, nullptr, row);
         *r = w ? b.label : b.row;
         return TRUE;
     }
@@ -951,20 +951,20 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TVM_GETVISIBLECOUNT: {
         RECT c{};
         GetClientRect(h, &c);
-        return c.bottom / ItemHeight(h, *t);
+        return c.bottom / TreeItemHeight(h, *t);
     }
     case TVM_GETINDENT:
         return t->indent;
     case TVM_SETINDENT:
         t->indent = std::max(int(w), 4);
-        Changed(h, *t);
+        TreeChanged(h, *t);
         return 0;
     case TVM_GETITEMHEIGHT:
-        return ItemHeight(h, *t);
+        return TreeItemHeight(h, *t);
     case TVM_SETITEMHEIGHT: {
-        const int old = ItemHeight(h, *t);
+        const int old = TreeItemHeight(h, *t);
         t->itemHeight = int(SHORT(w)) > 0 ? int(SHORT(w)) : 0;
-        Changed(h, *t);
+        TreeChanged(h, *t);
         return old;
     }
     case TVM_GETIMAGELIST:
@@ -973,15 +973,15 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         HIMAGELIST& slot = w == TVSIL_STATE ? t->stateImages : t->images;
         HIMAGELIST old = slot;
         slot = reinterpret_cast<HIMAGELIST>(l);
-        Changed(h, *t);
+        TreeChanged(h, *t);
         return reinterpret_cast<LRESULT>(old);
     }
     case TVM_SORTCHILDREN: {
         auto* item = reinterpret_cast<HTREEITEM>(l);
-        TreeItem* p = IsRootHandle(item) ? &t->root : Valid(*t, item);
+        TreeItem* p = IsRootHandle(item) ? &t->root : ValidTreeItem(*t, item);
         if (!p) return FALSE;
         SortChildren(p, w != 0);
-        Changed(h, *t);
+        TreeChanged(h, *t);
         return TRUE;
     }
     case TVM_HITTEST:
@@ -1005,7 +1005,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-const bool s_registered = [] {
+const bool s_treeRegistered = [] {
     ctl::RegisterControl(WC_TREEVIEW, &TreeProc, CS_DBLCLKS);
     return true;
 }();

@@ -12,7 +12,7 @@ std::mutex& CursorLock() {
     static std::mutex m;
     return m;
 }
-HCURSOR g_cursor = nullptr;
+HCURSOR g_currentCursor = nullptr;
 int g_waitCount = 0;
 HCURSOR g_beforeWait = nullptr;
 
@@ -26,7 +26,7 @@ void DoWaitCursor(int code) {
         g_waitCount += code > 0 ? 1 : code < 0 ? -1 : 0;
         if (g_waitCount < 0) g_waitCount = 0;  // an end without a begin does nothing
         if (g_waitCount > 0) {
-            if (before == 0) g_beforeWait = g_cursor;
+            if (before == 0) g_beforeWait = g_currentCursor;
             show = LoadCursor(nullptr, IDC_WAIT);
         } else if (before > 0) {
             show = g_beforeWait ? g_beforeWait : LoadCursor(nullptr, IDC_ARROW);
@@ -46,14 +46,14 @@ int WaitCursorCount() {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     std::lock_guard<std::mutex> g(q5::ui::CursorLock());
-    const HCURSOR old = q5::ui::g_cursor;
-    q5::ui::g_cursor = cursor;
+    const HCURSOR old = q5::ui::g_currentCursor;
+    q5::ui::g_currentCursor = cursor;
     return old;
 }
 
 HCURSOR GetCursor() {
     std::lock_guard<std::mutex> g(q5::ui::CursorLock());
-    return q5::ui::g_cursor;
+    return q5::ui::g_currentCursor;
 }
 
 CWaitCursor::CWaitCursor() { q5::ui::DoWaitCursor(1); }

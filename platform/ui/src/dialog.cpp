@@ -21,12 +21,12 @@ struct DialogState {
     SIZE base{6, 13};
     UINT defId = IDOK;
 };
-std::map<HWND, DialogState>& States() {
+std::map<HWND, DialogState>& DialogStates() {
     static auto* s = new std::map<HWND, DialogState>;
     return *s;
 }
 
-ModalHook& Hook() {
+ModalHook& DialogHook() {
     static ModalHook h;
     return h;
 }
@@ -46,22 +46,22 @@ LRESULT CALLBACK DefDlgProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     case DM_GETDEFID: {
         Guard g(Lock());
-        auto it = States().find(h);
-        return it == States().end() ? 0 : LRESULT(MAKELONG(it->second.defId, kHasDefId));
+        auto it = DialogStates().find(h);
+        return it == DialogStates().end() ? 0 : LRESULT(MAKELONG(it->second.defId, kHasDefId));
     }
     case DM_SETDEFID: {
         Guard g(Lock());
-        States()[h].defId = UINT(w);
+        DialogStates()[h].defId = UINT(w);
         return TRUE;
     }
     case WM_NCDESTROY: {
         HFONT font = nullptr;
         {
             Guard g(Lock());
-            auto it = States().find(h);
-            if (it != States().end()) {
+            auto it = DialogStates().find(h);
+            if (it != DialogStates().end()) {
                 font = it->second.font;
-                States().erase(it);
+                DialogStates().erase(it);
             }
         }
         const LRESULT r = UiDefWindowProc(h, msg, w, l);
@@ -107,7 +107,7 @@ SIZE DialogBaseUnits(HFONT font) {
 
 void SetModalHook(ModalHook hook) {
     Guard g(Lock());
-    Hook() = std::move(hook);
+    DialogHook() = std::move(hook);
 }
 
 } // namespace q5::ui
@@ -188,7 +188,7 @@ HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) 
     }
     {
         Guard g(Lock());
-        States()[h] = DialogState{font, base, IDOK};
+        DialogStates()[h] = DialogState{font, base, IDOK};
     }
     ::SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (const DialogItem& item : t.items) {
@@ -305,8 +305,8 @@ BOOL MapDialogRect(HWND dialog, LPRECT r) {
     SIZE base{6, 13};
     {
         Guard g(Lock());
-        auto it = States().find(dialog);
-        if (it != States().end()) base = it->second.base;
+        auto it = DialogStates().find(dialog);
+        if (it != DialogStates().end()) base = it->second.base;
     }
     r->left = (r->left * base.cx + 2) / 4;
     r->right = (r->right * base.cx + 2) / 4;
@@ -460,7 +460,7 @@ INT_PTR CDialog::DoModal() {
     ModalHook hook;
     {
         Guard g(Lock());
-        hook = Hook();
+        hook = DialogHook();
     }
     m_continueModal = m_nModalResult == -1;  // OnInitDialog may already have ended it
     if (hook && m_continueModal) hook(m_hWnd, m_nIDHelp);

@@ -88,7 +88,7 @@ UINT VirtualKey(SDL_Keycode k) {
 }
 
 
-WPARAM Buttons(Uint32 state) {
+WPARAM MouseButtons(Uint32 state) {
     WPARAM k = 0;
     if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) k |= MK_LBUTTON;
     if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) k |= MK_RBUTTON;
@@ -107,10 +107,12 @@ void HandleEvent(const SDL_Event& e) {
             msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
         else if (e.button.button == SDL_BUTTON_RIGHT)
             msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        if (msg) InjectMouse(msg, e.button.x, e.button.y, Buttons(SDL_GetMouseState(nullptr, nullptr)));
+        if (msg) InjectMouse(msg, e.button.x, e.button.y, MouseButtons(SDL_GetMouseState(nullptr, nullptr)));
         break;
     }
-    case SDL_MOUSEMOTION: InjectMouse(WM_MOUSEMOVE, e.motion.x, e.motion.y, Buttons(e.motion.state)); break;
+    case SDL_MOUSEMOTION:
+        InjectMouse(WM_MOUSEMOVE, e.motion.x, e.motion.y, MouseButtons(e.motion.state));
+        break;
     case SDL_MOUSEWHEEL: {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
@@ -298,3 +300,6 @@ bool CaptureDisplay(Raster& out) {
 }
 
 } // namespace q5::ui
+
+#undef Q5_LSAN_DISABLE
+#undef Q5_LSAN_ENABLE

@@ -40,20 +40,20 @@ using q5::Raster;
 
 // The registry outlives every static object: a list held by a static
 // CImageList is destroyed after the other statics are gone.
-std::mutex& Lock() {
+std::mutex& ImageListLock() {
     static auto* m = new std::mutex;
     return *m;
 }
 
 // The live lists; a handle not in here is refused, so a destroyed list is never touched.
-std::set<ImageList*>& Lists() {
+std::set<ImageList*>& ImageLists() {
     static auto* s = new std::set<ImageList*>;
     return *s;
 }
 
 // Under the lock: the list behind a handle, or null.
-ImageList* Find(HIMAGELIST h) {
-    return h && Lists().count(h) ? h : nullptr;
+ImageList* FindImageList(HIMAGELIST h) {
+    return h && ImageLists().count(h) ? h : nullptr;
 }
 
 std::shared_ptr<Raster> BitmapRaster(HBITMAP b) {
@@ -64,8 +64,8 @@ std::shared_ptr<Raster> BitmapRaster(HBITMAP b) {
 // Cuts a bitmap into images of the list's size. The transparent pixels are
 // those that are white in the mask bitmap, or of the key colour; they are
 // black in the kept picture.
-std::vector<ImageList::Image> Cut(const ImageList& l, const Raster& src, const Raster* mask,
-                                  const COLORREF* key) {
+std::vector<ImageList::Image> CutImages(const ImageList& l, const Raster& src, const Raster* mask,
+                                        const COLORREF* key) {
     std::vector<ImageList::Image> out;
     if (l.cx <= 0) return out;
     const int count = src.Width() / l.cx;
@@ -100,10 +100,10 @@ int AddImages(HIMAGELIST h, HBITMAP image, HBITMAP mask, const COLORREF* key) {
     auto src = BitmapRaster(image);
     auto maskRaster = mask ? BitmapRaster(mask) : nullptr;
     if (!src || (mask && !maskRaster)) return -1;
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l) return -1;
-    auto added = Cut(*l, *src, maskRaster.get(), key);
+    auto added = CutImages(*l, *src, maskRaster.get(), key);
     if (added.empty()) return -1;
     const int first = int(l->images.size());
     for (auto& i : added)
@@ -120,7 +120,7 @@ std::uint32_t Blend(std::uint32_t p, std::uint32_t with, int percent) {
 }
 
 // Blits a raster at (x, y) with a raster operation through a memory context.
-void Put(HDC dc, int x, int y, const Raster& r, DWORD rop) {
+void PutRaster(HDC dc, int x, int y, const Raster& r, DWORD rop) {
     HBITMAP b = CreateBitmapFromRaster(r);
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, b);
@@ -139,29 +139,29 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int) {
     l->cy = cy;
     l->flags = flags;
     l->images.reserve(std::size_t(std::clamp(initial, 0, 4096)));
-    std::lock_guard<std::mutex> g(Lock());
-    Lists().insert(l);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageLists().insert(l);
     return l;
 }
 
 BOOL ImageList_Destroy(HIMAGELIST h) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l) return FALSE;
-    Lists().erase(l);
+    ImageLists().erase(l);
     delete l;
     return TRUE;
 }
 
 int ImageList_GetImageCount(HIMAGELIST h) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     return l ? int(l->images.size()) : 0;
 }
 
 BOOL ImageList_SetImageCount(HIMAGELIST h, UINT count) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l) return FALSE;
     l->images.resize(count, l->Blank());
     return TRUE;
@@ -179,18 +179,18 @@ BOOL ImageList_Replace(HIMAGELIST h, int index, HBITMAP image, HBITMAP mask) {
     auto src = BitmapRaster(image);
     auto maskRaster = mask ? BitmapRaster(mask) : nullptr;
     if (!src || (mask && !maskRaster)) return FALSE;
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l || index < 0 || index >= int(l->images.size())) return FALSE;
-    auto cut = Cut(*l, *src, maskRaster.get(), nullptr);
+    auto cut = CutImages(*l, *src, maskRaster.get(), nullptr);
     if (cut.empty()) return FALSE;
     l->images[std::size_t(index)] = std::move(cut.front());
     return TRUE;
 }
 
 BOOL ImageList_Remove(HIMAGELIST h, int index) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l) return FALSE;
     if (index == -1) {
         l->images.clear();
@@ -206,8 +206,8 @@ BOOL ImageList_DrawEx(HIMAGELIST h, int index, HDC dc, int x, int y, int dx, int
     ImageList::Image img;
     bool masked = false;
     {
-        std::lock_guard<std::mutex> g(Lock());
-        ImageList* l = Find(h);
+        std::lock_guard<std::mutex> g(ImageListLock());
+        ImageList* l = FindImageList(h);
         if (!l || index < 0 || index >= int(l->images.size())) return FALSE;
         img = l->images[std::size_t(index)];
         masked = l->Masked();
@@ -229,14 +229,14 @@ BOOL ImageList_DrawEx(HIMAGELIST h, int index, HDC dc, int x, int y, int dx, int
             color.Row(row)[col] = clear ? 0 : (blend ? Blend(p, fore, blend) : p);
         }
     if (style & ILD_MASK) {
-        Put(dc, x, y, mask, SRCCOPY);
+        PutRaster(dc, x, y, mask, SRCCOPY);
         return TRUE;
     }
     const bool transparent =
         masked && !(style & ILD_IMAGE) && ((style & ILD_TRANSPARENT) || background == CLR_NONE);
     if (transparent) {
-        Put(dc, x, y, mask, SRCAND);
-        Put(dc, x, y, color, SRCPAINT);
+        PutRaster(dc, x, y, mask, SRCAND);
+        PutRaster(dc, x, y, color, SRCPAINT);
         return TRUE;
     }
     if (masked && background != CLR_NONE && !(style & ILD_IMAGE)) {
@@ -246,7 +246,7 @@ BOOL ImageList_DrawEx(HIMAGELIST h, int index, HDC dc, int x, int y, int dx, int
             for (int col = 0; col < w; ++col)
                 if (mask.Row(row)[col]) color.Row(row)[col] = back;
     }
-    Put(dc, x, y, color, SRCCOPY);
+    PutRaster(dc, x, y, color, SRCCOPY);
     return TRUE;
 }
 
@@ -255,8 +255,8 @@ BOOL ImageList_Draw(HIMAGELIST h, int index, HDC dc, int x, int y, UINT style) {
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l || !cx || !cy) return FALSE;
     *cx = l->cx;
     *cy = l->cy;
@@ -264,8 +264,8 @@ BOOL ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
 }
 
 BOOL ImageList_SetIconSize(HIMAGELIST h, int cx, int cy) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l || cx <= 0 || cy <= 0) return FALSE;
     l->cx = cx;
     l->cy = cy;
@@ -274,8 +274,8 @@ BOOL ImageList_SetIconSize(HIMAGELIST h, int cx, int cy) {
 }
 
 COLORREF ImageList_SetBkColor(HIMAGELIST h, COLORREF color) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l) return CLR_NONE;
     const COLORREF old = l->background;
     l->background = color;
@@ -283,17 +283,17 @@ COLORREF ImageList_SetBkColor(HIMAGELIST h, COLORREF color) {
 }
 
 COLORREF ImageList_GetBkColor(HIMAGELIST h) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     return l ? l->background : CLR_NONE;
 }
 
 HIMAGELIST ImageList_Duplicate(HIMAGELIST h) {
-    std::lock_guard<std::mutex> g(Lock());
-    ImageList* l = Find(h);
+    std::lock_guard<std::mutex> g(ImageListLock());
+    ImageList* l = FindImageList(h);
     if (!l) return nullptr;
     auto* copy = new ImageList(*l);
-    Lists().insert(copy);
+    ImageLists().insert(copy);
     return copy;
 }
 

@@ -12,7 +12,7 @@ namespace {
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 HWND g_active = nullptr;
-POINT g_cursor{0, 0};
+POINT g_cursorPos{0, 0};
 std::atomic<std::uint8_t> g_keys[256];
 } // namespace
 
@@ -40,7 +40,7 @@ HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
     bool captured;
     {
         Guard g(Lock());
-        g_cursor = POINT{x, y};
+        g_cursorPos = POINT{x, y};
         captured = g_capture != nullptr;
         target = g_capture ? g_capture : WindowFromPoint(POINT{x, y});
     }
@@ -197,13 +197,13 @@ SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
 BOOL GetCursorPos(LPPOINT p) {
     if (!p) return FALSE;
     Guard g(Lock());
-    *p = g_cursor;
+    *p = g_cursorPos;
     return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
     Guard g(Lock());
-    g_cursor = POINT{x, y};
+    g_cursorPos = POINT{x, y};
     return TRUE;
 }
 

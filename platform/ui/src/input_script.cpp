@@ -51,7 +51,7 @@ struct Pattern {
 
 enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
 
-struct Step {
+struct ScriptStep {
     Kind kind = Kind::Wait;
     int line = 0;
     int id = 0;                 // press, check, uncheck, choose, key
@@ -188,7 +188,7 @@ const char* AnswerName(int id) {
 
 // One line into a step; false with a message for a malformed one; an empty
 // or comment line gives no step.
-bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std::string& error) {
+bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& step, std::string& error) {
     std::vector<Token> tokens;
     if (!Tokenize(line, tokens, error)) return false;
     step.reset();
@@ -199,7 +199,7 @@ bool ParseLine(std::string_view line, int number, std::optional<Step>& step, std
     }
     const std::string& name = tokens[0].utf8;
     const std::size_t args = tokens.size() - 1;
-    Step s;
+    ScriptStep s;
     s.line = number;
     auto id = [&](const Token& t) {
         const auto v = Number(t, 0xFFFF);
@@ -316,11 +316,11 @@ std::string PathText(const std::vector<Pattern>& texts) {
     return out;
 }
 
-std::u16string TextOf(HWND h) {
+std::u16string ControlText(HWND h) {
     return q5::GetWindowTitle(h);
 }
 std::string Named(HWND h) {
-    return "\"" + ToUtf8(TextOf(h)) + "\"";
+    return "\"" + ToUtf8(ControlText(h)) + "\"";
 }
 
 std::u16string ClassOf(HWND h) {
@@ -340,7 +340,7 @@ HWND TopLevelOf(HWND h) {
 HWND FindShownWindow(const Pattern& caption) {
     const std::vector<HWND> windows = q5::GetWindows(true);
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (!q5::IsRemoteWindow(*it) && IsWindowVisible(*it) && caption.Matches(TextOf(*it))) return *it;
+        if (!q5::IsRemoteWindow(*it) && IsWindowVisible(*it) && caption.Matches(ControlText(*it))) return *it;
     return nullptr;
 }
 
@@ -535,7 +535,7 @@ Answers& TheAnswers() {
 
 class Script : public std::enable_shared_from_this<Script> {
 public:
-    Script(std::string path, std::vector<Step> steps, InputScriptReport report)
+    Script(std::string path, std::vector<ScriptStep> steps, InputScriptReport report)
         : m_path(std::move(path)), m_steps(std::move(steps)), m_report(std::move(report)),
           m_thread(GetCurrentThreadId()) {
         char cwd[4096];
@@ -567,7 +567,7 @@ public:
                 break;
             }
             const std::size_t index = m_next;
-            const Step& step = m_steps[index];
+            const ScriptStep& step = m_steps[index];
             if (step.kind == Kind::Wait || step.kind == Kind::Sleep) {
                 if (!WaitFor(step)) break;
                 continue;
@@ -602,7 +602,7 @@ private:
     // What an acting step did: gave input, found nothing to do, or failed.
     enum class Outcome { Acted, Nothing, Failed };
 
-    bool WaitFor(const Step& step) {
+    bool WaitFor(const ScriptStep& step) {
         Clock& clock = GetClock();
         const std::uint64_t now = clock.TickMs();
         if (m_waitLine != step.line) {
@@ -648,14 +648,14 @@ private:
         m_waitTimer = 0;
     }
 
-    void Shot(const Step& step) {
+    void Shot(const ScriptStep& step) {
         const std::string path = step.file[0] == '/' || m_cwd.empty() ? step.file : m_cwd + "/" + step.file;
         if (!SaveScreenPng(path)) Fail(step.line, "cannot write the screen to " + path);
     }
 
     // The window the step acts on: the one waited for last while it is shown,
     // else the active window.
-    HWND Target(const Step& step) {
+    HWND Target(const ScriptStep& step) {
         if (m_target && (!IsWindow(m_target) || !IsWindowVisible(m_target))) m_target = nullptr;
         if (m_target) return m_target;
         if (HWND active = GetActiveWindow()) return active;
@@ -664,7 +664,7 @@ private:
     }
 
     // The control of a step, one a user could reach.
-    HWND Control(const Step& step, HWND window) {
+    HWND Control(const ScriptStep& step, HWND window) {
         HWND control = FindControl(window, step.id);
         if (!control) {
             Fail(step.line, "window " + Named(window) + " has no control " + std::to_string(step.id));
@@ -684,7 +684,7 @@ private:
         return control;
     }
 
-    Outcome Act(const Step& step) {
+    Outcome Act(const ScriptStep& step) {
         HWND window = Target(step);
         if (!window) return Outcome::Failed;
         if (step.kind == Kind::Menu) return ChooseMenu(step, window);
@@ -717,7 +717,7 @@ private:
         return Outcome::Failed;
     }
 
-    Outcome Press(const Step& step, HWND control) {
+    Outcome Press(const ScriptStep& step, HWND control) {
         if (ClassOf(control) == u"BUTTON") {
             PostMessage(control, BM_CLICK, 0, 0);
             return Outcome::Acted;
@@ -739,7 +739,7 @@ private:
 
     // A tool-bar button: a click at its centre, as the user's, so that the
     // bar checks it and tells its owner as it does for the mouse.
-    Outcome PressToolButton(const Step& step, HWND window, const ToolButton& button) {
+    Outcome PressToolButton(const ScriptStep& step, HWND window, const ToolButton& button) {
         const std::string what = "the tool-bar button " + std::to_string(step.id) + " of " + Named(window);
         const LRESULT state = SendMessage(button.bar, TB_GETSTATE, WPARAM(step.id), 0);
         if (!IsWindowVisible(button.bar) || (state & TBSTATE_HIDDEN))
@@ -758,7 +758,7 @@ private:
         return Outcome::Acted;
     }
 
-    Outcome SetCheck(const Step& step, HWND control) {
+    Outcome SetCheck(const ScriptStep& step, HWND control) {
         const bool on = step.kind == Kind::Check;
         const DWORD type = DWORD(GetWindowLong(control, GWL_STYLE)) & BS_TYPEMASK;
         const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
@@ -791,7 +791,7 @@ private:
         return false;
     }
 
-    Outcome ChooseMenu(const Step& step, HWND window) {
+    Outcome ChooseMenu(const ScriptStep& step, HWND window) {
         HMENU bar = GetMenu(window);
         if (!bar) return Failed(step.line, "window " + Named(window) + " has no menu");
         if (!IsWindowEnabled(window))
@@ -827,7 +827,7 @@ private:
         return Outcome::Acted;
     }
 
-    Outcome Choose(const Step& step, HWND control) {
+    Outcome Choose(const ScriptStep& step, HWND control) {
         const std::u16string cls = ClassOf(control);
         const std::string what = "control " + std::to_string(step.id);
         const bool tree = cls == u"SYSTREEVIEW32";
@@ -905,7 +905,7 @@ private:
     };
 
     const std::string m_path;
-    const std::vector<Step> m_steps;
+    const std::vector<ScriptStep> m_steps;
     const InputScriptReport m_report;
     const DWORD m_thread;
     std::string m_cwd;
@@ -976,7 +976,7 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
         ReportTo(report, "Q5_INPUT_SCRIPT: cannot read " + linuxPath + "; no script runs");
         return false;
     }
-    std::vector<Step> steps;
+    std::vector<ScriptStep> steps;
     std::string line;
     int number = 0;
     int firstBad = 0;
@@ -984,7 +984,7 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
         ++number;
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::optional<Step> step;
+        std::optional<ScriptStep> step;
         std::string error;
         if (!ParseLine(line, number, step, error)) {
             ReportTo(report, Where(linuxPath, number) + error +

@@ -94,10 +94,10 @@ void Destroy(HMENU h) {
 // ---- drawing and geometry of a popup ---------------------------------------
 
 constexpr int kCheckArea = 18;
-constexpr int kSeparator = 7;
+constexpr int kMenuSeparator = 7;
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-int ItemHeight() { return ctl::LineHeight(MenuFont()) + 6; }
+int MenuItemHeight() { return ctl::LineHeight(MenuFont()) + 6; }
 
 std::vector<RECT> PopupRects(const Menu& m, int* width) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -112,7 +112,7 @@ std::vector<RECT> PopupRects(const Menu& m, int* width) {
     std::vector<RECT> rects;
     int y = 0;
     for (const MenuItem& it : m.items) {
-        const int h = (it.flags & MF_SEPARATOR) ? kSeparator : ItemHeight();
+        const int h = (it.flags & MF_SEPARATOR) ? kMenuSeparator : MenuItemHeight();
         rects.push_back(RECT{0, y, w, y + h});
         y += h;
     }
@@ -136,7 +136,7 @@ struct Tracking {
 };
 thread_local Tracking* t_tracking = nullptr;
 
-MenuHook& Hook() {
+MenuHook& MenuTrackingHook() {
     static MenuHook h;
     return h;
 }
@@ -212,7 +212,7 @@ void OpenLevel(Tracking& t, HMENU menu, POINT at, UINT flags) {
         if (!m) return;
         lv.rects = PopupRects(*m, &width);
     }
-    const int height = lv.rects.empty() ? ItemHeight() : int(lv.rects.back().bottom);
+    const int height = lv.rects.empty() ? MenuItemHeight() : int(lv.rects.back().bottom);
     int x = at.x, y = at.y;
     const int cx = width + 2, cy = height + 2;  // with the border
     if (flags & TPM_CENTERALIGN) x -= cx / 2;
@@ -284,7 +284,7 @@ void Activate(Tracking& t, std::size_t level, int index) {
     t.done = true;
 }
 
-void Mouse(Tracking& t, UINT msg, POINT screen) {
+void MenuMouse(Tracking& t, UINT msg, POINT screen) {
     std::size_t level = 0;
     int index = -1;
     const bool over = ItemAt(t, screen, &level, &index);
@@ -302,7 +302,7 @@ void Mouse(Tracking& t, UINT msg, POINT screen) {
     }
 }
 
-void Key(Tracking& t, WPARAM key) {
+void MenuKey(Tracking& t, WPARAM key) {
     Level& lv = t.levels.back();
     const std::size_t level = t.levels.size() - 1;
     std::vector<MenuItem> items;
@@ -363,7 +363,7 @@ UINT Track(HMENU menu, UINT flags, POINT at, HWND owner) {
     MenuHook hook;
     {
         MenuGuard g(MenuLock());
-        hook = Hook();
+        hook = MenuTrackingHook();
     }
     if (hook) hook(t.levels.front().wnd, menu);
     while (!t.done) {
@@ -377,9 +377,9 @@ UINT Track(HMENU menu, UINT flags, POINT at, HWND owner) {
         if (client || nonClient) {
             POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
             if (client) ClientToScreen(m.hwnd, &p);
-            Mouse(t, client ? m.message : m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE, p);
+            MenuMouse(t, client ? m.message : m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE, p);
         } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-            Key(t, m.wParam);
+            MenuKey(t, m.wParam);
         } else if (m.message != WM_CHAR) {
             DispatchMessage(&m);
         }
@@ -410,7 +410,7 @@ std::vector<RECT> BarRects(HMENU menu, const RECT& bar) {
     return rects;
 }
 
-void FrameChanged(HWND h) {
+void MenuFrameChanged(HWND h) {
     {
         Guard g(Lock());
         Window* w = Find(h);
@@ -423,7 +423,7 @@ void FrameChanged(HWND h) {
 }
 
 // Screen rectangle of a window's menu bar.
-bool BarOnScreen(HWND h, HMENU* menu, RECT* bar) {
+bool MenuBarOnScreen(HWND h, HMENU* menu, RECT* bar) {
     Guard g(Lock());
     Window* w = Find(h);
     if (!w || !w->menu) return false;
@@ -438,7 +438,7 @@ bool BarOnScreen(HWND h, HMENU* menu, RECT* bar) {
 
 void SetMenuHook(MenuHook hook) {
     MenuGuard g(MenuLock());
-    Hook() = std::move(hook);
+    MenuTrackingHook() = std::move(hook);
 }
 
 void DrawMenuBarItems(HWND h, HDC dc, const RECT& bar) {
@@ -460,7 +460,7 @@ void DrawMenuBarItems(HWND h, HDC dc, const RECT& bar) {
 void TrackMenuBar(HWND h, POINT screen) {
     HMENU menu = nullptr;
     RECT bar{};
-    if (!BarOnScreen(h, &menu, &bar)) return;
+    if (!MenuBarOnScreen(h, &menu, &bar)) return;
     const std::vector<RECT> rects = BarRects(menu, bar);
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const RECT& r = rects[i];
@@ -496,11 +496,11 @@ std::map<UINT, std::vector<MenuResourceItem>>& MenuResources() {
     return *m;
 }
 
-void Build(HMENU into, const std::vector<MenuResourceItem>& items) {
+void BuildMenu(HMENU into, const std::vector<MenuResourceItem>& items) {
     for (const MenuResourceItem& it : items) {
         if (!it.items.empty() || (it.flags & MF_POPUP)) {
             HMENU sub = CreatePopupMenu();
-            Build(sub, it.items);
+            BuildMenu(sub, it.items);
             AppendMenu(into, (it.flags | MF_POPUP) & ~MF_SEPARATOR, reinterpret_cast<UINT_PTR>(sub), it.text.c_str());
         } else {
             AppendMenu(into, it.flags, it.id, it.text.c_str());
@@ -679,7 +679,7 @@ BOOL GetMenuItemRect(HWND h, HMENU menu, UINT position, LPRECT rect) {
     }
     HMENU barMenu = nullptr;
     RECT bar{};
-    if (h && BarOnScreen(h, &barMenu, &bar) && barMenu == menu) {
+    if (h && MenuBarOnScreen(h, &barMenu, &bar) && barMenu == menu) {
         const std::vector<RECT> rects = BarRects(menu, bar);
         if (position >= rects.size()) return FALSE;
         *rect = rects[position];
@@ -695,7 +695,7 @@ BOOL SetMenu(HWND h, HMENU menu) {
         if (!w || (w->style & WS_CHILD)) return FALSE;
         w->menu = menu;
     }
-    FrameChanged(h);
+    MenuFrameChanged(h);
     return TRUE;
 }
 
@@ -721,7 +721,7 @@ HMENU LoadMenu(HINSTANCE, LPCTSTR name) {
         items = it->second;
     }
     HMENU menu = CreateMenu();
-    Build(menu, items);
+    BuildMenu(menu, items);
     return menu;
 }
 

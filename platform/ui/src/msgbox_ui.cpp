@@ -20,7 +20,7 @@ struct ButtonSet {
 };
 
 // The buttons of each MB_ set, in order.
-ButtonSet Buttons(UINT type) {
+ButtonSet MessageBoxButtons(UINT type) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, IDCANCEL}};
     case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}};
@@ -86,7 +86,7 @@ public:
     CMessageBoxDialog(CWnd* owner, UINT type) : CDialog(kMessageBoxTemplate, owner), m_type(type) {}
 
     BOOL OnInitDialog() override {
-        const std::vector<int> ids = Buttons(m_type).ids;
+        const std::vector<int> ids = MessageBoxButtons(m_type).ids;
         const std::size_t def = std::min<std::size_t>((m_type & MB_DEFMASK) >> 8, ids.size() - 1);
         SetDefID(UINT(ids[def]));
         if (HWND b = ::GetDlgItem(m_hWnd, ids[def])) ::SetFocus(b);
@@ -96,7 +96,7 @@ public:
 
     BOOL OnCommand(WPARAM w, LPARAM l) override {
         const int id = LOWORD(w);
-        const std::vector<int> ids = Buttons(m_type).ids;
+        const std::vector<int> ids = MessageBoxButtons(m_type).ids;
         const bool ours = std::find(ids.begin(), ids.end(), id) != ids.end();
         if (id == IDCANCEL && !ours) {
             // Escape or closing: a lone OK answers; other sets without Cancel stay up.
@@ -115,7 +115,7 @@ private:
 };
 
 // Builds the box's template: sizes in dialog units from the font's base units.
-DialogTemplate MakeTemplate(const std::u16string& text, const std::u16string& caption, UINT type) {
+DialogTemplate MakeMessageBoxTemplate(const std::u16string& text, const std::u16string& caption, UINT type) {
     DialogTemplate t;
     t.id = kMessageBoxTemplate;
     t.caption = caption;
@@ -145,7 +145,7 @@ DialogTemplate MakeTemplate(const std::u16string& text, const std::u16string& ca
     const short textY = short(margin + std::max(0, (icon ? iconHeight : textH) - textH) / 2);
     t.items.push_back(DialogItem{u"STATIC", kTextId, text, x, textY, textW, textH, WS_VISIBLE | SS_LEFT | SS_NOPREFIX});
 
-    const std::vector<int> ids = Buttons(type).ids;
+    const std::vector<int> ids = MessageBoxButtons(type).ids;
     const short bw = 50, bh = 14, gap = 6;
     const short rowW = short(int(ids.size()) * bw + (int(ids.size()) - 1) * gap);
     const short contentW = short(x + textW + margin);
@@ -172,7 +172,7 @@ q5::MessageBoxHandler g_previous;
 } // namespace
 
 int ShowMessageBoxDialog(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
-    RegisterDialogTemplate(MakeTemplate(text ? text : u"", caption ? caption : u"Error", type));
+    RegisterDialogTemplate(MakeMessageBoxTemplate(text ? text : u"", caption ? caption : u"Error", type));
     CMessageBoxDialog box(owner ? CWnd::FromHandle(owner) : nullptr, type);
     const INT_PTR r = box.DoModal();
     return r < 0 ? 0 : int(r);

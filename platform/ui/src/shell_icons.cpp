@@ -84,7 +84,7 @@ void Draw(int index, q5::Raster& r) {
     }
 }
 
-HIMAGELIST Build(int size) {
+HIMAGELIST BuildShellIcons(int size) {
     HIMAGELIST list = ImageList_Create(size, size, ILC_MASK | ILC_COLOR32, SHELL_ICON_COUNT, 0);
     const int scale = size / 16;
     for (int i = 0; i < SHELL_ICON_COUNT; ++i) {
@@ -139,8 +139,8 @@ HIMAGELIST SystemImageList(bool small) {
     static std::once_flag once;
     static HIMAGELIST lists[2] = {nullptr, nullptr};
     std::call_once(once, [] {
-        lists[0] = Build(32);
-        lists[1] = Build(16);
+        lists[0] = BuildShellIcons(32);
+        lists[1] = BuildShellIcons(16);
     });
     return lists[small ? 1 : 0];
 }

@@ -1,6 +1,8 @@
 // Trackbar, progress bar and tab control, driven by injected input: what the
 // parent hears (scroll messages, custom-draw and tab notifications) and the
 // state the controls keep.
+#include "control_fixture.h"
+
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -20,12 +22,9 @@ struct Event {
 std::vector<Event> g_log;
 bool g_refuseChange = false;
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-}
+using q5::test::Pump;
 
-LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+LRESULT CALLBACK CommonControlsParent(HWND h, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
     case WM_NOTIFY: {
         const auto* n = reinterpret_cast<const NMHDR*>(l);
@@ -49,7 +48,7 @@ class CommCtrlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
+        wc.lpfnWndProc = CommonControlsParent;
         wc.lpszClassName = u"Q5CommCtrlParent";
         RegisterClass(&wc);
     }

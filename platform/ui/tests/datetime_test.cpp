@@ -1,6 +1,8 @@
 // The date and time picker: setting and reading the time (also as CTime),
 // editing its fields with keys, digits and the up-down buttons, and the
 // "no date" check box; every change the user makes is reported.
+#include "control_fixture.h"
+
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -9,15 +11,11 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&m);
-}
+using q5::test::Pump;
 
 std::vector<NMDATETIMECHANGE> g_changes;
 
-LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+LRESULT CALLBACK PickerParent(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(l)->code == DTN_DATETIMECHANGE)
         g_changes.push_back(*reinterpret_cast<const NMDATETIMECHANGE*>(l));
     return msg == WM_NOTIFY ? 0 : DefWindowProc(h, msg, w, l);
@@ -43,7 +41,7 @@ class DateTimeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
+        wc.lpfnWndProc = PickerParent;
         wc.lpszClassName = u"Q5PickerParent";
         RegisterClass(&wc);
     }

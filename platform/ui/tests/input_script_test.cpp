@@ -27,7 +27,7 @@ using q5::test::Child;
 
 constexpr UINT kMainTemplate = 9601;
 constexpr UINT kSecondTemplate = 9602;
-constexpr UINT kMenu = 9610;
+constexpr UINT kProgramMenu = 9610;
 
 enum : UINT {
     kOpenSecond = 1001,
@@ -53,7 +53,7 @@ enum : UINT {
     kToolHidden = 3004,
 };
 
-std::vector<std::string>& Log() {
+std::vector<std::string>& ProgramLog() {
     static std::vector<std::string> log;
     return log;
 }
@@ -102,7 +102,7 @@ void RegisterProgram() {
 
     using q5::ui::MenuResourceItem;
     q5::ui::RegisterMenuResource(
-        kMenu,
+        kProgramMenu,
         {MenuResourceItem(
              u"&Файл", {MenuResourceItem(u"&Открыть\tCtrl+O", kOpen), MenuResourceItem(u"&Закрыть", kClose),
                         MenuResourceItem(u"Печа&ть", {MenuResourceItem(u"В &файл", kPrintToFile)})}),
@@ -117,8 +117,8 @@ class CSecondDlg : public CDialog {
 public:
     explicit CSecondDlg(CWnd* parent) : CDialog(kSecondTemplate, parent) {}
     void OnOK() override {
-        Log().push_back(std::string("second ok, check ") +
-                        std::to_string(IsDlgButtonChecked(m_hWnd, kSecondCheck)));
+        ProgramLog().push_back(std::string("second ok, check ") +
+                               std::to_string(IsDlgButtonChecked(m_hWnd, kSecondCheck)));
         CDialog::OnOK();
     }
 };
@@ -129,7 +129,7 @@ public:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         q5::SetMainWindow(m_hWnd);
-        m_menu.LoadMenu(kMenu);
+        m_menu.LoadMenu(kProgramMenu);
         SetMenu(&m_menu);
         for (const char16_t* s : {u"один", u"два", u"три"})
             SendDlgItemMessage(m_hWnd, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -183,8 +183,8 @@ public:
         q5::SetMainWindow(nullptr);
     }
     void OnOK() override {
-        Log().push_back("main ok, auto " + std::to_string(IsDlgButtonChecked(m_hWnd, kAuto)) + ", three " +
-                        std::to_string(IsDlgButtonChecked(m_hWnd, kThree)));
+        ProgramLog().push_back("main ok, auto " + std::to_string(IsDlgButtonChecked(m_hWnd, kAuto)) +
+                               ", three " + std::to_string(IsDlgButtonChecked(m_hWnd, kThree)));
         CDialog::OnOK();
     }
 
@@ -203,10 +203,11 @@ protected:
                 }
             }
             if (n->hdr.code == TCN_SELCHANGE && n->hdr.idFrom == kTabs)
-                Log().push_back("tab " + std::to_string(SendDlgItemMessage(m_hWnd, kTabs, TCM_GETCURSEL, 0, 0)));
+                ProgramLog().push_back(
+                    "tab " + std::to_string(SendDlgItemMessage(m_hWnd, kTabs, TCM_GETCURSEL, 0, 0)));
             if (n->hdr.code == TVN_SELCHANGED)
-                Log().push_back("tree " + Utf8(m_tree.GetItemText(n->itemNew.hItem)) + " under " +
-                                Utf8(m_tree.GetItemText(m_tree.GetParentItem(n->itemNew.hItem))));
+                ProgramLog().push_back("tree " + Utf8(m_tree.GetItemText(n->itemNew.hItem)) + " under " +
+                                       Utf8(m_tree.GetItemText(m_tree.GetParentItem(n->itemNew.hItem))));
         }
         return CDialog::WindowProc(msg, w, l);
     }
@@ -217,41 +218,42 @@ private:
         switch (id) {
         case kOpenSecond: {
             CSecondDlg second(this);
-            Log().push_back("second " + std::to_string(second.DoModal()));
+            ProgramLog().push_back("second " + std::to_string(second.DoModal()));
             return true;
         }
         case kAsk: {
             const int answer = MessageBox(m_hWnd, u"Удалить?", u"Вопрос", MB_YESNO | MB_ICONQUESTION);
-            Log().push_back(answer == IDYES ? "box yes" : answer == IDNO ? "box no" : "box other");
+            ProgramLog().push_back(answer == IDYES ? "box yes" : answer == IDNO ? "box no" : "box other");
             return true;
         }
         case kCombo:
             if (code == CBN_SELCHANGE) {
                 CWnd::FromHandle(::GetDlgItem(m_hWnd, kCombo))->GetWindowText(text);
-                Log().push_back("combo " + Utf8(text));
+                ProgramLog().push_back("combo " + Utf8(text));
             }
             return code == CBN_SELCHANGE;
         case kList:
             if (code == LBN_SELCHANGE) {
                 const int index = int(SendDlgItemMessage(m_hWnd, kList, LB_GETCURSEL, 0, 0));
-                Log().push_back("list " + std::to_string(index));
+                ProgramLog().push_back("list " + std::to_string(index));
             }
             return code == LBN_SELCHANGE;
         case kLabel:
-            Log().push_back("label " + std::to_string(code));
+            ProgramLog().push_back("label " + std::to_string(code));
             return true;
         case kToolPlain:
         case kToolCheck:
         case kToolOff:
         case kToolHidden:
-            Log().push_back("tool " + std::to_string(id) + (code == BN_CLICKED ? " clicked" : " ?") +
-                            (SendDlgItemMessage(m_hWnd, kBar, TB_ISBUTTONCHECKED, id, 0) ? ", checked" : ""));
+            ProgramLog().push_back(
+                "tool " + std::to_string(id) + (code == BN_CLICKED ? " clicked" : " ?") +
+                (SendDlgItemMessage(m_hWnd, kBar, TB_ISBUTTONCHECKED, id, 0) ? ", checked" : ""));
             return true;
         case kOpen:
         case kClose:
         case kPrintToFile:
         case kViewToFile:
-            Log().push_back("menu " + std::to_string(id));
+            ProgramLog().push_back("menu " + std::to_string(id));
             return true;
         default:
             return false;
@@ -269,7 +271,7 @@ protected:
     static void SetUpTestSuite() { RegisterProgram(); }
     void SetUp() override {
         q5::SetScreenSize(640, 480);
-        Log().clear();
+        ProgramLog().clear();
     }
     void TearDown() override { q5::ui::StopInputScript(); }
 
@@ -348,7 +350,7 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
         "second 1",
         "main ok, auto 1, three 1",
     };
-    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(ProgramLog(), expected);
 
     // The shot: a PNG of the whole screen.
     const std::vector<std::uint8_t> bytes = q5::test::ReadFileBytes(shot);
@@ -369,7 +371,7 @@ TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
     const std::vector<std::string> expected = {"tool 3001 clicked", "tool 3002 clicked, checked",
                                                "tool 3002 clicked", "tool 3002 clicked, checked",
                                                "main ok, auto 0, three 0"};
-    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(ProgramLog(), expected);
 }
 
 TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
@@ -400,7 +402,7 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
     };
     for (const Case& c : cases) {
-        Log().clear();
+        ProgramLog().clear();
         const std::vector<std::string> errors =
             RunProgram("wait \"Script Main\"\n" + std::string(c.steps) + "\ncheck 1003\npress 1\n");
         ASSERT_EQ(errors.size(), 1u) << c.steps;
@@ -410,7 +412,7 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find("; the rest of the script is skipped"), std::string::npos) << errors[0];
         // The steps after the failed one never ran.
-        EXPECT_EQ(Log(), *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
+        EXPECT_EQ(ProgramLog(), *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
             << c.steps;
     }
 }
@@ -449,11 +451,11 @@ TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
         EXPECT_NE(errors[1].find("input.txt:3: "), std::string::npos) << errors[1];
     }
     // The steps before the malformed line run, those after it do not.
-    Log().clear();
+    ProgramLog().clear();
     const std::vector<std::string> errors =
         RunProgram("wait \"Script Main\"\ncheck 1003\npress 1\nfrobnicate\ncheck 1008\npress 1\n");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(Log(), std::vector<std::string>{"main ok, auto 1, three 0"});
+    EXPECT_EQ(ProgramLog(), std::vector<std::string>{"main ok, auto 1, three 0"});
 }
 
 TEST_F(InputScript, AFileThatCannotBeReadRunsNoScript) {
@@ -477,7 +479,7 @@ TEST(InputScriptScenario, DISABLED_Program) {
     const std::uint64_t start = q5::GetClock().TickMs();
     CMainDlg main;
     const INT_PTR result = main.DoModal();
-    for (const std::string& heard : Log())
+    for (const std::string& heard : ProgramLog())
         std::printf("heard: %s\n", heard.c_str());
     std::printf("main dialog ended with %d\n", int(result));
     if (driver)

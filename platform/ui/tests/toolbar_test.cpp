@@ -17,7 +17,7 @@ constexpr UINT kStripBitmap = 7001;  // three 16 x 16 images: red, green, blue
 constexpr UINT kToolBar = 7002;      // resource with a separator
 constexpr UINT kNoBitmap = 7003;     // resource whose bitmap is missing
 constexpr UINT kBadVersion = 7004;
-constexpr UINT kMenu = 7005;
+constexpr UINT kCommandBarMenu = 7005;
 
 constexpr COLORREF kImageColour[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 
@@ -35,7 +35,7 @@ void RegisterResources() {
     const BYTE bad[] = {2, 0, 16, 0, 16, 0, 1, 0, 0xE9, 0x03};
     q5::RegisterResource(&s_anchor, RT_TOOLBAR, MAKEINTRESOURCE(kBadVersion),
                          bad, sizeof bad);
-    q5::ui::RegisterMenuResource(kMenu, {{u"Файл", {{u"Открыть", 2001}, {u"Выход", 2002}}}});
+    q5::ui::RegisterMenuResource(kCommandBarMenu, {{u"Файл", {{u"Открыть", 2001}, {u"Выход", 2002}}}});
 }
 
 TBBUTTON Button(int image, int id, BYTE style = TBSTYLE_BUTTON, BYTE state = TBSTATE_ENABLED) {
@@ -290,7 +290,7 @@ TEST_F(ToolBarTest, ToolBarResourceBuildsButtonsSizesAndImages) {
 
 TEST_F(ToolBarTest, MenuBarButtonOpensItsPopup) {
     HWND bar = CommandBar_Create(nullptr, m_parent, int(kBarId));
-    ASSERT_TRUE(CommandBar_InsertMenubar(bar, nullptr, WORD(kMenu), 0));
+    ASSERT_TRUE(CommandBar_InsertMenubar(bar, nullptr, WORD(kCommandBarMenu), 0));
     EXPECT_FALSE(CommandBar_InsertMenubar(bar, nullptr, 9999, 0));
     ASSERT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 1);
     HMENU menu = CommandBar_GetMenu(bar, 0);

@@ -2,6 +2,8 @@
 // tip shows after the initial delay, pops after the pop delay, a button or
 // leaving the tool, comes back sooner when moving between tools, and asks
 // for the text of a tool without one.
+#include "control_fixture.h"
+
 #include <platform/clock.h>
 #include <platform/ui.h>
 
@@ -11,14 +13,10 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&m);
-}
+using q5::test::Pump;
 
 HWND g_tip = nullptr;
-std::vector<UINT> g_heard;
+std::vector<UINT> g_tipCodes;
 
 // Windows of this class relay their mouse messages to the tip, as a
 // program's PreTranslateMessage does, and answer for tools without text.
@@ -30,7 +28,7 @@ LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     if (msg == WM_NOTIFY) {
         auto* n = reinterpret_cast<NMHDR*>(l);
-        g_heard.push_back(n->code);
+        g_tipCodes.push_back(n->code);
         if (n->code == TTN_GETDISPINFO) {
             auto* d = reinterpret_cast<NMTTDISPINFO*>(l);
             std::char_traits<WCHAR>::copy(d->szText, u"Beta", 5);
@@ -52,7 +50,7 @@ protected:
 public: // the cases below reach the fixture through a reference
     void SetUp() override {
         q5::SetScreenSize(640, 480);
-        g_heard.clear();
+        g_tipCodes.clear();
         m_font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
         m_parent = CreateWindowEx(0, u"Q5TipHost", u"Parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                                   nullptr, nullptr, nullptr);
@@ -104,7 +102,7 @@ TEST_F(ToolTipTest, ShowsAfterTheInitialDelayBelowThePointerAndPopsLater) {
     EXPECT_FALSE(Shown());
     Wait(1);
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(g_heard, std::vector<UINT>{TTN_SHOW});
+    EXPECT_EQ(g_tipCodes, std::vector<UINT>{TTN_SHOW});
     RECT r{};
     m_tip.GetWindowRect(&r);
     EXPECT_EQ(r.left, 20);
@@ -122,20 +120,20 @@ TEST_F(ToolTipTest, ShowsAfterTheInitialDelayBelowThePointerAndPopsLater) {
     EXPECT_TRUE(Shown());
     Wait(1);
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(g_heard, (std::vector<UINT>{TTN_SHOW, TTN_POP}));
+    EXPECT_EQ(g_tipCodes, (std::vector<UINT>{TTN_SHOW, TTN_POP}));
 }
 
 TEST_F(ToolTipTest, RectangleToolAsksForTextAndMovingBetweenToolsReshowsSooner) {
     Move(120, 10);
     Wait(500);
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(g_heard, (std::vector<UINT>{TTN_GETDISPINFO, TTN_SHOW}));
+    EXPECT_EQ(g_tipCodes, (std::vector<UINT>{TTN_GETDISPINFO, TTN_SHOW}));
     EXPECT_EQ(Width(), 4 * 8 + 8); // "Beta"
 
-    g_heard.clear();
+    g_tipCodes.clear();
     Move(20, 20); // onto the other tool: the tip goes, and comes back after the reshow delay
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(g_heard, std::vector<UINT>{TTN_POP});
+    EXPECT_EQ(g_tipCodes, std::vector<UINT>{TTN_POP});
     Wait(100);
     EXPECT_TRUE(Shown());
     EXPECT_EQ(Width(), 5 * 8 + 8);

@@ -2,6 +2,8 @@
 // structure and its walks, expansion and selection with their notifications
 // (also reflected to a CTreeCtrl that re-lists an opened item, as lazy
 // folder trees do), hit testing, scrolling and painting.
+#include "control_fixture.h"
+
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -11,13 +13,9 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&m);
-}
+using q5::test::Pump;
 
-struct Heard {
+struct TreeEvent {
     UINT code;
     UINT action;
     HTREEITEM oldItem;
@@ -25,19 +23,19 @@ struct Heard {
     UINT newState;
 };
 
-std::vector<Heard> g_heard;
+std::vector<TreeEvent> g_treeHeard;
 UINT g_refuse = 0; // a notification code the parent answers TRUE
 
-LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+LRESULT CALLBACK TreeParent(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_NOTIFY) {
         const auto* n = reinterpret_cast<const NMHDR*>(l);
-        Heard e{n->code, 0, nullptr, nullptr, 0};
+        TreeEvent e{n->code, 0, nullptr, nullptr, 0};
         if (n->code == TVN_SELCHANGING || n->code == TVN_SELCHANGED || n->code == TVN_ITEMEXPANDING ||
             n->code == TVN_ITEMEXPANDED || n->code == TVN_DELETEITEM) {
             const auto* tv = reinterpret_cast<const NMTREEVIEW*>(l);
-            e = Heard{n->code, tv->action, tv->itemOld.hItem, tv->itemNew.hItem, tv->itemNew.state};
+            e = TreeEvent{n->code, tv->action, tv->itemOld.hItem, tv->itemNew.hItem, tv->itemNew.state};
         }
-        g_heard.push_back(e);
+        g_treeHeard.push_back(e);
         return n->code == g_refuse ? TRUE : 0;
     }
     return DefWindowProc(h, msg, w, l);
@@ -46,14 +44,14 @@ LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // Notification codes heard, without focus and click chatter.
 std::vector<UINT> Codes() {
     std::vector<UINT> out;
-    for (const Heard& e : g_heard)
+    for (const TreeEvent& e : g_treeHeard)
         if (e.code != NM_SETFOCUS && e.code != NM_KILLFOCUS && e.code != NM_CLICK && e.code != TVN_KEYDOWN)
             out.push_back(e.code);
     return out;
 }
 
-const Heard* Last(UINT code) {
-    for (auto it = g_heard.rbegin(); it != g_heard.rend(); ++it)
+const TreeEvent* Last(UINT code) {
+    for (auto it = g_treeHeard.rbegin(); it != g_treeHeard.rend(); ++it)
         if (it->code == code) return &*it;
     return nullptr;
 }
@@ -66,13 +64,13 @@ class TreeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
+        wc.lpfnWndProc = TreeParent;
         wc.lpszClassName = u"Q5TreeParent";
         RegisterClass(&wc);
     }
     void SetUp() override {
         q5::SetScreenSize(640, 480);
-        g_heard.clear();
+        g_treeHeard.clear();
         g_refuse = 0;
         m_font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Q5 Test Fixed");
         m_parent = CreateWindowEx(0, u"Q5TreeParent", u"Parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
@@ -90,7 +88,7 @@ protected:
                                   CWnd::FromHandle(m_parent), 5));
         m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
         Pump();
-        g_heard.clear();
+        g_treeHeard.clear();
     }
     // Root "A" (children "A1", "A2") and root "B".
     void Fill() {
@@ -98,7 +96,7 @@ protected:
         a1 = m_tree.InsertItem(u"A1", a);
         a2 = m_tree.InsertItem(u"A2", a);
         b = m_tree.InsertItem(u"B");
-        g_heard.clear();
+        g_treeHeard.clear();
     }
     // Clicks at client coordinates of the tree.
     void ClickAt(int x, int y, bool twice = false) {
@@ -160,7 +158,7 @@ TEST_F(TreeTest, InsertWalkItemFieldsAndDelete) {
     EXPECT_EQ(Text(first), longText);
 
     // A subtree goes with every item reported; its handles are then refused.
-    g_heard.clear();
+    g_treeHeard.clear();
     HTREEITEM gone = m_tree.GetChildItem(c);
     EXPECT_TRUE(m_tree.DeleteItem(c));
     EXPECT_EQ(Codes(), std::vector<UINT>(5, TVN_DELETEITEM));
@@ -210,7 +208,7 @@ TEST_F(TreeTest, UserExpandsAndCollapsesWithClicksAndKeys) {
     Fill();
     ClickAt(10, 9); // the button of A
     EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_ITEMEXPANDING, TVN_ITEMEXPANDED}));
-    const Heard* e = Last(TVN_ITEMEXPANDED);
+    const TreeEvent* e = Last(TVN_ITEMEXPANDED);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->newItem, a);
     EXPECT_EQ(e->action, TVE_EXPAND);
@@ -221,7 +219,7 @@ TEST_F(TreeTest, UserExpandsAndCollapsesWithClicksAndKeys) {
     // Select A2, then collapse A: the selection moves up to A.
     ClickAt(45, 2 * kRow + 9);
     EXPECT_EQ(m_tree.GetSelectedItem(), a2);
-    g_heard.clear();
+    g_treeHeard.clear();
     ClickAt(10, 9);
     EXPECT_EQ(Codes(),
               (std::vector<UINT>{TVN_ITEMEXPANDING, TVN_SELCHANGING, TVN_SELCHANGED, TVN_ITEMEXPANDED}));
@@ -247,18 +245,18 @@ TEST_F(TreeTest, UserExpandsAndCollapsesWithClicksAndKeys) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.vk);
-        g_heard.clear();
+        g_treeHeard.clear();
         Key(s.vk);
         EXPECT_EQ(m_tree.GetSelectedItem(), *s.selected);
         EXPECT_EQ(m_tree.GetItemState(a, TVIS_EXPANDED) != 0, s.expanded);
         EXPECT_EQ(Codes(), s.codes);
-        if (const Heard* sel = Last(TVN_SELCHANGED)) {
+        if (const TreeEvent* sel = Last(TVN_SELCHANGED)) {
             EXPECT_EQ(sel->action, TVC_BYKEYBOARD);
         }
     }
 
     // A double click on a label opens the item and selects it.
-    g_heard.clear();
+    g_treeHeard.clear();
     ClickAt(25, 9, true);
     EXPECT_EQ(m_tree.GetSelectedItem(), a);
     EXPECT_TRUE(m_tree.GetItemState(a, TVIS_EXPANDED));
@@ -285,14 +283,14 @@ TEST_F(TreeTest, ProgramExpandNotifiesUntilExpandedOnceAndResetStartsAgain) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.code);
-        g_heard.clear();
+        g_treeHeard.clear();
         EXPECT_EQ(m_tree.Expand(a, s.code), s.result);
         EXPECT_EQ(m_tree.GetItemState(a, TVIS_EXPANDED) != 0, s.expanded);
         EXPECT_EQ(Codes(), s.heard);
     }
     EXPECT_EQ(m_tree.GetChildItem(a), nullptr);
     m_tree.InsertItem(u"again", a);
-    g_heard.clear();
+    g_treeHeard.clear();
     EXPECT_TRUE(m_tree.Expand(a, TVE_EXPAND)); // the reset cleared "expanded once"
     EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_ITEMEXPANDING, TVN_ITEMEXPANDED}));
 
@@ -313,7 +311,7 @@ TEST_F(TreeTest, SelectingAHiddenItemOpensItsParentsAndDeletingTheSelectionMoves
     EXPECT_TRUE(m_tree.SelectItem(a2));
     EXPECT_TRUE(m_tree.GetItemState(a, TVIS_EXPANDED));
     EXPECT_EQ(m_tree.GetItemState(a2, TVIS_SELECTED), TVIS_SELECTED);
-    const Heard* sel = Last(TVN_SELCHANGED);
+    const TreeEvent* sel = Last(TVN_SELCHANGED);
     ASSERT_NE(sel, nullptr);
     EXPECT_EQ(sel->newItem, a2);
     EXPECT_EQ(sel->action, TVC_UNKNOWN);
@@ -323,7 +321,7 @@ TEST_F(TreeTest, SelectingAHiddenItemOpensItsParentsAndDeletingTheSelectionMoves
     } cases[] = {{&a2, &a1}, {&a1, &a}, {&a, &b}}; // previous sibling, parent, next sibling
     for (const Case& c : cases) {
         if (c.gone == &a) m_tree.SelectItem(a);
-        g_heard.clear();
+        g_treeHeard.clear();
         EXPECT_TRUE(m_tree.DeleteItem(*c.gone));
         EXPECT_EQ(m_tree.GetSelectedItem(), *c.next);
         ASSERT_NE(Last(TVN_SELCHANGED), nullptr);

@@ -1,5 +1,7 @@
 // Windows on the headless screen: creation, geometry, painting order and
 // injected input, through the Win32 calls.
+#include "control_fixture.h"
+
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -34,10 +36,7 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return DefWindowProc(h, msg, w, l);
 }
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-}
+using q5::test::Pump;
 
 std::vector<UINT> Messages(HWND h) {
     std::vector<UINT> out;

@@ -1,15 +1,14 @@
 // CWnd: message maps, command and notification routing with reflection,
 // subclassing and the window DCs.
+#include "control_fixture.h"
+
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-}
+using q5::test::Pump;
 
 constexpr UINT kNotifyA = 100, kNotifyB = 101;
 
