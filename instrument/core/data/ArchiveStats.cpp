@@ -236,7 +236,9 @@ DWORD FilesLengthOld(const CString& folder, int* sessions, int count, const CStr
     return total;
 }
 
-bool SamePath(const CString& a, const CString& b) { return WithBackslashUnlessEmpty(a).CompareNoCase(WithBackslashUnlessEmpty(b)) == 0; }
+bool SamePath(const CString& a, const CString& b) {
+    return WithBackslashUnlessEmpty(a).CompareNoCase(WithBackslashUnlessEmpty(b)) == 0;
+}
 
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
              CWnd* progress, const CString& top, int depth) {

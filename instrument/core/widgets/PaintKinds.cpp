@@ -339,7 +339,8 @@ void CPaintTwo::PaintBars(CDC& dc) {
         }
         Tools tools(dc, lw, colour);
         for (int j = 0; j < n; ++j)
-            if (!gap[j]) StrokeLine(dc, m_pDltFirst[j].x, m_pDltFirst[j].y, m_pDltSecond[j].x, m_pDltSecond[j].y);
+            if (!gap[j])
+                StrokeLine(dc, m_pDltFirst[j].x, m_pDltFirst[j].y, m_pDltSecond[j].x, m_pDltSecond[j].y);
         if (!m_bPaintDelta) continue;
         for (int k = 0; k + 1 < n; ++k) {
             const POINT a1 = m_pDltFirst[k], a2 = m_pDltSecond[k], b1 = m_pDltFirst[k + 1], b2 = m_pDltSecond[k + 1];
@@ -556,7 +557,8 @@ void CPaintControl::PreparePaintPrint(CDC& dc, BYTE) {
             if (X >= client.cx - 1) break;
             if (X < x0) continue;
             if (m_pControl[j] & bit)
-                StrokeLine(dc, int(X), rowBottom - m_nDivHeight / 3 + 2, int(X), rowBottom - m_nDivHeight + 2);
+                StrokeLine(dc, int(X), rowBottom - m_nDivHeight / 3 + 2, int(X),
+                           rowBottom - m_nDivHeight + 2);
         }
     };
     int r = 0;

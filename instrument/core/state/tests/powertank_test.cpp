@@ -165,7 +165,8 @@ TEST(PowerTank, ChangedErrorCountsAreLogged) {
     tank.AddPowerFrame(&f);
     main.Pump();
     ASSERT_EQ(PowerMainWindow::s_log.size(), 1u);
-    EXPECT_NE(PowerMainWindow::s_log[0].find(u"PowerErrors I2C: 1  USB: 2 0  REG: 3 4"), std::u16string::npos);
+    EXPECT_NE(PowerMainWindow::s_log[0].find(u"PowerErrors I2C: 1  USB: 2 0  REG: 3 4"),
+              std::u16string::npos);
     CLF::ResetLogState();
 }
 

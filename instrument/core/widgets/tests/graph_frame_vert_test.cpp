@@ -131,7 +131,9 @@ TEST_F(GraphFrameVertTest, SetButtonPicksTheNarrowestSpanThatFits) {
 TEST_F(GraphFrameVertTest, ScrollMappingAndTheSharedGate) {
     Make(HG_VALUE_SLIDERS | HG_VALUE_SCROLLS | HG_SECOND_PAINTER);
     CHorzGraphVert other;
-    ASSERT_EQ(other.Create(&m_parent, kVertFrame + 100, &m_font, HG_VALUE_SLIDERS | HG_VALUE_SCROLLS, nullptr, &m_font), 1);
+    ASSERT_EQ(other.Create(&m_parent, kVertFrame + 100, &m_font, HG_VALUE_SLIDERS | HG_VALUE_SCROLLS, nullptr,
+                           &m_font),
+              1);
     other.SetPositions(0, 260, 420, 200);
     for (CHorzGraphVert* g : {&m_g, &other}) {
         g->SetRangeParam(60, 20, 10, 10, 5, 1, -10);
