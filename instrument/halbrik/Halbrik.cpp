@@ -118,3 +118,5 @@ HALBRIK_EXPORT int set_Exites(int32_t request) {
   if (run != 0) s_abortRun.store(run);
   return 0;
 }
+
+#undef HALBRIK_EXPORT

@@ -3,6 +3,7 @@
 #include "SpectrC.h"
 
 #include "spectr_support.h"
+#include "interpolate.h"
 
 #include "../dsp/fixed_fft.h"
 
@@ -57,14 +58,7 @@ inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
     return Wrap(static_cast<std::int64_t>(a) - b);
 }
 
-double Interpolate(double x, const double* xs, const double* ys, int n) {
-    if (!(x > xs[0])) return ys[0];
-    if (x > xs[n - 1]) return ys[n - 1];
-    int i = 1;
-    while (i < n - 1 && !(xs[i - 1] < x && x <= xs[i]))
-        ++i;
-    return ys[i - 1] + (x - xs[i - 1]) * (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
-}
+using yselin::Interpolate;
 
 bool IsPowerOfTwo(int n) {
     return n > 0 && (n & (n - 1)) == 0;

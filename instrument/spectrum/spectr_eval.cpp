@@ -1,6 +1,7 @@
 // CSpectrC evaluation: decides whether the last bin powers carry noise, an
 // O.131 band, one or two sines or the 38-tone signal, and measures it.
 #include "SpectrC.h"
+#include "interpolate.h"
 #include "../dsp/peak_ratio.h"
 
 #include <algorithm>
@@ -8,15 +9,7 @@
 
 namespace {
 
-
-double Interpolate(double x, const double* xs, const double* ys, int n) {
-    if (!(x > xs[0])) return ys[0];
-    if (x > xs[n - 1]) return ys[n - 1];
-    int i = 1;
-    while (i < n - 1 && !(xs[i - 1] < x && x <= xs[i]))
-        ++i;
-    return ys[i - 1] + (x - xs[i - 1]) * (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
-}
+using yselin::Interpolate;
 
 double OffsetOfRatio(double ratio) {
     static const struct Offsets {

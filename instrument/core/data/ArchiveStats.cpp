@@ -29,7 +29,7 @@ struct Entry {
     bool folder;
 };
 
-CString WithBackslash(const CString& folder) {
+CString WithBackslashUnlessEmpty(const CString& folder) {
     CString f = folder;
     if (!f.IsEmpty() && f[f.GetLength() - 1] != u'\\')
         f += u'\\';
@@ -41,7 +41,7 @@ CString WithBackslash(const CString& folder) {
 bool ListFolder(const CString& folder, std::vector<Entry>& entries) {
     entries.clear();
     WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
+    HANDLE h = ::FindFirstFileW(WithBackslashUnlessEmpty(folder) + u"*.*", &fd);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
@@ -78,7 +78,7 @@ bool KindSelected(const CString& folder, DWORD mask) {
     if (mask == 0xFFFFFFFF)
         return true;
     BYTE kind = 255;
-    if (!CL::GetRegFromTwoCanalData(WithBackslash(folder) + kSetupName, kind))
+    if (!CL::GetRegFromTwoCanalData(WithBackslashUnlessEmpty(folder) + kSetupName, kind))
         return true;
     return kind != 255 && kind < 32 && (mask & (1u << kind));
 }
@@ -96,8 +96,8 @@ CString ArchiveRoot(const CString& path) {
 
 // A folder below the archive root (never the root itself nor a folder outside).
 bool InsideArchive(const CString& folder) {
-    CString root = ArchiveRoot(WithBackslash(folder));
-    return !root.IsEmpty() && WithBackslash(folder).GetLength() > root.GetLength();
+    CString root = ArchiveRoot(WithBackslashUnlessEmpty(folder));
+    return !root.IsEmpty() && WithBackslashUnlessEmpty(folder).GetLength() > root.GetLength();
 }
 
 // Removes the parents of a removed folder that became empty, up to (not
@@ -132,7 +132,7 @@ bool CacheBelieved(const CString& f) {
 
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
                    int depth) {
-    const CString f = WithBackslash(folder);
+    const CString f = WithBackslashUnlessEmpty(folder);
     tagFolderParam cached;
     // Only a cache that was read is looked at for its age, and only above
     // the sessions: a listing of a day reads one cache per session, and a
@@ -195,7 +195,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
 void DeleteCachesBelow(const CString& folder, int depth) {
     if (depth > kMaxDepth)
         return;
-    const CString f = WithBackslash(folder);
+    const CString f = WithBackslashUnlessEmpty(folder);
     std::vector<Entry> entries;
     ListFolder(f, entries);
     for (const Entry& e : entries) {
@@ -211,7 +211,7 @@ void DeleteCachesBelow(const CString& folder, int depth) {
 DWORD FilesLengthOld(const CString& folder, int* sessions, int count, const CString* names, DWORD mask, int depth) {
     if (depth > kMaxDepth)
         return 0;
-    const CString f = WithBackslash(folder);
+    const CString f = WithBackslashUnlessEmpty(folder);
     DWORD total = 0;
     bool visited = false;
     bool unselected = false;
@@ -236,12 +236,14 @@ DWORD FilesLengthOld(const CString& folder, int* sessions, int count, const CStr
     return total;
 }
 
-bool SamePath(const CString& a, const CString& b) { return WithBackslash(a).CompareNoCase(WithBackslash(b)) == 0; }
+bool SamePath(const CString& a, const CString& b) {
+    return WithBackslashUnlessEmpty(a).CompareNoCase(WithBackslashUnlessEmpty(b)) == 0;
+}
 
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
              CWnd* progress, const CString& top, int depth) {
-    const CString s = WithBackslash(source);
-    const CString d = WithBackslash(destination);
+    const CString s = WithBackslashUnlessEmpty(source);
+    const CString d = WithBackslashUnlessEmpty(destination);
     if (!CL::FolderExists(s) || IsLink(s))
         return -1;
     if (depth > kMaxDepth)
@@ -320,8 +322,8 @@ DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const 
 
 int CDataD::CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
                        CWnd* progress) {
-    const CString s = WithBackslash(CString(source ? source : u""));
-    const CString d = WithBackslash(CString(destination ? destination : u""));
+    const CString s = WithBackslashUnlessEmpty(CString(source ? source : u""));
+    const CString d = WithBackslashUnlessEmpty(CString(destination ? destination : u""));
     if (s.IsEmpty() || !CL::FolderExists(s))
         return -1;
     // A folder is never copied onto itself.

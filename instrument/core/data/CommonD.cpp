@@ -1,22 +1,13 @@
 #include "CommonD.h"
+#include "TableText.h"
 
 #include <cstring>
 #include <span>
 
 namespace {
 
-// A text of a table, or an empty text when the index lies outside it (set-up
-// records read from a session may hold any value).
-const WCHAR* Pick(std::span<const WCHAR* const> table, int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= table.size())
-        return u"";
-    return table[static_cast<std::size_t>(i)];
-}
-
-// The same for tables that answer -1 with nullptr.
-const WCHAR* PickOrNull(std::span<const WCHAR* const> table, int i) {
-    return i == -1 ? nullptr : Pick(table, i);
-}
+using table_text::Pick;
+using table_text::PickOrNull;
 
 constexpr const WCHAR* kTypeReg[] = {u"Терминал", u"Приём", u"Транзит"};
 constexpr const WCHAR* kTypeRegs[] = {u"Терм. ", u"Приём ", u"Транз "};

@@ -2,21 +2,14 @@
 // texts of the module link and the layout of the jitter record.
 #include "DataD.h"
 #include "JitterResult.h"
+#include "TableText.h"
 
 #include <span>
 
 namespace {
 
-// A text of a table, or an empty text when the index lies outside it.
-LPCTSTR Pick(std::span<const TCHAR* const> table, int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= table.size())
-        return u"";
-    return table[static_cast<std::size_t>(i)];
-}
-
-LPCTSTR PickOrNull(std::span<const TCHAR* const> table, int i) {
-    return i == -1 ? nullptr : Pick(table, i);
-}
+using table_text::Pick;
+using table_text::PickOrNull;
 
 constexpr const TCHAR* kRegBg[] = {
     u"Измерение ошибок",

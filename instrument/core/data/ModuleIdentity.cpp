@@ -40,7 +40,7 @@ CString PairText(std::uint16_t value) {
     return out;
 }
 
-void Append(CStringArray& lines, CString line) {
+void AddLine(CStringArray& lines, CString line) {
     if (line.GetLength() > kMaxLine)
         line = line.Left(kMaxLine);
     lines.Add(line);
@@ -52,7 +52,7 @@ void BoardLine(CStringArray& lines, LPCTSTR format, LPCTSTR prefix, const CStrin
     const CString version = PairText(hardware);
     CString line;
     line.Format(format, prefix, serial.GetString(), Major(version).GetString(), Minor(version).GetString());
-    Append(lines, line);
+    AddLine(lines, line);
 }
 
 CString DecimalSerial(std::uint16_t value) {
@@ -129,7 +129,7 @@ void GetStringsEEPROM(const tagQ5Data& d, CStringArray& lines, bool full) {
         CString line;
         line.Format(u"Вариант исполнения %s/%s", PairText(d.usVariant1).Right(3).GetString(),
                     PairText(d.usVariant2).GetString());
-        Append(lines, line);
+        AddLine(lines, line);
     }
     BoardLine(lines, u"Модуль базовый № %s%s H%s.%s", u"015.010.", PairText(d.usBaseSerial), d.usBaseHardware);
     BoardLine(lines, u"Модуль защиты  № %s%s H%s.%s", u"015.020.", PairText(d.usProtSerial), d.usProtHardware);
@@ -137,7 +137,7 @@ void GetStringsEEPROM(const tagQ5Data& d, CStringArray& lines, bool full) {
         const CString v = BCDText(bcd);
         CString line;
         line.Format(format, Major(v).GetString(), Minor(v).GetString());
-        Append(lines, line);
+        AddLine(lines, line);
     };
     version(u"EEPPROM  V%s.%s", d.usLayout);
     {
@@ -145,7 +145,7 @@ void GetStringsEEPROM(const tagQ5Data& d, CStringArray& lines, bool full) {
         CString date, line;
         USHORTDateToString(d.usDSPDate, date);
         line.Format(u"ПО DSP   V%s.%s %s", Major(v).GetString(), Minor(v).GetString(), date.GetString());
-        Append(lines, line);
+        AddLine(lines, line);
     }
     version(u"FPGA DSP V%s.%s", d.usFPGAVersion);
     version(u"ПО MCU   V%s.%s", d.usMCUVersion);
@@ -164,22 +164,22 @@ void GetStringsEEPROM(const tagQ5Data& d, CStringArray& lines, bool full) {
         if (CalibrationDatePresent(d.coff))
             USHORTDateToString(d.coff.usDate, date);
         line.Format(u"Калибровка %s", date.GetString());
-        Append(lines, line);
+        AddLine(lines, line);
     }
     if (!full)
         return;
     auto coefficient = [&](LPCTSTR format, float value) {
         CString line;
         line.Format(format, double(value));
-        Append(lines, line);
+        AddLine(lines, line);
     };
-    Append(lines, u"Коэффициенты калибровки, В/емр :");
-    Append(lines, u" По внешнему сигналу 1024кГц +10дБм");
+    AddLine(lines, u"Коэффициенты калибровки, В/емр :");
+    AddLine(lines, u" По внешнему сигналу 1024кГц +10дБм");
     coefficient(u"  АЦП Затухание, согласованно:  %8.6f", d.coff.fADCAttMatched);
     coefficient(u"  АЦП Затухание, высокоомно:    %8.6f", d.coff.fADCAttHigh);
     coefficient(u"  АЦП Уровень E1, согласованно: %8.6f", d.coff.fADCLevelMatched);
     coefficient(u"  АЦП Уровень E1, высокоомно:   %8.6f", d.coff.fADCLevelHigh);
-    Append(lines, u" По собственному сигналу 1024кГц +10дБм");
+    AddLine(lines, u" По собственному сигналу 1024кГц +10дБм");
     coefficient(u"  ЦАП Затухание, согласованно:  %8.6f", d.coff.fDACAttMatched);
 }
 

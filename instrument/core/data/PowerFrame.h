@@ -34,6 +34,7 @@ static_assert(offsetof(tagPowerFrame, usStatus) == 28);
 static_assert(offsetof(tagPowerFrame, usCharge) == 30);
 
 // Power status values (log message numbers).
+constexpr int POWER_MISSING = 1038; // the module reports no power
 constexpr int POWER_NOT_CHARGING = 1023;
 constexpr int POWER_CHARGING = 1024;
 constexpr int POWER_LOW = 1039;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::uint8_t kOutTrailer[4] = {0x0A, 0xFA, 0x5F, 0x50};
 constexpr std::uint16_t kInTrailerLow = 0x505F;
 constexpr std::uint16_t kInTrailerHigh = 0xFA0A;
 
@@ -116,7 +115,7 @@ void CExchangeOutBuilder::Build(tagExchangeBlock& block, std::uint32_t tick, std
                                 const std::uint8_t* audio, CExchangeRequests& requests,
                                 const tagExchangeSetup& setup) {
     std::memset(block.bytes, 0, sizeof block.bytes);
-    std::memcpy(block.out.bTrailer, kOutTrailer, sizeof kOutTrailer);
+    std::memcpy(block.out.bTrailer, kExchangeOutTrailer, sizeof kExchangeOutTrailer);
     block.out.uTick = tick;
     block.out.iSec = second;
     if (tick == 1) {

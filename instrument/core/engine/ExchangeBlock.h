@@ -59,6 +59,9 @@ struct tagExchangeOut {
     std::uint8_t bTrailer[4];       // 16380: 0A FA 5F 50
 };
 
+// The bytes that end every outgoing block.
+inline constexpr std::uint8_t kExchangeOutTrailer[4] = {0x0A, 0xFA, 0x5F, 0x50};
+
 // Measuring module to computer module.
 struct tagExchangeIn {
     std::uint32_t uSeq;             // 0: previous block's plus one

@@ -5,6 +5,7 @@
 #include "DataD.h"
 #include "EngineMessages.h"
 #include "LF.h"
+#include "PowerFrame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +29,6 @@ constexpr BYTE kSourceNone = 255;
 constexpr BYTE kSourceChargeFM = 13;
 constexpr short kEventOpened = 902;
 constexpr short kEventClosed = 901;
-constexpr WPARAM kPowerMissing = 1038;
 
 // Step codes of the failed call, logged as the event's source.
 enum : BYTE {
@@ -439,5 +439,5 @@ void CFTDIDevice::Close() {
 void CFTDIDevice::LogError(BYTE step) {
     CLF::LFMessage(nullptr, short(LF_LINK_ERROR_BASE + m_uStatus), step, 0, nullptr);
     if (m_uStatus == FTDI_LOW_POWER)
-        CommonFTDI::PostToAllParents(WM_FTDI_POWER, kPowerMissing, 0, 0, CommonFTDI::AllWindows());
+        CommonFTDI::PostToAllParents(WM_FTDI_POWER, POWER_MISSING, 0, 0, CommonFTDI::AllWindows());
 }

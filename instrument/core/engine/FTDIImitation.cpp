@@ -22,7 +22,6 @@ constexpr int kMemPrevious = 58006;
 constexpr int kMemJitter = 58007;
 constexpr int kMemSignal = 58014;
 
-constexpr std::uint8_t kOutTrailer[4] = {0x0A, 0xFA, 0x5F, 0x50};
 constexpr std::uint8_t kInTrailer[4] = {0x5F, 0x50, 0x0A, 0xFA};
 
 // Offsets the imitation writes as the module would send them back.
@@ -624,7 +623,7 @@ void CFTDIImitation::Tick(const tagImitationContext& ctx, tagExchangeBlock& out,
 
     // The live block's frame: trailer and counters.
     std::memset(b, 0, EXCHANGE_BLOCK_BYTES);
-    std::memcpy(b + kOffTrailer, kOutTrailer, sizeof kOutTrailer);
+    std::memcpy(b + kOffTrailer, kExchangeOutTrailer, sizeof kExchangeOutTrailer);
     Put32(b, 0, ctx.uTick);
     Put32(b, 4, static_cast<std::uint32_t>(ctx.iSecond));
 

@@ -9,6 +9,7 @@
 #include "FTDIImitation.h"
 #include "JitterCollector.h"
 #include "LF.h"
+#include "PowerFrame.h"
 #include "P862Session.h"
 #include "PowerShare.h"
 #include "SoundThread.h"
@@ -38,7 +39,6 @@ constexpr int kMemPulse = 58101;
 constexpr DWORD kPeriod = 1000;
 constexpr DWORD kGapLogMs = 1000;
 constexpr int kPowerWindow = 30;
-constexpr WPARAM kPowerMissing = 1038;
 constexpr std::uint32_t kNoDelay = 0xFFFFFFFF;
 constexpr double kE1Clock = 2048000.0;
 
@@ -465,7 +465,7 @@ bool CFTDIThread::PowerPresent() {
     if (m_pPowerWindow->AddBitPower(!m_pDevice->IsPowered()) != 0)
         return true;
     if (!m_bPowerReported) {
-        PostAll(WM_FTDI_POWER, kPowerMissing);
+        PostAll(WM_FTDI_POWER, POWER_MISSING);
         ::Sleep(50);
         m_bPowerReported = true;
     }

@@ -138,15 +138,18 @@ private:
 
     CFFT* m_pFFT = nullptr;
     bool m_bSelfGauge = false;
-    std::uint16_t m_Rate = 0;
-    std::uint8_t m_Busy = 0;
+    // [[maybe_unused]]: fields of the measurement alone, which the desktop
+    // build leaves out.
+    [[maybe_unused]] std::uint16_t m_Rate = 0;
+    [[maybe_unused]] std::uint8_t m_Busy = 0;
     short* m_pSignal = nullptr;
-    std::int16_t m_Code = -1;
+    [[maybe_unused]] std::int16_t m_Code = -1;
     tagAnalogResults m_Results{};
     double m_Level = 1.0;
-    std::int16_t m_Kind = -1;
+    [[maybe_unused]] std::int16_t m_Kind = -1;
     std::int32_t m_iBlocks = 0;
-    std::uint16_t m_Cap1 = 0, m_Cap2 = 0, m_Cap3 = 0;
+    std::uint16_t m_Cap1 = 0;
+    [[maybe_unused]] std::uint16_t m_Cap2 = 0, m_Cap3 = 0;
     float* m_pCurve1 = nullptr;
     float* m_pCurve2 = nullptr;
     float* m_pCurve3 = nullptr;

@@ -28,7 +28,7 @@ constexpr int kSerialLength = 7;
 // The dated part of a session path, "\2009_00\2009_01_01\00_00_00\".
 constexpr int kDatedPartLength = 29;
 
-CString WithBackslash(const CString& folder) {
+CString ReportFolderWithBackslash(const CString& folder) {
     if (folder.IsEmpty() || folder[folder.GetLength() - 1] != u'\\')
         return folder + u'\\';
     return folder;
@@ -84,7 +84,7 @@ int GetSessionRegKind(CMainSource* source) {
 }
 
 void WritePropDat(CMainSource* source, int length, const CString& folder) {
-    const CString f = WithBackslash(folder);
+    const CString f = ReportFolderWithBackslash(folder);
     if (!CL::FolderExists(f))
         CL::MyCreateDirectory(f);
     const tagPropDat prop{GetSessionRegKind(source), length};
@@ -102,7 +102,7 @@ CString ReportsFolderOf(const CString& sessionPath) {
         return CString();
     CString reports = sessionPath;
     reports.Replace(kArchiveFolder, kReportsArchiveFolder);
-    return WithBackslash(reports);
+    return ReportFolderWithBackslash(reports);
 }
 
 bool IsReportsArchiveFolder(const CString& reportsFolder) {
@@ -135,7 +135,7 @@ bool CGlobals::PrepareReportFolder(bool archive, int type, CString& stem, CStrin
     const CString path = ReportSessionPath(*this, archive);
     if (path.IsEmpty() || type < 0 || type >= REPORT_TYPE_COUNT)
         return false;
-    const CString session = WithBackslash(path);
+    const CString session = ReportFolderWithBackslash(path);
     const CString reports = ReportsFolderOf(path);
     // The reports cannot be written without their folder.
     if (!CL::FolderExists(reports) && !CL::MyCreateDirectory(reports))

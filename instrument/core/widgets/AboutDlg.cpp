@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr UINT kIcon = 359;
+constexpr UINT kAboutIcon = 359;
 constexpr TCHAR kNotice[] = _T("Анализатор цифровых трактов E1");
 
 } // namespace
 
 CAboutDlg::CAboutDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {
-    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIcon));
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kAboutIcon));
 }
 
 CAboutDlg::~CAboutDlg() { FreeLines(); }

@@ -16,7 +16,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kIcon = 359;
+constexpr UINT kColorsIcon = 359;
 
 void Preview(WPARAM w, LPARAM l) {
     if (CWnd* main = AfxGetMainWnd())
@@ -34,7 +34,7 @@ const CString& Format(int component) {
 } // namespace
 
 CColorsDlg::CColorsDlg(CWnd* parent) : CDialog(IDD, parent) {
-    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIcon));
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kColorsIcon));
     Preview(1, 1);
 }
 

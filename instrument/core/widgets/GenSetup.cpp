@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kIcon = 359;
+constexpr UINT kGenSetupIcon = 359;
 constexpr int kMemBase = 24000;
 
 void MakeChild(CWnd& page) {
@@ -30,7 +30,7 @@ void MakeChild(CWnd& page) {
 
 CGenSetup::CGenSetup(CWnd* parent) : CDialog(IDD, parent) {
     ::GetLocalTime(&m_stTime);
-    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIcon));
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kGenSetupIcon));
 }
 
 CGenSetup::~CGenSetup() {

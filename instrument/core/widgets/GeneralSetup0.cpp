@@ -24,7 +24,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kIcon = 359;
+constexpr UINT kGeneralSetupIcon = 359;
 constexpr COLORREF kDarkFrame = 0x7F7F7F;
 constexpr COLORREF kLightFrame = 0xDFDFDF;
 constexpr int kBoxHeight = 20;
@@ -36,7 +36,7 @@ int CheckIndex(UINT id) { return int(id - CGeneralSetup0::IDC_GRAPHS_LIGHT); }
 } // namespace
 
 CGeneralSetup0::CGeneralSetup0(CWnd* parent) : CDialog(IDD, parent) {
-    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIcon));
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kGeneralSetupIcon));
 }
 
 CGeneralSetup0::~CGeneralSetup0() = default;

@@ -13,7 +13,7 @@ constexpr BYTE kPlain = 0, kClipped = 1, kGapMark = 2;
 // A kind-8 gap kept in the point buffer.
 constexpr LONG kGapY = LONG(0x80000000);
 
-void Line(CDC& dc, int x1, int y1, int x2, int y2) {
+void StrokeLine(CDC& dc, int x1, int y1, int x2, int y2) {
     dc.MoveTo(x1, y1);
     dc.LineTo(x2, y2);
 }
@@ -277,9 +277,9 @@ void CPaintTwo::PaintCurves(CDC& dc) {
                     if (m_pKinds[j] == kGapMark) continue;
                     const POINT p = m_pPoints[j];
                     if (m_bVertLine)
-                        Line(dc, p.x, base, p.x, p.y);
+                        StrokeLine(dc, p.x, base, p.x, p.y);
                     else
-                        Line(dc, p.x, p.y - 1, p.x, p.y + 1);
+                        StrokeLine(dc, p.x, p.y - 1, p.x, p.y + 1);
                 }
             }
         }
@@ -339,14 +339,15 @@ void CPaintTwo::PaintBars(CDC& dc) {
         }
         Tools tools(dc, lw, colour);
         for (int j = 0; j < n; ++j)
-            if (!gap[j]) Line(dc, m_pDltFirst[j].x, m_pDltFirst[j].y, m_pDltSecond[j].x, m_pDltSecond[j].y);
+            if (!gap[j])
+                StrokeLine(dc, m_pDltFirst[j].x, m_pDltFirst[j].y, m_pDltSecond[j].x, m_pDltSecond[j].y);
         if (!m_bPaintDelta) continue;
         for (int k = 0; k + 1 < n; ++k) {
             const POINT a1 = m_pDltFirst[k], a2 = m_pDltSecond[k], b1 = m_pDltFirst[k + 1], b2 = m_pDltSecond[k + 1];
             if (a1.y < b2.y)
-                Line(dc, b2.x, b2.y + 1, a1.x, a1.y - 1);
+                StrokeLine(dc, b2.x, b2.y + 1, a1.x, a1.y - 1);
             if (b1.y < a2.y)
-                Line(dc, a2.x, a2.y + 1, b1.x, b1.y - 1);
+                StrokeLine(dc, a2.x, a2.y + 1, b1.x, b1.y - 1);
         }
     }
 }
@@ -432,9 +433,9 @@ void CPaintTwo::PaintInfoBox(CDC& dc) {
         CBrush* oldBrush = dc.SelectObject(&brush);
         dc.Rectangle(&frame);
         const int y = frame.bottom + 1;
-        Line(dc, x + 1, y, x + 1, y + 10);
-        Line(dc, x + 1, y + 10, x + 6, y + 5);
-        Line(dc, x + 1, y + 10, x - 4, y + 5);
+        StrokeLine(dc, x + 1, y, x + 1, y + 10);
+        StrokeLine(dc, x + 1, y + 10, x + 6, y + 5);
+        StrokeLine(dc, x + 1, y + 10, x - 4, y + 5);
         dc.SelectObject(oldPen);
         dc.SelectObject(oldBrush);
     }
@@ -500,9 +501,9 @@ void CPaintChrono::PreparePaintPrint(CDC& dc, BYTE mode) {
                 const int rowBottom = Bottom() - r++ * m_nDivHeight;
                 if (k >= std::size(kRowBits)) continue;
                 if (second && (second[j] & kRowBits[k]))
-                    Line(dc, int(X), rowBottom, int(X), rowBottom - m_nDivHeight / 2);
+                    StrokeLine(dc, int(X), rowBottom, int(X), rowBottom - m_nDivHeight / 2);
                 else if (main[j] & kRowBits[k])
-                    Line(dc, int(X), rowBottom, int(X), rowBottom - (m_nDivHeight - 1));
+                    StrokeLine(dc, int(X), rowBottom, int(X), rowBottom - (m_nDivHeight - 1));
             }
         }
     }
@@ -556,7 +557,8 @@ void CPaintControl::PreparePaintPrint(CDC& dc, BYTE) {
             if (X >= client.cx - 1) break;
             if (X < x0) continue;
             if (m_pControl[j] & bit)
-                Line(dc, int(X), rowBottom - m_nDivHeight / 3 + 2, int(X), rowBottom - m_nDivHeight + 2);
+                StrokeLine(dc, int(X), rowBottom - m_nDivHeight / 3 + 2, int(X),
+                           rowBottom - m_nDivHeight + 2);
         }
     };
     int r = 0;
@@ -680,15 +682,15 @@ void CPaintPoints::PreparePaintPrint(CDC& dc, BYTE) {
         const int X = m_pPoints[i].x, Y = m_pPoints[i].y;
         switch (m_pKinds[i]) {
         case kCross:
-            Line(dc, X, Y - s, X, Y + s);
-            Line(dc, X - s, Y, X + s, Y);
+            StrokeLine(dc, X, Y - s, X, Y + s);
+            StrokeLine(dc, X - s, Y, X + s, Y);
             break;
         case kMinus:
-            Line(dc, X - (s - 1), Y - 1, X + (s - 1), Y - 1);
-            Line(dc, X - (s - 1), Y, X + (s - 1), Y);
+            StrokeLine(dc, X - (s - 1), Y - 1, X + (s - 1), Y - 1);
+            StrokeLine(dc, X - (s - 1), Y, X + (s - 1), Y);
             break;
         default: {
-            Line(dc, X, Y - s, X, Y + s);
+            StrokeLine(dc, X, Y - s, X, Y + s);
             const int tip = m_pKinds[i] == kUp ? Y - s : Y + s;
             const POINT tri[3] = {{X, tip}, {X - s, Y}, {X + s, Y}};
             dc.Polygon(tri, 3);

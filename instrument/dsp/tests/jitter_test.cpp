@@ -1,5 +1,6 @@
 // Phase-jitter measurement on packed phase increments of known jitter.
 #include "ondrel_internal.h"
+#include "ondrel_results.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ constexpr double kFs = 1024.0;      // kHz, rate of the phase fields
 constexpr double kFc = 2048.0 * 64; // 1/64 UI per count
 constexpr int kWords = 32768;
 
-Val* Results() {
-    Val* v = nullptr;
-    E1m_Res_Get(&v, nullptr);
-    return v;
-}
+using ondrel_test::Results;
 
 // 8-bit phase increments of a sinusoidal jitter of the given peak-to-peak.
 std::vector<unsigned short> Jitter(double peakToPeakUi, double freqKHz, int words = kWords) {

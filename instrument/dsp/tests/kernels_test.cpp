@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// A namespace of its own keeps the directive out of the sources compiled after
+// this one in a batch.
+namespace kernels_test {
+
 using namespace ondrel;
 
 namespace {
@@ -321,3 +325,5 @@ TEST(OndrelFft, RealTransformBitExactAgainstPlainLoop) {
             EXPECT_EQ(fast, plain) << "n=" << n << " d=" << d;
         }
 }
+
+} // namespace kernels_test

@@ -1,6 +1,7 @@
 // Signal measurement on synthetic blocks: tone, multi-tone, reflectogram,
 // pulse shape, noise, overload and the set-up ranges.
 #include "ondrel_internal.h"
+#include "ondrel_results.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,14 @@
 
 namespace {
 
-constexpr double kFs = 1024.0; // kHz: bin width 0.5 kHz at 2048 points
+constexpr double kSignalFs = 1024.0; // kHz: bin width 0.5 kHz at 2048 points
 constexpr int kN = 2048;
 
-short SetUpSignal(double fs = kFs, double vref = 0.001) {
+short SetUpSignal(double fs = kSignalFs, double vref = 0.001) {
     return E1m_Sgn_Set(fs, 0.0, 0.0, kN, 12, vref, 100.0, fs / 1024, fs * 0.4, 200.0);
 }
 
-Val* Results() {
-    Val* v = nullptr;
-    E1m_Res_Get(&v, nullptr);
-    return v;
-}
+using ondrel_test::Results;
 
 std::vector<short> Sine(double bin, double amplitude) {
     std::vector<short> b(kN);
@@ -153,7 +150,7 @@ TEST(OndrelSignal, DelayedEchoPlacesReflectogramPeaks) {
         EXPECT_EQ(echo, 8 + delay);
         EXPECT_NEAR(y[echo], 30.0, 2.0);
         EXPECT_DOUBLE_EQ(v[kRnd_pc_m].x[6], 0.0);
-        EXPECT_NEAR(v[kRnd_pc_m].x[7], 1000.0 / kFs * 200.0, 1e-9);
+        EXPECT_NEAR(v[kRnd_pc_m].x[7], 1000.0 / kSignalFs * 200.0, 1e-9);
     }
 }
 

@@ -22,12 +22,6 @@ namespace {
 
 using namespace tobrix_test;
 
-void PumpAll() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&m);
-}
-
 bool Running(HANDLE process) {
     DWORD code = 0;
     return GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;

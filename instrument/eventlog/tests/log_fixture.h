@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/kernel.h>
+#include <platform/messages.h>
 #include <platform/testing.h>
 
 #include <cstdint>
@@ -90,5 +91,12 @@ protected:
 
     q5::test::TempRoots m_roots;
 };
+
+// Dispatches every message waiting for this thread.
+inline void PumpAll() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
 
 } // namespace tobrix_test

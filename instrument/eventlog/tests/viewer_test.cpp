@@ -15,12 +15,6 @@ using namespace tobrix_test;
 
 namespace {
 
-void PumpAll() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&m);
-}
-
 // The manual clock, moved on by the table's short pause while it paints
 // (the only Sleep on this thread), so that painting never waits.
 class PaintingClock : public q5::ScopedManualClock {

@@ -2,6 +2,7 @@
 // statistics level, compared byte for byte with the file layouts. The
 // expected bytes are written here from the layouts, not by the packing code.
 #include "ArchiveFiles.h"
+#include "test_bytes.h"
 #include "ArchiveFilesSession.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using data_test::Bytes;
 
 void Put(Bytes& b, std::size_t off, std::uint64_t v, int width)
 {

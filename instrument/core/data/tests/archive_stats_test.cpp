@@ -1,6 +1,7 @@
 // Archive totals per registration kind with their folder caches, the
 // uncached walk, the refresh after a change, and the folder copy.
 #include "CL.h"
+#include "test_bytes.h"
 #include "DataD.h"
 
 #include <platform/testing.h>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using data_test::Bytes;
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     fs::create_directories(fs::path(path).parent_path());

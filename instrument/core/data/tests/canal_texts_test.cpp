@@ -46,7 +46,7 @@ Texts Of(const CStringArray& a) {
     return t;
 }
 
-tagCanalData Port(std::uint16_t mode) {
+tagCanalData PortInMode(std::uint16_t mode) {
     tagCanalData cd{};
     cd.usON = 1;
     cd.usMode = mode;
@@ -69,7 +69,7 @@ TEST(CanalTexts, PortLinesAndMasks) {
         {"port 2", 2, 40, [](History&) {}, {u"Выключен"}, 0xABCD, 0},
         {"receive, sensitivity changed", 0, 40,
          [](History& h) {
-             h.now = h.before = Port(1);
+             h.now = h.before = PortInMode(1);
              h.now.usSens = 1;
          },
          {u"Включен", u"Режим: Приём", u"Линейный код:HDB3", u"Структура цикла:ИКМ31С",
@@ -78,7 +78,7 @@ TEST(CanalTexts, PortLinesAndMasks) {
          1u << 4, 1},
         {"terminal, manual insertion", 0, 40,
          [](History& h) {
-             h.now = h.before = Port(0);
+             h.now = h.before = PortInMode(0);
              h.now.usSens = 1;
              h.now.cc.sAIS = 1;
              h.now.cc.usFill = 0xA5;
@@ -98,7 +98,7 @@ TEST(CanalTexts, PortLinesAndMasks) {
          (1u << 5) | (1u << 7) | (1u << 8) | (1u << 11), 1},
         {"automatic insertion wraps at the width", 1, 12,
          [](History& h) {
-             h.now = h.before = Port(2);
+             h.now = h.before = PortInMode(2);
              h.now.ins.usSendErrorsON = 1;
              h.now.ins.usSendErrors = 0x5;
              h.now.ins.bErrRate[0][0] = 1;
@@ -121,7 +121,7 @@ TEST(CanalTexts, PortLinesAndMasks) {
          (1u << 8) | (1u << 12), 1},
         {"automatic insertion without kinds", 0, 40,
          [](History& h) {
-             h.now = h.before = Port(2);
+             h.now = h.before = PortInMode(2);
              h.now.ins.usSendErrorsON = 1;
              h.now.ins.usDefect = 12;  // outside the defects: no line
          },
@@ -132,7 +132,7 @@ TEST(CanalTexts, PortLinesAndMasks) {
          1u << 8, 1},
         {"indexes outside their tables", 0, 40,
          [](History& h) {
-             h.now = h.before = Port(1);
+             h.now = h.before = PortInMode(1);
              h.now.usLineCode = 7;
              h.now.usCycleStr = 9;
              h.now.usPlugB = 5;
@@ -156,7 +156,7 @@ TEST(CanalTexts, PortLinesAndMasks) {
 
 TEST(CanalTexts, SecondFollowsTheHandStateWhenItChanged) {
     History h;
-    h.now = h.before = Port(0);
+    h.now = h.before = PortInMode(0);
     h.now.ins.usDefect = h.before.ins.usDefect = 1;
     h.hand.usDefect = 4;
     h.handBefore.usDefect = 5;
@@ -178,7 +178,7 @@ TEST(CanalTexts, SecondFollowsTheHandStateWhenItChanged) {
 
 TEST(CanalTexts, VoiceFrequencyAndImpairmentLines) {
     History h;
-    h.now = Port(0);
+    h.now = PortInMode(0);
     h.two.snd.cSignal = 4;
     h.two.snd.cLevel = 13;
     h.two.snd.usFreq1 = 1020;

@@ -1,6 +1,7 @@
 // The event log: the three files byte for byte, the line to the main window,
 // repeat damping on the manual clock, and appends from several threads.
 #include "LF.h"
+#include "test_bytes.h"
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
@@ -22,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using data_test::Bytes;
 
 LRESULT IgnoreMessages(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);

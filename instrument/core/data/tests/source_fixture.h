@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ArchiveFiles.h"
+#include "test_bytes.h"
 #include "ArchiveFilesSession.h"
 
 #include <platform/base.h>
@@ -20,7 +21,7 @@
 
 namespace fixture {
 
-using Bytes = std::vector<std::uint8_t>;
+using data_test::Bytes;
 
 inline std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 

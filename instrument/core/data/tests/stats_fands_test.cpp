@@ -2,6 +2,7 @@
 // (counter deltas by minute offset), the wider records, the 40-bit sums,
 // clearing and the archive bytes per hour.
 #include "ArchiveFiles.h"
+#include "test_bytes.h"
 #include "E1FandS.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using data_test::Bytes;
 
 template <class Rec>
 Bytes Raw(const Rec& r)

@@ -1,6 +1,7 @@
 // The cable-analysis data thread started as the main program starts it, fed
 // one second record a second, and checked through the files it leaves.
 #include "DataThreadA.h"
+#include "engine_test_support.h"
 
 #include "CL.h"
 #include "LF.h"
@@ -22,7 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using engine_test::Bytes;
+using engine_test::ReadFile;
 
 struct MainLog {
     std::vector<WPARAM> seconds;
@@ -30,7 +32,7 @@ struct MainLog {
 };
 MainLog g_main;
 
-LRESULT MainProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainProcA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DATATHREAD_SECOND:
         g_main.seconds.push_back(wParam);
@@ -47,11 +49,6 @@ LRESULT MainProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 template <class T> T At(const Bytes& b, std::size_t offset) {
     T v{};
     std::memcpy(&v, b.data() + offset, sizeof v);
@@ -65,7 +62,7 @@ std::uint32_t Bits(float f) {
 }
 
 // The second record of second s (the number field is the poster's: 0).
-Bytes MakeSecond(int kind, std::uint32_t s) {
+Bytes MakeSecondA(int kind, std::uint32_t s) {
     Bytes b(std::size_t(CDataA::ARecordSize0(kind)), 0);
     if (kind == 6) {
         const float level = -60.0f + float(s % 10);
@@ -91,7 +88,7 @@ protected:
         g_main = MainLog{};
         CLF::ResetLogState();
         m_card = m_roots.CreateCard();
-        m_main = q5::CreateWindowHandle(&MainProc, u"main");
+        m_main = q5::CreateWindowHandle(&MainProcA, u"main");
         q5::SetMainWindow(m_main);
         m_time.st = SYSTEMTIME{2026, 12, 1, 14, 9, 5, 7, 0};
         m_time.usMark = TIME_VERS_MARK;
@@ -131,7 +128,7 @@ protected:
     void Post(std::uint32_t until) {
         while (m_posted < until) {
             Pump([&] { return m_posted < g_main.seconds.size() + 60; });
-            const Bytes rec = MakeSecond(m_kind, m_posted++);
+            const Bytes rec = MakeSecondA(m_kind, m_posted++);
             BYTE* block = CDataThreadA::NewAnalogBlock(rec.size());
             std::memcpy(block, rec.data(), rec.size());
             ASSERT_TRUE(::PostThreadMessage(m_tid, WM_DATATHREAD_ANALOG, 0, reinterpret_cast<LPARAM>(block)));
@@ -240,7 +237,7 @@ TEST_F(DataThreadATest, SecondRecordsOfEachKindAndTheirFolding) {
         const int size = CDataA::ARecordSize0(kind);
         const Bytes sec = File("A_SEC.dat");
         ASSERT_EQ(sec.size(), std::size_t(61 * size));
-        const Bytes expected = MakeSecond(kind, 7);
+        const Bytes expected = MakeSecondA(kind, 7);
         EXPECT_EQ(At<std::uint32_t>(sec, 7 * size), 8u);
         EXPECT_TRUE(std::equal(expected.begin() + 4, expected.end(), sec.begin() + 7 * size + 4));
         const Bytes minute = File("A_MIN.dat");

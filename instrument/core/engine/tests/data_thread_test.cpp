@@ -2,6 +2,7 @@
 // the acquisition thread posts them, checked through the files it leaves,
 // the messages it sends and the session loaded back.
 #include "DataThread.h"
+#include "engine_test_support.h"
 
 #include "ArchiveFilesSession.h"
 #include "CL.h"
@@ -36,7 +37,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using engine_test::Bytes;
+using engine_test::ReadFile;
 
 // What reached the main window (only the test thread touches it).
 struct MainWindowLog {
@@ -83,12 +85,6 @@ bool Contains(const std::vector<std::u16string>& lines, const std::u16string& pa
         if (l.find(part) != std::u16string::npos)
             return true;
     return false;
-}
-
-Bytes ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Narrow(const std::u16string& s)

@@ -1,5 +1,6 @@
 // The exchange blocks against golden offsets and the request rules.
 #include "ExchangeBlock.h"
+#include "engine_test_support.h"
 
 #include <platform/ftdi_virtual.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using engine_test::Bytes;
 using R = CExchangeRequests;
 
 std::uint16_t U16(const tagExchangeBlock& b, std::size_t at) {

@@ -1,6 +1,7 @@
 // The FTDI device against the virtual measuring module: the exact byte
 // streams of power-up, firmware load and exchange, and the failure codes.
 #include "FTDIDevice.h"
+#include "engine_test_support.h"
 
 #include "CommonFTDI.h"
 #include "DataD.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using engine_test::Bytes;
 using q5::ftdi::VirtualModule;
 
 const char16_t kCannotOpen[] = u"Невозможно включить измерительный модуль. ";
@@ -104,10 +105,10 @@ Bytes Pattern(std::size_t n, int mul) {
 }
 
 // A clock whose pauses return at once and are recorded.
-class PauseClock : public q5::Clock {
+class RecordingPauseClock : public q5::Clock {
 public:
-    PauseClock() { q5::SetClock(this); }
-    ~PauseClock() override { q5::SetClock(nullptr); }
+    RecordingPauseClock() { q5::SetClock(this); }
+    ~RecordingPauseClock() override { q5::SetClock(nullptr); }
     std::uint64_t TickMs() override { return m_tick.load(); }
     std::int64_t UtcMs() override { return q5::ManualClock::kDefaultUtcMs + std::int64_t(m_tick.load()); }
     void SleepMs(std::uint32_t ms) override {
@@ -122,7 +123,7 @@ private:
     std::atomic<std::uint64_t> m_tick{1000};
 };
 
-struct Posted {
+struct DevicePosted {
     UINT message;
     WPARAM wParam;
     std::u16string text;
@@ -170,11 +171,11 @@ protected:
         return clock.pauses;
     }
     // The main window's messages, heap texts freed.
-    std::vector<Posted> Drain() {
-        std::vector<Posted> out;
+    std::vector<DevicePosted> Drain() {
+        std::vector<DevicePosted> out;
         MSG msg;
         while (PeekMessage(&msg, main, 0, 0, PM_REMOVE)) {
-            Posted p{msg.message, msg.wParam, {}};
+            DevicePosted p{msg.message, msg.wParam, {}};
             if (msg.message == WM_MESSAGE_BOX || msg.message == WM_LOG_LINE) {
                 auto* text = reinterpret_cast<char16_t*>(msg.lParam);
                 p.text = text;
@@ -188,14 +189,14 @@ protected:
     }
     std::vector<std::u16string> Boxes() {
         std::vector<std::u16string> texts;
-        for (const Posted& p : Drain())
+        for (const DevicePosted& p : Drain())
             if (p.message == WM_MESSAGE_BOX)
                 texts.push_back(p.text);
         return texts;
     }
 
     q5::test::TempRoots roots;
-    PauseClock clock;
+    RecordingPauseClock clock;
     q5::test::MessageBoxRecorder recorder;
     std::shared_ptr<VirtualModule> module;
     HWND main = nullptr;
@@ -393,7 +394,7 @@ TEST_F(Device, LowPowerIsPostedToTheOwnerWindow) {
         device.OpenModule(ok, 1, nullptr);
     });
     int powerPosts = 0;
-    for (const Posted& p : Drain())
+    for (const DevicePosted& p : Drain())
         if (p.message == WM_FTDI_POWER) {
             ++powerPosts;
             EXPECT_EQ(p.wParam, 1038u);

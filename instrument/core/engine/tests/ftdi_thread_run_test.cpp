@@ -1,6 +1,7 @@
 // The acquisition thread on its own thread: opened through the registry in
 // imitation, fed commands by message, paced by the manual clock, closed.
 #include "FTDIThread.h"
+#include "engine_test_support.h"
 #include "OpenRecordFixture.h"
 
 #include "CommonFTDI.h"
@@ -28,13 +29,7 @@
 
 namespace {
 
-// The manual clock whose pauses move it on at once.
-class SteppingClock : public q5::ManualClock {
-public:
-    SteppingClock() { q5::SetClock(this); }
-    ~SteppingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
+using engine_test::SteppingClock;
 
 struct Seen {
     UINT message;

@@ -3,6 +3,7 @@
 // sequence, stalls, power, bad blocks), the commands and the requests they put
 // into the next outgoing block, and the imitation road.
 #include "FTDIThread.h"
+#include "engine_test_support.h"
 #include "OpenRecordFixture.h"
 
 #include "CommonD.h"
@@ -39,17 +40,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using engine_test::Bytes;
+using engine_test::SteppingClock;
 using q5::ftdi::VirtualModule;
-
-// The manual clock whose pauses move it on at once, so that one thread can
-// drive the acquisition thread's ticks and their pauses.
-class SteppingClock : public q5::ManualClock {
-public:
-    SteppingClock() { q5::SetClock(this); }
-    ~SteppingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
 
 // The thread object driven without its own thread: ending is only recorded.
 class TestThread : public CFTDIThread {

@@ -1,11 +1,22 @@
-// A scored exchange block as the engine leaves it, for the tests of the
-// result record and of the scoring.
+// Shared by the voice quality tests: a scored exchange block as the engine
+// leaves it (for the result record and the scoring), and an instrument folder
+// on a fresh card.
 #pragma once
 
 #include "PM_pesq.h"
 
+#include "Address.h"
+#include "CL.h"
+#include "DataD.h"
+
+#include <platform/paths.h>
+#include <platform/testing.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // A block as the engine leaves it: every count within its capacity.
@@ -47,3 +58,27 @@ struct ScoredBlock {
         bytes[layout.lossMarks + 3] = 1;
     }
 };
+
+namespace p862_test {
+
+// A fresh instrument with its storage card and instrument folder.
+struct Instrument {
+    q5::test::TempRoots roots;
+    Instrument() {
+        roots.CreateCard();
+        CL::MyCreateDirectory(CAddress::KORVANE_FOLDER() + u"\\");
+    }
+    // A session folder, made when missing.
+    CString Session() const {
+        const CString folder = CAddress::KORVANE_FOLDER() + u"\\DATA\\s1\\";
+        CL::MyCreateDirectory(folder);
+        return folder;
+    }
+    // Writes the default voice settings file.
+    void DefaultText(const std::string& text) {
+        std::ofstream(q5::MapPath(std::u16string_view(CDataD::thDEF_INI_FILENAME(0).GetString())), std::ios::binary)
+            << text;
+    }
+};
+
+} // namespace p862_test

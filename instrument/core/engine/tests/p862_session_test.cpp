@@ -179,18 +179,7 @@ private:
     HWND m_hWnd = nullptr;
 };
 
-// An instrument folder on a fresh card.
-struct Instrument {
-    q5::test::TempRoots roots;
-    Instrument() {
-        roots.CreateCard();
-        CL::MyCreateDirectory(CAddress::KORVANE_FOLDER() + u"\\");
-    }
-    void DefaultText(const std::string& text) {
-        std::ofstream(q5::MapPath(std::u16string_view(CDataD::thDEF_INI_FILENAME(0).GetString())), std::ios::binary)
-            << text;
-    }
-};
+using p862_test::Instrument;
 
 // The received seconds of a channel that returns the test signal after
 // `delay` samples of silence, `cycles` times over.

@@ -47,19 +47,7 @@ std::vector<char> Utf16(const std::u16string& text) {
     return out;
 }
 
-// A fresh instrument with its storage card and instrument folder.
-struct Instrument {
-    q5::test::TempRoots roots;
-    Instrument() {
-        roots.CreateCard();
-        CL::MyCreateDirectory(CAddress::KORVANE_FOLDER() + u"\\");
-    }
-    CString Session() const {
-        const CString folder = CAddress::KORVANE_FOLDER() + u"\\DATA\\s1\\";
-        CL::MyCreateDirectory(folder);
-        return folder;
-    }
-};
+using p862_test::Instrument;
 
 tagP862_SHORTRESULT Short(float lq) {
     tagP862_SHORTRESULT r{};

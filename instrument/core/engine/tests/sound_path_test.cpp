@@ -3,6 +3,7 @@
 // the test thread: busy capture and playback slots, "SoundReleaseOff", the
 // speech-quality mode, and the microphone looped back by the imitation.
 #include "FTDIThread.h"
+#include "engine_test_support.h"
 #include "OpenRecordFixture.h"
 
 #include "CommonFTDI.h"
@@ -38,7 +39,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using engine_test::Bytes;
 using Samples = std::vector<std::int16_t>;
 
 class TestThread : public CFTDIThread {

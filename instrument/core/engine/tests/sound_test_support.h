@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WaveHelpers.h"
+#include "engine_test_support.h"
 
 #include <platform/clock.h>
 #include <platform/wave_protocol.h>
@@ -15,12 +16,7 @@
 
 namespace sound_test {
 
-class SteppingClock : public q5::ManualClock {
-public:
-    SteppingClock() { q5::SetClock(this); }
-    ~SteppingClock() override { q5::SetClock(nullptr); }
-    void SleepMs(std::uint32_t ms) override { Advance(ms); }
-};
+using engine_test::SteppingClock;
 
 inline void WriteWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples) {
     WAVEFORMATEX f{};

@@ -3,6 +3,7 @@
 // capture of a known WAV, partners, devices that do not open, a playback
 // that goes away with buffers in flight; and the wave helpers.
 #include "SoundThread.h"
+#include "engine_test_support.h"
 
 #include "LF.h"
 #include "WaveHelpers.h"
@@ -30,12 +31,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using engine_test::Bytes;
+using engine_test::ReadFile;
 
 class SoundThreadTest : public ::testing::Test {
 protected:

@@ -299,7 +299,7 @@ void WriteBytes(const fs::path& p, const std::vector<BYTE>& bytes) {
     WriteAll(p, bytes.data(), bytes.size());
 }
 
-std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
+std::vector<BYTE> BytesOf(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
 
 std::set<fs::path> Tree(const fs::path& root) {
     std::set<fs::path> out;
@@ -318,7 +318,7 @@ Saved SaveMasks(GlobalsHost& h, const std::vector<std::pair<std::string, std::st
     Saved s;
     s.folder = h.g.AFPGaugeFolder(0);
     for (const auto& [name, text] : masks)
-        WriteBytes(Native(s.folder) / (name + ".txt"), Bytes(text));
+        WriteBytes(Native(s.folder) / (name + ".txt"), BytesOf(text));
     CString chosen = u"Маска_2";
     h.g.SaveAFPGaugeIniFile(0, chosen);
     s.ini = ReadAll(Native(s.folder) / "MASK.ini");
@@ -341,9 +341,9 @@ TEST(Masks, UnpackerSavedMasksUnpackToTheSameFiles) {
     }
     EXPECT_EQ(Tree(Native(local)), want);
     // A longer file of the same name is replaced whole.
-    WriteBytes(Native(local) / "odd.txt", Bytes("a much longer old mask"));
+    WriteBytes(Native(local) / "odd.txt", BytesOf("a much longer old mask"));
     EXPECT_TRUE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
-    EXPECT_EQ(ReadAll(Native(local) / "odd.txt"), Bytes("123"));
+    EXPECT_EQ(ReadAll(Native(local) / "odd.txt"), BytesOf("123"));
 }
 
 TEST(Masks, UnpackerCraftedNamesWriteNothingOutsideTheFolder) {
@@ -352,7 +352,7 @@ TEST(Masks, UnpackerCraftedNamesWriteNothingOutsideTheFolder) {
     std::vector<q5shots::tagMaskFile> masks;
     for (const char16_t* name : {u"..\\..\\..\\evil", u"../evil", u"\\evil", u"/tmp/evil", u"C:evil", u"a\\b", u"..",
                                  u"", u"x\x01y", u"ok", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", u"ok2"})
-        masks.push_back({CString(name), Bytes("1 1")});
+        masks.push_back({CString(name), BytesOf("1 1")});
     WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"ok", masks));
     const fs::path root = h.roots.Root();
     std::set<fs::path> before = Tree(root);
@@ -370,8 +370,8 @@ TEST(Masks, UnpackerABrokenEntryStopsThereAndKeepsTheMasksBefore) {
     std::vector<BYTE> cut(saved.ini.begin(), saved.ini.end() - 3); // "c" without its end marker
     WriteBytes(Native(local) / "MASK.in~", cut);
     EXPECT_FALSE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
-    EXPECT_EQ(ReadAll(Native(local) / "a.txt"), Bytes("1 1"));
-    EXPECT_EQ(ReadAll(Native(local) / "b.txt"), Bytes("2 2"));
+    EXPECT_EQ(ReadAll(Native(local) / "a.txt"), BytesOf("1 1"));
+    EXPECT_EQ(ReadAll(Native(local) / "b.txt"), BytesOf("2 2"));
     EXPECT_FALSE(fs::exists(Native(local) / "c.txt"));
     EXPECT_FALSE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\missing.ini", 0));
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // A main window that records what it is sent and frees posted texts.
-struct MainWindow {
+struct PowerMainWindow {
     static inline std::vector<std::pair<UINT, WPARAM>> s_got;
     static inline std::vector<std::u16string> s_log;
     HWND hwnd = nullptr;
@@ -29,13 +29,13 @@ struct MainWindow {
             delete[] reinterpret_cast<TCHAR*>(l);
         return ::DefWindowProc(h, m, w, l);
     }
-    MainWindow() {
+    PowerMainWindow() {
         s_got.clear();
         s_log.clear();
         hwnd = q5::CreateWindowHandle(&Proc, u"Main");
         q5::SetMainWindow(hwnd);
     }
-    ~MainWindow() {
+    ~PowerMainWindow() {
         Pump();
         q5::SetMainWindow(nullptr);
         ::DestroyWindow(hwnd);
@@ -66,7 +66,7 @@ tagPowerFrame Frame(WORD mcu, WORD charge, WORD status = 0, WORD present = 1) {
 
 TEST(PowerTank, StatusFollowsChargeAndIsAnnouncedOnChange) {
     q5::test::TempRoots roots;
-    MainWindow main;
+    PowerMainWindow main;
     struct Case {
         WORD charge, status;
         int want;
@@ -79,14 +79,14 @@ TEST(PowerTank, StatusFollowsChargeAndIsAnnouncedOnChange) {
     CPowerTank::ResetAnnouncedStatus();
     CPowerTank tank;
     for (const Case& c : cases) {
-        MainWindow::s_got.clear();
+        PowerMainWindow::s_got.clear();
         const long beeps = q5::MessageBeepCount();
         const tagPowerFrame f = Frame(0x2305, c.charge, c.status);
         tank.AddPowerFrame(&f);
         tank.AddPowerFrame(&f); // the same status again: announced once
         EXPECT_EQ(tank.GatLastPowerStatus(), c.want) << c.charge;
         ASSERT_EQ(main.Count(WM_FTDI_POWER), 1) << c.charge;
-        EXPECT_EQ(MainWindow::s_got[0].second, WPARAM(c.want));
+        EXPECT_EQ(PowerMainWindow::s_got[0].second, WPARAM(c.want));
         EXPECT_EQ(q5::MessageBeepCount() - beeps, c.beep ? 1 : 0) << c.charge;
     }
     CPowerTank::ResetAnnouncedStatus();
@@ -133,7 +133,7 @@ TEST(PowerTank, OldMicrocontrollerReportsNoStatusButVersionsOnce) {
 TEST(PowerTank, MissingPowerDataIsReportedOncePer200Frames) {
     q5::test::TempRoots roots;
     q5::ScopedManualClock clock;
-    MainWindow main;
+    PowerMainWindow main;
     CPowerTank tank;
     const tagPowerFrame f = Frame(0x2305, 50, 0, 0);
     for (int i = 0; i < 200; ++i)
@@ -154,7 +154,7 @@ TEST(PowerTank, ChangedErrorCountsAreLogged) {
     q5::test::TempRoots roots;
     q5::ScopedManualClock clock;
     CLF::ResetLogState();
-    MainWindow main;
+    PowerMainWindow main;
     CPowerTank tank;
     tagPowerFrame f = Frame(0x0FFF, 50);
     tank.AddPowerFrame(&f); // no change from a cleared tank: nothing logged
@@ -164,8 +164,9 @@ TEST(PowerTank, ChangedErrorCountsAreLogged) {
     f.bRegErrors[1] = 4;
     tank.AddPowerFrame(&f);
     main.Pump();
-    ASSERT_EQ(MainWindow::s_log.size(), 1u);
-    EXPECT_NE(MainWindow::s_log[0].find(u"PowerErrors I2C: 1  USB: 2 0  REG: 3 4"), std::u16string::npos);
+    ASSERT_EQ(PowerMainWindow::s_log.size(), 1u);
+    EXPECT_NE(PowerMainWindow::s_log[0].find(u"PowerErrors I2C: 1  USB: 2 0  REG: 3 4"),
+              std::u16string::npos);
     CLF::ResetLogState();
 }
 

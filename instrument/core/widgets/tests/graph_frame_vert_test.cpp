@@ -10,7 +10,7 @@ using q5::test::Heard;
 using q5::test::PlotTest;
 using q5::test::PumpAll;
 
-constexpr UINT kFrame = 3000;
+constexpr UINT kVertFrame = 3000;
 
 class GraphFrameVertTest : public PlotTest {
 protected:
@@ -19,7 +19,7 @@ protected:
         CHorzGraphVert::ResetScrollGate();
     }
     void Make(DWORD style) {
-        ASSERT_EQ(m_g.Create(&m_parent, kFrame, &m_font, style, nullptr, &m_font), 1);
+        ASSERT_EQ(m_g.Create(&m_parent, kVertFrame, &m_font, style, nullptr, &m_font), 1);
         m_g.SetPositions(0, 0, 420, 260);
         PumpAll();
         Clear();
@@ -131,7 +131,9 @@ TEST_F(GraphFrameVertTest, SetButtonPicksTheNarrowestSpanThatFits) {
 TEST_F(GraphFrameVertTest, ScrollMappingAndTheSharedGate) {
     Make(HG_VALUE_SLIDERS | HG_VALUE_SCROLLS | HG_SECOND_PAINTER);
     CHorzGraphVert other;
-    ASSERT_EQ(other.Create(&m_parent, kFrame + 100, &m_font, HG_VALUE_SLIDERS | HG_VALUE_SCROLLS, nullptr, &m_font), 1);
+    ASSERT_EQ(other.Create(&m_parent, kVertFrame + 100, &m_font, HG_VALUE_SLIDERS | HG_VALUE_SCROLLS, nullptr,
+                           &m_font),
+              1);
     other.SetPositions(0, 260, 420, 200);
     for (CHorzGraphVert* g : {&m_g, &other}) {
         g->SetRangeParam(60, 20, 10, 10, 5, 1, -10);
@@ -177,9 +179,9 @@ TEST_F(GraphFrameVertTest, CheckBoxesPostTheirStatesAndStepsMoveTheAmplitude) {
     EXPECT_EQ(m_g.IsAutoChecked(0), 0);
     EXPECT_TRUE(m_g.m_pSliderV[1]->IsWindowEnabled());
     // A painter step moves the amplitude number of the checked axis only.
-    m_g.SendMessage(WM_GRAPH_STEP, WPARAM(-1), kFrame + 10);
+    m_g.SendMessage(WM_GRAPH_STEP, WPARAM(-1), kVertFrame + 10);
     EXPECT_EQ(m_g.m_nAmpNumber[1], 6);
-    m_g.SendMessage(WM_GRAPH_STEP, WPARAM(-1), kFrame + 1);  // axis T is not automatic
+    m_g.SendMessage(WM_GRAPH_STEP, WPARAM(-1), kVertFrame + 1);  // axis T is not automatic
     EXPECT_EQ(m_g.m_nAmpNumber[0], 0);
     Clear();
     q5::ui::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
