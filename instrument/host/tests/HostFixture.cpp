@@ -15,6 +15,16 @@ void Pump() {
     }
 }
 
+bool ParseArgs(std::vector<const char*> args, q5host::HostOptions& o, std::string& message) {
+    args.insert(args.begin(), "zentor-q5");
+    return q5host::ParseHostOptions(int(args.size()), const_cast<char**>(args.data()), o, message);
+}
+
+bool ImitatedLOS(int port, int second) {
+    const int phase = second % 300;
+    return port == 0 ? phase < 50 : (phase >= 50 && phase < 100);
+}
+
 void StartHost() {
     q5::SetScreenSize(640, 480);
     q5host::RegisterHostResources();

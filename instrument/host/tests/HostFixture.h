@@ -17,11 +17,19 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace q5test {
 
 // Runs the queued messages (translated and dispatched, nothing taken first).
 void Pump();
+
+// The stand-in's options from `args`, its command line after the program name.
+bool ParseArgs(std::vector<const char*> args, q5host::HostOptions& o, std::string& message);
+
+// Loss of signal in the imitation: port A in seconds 0..49, port B in 50..99 of every 300.
+bool ImitatedLOS(int port, int second);
 
 // The screen's size (640 x 480), the host's resources and a fresh event log.
 void StartHost();

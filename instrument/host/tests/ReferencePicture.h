@@ -5,6 +5,8 @@
 // PNG and BMP to be looked at.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <platform/raster.h>
 #include <platform/screen.h>
 
@@ -19,11 +21,6 @@
 #include <vector>
 
 namespace q5test {
-
-inline std::vector<std::uint8_t> ReadAllBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The screen saved into scratch and, unless the references are being
 // rewritten, the reference read; false when they are rewritten.

@@ -4,6 +4,7 @@
 // without any recording beside it.
 #include "../HostWindowedRun.h"
 #include "HostFixture.h"
+#include "TestFiles.h"
 
 #include "CableAFP.h"
 #include "ReflResources.h"
@@ -24,11 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::int32_t Int32At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     std::int32_t v = 0;
@@ -73,12 +69,12 @@ TEST(HostCableKinds, FrequencyResponseAndReflectometerSessionsKeepTheirSnapshots
         EXPECT_EQ(r.shots.cableSnapshots, q5host::kCableSnapshots);
 
         const std::string dir = q5::MapPath(std::u16string_view(r.folder)) + "/";
-        const auto setup = ReadAll(dir + "Analog.ini");
+        const auto setup = q5test::ReadAllBytes(dir + "Analog.ini");
         ASSERT_EQ(setup.size(), 48u);
         EXPECT_EQ(setup[0], c.kind);
         EXPECT_EQ(Int32At(setup, 8), c.range);
         EXPECT_EQ(Int32At(setup, 16), 100); // A_R: the velocity; else the upper level limit
-        const auto spectra = ReadAll(dir + "SpectrSgn.dat");
+        const auto spectra = q5test::ReadAllBytes(dir + "SpectrSgn.dat");
         ASSERT_GE(spectra.size(), 8u);
         EXPECT_EQ(Int32At(spectra, 0), q5host::kCableSnapshots);
         EXPECT_EQ(Int32At(spectra, 4), c.recordSize);
@@ -117,7 +113,7 @@ TEST(HostCableKinds, TheAttenuationSetUpCarriesTheGeneratorFrequency) {
     q5host::CHostProgram host(q5host::SteppedOptions(3, 8));
     const q5host::HostResult r = host.Run();
     ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
-    const auto tcd = ReadAll(q5::MapPath(std::u16string_view(r.folder)) + "/TwoCanalSetup.ini");
+    const auto tcd = q5test::ReadAllBytes(q5::MapPath(std::u16string_view(r.folder)) + "/TwoCanalSetup.ini");
     ASSERT_GE(tcd.size(), 88u);
     EXPECT_EQ(Int32At(tcd, 32 + 24), 2);                        // generator mode: on in A_D
     EXPECT_EQ(Int32At(tcd, 32 + 44), 200 * 10240 / 2048 * 10); // kHz x 10

@@ -3,6 +3,7 @@
 // it was asked for and the extremes the imitation's inputs give, and a copy
 // without its second and minute files still loads from the quarter hours.
 #include "../HostProgram.h"
+#include "TestFiles.h"
 
 #include "FFT.h"
 #include "ModuleIdentity.h"
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr int kSeconds = 70; // past the first minute, so that a second minute record exists
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The extremes of kSeconds blocks of the imitation's input, measured as the
 // stand-in sets the measurement up (standard coefficients, 10,240 kHz).
@@ -96,14 +92,14 @@ TEST(HostCable, EachKindRecordsASessionThatLoadsThroughTheReaders) {
 
         // The session's files: a cable session of this kind, channel A only.
         const std::string dir = q5::MapPath(std::u16string_view(r.folder)) + "/";
-        const auto tcd = ReadAll(dir + "TwoCanalSetup.ini");
+        const auto tcd = q5test::ReadAllBytes(dir + "TwoCanalSetup.ini");
         ASSERT_GE(tcd.size(), 5u);
         EXPECT_EQ(tcd[4], kind);
-        const auto setup = ReadAll(dir + "Analog.ini");
+        const auto setup = q5test::ReadAllBytes(dir + "Analog.ini");
         ASSERT_EQ(setup.size(), 48u);
         EXPECT_EQ(setup[0], kind);
-        EXPECT_EQ(ReadAll(dir + "A_SEC.dat").size(), std::size_t(kSeconds * CDataA::ARecordSize0(kind)));
-        EXPECT_EQ(ReadAll(dir + "A_MIN.dat").size(), std::size_t(2 * CDataA::ARecordSizeN(kind)));
+        EXPECT_EQ(q5test::ReadAllBytes(dir + "A_SEC.dat").size(), std::size_t(kSeconds * CDataA::ARecordSize0(kind)));
+        EXPECT_EQ(q5test::ReadAllBytes(dir + "A_MIN.dat").size(), std::size_t(2 * CDataA::ARecordSizeN(kind)));
         EXPECT_FALSE(std::filesystem::exists(dir + "B_SEC.dat"));
         EXPECT_TRUE(std::filesystem::exists(dir + "SpectrSgn.dat"));
 
@@ -126,7 +122,7 @@ TEST(HostCable, EachKindRecordsASessionThatLoadsThroughTheReaders) {
         // A_E: the alarm words follow channel A's defects, the imitated loss
         // of signal in seconds 0..49 of the pattern.
         if (kind == 7) {
-            const auto sec = ReadAll(dir + "A_SEC.dat");
+            const auto sec = q5test::ReadAllBytes(dir + "A_SEC.dat");
             for (int i : {5, 30, 45}) {
                 tagASecE e{};
                 std::memcpy(&e, sec.data() + i * sizeof e, sizeof e);

@@ -102,7 +102,7 @@ TEST(Issue17EndToEnd, IntervalTableFollowsTheNewestSecond) {
 // ---- Steps 1, 2 and 6: a recording, then its stored session ----------------------
 
 // What the user did and saw in the windows of one recording.
-struct Seen {
+struct RecordingSeen {
     int jitterShots = 0;        // seconds at which the jitter window showed a shot
     int jitterFileBefore = -1, jitterFileAfter = -1;
     int jitterListBefore = -1, jitterListAfter = -1;
@@ -130,7 +130,7 @@ int PulseTextFiles() {
 
 class RecordingScript {
 public:
-    RecordingScript(Seen& seen, std::unique_ptr<q5host::CHostMainScreen>& screen, HWND& main)
+    RecordingScript(RecordingSeen& seen, std::unique_ptr<q5host::CHostMainScreen>& screen, HWND& main)
         : m_Seen(seen), m_Screen(screen), m_Main(main) {}
 
     // One step per stored second: the user looks, then acts.
@@ -233,7 +233,7 @@ public:
     CGlobals* m_pGlobals = nullptr;
 
 private:
-    Seen& m_Seen;
+    RecordingSeen& m_Seen;
     std::unique_ptr<q5host::CHostMainScreen>& m_Screen;
     HWND& m_Main;
 };
@@ -247,7 +247,7 @@ TEST(Issue17EndToEnd, RecordingStoresAShotAndAPulseThatTheStoredSessionShows) {
     q5::test::MessageBoxRecorder boxes;
     std::unique_ptr<q5host::CHostMainScreen> screen;
     HWND main = nullptr;
-    const auto run = [&](Seen& seen, int seconds, const CString& session, bool stored) {
+    const auto run = [&](RecordingSeen& seen, int seconds, const CString& session, bool stored) {
         RecordingScript script(seen, screen, main);
         q5host::HostOptions options = q5host::SteppedOptions(seconds);
         options.session = session;
@@ -267,7 +267,7 @@ TEST(Issue17EndToEnd, RecordingStoresAShotAndAPulseThatTheStoredSessionShows) {
         return result;
     };
 
-    Seen live;
+    RecordingSeen live;
     const int textsBefore = PulseTextFiles();
     // A stored session lists from a minute on.
     const q5host::HostResult recorded = run(live, 64, CString(), false);
@@ -284,7 +284,7 @@ TEST(Issue17EndToEnd, RecordingStoresAShotAndAPulseThatTheStoredSessionShows) {
     EXPECT_GT(PulseTextFiles(), textsBefore);
 
     // Step 6: the session reopened as --session opens it.
-    Seen stored;
+    RecordingSeen stored;
     const q5host::HostResult reopened = run(stored, 8, recorded.folder, true);
     ASSERT_TRUE(reopened.ok) << q5host::Utf8(reopened.error);
     EXPECT_EQ(stored.phase, 4) << "the user's steps stopped at " << stored.phase;

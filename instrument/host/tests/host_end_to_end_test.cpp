@@ -35,11 +35,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // One step of the user: it runs once its condition holds.
 struct Step {
     const char* what;
@@ -334,10 +329,10 @@ TEST_F(HostEndToEnd, LineSettingsInsertionRecordingBitTestsAndBackToTheMainScree
     std::string dir = q5::MapPath(std::u16string_view(result.folder));
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
-    const auto setup = ReadAll(dir + "ACanalSetup.ini");
+    const auto setup = q5test::ReadAllBytes(dir + "ACanalSetup.ini");
     ASSERT_GE(setup.size(), 148u);
     EXPECT_EQ(setup[10], 3) << "ИКМ30, chosen before the recording";
-    const auto seconds = ReadAll(dir + "A_SEC.dat");
+    const auto seconds = q5test::ReadAllBytes(dir + "A_SEC.dat");
     ASSERT_GT(seconds.size(), 28u);
     std::vector<int> marked;
     for (std::size_t s = 0; s + 28 <= seconds.size(); s += 28) {

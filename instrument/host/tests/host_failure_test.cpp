@@ -2,6 +2,7 @@
 // a full card, a killed program, unusable roots and a bad command line. The
 // program runs as a child process of the test (its own roots, its own limits).
 #include "../HostProgram.h"
+#include "TestFiles.h"
 
 #include <platform/files.h>
 #include <platform/mapping.h>
@@ -44,11 +45,6 @@ struct Outcome {
     int code = -1;    // exit code, or -signal
     std::string out, err;
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // An unprivileged user for the program, where the test runs as root (who
 // writes into read-only folders).
@@ -95,8 +91,8 @@ Outcome Finish(const q5::test::TempRoots& roots, pid_t pid, const std::string& t
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    r.out = ReadAll(roots.Root() + "/out" + tag + ".txt");
-    r.err = ReadAll(roots.Root() + "/err" + tag + ".txt");
+    r.out = q5test::ReadAllText(roots.Root() + "/out" + tag + ".txt");
+    r.err = q5test::ReadAllText(roots.Root() + "/err" + tag + ".txt");
     return r;
 }
 
@@ -251,7 +247,7 @@ TEST(HostFailure, AVoiceRecordingOnACardThatFillsUp) {
     const std::string folder = ExpectEndedByTheCard(r, boxes, card);
     ASSERT_FALSE(folder.empty());
     EXPECT_GE(r.secondsStored, 2);
-    const std::string snapshots = ReadAll(folder + "/SpectrSgn.dat");
+    const std::string snapshots = q5test::ReadAllText(folder + "/SpectrSgn.dat");
     ASSERT_GE(snapshots.size(), 4u);
     std::uint32_t count = 0;
     std::memcpy(&count, snapshots.data(), 4);
@@ -502,7 +498,7 @@ std::map<std::string, std::string> FilesOf(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
         if (e.is_regular_file())
-            files[e.path().string()] = ReadAll(e.path().string());
+            files[e.path().string()] = q5test::ReadAllText(e.path().string());
     return files;
 }
 

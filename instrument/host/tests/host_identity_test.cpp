@@ -1,6 +1,7 @@
 // The stand-in's imitation identity: the identity file written at start and
 // the calibration report on request.
 #include "../HostProgram.h"
+#include "TestFiles.h"
 
 #include <platform/paths.h>
 #include <platform/testing.h>
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class HostIdentity : public ::testing::Test {
 protected:
@@ -61,7 +57,7 @@ TEST_F(HostIdentity, IdentityFileAtStartAndTheReportOnRequest) {
         ASSERT_TRUE(r.ok) << CStringA(r.error).GetString();
         EXPECT_EQ(r.messageBoxes, 0);
     }
-    const std::string identity = ReadAll(folder + "MetReg.ini");
+    const std::string identity = q5test::ReadAllText(folder + "MetReg.ini");
     ASSERT_EQ(identity.size(), 80u);
     const tagQ5Data d = q5host::ImitationIdentity();
     EXPECT_EQ(std::memcmp(identity.data(), &d, 80), 0);
@@ -73,8 +69,8 @@ TEST_F(HostIdentity, IdentityFileAtStartAndTheReportOnRequest) {
         const q5host::HostResult r = host.Run();
         ASSERT_TRUE(r.ok) << CStringA(r.error).GetString();
     }
-    EXPECT_EQ(ReadAll(reports + "MetReg.ini"), identity);
-    const std::string report = ReadAll(reports + "20260101_000000.txt");
+    EXPECT_EQ(q5test::ReadAllText(reports + "MetReg.ini"), identity);
+    const std::string report = q5test::ReadAllText(reports + "20260101_000000.txt");
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.substr(0, 4), std::string("\r\0\n\0", 4)); // UTF-16, no byte-order mark
     ASSERT_EQ(boxes.Texts().size(), 1u);

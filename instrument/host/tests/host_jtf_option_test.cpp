@@ -53,11 +53,6 @@ std::vector<char> FileBytes(const CString& windowsPath) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Parse(std::vector<const char*> args, q5host::HostOptions& o, std::string& message) {
-    args.insert(args.begin(), "zentor-q5");
-    return q5host::ParseHostOptions(int(args.size()), const_cast<char**>(args.data()), o, message);
-}
-
 // --jtf takes a port, drives the main screen and records until its run ends
 // (a day at most); it goes with no other kind of session. --mtj stays its own.
 TEST(HostJTFOption, TakesAPortAloneAndLeavesMTJItsOwn) {
@@ -70,7 +65,7 @@ TEST(HostJTFOption, TakesAPortAloneAndLeavesMTJItsOwn) {
                           Case{{"--mtj", "B"}, -1, 1, q5host::kMTJMaxSeconds}}) {
         q5host::HostOptions o;
         std::string message;
-        ASSERT_TRUE(Parse(c.args, o, message)) << c.args[0] << ": " << message;
+        ASSERT_TRUE(q5test::ParseArgs(c.args, o, message)) << c.args[0] << ": " << message;
         EXPECT_EQ(o.jtfPort, c.jtf) << c.args[0];
         EXPECT_EQ(o.mtjPort, c.mtj) << c.args[0];
         EXPECT_EQ(o.seconds, c.seconds) << c.args[0];
@@ -84,7 +79,7 @@ TEST(HostJTFOption, TakesAPortAloneAndLeavesMTJItsOwn) {
                                                                                    {"--voice", "--jtf", "B"}}) {
         q5host::HostOptions o;
         std::string message;
-        EXPECT_FALSE(Parse(bad, o, message)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
+        EXPECT_FALSE(q5test::ParseArgs(bad, o, message)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
         EXPECT_NE(message.find("--jtf"), std::string::npos) << message;
     }
 }

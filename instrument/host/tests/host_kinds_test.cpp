@@ -6,6 +6,7 @@
 #include "../HostProgram.h"
 #include "../HostSessions.h"
 #include "../HostStorage.h"
+#include "HostFixture.h"
 #include "HostResources.h"
 
 #include <platform/paths.h>
@@ -21,21 +22,16 @@
 
 namespace {
 
-bool Parse(std::vector<const char*> args, q5host::HostOptions& o, std::string& message) {
-    args.insert(args.begin(), "zentor-q5");
-    return q5host::ParseHostOptions(int(args.size()), const_cast<char**>(args.data()), o, message);
-}
-
 TEST(HostKinds, OptionTakesTheE1KindsOnlyAndOnlyForAnE1Session) {
     for (const char* k : {"0", "1", "2", "3", "5"}) {
         q5host::HostOptions o;
         std::string message;
-        ASSERT_TRUE(Parse({"--kind", k}, o, message)) << k;
+        ASSERT_TRUE(q5test::ParseArgs({"--kind", k}, o, message)) << k;
         EXPECT_EQ(o.kind, k[0] - '0');
     }
     q5host::HostOptions o;
     std::string message;
-    EXPECT_TRUE(Parse({"--kind=3"}, o, message));
+    EXPECT_TRUE(q5test::ParseArgs({"--kind=3"}, o, message));
     EXPECT_EQ(o.kind, 3);
     for (std::vector<const char*> bad : std::vector<std::vector<const char*>>{{"--kind", "4"},
                                                                            {"--kind", "11"},
@@ -48,7 +44,7 @@ TEST(HostKinds, OptionTakesTheE1KindsOnlyAndOnlyForAnE1Session) {
                                                                            {"--voice", "--kind", "1"},
                                                                            {"--kind", "5", "--mtj", "A"}}) {
         q5host::HostOptions b;
-        EXPECT_FALSE(Parse(bad, b, message)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
+        EXPECT_FALSE(q5test::ParseArgs(bad, b, message)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
     }
     EXPECT_EQ(q5host::HostOptions{}.kind, -1);
     EXPECT_NE(std::string(q5host::HostUsage()).find("  --kind K      record the imitation's E1 session"),

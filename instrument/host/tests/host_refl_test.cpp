@@ -10,6 +10,7 @@
 #include "Address.h"
 #include "CommonFTDI.h"
 #include "HorzGraphVert.h"
+#include "HostFixture.h"
 #include "HostResources.h"
 #include "LF.h"
 
@@ -57,13 +58,7 @@ private:
     CGlobals& m_g;
 };
 
-void Pump() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-    }
-}
+using q5test::Pump;
 
 class HostRefl : public ::testing::Test {
 protected:

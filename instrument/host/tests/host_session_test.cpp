@@ -2,6 +2,8 @@
 // folder and its files are checked byte by byte against their layouts, and the
 // stored session is loaded back and compared with the live tanks.
 #include "../HostProgram.h"
+#include "HostFixture.h"
+#include "TestFiles.h"
 
 #include <platform/msgbox.h>
 #include <platform/paths.h>
@@ -19,11 +21,6 @@ namespace {
 
 constexpr int kSeconds = 310; // past one 300-second cycle of the imitation pattern
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 template <class T>
 T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     T v{};
@@ -33,12 +30,6 @@ T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
 }
 
 std::uint32_t Ceil(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
-
-// Loss of signal in the imitation: port A in seconds 0..49, port B in 50..99 of every 300.
-bool ImitatedLOS(int port, int second) {
-    const int phase = second % 300;
-    return port == 0 ? phase < 50 : (phase >= 50 && phase < 100);
-}
 
 class HostSession : public ::testing::Test {
 protected:
@@ -91,7 +82,7 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
     EXPECT_EQ(dir, m_roots.Instrument() + "/SD_CARD/Korvane/E1/DATA/2026_01/2026_01_01/00_00_00/");
 
     // Start time and versions.
-    const auto sys = ReadAll(dir + "SysTime.ini");
+    const auto sys = q5test::ReadAllBytes(dir + "SysTime.ini");
     ASSERT_EQ(sys.size(), 32u);
     const auto st = At<SYSTEMTIME>(sys, 0);
     EXPECT_EQ(st.wYear, 2026);
@@ -101,19 +92,19 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
     EXPECT_EQ(At<std::int32_t>(sys, 16), 1000000005); // product version: version text "05"
     // The same start in the mapping folder, where the archive browser's last
     // session and the commander's import over the link look for it.
-    EXPECT_EQ(ReadAll(m_roots.Instrument() + "/Korvane/E1/DATA/SysTime.ini"), sys);
+    EXPECT_EQ(q5test::ReadAllBytes(m_roots.Instrument() + "/Korvane/E1/DATA/SysTime.ini"), sys);
     EXPECT_EQ(At<std::int32_t>(sys, 20), 1000000005); // file version
     EXPECT_EQ(At<std::uint16_t>(sys, 30), 0xA0A0);
 
     // Set-up files: each port's first record at second 0, the two-channel record with the kind.
     for (const char* name : {"ACanalSetup.ini", "BCanalSetup.ini"}) {
-        const auto cd = ReadAll(dir + name);
+        const auto cd = q5test::ReadAllBytes(dir + name);
         ASSERT_EQ(cd.size(), 148u) << name;
         EXPECT_EQ(At<std::int32_t>(cd, 0), 0) << name;
         EXPECT_EQ(At<std::uint16_t>(cd, 4), 1) << name; // port on
         EXPECT_EQ(At<std::uint16_t>(cd, 10), 2) << name; // frame structure
     }
-    const auto tcd = ReadAll(dir + "TwoCanalSetup.ini");
+    const auto tcd = q5test::ReadAllBytes(dir + "TwoCanalSetup.ini");
     ASSERT_EQ(tcd.size(), 88u);
     EXPECT_EQ(At<std::int32_t>(tcd, 0), 0);
     EXPECT_EQ(tcd[4], q5host::kRegImitation);
@@ -131,36 +122,36 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
                   {"_FULL.dat", 6 * 300}};
     for (const char* port : {"A", "B"})
         for (const Level& l : levels)
-            EXPECT_EQ(ReadAll(dir + port + l.ending).size(), l.size) << port << l.ending;
-    EXPECT_EQ(ReadAll(dir + "J_SEC.dat").size(), n * 8);
+            EXPECT_EQ(q5test::ReadAllBytes(dir + port + l.ending).size(), l.size) << port << l.ending;
+    EXPECT_EQ(q5test::ReadAllBytes(dir + "J_SEC.dat").size(), n * 8);
 
     for (int port = 0; port < 2; ++port) {
         const std::string letter = port == 0 ? "A" : "B";
         // Second records: numbered, with the imitated loss of signal.
-        const auto sec = ReadAll(dir + letter + "_SEC.dat");
+        const auto sec = q5test::ReadAllBytes(dir + letter + "_SEC.dat");
         int los = 0;
         for (int s = 0; s < kSeconds; ++s) {
             const auto w0 = At<std::uint32_t>(sec, std::size_t(s) * 28);
             const auto w4 = At<std::uint32_t>(sec, std::size_t(s) * 28 + 16);
             ASSERT_EQ(w4 >> 10, std::uint32_t(s + 1)) << letter << " second " << s;
             const bool hasLOS = ((w0 >> 23) & 1) != 0;
-            ASSERT_EQ(hasLOS, ImitatedLOS(port, s)) << letter << " second " << s;
+            ASSERT_EQ(hasLOS, q5test::ImitatedLOS(port, s)) << letter << " second " << s;
             los += hasLOS;
         }
         // Minute records: numbered, seconds and loss-of-signal seconds per minute.
-        const auto mnt = ReadAll(dir + letter + "_MIN.dat");
+        const auto mnt = q5test::ReadAllBytes(dir + letter + "_MIN.dat");
         for (std::uint32_t m = 0; m < Ceil(n, 60); ++m) {
             const std::size_t at = m * 108;
             const int first = int(m) * 60, last = std::min(first + 60, kSeconds);
             int expectLOS = 0;
             for (int s = first; s < last; ++s)
-                expectLOS += ImitatedLOS(port, s);
+                expectLOS += q5test::ImitatedLOS(port, s);
             EXPECT_EQ(At<std::uint16_t>(mnt, at), m + 1) << letter << " minute " << m;
             EXPECT_EQ(mnt[at + 2], last - first) << letter << " minute " << m;
             EXPECT_EQ(mnt[at + 3], expectLOS) << letter << " minute " << m;
         }
         // Session file: all six durations still run, so all six records are the whole session.
-        const auto full = ReadAll(dir + letter + "_FULL.dat");
+        const auto full = q5test::ReadAllBytes(dir + letter + "_FULL.dat");
         const auto whole = At<tagErrorsStampMax>(full, 0);
         EXPECT_EQ(std::uint32_t(whole.uCnt[0]), n);
         EXPECT_EQ(std::uint32_t(whole.uCnt[1]), std::uint32_t(los));

@@ -3,6 +3,7 @@
 // "JITTER.dat", the pulse shots in "PULSE.dat", both loaded back as a stored
 // session's; a cable recording keeps its snapshots.
 #include "../HostProgram.h"
+#include "TestFiles.h"
 
 #include "ImitationInputs.h"
 #include "ShotFiles.h"
@@ -18,11 +19,6 @@
 #include <iterator>
 
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Native(const CString& path) {
     return q5::MapPath(std::u16string_view(LPCTSTR(path), std::size_t(path.GetLength())));
@@ -49,7 +45,7 @@ TEST(HostShots, E1RecordingKeepsJitterAndPulseShotsThatLoadBack) {
     // each record with the stop frame's second and no host pointer.
     const std::string dir = Native(r.folder) + "/";
     EXPECT_TRUE(std::ifstream(dir + "Setup92.ini").good());
-    const auto jitter = ReadAll(dir + "JITTER.dat");
+    const auto jitter = q5test::ReadAllBytes(dir + "JITTER.dat");
     std::size_t size = 0;
     ASSERT_EQ(q5shots::CheckJitterImage(jitter.data(), jitter.size(), size), 0);
     ASSERT_EQ(size, sizeof(tagJitterResult));
@@ -69,7 +65,7 @@ TEST(HostShots, E1RecordingKeepsJitterAndPulseShotsThatLoadBack) {
         }
     }
     // "J_SEC.dat": once the jitter runs, each second carries it in hundredths.
-    const auto seconds = ReadAll(dir + "J_SEC.dat");
+    const auto seconds = q5test::ReadAllBytes(dir + "J_SEC.dat");
     ASSERT_EQ(seconds.size() % 8, 0u);
     int measured = 0;
     for (std::size_t at = 0; at + 8 <= seconds.size(); at += 8) {

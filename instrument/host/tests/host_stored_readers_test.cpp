@@ -2,6 +2,7 @@
 // windows see it: its summary, description and check, the chronology of the
 // imitated loss of signal, and the session's defect counts against the live tanks.
 #include "../HostProgram.h"
+#include "HostFixture.h"
 
 #include "E1Data.h"
 #include "E1FandS.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-constexpr int kSeconds = 310;
-
-bool ImitatedLOS(int port, int second) {
-    const int phase = second % 300;
-    return port == 0 ? phase < 50 : (phase >= 50 && phase < 100);
-}
+constexpr int kStoredSeconds = 310;
 
 } // namespace
 
@@ -34,7 +30,7 @@ TEST(HostStoredReaders, ImitationSessionThroughTheStoredSessionReaders) {
     tzset();
     q5::test::TempRoots roots;
     roots.CreateCard();
-    q5host::CHostProgram host(q5host::SteppedOptions(kSeconds));
+    q5host::CHostProgram host(q5host::SteppedOptions(kStoredSeconds));
     const q5host::HostResult r = host.Run();
     ASSERT_TRUE(r.ok);
     q5::test::MessageBoxRecorder boxes;
@@ -55,15 +51,15 @@ TEST(HostStoredReaders, ImitationSessionThroughTheStoredSessionReaders) {
     ms.m_pMode = &mode;
     for (int port = 0; port < 2; ++port) {
         int level = 0;
-        ASSERT_EQ(ms.LoadSavedFile(r.folder, port, 0, level), UINT(kSeconds));
+        ASSERT_EQ(ms.LoadSavedFile(r.folder, port, 0, level), UINT(kStoredSeconds));
         ASSERT_TRUE(ms.LoadCanalData(port, r.folder + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4));
     }
     for (int port = 0; port < 2; ++port) {
         // Seconds in the stored numbering carry the imitated loss of signal.
-        std::vector<USHORT> a1(kSeconds), a2(kSeconds);
-        ms.GetChronoData(port, 0, 0, kSeconds, a1.data(), a2.data());
-        for (int s = 0; s < kSeconds; ++s)
-            ASSERT_EQ(((a1[s] | a2[s]) & 1) != 0, ImitatedLOS(port, s)) << port << " second " << s;
+        std::vector<USHORT> a1(kStoredSeconds), a2(kStoredSeconds);
+        ms.GetChronoData(port, 0, 0, kStoredSeconds, a1.data(), a2.data());
+        for (int s = 0; s < kStoredSeconds; ++s)
+            ASSERT_EQ(((a1[s] | a2[s]) & 1) != 0, q5test::ImitatedLOS(port, s)) << port << " second " << s;
         // The whole session's defect counts are the live tank's.
         for (int position = 0; position < 8; ++position) {
             int value = -1, seconds = -1;

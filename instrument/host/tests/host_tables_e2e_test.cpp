@@ -37,7 +37,7 @@
 namespace {
 
 // Past both ports' loss-of-signal runs of the imitation (A 0..49, B 50..99).
-constexpr int kSeconds = 130;
+constexpr int kTablesSeconds = 130;
 
 // The cells of one table: each shown channel's rows, cell by cell.
 struct TableCells {
@@ -191,7 +191,7 @@ TEST_F(HostTablesEndToEnd, StoredIntervalTableShowsTheValuesAtItsCursor) {
     std::filesystem::create_directories(std::filesystem::path(q5::MapPath(std::u16string_view(mapping))).parent_path());
     ASSERT_TRUE(CL::SaveIniFileFullFN(mapping, &pr, sizeof pr));
     q5::test::MessageBoxRecorder boxes;
-    const q5host::HostResult recorded = Run(kSeconds, CString(), 0, [](int, CBDialog*) {});
+    const q5host::HostResult recorded = Run(kTablesSeconds, CString(), 0, [](int, CBDialog*) {});
     ASSERT_TRUE(recorded.ok) << q5host::Utf8(recorded.error);
 
     std::vector<std::u16string> cells;
@@ -216,7 +216,7 @@ TEST_F(HostTablesEndToEnd, StoredIntervalTableShowsTheValuesAtItsCursor) {
     });
     q5::ui::SetModalHook(nullptr);
     ASSERT_TRUE(reopened.ok) << q5host::Utf8(reopened.error);
-    EXPECT_EQ(cursor, kSeconds - 1);
+    EXPECT_EQ(cursor, kTablesSeconds - 1);
     ASSERT_EQ(cells.size(), 2u) << "no level row";
     for (const std::u16string& cell : cells)
         EXPECT_NE(cell, u"\u2013") << "a level cell without its value";
@@ -232,11 +232,11 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
     // Live: the tables open at second 2 and are read at the last one.
     Shown live;
     bool liveRead = false;
-    const q5host::HostResult recorded = Run(kSeconds, CString(), 0, [&](int second, CBDialog* open) {
+    const q5host::HostResult recorded = Run(kTablesSeconds, CString(), 0, [&](int second, CBDialog* open) {
         if (second == 2)
             ::PostMessage(m_main, WM_COMMAND, ID_TABLES_WND, 0);
         auto* t = dynamic_cast<CTables*>(open);
-        if (second != kSeconds - 1 || !t)
+        if (second != kTablesSeconds - 1 || !t)
             return;
         // The window hears the last second after the host: it hears it here
         // for each table chosen, as it would once the choice is made.
@@ -244,7 +244,7 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
         liveRead = true;
     });
     ASSERT_TRUE(recorded.ok) << q5host::Utf8(recorded.error);
-    ASSERT_EQ(recorded.secondsStored, kSeconds);
+    ASSERT_EQ(recorded.secondsStored, kTablesSeconds);
     ASSERT_TRUE(liveRead) << "the tables were not open at the last second";
 
     // Stored: the same folder opened as --session opens it, in a run of its own an hour later.
@@ -324,7 +324,7 @@ TEST_F(HostTablesEndToEnd, EveryCellLiveAtTheEndEqualsTheStoredSession) {
         tagErrorsStampMax whole{};
         ASSERT_TRUE(q5host::LoadSessionTotals(recorded.folder, ch, whole)) << "channel " << ch;
         const q5host::PortTotals t = q5host::TotalsOf(whole, true);
-        EXPECT_EQ(t.seconds, std::uint32_t(kSeconds)) << "channel " << ch;
+        EXPECT_EQ(t.seconds, std::uint32_t(kTablesSeconds)) << "channel " << ch;
         // The imitation's loss of signal and bit-error runs: none of the figures is zero.
         EXPECT_GT(t.unavailable, 0u) << "channel " << ch;
         EXPECT_GT(t.errored, t.severe) << "channel " << ch;

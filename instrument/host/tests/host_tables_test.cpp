@@ -3,6 +3,7 @@
 // they are open.
 #include "../HostWindows.h"
 
+#include "HostFixture.h"
 #include "HostResources.h"
 
 #include "../../windows/tests/TablesSession.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-void Pump() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-    }
-}
+using q5test::Pump;
 
 TEST(HostTables, CommandOpensTheTablesOnTheStoredSessionAndTheyTurnWithTheScreen) {
     q5::SetScreenSize(640, 480);

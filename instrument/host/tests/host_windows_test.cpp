@@ -6,6 +6,7 @@
 // face (Q5_UPDATE_HOST_REFERENCES=1 rewrites it).
 #include "../HostWindowedRun.h"
 #include "HostFixture.h"
+#include "TestFiles.h"
 
 #include "AnalogSetupResources.h"
 #include "CommonFTDI.h"
@@ -541,11 +542,6 @@ TEST(HostWindowedRun, FirstWindowsByNameOpenWhereTheSessionOffersThem) {
     EXPECT_EQ(setup.templates[0], q5host::kAnalogSetupTemplate);
 }
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(HostWindows, MainScreenMatchesItsReference) {
     g->m_Recording = 2;
     g->m_LiveSec = 37;
@@ -562,9 +558,9 @@ TEST_F(HostWindows, MainScreenMatchesItsReference) {
         ASSERT_TRUE(q5::ui::SaveScreenBmp(reference));
         GTEST_SKIP() << "reference rewritten";
     }
-    const std::vector<std::uint8_t> want = ReadAll(reference);
+    const std::vector<std::uint8_t> want = q5test::ReadAllBytes(reference);
     ASSERT_FALSE(want.empty()) << reference;
-    EXPECT_EQ(ReadAll(shot), want);
+    EXPECT_EQ(q5test::ReadAllBytes(shot), want);
 }
 
 } // namespace

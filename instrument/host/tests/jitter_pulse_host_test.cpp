@@ -37,8 +37,6 @@
 
 namespace {
 
-using q5::test::Pump;
-
 struct Quiet : q5::WindowHandler {
     LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProc(h, m, w, l); }
 };
@@ -60,7 +58,7 @@ protected:
     }
     void TearDown() override {
         q5::ui::SetModalHook(nullptr);
-        Pump();
+        q5::test::Pump();
         q5::SetMainWindow(nullptr);
         screen.reset();
         g.reset();
@@ -126,16 +124,16 @@ TEST_F(JitterPulseHost, MainScreenOpensBothWindowsAndRelaysTheirData) {
             ::SendMessage(screen->m_hWnd, WM_FTDI_PULSE_DATA, 0, reinterpret_cast<LPARAM>(block.data()));
             // The acquisition thread rewrites its buffer with the next block at once.
             block[77] = 0;
-            Pump();
+            q5::test::Pump();
             pulseMaxAt = static_cast<CImpulsDlg*>(screen->OpenWindow())->Extremes().maxAt;
         }
         ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
     });
     ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_JITTER_WND, 0);
-    Pump();
+    q5::test::Pump();
     EXPECT_TRUE(jitterShown);
     ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_IMPULS_WND, 0);
-    Pump();
+    q5::test::Pump();
     EXPECT_EQ(pulseMaxAt, 77);
     EXPECT_EQ(screen->OpenWindow(), nullptr);
 }
@@ -226,9 +224,9 @@ TEST_F(JitterPulseHost, PulseWindowMatchesItsReferences) {
             }
         }
         // The painters take their cursors from posted messages: drawn once more after them.
-        Pump();
+        q5::test::Pump();
         w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        Pump();
+        q5::test::Pump();
         q5test::ExpectScreenAsReference(roots.Root(), std::string(s.name) + ".bmp", std::string(s.name) + ".png");
         w.DestroyWindow();
     }

@@ -21,8 +21,8 @@ constexpr TCHAR kDash[] = u"\u2013";
 constexpr TCHAR kRange[] = u"\u00F7";
 // Bits of the defect rows LOS, AIS, LOF, LOM, CRC, RAI, MRAI, PL.
 const USHORT kDefectBits[8] = {1, 2, 4, 32, 16, 64, 128, 256};
-constexpr UINT kBmpHome[2] = {217, 219}, kBmpEnd[2] = {222, 221}, kBmpRight[2] = {230, 223},
-               kBmpLeft[2] = {228, 229};
+constexpr UINT kInfoBmpHome[2] = {217, 219}, kInfoBmpEnd[2] = {222, 221}, kInfoBmpRight[2] = {230, 223},
+               kInfoBmpLeft[2] = {228, 229};
 constexpr int kCellChars = 40;
 
 void Copy(TCHAR* out, const CString& s) {
@@ -226,10 +226,10 @@ BOOL CInfoDlg::OnInitDialog() {
     m_bOneDirection = BYTE(r92.sOneDirection != 0);
     SetlistRep();
     UpdateList();
-    m_Home.SetBitmapBtn(kBmpHome[0], kBmpHome[1]);
-    m_End.SetBitmapBtn(kBmpEnd[0], kBmpEnd[1]);
-    m_Right.SetBitmapBtn(kBmpRight[0], kBmpRight[1]);
-    m_Left.SetBitmapBtn(kBmpLeft[0], kBmpLeft[1]);
+    m_Home.SetBitmapBtn(kInfoBmpHome[0], kInfoBmpHome[1]);
+    m_End.SetBitmapBtn(kInfoBmpEnd[0], kInfoBmpEnd[1]);
+    m_Right.SetBitmapBtn(kInfoBmpRight[0], kInfoBmpRight[1]);
+    m_Left.SetBitmapBtn(kInfoBmpLeft[0], kInfoBmpLeft[1]);
     CRect left;
     m_Left.GetWindowRect(&left);
     m_Close.SetWindowPos(nullptr, 0, 0, left.Height(), left.Height(), SWP_NOMOVE | SWP_NOZORDER);

@@ -168,7 +168,6 @@ private:
 
     int m_nFirstGisto = 0;
     int m_nPictureWidth = 0;
-    bool m_bSetupBusy = false;
     CString m_strCaption[process::kGraphSlots];
     CString m_strChronoCaption;
     CString m_strCursor[process::kGraphSlots + 2][2];

@@ -32,7 +32,7 @@ CString Dashes(int n) {
     return s;
 }
 
-CString Number(const char16_t* format, int n) {
+CString RowNumber(const char16_t* format, int n) {
     CString s;
     s.Format(format, n);
     return s;
@@ -84,7 +84,7 @@ CString HeaderRow(int view, bool binary) {
     case 0:
         Cell(row, u"Цкл ", ColumnWidth(0, binary, 0));
         for (int j = 0; j < 32; ++j)
-            Cell(row, Number(binary ? u"   %.2d     " : u"%.2d   ", j), ColumnWidth(0, binary, j + 1));
+            Cell(row, RowNumber(binary ? u"   %.2d     " : u"%.2d   ", j), ColumnWidth(0, binary, j + 1));
         break;
     case 1:
         Cell(row, u" Цкл      ", 6);
@@ -95,7 +95,7 @@ CString HeaderRow(int view, bool binary) {
         Cell(row, u" СЦ       ", 4);
         Cell(row, u"MFAS xYxx    ", 10);
         for (int ch = 1; ch <= 30; ++ch)
-            Cell(row, Number(u"CK%.2d    ", ch), 5);
+            Cell(row, RowNumber(u"CK%.2d    ", ch), 5);
         break;
     default:
         break;
@@ -107,7 +107,7 @@ CString DataRow(int view, bool binary, int r, const BYTE* b) {
     CString row;
     switch (view) {
     case 0:
-        Cell(row, Number(u"%.3d    ", r), 4);
+        Cell(row, RowNumber(u"%.3d    ", r), 4);
         for (int j = 0; j < 32; ++j) {
             CString t;
             if (!b) {
@@ -123,12 +123,12 @@ CString DataRow(int view, bool binary, int r, const BYTE* b) {
         }
         break;
     case 1:
-        Cell(row, Number(u"%.4d   ", 2 * r), 6);
+        Cell(row, RowNumber(u"%.4d   ", 2 * r), 6);
         Cell(row, b ? Bits(b[0], 8) : Dashes(8), 10);
         Cell(row, b ? Bits(b[1], 8) : Dashes(8), 12);
         break;
     case 2:
-        Cell(row, Number(u"%.3d   ", r), 4);
+        Cell(row, RowNumber(u"%.3d   ", r), 4);
         Cell(row, b ? Bits(BYTE(b[0] >> 4), 4) + u" " + Bits(b[0], 4) : Dashes(9), 10);
         for (int n = 1; n <= 15; ++n)
             Cell(row, b ? Bits(BYTE(b[n] >> 4), 4) : Dashes(4), 5);

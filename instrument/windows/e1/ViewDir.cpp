@@ -49,7 +49,7 @@ bool ContainsNoCase(const CString& text, const char16_t* part) {
     return t.Find(p) >= 0;
 }
 
-std::int32_t Int32At(const tagASetupStruct& s, size_t offset) {
+std::int32_t SetupInt32At(const tagASetupStruct& s, size_t offset) {
     std::int32_t v = 0;
     std::memcpy(&v, reinterpret_cast<const BYTE*>(&s) + offset, sizeof v);
     return v;
@@ -723,14 +723,14 @@ bool CViewDir::TemplatePrecondition() const {
 
 CString CViewDir::GaugeDifferences(const tagASetupStruct& current, const tagASetupStruct& templ) {
     CString out;
-    const std::int32_t pulseNow = Int32At(current, 8), pulseTempl = Int32At(templ, 8);
+    const std::int32_t pulseNow = SetupInt32At(current, 8), pulseTempl = SetupInt32At(templ, 8);
     if (pulseNow != pulseTempl) {
         CString part;
         part.Format(u"-длительности импульса:\n    в текущих настройках- %sнс\n    в шаблоне- %sнс\n",
                     CSpAnalog::thFREQ(pulseNow).GetString(), CSpAnalog::thFREQ(pulseTempl).GetString());
         out += part;
     }
-    const std::int32_t gainNow = Int32At(current, 4), gainTempl = Int32At(templ, 4);
+    const std::int32_t gainNow = SetupInt32At(current, 4), gainTempl = SetupInt32At(templ, 4);
     if (gainNow != gainTempl) {
         CString part;
         part.Format(u"-усиления:\n    в текущих настройках- %dдБ\n    в шаблоне- %dдБ\n", -gainNow, -gainTempl);

@@ -17,7 +17,6 @@ namespace viewdir {
 
 namespace {
 
-constexpr TCHAR kStatsCache[] = u"FolderParam.ttt";
 constexpr int kFullRecordBytes = 300;
 
 bool IsSeparator(TCHAR c) {

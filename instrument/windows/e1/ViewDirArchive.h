@@ -32,6 +32,8 @@ constexpr int kDailyMax = 45;
 constexpr int kPathField = 64;
 // Records count of a daily run may stray this far from the first day's.
 constexpr std::uint32_t kDailyCountSpread = 30;
+// The statistics cache a session folder keeps beside its records.
+inline constexpr TCHAR kStatsCache[] = u"FolderParam.ttt";
 
 // ---- Recent list ----------------------------------------------------------
 // The file of a card's recent list: the instrument folder, the card name

@@ -19,7 +19,6 @@ using namespace viewdir;
 namespace {
 
 [[maybe_unused]] constexpr TCHAR kSetupName[] = u"TwoCanalSetup.ini";
-constexpr TCHAR kStatsCache[] = u"FolderParam.ttt";
 
 // Removes a folder that holds nothing but the statistics cache; true when it went.
 bool RemoveIfEmpty(const CString& folder) {

@@ -13,6 +13,7 @@
 #include "QentisMessages.h"
 
 #include <platform/clock.h>
+#include <platform/codepage.h>
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
 #include <platform/kernel.h>
@@ -39,6 +40,9 @@ constexpr UINT kProfilesTemplate = 191;
 
 using q5::test::Pump;
 using widget_test::Heard;
+
+// A window text as UTF-8, for comparing and printing.
+inline std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
 
 // The application's main window: records what the windows send it.
 class CMainRecorder : public CWnd, public widget_test::HeardLog {

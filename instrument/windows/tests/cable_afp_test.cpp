@@ -26,7 +26,7 @@
 
 namespace {
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+using qentis_test::Utf8;
 
 // A frequency-response result (kind 9) in `state` (-1: no result yet).
 tagAnalogResults Result(short state, short n2, short n3, float atten, float protect, unsigned overload) {

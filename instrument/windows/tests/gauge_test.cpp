@@ -44,7 +44,7 @@ std::string Lines(int count, const char* separator) {
     return text;
 }
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+using qentis_test::Utf8;
 
 fs::path Native(const CString& path) {
     return fs::path(q5::MapPath(std::u16string_view(LPCTSTR(path), std::size_t(path.GetLength()))));

@@ -29,7 +29,7 @@
 namespace {
 using namespace qentis_test;
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+using qentis_test::Utf8;
 
 proca::Group View(int param, int z, int shift = 0) {
     tagAPr pr;

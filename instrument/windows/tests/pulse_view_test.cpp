@@ -5,6 +5,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "PulseSignals.h"
 #include "QentisFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +16,11 @@
 #include <vector>
 
 using namespace q5pulse;
+using qentis_test::kPulsePeriodNs;
+using qentis_test::Pulses;
+using qentis_test::PulseResult;
 
 namespace {
-
-constexpr double kPeriodNs = 1.0e6 / 81920;  // the ADC rate of code 0
-
-// A G.703-shaped pulse of amplitude u, centred at sample 20: flat to 100 ns,
-// down to 0 at 140 ns. Positive pulse first, then the negative one.
-std::vector<double> Pulses(double u, double u2 = -1.0) {
-    if (u2 < 0)
-        u2 = u;
-    std::vector<double> v(ADC_PULSE_POINTS);
-    for (int j = 0; j < kPointsPerPulse; ++j) {
-        const double t = std::fabs((j - 20) * kPeriodNs);
-        const double shape = t <= 100 ? 1.0 : t >= 140 ? 0.0 : (140 - t) / 40;
-        v[std::size_t(j)] = u * shape;
-        v[std::size_t(j + kPointsPerPulse)] = -u2 * shape;
-    }
-    return v;
-}
-
-tagADCResult Result(double att = 0.0, double balance = 1.0) {
-    tagADCResult r{};
-    r.iPoints = ADC_PULSE_POINTS;
-    r.dParam[2] = att;  // code 22
-    r.dParam[3] = att;  // code 23
-    r.dParam[10] = balance;
-    r.uPointsMark = ADC_POINTS_MARK;
-    return r;
-}
 
 } // namespace
 
@@ -89,7 +66,7 @@ TEST(PulseGate, OnlyWholeValidBalancedResultsAreFitted) {
         {"a value that is not finite", 80, 1.0, ADC_POINTS_MARK, true, false},
     };
     for (const Case& c : cases) {
-        tagADCResult r = Result(0.0, c.balance);
+        tagADCResult r = PulseResult(0.0, c.balance);
         r.iPoints = c.points;
         r.uPointsMark = c.mark;
         std::vector<double> values = v;
@@ -97,21 +74,21 @@ TEST(PulseGate, OnlyWholeValidBalancedResultsAreFitted) {
             values[5] = NAN;
         EXPECT_EQ(PassesGate(r, values.data()), c.passes) << c.what;
     }
-    tagADCResult r = Result(NAN);
+    tagADCResult r = PulseResult(NAN);
     EXPECT_FALSE(PassesGate(r, v.data()));
 }
 
 TEST(PulseFit, GoodPulseFitsAndOneOutsideTheMaskDoesNot) {
-    const tagADCResult r = Result(0.0);
+    const tagADCResult r = PulseResult(0.0);
     EXPECT_DOUBLE_EQ(NominalAmplitude(r), 3.0);
-    EXPECT_NEAR(NominalAmplitude(Result(6.0206)), 1.5, 1e-3);
+    EXPECT_NEAR(NominalAmplitude(PulseResult(6.0206)), 1.5, 1e-3);
     Fit fit;
-    FitPulses(Pulses(3.0).data(), 3.0, kPeriodNs, fit);
+    FitPulses(Pulses(3.0).data(), 3.0, kPulsePeriodNs, fit);
     EXPECT_EQ(fit.inMask[0], 1);
     EXPECT_EQ(fit.inMask[1], 1);
     EXPECT_NEAR(fit.shift[0], -0.5, 1.0);
     // 1.4 times the nominal amplitude rises above the mask's 1.2.
-    FitPulses(Pulses(3.0, 4.2).data(), 3.0, kPeriodNs, fit);
+    FitPulses(Pulses(3.0, 4.2).data(), 3.0, kPulsePeriodNs, fit);
     EXPECT_EQ(fit.inMask[0], 1);
     EXPECT_EQ(fit.inMask[1], 0);
     EXPECT_EQ(fit.shift[1], -0.5);  // no fit: the shift stays
@@ -144,7 +121,7 @@ TEST(PulseAmpStep, HysteresisAndTheTopStep) {
         EXPECT_EQ(a.step, c.wantStep) << c.what;
         EXPECT_EQ(a.count, c.wantCount) << c.what;
     }
-    EXPECT_NEAR(StepAmplitude(Result(0.0)), 3.6, 1e-12);
+    EXPECT_NEAR(StepAmplitude(PulseResult(0.0)), 3.6, 1e-12);
 }
 
 TEST(PulseTable, RowsThroughInterpolation) {
@@ -159,7 +136,7 @@ TEST(PulseTable, RowsThroughInterpolation) {
 }
 
 TEST(PulseLines, OrderOfLandscapeAndPortrait) {
-    tagADCResult r = Result(1.0);
+    tagADCResult r = PulseResult(1.0);
     for (int k = 0; k < ADC_PULSE_PARAMS; ++k)
         r.dParam[k] = 20 + k;
     r.iOverload = 1;

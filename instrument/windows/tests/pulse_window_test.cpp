@@ -4,6 +4,7 @@
 #include "PulseDlg.h"
 
 #include "ObjectStore.h"
+#include "PulseSignals.h"
 #include "QentisFixture.h"
 #include "StopFrame.h"
 
@@ -16,7 +17,6 @@ namespace {
 using namespace qentis_test;
 
 constexpr UINT kPulseFixture = 9331;
-constexpr double kPeriodNs = 1.0e6 / 81920;
 
 void RegisterPulseFixture() {
     static bool done = false;
@@ -39,25 +39,6 @@ class Pulse : public CImpulsDlg {
 public:
     explicit Pulse(CGlobals* g) : CImpulsDlg(nullptr, kPulseFixture, 0, kToolBar, g) {}
 };
-
-std::vector<double> Pulses(double u, double u2) {
-    std::vector<double> v(ADC_PULSE_POINTS);
-    for (int j = 0; j < 40; ++j) {
-        const double t = std::fabs((j - 20) * kPeriodNs);
-        const double shape = t <= 100 ? 1.0 : t >= 140 ? 0.0 : (140 - t) / 40;
-        v[std::size_t(j)] = u * shape;
-        v[std::size_t(j + 40)] = -u2 * shape;
-    }
-    return v;
-}
-
-tagADCResult Result(double balance = 1.0) {
-    tagADCResult r{};
-    r.iPoints = ADC_PULSE_POINTS;
-    r.dParam[10] = balance;
-    r.uPointsMark = ADC_POINTS_MARK;
-    return r;
-}
 
 class PulseWindow : public QentisTest {
 protected:
@@ -110,12 +91,12 @@ TEST_F(PulseWindow, GoodPulseIsOkAndOneOutsideTheMaskIsErr) {
     EXPECT_TRUE(p.Verdict(0).IsEmpty());
     std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
     const auto good = Pulses(3.0, 3.0);
-    p.ShowResult(block.data(), Result(), good.data());
+    p.ShowResult(block.data(), PulseResult(), good.data());
     EXPECT_EQ(p.Verdict(0), CString(u"  OK "));
     EXPECT_EQ(p.Verdict(1), CString(u"  OK "));
     EXPECT_EQ(p.Lines()[0], CString(u"Затухание,дБ=    0.0"));
     const auto bad = Pulses(3.0, 4.2);
-    p.ShowResult(block.data(), Result(), bad.data());
+    p.ShowResult(block.data(), PulseResult(), bad.data());
     EXPECT_EQ(p.Verdict(0), CString(u"  OK "));
     EXPECT_EQ(p.Verdict(1), CString(u"  ERR"));
 }
@@ -125,16 +106,16 @@ TEST_F(PulseWindow, AResultThatFailsTheGateKeepsTheLastGoodPulse) {
     std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
     // Before any good pulse the verdicts and lines stay empty.
     const auto bad = Pulses(3.0, 4.2);
-    p.ShowResult(block.data(), Result(100.0), bad.data());
+    p.ShowResult(block.data(), PulseResult(0.0, 100.0), bad.data());
     EXPECT_FALSE(p.HasPulse());
     EXPECT_TRUE(p.Verdict(1).IsEmpty());
     const auto good = Pulses(3.0, 3.0);
-    p.ShowResult(block.data(), Result(), good.data());
+    p.ShowResult(block.data(), PulseResult(), good.data());
     const std::vector<CString> lines = p.Lines();
-    p.ShowResult(block.data(), Result(100.0), bad.data());
+    p.ShowResult(block.data(), PulseResult(0.0, 100.0), bad.data());
     EXPECT_EQ(p.Verdict(1), CString(u"  OK "));
     EXPECT_EQ(p.Lines(), lines);
-    tagADCResult invalid = Result();
+    tagADCResult invalid = PulseResult();
     invalid.uPointsMark = 0;
     p.ShowResult(block.data(), invalid, bad.data());
     EXPECT_EQ(p.Verdict(1), CString(u"  OK "));
@@ -156,7 +137,7 @@ TEST_F(PulseWindow, TheOscillogramSplitHidesThePulseGraphsAndLines) {
     Pulse& p = Open();
     std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
     const auto good = Pulses(3.0, 3.0);
-    p.ShowResult(block.data(), Result(), good.data());
+    p.ShowResult(block.data(), PulseResult(), good.data());
     EXPECT_TRUE(p.LinesVisible());
     p.SelectSplit(2);
     EXPECT_FALSE(p.LinesVisible());
@@ -179,7 +160,7 @@ TEST_F(PulseWindow, TablesAndCursorReadOutsShowThePulseAndTheBlock) {
     // 1000 steps above the middle of the ADC: 3.00 V at gain 0.
     std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 3048);
     const auto good = Pulses(2.4, 2.0);
-    p.ShowResult(block.data(), Result(), good.data());
+    p.ShowResult(block.data(), PulseResult(), good.data());
     struct Case {
         int pulse;
         const char16_t* header;
@@ -201,7 +182,7 @@ TEST_F(PulseWindow, TablesAndCursorReadOutsShowThePulseAndTheBlock) {
     EXPECT_EQ(p.CursorText(0).Left(7), CString(u"  3.00("));
     // A new pulse replaces the rows.
     const auto lower = Pulses(1.2, 1.0);
-    p.ShowResult(block.data(), Result(), lower.data());
+    p.ShowResult(block.data(), PulseResult(), lower.data());
     CString text;
     p.Table(0)->GetText(1 + 20, text);
     EXPECT_EQ(text, CString(u"244.1         1.20"));

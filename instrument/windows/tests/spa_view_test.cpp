@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+using qentis_test::Utf8;
 
 tagAnalogResults Result(short code, unsigned overload) {
     tagAnalogResults r{};

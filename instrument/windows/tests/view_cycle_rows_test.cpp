@@ -105,7 +105,7 @@ TEST(ViewCycleRows, StoreInCodePage1251WithTheCap) {
     EXPECT_EQ(std::string(rows.GetText(0)).substr(0, 4), std::string(" \xD6\xEA\xEB"));  // " Цкл"
     for (int r = 1; r < 4200; ++r)
         AddRow(rows, DataRow(1, false, r, nullptr), 1);
-    EXPECT_EQ(rows.GetCount(), kMaxRows + 1);
+    EXPECT_EQ(rows.GetCount(), viewcycle::kMaxRows + 1);
     // The oldest rows went first: the last row is the newest.
-    EXPECT_EQ(std::string(rows.GetText(kMaxRows)).substr(0, 4), std::string("8398"));
+    EXPECT_EQ(std::string(rows.GetText(viewcycle::kMaxRows)).substr(0, 4), std::string("8398"));
 }

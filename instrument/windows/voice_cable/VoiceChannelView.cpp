@@ -22,15 +22,15 @@
 
 namespace {
 
-struct SharedState {
+struct SpectrState {
     int mode = 1;
     CRect rect;
     tagGraphStart start[2];
     UINT pixels = 1;
     tagKeyGuard left, right, upDown, f4;
 };
-SharedState& Shared() {
-    static SharedState s;
+SpectrState& SpectrKept() {
+    static SpectrState s;
     return s;
 }
 
@@ -74,9 +74,9 @@ BEGIN_MESSAGE_MAP(CSpectrView, CVoiceWnd)
     ON_COMMAND(ID_PHOTO, &CSpectrView::OnBtnPhoto)
 END_MESSAGE_MAP()
 
-int& CSpectrView::DisplayMode() { return Shared().mode; }
+int& CSpectrView::DisplayMode() { return SpectrKept().mode; }
 
-void CSpectrView::ResetSharedState() { Shared() = SharedState{}; }
+void CSpectrView::ResetSharedState() { SpectrKept() = SpectrState{}; }
 
 CSpectrView::CSpectrView(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CVoiceWnd(parent, templateId, menuId, toolbarId, globals) {
@@ -115,7 +115,7 @@ BOOL CSpectrView::OnInitDialog() {
     CBDialog::OnInitDialog();
     SetWindowText(_T("Каналы ТЧ"));
     CGlobals& g = *m_pGlobals;
-    SharedState& s = Shared();
+    SpectrState& s = SpectrKept();
 #ifdef Q5_DESKTOP
     // A window of the commander: sizable and maximisable, not minimisable,
     // where it was left.
@@ -206,7 +206,7 @@ void CSpectrView::HandlingData() {
     std::fill_n(&result.Freq, 13, -99999.0);
     m_Spectrum.assign(SPECTR_LEVELS, kNoLevel);
     m_dStep = kBand * 8000.0 / 4096.0;
-    const int mode = std::clamp(Shared().mode, 0, 2);
+    const int mode = std::clamp(SpectrKept().mode, 0, 2);
     if (samples && sp && mode < 2) {
         sp->CalcSpectr(samples);
         m_sKind = sp->GetResult(result, 1);
@@ -247,7 +247,7 @@ void CSpectrView::HandlingData() {
 }
 
 void CSpectrView::UpdateSpectr() {
-    if (SpectrShare(Shared().mode) <= 19)
+    if (SpectrShare(SpectrKept().mode) <= 19)
         return;
     if (m_pRows->GetCount() == 0)
         m_pRows->AddTableText(kTableHeader, 0);
@@ -353,7 +353,7 @@ void CSpectrView::UpdateSignal() {
     m_dSignalG = m_pSignal->GetPointsG();
     m_Shown[0] = m_Shown[1] = 0;
     m_nPoints = 0;
-    if (Shared().mode != 0 && !m_bSamples && m_pSignal->m_hWnd) {
+    if (SpectrKept().mode != 0 && !m_bSamples && m_pSignal->m_hWnd) {
         // No samples for this second (none stored, a P.862 second): the
         // oscillogram of an earlier second does not stay.
         if (CPaintTwo* painter = m_pSignal->m_pPaintTwo) {
@@ -365,7 +365,7 @@ void CSpectrView::UpdateSignal() {
         }
         return;
     }
-    if (Shared().mode == 0 || !m_bSamples || m_bChannel > 1 || !m_pSignal->m_hWnd)
+    if (SpectrKept().mode == 0 || !m_bSamples || m_bChannel > 1 || !m_pSignal->m_hWnd)
         return;
     std::fill(m_Points.begin(), m_Points.end(), POINT{0, 0});
     m_pSignal->CheckCursors();
@@ -506,7 +506,7 @@ void CSpectrView::OnSelchangeCmbPercent() {
     const int sel = m_Mode.GetCurSel();
     if (sel < 0 || sel > 2)
         return;
-    Shared().mode = sel;
+    SpectrKept().mode = sel;
     SetFormPositions();
     if (Frozen() || m_pGlobals->m_Mode == 4)
         HandlingData();
@@ -622,7 +622,7 @@ BOOL CSpectrView::OnCommand(WPARAM w, LPARAM l) {
 BOOL CSpectrView::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
         const DWORD now = ::GetTickCount();
-        SharedState& s = Shared();
+        SpectrState& s = SpectrKept();
         CHorzGraph* active = m_nActive == int(IDC_SIGNAL) ? static_cast<CHorzGraph*>(m_pSignal) : m_pSpectr;
         switch (msg->wParam) {
         case VK_END:
@@ -697,10 +697,10 @@ int CSpectrView::SetFormPositions() {
     m_Mode.SetWindowPos(nullptr, modeLeft, comboTop, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     m_Mode.ShowWindow(SW_SHOW);
 
-    int modeIndex = Shared().mode;
+    int modeIndex = SpectrKept().mode;
     if (SpectrShare(modeIndex) < 0) {
         ::AfxMessageBox(_T("Error g_iSpectrSel"), MB_OK);
-        modeIndex = Shared().mode = 1;
+        modeIndex = SpectrKept().mode = 1;
     }
     const int m = SpectrShare(modeIndex);
     // The graphs start below the combos also where there is no command bar
@@ -851,7 +851,7 @@ void CSpectrView::OnSizeReaction() {
 }
 
 void CSpectrView::OnClose() {
-    SharedState& s = Shared();
+    SpectrState& s = SpectrKept();
     GetWindowRect(&s.rect);
     CHorzGraph* graphs[2] = {m_pSpectr, m_pSignal};
     for (int i = 0; i < 2; ++i)
