@@ -44,14 +44,6 @@ struct MainWindow : q5::WindowHandler {
     }
 };
 
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
 std::string Text(HWND dialog, UINT id) {
     char16_t buf[256] = {};
     GetDlgItemText(dialog, int(id), buf, 255);
