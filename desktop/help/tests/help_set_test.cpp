@@ -118,7 +118,7 @@ TEST(HelpSet, DISABLED_DrawHelpSetPictures) {
                 else
                     px.insert(px.end(), {r, g, b});
             }
-        ASSERT_TRUE(WriteBytesFile((kHelpContent / "Image" / (name + ".jpg")).string(), EncodeJpeg(px.data(), w, h, grey ? 1 : 3, 85)));
+        ASSERT_TRUE(WriteBytesFile((kHelpContent / "Image" / (std::string(name) + ".jpg")).string(), EncodeJpeg(px.data(), w, h, grey ? 1 : 3, 85)));
     };
     // The instrument's main screen.
     picture("screen", 320, 240, false, [](CDC& dc) {
