@@ -76,13 +76,6 @@ namespace report_test {
 inline std::string ReadFile(const CString& path) {
     return q5::test::ReadBytes(path);
 }
-// How often piece stands in text (overlapping counted).
-inline std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 // Cyrillic UTF-16 as the report's code page 1251 bytes.
 inline std::string Cp1251(const std::u16string& text) {
     std::string out;

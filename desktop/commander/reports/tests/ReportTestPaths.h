@@ -1,11 +1,12 @@
 // The folders and files the reports' tests use: a stored session, its
-// reports folder, the commander's program file, and files read and written
-// by their Windows paths.
+// reports folder, the commander's program file, files read and written by
+// their Windows paths, and counts of a piece in a file's text.
 #pragma once
 
 #include <platform/cstring.h>
 #include <platform/paths.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,13 @@ inline std::vector<std::uint8_t> ReadByteValues(LPCTSTR windowsPath) {
 inline void Write(const CString& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(Linux(path)).parent_path());
     std::ofstream(Linux(path), std::ios::binary) << bytes;
+}
+// How often piece stands in text (overlapping counted).
+inline std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
 }
 // UTF-16 little-endian without a terminator, as the instrument writes "Info.txt".
 inline std::string Utf16(const std::u16string& text) {

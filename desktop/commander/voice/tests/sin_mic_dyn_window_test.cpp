@@ -9,6 +9,7 @@
 #include "SinMicDynIds.h"
 #include "SinMicDynResources.h"
 #include "VoiceSession.h"
+#include "VoiceTestText.h"
 
 #include "DlgCasBits.h"
 #include "EditFloat.h"
@@ -31,8 +32,6 @@
 namespace {
 
 using namespace voice_test;
-
-std::string U8(const CString& s) { return q5::ToUtf8(s.GetString()); }
 
 // The application's main window: records what is posted to it.
 struct MainWindow : q5::WindowHandler {
