@@ -8,6 +8,7 @@
 
 struct AnsweredReportSession : ReportSession {
     AnsweredReportSession() {
-        q5::SetMessageBoxHandler([](const q5::MessageBoxRequest& r) { return q5::DefaultMessageBoxAnswer(r.type); });
+        q5::SetMessageBoxHandler(
+            [](const q5::MessageBoxRequest& r) { return q5::DefaultMessageBoxAnswer(r.type); });
     }
 };

@@ -37,8 +37,8 @@ struct TablesBenchState {
         g->m_DefectHand = g->m_ErrorHand = 4;
         source.m_pMode = &g->m_Mode;
         reg.bRegKind = 11;
-        session = std::make_unique<tables_session::Session>(roots, kSessionSeconds, 11, tables_session::Port{},
-                                                            tables_session::Port{});
+        session = std::make_unique<tables_session::Session>(roots, kSessionSeconds, 11,
+                                                            tables_session::Port{}, tables_session::Port{});
         // Figures in every record, so that every cell has a text and a verdict.
         for (int p = 0; p < 2; ++p)
             for (int r = 0; r < 6; ++r) {

@@ -142,7 +142,8 @@ int CPulseReport::FillTableCells(const PulseReportData& d, int first, int groups
         CString& time = cells[g * 3];
         CString& value = cells[g * 3 + 1];
         time = JitterNumber(a * d.stepNs, kPulseWidths[0], 1);
-        value = JitterNumber(GetRealDataPS(d, m_nTablePulse, a - d.shift[m_nTablePulse & 1]), kPulseWidths[1], 2);
+        value =
+            JitterNumber(GetRealDataPS(d, m_nTablePulse, a - d.shift[m_nTablePulse & 1]), kPulseWidths[1], 2);
         if (g < groups - 1)
             cells[g * 3 + 2] = u"  ";
     }

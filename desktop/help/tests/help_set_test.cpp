@@ -21,7 +21,8 @@ namespace {
 
 TEST(HelpSet, EveryPartLaysOutCleanly) {
     q5::test::TempRoots roots;
-    std::filesystem::copy(kHelpContent, q5::MapPath(u"C:\\Lumetra"), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kHelpContent, q5::MapPath(u"C:\\Lumetra"),
+                          std::filesystem::copy_options::recursive);
     // The index, read the way the window reads it: Part00 .. PartFF.
     CStringArray parts;
     std::istringstream index(ReadBytes(kHelpContent / "Index.txt"));
@@ -118,7 +119,8 @@ TEST(HelpSet, DISABLED_DrawHelpSetPictures) {
                 else
                     px.insert(px.end(), {r, g, b});
             }
-        ASSERT_TRUE(WriteBytesFile((kHelpContent / "Image" / (std::string(name) + ".jpg")).string(), EncodeJpeg(px.data(), w, h, grey ? 1 : 3, 85)));
+        ASSERT_TRUE(WriteBytesFile((kHelpContent / "Image" / (std::string(name) + ".jpg")).string(),
+                                   EncodeJpeg(px.data(), w, h, grey ? 1 : 3, 85)));
     };
     // The instrument's main screen.
     picture("screen", 320, 240, false, [](CDC& dc) {

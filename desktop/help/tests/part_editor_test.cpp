@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
 void WriteAll(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;

@@ -38,7 +38,6 @@ using report_test::Count;
 
 using q5::test::ExpectGolden;
 
-
 // Width and height of a BMP file (0, 0 when it is none).
 std::pair<int, int> BmpSize(const CString& path) {
     const std::string b = ReadFile(path);
@@ -253,7 +252,8 @@ TEST_F(CableReportTest, AGraphWithoutVisiblePointsLeavesTheTableOut) {
         report.data.pointsShown = shown;
         ASSERT_TRUE(report.OnReportCommand(32785));
         // "Таблица данных" in code page 1251.
-        EXPECT_EQ(Count(ReadFile(kReportFolder + u"Spectr000.html"), "\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \xE4\xE0\xED\xED\xFB\xF5"),
+        EXPECT_EQ(Count(ReadFile(kReportFolder + u"Spectr000.html"),
+                        "\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \xE4\xE0\xED\xED\xFB\xF5"),
                   shown > 0 ? 1u : 0u)
             << shown;
     }
@@ -288,7 +288,8 @@ TEST_F(CableReportTest, ThePictureIsTheGraphWindowAndThePainterIsPutBack) {
         const std::size_t image = own.find("Spectr000.bmp");
         ASSERT_NE(image, std::string::npos);
         EXPECT_LT(image, own.find("\xD2\xE0\xE1\xEB\xE8\xF6\xE0")) << "the picture comes before the table";
-        EXPECT_EQ(Count(ReadFile(kReportFolder + u"_SUMMARY.html"), "Spectr000.bmp"), Count(own, "Spectr000.bmp"));
+        EXPECT_EQ(Count(ReadFile(kReportFolder + u"_SUMMARY.html"), "Spectr000.bmp"),
+                  Count(own, "Spectr000.bmp"));
         EXPECT_EQ(p.m_clrCanal.crA1, curves.crA1) << colour;
         EXPECT_EQ(p.m_clrCanal.crB2, curves.crB2) << colour;
         EXPECT_EQ(p.m_clrBack[0], background[0]) << colour;

@@ -29,7 +29,6 @@ using report_test::Write;
 
 const std::u16string kBrowser = u"C:\\Program Files\\Internet Explorer\\IExplore.exe";
 
-
 struct FakeLauncher : CProgramLauncher {
     std::vector<std::u16string> log; // every call, in order
     bool exists = true;

@@ -42,7 +42,6 @@ using report_test::Cp1251;
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
-
 class FixtureProcess : public CProcessReport {
 public:
     explicit FixtureProcess(CGlobals* g) : CProcessReport(nullptr, g) {}

@@ -38,7 +38,6 @@ using report_test::Count;
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
-
 // Frequencies of 25 points from 20 Hz to 100 kHz.
 unsigned Frequency(int i) {
     return unsigned(std::lround(20.0 * std::pow(10.0, i * std::log10(5000.0) / 24.0)));

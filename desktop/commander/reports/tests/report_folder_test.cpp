@@ -144,9 +144,11 @@ TEST_F(ReportFolder, PropDatHoldsKindAndLength) {
     // its backslash is the same folder.
     Prepare(0);
     Prepare(0);
-    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"), (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"),
+              (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
     WritePropDat(&source, 60, kReportFolder.Left(kReportFolder.GetLength() - 1));
-    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"), (std::vector<std::uint8_t>{3, 0, 0, 0, 60, 0, 0, 0}));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"),
+              (std::vector<std::uint8_t>{3, 0, 0, 0, 60, 0, 0, 0}));
     // A kind byte of 255, or no set-up at all, is -1.
     LoadSetup(TwoCanalRecord(0, 255, 1, 16));
     EXPECT_EQ(GetSessionRegKind(&source), -1);
@@ -154,7 +156,8 @@ TEST_F(ReportFolder, PropDatHoldsKindAndLength) {
     CMainSource none;
     none.m_pMode = &g.m_Mode;
     WritePropDat(&none, 7, u"C:\\Other");
-    EXPECT_EQ(ReadByteValues(u"C:\\Other\\Prop.dat"), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}));
+    EXPECT_EQ(ReadByteValues(u"C:\\Other\\Prop.dat"),
+              (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}));
 }
 
 TEST_F(ReportFolder, InfoTxtIsCopiedWhenItHasText) {
@@ -163,14 +166,17 @@ TEST_F(ReportFolder, InfoTxtIsCopiedWhenItHasText) {
     const std::string first("\xFF\xFE\x41\x04\x42\x04", 6), second("\xFF\xFE\x43\x04", 4);
     WriteBytes(kReportSession + u"Info.txt", first);
     Prepare(0);
-    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"), std::vector<std::uint8_t>(first.begin(), first.end()));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"),
+              std::vector<std::uint8_t>(first.begin(), first.end()));
     WriteBytes(kReportSession + u"Info.txt", second);
     Prepare(0);
-    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"), std::vector<std::uint8_t>(second.begin(), second.end()));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"),
+              std::vector<std::uint8_t>(second.begin(), second.end()));
     // An emptied comment is not copied over the older one.
     WriteBytes(kReportSession + u"Info.txt", "");
     Prepare(0);
-    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"), std::vector<std::uint8_t>(second.begin(), second.end()));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"),
+              std::vector<std::uint8_t>(second.begin(), second.end()));
 }
 
 TEST_F(ReportFolder, SessionPathsAndFailures) {

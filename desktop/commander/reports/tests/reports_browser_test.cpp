@@ -248,7 +248,8 @@ TEST_F(ReportsBrowser, OpenStartsTheEditorOrWordWithTheQuotedPath) {
     launcher.result = FALSE;
     Run([&](CReports& dlg) { Click(dlg, CReports::IDC_OPEN); });
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], u"Не удалось запустить: " + std::u16string(LPCTSTR(kReportFolder)) + u"report 000.html");
+    EXPECT_EQ(boxes.Texts()[0],
+              u"Не удалось запустить: " + std::u16string(LPCTSTR(kReportFolder)) + u"report 000.html");
     EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONERROR);
 }
 

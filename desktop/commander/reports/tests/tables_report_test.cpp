@@ -46,7 +46,6 @@ using report_test::Utf16;
 
 using q5::test::ExpectGolden;
 
-
 void WriteFile(const CString& path, const std::string& bytes) {
     CL::MyCreateDirectory(path.Left(path.ReverseFind(u'\\') + 1));
     std::ofstream(Linux(path), std::ios::binary) << bytes;
@@ -319,7 +318,8 @@ TEST_F(TablesReportTest, ReportsOfTheResultsTablesAreTheGoldenBytes) {
         ASSERT_EQ(report.m_Written.size(), 2u) << c.file;
         ExpectGolden(c.file, ReadFile(kReportFolder + u"Report000.html"));
         // A new summary carries the same report.
-        EXPECT_EQ(ReadFile(kReportFolder + u"_SUMMARY.html"), ReadFile(kReportFolder + u"Report000.html")) << c.file;
+        EXPECT_EQ(ReadFile(kReportFolder + u"_SUMMARY.html"), ReadFile(kReportFolder + u"Report000.html"))
+            << c.file;
     }
 }
 
