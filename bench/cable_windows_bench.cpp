@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kSeconds = 86400;
+constexpr int kCableSeconds = 86400;
 
 struct DaySessionA_D {
     q5::test::TempRoots roots;
@@ -38,15 +38,15 @@ struct DaySessionA_D {
         CL::MyCreateDirectory(u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_11");
         CL::MyCreateDirectory(u"\\SD_CARD\\Korvane\\E1\\DATA\\2026_11\\2026_11_01");
         CL::MyCreateDirectory(folder);
-        std::vector<tagASecD> sec(kSeconds);
-        for (int s = 0; s < kSeconds; ++s)
+        std::vector<tagASecD> sec(kCableSeconds);
+        for (int s = 0; s < kCableSeconds; ++s)
             sec[std::size_t(s)] = {std::uint32_t(s + 1), 1000.0f + float(s % 7) * 0.25f - 0.75f,
                                    20.0f + float(s % 97) * 0.01f, 40.0f - float(s % 13) * 0.1f};
         Write(u"A_SEC.dat", sec.data(), sec.size() * sizeof(tagASecD));
         const int per[4] = {60, 900, 3600, 86400};
         const char16_t* names[4] = {u"A_MIN.dat", u"A_MIN15.dat", u"A_HOUR.dat", u"A_DAY.dat"};
         for (int t = 0; t < 4; ++t) {
-            std::vector<tagAMntD> m(std::size_t(kSeconds / per[t]));
+            std::vector<tagAMntD> m(std::size_t(kCableSeconds / per[t]));
             for (std::size_t i = 0; i < m.size(); ++i) {
                 CDataA::NullStampData(8, &m[i], std::uint32_t(i + 1), false);
                 for (int s = int(i) * per[t]; s < int(i + 1) * per[t]; ++s)
@@ -111,12 +111,12 @@ struct ProcABenchState {
         g->m_Mode = 4;
         int first = 0, last = 0;
         loaded = source.LoadTwoCanalData(session.folder + u"TwoCanalSetup.ini", 4) &&
-                 source.LoadSavedAnalog(session.folder, 255 - 8, first, last) >= UINT(kSeconds) &&
+                 source.LoadSavedAnalog(session.folder, 255 - 8, first, last) >= UINT(kCableSeconds) &&
                  sp.LoadASetup(session.folder);
         g->m_FirstInterval = first;
         g->m_LastInterval = last;
         w = std::make_unique<BenchProcA>(g.get());
-        w->SetGraphTimeSec(start, kSeconds - 1, 0, kSeconds / 2);
+        w->SetGraphTimeSec(start, kCableSeconds - 1, 0, kCableSeconds / 2);
         created = w->Create(q5host::kCableProcATemplate);
     }
     ~ProcABenchState() {
@@ -165,8 +165,8 @@ void BM_CableTimeSeriesCursorStep(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.clock.Advance(151);
-        if (s.w->GetProcessCursor() >= kSeconds - 2)
-            s.w->SetGraphTimeSec(s.start, kSeconds - 1, 0, kSeconds / 2);
+        if (s.w->GetProcessCursor() >= kCableSeconds - 2)
+            s.w->SetGraphTimeSec(s.start, kCableSeconds - 1, 0, kCableSeconds / 2);
         state.ResumeTiming();
         s.w->Right();
         s.Paint();

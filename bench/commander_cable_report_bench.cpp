@@ -26,9 +26,7 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 480, kPoints = 256;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
+using report_test::Linux;
 
 // A spectrum painter as the cable spectrum view sets it up: bars of 256
 // levels on a value axis of 14 labels, its window 800 x 480.

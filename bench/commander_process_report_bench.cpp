@@ -4,7 +4,7 @@
 // the same cells with CString::Format alone in the same run.
 #include "ProcessReport.h"
 
-#include "../desktop/commander/reports/tests/ReportSession.h"
+#include "commander_report_session.h"
 
 #include <platform/msgbox.h>
 #include <platform/paths.h>
@@ -19,9 +19,7 @@ namespace {
 constexpr int kRecords = 1440;
 constexpr int kRows = 16;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
+using report_test::Linux;
 
 // The values of record i, row r, as numbers.
 int Count(int i, int r) { return (i * 7 + r * 13) % 1000; }
@@ -71,14 +69,8 @@ protected:
     const ProcessReportData& Collect() override { return data; }
 };
 
-struct Folder : ReportSession {
-    Folder() {
-        q5::SetMessageBoxHandler([](const q5::MessageBoxRequest& r) { return q5::DefaultMessageBoxAnswer(r.type); });
-    }
-};
-
 void BM_ProcessTablesHtml(benchmark::State& state) {
-    Folder f;
+    AnsweredReportSession f;
     BenchProcess report(&f.g);
     const std::string own = Linux(kReportFolder + u"Diagr000.html");
     const std::string summary = Linux(kReportFolder + u"_SUMMARY.html");

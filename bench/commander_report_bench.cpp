@@ -6,7 +6,7 @@
 // its texts drawn with plain TextOut calls on the same printer.
 #include "TablesReport.h"
 
-#include "../desktop/commander/reports/tests/ReportSession.h"
+#include "commander_report_session.h"
 
 #include "CL.h"
 #include "Globals.h"
@@ -30,9 +30,7 @@ namespace {
 
 const CString& kReports = kReportFolder;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
+using report_test::Linux;
 
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -67,15 +65,8 @@ protected:
     TablesReportData Collect() override { return data; }
 };
 
-// The message boxes answered at once.
-struct Folder : ReportSession {
-    Folder() {
-        q5::SetMessageBoxHandler([](const q5::MessageBoxRequest& r) { return q5::DefaultMessageBoxAnswer(r.type); });
-    }
-};
-
 void BM_TablesReportHtml(benchmark::State& state) {
-    Folder f;
+    AnsweredReportSession f;
     BenchReport report(&f.g);
     for (int i = 0; i < 200; ++i)
         report.Save();
@@ -95,7 +86,7 @@ BENCHMARK(BM_TablesReportHtml)->Unit(benchmark::kMillisecond);
 // The peer: the same report's bytes and the summary's new part written with
 // std::ofstream.
 void BM_TablesReportHtmlPeer(benchmark::State& state) {
-    Folder f;
+    AnsweredReportSession f;
     BenchReport report(&f.g);
     report.Save();
     const std::string own = Read(Linux(kReports + u"Report000.html"));
@@ -112,7 +103,7 @@ void BM_TablesReportHtmlPeer(benchmark::State& state) {
 BENCHMARK(BM_TablesReportHtmlPeer)->Unit(benchmark::kMillisecond);
 
 // Printing answers its PDF file at once; the report prints in colour.
-struct PrintFolder : Folder {
+struct PrintFolder : AnsweredReportSession {
     PrintFolder() : pdf(roots.Root() + "/report.pdf") {
         before = q5::SetPdfFileChooser([this] { return pdf; });
         g_bToPrinter = 1;

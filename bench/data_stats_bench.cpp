@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int kDay = 86400;
+constexpr int kDaySeconds = 86400;
 
 // A day with some errors, defects and unavailable periods on both ports.
 std::vector<tagErrorsFrame> MakeDay()
 {
-    std::vector<tagErrorsFrame> frames(2 * kDay);
-    for (int s = 0; s < kDay; ++s) {
+    std::vector<tagErrorsFrame> frames(2 * kDaySeconds);
+    for (int s = 0; s < kDaySeconds; ++s) {
         for (int port = 0; port < 2; ++port) {
             tagErrorsFrame& f = frames[2 * s + port];
             f = {};
@@ -42,10 +42,10 @@ void BM_DayThroughAllLevels(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         CE1MemoryArchive archive;
-        archive.Reserve(kDay);
+        archive.Reserve(kDaySeconds);
         state.ResumeTiming();
         CE1SessionStats stats(true, true, true, &archive);
-        for (int s = 0; s < kDay; ++s)
+        for (int s = 0; s < kDaySeconds; ++s)
             stats.HandleFrameData(&frames[2 * s]);
         stats.End();
         benchmark::DoNotOptimize(archive.GetFile(1, 4).data());
@@ -64,7 +64,7 @@ void BM_DayAccumulationOnly(benchmark::State& state)
     const std::vector<tagErrorsFrame> frames = MakeDay();
     for (auto _ : state) {
         CE1SessionStats stats(true, true, true, nullptr);
-        for (int s = 0; s < kDay; ++s)
+        for (int s = 0; s < kDaySeconds; ++s)
             stats.HandleFrameData(&frames[2 * s]);
         benchmark::DoNotOptimize(stats.GetSessionRecord(1));
     }

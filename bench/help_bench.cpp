@@ -190,11 +190,6 @@ struct HelpSetFixture {
         for (int i = 0; i < 150; ++i)
             part << "<\\P1 />Paragraph " << i << " of the long page, long enough to wrap once or twice.\r\n";
     }
-    static CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
-        CString value;
-        ReadFileString(bUpper, pszKey, strFile, strDefault, value);
-        return value;
-    }
     // Runs the help window on the topic; inside runs once its first page is drawn.
     static void Run(const CString& topic, const std::function<void(CLumetraDlg&)>& inside) {
         CLumetraDlg dlg(u"C:\\Apps", topic, &ReadKey);

@@ -6,6 +6,7 @@
 // from the Right key (past its 150 ms guard on the manual clock) to the end of
 // the repaint. Limit: 20 ms each.
 #include "ArchiveFiles.h"
+#include "stored_session_30days.h"
 #include "CL.h"
 #include "FrameworkResources.h"
 #include "Globals.h"
@@ -31,12 +32,9 @@
 
 namespace {
 
-constexpr std::uint32_t kDays = 30;
-constexpr std::uint32_t kSeconds = kDays * 86400;
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+using bench_session::kDays;
+using bench_session::kSeconds;
+using bench_session::WriteBytes;
 
 // Both ports at every level, with counts and defect bits in the records
 // (their number fields kept), and the seconds around the middle written out.

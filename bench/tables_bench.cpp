@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSeconds = 86400;
+constexpr std::uint32_t kSessionSeconds = 86400;
 
 struct TablesBenchState {
     explicit TablesBenchState(bool live) {
@@ -37,14 +37,14 @@ struct TablesBenchState {
         g->m_DefectHand = g->m_ErrorHand = 4;
         source.m_pMode = &g->m_Mode;
         reg.bRegKind = 11;
-        session = std::make_unique<tables_session::Session>(roots, kSeconds, 11, tables_session::Port{},
-                                                            tables_session::Port{});
+        session = std::make_unique<tables_session::Session>(roots, kSessionSeconds, 11,
+                                                            tables_session::Port{}, tables_session::Port{});
         // Figures in every record, so that every cell has a text and a verdict.
         for (int p = 0; p < 2; ++p)
             for (int r = 0; r < 6; ++r) {
                 auto rec = session->Record(p, r);
                 for (int group = 4; group <= 10; ++group) {
-                    tables_session::Put(rec, tables_session::GroupAt(group, 1), kSeconds - 100);
+                    tables_session::Put(rec, tables_session::GroupAt(group, 1), kSessionSeconds - 100);
                     tables_session::Put(rec, tables_session::GroupAt(group, 2), 40 + p);
                     tables_session::Put(rec, tables_session::GroupAt(group, 3), 3);
                 }
@@ -89,7 +89,7 @@ struct TablesBenchState {
             source.LoadTwoCanalData(session->Folder() + u"TwoCanalSetup.ini", 1);
         }
         w = std::make_unique<CTables>(nullptr, q5host::kTablesTemplate, 0, q5host::kMeasurementToolBar, g.get());
-        w->SetTablesTime(start, int(kSeconds) - 1);
+        w->SetTablesTime(start, int(kSessionSeconds) - 1);
         w->Create(q5host::kTablesTemplate);
     }
     ~TablesBenchState() {
@@ -136,7 +136,7 @@ BENCHMARK(BM_TablesChooseTable)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)
 void BM_TablesLiveRefill(benchmark::State& state) {
     TablesBenchState s(true);
     s.w->ChooseItem(int(state.range(0)));
-    UINT second = kSeconds - 1;
+    UINT second = kSessionSeconds - 1;
     for (auto _ : state) {
         s.w->SendMessage(WM_DATATHREAD_SECOND, ++second, 0);
         s.Paint();

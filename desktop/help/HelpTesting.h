@@ -2,11 +2,19 @@
 // first page is drawn, then closed.
 #pragma once
 
+#include "HelpUtil.h"
 #include "LumetraDlg.h"
 
 #include <platform/ui.h>
 
 #include <functional>
+
+// The key reader a window is given, as the program gives it.
+inline CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
+    CString value;
+    ReadFileString(bUpper, pszKey, strFile, strDefault, value);
+    return value;
+}
 
 inline void RunHelpWindow(CLumetraDlg& dlg, const std::function<void(CLumetraDlg&)>& inside) {
     q5::ui::SetModalHook([&](HWND hwnd, UINT id) {

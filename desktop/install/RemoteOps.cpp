@@ -65,7 +65,7 @@ CString WithoutSlash(LPCTSTR folder) {
     return text;
 }
 
-bool IsFolder(const CE_FIND_DATA& fd) {
+bool IsRemoteFolder(const CE_FIND_DATA& fd) {
     return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -117,11 +117,11 @@ bool NotInUse(const CString& path, bool readOnly) {
     return true;
 }
 
-bool SetNormal(const CString& path) {
+bool SetRemoteNormal(const CString& path) {
     return RapiCall<PFN_CeSetFileAttributes>(RAPI_CeSetFileAttributes)(path, FILE_ATTRIBUTE_NORMAL) != FALSE;
 }
 
-bool RemoveFolder(const CString& path) {
+bool RemoveRemoteFolder(const CString& path) {
     return RapiCall<PFN_CeRemoveDirectory>(RAPI_CeRemoveDirectory)(WithoutSlash(path)) != FALSE;
 }
 
@@ -136,7 +136,7 @@ bool KeptPath(const RemoteKeep& keep, const CString& path) {
 }
 
 bool Kept(const RemoteKeep& keep, const CE_FIND_DATA& fd, const CString& path) {
-    return IsInList(IsFolder(fd) ? keep.folders : keep.files, fd.cFileName) || KeptPath(keep, path);
+    return IsInList(IsRemoteFolder(fd) ? keep.folders : keep.files, fd.cFileName) || KeptPath(keep, path);
 }
 
 // A path kept lies in the folder (or is the folder).
@@ -170,11 +170,11 @@ bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* win
     // The check pass: every file of this folder must be free before any goes.
     for (const CE_FIND_DATA& fd : entries) {
         const CString path = folder + fd.cFileName;
-        if (IsFolder(fd) || KeptPath(keep, path))
+        if (IsRemoteFolder(fd) || KeptPath(keep, path))
             continue;
         if (!Fits(path))
             return false;
-        if (!SetNormal(path) || !NotInUse(path, false))
+        if (!SetRemoteNormal(path) || !NotInUse(path, false))
             return false;
     }
     for (const CE_FIND_DATA& fd : entries) {
@@ -185,7 +185,7 @@ bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* win
         }
         if (!Fits(path))
             return false;
-        if (IsFolder(fd)) {
+        if (IsRemoteFolder(fd)) {
             bool below = false;
             if (!RemoveContents(path, keep, window, below))
                 return false;
@@ -193,22 +193,22 @@ bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* win
                 kept = true; // left non-empty on purpose
                 continue;
             }
-            bool removed = RemoveFolder(path);
+            bool removed = RemoveRemoteFolder(path);
             if (!removed && LastError() == REMOTE_DIR_NOT_EMPTY) {
                 if (!RemoveContents(path, keep, window, below))
                     return false;
-                removed = RemoveFolder(path);
+                removed = RemoveRemoteFolder(path);
             }
             if (!removed && LinkError() == REMOTE_DIR_NOT_EMPTY) {
                 if (!RemoveContents(path, keep, window, below))
                     return false;
-                removed = RemoveFolder(path);
+                removed = RemoveRemoteFolder(path);
             }
             if (!removed)
                 return false;
         } else {
             Show(window, CString(u"Удаление ") + fd.cFileName);
-            if (!SetNormal(path) || RemoteDeleteFile(path) == 0)
+            if (!SetRemoteNormal(path) || RemoteDeleteFile(path) == 0)
                 return false;
         }
     }
@@ -226,7 +226,7 @@ bool FilesFree(const CString& folderText, const RemoteKeep& keep) {
             continue;
         if (!Fits(path))
             return false;
-        if (IsFolder(fd)) {
+        if (IsRemoteFolder(fd)) {
             if (!FilesFree(path, keep))
                 return false;
         } else if (!NotInUse(path, (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
@@ -269,7 +269,7 @@ bool RemoteDirExists(LPCTSTR path) {
             return false;
         bool found = false;
         do {
-            if (IsFolder(fd) && (parent + u"\\" + fd.cFileName).CompareNoCase(folder) == 0) {
+            if (IsRemoteFolder(fd) && (parent + u"\\" + fd.cFileName).CompareNoCase(folder) == 0) {
                 found = true;
                 break;
             }
@@ -488,7 +488,7 @@ bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
                const bool names = (keep.folders && keep.folders->GetSize()) || (keep.files && keep.files->GetSize());
                if (names || (emptied && (kept || HoldsKeptPath(keep, folder))))
                    return emptied;
-               return RemoveFolder(folder);
+               return RemoveRemoteFolder(folder);
            });
 }
 

@@ -27,7 +27,7 @@ constexpr const TCHAR* kVersionKey = u"SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Versio
 constexpr const TCHAR* kSoftwareFolder = u"\\SD_Card\\Korvane\\E1";
 constexpr const TCHAR* kLiveDataFolder = u"\\Korvane\\E1\\DATA\\";
 // The session archive and the instrument's identity, which no update removes.
-constexpr const TCHAR* kArchiveFolder = u"\\SD_Card\\Korvane\\E1\\DATA";
+constexpr const TCHAR* kCardArchiveFolder = u"\\SD_Card\\Korvane\\E1\\DATA";
 constexpr const TCHAR* kIdentityFile = u"\\SD_Card\\Korvane\\E1\\MetReg.ini";
 // Longest descriptor read.
 constexpr ULONGLONG kMaxDescriptor = 1 << 20;
@@ -181,7 +181,7 @@ bool CInstrumentUpdate::ChooseDescriptor() {
 
 RemoteKeep CInstrumentUpdate::Keep() {
     if (m_arrKeptPaths.IsEmpty()) {
-        m_arrKeptPaths.Add(kArchiveFolder);
+        m_arrKeptPaths.Add(kCardArchiveFolder);
         m_arrKeptPaths.Add(kIdentityFile);
     }
     return RemoteKeep{&m_arrExcludeFolders, &m_arrExcludeFiles, &m_arrKeptPaths};

@@ -1,4 +1,5 @@
 #include "CmdHelp.h"
+#include "FolderPath.h"
 
 #include "Address.h"
 #include "CL.h"
@@ -18,12 +19,6 @@ CProgramLauncher* s_launcher = nullptr;
 
 CString s_helpTitle;
 PROCESS_INFORMATION s_browser{};
-
-CString WithBackslash(CString folder) {
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
-        folder += u'\\';
-    return folder;
-}
 
 } // namespace
 
@@ -67,7 +62,7 @@ CString CmdHelpFilePath() {
     CString folder = CAddress::KORVANE_FOLDER();
     if (!folder.IsEmpty())
         folder.SetAt(0, char16_t(std::towupper(folder[0])));
-    return WithBackslash(folder) + name;
+    return FolderWithBackslash(folder) + name;
 }
 
 CString GetHelpWindowTitle() {

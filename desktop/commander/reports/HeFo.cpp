@@ -1,4 +1,5 @@
 #include "HeFo.h"
+#include "FolderPath.h"
 
 #include "Address.h"
 #include "CL.h"
@@ -12,12 +13,6 @@ CHeFo g_HeFo;
 namespace {
 
 const CGlobals* s_globals = nullptr;
-
-CString WithBackslash(CString folder) {
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
-        folder += u'\\';
-    return folder;
-}
 
 } // namespace
 
@@ -43,13 +38,13 @@ void CHeFo::SetText(int entry, const CString& text) {
 
 int HeFoTextLimit(int style) { return style >= 2 ? HEFO_HEADING_CHARS : HEFO_TEXT_CHARS; }
 
-CString HeFoProgramFile() { return WithBackslash(CAddress::KORVANE_FOLDER()) + HEFO_FILE_NAME; }
+CString HeFoProgramFile() { return FolderWithBackslash(CAddress::KORVANE_FOLDER()) + HEFO_FILE_NAME; }
 
 CString HeFoSessionFile(const CGlobals* g) {
     if (!g)
         return CString();
     const CString folder = ReportSessionPath(*g, g->m_Mode == 12);
-    return folder.IsEmpty() ? CString() : WithBackslash(folder) + HEFO_FILE_NAME;
+    return folder.IsEmpty() ? CString() : FolderWithBackslash(folder) + HEFO_FILE_NAME;
 }
 
 void LoadHeFo(const CGlobals* g) {

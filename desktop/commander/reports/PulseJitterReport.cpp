@@ -28,7 +28,7 @@ CPaintBase* PainterOf(CHorzGraph* graph) {
     return graph ? graph->m_pPaintTwo : nullptr;
 }
 
-CString Number(double value, int width, int decimals) {
+CString JitterNumber(double value, int width, int decimals) {
     TCHAR buffer[32] = {};
     CL::SWprintf_d(buffer, value, std::clamp(width, 1, 30), decimals);
     return CString(buffer);
@@ -141,8 +141,9 @@ int CPulseReport::FillTableCells(const PulseReportData& d, int first, int groups
         const int a = first + g;
         CString& time = cells[g * 3];
         CString& value = cells[g * 3 + 1];
-        time = Number(a * d.stepNs, kPulseWidths[0], 1);
-        value = Number(GetRealDataPS(d, m_nTablePulse, a - d.shift[m_nTablePulse & 1]), kPulseWidths[1], 2);
+        time = JitterNumber(a * d.stepNs, kPulseWidths[0], 1);
+        value =
+            JitterNumber(GetRealDataPS(d, m_nTablePulse, a - d.shift[m_nTablePulse & 1]), kPulseWidths[1], 2);
         if (g < groups - 1)
             cells[g * 3 + 2] = u"  ";
     }

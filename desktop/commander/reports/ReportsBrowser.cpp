@@ -1,4 +1,5 @@
 #include "ReportsBrowser.h"
+#include "FolderPath.h"
 
 #include "Address.h"
 #include "CL.h"
@@ -21,17 +22,11 @@ const char16_t* const kReportExtensions[] = {u".html", u".doc", u".rtf"};
 const char16_t* const kKeptFiles[] = {u"INFO.TXT", u"PROP.DAT", u".RTF"};
 constexpr int kEditorLineMax = 259;
 
-CString WithBackslash(CString folder) {
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
-        folder += u'\\';
-    return folder;
-}
-
 // Calls f(name, find data) for each entry of the folder but "." and "..".
 template <class F>
 bool ForEachEntry(const CString& folder, F f) {
     WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileW(WithBackslash(folder) + u"*.*", &fd);
+    HANDLE h = ::FindFirstFileW(FolderWithBackslash(folder) + u"*.*", &fd);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     do {
@@ -61,7 +56,7 @@ DWORD GetFolderSize(const CString& folder) {
     ForEachEntry(folder, [&](const CString& name, const WIN32_FIND_DATAW& fd) {
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (name[0] != u'.')
-                total += GetFolderSize(WithBackslash(folder) + name);
+                total += GetFolderSize(FolderWithBackslash(folder) + name);
         } else {
             total += fd.nFileSizeLow;
         }
@@ -109,7 +104,7 @@ void OpenReport(const CString& path) {
         CString word;
         if (!FindWordPath(word))
             return;
-        editor = WithBackslash(word) + u"WINWORD.EXE";
+        editor = FolderWithBackslash(word) + u"WINWORD.EXE";
     }
     // The path in quotes, so that one with blanks reaches the editor whole.
     const CString line = !path.IsEmpty() && path[0] == u' ' ? path : u" \"" + path + u"\"";

@@ -83,7 +83,7 @@ private:
     CGlobals& m_g;
 };
 
-void Pump() {
+void DispatchQueued() {
     MSG m;
     while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&m);
@@ -331,7 +331,7 @@ TEST_F(CommandsViews, NormsRecordIsWrittenBackOnOk) {
     const auto texts = boxes.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), u"Cannot save  Setup file - приказ 92 ");
-    Pump();
+    DispatchQueued();
     ASSERT_EQ(main->errors.size(), 1u);  // and the data core's own error line
 }
 

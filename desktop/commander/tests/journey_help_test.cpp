@@ -37,7 +37,7 @@ class JourneyHelp : public CommanderWithActions {
 protected:
     void SetUp() override {
         CommanderWithActions::SetUp();
-        actions[vn4::kTablesView.templateId] = [this](HWND dialog) {
+        actions[vn4::kTablesView.templateId] = [](HWND dialog) {
             // F1 as the user presses it in the view.
             ::PostMessage(dialog, WM_KEYDOWN, VK_F1, 0);
             Pump();

@@ -2,6 +2,7 @@
 // an entry or a picture of the part being edited selects its row in the
 // editor; F2 distributes the pictures of every part.
 #include "HelpResources.h"
+#include "HelpTestFiles.h"
 #include "HelpTesting.h"
 #include "HelpUtil.h"
 #include "JpegEncode.h"
@@ -33,17 +34,6 @@ const char kPartA[] = "<\\P5 />Heading\r\n"
                       "<\\P1 />Last\r\n"
                       "<\\E/>";
 const char kPartB[] = "<\\P1 />B text\r\n<\\L1 shot/>Beside\r\n<\\E/>";
-
-CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
-    CString value;
-    ReadFileString(bUpper, pszKey, strFile, strDefault, value);
-    return value;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class EditorLinks : public ::testing::Test {
 protected:
@@ -166,7 +156,7 @@ TEST_F(EditorLinks, F2DistributesThePicturesOfEveryPart) {
     Run([&](CLumetraDlg& dlg) {
         Key(dlg, VK_F2);
         EXPECT_EQ(dlg.Editor(), nullptr) << "cancelled";
-        EXPECT_EQ(ReadAll(m_help / "Text" / "A.txt"), kPartA);
+        EXPECT_EQ(ReadBytes(m_help / "Text" / "A.txt"), kPartA);
         Key(dlg, VK_F2);
         Pump(dlg);
         EXPECT_EQ(dlg.Navigator().m_nCurPart, 0);
@@ -178,8 +168,8 @@ TEST_F(EditorLinks, F2DistributesThePicturesOfEveryPart) {
     EXPECT_EQ(boxes.Boxes()[0].type & 0x0Fu, unsigned(MB_OKCANCEL));
     EXPECT_TRUE(fs::exists(m_help / "Image" / "A" / "pic.JPG"));
     EXPECT_TRUE(fs::exists(m_help / "Image" / "B" / "shot.JPG"));
-    EXPECT_NE(ReadAll(m_help / "Text" / "A.txt").find("<\\I1 A\\pic;;10/>"), std::string::npos);
-    EXPECT_NE(ReadAll(m_help / "Text" / "B.txt").find("<\\L1 B\\shot/>"), std::string::npos);
+    EXPECT_NE(ReadBytes(m_help / "Text" / "A.txt").find("<\\I1 A\\pic;;10/>"), std::string::npos);
+    EXPECT_NE(ReadBytes(m_help / "Text" / "B.txt").find("<\\L1 B\\shot/>"), std::string::npos);
 }
 
 // Without editor mode F2 does nothing.
@@ -188,7 +178,7 @@ TEST_F(EditorLinks, F2OutsideEditorModeDoesNothing) {
     q5::test::MessageBoxRecorder boxes;
     Run([&](CLumetraDlg& dlg) { Key(dlg, VK_F2); });
     EXPECT_EQ(boxes.Count(), 0u);
-    EXPECT_EQ(ReadAll(m_help / "Text" / "A.txt"), kPartA);
+    EXPECT_EQ(ReadBytes(m_help / "Text" / "A.txt"), kPartA);
 }
 
 } // namespace

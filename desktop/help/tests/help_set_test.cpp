@@ -1,5 +1,6 @@
 // The project's own help set: every part lays out cleanly.
 #include "JpegEncode.h"
+#include "HelpTestFiles.h"
 #include "PageLayout.h"
 #include "PartDocument.h"
 
@@ -18,21 +19,13 @@
 
 namespace {
 
-const std::string kContent = (std::filesystem::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content").string();
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(HelpSet, EveryPartLaysOutCleanly) {
     q5::test::TempRoots roots;
-    std::filesystem::copy(kContent, q5::MapPath(u"C:\\Lumetra"), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kHelpContent, q5::MapPath(u"C:\\Lumetra"),
+                          std::filesystem::copy_options::recursive);
     // The index, read the way the window reads it: Part00 .. PartFF.
     CStringArray parts;
-    std::istringstream index(ReadBytes(kContent + "/Index.txt"));
+    std::istringstream index(ReadBytes(kHelpContent / "Index.txt"));
     std::string line;
     int expectedKey = 0;
     while (std::getline(index, line)) {
@@ -126,7 +119,8 @@ TEST(HelpSet, DISABLED_DrawHelpSetPictures) {
                 else
                     px.insert(px.end(), {r, g, b});
             }
-        ASSERT_TRUE(WriteBytesFile(kContent + "/Image/" + name + ".jpg", EncodeJpeg(px.data(), w, h, grey ? 1 : 3, 85)));
+        ASSERT_TRUE(WriteBytesFile((kHelpContent / "Image" / (std::string(name) + ".jpg")).string(),
+                                   EncodeJpeg(px.data(), w, h, grey ? 1 : 3, 85)));
     };
     // The instrument's main screen.
     picture("screen", 320, 240, false, [](CDC& dc) {

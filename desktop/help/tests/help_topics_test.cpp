@@ -1,6 +1,7 @@
 // The help set against the programs that ask for it: every topic a window
 // asks for has a written part, and every part is written for its window.
 #include "PartDocument.h"
+#include "HelpTestFiles.h"
 
 #include <platform/codepage.h>
 #include <platform/kernel.h>
@@ -23,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRepo = fs::path(Q5_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
-const fs::path kContent = kRepo / "desktop" / "help" / "content";
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Sources of the programs that ask for help: their tests, fuzz targets and
 // the help program itself (whose own texts are not topics) are left out.
@@ -121,7 +114,7 @@ struct HelpSet {
 
 HelpSet ReadIndex() {
     HelpSet set;
-    std::istringstream index(ReadBytes(kContent / "Index.txt"));
+    std::istringstream index(ReadBytes(kHelpContent / "Index.txt"));
     std::string line;
     while (std::getline(index, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -150,7 +143,7 @@ std::vector<Entry> ReadPart(const HelpSet& set, size_t i) {
     q5::test::TempRoots roots;
     const fs::path dir = q5::MapPath(u"C:\\Lumetra");
     fs::create_directories(dir / "Text");
-    fs::copy_file(kContent / "Text" / (set.parts[i] + ".txt"), dir / "Text" / (set.parts[i] + ".txt"));
+    fs::copy_file(kHelpContent / "Text" / (set.parts[i] + ".txt"), dir / "Text" / (set.parts[i] + ".txt"));
     CStringArray names;
     for (const auto& p : set.parts)
         names.Add(CString(q5::FromCp1251(p).c_str()));
@@ -205,7 +198,7 @@ TEST(HelpTopics, EveryTopicAWindowAsksForHasItsPart) {
         parts.insert(Lower(p));
     for (const auto& [topic, where] : topics) {
         EXPECT_TRUE(parts.count(Lower(topic))) << where << " asks for \"" << topic << "\", which the index lacks";
-        EXPECT_TRUE(fs::exists(kContent / "Text" / (topic + ".txt"))) << topic << ".txt missing";
+        EXPECT_TRUE(fs::exists(kHelpContent / "Text" / (topic + ".txt"))) << topic << ".txt missing";
     }
 }
 
@@ -223,7 +216,7 @@ TEST(HelpTopics, EveryPartIsWrittenForItsWindow) {
     for (size_t i = 0; i < set.parts.size(); ++i) {
         const std::string& name = set.parts[i];
         SCOPED_TRACE(name);
-        const std::string bytes = ReadBytes(kContent / "Text" / (name + ".txt"));
+        const std::string bytes = ReadBytes(kHelpContent / "Text" / (name + ".txt"));
         // The editor refuses parts above 16,384 bytes.
         EXPECT_LE(bytes.size(), 16384u);
         // Code page 1251 text: no UTF-8 sequences (their continuation bytes
@@ -255,7 +248,7 @@ TEST(HelpTopics, EveryPartIsWrittenForItsWindow) {
             if (!picture.empty()) {
                 hasPicture = true;
                 ++pictures;
-                EXPECT_TRUE(fs::exists(kContent / "Image" / (picture + ".jpg"))) << picture;
+                EXPECT_TRUE(fs::exists(kHelpContent / "Image" / (picture + ".jpg"))) << picture;
             }
             if (e.kind == 'P' && e.tag.size() >= 2 && e.tag[1] == '1' && e.text.size() >= 80) {
                 const auto [it, fresh] = paragraphOwner.emplace(e.text, name);
@@ -281,7 +274,7 @@ TEST(HelpTopics, EveryPartIsWrittenForItsWindow) {
 
 // The mask editor the cable windows open edits frequency-response masks.
 TEST(HelpTopics, MaskEditDescribesTheFrequencyResponseMaskEditor) {
-    const std::string text = q5::ToUtf8(q5::FromCp1251(ReadBytes(kContent / "Text" / "MaskEdit.txt")));
+    const std::string text = q5::ToUtf8(q5::FromCp1251(ReadBytes(kHelpContent / "Text" / "MaskEdit.txt")));
     EXPECT_NE(text.find("АЧХ"), std::string::npos);
     EXPECT_EQ(text.find("G.703"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 // The help window on the headless screen, over the pieces it is built from.
 #include "HelpResources.h"
+#include "HelpTestFiles.h"
 #include "HelpTesting.h"
 #include "HelpUtil.h"
 #include "LumetraDlg.h"
@@ -21,14 +22,6 @@
 
 namespace {
 
-const std::string kContent = (std::filesystem::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content").string();
-
-CString ReadKey(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault) {
-    CString value;
-    ReadFileString(bUpper, pszKey, strFile, strDefault, value);
-    return value;
-}
-
 class HelpWindow : public ::testing::Test {
 protected:
     HelpWindow() {
@@ -42,7 +35,7 @@ protected:
     void InstallSet() {
         const std::string target = q5::MapPath(u"C:\\Apps") + "/Lumetra";
         std::filesystem::create_directories(target);
-        std::filesystem::copy(kContent, target, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(kHelpContent, target, std::filesystem::copy_options::recursive);
     }
     // Runs the window modally; inside runs while it is up.
     void Run(const CString& commandLine, const std::function<void(CLumetraDlg&)>& inside) {

@@ -3,6 +3,7 @@
 // set read back unchanged through the editor's forms, and the editor
 // window over them.
 #include "HelpResources.h"
+#include "HelpTestFiles.h"
 #include "HelpUtil.h"
 #include "LumetraDlg.h"
 #include "PartEditor.h"
@@ -23,13 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteAll(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -227,13 +221,13 @@ TEST(PartText, SavesThroughATemporaryFile) {
     CPartText part;
     part.SetText("<\\P1 />new\r\n<\\E/>");
     EXPECT_TRUE(part.Save(u"C:\\Text\\A.txt"));
-    EXPECT_EQ(ReadAll(c / "Text" / "A.txt"), part.Text());
+    EXPECT_EQ(ReadBytes(c / "Text" / "A.txt"), part.Text());
     EXPECT_FALSE(fs::exists(c / "Text" / "A.txt.tmp"));
     // The temporary file cannot be made: the old part stays as it was.
     fs::create_directories(c / "Text" / "B.txt.tmp");
     WriteAll(c / "Text" / "B.txt", "old");
     EXPECT_FALSE(part.Save(u"C:\\Text\\B.txt"));
-    EXPECT_EQ(ReadAll(c / "Text" / "B.txt"), "old");
+    EXPECT_EQ(ReadBytes(c / "Text" / "B.txt"), "old");
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
@@ -293,7 +287,7 @@ TEST(PartEditor, DistributesPicturesOnce) {
     EXPECT_EQ(part.DistributePictures(u"C:\\Lumetra\\Image", u"WinMain"), 1);
     EXPECT_EQ(part.Text(), "<\\I1 WinMain\\001;;5/>a\r\n<\\L1  002 ;Link/>b\r\n<\\P1 />c\r\n<\\E/>")
         << "002 has no file and keeps its name";
-    EXPECT_EQ(ReadAll(image / "WinMain" / "001.JPG"), "jpeg bytes");
+    EXPECT_EQ(ReadBytes(image / "WinMain" / "001.JPG"), "jpeg bytes");
     EXPECT_TRUE(fs::exists(image / "001.JPG"));
     const std::string once = part.Text();
     EXPECT_EQ(part.DistributePictures(u"C:\\Lumetra\\Image\\", u"WinMain\\"), 0);
@@ -325,7 +319,7 @@ TEST(PartEditor, HelpSetRebuildsUnchanged) {
     const fs::path text = fs::path(Q5_TEST_DATA_DIR).parent_path().parent_path() / "content" / "Text";
     int parts = 0;
     for (const auto& file : fs::directory_iterator(text)) {
-        const std::string original = ReadAll(file.path());
+        const std::string original = ReadBytes(file.path());
         CPartText part = Indexed(original);
         for (int b = 0; b < part.Blocks(); ++b) {
             CBlockFields fields;
@@ -366,7 +360,7 @@ TEST(PartEditorWindow, EditsBlocksAndSaves) {
     press(1025);
     EXPECT_EQ(editor.BlockText(), "<\\P5 Link/>text\r\n");
     press(1011);
-    EXPECT_EQ(ReadAll(text / "A.txt"), "<\\I1 pic;;20/> \r\n<\\P5 Link/>text\r\n<\\E/>");
+    EXPECT_EQ(ReadBytes(text / "A.txt"), "<\\I1 pic;;20/> \r\n<\\P5 Link/>text\r\n<\\E/>");
     // The right button on the picture block: a drag of 30 pixels held 1 s.
     editor.SelectBlock(0);
     editor.m_dwRButtonTime = ::GetTickCount();

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,22 @@ inline std::map<std::string, std::string> Tree(const fs::path& root) {
 
 inline std::string Text(const CString& text) {
     return q5::ToUtf8(std::u16string_view(text.GetString(), size_t(text.GetLength())));
+}
+
+// desktop-file-validate's verdict on a file: its output, empty when valid.
+inline std::string Validate(const fs::path& file) {
+    const std::string command = "desktop-file-validate '" + file.string() + "' 2>&1";
+    std::string output;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            output.append(buffer, n);
+        const int status = ::pclose(p);
+        if (status != 0 && output.empty()) output = "exit status " + std::to_string(status);
+    } else {
+        output = "cannot run desktop-file-validate";
+    }
+    return output;
 }
 
 // Sets an environment variable for its lifetime.

@@ -1,4 +1,5 @@
 // The installer's helpers on temporary drives and a fresh registry.
+#include "InstallBench.h"
 #include "InstallUtil.h"
 
 #include <platform/clock.h>
@@ -19,24 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using install_test::TreeCall;
-
-void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The files below a folder, relative, with their contents.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    for (auto& e : fs::recursive_directory_iterator(root))
-        out[fs::relative(e.path(), root).string()] = e.is_directory() ? "<dir>" : Read(e.path());
-    return out;
-}
+using namespace install_test_support;
 
 // Installs a tree hook for its lifetime.
 struct ScopedTreeHook {

@@ -44,12 +44,6 @@ int RunCommand(const std::string& command, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Validate(const fs::path& file) {
-    std::string output;
-    const int status = RunCommand("desktop-file-validate '" + file.string() + "'", output);
-    return status == 0 ? output : output + " (exit " + std::to_string(status) + ")";
-}
-
 // The regular files below a folder, relative, with their bytes; names
 // beginning with "." and the archive's caches aside.
 std::map<std::string, std::string> Files(const fs::path& root) {

@@ -3,8 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
 namespace {
 
 using namespace install_test_support;
@@ -69,22 +67,6 @@ std::vector<std::string> ExecArguments(const std::string& exec) {
         out.push_back(unpercent);
     }
     return out;
-}
-
-// desktop-file-validate's verdict on a file: its output, empty when valid.
-std::string Validate(const fs::path& file) {
-    const std::string command = "desktop-file-validate '" + file.string() + "' 2>&1";
-    std::string output;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            output.append(buffer, n);
-        const int status = ::pclose(p);
-        if (status != 0 && output.empty()) output = "exit status " + std::to_string(status);
-    } else {
-        output = "cannot run desktop-file-validate";
-    }
-    return output;
 }
 
 bool Executable(const fs::path& file) {

@@ -9,6 +9,7 @@
 #include "DataD.h"
 #include "DirTreeCtrl.h"
 #include "ImportCopy.h"
+#include "ImportTestText.h"
 #include "RemoteDir.h"
 
 #include <platform/paths.h>
@@ -24,10 +25,6 @@
 namespace import_test {
 
 using namespace link_test;
-
-inline std::string Utf8(const CString& s) {
-    return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength())));
-}
 
 // One session's files: name -> bytes.
 using Files = std::map<std::string, std::string>;

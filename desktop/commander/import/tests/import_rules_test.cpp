@@ -3,6 +3,7 @@
 // relative path, the identity's serial and the name patterns of a mode.
 #include "ImportCopy.h"
 #include "CopyRules.h"
+#include "ImportTestText.h"
 
 #include <platform/codepage.h>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+using import_test::Utf8;
 
 TEST(ImportRules, StatisticsTextAtTheUnitLimits) {
     struct Case {

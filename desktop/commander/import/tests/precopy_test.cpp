@@ -1,6 +1,7 @@
 // The import settings: the record's layout, its preparation and address
 // cleaning as tables, the date prefixes, and the dialog driven as a user would.
 #include "PreCopy.h"
+#include "ImportTestText.h"
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const CString& s) { return q5::ToUtf8(std::u16string_view(LPCTSTR(s), std::size_t(s.GetLength()))); }
+using import_test::Utf8;
 
 SYSTEMTIME Day(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
     SYSTEMTIME st{};

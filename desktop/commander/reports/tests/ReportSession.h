@@ -11,6 +11,7 @@
 
 #include "GoldenFile.h"
 #include "ReportFrame.h"
+#include "ReportTestPaths.h"
 
 #include "Address.h"
 
@@ -22,10 +23,6 @@
 #include <cstddef>
 #include <string>
 #include <vector>
-
-inline const CString kReportSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
-inline const CString kReportFolder =
-    u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
 
 struct ReportSession : GlobalsHost {
     ReportSession() {
@@ -76,19 +73,8 @@ protected:
 // What the reports' tests read of the files written.
 namespace report_test {
 
-// The Linux path of a Windows path.
-inline std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
 inline std::string ReadFile(const CString& path) {
     return q5::test::ReadBytes(path);
-}
-// How often piece stands in text (overlapping counted).
-inline std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
 }
 // Cyrillic UTF-16 as the report's code page 1251 bytes.
 inline std::string Cp1251(const std::u16string& text) {

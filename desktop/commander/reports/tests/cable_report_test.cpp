@@ -38,8 +38,6 @@ using report_test::Count;
 
 using q5::test::ExpectGolden;
 
-const CString& kReports = kReportFolder;
-
 // Width and height of a BMP file (0, 0 when it is none).
 std::pair<int, int> BmpSize(const CString& path) {
     const std::string b = ReadFile(path);
@@ -158,7 +156,7 @@ TEST_F(CableReportTest, ReportsOfTheCableViewsAreTheGoldenBytes) {
         clicks = c.view == CableReportView::Spectrum ? std::vector<UINT>{CDlgPrint::IDC_GRAPHS} : std::vector<UINT>{};
         ASSERT_TRUE(report.OnReportCommand(32785)) << c.file;
         ASSERT_EQ(report.m_Written.size(), 2u) << c.file << ": own and summary, no picture without a painter";
-        ExpectGolden(c.file, ReadFile(kReports + c.stem));
+        ExpectGolden(c.file, ReadFile(kReportFolder + c.stem));
     }
 }
 
@@ -180,7 +178,7 @@ TEST_F(CableReportTest, TheLegendStandsOnlyInColourWithATemplateAndTheSpeedIsTru
         report.data.templateName = c.templateName;
         g_bColorPrint = c.colour;
         ASSERT_TRUE(report.OnReportCommand(32785));
-        const std::string own = ReadFile(kReports + u"Refl000.html");
+        const std::string own = ReadFile(kReportFolder + u"Refl000.html");
         // "- Рефлектограмма " and "- Шаблон " in code page 1251.
         EXPECT_EQ(Count(own, "- \xD0\xE5\xF4\xEB\xE5\xEA\xF2\xEE\xE3\xF0\xE0\xEC\xEC\xE0 ") +
                       Count(own, "- \xD8\xE0\xE1\xEB\xEE\xED "),
@@ -254,7 +252,8 @@ TEST_F(CableReportTest, AGraphWithoutVisiblePointsLeavesTheTableOut) {
         report.data.pointsShown = shown;
         ASSERT_TRUE(report.OnReportCommand(32785));
         // "Таблица данных" in code page 1251.
-        EXPECT_EQ(Count(ReadFile(kReports + u"Spectr000.html"), "\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \xE4\xE0\xED\xED\xFB\xF5"),
+        EXPECT_EQ(Count(ReadFile(kReportFolder + u"Spectr000.html"),
+                        "\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \xE4\xE0\xED\xED\xFB\xF5"),
                   shown > 0 ? 1u : 0u)
             << shown;
     }
@@ -284,12 +283,13 @@ TEST_F(CableReportTest, ThePictureIsTheGraphWindowAndThePainterIsPutBack) {
         report.data.pointsShown = 7;
         ASSERT_TRUE(report.OnReportCommand(32785));
         ASSERT_EQ(report.m_Written.size(), 3u);
-        EXPECT_EQ(BmpSize(kReports + u"Spectr000.bmp"), std::make_pair(800, 480)) << colour;
-        const std::string own = ReadFile(kReports + u"Spectr000.html");
+        EXPECT_EQ(BmpSize(kReportFolder + u"Spectr000.bmp"), std::make_pair(800, 480)) << colour;
+        const std::string own = ReadFile(kReportFolder + u"Spectr000.html");
         const std::size_t image = own.find("Spectr000.bmp");
         ASSERT_NE(image, std::string::npos);
         EXPECT_LT(image, own.find("\xD2\xE0\xE1\xEB\xE8\xF6\xE0")) << "the picture comes before the table";
-        EXPECT_EQ(Count(ReadFile(kReports + u"_SUMMARY.html"), "Spectr000.bmp"), Count(own, "Spectr000.bmp"));
+        EXPECT_EQ(Count(ReadFile(kReportFolder + u"_SUMMARY.html"), "Spectr000.bmp"),
+                  Count(own, "Spectr000.bmp"));
         EXPECT_EQ(p.m_clrCanal.crA1, curves.crA1) << colour;
         EXPECT_EQ(p.m_clrCanal.crB2, curves.crB2) << colour;
         EXPECT_EQ(p.m_clrBack[0], background[0]) << colour;
@@ -306,8 +306,8 @@ TEST_F(CableReportTest, ThePictureIsTheGraphWindowAndThePainterIsPutBack) {
     report.data.painter = &p;
     ASSERT_TRUE(report.OnReportCommand(32785));
     EXPECT_EQ(report.m_Written.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(Linux(kReports + u"Spectr000.bmp")));
-    EXPECT_EQ(Count(ReadFile(kReports + u"Spectr000.html"), ".bmp"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(Linux(kReportFolder + u"Spectr000.bmp")));
+    EXPECT_EQ(Count(ReadFile(kReportFolder + u"Spectr000.html"), ".bmp"), 0u);
     const auto texts = boxes.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().find(u".bmp"), std::u16string::npos);
@@ -367,18 +367,18 @@ TEST_F(CableReportTest, AColourPrintOfTheReflectogramFollowsEachLegendLineWithIt
 TEST_F(CableReportTest, AllReportNamesTakenWriteNothingAndNameNoPicture) {
     PainterWindow w;
     FreshReports();
-    CL::MyCreateDirectory(kReports);
+    CL::MyCreateDirectory(kReportFolder);
     for (int i = 0; i < 1000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "Spectr%03d.html", i);
-        std::ofstream(Linux(kReports + CString(name))) << "x";
+        std::ofstream(Linux(kReportFolder + CString(name))) << "x";
     }
     FixtureCable report(&g, CableReportView::Spectrum);
     report.data.painter = &w.painter;
     EXPECT_FALSE(report.OnReportCommand(32785) && !report.m_Written.empty());
     EXPECT_TRUE(report.m_Written.empty());
-    EXPECT_FALSE(std::filesystem::exists(Linux(kReports + u"Spectr1000.bmp")));
-    EXPECT_EQ(ReadFile(kReports + u"Spectr999.html"), "x");
+    EXPECT_FALSE(std::filesystem::exists(Linux(kReportFolder + u"Spectr1000.bmp")));
+    EXPECT_EQ(ReadFile(kReportFolder + u"Spectr999.html"), "x");
 }
 
 TEST_F(CableReportTest, TheSettingsSecondIsTheRecordsOrNone) {

@@ -3,6 +3,7 @@
 // a second request replacing the first browser, and the core's help request
 // trying it before the help program.
 #include "CmdHelp.h"
+#include "ReportTestPaths.h"
 
 #include "Address.h"
 #include "CL.h"
@@ -23,14 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const CString kProgram = u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe";
-const std::u16string kBrowser = u"C:\\Program Files\\Internet Explorer\\IExplore.exe";
+using report_test::Linux;
+using report_test::Write;
 
-std::string Linux(const CString& path) { return q5::MapPath(std::u16string_view(LPCTSTR(path))); }
-void Write(const CString& path, const std::string& bytes) {
-    fs::create_directories(fs::path(Linux(path)).parent_path());
-    std::ofstream(Linux(path), std::ios::binary) << bytes;
-}
+const std::u16string kBrowser = u"C:\\Program Files\\Internet Explorer\\IExplore.exe";
 
 struct FakeLauncher : CProgramLauncher {
     std::vector<std::u16string> log; // every call, in order
@@ -73,7 +70,7 @@ struct FakeLauncher : CProgramLauncher {
 class CmdHelp : public ::testing::Test {
 protected:
     void SetUp() override {
-        CAddress::SetModulePath(kProgram);
+        CAddress::SetModulePath(kCommanderProgram);
         SetLauncher(&launcher);
         ResetHtmlHelp();
     }

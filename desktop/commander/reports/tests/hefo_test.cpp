@@ -4,6 +4,7 @@
 #include "HeFo.h"
 #include "Head.h"
 #include "ReportHooks.h"
+#include "ReportTestPaths.h"
 
 #include "../../../../instrument/core/state/tests/globals_host.h"
 
@@ -38,14 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const CString kProgram = u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe";
-const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
+using report_test::Linux;
+using report_test::ReadByteValues;
 
-std::string Linux(const CString& path) { return q5::MapPath(std::u16string_view(LPCTSTR(path))); }
-std::vector<std::uint8_t> ReadBytes(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 void WriteBytes(const CString& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(fs::path(Linux(path)).parent_path());
     std::ofstream(Linux(path), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -70,7 +66,7 @@ struct Image {
 class HeFoTest : public ::testing::Test, protected GlobalsHost {
 protected:
     void SetUp() override {
-        CAddress::SetModulePath(kProgram);
+        CAddress::SetModulePath(kCommanderProgram);
         g_HeFo = CHeFo{};
     }
     void TearDown() override {
@@ -79,8 +75,8 @@ protected:
     }
     void SessionLoaded() {
         g.m_Mode = 4;
-        g.m_SessionFolder = kSession;
-        CL::MyCreateDirectory(kSession);
+        g.m_SessionFolder = kReportSession;
+        CL::MyCreateDirectory(kReportSession);
     }
     const CString m_programFile = u"C:\\Korvane\\Q5Cmd\\HeFo.ini";
 };
@@ -102,7 +98,7 @@ TEST_F(HeFoTest, TheFileIsTheBlockByteForByteAndAnotherLengthReadsAsEmpty) {
     // Saved back elsewhere: the same bytes.
     const CString copy = u"C:\\Korvane\\copy\\HeFo.ini";
     ASSERT_TRUE(SaveHeFo(copy));
-    EXPECT_EQ(ReadBytes(copy), im.bytes);
+    EXPECT_EQ(ReadByteValues(copy), im.bytes);
 
     for (std::size_t size : {std::size_t(2411), std::size_t(2413), std::size_t(0)}) {
         SCOPED_TRACE(size);
@@ -124,10 +120,10 @@ TEST_F(HeFoTest, TheSessionsFileWinsUnlessItIsEmpty) {
     own.Entry(0, 0, 0, u"для сеанса");
     WriteBytes(m_programFile, all.bytes);
     SessionLoaded();
-    WriteBytes(kSession + u"HeFo.ini", {});
+    WriteBytes(kReportSession + u"HeFo.ini", {});
     LoadHeFo(&g);
     EXPECT_EQ(g_HeFo.Text(0), CString(u"для всех")) << "an empty session file is ignored";
-    WriteBytes(kSession + u"HeFo.ini", own.bytes);
+    WriteBytes(kReportSession + u"HeFo.ini", own.bytes);
     LoadHeFo(&g);
     EXPECT_EQ(g_HeFo.Text(0), CString(u"для сеанса"));
     g.m_SessionFolder.Empty();
@@ -428,19 +424,19 @@ TEST_F(HeadEditor, ClearKeepsTheFlagAndTheSaveButtonsWriteWhereTheyName) {
         Click(dlg, CHead::IDC_SAVE_SESSION);
         return UINT(IDCANCEL);
     });
-    const auto own = ReadBytes(kSession + u"HeFo.ini");
+    const auto own = ReadByteValues(kReportSession + u"HeFo.ini");
     Image expected;
     expected.Int(0, 1);
     expected.Entry(9, 0, 0, u"подпись");
     EXPECT_EQ(own, expected.bytes);
-    EXPECT_EQ(ReadBytes(m_programFile), im.bytes) << "the program folder's file is untouched";
+    EXPECT_EQ(ReadByteValues(m_programFile), im.bytes) << "the program folder's file is untouched";
     Run([&](CHead& dlg) {
         dlg.Edit(0)->SetWindowText(u"всем");
         Click(dlg, CHead::IDC_SAVE_ALL);
         return UINT(IDCANCEL);
     });
     expected.Entry(0, 0, 0, u"всем");
-    EXPECT_EQ(ReadBytes(m_programFile), expected.bytes);
+    EXPECT_EQ(ReadByteValues(m_programFile), expected.bytes);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "CL.h"
 #include "FileSizeLimit.h"
 #include "GoldenFile.h"
+#include "ReportTestPaths.h"
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
@@ -25,13 +26,7 @@ namespace {
 
 using q5::test::ExpectGolden;
 using q5::test::ReadBytes;
-
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
+using report_test::Count;
 
 void PutBytes(LPCTSTR windowsPath, const std::string& bytes) {
     std::ofstream out(q5::MapPath(std::u16string_view(windowsPath)), std::ios::binary | std::ios::trunc);

@@ -42,8 +42,6 @@ using report_test::Cp1251;
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
-const CString& kReports = kReportFolder;
-
 class FixtureProcess : public CProcessReport {
 public:
     explicit FixtureProcess(CGlobals* g) : CProcessReport(nullptr, g) {}
@@ -192,7 +190,7 @@ TEST_F(IntervalReportTest, ErrorAnalysisTablesAreTheGoldenBytes) {
     clicks = {CDlgPrint::IDC_GRAPHS}; // tables only
     ASSERT_TRUE(report.OnReportCommand(32785));
     ASSERT_EQ(report.m_Written.size(), 2u);
-    const std::string own = ReadFile(kReports + u"Diagr000.html");
+    const std::string own = ReadFile(kReportFolder + u"Diagr000.html");
     ExpectGolden("process_tables.html", own);
     EXPECT_EQ(own.find("<img"), std::string::npos);
     // The division sign of a range passes the escape.
@@ -215,7 +213,7 @@ TEST_F(IntervalReportTest, CableTimeSeriesTableAtFourHoursIsTheGoldenBytes) {
     d.table.records = {Rec(0, 0, 0, {u" -6.100"}), Rec(1, 1, 0, {u" -6.200÷ -5.900"}), Rec(2, 0, 6, {u""})};
     clicks = {CDlgPrint::IDC_GRAPHS};
     ASSERT_TRUE(report.OnReportCommand(32785));
-    const std::string own = ReadFile(kReports + u"Diagr000.html");
+    const std::string own = ReadFile(kReportFolder + u"Diagr000.html");
     ExpectGolden("proca_kind7_4h.html", own);
     // Two blanks in all before the digit.
     EXPECT_NE(own.find(Cp1251(u"Интервал измерений:  4ч")), std::string::npos);
@@ -261,7 +259,7 @@ TEST_F(IntervalReportTest, TheChannelCheckAsksUntilItPassesOrIsRefused) {
         g_bColorPrint = c.colour;
         clicks = c.graphs ? std::vector<UINT>{} : std::vector<UINT>{CDlgPrint::IDC_GRAPHS};
         report.OnReportCommand(32785);
-        const std::string own = ReadFile(kReports + u"Diagr000.html");
+        const std::string own = ReadFile(kReportFolder + u"Diagr000.html");
         EXPECT_EQ(!own.empty(), c.written) << c.name;
         EXPECT_EQ(report.chosen, c.chosen) << c.name;
         const auto texts = boxes.Texts();
@@ -285,7 +283,7 @@ TEST_F(IntervalReportTest, TheChannelCheckAsksUntilItPassesOrIsRefused) {
 void ExpectPicturesExist(const std::string& html, const char* name) {
     for (std::size_t at = html.find("src=\""); at != std::string::npos; at = html.find("src=\"", at + 1)) {
         const std::size_t end = html.find('"', at + 5);
-        const std::string file = Linux(kReports) + "/" + html.substr(at + 5, end - at - 5);
+        const std::string file = Linux(kReportFolder) + "/" + html.substr(at + 5, end - at - 5);
         EXPECT_TRUE(std::filesystem::exists(file)) << name << ": " << file;
     }
 }
@@ -313,11 +311,11 @@ TEST_F(IntervalReportTest, BadInputNeverCrashesNorNamesAPictureWithoutItsFile) {
          true},
         {"1,000 report names taken",
          [](FixtureProcess&) {
-             CL::MyCreateDirectory(kReports);
+             CL::MyCreateDirectory(kReportFolder);
              for (int i = 0; i < 1000; ++i) {
                  CString name;
                  name.Format(u"Diagr%.3d.html", i);
-                 std::ofstream(Linux(kReports + name)) << "x";
+                 std::ofstream(Linux(kReportFolder + name)) << "x";
              }
          },
          false},
@@ -331,7 +329,7 @@ TEST_F(IntervalReportTest, BadInputNeverCrashesNorNamesAPictureWithoutItsFile) {
         c.setUp(report);
         clicks = {};
         report.OnReportCommand(32785);
-        const std::string own = ReadFile(kReports + u"Diagr000.html");
+        const std::string own = ReadFile(kReportFolder + u"Diagr000.html");
         const bool written = !report.m_Written.empty();
         EXPECT_EQ(written, c.written) << c.name;
         if (written) {

@@ -38,8 +38,6 @@ using report_test::Count;
 using q5::DrawCall;
 using q5::test::ExpectGolden;
 
-const CString& kReports = kReportFolder;
-
 // Frequencies of 25 points from 20 Hz to 100 kHz.
 unsigned Frequency(int i) {
     return unsigned(std::lround(20.0 * std::pow(10.0, i * std::log10(5000.0) / 24.0)));
@@ -163,7 +161,7 @@ TEST_F(JitterReportTest, ReportsOfMtjAndJtfAreTheGoldenBytes) {
         report.data = c.data();
         g_bColorPrint = c.colour;
         ASSERT_TRUE(report.OnReportCommand(32785)) << c.file;
-        ExpectGolden(c.file, ReadFile(kReports + (c.jtf ? u"JTF000.html" : u"MTJ000.html")));
+        ExpectGolden(c.file, ReadFile(kReportFolder + (c.jtf ? u"JTF000.html" : u"MTJ000.html")));
     }
 }
 
@@ -171,7 +169,7 @@ TEST_F(JitterReportTest, TwentyFivePointsMakeTablesOfThirteenAndTwelveRows) {
     FixtureJitter report(&g, false);
     report.data = Mtj25(0);
     ASSERT_TRUE(report.OnReportCommand(32785));
-    const std::string own = ReadFile(kReports + u"MTJ000.html");
+    const std::string own = ReadFile(kReportFolder + u"MTJ000.html");
     EXPECT_EQ(Count(own, "<th VALIGN=TOP>"), 2u);
     const std::size_t second = own.find("<th VALIGN=TOP>", own.find("<th VALIGN=TOP>") + 1);
     EXPECT_EQ(Count(own.substr(0, second), "<TR>"), 14u) << "a head row and 13 rows";
@@ -179,7 +177,7 @@ TEST_F(JitterReportTest, TwentyFivePointsMakeTablesOfThirteenAndTwelveRows) {
     // One table shown: one sub-table of all 25.
     report.data.shown[1] = false;
     ASSERT_TRUE(report.OnReportCommand(32785));
-    const std::string single = ReadFile(kReports + u"MTJ001.html");
+    const std::string single = ReadFile(kReportFolder + u"MTJ001.html");
     EXPECT_EQ(Count(single, "<th VALIGN=TOP>"), 1u);
     EXPECT_EQ(Count(single, "<TR>"), 26u);
 }

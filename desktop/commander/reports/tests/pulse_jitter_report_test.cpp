@@ -42,7 +42,7 @@ using q5::test::ExpectGolden;
 
 using FixturePulse = DataReport<CPulseReport, PulseReportData>;
 
-using FixtureJitter = DataReport<CJitterShotReport, JitterShotReportData>;
+using FixtureJitterShot = DataReport<CJitterShotReport, JitterShotReportData>;
 
 // A painter that fills its client area.
 class FilledPainter : public CPaintBase {
@@ -180,8 +180,8 @@ TEST_F(PulseJitterReportTest, TheSettingsCommandsPassTheRecordsSecondOrTheFirstW
     EXPECT_EQ(pulse.Second(), 77);
     pulse.data.hasRecord = false;
     EXPECT_EQ(pulse.Second(), 0);
-    struct JProbe : FixtureJitter {
-        using FixtureJitter::FixtureJitter;
+    struct JProbe : FixtureJitterShot {
+        using FixtureJitterShot::FixtureJitterShot;
         int Second() { return SettingsSecond(); }
     } jitter(&g);
     jitter.data.hasRecord = true;
@@ -192,7 +192,7 @@ TEST_F(PulseJitterReportTest, TheSettingsCommandsPassTheRecordsSecondOrTheFirstW
 }
 
 TEST_F(PulseJitterReportTest, TheJitterReadOutsStandInTheOrder1435_1436_1438_1437) {
-    FixtureJitter report(&g);
+    FixtureJitterShot report(&g);
     report.data = Jitter();
     EXPECT_EQ(CJitterShotReport::ReadoutLine(report.data).Str(),
               u"Джиттер=0.12ЕИ   ДжиттерПФ1=0.10ЕИ   ДжиттерПФ2=0.02ЕИ   ДжЧастотаМкс=1000Гц");
@@ -334,7 +334,7 @@ TEST_F(PrintedGraphs, ThePulseMasksStayInsideTheirFramedPlots) {
 }
 
 TEST_F(PrintedGraphs, TheJitterSpectrumSkipsPointsWithoutValueOnItsLogarithmicAxis) {
-    FixtureJitter report(&g);
+    FixtureJitterShot report(&g);
     JitterShotReportData d;
     d.hasRecord = true;
     d.fullScale = 1000;
@@ -444,7 +444,7 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
 }
 
 TEST_F(PulsePictures, ASnapshotThatCannotBeMadeLeavesThePictureOutAndUnnamed) {
-    FixtureJitter report(&g);
+    FixtureJitterShot report(&g);
     report.data.hasRecord = true;
     // No painter at all.
     ASSERT_TRUE(report.OnReportCommand(32785));
@@ -502,7 +502,7 @@ TEST_F(PulseJitterReportTest, EachViewFamilyPrintsItsTitleBlockAndTablesToAPdfFi
           "Положительный", "OK", "Таблица", "ПИ,В(нс)", "-2.90", "140.0", "Таблица", "ОИ,В(нс)", "2.95"}},
         {u"C:\\jitter.pdf",
          [this] {
-             FixtureJitter r(&g);
+             FixtureJitterShot r(&g);
              r.data = Jitter();
              r.data.fullScale = 1000;
              r.data.firstX = 1.0;

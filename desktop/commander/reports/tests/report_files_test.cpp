@@ -1,5 +1,6 @@
 // The BMP pictures of the reports, byte by byte, and the heading routines.
 #include "ReportFiles.h"
+#include "ReportTestPaths.h"
 
 #include "CL.h"
 #include "FileSizeLimit.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> ReadBytes(LPCTSTR windowsPath) {
-    std::ifstream in(q5::MapPath(std::u16string_view(windowsPath)), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using report_test::ReadByteValues;
 
 bool OnDisk(LPCTSTR windowsPath) {
     return std::filesystem::exists(q5::MapPath(std::u16string_view(windowsPath)));
@@ -115,7 +113,7 @@ TEST_F(BmpFiles, HeaderGapAndPixelsOfAKnownPicture) {
     CBitmap bitmap;
     Paint3x2(dc, bitmap);
     ASSERT_TRUE(WriteDCToBmpFile(&dc, 3, 2, u"C:\\Pictures\\Diagr000.bmp"));
-    const std::vector<std::uint8_t> b = ReadBytes(u"C:\\Pictures\\Diagr000.bmp");
+    const std::vector<std::uint8_t> b = ReadByteValues(u"C:\\Pictures\\Diagr000.bmp");
     // Rows of 3 pixels at 2 bytes, padded to 8; two rows.
     const std::size_t stride = 8, image = 2 * stride;
     ASSERT_EQ(b.size(), 1090 + image);
@@ -146,7 +144,7 @@ TEST_F(BmpFiles, HeaderGapAndPixelsOfAKnownPicture) {
 
     // Only the asked part of the context is taken.
     ASSERT_TRUE(WriteDCToBmpFile(&dc, 1, 1, u"C:\\Pictures\\One.bmp"));
-    const std::vector<std::uint8_t> one = ReadBytes(u"C:\\Pictures\\One.bmp");
+    const std::vector<std::uint8_t> one = ReadByteValues(u"C:\\Pictures\\One.bmp");
     ASSERT_EQ(one.size(), 1090u + 4);
     EXPECT_EQ(U32(one, 18), 1u);
     EXPECT_EQ(U16(one, 1090), 0x7C00);
@@ -201,7 +199,7 @@ TEST_F(BmpFiles, AGraphWindowIsSavedAtItsSize) {
     ASSERT_TRUE(SaveWindowToBmp(u"C:\\Pictures\\Spectr000", &painter, &width, &height));
     EXPECT_EQ(width, 7);
     EXPECT_EQ(height, 5);
-    const std::vector<std::uint8_t> b = ReadBytes(u"C:\\Pictures\\Spectr000.bmp");
+    const std::vector<std::uint8_t> b = ReadByteValues(u"C:\\Pictures\\Spectr000.bmp");
     const std::size_t stride = 16; // 7 pixels at 2 bytes, padded to 16
     ASSERT_EQ(b.size(), 1090 + 5 * stride);
     EXPECT_EQ(U32(b, 18), 7u);

@@ -2,6 +2,7 @@
 // "Info.txt", the report numbers; the serial, archive root and channel
 // caption of report titles.
 #include "GlobalsReports.h"
+#include "ReportTestPaths.h"
 
 // The central state object as the host leaves it, shared with its own tests.
 #include "../../../../instrument/core/state/tests/globals_host.h"
@@ -28,16 +29,9 @@
 
 namespace {
 
-const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
-const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
+using report_test::Linux;
+using report_test::ReadByteValues;
 
-std::string Linux(const CString& path) {
-    return q5::MapPath(std::u16string_view(LPCTSTR(path)));
-}
-std::vector<std::uint8_t> ReadBytes(const CString& path) {
-    std::ifstream in(Linux(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 void WriteBytes(const CString& path, const std::string& bytes) {
     CL::MyCreateDirectory(path.Left(path.ReverseFind(u'\\') + 1));
     std::ofstream(Linux(path), std::ios::binary) << bytes;
@@ -61,19 +55,19 @@ class ReportFolder : public ::testing::Test, protected GlobalsHost {
 protected:
     void SetUp() override {
         g.m_Mode = 4;
-        g.m_SessionFolder = kSession;
-        CL::MyCreateDirectory(kSession);
+        g.m_SessionFolder = kReportSession;
+        CL::MyCreateDirectory(kReportSession);
     }
     // The session's common set-up history, loaded as the session's.
     void LoadSetup(const std::string& records) {
-        WriteBytes(kSession + u"TwoCanalSetup.ini", records);
-        ASSERT_TRUE(source.LoadTwoCanalData(kSession + u"TwoCanalSetup.ini", 4));
+        WriteBytes(kReportSession + u"TwoCanalSetup.ini", records);
+        ASSERT_TRUE(source.LoadTwoCanalData(kReportSession + u"TwoCanalSetup.ini", 4));
     }
     CString Prepare(int type, bool expect = true) {
         CString stem = u"old", summary;
         EXPECT_EQ(g.PrepareReportFolder(false, type, stem, summary), expect);
         if (expect) {
-            EXPECT_EQ(Str(summary), Str(kReports + u"_SUMMARY"));
+            EXPECT_EQ(Str(summary), Str(kReportFolder + u"_SUMMARY"));
         }
         return stem;
     }
@@ -110,18 +104,18 @@ TEST_F(ReportFolder, NumbersFillGapsAndCountOnlyNonEmptyFiles) {
         CL::RemoveDir(u"C:\\Korvane\\Q5Archive\\Reports");
         for (const auto& [name, bytes] : c.files) {
             if (bytes == kFolder)
-                CL::MyCreateDirectory(kReports + name + u"\\");
+                CL::MyCreateDirectory(kReportFolder + name + u"\\");
             else
-                WriteBytes(kReports + name, bytes);
+                WriteBytes(kReportFolder + name, bytes);
         }
-        EXPECT_EQ(Str(Prepare(c.type)), Str(kReports + c.stem));
+        EXPECT_EQ(Str(Prepare(c.type)), Str(kReportFolder + c.stem));
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(ReportFolder, AThousandTakenNumbersGiveTheMessage) {
-    WriteBytes(kReports + u"Impuls000.html", "x");
-    const std::string folder = Linux(kReports);
+    WriteBytes(kReportFolder + u"Impuls000.html", "x");
+    const std::string folder = Linux(kReportFolder);
     for (int n = 1; n < 1000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "/Impuls%03d.%s", n, n % 2 ? "bmp" : "html");
@@ -135,24 +129,26 @@ TEST_F(ReportFolder, AThousandTakenNumbersGiveTheMessage) {
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONERROR));
     // Another type still has its numbers; one removed report frees its number.
-    EXPECT_EQ(Str(Prepare(2)), Str(kReports + u"Jitter000"));
-    ::DeleteFileW(kReports + u"Impuls517.bmp");
-    EXPECT_EQ(Str(Prepare(3)), Str(kReports + u"Impuls517"));
+    EXPECT_EQ(Str(Prepare(2)), Str(kReportFolder + u"Jitter000"));
+    ::DeleteFileW(kReportFolder + u"Impuls517.bmp");
+    EXPECT_EQ(Str(Prepare(3)), Str(kReportFolder + u"Impuls517"));
 }
 
 TEST_F(ReportFolder, PropDatHoldsKindAndLength) {
     LoadSetup(TwoCanalRecord(0, 3, 1, 16));
     EXPECT_EQ(GetSessionRegKind(&source), 3);
-    WritePropDat(&source, 86401, kReports);
+    WritePropDat(&source, 86401, kReportFolder);
     const std::vector<std::uint8_t> want = {3, 0, 0, 0, 0x81, 0x51, 0x01, 0x00};
-    EXPECT_EQ(ReadBytes(kReports + u"Prop.dat"), want);
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"), want);
     // Every report rewrites it: no length loaded gives 0; a folder without
     // its backslash is the same folder.
     Prepare(0);
     Prepare(0);
-    EXPECT_EQ(ReadBytes(kReports + u"Prop.dat"), (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
-    WritePropDat(&source, 60, kReports.Left(kReports.GetLength() - 1));
-    EXPECT_EQ(ReadBytes(kReports + u"Prop.dat"), (std::vector<std::uint8_t>{3, 0, 0, 0, 60, 0, 0, 0}));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"),
+              (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
+    WritePropDat(&source, 60, kReportFolder.Left(kReportFolder.GetLength() - 1));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Prop.dat"),
+              (std::vector<std::uint8_t>{3, 0, 0, 0, 60, 0, 0, 0}));
     // A kind byte of 255, or no set-up at all, is -1.
     LoadSetup(TwoCanalRecord(0, 255, 1, 16));
     EXPECT_EQ(GetSessionRegKind(&source), -1);
@@ -160,23 +156,27 @@ TEST_F(ReportFolder, PropDatHoldsKindAndLength) {
     CMainSource none;
     none.m_pMode = &g.m_Mode;
     WritePropDat(&none, 7, u"C:\\Other");
-    EXPECT_EQ(ReadBytes(u"C:\\Other\\Prop.dat"), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}));
+    EXPECT_EQ(ReadByteValues(u"C:\\Other\\Prop.dat"),
+              (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}));
 }
 
 TEST_F(ReportFolder, InfoTxtIsCopiedWhenItHasText) {
     Prepare(0);
-    EXPECT_EQ(CL::FileExists(kReports + u"Info.txt"), 0u) << "no comment, no copy";
+    EXPECT_EQ(CL::FileExists(kReportFolder + u"Info.txt"), 0u) << "no comment, no copy";
     const std::string first("\xFF\xFE\x41\x04\x42\x04", 6), second("\xFF\xFE\x43\x04", 4);
-    WriteBytes(kSession + u"Info.txt", first);
+    WriteBytes(kReportSession + u"Info.txt", first);
     Prepare(0);
-    EXPECT_EQ(ReadBytes(kReports + u"Info.txt"), std::vector<std::uint8_t>(first.begin(), first.end()));
-    WriteBytes(kSession + u"Info.txt", second);
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"),
+              std::vector<std::uint8_t>(first.begin(), first.end()));
+    WriteBytes(kReportSession + u"Info.txt", second);
     Prepare(0);
-    EXPECT_EQ(ReadBytes(kReports + u"Info.txt"), std::vector<std::uint8_t>(second.begin(), second.end()));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"),
+              std::vector<std::uint8_t>(second.begin(), second.end()));
     // An emptied comment is not copied over the older one.
-    WriteBytes(kSession + u"Info.txt", "");
+    WriteBytes(kReportSession + u"Info.txt", "");
     Prepare(0);
-    EXPECT_EQ(ReadBytes(kReports + u"Info.txt"), std::vector<std::uint8_t>(second.begin(), second.end()));
+    EXPECT_EQ(ReadByteValues(kReportFolder + u"Info.txt"),
+              std::vector<std::uint8_t>(second.begin(), second.end()));
 }
 
 TEST_F(ReportFolder, SessionPathsAndFailures) {
@@ -189,14 +189,14 @@ TEST_F(ReportFolder, SessionPathsAndFailures) {
     g.m_SessionFolder.Empty();
     EXPECT_FALSE(g.PrepareReportFolder(false, 4, stem, summary));
     EXPECT_EQ(Str(stem), u"");
-    g.m_ArchiveFolders.Add(kSession);
+    g.m_ArchiveFolders.Add(kReportSession);
     g.m_ArchiveFolders.Add(u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_16\\00_00_00\\");
     ASSERT_TRUE(g.PrepareReportFolder(true, 11, stem, summary));
-    EXPECT_EQ(Str(stem), Str(kReports + u"Spectr000"));
+    EXPECT_EQ(Str(stem), Str(kReportFolder + u"Spectr000"));
     // No session, or a type outside the table.
     g.m_ArchiveFolders.RemoveAll();
     EXPECT_FALSE(g.PrepareReportFolder(true, 11, stem, summary));
-    g.m_SessionFolder = kSession;
+    g.m_SessionFolder = kReportSession;
     EXPECT_FALSE(g.PrepareReportFolder(false, 15, stem, summary));
     EXPECT_FALSE(g.PrepareReportFolder(false, -1, stem, summary));
     // A folder that cannot be made: false, and no report is numbered.
@@ -208,7 +208,7 @@ TEST_F(ReportFolder, SessionPathsAndFailures) {
     EXPECT_FALSE(g.PrepareReportFolder(false, 0, stem, summary));
     q5::SetCreateHook({});
     EXPECT_EQ(Str(stem), u"");
-    EXPECT_FALSE(CL::FolderExists(kReports));
+    EXPECT_FALSE(CL::FolderExists(kReportFolder));
     // A file where the folder belongs.
     WriteBytes(u"C:\\Korvane\\Q5Archive\\Reports", "x");
     EXPECT_FALSE(g.PrepareReportFolder(false, 0, stem, summary));
@@ -219,7 +219,7 @@ TEST_F(ReportFolder, ArchiveRootAndSerial) {
         CString path;
         const char16_t* root;
     } cases[] = {
-        {kSession, u"C:\\Korvane\\Q5Archive\\Q5#0151201"},
+        {kReportSession, u"C:\\Korvane\\Q5Archive\\Q5#0151201"},
         {u"D:\\A\\2009_00\\2009_01_01\\00_00_00\\", u"D:\\A"},
         {u"C:\\x\\", u""},
     };
@@ -280,10 +280,10 @@ TEST_F(ReportFolder, ChannelCaptionOfTheSelectedRecord) {
         rec->iSec = r.second;
         file.append(reinterpret_cast<const char*>(rec.get()), sizeof *rec);
     }
-    WriteBytes(kSession + u"SpectrSgn.dat", file);
+    WriteBytes(kReportSession + u"SpectrSgn.dat", file);
     auto store = std::make_unique<CSpectrSgn>();
     store->m_pMode = &g.m_Mode;
-    store->LoadSavedSpectr(kSession);
+    store->LoadSavedSpectr(kReportSession);
     ASSERT_EQ(store->GetRecordsCount(), 2);
     g.m_pSpectrSgn = store.get();
     struct Case {

@@ -2,6 +2,7 @@
 // 2-second refresh on the manual clock, opening a report in the editor or
 // Word through a fake launcher, "Очистить" and "Удалить все".
 #include "ReportsBrowser.h"
+#include "ReportTestPaths.h"
 
 #include "../../../../instrument/core/state/tests/globals_host.h"
 
@@ -36,18 +37,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const CString kProgram = u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe";
-const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
-const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\02_31_21\\";
+using report_test::Linux;
+using report_test::Utf16;
+using report_test::Write;
 
-std::string Linux(const CString& path) { return q5::MapPath(std::u16string_view(LPCTSTR(path))); }
-void Write(const CString& path, const std::string& bytes) {
-    fs::create_directories(fs::path(Linux(path)).parent_path());
-    std::ofstream(Linux(path), std::ios::binary) << bytes;
-}
-std::string Utf16(const std::u16string& text) {
-    return std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size());
-}
 std::string Prop(std::int32_t kind, std::int32_t length) {
     std::string s(8, '\0');
     std::memcpy(&s[0], &kind, 4);
@@ -78,12 +71,12 @@ class ReportsBrowser : public ::testing::Test, protected GlobalsHost {
 protected:
     void SetUp() override {
         q5::SetScreenSize(1280, 1024);
-        CAddress::SetModulePath(kProgram);
+        CAddress::SetModulePath(kCommanderProgram);
         RegisterReportsResources();
         SetLauncher(&launcher);
         g.m_Mode = 4;
-        g.m_SessionFolder = kSession;
-        CL::MyCreateDirectory(kSession);
+        g.m_SessionFolder = kReportSession;
+        CL::MyCreateDirectory(kReportSession);
     }
     void TearDown() override {
         q5::ui::SetModalHook(nullptr);
@@ -140,16 +133,16 @@ TEST(FolderSize, SumsFilesBelowSkippingDotFolders) {
 }
 
 TEST_F(ReportsBrowser, ListsReportsInLowerCaseWithTheSessionsTexts) {
-    Write(kReports + u"Report000.HTML", "x");
-    Write(kReports + u"Setup001.html", "x");
-    Write(kReports + u"~$port000.doc", "x");
-    Write(kReports + u"notes.DOC", "x");
-    Write(kReports + u"_SUMMARY.rtf", "x");
-    Write(kReports + u"Diagr000.bmp", "x");
-    Write(kReports + u"page.htm", "x");
-    Write(kReports + u"sub.html\\inner.html", "x");
-    Write(kReports + u"Prop.dat", Prop(2, 3725));
-    Write(kReports + u"Info.txt", Utf16(u"Линия <1>"));
+    Write(kReportFolder + u"Report000.HTML", "x");
+    Write(kReportFolder + u"Setup001.html", "x");
+    Write(kReportFolder + u"~$port000.doc", "x");
+    Write(kReportFolder + u"notes.DOC", "x");
+    Write(kReportFolder + u"_SUMMARY.rtf", "x");
+    Write(kReportFolder + u"Diagr000.bmp", "x");
+    Write(kReportFolder + u"page.htm", "x");
+    Write(kReportFolder + u"sub.html\\inner.html", "x");
+    Write(kReportFolder + u"Prop.dat", Prop(2, 3725));
+    Write(kReportFolder + u"Info.txt", Utf16(u"Линия <1>"));
     CString duration;
     CL::PMGetDayHourMin(3725, duration, false);
     Run([&](CReports& dlg) {
@@ -171,7 +164,7 @@ TEST_F(ReportsBrowser, ListsReportsInLowerCaseWithTheSessionsTexts) {
     CL::PMGetDayHourMin(0, zero, false);
     for (const std::string& bad : {Prop(12, 60), Prop(-1, 60), std::string("1234567"), std::string("123456789")}) {
         SCOPED_TRACE(bad.size());
-        Write(kReports + u"Prop.dat", bad);
+        Write(kReportFolder + u"Prop.dat", bad);
         Run([&](CReports& dlg) {
             EXPECT_EQ(Text(dlg, CReports::IDC_KIND), u"НЕКОРРЕКТНО");
             if (bad.size() != 8) {
@@ -183,10 +176,10 @@ TEST_F(ReportsBrowser, ListsReportsInLowerCaseWithTheSessionsTexts) {
 
 TEST_F(ReportsBrowser, TheTimerRefreshesTheListEveryTwoSecondsWhenTheSizeChanged) {
     q5::ScopedManualClock clock;
-    Write(kReports + u"Report000.html", "x");
+    Write(kReportFolder + u"Report000.html", "x");
     Run([&](CReports& dlg) {
         EXPECT_EQ(Listed(dlg).size(), 1u);
-        Write(kReports + u"Report001.html", "report");
+        Write(kReportFolder + u"Report001.html", "report");
         clock.Advance(1999);
         q5::test::Pump();
         EXPECT_EQ(Listed(dlg).size(), 1u) << "not before two seconds";
@@ -194,11 +187,11 @@ TEST_F(ReportsBrowser, TheTimerRefreshesTheListEveryTwoSecondsWhenTheSizeChanged
         q5::test::Pump();
         EXPECT_EQ(Listed(dlg).size(), 2u);
         // A file of the same size in place of another: no refresh.
-        fs::rename(Linux(kReports + u"Report001.html"), Linux(kReports + u"Report002.html"));
+        fs::rename(Linux(kReportFolder + u"Report001.html"), Linux(kReportFolder + u"Report002.html"));
         clock.Advance(2000);
         q5::test::Pump();
         EXPECT_EQ(Listed(dlg), (std::vector<std::u16string>{u"report000.html", u"report001.html"}));
-        Write(kReports + u"Report002.html", "longer report");
+        Write(kReportFolder + u"Report002.html", "longer report");
         clock.Advance(2000);
         q5::test::Pump();
         EXPECT_EQ(Listed(dlg), (std::vector<std::u16string>{u"report000.html", u"report002.html"}));
@@ -206,7 +199,7 @@ TEST_F(ReportsBrowser, TheTimerRefreshesTheListEveryTwoSecondsWhenTheSizeChanged
 }
 
 TEST_F(ReportsBrowser, OpenStartsTheEditorOrWordWithTheQuotedPath) {
-    Write(kReports + u"Report 000.html", "x");
+    Write(kReportFolder + u"Report 000.html", "x");
     Write(u"C:\\Tools\\editor.exe", "#!/bin/sh\n");
     const CString wordRoot = u"SOFTWARE\\Microsoft\\Office\\11.0\\Word\\InstallRoot";
     auto setWord = [&](const char16_t* path) {
@@ -218,7 +211,7 @@ TEST_F(ReportsBrowser, OpenStartsTheEditorOrWordWithTheQuotedPath) {
                          DWORD(2 * (std::char_traits<char16_t>::length(path) + 1)));
         ::RegCloseKey(key);
     };
-    const std::u16string quoted = u" \"" + std::u16string(LPCTSTR(kReports)) + u"report 000.html\"";
+    const std::u16string quoted = u" \"" + std::u16string(LPCTSTR(kReportFolder)) + u"report 000.html\"";
     struct Case {
         const char* what;
         std::string defaults;      // "" none
@@ -255,7 +248,8 @@ TEST_F(ReportsBrowser, OpenStartsTheEditorOrWordWithTheQuotedPath) {
     launcher.result = FALSE;
     Run([&](CReports& dlg) { Click(dlg, CReports::IDC_OPEN); });
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], u"Не удалось запустить: " + std::u16string(LPCTSTR(kReports)) + u"report 000.html");
+    EXPECT_EQ(boxes.Texts()[0],
+              u"Не удалось запустить: " + std::u16string(LPCTSTR(kReportFolder)) + u"report 000.html");
     EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONERROR);
 }
 
@@ -264,8 +258,8 @@ TEST_F(ReportsBrowser, ClearKeepsInfoPropAndRtfAndMovesTheSummaryAside) {
         SCOPED_TRACE(round);
         for (const char16_t* name : {u"Report000.html", u"Report000.bmp", u"_SUMMARY.html", u"Info.txt", u"Prop.dat",
                                      u"notes.rtf", u"_SUMMARY.rtf"})
-            Write(kReports + name, "x");
-        Write(kReports + u"sub\\keep.html", "x");
+            Write(kReportFolder + name, "x");
+        Write(kReportFolder + u"sub\\keep.html", "x");
         Run([&](CReports& dlg) {
             Click(dlg, CReports::IDC_CLEAR);
             std::vector<std::u16string> listed = {u"_summary_00.rtf", u"notes.rtf"};
@@ -274,7 +268,7 @@ TEST_F(ReportsBrowser, ClearKeepsInfoPropAndRtfAndMovesTheSummaryAside) {
             EXPECT_EQ(Listed(dlg), listed);
         });
         std::vector<std::string> left;
-        for (auto& e : fs::directory_iterator(Linux(kReports)))
+        for (auto& e : fs::directory_iterator(Linux(kReportFolder)))
             left.push_back(e.path().filename().string());
         std::sort(left.begin(), left.end());
         std::vector<std::string> expected = {"Info.txt", "Prop.dat", "_SUMMARY_00.rtf", "notes.rtf", "sub"};
@@ -285,21 +279,21 @@ TEST_F(ReportsBrowser, ClearKeepsInfoPropAndRtfAndMovesTheSummaryAside) {
 }
 
 TEST_F(ReportsBrowser, DeleteAllAsksAndRemovesTheFolderAndItsEmptyParents) {
-    Write(kReports + u"Report000.html", "x");
-    Write(kReports + u"sub\\x.bmp", "x");
+    Write(kReportFolder + u"Report000.html", "x");
+    Write(kReportFolder + u"sub\\x.bmp", "x");
     boxes.Script({IDNO});
     Run([&](CReports& dlg) { Click(dlg, CReports::IDC_DELETE_ALL); });
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Texts()[0], u"Вы действительно хотите удалить всё содержимое папки ?");
-    EXPECT_TRUE(fs::exists(Linux(kReports + u"Report000.html")));
+    EXPECT_TRUE(fs::exists(Linux(kReportFolder + u"Report000.html")));
     boxes.Script({IDYES});
     Run([&](CReports& dlg) {
         Click(dlg, CReports::IDC_DELETE_ALL);
         EXPECT_TRUE(Listed(dlg).empty());
     });
-    EXPECT_FALSE(fs::exists(Linux(kReports)));
+    EXPECT_FALSE(fs::exists(Linux(kReportFolder)));
     EXPECT_FALSE(fs::exists(Linux(u"C:\\Korvane\\Q5Archive\\Reports"))) << "the empty parents go too";
-    EXPECT_TRUE(fs::exists(Linux(kSession))) << "the session stays";
+    EXPECT_TRUE(fs::exists(Linux(kReportSession))) << "the session stays";
 }
 
 // A session outside the archive has its reports in its own folder: the
@@ -322,7 +316,7 @@ TEST_F(ReportsBrowser, OutsideTheArchiveClearAndDeleteAreDisabledAndDoNothing) {
     EXPECT_TRUE(fs::exists(Linux(outside + u"Report000.html")));
     // The archive's reports folder itself is no session's either.
     EXPECT_FALSE(IsReportsArchiveFolder(u"C:\\Korvane\\Q5Archive\\Reports\\"));
-    EXPECT_TRUE(IsReportsArchiveFolder(kReports));
+    EXPECT_TRUE(IsReportsArchiveFolder(kReportFolder));
 }
 
 } // namespace

@@ -42,24 +42,13 @@ using report_test::Linux;
 using report_test::ReadFile;
 using report_test::Count;
 using report_test::Cp1251;
+using report_test::Utf16;
 
 using q5::test::ExpectGolden;
-
-const CString& kSession = kReportSession;
-const CString& kReports = kReportFolder;
 
 void WriteFile(const CString& path, const std::string& bytes) {
     CL::MyCreateDirectory(path.Left(path.ReverseFind(u'\\') + 1));
     std::ofstream(Linux(path), std::ios::binary) << bytes;
-}
-// An "Info.txt" as the instrument writes it: UTF-16 without a terminator.
-std::string Utf16(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-    }
-    return out;
 }
 
 // The program's main window, which shows the boxes of the file layer: here
@@ -313,7 +302,7 @@ TEST_F(TablesReportTest, ReportsOfTheResultsTablesAreTheGoldenBytes) {
              d.normTypeShown = false;
              d.sessions = 3;
              h.g.m_Mode = 12;
-             h.g.m_ArchiveFolders.Add(kSession);
+             h.g.m_ArchiveFolders.Add(kReportSession);
          },
          0},
     };
@@ -324,25 +313,26 @@ TEST_F(TablesReportTest, ReportsOfTheResultsTablesAreTheGoldenBytes) {
         FixtureReport report(&g);
         c.setUp(report.data, report, *this);
         g_bColorPrint = c.colour;
-        WriteFile(kSession + u"Info.txt", Utf16(u"Линия <b>&</b>"));
+        WriteFile(kReportSession + u"Info.txt", Utf16(u"Линия <b>&</b>"));
         ASSERT_TRUE(report.OnReportCommand(32785)) << c.file;
         ASSERT_EQ(report.m_Written.size(), 2u) << c.file;
-        ExpectGolden(c.file, ReadFile(kReports + u"Report000.html"));
+        ExpectGolden(c.file, ReadFile(kReportFolder + u"Report000.html"));
         // A new summary carries the same report.
-        EXPECT_EQ(ReadFile(kReports + u"_SUMMARY.html"), ReadFile(kReports + u"Report000.html")) << c.file;
+        EXPECT_EQ(ReadFile(kReportFolder + u"_SUMMARY.html"), ReadFile(kReportFolder + u"Report000.html"))
+            << c.file;
     }
 }
 
 TEST_F(TablesReportTest, TheSummaryGetsTheTitleBlockOnceAndEveryBody) {
     FixtureReport report(&g);
     report.data = ErrorCounts();
-    WriteFile(kSession + u"Info.txt", Utf16(u"Комментарий"));
+    WriteFile(kReportSession + u"Info.txt", Utf16(u"Комментарий"));
     ASSERT_TRUE(report.OnReportCommand(32785));
     report.data.kind = 0;
     ASSERT_TRUE(report.OnReportCommand(32785));
-    const std::string first = ReadFile(kReports + u"Report000.html");
-    const std::string second = ReadFile(kReports + u"Report001.html");
-    const std::string summary = ReadFile(kReports + u"_SUMMARY.html");
+    const std::string first = ReadFile(kReportFolder + u"Report000.html");
+    const std::string second = ReadFile(kReportFolder + u"Report001.html");
+    const std::string summary = ReadFile(kReportFolder + u"_SUMMARY.html");
     const std::string title = Cp1251(u"Zentor Q-5 №0151201");
     const std::string comment = Cp1251(u"Комментарий");
     EXPECT_EQ(Count(first, title), 1u);
@@ -354,11 +344,11 @@ TEST_F(TablesReportTest, TheSummaryGetsTheTitleBlockOnceAndEveryBody) {
     EXPECT_EQ(Count(summary, Cp1251(u"Параметры сигнала")), 1u);
     EXPECT_EQ(Count(summary, Cp1251(u"Канал A  ")), 2u);
     EXPECT_EQ(Count(summary, "</body>"), 1u);
-    EXPECT_EQ(ReadFile(kReports + u"Prop.dat").size(), sizeof(tagPropDat));
+    EXPECT_EQ(ReadFile(kReportFolder + u"Prop.dat").size(), sizeof(tagPropDat));
     // Each box names the files written in the reports folder.
     const auto texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 2u);
-    const std::u16string folder = kReports.Left(kReports.GetLength() - 1).Str();
+    const std::u16string folder = kReportFolder.Left(kReportFolder.GetLength() - 1).Str();
     EXPECT_EQ(texts[0], u"Сохранено в файлах Report000.html, _SUMMARY.html\nв папке " + folder);
     EXPECT_EQ(texts[1], u"Сохранено в файлах Report001.html, _SUMMARY.html\nв папке " + folder);
 }
@@ -368,22 +358,22 @@ TEST_F(TablesReportTest, AFileThatCannotBeWrittenIsReportedAndNotCalledSaved) {
     FixtureReport report(&g);
     report.data = ErrorCounts();
     // The own file's name is taken by a folder: nothing of it can be written.
-    CL::MyCreateDirectory(kReports + u"Report000.html\\");
+    CL::MyCreateDirectory(kReportFolder + u"Report000.html\\");
     EXPECT_FALSE(report.OnReportCommand(32785) && !report.m_Written.empty());
     q5::test::Pump();
     EXPECT_TRUE(boxes.Texts().empty()) << "no \"saved\" box";
     ASSERT_EQ(main.texts.size(), 1u);
-    EXPECT_NE(main.texts[0].find(kReports.Str() + u"Report000.html"), std::u16string::npos);
+    EXPECT_NE(main.texts[0].find(kReportFolder.Str() + u"Report000.html"), std::u16string::npos);
     EXPECT_TRUE(report.m_Written.empty());
 
     // A summary that cannot be opened is left out of the box.
-    std::filesystem::remove_all(Linux(kReports));
-    CL::MyCreateDirectory(kReports + u"_SUMMARY.html\\");
+    std::filesystem::remove_all(Linux(kReportFolder));
+    CL::MyCreateDirectory(kReportFolder + u"_SUMMARY.html\\");
     ASSERT_TRUE(report.OnReportCommand(32785));
     const auto texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], u"Сохранено в файлах Report000.html\nв папке " +
-                            kReports.Left(kReports.GetLength() - 1).Str());
+                            kReportFolder.Left(kReportFolder.GetLength() - 1).Str());
 }
 
 // ---- the print path ----------------------------------------------------------------

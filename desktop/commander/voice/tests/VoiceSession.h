@@ -15,6 +15,7 @@
 #include <platform/gdi.h>
 #include <platform/process.h>
 #include <platform/testing.h>
+#include <platform/ui.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,15 @@ inline fs::path CachedSession(std::string& error) {
             fs::remove_all(part);
     }
     return cache;
+}
+
+// Runs the queued messages: translated and dispatched.
+inline void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
 }
 
 // The session's Windows folder for a Linux folder below the instrument root.

@@ -3,6 +3,7 @@
 // lines of stored records (damaged ones included), the CAS texts and what
 // shows for each signal kind.
 #include "SinMicDynRules.h"
+#include "VoiceTestText.h"
 
 #include "PM_pesq.h"
 #include "SpectrC.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return q5::ToUtf8(s.GetString()); }
+using voice_test::U8;
 
 tagCanalData Port(WORD role, WORD structure, std::uint32_t patternSlots = 0) {
     tagCanalData cd{};

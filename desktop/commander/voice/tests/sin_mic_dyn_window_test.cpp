@@ -9,6 +9,7 @@
 #include "SinMicDynIds.h"
 #include "SinMicDynResources.h"
 #include "VoiceSession.h"
+#include "VoiceTestText.h"
 
 #include "DlgCasBits.h"
 #include "EditFloat.h"
@@ -32,8 +33,6 @@ namespace {
 
 using namespace voice_test;
 
-std::string U8(const CString& s) { return q5::ToUtf8(s.GetString()); }
-
 // The application's main window: records what is posted to it.
 struct MainWindow : q5::WindowHandler {
     std::vector<std::pair<UINT, WPARAM>> posted;
@@ -43,14 +42,6 @@ struct MainWindow : q5::WindowHandler {
         return DefWindowProc(h, m, w, l);
     }
 };
-
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
 
 std::string Text(HWND dialog, UINT id) {
     char16_t buf[256] = {};

@@ -41,14 +41,6 @@ std::string ReadFile(const CString& path) {
     std::ifstream in(Linux(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
 class VoiceReportJourney : public ::testing::Test {
 protected:
     void SetUp() override {
