@@ -50,13 +50,13 @@ public:
 
 } // namespace
 
-BOOL CComboDrv::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL install::CComboDrv::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     if (!CComboBox::Create(style, rect, parent, id)) return FALSE;
     FillDrives();
     return TRUE;
 }
 
-void CComboDrv::FillDrives() {
+void install::CComboDrv::FillDrives() {
     for (TCHAR letter = u'C'; letter <= u'Z'; ++letter) {
         const TCHAR root[] = {letter, u':', u'\\', 0};
         if (::GetDriveType(root) == DRIVE_FIXED) {
@@ -66,7 +66,7 @@ void CComboDrv::FillDrives() {
     }
 }
 
-CString CComboDrv::GetSelection() const {
+CString install::CComboDrv::GetSelection() const {
     CString text;
     const int selected = GetCurSel();
     if (selected != CB_ERR) GetLBText(selected, text);

@@ -20,6 +20,7 @@ extern const TCHAR kInstallFailedText[];
 extern const TCHAR kRemovedText[];
 extern const TCHAR kRemoveFailedText[];
 
+namespace install {
 // The drive choice: the fixed drives C: to Z:.
 class CComboDrv : public CComboBox {
 public:
@@ -28,6 +29,7 @@ public:
     // The selected drive ("C:"), empty when nothing is selected.
     CString GetSelection() const;
 };
+} // namespace install
 
 class CInstallDlg : public CDialog {
 public:
@@ -48,7 +50,7 @@ public:
     CButton m_btnRemove;      // 1001
     HICON m_hIcon = nullptr;
     CString m_strInstalledDrive;
-    CComboDrv m_comboDrives; // 1002
+    install::CComboDrv m_comboDrives; // 1002
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

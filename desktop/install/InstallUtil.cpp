@@ -280,7 +280,7 @@ CString JoinCardPath(const CString& strTail) {
     return JoinPath(strTail, u"\\SD_Card");
 }
 
-void CSortStringArray::Sort() {
+void install::CSortStringArray::Sort() {
     if (GetSize() < 2)
         return;
     for (bool swapped = true; swapped;) {
@@ -290,7 +290,7 @@ void CSortStringArray::Sort() {
     }
 }
 
-bool CSortStringArray::CompareAndSwap(INT_PTR i) {
+bool install::CSortStringArray::CompareAndSwap(INT_PTR i) {
     if (GetAt(i).CompareNoCase(GetAt(i + 1)) <= 0)
         return false;
     const CString first = GetAt(i);

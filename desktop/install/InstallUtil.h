@@ -69,6 +69,10 @@ CString JoinPath(const CString& strTail, const CString& strHead);
 // "\SD_Card" + tail, the instrument's storage card.
 CString JoinCardPath(const CString& strTail);
 
+// The installer's classes whose names the instrument's core also uses (for
+// classes of its own) live in this namespace, so that a program that links
+// both holds each once.
+namespace install {
 // A string array that sorts itself ascending, ignoring case.
 class CSortStringArray : public CStringArray {
 public:
@@ -78,6 +82,7 @@ protected:
     // Swaps elements i and i + 1 when i compares greater; true when swapped.
     bool CompareAndSwap(INT_PTR i);
 };
+} // namespace install
 
 // Box "Memory problem", then the process ends with exit code 8.
 [[noreturn]] void ExitOnMemoryProblem();

@@ -50,7 +50,7 @@ public:
 
     CString m_strFolder;
     // Descriptor names upper-cased and sorted, and each one as listed.
-    CSortStringArray m_arrDescriptors;
+    install::CSortStringArray m_arrDescriptors;
     std::map<CString, CString> m_listedNames;
     CString m_strVersionText = u"00.00";
     CString m_strVersionCode = u"0000";

@@ -216,7 +216,7 @@ TEST_F(InstallUtil, ReadFileStringCases) {
 }
 
 TEST_F(InstallUtil, SortIgnoresCaseAndListsCompareIgnoringCase) {
-    CSortStringArray names;
+    install::CSortStringArray names;
     for (const char16_t* n : {u"update0600.txt", u"UPDATE0000.TXT", u"Update0510.txt", u"b", u"A", u"a0"})
         names.Add(n);
     names.Sort();
@@ -225,7 +225,7 @@ TEST_F(InstallUtil, SortIgnoresCaseAndListsCompareIgnoringCase) {
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(names[INT_PTR(i)], expected[i]) << i;
 
-    CSortStringArray one;
+    install::CSortStringArray one;
     one.Add(u"x");
     one.Sort();
     EXPECT_EQ(one[0], CString(u"x"));
