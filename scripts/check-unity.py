@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the unity batches of a build folder: within one batch, no two
-sources may declare the same file-local name (in an unnamed namespace, or a
-static function or variable). The compiler rejects most such pairs, but a
+sources may declare the same file-local name (in an unnamed namespace, a
+static function or variable, or a using-declaration at file scope, unless
+both bring the same thing). The compiler rejects most such pairs, but a
 function of another source with other parameters would silently join the
 overload set of a call. Needs universal-ctags.
 Usage: check-unity.py BUILD_DIR"""
@@ -26,8 +27,22 @@ def local_names(path):
         file_static = tag.get("file") and tag["kind"] in ("function", "variable") \
             and tag.get("scopeKind", "namespace") == "namespace"
         if in_unnamed or file_static:
-            names.setdefault(tag["name"], tag["line"])
+            names.setdefault(tag["name"], (tag["line"], None))
+    # A using-declaration at file scope ("using a::b::Name;") brings Name into
+    # the global namespace for the sources after it in the batch, where a
+    # file-local Name, or one brought from elsewhere, would meet it.
+    for n, text in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
+        m = re.match(r"using\s+(?!namespace\b)((?:::)?[\w:]+)::(\w+)\s*;", text)
+        if m:
+            names.setdefault(m.group(2), (n, m.group(1) + "::" + m.group(2)))
     return names
+
+
+def same_target(a, b):
+    if not a or not b:
+        return False
+    a, b = a.lstrip(":"), b.lstrip(":")
+    return a == b or a.endswith("::" + b) or b.endswith("::" + a)
 
 
 def main():
@@ -51,14 +66,16 @@ def main():
         for src in sources:
             if src not in cache:
                 cache[src] = local_names(src)
-            for name, line in cache[src].items():
-                if name in seen and seen[name][0] != src:
-                    first = seen[name]
-                    print(f"{src}:{line}: '{name}' is also file-local in {first[0]}:{first[1]}, "
+            for name, (line, target) in cache[src].items():
+                first = seen.get(name)
+                # The same using-declaration in two sources names one thing
+                # (spelt from the global namespace or from an inner one).
+                if first and first[0] != src and not same_target(target, first[2]):
+                    print(f"{src}:{line}: '{name}' is also declared for its own source in {first[0]}:{first[1]}, "
                           f"in the same unity batch ({os.path.relpath(batch, build)})")
                     failures += 1
                 else:
-                    seen.setdefault(name, (src, line))
+                    seen.setdefault(name, (src, line, target))
     print(f"{len(batches)} batches checked, {failures} clashes")
     return 1 if failures else 0
 

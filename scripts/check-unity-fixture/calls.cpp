@@ -1,0 +1,4 @@
+namespace {
+int Count(int){return 2;}
+}
+int f(){return Count(1);}

@@ -1,0 +1,2 @@
+namespace a { int Count(double){return 1;} }
+using a::Count;
