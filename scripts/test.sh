@@ -8,7 +8,9 @@
 # link, with the desktop core, and compiles the desktop windows (which no
 # threaded test links) only for clang's warnings: unoptimised, without a
 # sanitizer (Q5_WARNINGS_ONLY). The test programs' own sources are compiled
-# at -O0 in every build (Q5_TEST_SOURCE_OPTIONS, see CONTRIBUTING.md).
+# at -O0 in every build (Q5_TEST_SOURCE_OPTIONS, see CONTRIBUTING.md). Each
+# target's sources are compiled in unity batches of up to eight (Q5_UNITY_BATCH,
+# cmake/Q5.cmake), so that the headers they share are read once per batch.
 # ctest runs each test program in a few shards rather than one process per
 # test (Q5_CTEST_GROUPS, see cmake/Q5.cmake); a failing test is named in the
 # shard's output.
