@@ -125,12 +125,43 @@ bool RemoveRemoteFolder(const CString& path) {
     return RapiCall<PFN_CeRemoveDirectory>(RAPI_CeRemoveDirectory)(WithoutSlash(path)) != FALSE;
 }
 
+// The components of an instrument path as the device resolves them:
+// either separator, empty and "." components dropped, blanks and dots at a
+// component's end cut.
+std::vector<CString> RemoteParts(const CString& path) {
+    std::vector<CString> parts;
+    int start = 0;
+    const int n = path.GetLength();
+    while (start <= n) {
+        int end = start;
+        while (end < n && path[end] != u'\\' && path[end] != u'/')
+            ++end;
+        CString part = path.Mid(start, end - start);
+        if (part != u"..")
+            part.TrimRight(u" .");
+        if (!part.IsEmpty())
+            parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
 bool KeptPath(const RemoteKeep& keep, const CString& path) {
     if (!keep.paths)
         return false;
-    const CString p = WithoutSlash(path);
     for (INT_PTR i = 0; i < keep.paths->GetSize(); ++i)
-        if (p.CompareNoCase(WithoutSlash(keep.paths->GetAt(i))) == 0)
+        if (RemotePathWithin(path, keep.paths->GetAt(i)) && RemotePathWithin(keep.paths->GetAt(i), path))
+            return true;
+    return false;
+}
+
+// The path lies below a kept path: the deletion never reaches there unless
+// something other than the kept path's own spelling led it in.
+bool InsideKeptPath(const RemoteKeep& keep, const CString& path) {
+    if (!keep.paths)
+        return false;
+    for (INT_PTR i = 0; i < keep.paths->GetSize(); ++i)
+        if (RemotePathWithin(path, keep.paths->GetAt(i)) && !RemotePathWithin(keep.paths->GetAt(i), path))
             return true;
     return false;
 }
@@ -143,13 +174,26 @@ bool Kept(const RemoteKeep& keep, const CE_FIND_DATA& fd, const CString& path) {
 bool HoldsKeptPath(const RemoteKeep& keep, const CString& folder) {
     if (!keep.paths)
         return false;
-    const CString f = WithSlash(folder);
-    for (INT_PTR i = 0; i < keep.paths->GetSize(); ++i) {
-        const CString p = WithSlash(keep.paths->GetAt(i));
-        if (p.GetLength() >= f.GetLength() && p.Left(f.GetLength()).CompareNoCase(f) == 0)
+    for (INT_PTR i = 0; i < keep.paths->GetSize(); ++i)
+        if (RemotePathWithin(keep.paths->GetAt(i), folder))
             return true;
-    }
     return false;
+}
+
+// A deletion asked to start at a kept path, or inside one, refuses.
+bool RefuseKeptFolder(const RemoteKeep& keep, const CString& folder) {
+    if (!KeptPath(keep, folder) && !InsideKeptPath(keep, folder))
+        return false;
+    MyFormatMessage(ERROR_ACCESS_DENIED, folder);
+    return true;
+}
+
+// The deletion met what a kept path holds: it stops there and says so.
+bool RefuseKeptContents(const RemoteKeep& keep, const CString& path) {
+    if (!InsideKeptPath(keep, path))
+        return false;
+    MyFormatMessage(ERROR_ACCESS_DENIED, path);
+    return true;
 }
 
 void Show(CWnd* window, const CString& text) {
@@ -170,7 +214,11 @@ bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* win
     // The check pass: every file of this folder must be free before any goes.
     for (const CE_FIND_DATA& fd : entries) {
         const CString path = folder + fd.cFileName;
-        if (IsRemoteFolder(fd) || KeptPath(keep, path))
+        if (KeptPath(keep, path))
+            continue;
+        if (RefuseKeptContents(keep, path))
+            return false;
+        if (IsRemoteFolder(fd))
             continue;
         if (!Fits(path))
             return false;
@@ -215,7 +263,7 @@ bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* win
     return true;
 }
 
-bool FilesFree(const CString& folderText, const RemoteKeep& keep) {
+bool FilesFree(const CString& folderText, const RemoteKeep& keep, std::uint64_t& bytes) {
     const CString folder = WithSlash(folderText);
     std::vector<CE_FIND_DATA> entries;
     if (!ListRemote(folder, entries))
@@ -224,15 +272,17 @@ bool FilesFree(const CString& folderText, const RemoteKeep& keep) {
         const CString path = folder + fd.cFileName;
         if (Kept(keep, fd, path))
             continue;
-        if (!Fits(path))
+        if (!Fits(path) || RefuseKeptContents(keep, path))
             return false;
         if (IsRemoteFolder(fd)) {
-            if (!FilesFree(path, keep))
+            if (!FilesFree(path, keep, bytes))
                 return false;
         } else if (!NotInUse(path, (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
             const DWORD last = LastError();
             MyFormatMessage(last ? last : DWORD(ERROR_SHARING_VIOLATION), path);
             return false;
+        } else {
+            bytes += std::uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow;
         }
     }
     return true;
@@ -255,6 +305,60 @@ bool Connected() {
 }
 
 } // namespace
+
+bool RemotePathWithin(const CString& path, const CString& folder) {
+    const std::vector<CString> p = RemoteParts(path), f = RemoteParts(folder);
+    if (p.size() < f.size())
+        return false;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (p[i].CompareNoCase(f[i]) != 0)
+            return false;
+    return true;
+}
+
+bool RemoteKeptTarget(const RemoteKeep& keep, const CString& path, bool folder) {
+    if (KeptPath(keep, path) || InsideKeptPath(keep, path))
+        return true;
+    const std::vector<CString> parts = RemoteParts(path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (IsInList(last && !folder ? keep.files : keep.folders, parts[i]))
+            return true;
+    }
+    return false;
+}
+
+bool RemoteHoldsKept(LPCTSTR folderText, const RemoteKeep& keep, bool& holds) {
+    holds = false;
+    if (!Connected())
+        return false;
+    return Guarded(u"Remove Remote Files", false, [&] {
+        const CString folder = WithSlash(folderText);
+        if (HoldsKeptPath(keep, folder)) {
+            holds = true;
+            return true;
+        }
+        std::vector<CE_FIND_DATA> entries;
+        if (!ListRemote(folder, entries))
+            return false;
+        for (const CE_FIND_DATA& fd : entries) {
+            const CString path = folder + fd.cFileName;
+            if (Kept(keep, fd, path) || InsideKeptPath(keep, path)) {
+                holds = true;
+                return true;
+            }
+            if (!Fits(path))
+                return false;
+            if (IsRemoteFolder(fd)) {
+                if (!RemoteHoldsKept(path, keep, holds))
+                    return false;
+                if (holds)
+                    return true;
+            }
+        }
+        return true;
+    });
+}
 
 bool RemoteDirExists(LPCTSTR path) {
     if (!Connected())
@@ -420,7 +524,8 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
     return result;
 }
 
-std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creation, CWnd* window) {
+std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creation, CWnd* window,
+                              const RemoteKeep* keep) {
     const CString local = WithSlash(localText);
     const CString remote = WithSlash(remoteText);
     std::int64_t total = CreateRemoteDirectory(remote);
@@ -445,13 +550,19 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
                 total = REMOTE_FAILED;
                 break;
             }
+            const bool isFolder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            if (keep && RemoteKeptTarget(*keep, to, isFolder)) {
+                MyFormatMessage(ERROR_ACCESS_DENIED, to);
+                total = REMOTE_FAILED;
+                break;
+            }
             if (window && window->GetSafeHwnd()) {
                 Show(window, CString(u"Копируется ") + fd.cFileName);
                 ::Sleep(2);
             }
             std::int64_t part = 0;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                part = LocalToRemoteDir(from, to, creation, window);
+            if (isFolder)
+                part = LocalToRemoteDir(from, to, creation, window, keep);
             else {
                 part = LocalFileToRemote(from, to, creation);
                 if (part == 0) {
@@ -476,6 +587,8 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
 
 bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
     return Connected() && Guarded(u"Remove Remote Files", false, [&] {
+               if (RefuseKeptFolder(keep, folder))
+                   return false;
                bool kept = false;
                return RemoveContents(folder, keep, window, kept);
            });
@@ -483,6 +596,8 @@ bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
 
 bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
     return Connected() && Guarded(u"Remove Remote Dir", false, [&] {
+               if (RefuseKeptFolder(keep, folder))
+                   return false;
                bool kept = false;
                const bool emptied = RemoveContents(folder, keep, window, kept);
                const bool names = (keep.folders && keep.folders->GetSize()) || (keep.files && keep.files->GetSize());
@@ -492,8 +607,31 @@ bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window) {
            });
 }
 
-bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep) {
-    return Connected() && Guarded(u"Remove Remote Files", false, [&] { return FilesFree(folder, keep); });
+bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep, std::uint64_t* bytes) {
+    std::uint64_t counted = 0;
+    const bool free =
+        Connected() && Guarded(u"Remove Remote Files", false, [&] { return FilesFree(folder, keep, counted); });
+    if (bytes)
+        *bytes += counted;
+    return free;
+}
+
+bool RemoteRoom(LPCTSTR path, std::uint64_t& room, bool& known) {
+    known = false;
+    if (!Connected())
+        return false;
+    const auto query = RapiCall<PFN_CeGetDiskFreeSpaceEx>(RAPI_CeGetDiskFreeSpaceEx);
+    if (!query)
+        return true; // a library that cannot tell
+    ULARGE_INTEGER available{};
+    if (!query(path, &available, nullptr, nullptr)) {
+        if (Tolerated(path, {0}, {0}))
+            MyFormatMessage(ERROR_GEN_FAILURE, path);
+        return false;
+    }
+    room = available.QuadPart;
+    known = true;
+    return true;
 }
 
 int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target) {

@@ -38,11 +38,6 @@ int CreateRemoteDirectory(LPCTSTR path);
 // Bytes copied (1 for an empty local file, which is not created), or
 // REMOTE_FAILED.
 std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation);
-// The sum of the parts' results (the folder itself counts 1), 0 when the
-// local folder does not exist, or negative after a failure. The window, when
-// given, shows each name as it is copied.
-std::int64_t LocalToRemoteDir(LPCTSTR local, LPCTSTR remote, DWORD creation, CWnd* window);
-
 // What a deletion leaves: folder and file names wherever they are met
 // (ignoring case), and whole instrument paths (files or folders).
 struct RemoteKeep {
@@ -51,16 +46,41 @@ struct RemoteKeep {
     const CStringArray* paths = nullptr;
 };
 
+// The sum of the parts' results (the folder itself counts 1), 0 when the
+// local folder does not exist, or negative after a failure. The window, when
+// given, shows each name as it is copied. With keep, an entry whose target
+// is kept (RemoteKeptTarget) is never written: the copy stops there.
+std::int64_t LocalToRemoteDir(LPCTSTR local, LPCTSTR remote, DWORD creation, CWnd* window,
+                              const RemoteKeep* keep = nullptr);
+
+// True when the instrument path is the folder or lies inside it, compared
+// as the device resolves names: without regard to case, either separator,
+// blanks and dots at a name's end cut.
+bool RemotePathWithin(const CString& path, const CString& folder);
+// True when the path is a kept path or lies inside one, when one of its
+// folders bears a kept folder name, or when its own name is kept (a file's
+// among the file names, a folder's among the folder names).
+bool RemoteKeptTarget(const RemoteKeep& keep, const CString& path, bool folder);
+// Walks the instrument folder: holds is true when a kept path lies in it or
+// an entry below it bears a kept name. False after a reported failure.
+bool RemoteHoldsKept(LPCTSTR folder, const RemoteKeep& keep, bool& holds);
+
 // Deletes what the folder holds but what is kept. A file in use keeps its
 // whole folder. A sub-folder that stays non-empty only because it holds kept
-// entries is left in place. True when all else was deleted.
+// entries is left in place. True when all else was deleted. The deletion
+// never starts at or inside a kept path, and stops with a message when it
+// meets an entry inside one (reached by another spelling).
 bool RemoveRemoteFiles(LPCTSTR folder, const RemoteKeep& keep, CWnd* window);
 // RemoveRemoteFiles, then, when no names are kept, the folder itself (unless
 // a kept path lies in it). Names to keep always leave the folder.
 bool RemoveRemoteDir(LPCTSTR folder, const RemoteKeep& keep, CWnd* window);
 // True when every file below the folder that the deletion would remove can
 // be opened for writing by nobody else; otherwise tells the user which one.
-bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep);
+// Adds the bytes of those files to *bytes when given.
+bool RemoteFilesFree(LPCTSTR folder, const RemoteKeep& keep, std::uint64_t* bytes = nullptr);
+// The bytes the storage that holds the path still takes: known is false
+// when the remote-API library cannot tell. False after a reported failure.
+bool RemoteRoom(LPCTSTR path, std::uint64_t& room, bool& known);
 // Moves a folder tree: 1 moved, 0 when the source is missing or the target
 // exists, REMOTE_FAILED.
 int CopyRemoteDirectory(LPCTSTR source, LPCTSTR target);

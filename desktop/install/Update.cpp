@@ -13,6 +13,8 @@
 #include <platform/wnd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,12 +33,9 @@ constexpr const TCHAR* kCardArchiveFolder = u"\\SD_Card\\Korvane\\E1\\DATA";
 constexpr const TCHAR* kIdentityFile = u"\\SD_Card\\Korvane\\E1\\MetReg.ini";
 // Longest descriptor read.
 constexpr ULONGLONG kMaxDescriptor = 1 << 20;
+// The room a file takes on the card is counted in clusters of this size.
+constexpr std::uint64_t kCardCluster = 32768;
 
-CString Value(std::string_view text, const std::string& key, bool& found) {
-    std::string value;
-    found = keyvalue::FindKeyValue(text, key, value, keyvalue::UpperCase::Cp1251);
-    return found ? CString(q5::FromCp1251(value).c_str()) : CString();
-}
 
 // True when a half of a move may be joined to the software folder.
 bool RelativeInside(const CString& half) {
@@ -58,9 +57,10 @@ bool RelativeInside(const CString& half) {
 }
 
 // Walks the new software tree as the copy will: every file opens for
-// reading and every instrument path fits. Counts the files; false after one
-// message.
-bool CheckNewTree(const CString& local, const CString& remote, int& files) {
+// reading, every instrument path fits and none is kept. Counts the files;
+// false after one message.
+bool CheckNewTree(const CString& local, const CString& remote, const RemoteKeep& keep, int& files,
+                  std::uint64_t& bytes) {
     if (!PathFits(local + u"\\*.*")) {
         MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, local);
         return false;
@@ -75,11 +75,17 @@ bool CheckNewTree(const CString& local, const CString& remote, int& files) {
             continue;
         const CString from = local + u"\\" + fd.cFileName;
         const CString to = remote + u"\\" + fd.cFileName;
+        const bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (!PathFits(from) || !PathFits(to)) {
             MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, PathFits(from) ? to : from);
             ok = false;
-        } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ok = CheckNewTree(from, to, files);
+        } else if (RemoteKeptTarget(keep, to, folder)) {
+            // The archive, the identity and what the descriptor protects are
+            // never written by the copy.
+            MyFormatMessage(ERROR_ACCESS_DENIED, to);
+            ok = false;
+        } else if (folder) {
+            ok = CheckNewTree(from, to, keep, files, bytes);
         } else {
             HANDLE file = ::CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -89,6 +95,9 @@ bool CheckNewTree(const CString& local, const CString& remote, int& files) {
             } else {
                 ::CloseHandle(file);
                 ++files;
+                // Each file taken as whole clusters of the largest size a card uses.
+                const std::uint64_t size = std::uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow;
+                bytes += (size + kCardCluster - 1) / kCardCluster * kCardCluster;
             }
         }
     } while (ok && ::FindNextFileW(h, &fd));
@@ -98,20 +107,54 @@ bool CheckNewTree(const CString& local, const CString& remote, int& files) {
 
 } // namespace
 
-void ParseDescriptor(std::string_view text, UpdateDescriptor& out) {
+void ParseDescriptor(std::string_view raw, UpdateDescriptor& out) {
     out = UpdateDescriptor{};
+    // One pass over the text, upper-cased once, finds what the key search
+    // would for every key: the first line that starts (after blanks or tabs)
+    // with the key followed by a blank, a tab or "=" decides; its value runs
+    // from the "=" to the line's end, and such a line without "=" has none.
+    std::string text(raw.substr(0, raw.find('\0')));
+    keyvalue::Upper(text, keyvalue::UpperCase::Cp1251);
+    std::map<std::string_view, std::optional<std::string_view>> first;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t key = pos;
+        while (key < end && blank(text[key]))
+            ++key;
+        std::size_t stop = key;
+        while (stop < end && !blank(text[stop]) && text[stop] != '=')
+            ++stop;
+        if (stop > key && stop < end) {
+            const std::string_view name(text.data() + key, stop - key);
+            if (!first.contains(name)) {
+                const std::size_t equals = text.find('=', stop);
+                first.emplace(name, equals < end ? std::optional<std::string_view>(
+                                                        std::string_view(text.data() + equals + 1, end - equals - 1))
+                                                  : std::nullopt);
+            }
+        }
+        pos = end + 1;
+    }
+    const auto value = [&](const std::string& key, bool& found) {
+        const auto it = first.find(key);
+        found = it != first.end() && it->second;
+        return found ? CString(q5::FromCp1251(std::string(*it->second)).c_str()) : CString();
+    };
     bool found = false;
-    out.newVersion = Value(text, "NewVersion", found);
+    out.newVersion = value("NEWVERSION", found);
     out.hasNewVersion = found;
     char digits[3];
     for (int n = 0; n <= 99; ++n) {
         std::snprintf(digits, sizeof digits, "%.2d", n);
         const std::pair<const char*, std::vector<CString>*> families[] = {
-            {"ExcludeFolder", &out.excludeFolders}, {"ExcludeFile", &out.excludeFiles}, {"CopyFolder", &out.copyFolders}};
+            {"EXCLUDEFOLDER", &out.excludeFolders}, {"EXCLUDEFILE", &out.excludeFiles}, {"COPYFOLDER", &out.copyFolders}};
         for (const auto& [family, list] : families) {
-            const CString value = Value(text, std::string(family) + digits, found);
-            if (!value.IsEmpty())
-                list->push_back(value);
+            const CString v = value(std::string(family) + digits, found);
+            if (!v.IsEmpty())
+                list->push_back(v);
         }
     }
 }
@@ -158,16 +201,26 @@ bool CInstrumentUpdate::ChooseDescriptor() {
 
     CFile file;
     CFileException error;
-    if (!file.Open(m_strFolder + u"\\" + m_strChosen, CFile::modeRead | CFile::shareDenyNone, &error)) {
+    const CString path = m_strFolder + u"\\" + m_strChosen;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
         TCHAR text[1024] = {};
         error.GetErrorMessage(text, 1024);
         AfxMessageBox(text, MB_ICONERROR);
         return false;
     }
-    std::string text(std::size_t(std::min(file.GetLength(), kMaxDescriptor)), '\0');
+    // A descriptor read in part (too long, or short of its length) could
+    // lose a protection: it counts as unreadable, as does one that names
+    // nothing the update knows.
+    const ULONGLONG length = file.GetLength();
+    std::string text(std::size_t(std::min(length, kMaxDescriptor)), '\0');
     text.resize(file.Read(text.data(), UINT(text.size())));
     UpdateDescriptor d;
-    ParseDescriptor(text, d);
+    if (length <= kMaxDescriptor && text.size() == length)
+        ParseDescriptor(text, d);
+    if (!d.hasNewVersion && d.excludeFolders.empty() && d.excludeFiles.empty() && d.copyFolders.empty()) {
+        MyFormatMessage(ERROR_INVALID_DATA, path);
+        return false;
+    }
     if (d.hasNewVersion)
         m_strNewVersion = d.newVersion;
     for (const CString& s : d.excludeFolders)
@@ -195,10 +248,38 @@ void CInstrumentUpdate::Finish(CWnd* status, const TCHAR* text) {
     }
 }
 
+bool CInstrumentUpdate::MoveTouchesKept(const CString& source, const CString& target, bool& touches) {
+    const RemoteKeep keep = Keep();
+    const RemoteKeep paths{nullptr, nullptr, keep.paths};
+    // The source may neither be, lie in nor hold anything kept. The target
+    // may bear a kept folder name (a move onto a name that does not exist
+    // yet is how a descriptor carries a folder into protection; one that
+    // exists is left as it is), but may lie in nothing kept, be no kept path
+    // and hold nothing kept.
+    CString parent = target;
+    parent.TrimRight(u"\\/ .");
+    parent = CString(kSoftwareFolder) + u"\\" + parent.Left(std::max(parent.ReverseFind(u'\\'), parent.ReverseFind(u'/')) + 1);
+    const CString from = CString(kSoftwareFolder) + u"\\" + source;
+    const CString to = CString(kSoftwareFolder) + u"\\" + target;
+    touches = RemoteKeptTarget(keep, from, true) || RemoteKeptTarget(keep, parent, true) ||
+              RemoteKeptTarget(paths, to, true);
+    if (touches)
+        return true;
+    for (const CString& folder : {from, to}) {
+        if (!RemoteHoldsKept(folder, keep, touches))
+            return false;
+        if (touches)
+            return true;
+    }
+    return true;
+}
+
 bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
+    const RemoteKeep keep = Keep();
     const CString zavovid = m_strFolder + u"\\Zavovid";
     int files = 0;
-    if (!CheckNewTree(zavovid, JoinCardPath(u""), files))
+    std::uint64_t needed = 0;
+    if (!CheckNewTree(zavovid, JoinCardPath(u""), keep, files, needed))
         return false;
     if (files == 0) {
         MyFormatMessage(ERROR_PATH_NOT_FOUND, zavovid);
@@ -212,16 +293,39 @@ bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
             MyFormatMessage(ERROR_INVALID_NAME, m_arrCopyFolders[i]);
             return false;
         }
+        // The archive, the identity and what the descriptor protects are
+        // never moved, nor moved into.
+        bool touches = false;
+        if (!MoveTouchesKept(source, target, touches))
+            return false;
+        if (touches) {
+            MyFormatMessage(ERROR_ACCESS_DENIED, m_arrCopyFolders[i]);
+            return false;
+        }
     }
-    // Nothing may be in use that the deletion will remove.
+    // Nothing may be in use that the deletion will remove; what it removes
+    // from the card gives its room back.
     const RemoteKeep none{};
-    const RemoteKeep keep = Keep();
     const CString autoCopy = JoinCardPath(u"\\AutoCopy");
     if (RemoteDirExists(kLiveDataFolder) && !RemoteFilesFree(kLiveDataFolder, none))
         return false;
-    if (RemoteDirExists(autoCopy) && !IsInList(&m_arrExcludeFolders, u"AUTOCOPY") && !RemoteFilesFree(autoCopy, keep))
+    std::uint64_t freed = 0;
+    if (RemoteDirExists(autoCopy) && !IsInList(&m_arrExcludeFolders, u"AUTOCOPY") &&
+        !RemoteFilesFree(autoCopy, keep, &freed))
         return false;
-    return !installed || RemoteFilesFree(kSoftwareFolder, keep);
+    if (installed && !RemoteFilesFree(kSoftwareFolder, keep, &freed))
+        return false;
+    // The card must take the new software once the old is gone, before any
+    // of it goes.
+    std::uint64_t room = 0;
+    bool known = false;
+    if (!RemoteRoom(JoinCardPath(u""), room, known))
+        return false;
+    if (known && room + freed < needed) {
+        MyFormatMessage(ERROR_DISK_FULL, JoinCardPath(u""));
+        return false;
+    }
+    return true;
 }
 
 void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
@@ -311,7 +415,8 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
         }
     }
 
-    const std::int64_t copied = LocalToRemoteDir(m_strFolder + u"\\Zavovid", JoinCardPath(u""), CREATE_ALWAYS, status);
+    const std::int64_t copied =
+        LocalToRemoteDir(m_strFolder + u"\\Zavovid", JoinCardPath(u""), CREATE_ALWAYS, status, &keep);
     wait.reset();
     Finish(status, copied > 0 ? kUpdateDone : kUpdateFailed);
 }

@@ -67,5 +67,9 @@ private:
     RemoteKeep Keep();
     // The checks before the first change; false after one message.
     bool CheckBeforeChange(bool installed);
+    // Whether a move (halves relative to the software folder) would take
+    // something kept away or put something inside it; false after a
+    // reported failure of the device.
+    bool MoveTouchesKept(const CString& source, const CString& target, bool& touches);
     void Finish(CWnd* status, const TCHAR* text);
 };

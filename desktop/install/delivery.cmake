@@ -9,7 +9,8 @@
 #                          the help set, as the card holds them
 #   UPDATE0000.txt         the base update descriptor
 # Programs and libraries find the libraries beside them ($ORIGIN), so the
-# folder works wherever it is copied.
+# folder works wherever it is copied. Only the programs' own files go in:
+# no hidden files of the source tree (".gitattributes" and the like).
 # Input: BIN (the build's program folder), RES (this folder's res/), OUT.
 foreach(_v BIN RES OUT)
   if(NOT DEFINED ${_v})
@@ -45,7 +46,7 @@ endfunction()
 # The help program and its set beside a program folder.
 function(place_help folder)
   place_program(${BIN}/lumetra ${folder}/Lumetra.exe ${folder})
-  file(COPY ${BIN}/Lumetra DESTINATION ${folder})
+  file(COPY ${BIN}/Lumetra DESTINATION ${folder} PATTERN ".*" EXCLUDE)
   file(GLOB _bmps ${BIN}/Lumetra*.bmp)
   file(COPY ${_bmps} DESTINATION ${folder})
 endfunction()
@@ -69,7 +70,7 @@ place_help(${_cmd})
 set(_e1 ${OUT}/Zavovid/Korvane/E1)
 place_program(${BIN}/zentor-q5 ${_e1}/zentor-q5 ${_e1} ${BIN}/libOndrel.so ${BIN}/libHalbrik.so)
 place_program(${BIN}/tobrix ${_e1}/tobrix ${_e1})
-file(COPY ${BIN}/tobrix-pictures DESTINATION ${_e1})
+file(COPY ${BIN}/tobrix-pictures DESTINATION ${_e1} PATTERN ".*" EXCLUDE)
 place_help(${_e1})
 
 file(COPY ${RES}/UPDATE0000.txt DESTINATION ${OUT})

@@ -28,7 +28,7 @@ const char* const g_rapiEntryNames[RAPI_ENTRY_COUNT] = {
     "CeRegDeleteValue",    "CeRegQueryValueEx",   "CeRegSetValueEx",          "CeGetStoreInformation",
     "CeGetSystemInfo",     "CeSetFileTime",       "CeGetVersionEx",           "CeGlobalMemoryStatus",
     "CeGetSystemPowerStatusEx", "CeGetSpecialFolderPath", "CeRegQueryInfoKey", "CeRegEnumKeyEx",
-    "CeSHCreateShortcut",  "CeSHGetShortcutTarget",
+    "CeSHCreateShortcut",  "CeSHGetShortcutTarget", "CeGetDiskFreeSpaceEx",
 };
 
 namespace {

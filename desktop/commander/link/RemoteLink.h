@@ -12,7 +12,7 @@
 class CWnd;
 
 // The remote API's entry points, bound by name in this order.
-constexpr int RAPI_ENTRY_COUNT = 42;
+constexpr int RAPI_ENTRY_COUNT = 43;
 extern const char* const g_rapiEntryNames[RAPI_ENTRY_COUNT];
 
 enum RapiEntry : int {
@@ -41,6 +41,7 @@ enum RapiEntry : int {
     RAPI_CeRegQueryValueEx = 29,
     RAPI_CeGetSystemInfo = 32,
     RAPI_CeSetFileTime = 33,
+    RAPI_CeGetDiskFreeSpaceEx = 42,
 };
 
 // The bound entry (null when the library lacks it or is not loaded).

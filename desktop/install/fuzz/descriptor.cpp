@@ -1,13 +1,44 @@
-// Fuzzes the update descriptor reader: every family holds at most 100
+// Fuzzes the update descriptor reader: it reads what the key search of
+// every key/value file finds, key by key; every family holds at most 100
 // values, none empty, none crossing a line end, none with a lower-case
 // Latin letter; a move accepted by SplitCopyFolder has two relative halves
 // with no drive and no ".." component, so it cannot leave the software folder.
 #include "Update.h"
 
+#include <KeyValue.h>
+
+#include <platform/codepage.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
+
+// The descriptor as the key search reads it, one key at a time.
+UpdateDescriptor KeyByKey(std::string_view text) {
+    UpdateDescriptor d;
+    const auto value = [&](const std::string& key, bool& found) {
+        std::string v;
+        found = keyvalue::FindKeyValue(text, key, v, keyvalue::UpperCase::Cp1251);
+        return found ? CString(q5::FromCp1251(v).c_str()) : CString();
+    };
+    bool found = false;
+    d.newVersion = value("NewVersion", found);
+    d.hasNewVersion = found;
+    char digits[3];
+    for (int n = 0; n <= 99; ++n) {
+        std::snprintf(digits, sizeof digits, "%.2d", n);
+        for (auto [family, list] : {std::pair{"ExcludeFolder", &d.excludeFolders},
+                                    std::pair{"ExcludeFile", &d.excludeFiles}, std::pair{"CopyFolder", &d.copyFolders}}) {
+            const CString v = value(std::string(family) + digits, found);
+            if (!v.IsEmpty())
+                list->push_back(v);
+        }
+    }
+    return d;
+}
 
 // A ".." component, blanks around it ignored (as the device ignores them).
 bool HasClimb(const CString& half) {
@@ -34,7 +65,13 @@ void CheckValues(const std::vector<CString>& values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     UpdateDescriptor d;
-    ParseDescriptor(std::string_view(reinterpret_cast<const char*>(data), size), d);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    ParseDescriptor(text, d);
+    const UpdateDescriptor expected = KeyByKey(text);
+    if (d.hasNewVersion != expected.hasNewVersion || d.newVersion != expected.newVersion ||
+        d.excludeFolders != expected.excludeFolders || d.excludeFiles != expected.excludeFiles ||
+        d.copyFolders != expected.copyFolders)
+        __builtin_trap();
     CheckValues(d.excludeFolders);
     CheckValues(d.excludeFiles);
     CheckValues(d.copyFolders);

@@ -35,11 +35,12 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     const auto before = Sessions(e1 + "/DATA");
     ASSERT_EQ(before.size(), 1u);
 
-    // The delivery: the stand-in in the card tree, and the base descriptor.
+    // The delivery: the stand-in in the card tree, and the base descriptor
+    // that the delivery ships.
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
     fs::create_directories(installer + "/Zavovid/Korvane/E1");
     fs::copy_file(program, installer + "/Zavovid/Korvane/E1/zentor-q5");
-    WriteFile(installer + "/UPDATE0000.txt", "NewVersion=01.00\r\nExcludeFolder00=AutoCopy\r\n");
+    fs::copy_file(std::string(Q5_BIN_DIR) + "/../delivery/UPDATE0000.txt", installer + "/UPDATE0000.txt");
 
     TextWnd status(u"");
     CInstrumentUpdate update(u"C:\\Inst");
@@ -66,6 +67,18 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     // The recorded session is still the same bytes beside the new one.
     for (const auto& [name, bytes] : archive)
         EXPECT_EQ(ReadFile(e1 + "/DATA/" + name), bytes) << name;
+}
+
+// The delivery holds the programs' files only: nothing hidden of the source
+// tree ends up on the instrument or the PC.
+TEST(Delivery, CarriesNoHiddenFiles) {
+    const fs::path delivery = fs::path(Q5_BIN_DIR) / ".." / "delivery";
+    ASSERT_TRUE(fs::exists(delivery / "Zavovid" / "Korvane" / "E1" / "Lumetra"));
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::recursive_directory_iterator(delivery))
+        if (entry.path().filename().string().starts_with("."))
+            hidden.push_back(fs::relative(entry.path(), delivery).string());
+    EXPECT_EQ(hidden, std::vector<std::string>{});
 }
 
 } // namespace

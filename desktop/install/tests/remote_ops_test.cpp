@@ -330,4 +330,98 @@ TEST_F(RemoteOps, PathsTooLongAreRefusedAndNeverCut) {
     EXPECT_TRUE(boxes.Texts()[0].ends_with(q5::FromUtf8("\\SD_Card\\Korvane\\E1\\" + name)));
 }
 
+// Paths compared as the device resolves names.
+TEST(RemotePaths, AreWithinAFolderAsTheDeviceResolvesThem) {
+    const std::tuple<const char16_t*, const char16_t*, bool> cases[] = {
+        {u"\\SD_Card\\E1\\DATA", u"\\SD_Card\\E1\\DATA", true},
+        {u"\\sd_card\\e1\\data\\", u"\\SD_Card\\E1\\DATA", true},
+        {u"\\SD_Card\\E1\\DATA. \\2026_01", u"\\SD_Card\\E1\\DATA", true},
+        {u"\\SD_Card/E1//.\\DATA\\x", u"\\SD_Card\\E1\\DATA", true},
+        {u"\\SD_Card\\E1\\DATA2", u"\\SD_Card\\E1\\DATA", false},
+        {u"\\SD_Card\\E1\\DAT", u"\\SD_Card\\E1\\DATA", false},
+        {u"\\SD_Card\\E1", u"\\SD_Card\\E1\\DATA", false},
+        {u"\\SD_Card\\E1\\X\\..\\DATA", u"\\SD_Card\\E1\\DATA", false},
+    };
+    for (const auto& [path, folder, within] : cases)
+        EXPECT_EQ(RemotePathWithin(path, folder), within) << q5::ToUtf8(path);
+}
+
+// A deletion never starts at or inside a kept path, kept paths match in
+// any spelling, and a copy never writes a kept target.
+TEST_F(RemoteOps, KeptPathsAreNeverDeletedNorWritten) {
+    Remote("E1/DATA/2026_01/s.dat", "session");
+    Remote("E1/MetReg.ini", "id");
+    Remote("E1/Prog/p.bin", "p");
+    CStringArray none, paths, folders, files;
+    paths.Add(u"\\sd_card\\e1\\data\\");
+    paths.Add(u"\\SD_Card\\E1\\MetReg.ini");
+    folders.Add(u"_MASK");
+    files.Add(u"KEEP.TXT");
+    const RemoteKeep keep{&none, &none, &paths};
+    const auto before = Tree(Card());
+    for (const char16_t* folder : {u"\\SD_Card\\E1\\DATA", u"\\SD_Card\\E1\\Data.\\2026_01", u"\\SD_Card\\E1\\DATA\\"}) {
+        EXPECT_FALSE(RemoveRemoteDir(folder, keep, nullptr)) << q5::ToUtf8(folder);
+        EXPECT_FALSE(RemoveRemoteFiles(folder, keep, nullptr)) << q5::ToUtf8(folder);
+    }
+    EXPECT_EQ(Tree(Card()), before);
+    EXPECT_EQ(boxes.Count(), 6u);
+    EXPECT_TRUE(RemoveRemoteDir(u"\\SD_Card\\E1", keep, nullptr));
+    EXPECT_EQ(FilesBelow(Card() + "/E1"), (std::set<std::string>{"DATA/2026_01/s.dat", "MetReg.ini"}));
+
+    // What a copy may not write.
+    const RemoteKeep names{&folders, &files, &paths};
+    const std::pair<const char16_t*, bool> targets[] = {
+        {u"\\SD_Card\\E1\\DATA\\2026_01\\s.dat", false}, {u"\\SD_Card\\E1\\metreg.ini", false},
+        {u"\\SD_Card\\E1\\_mask\\VF\\m.txt", false},    {u"\\SD_Card\\E1\\Sub\\keep.txt", false},
+        {u"\\SD_Card\\E1\\Sub\\keep.txt\\x", true},     {u"\\SD_Card\\E1\\Prog\\p.bin", true},
+        {u"\\SD_Card\\E1\\DATA2\\x", true},
+    };
+    for (const auto& [target, free] : targets)
+        EXPECT_EQ(RemoteKeptTarget(names, target, false), !free) << q5::ToUtf8(target);
+    EXPECT_TRUE(RemoteKeptTarget(names, u"\\SD_Card\\E1\\Sub\\_Mask", true));
+    EXPECT_FALSE(RemoteKeptTarget(names, u"\\SD_Card\\E1\\Sub\\keep.txt", true));
+
+    WriteFile(local + "/Tree/Prog/p.bin", "new program");
+    WriteFile(local + "/Tree/DATA/2026_01/s.dat", "overwritten");
+    const auto kept = Tree(Card() + "/E1/DATA");
+    const std::size_t boxesBefore = boxes.Count();
+    EXPECT_EQ(LocalToRemoteDir(u"C:\\Local\\Tree", u"\\SD_Card\\E1", CREATE_ALWAYS, nullptr, &names), REMOTE_FAILED);
+    EXPECT_EQ(Tree(Card() + "/E1/DATA"), kept);
+    ASSERT_EQ(boxes.Count(), boxesBefore + 1);
+    EXPECT_TRUE(boxes.Texts().back().ends_with(u"\\SD_Card\\E1\\DATA")) << q5::ToUtf8(boxes.Texts().back());
+}
+
+// A folder that holds a kept path, or an entry of a kept name, at any depth.
+TEST_F(RemoteOps, FindsWhatAFolderHoldsThatIsKept) {
+    Remote("E1/DATA/s.dat", "s");
+    Remote("E1/Deep/A/B/_MASK/m.txt", "m");
+    Remote("E1/Deep/A/B/keep.txt", "k");
+    Remote("E1/Plain/A/x.txt", "x");
+    CStringArray paths, folders, files;
+    paths.Add(u"\\SD_Card\\E1\\DATA");
+    folders.Add(u"_MASK");
+    files.Add(u"KEEP.TXT");
+    const RemoteKeep byFolder{&folders, nullptr, &paths}, byFile{nullptr, &files, nullptr};
+    const std::tuple<const char16_t*, const RemoteKeep*, bool> cases[] = {
+        {u"\\SD_Card\\E1", &byFolder, true},         {u"\\SD_Card\\E1\\Deep", &byFolder, true},
+        {u"\\SD_Card\\E1\\Deep", &byFile, true},     {u"\\SD_Card\\E1\\Plain", &byFolder, false},
+        {u"\\SD_Card\\E1\\Missing", &byFolder, false}, {u"\\SD_Card\\E1\\Plain", &byFile, false},
+    };
+    for (const auto& [folder, keep, expected] : cases) {
+        bool holds = !expected;
+        EXPECT_TRUE(RemoteHoldsKept(folder, *keep, holds));
+        EXPECT_EQ(holds, expected) << q5::ToUtf8(folder);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A file written over a longer one on the instrument keeps none of its old tail.
+TEST_F(RemoteOps, AFileWrittenOverALongerOneKeepsNoOldTail) {
+    Remote("E1/f.bin", Pattern(9000, 5));
+    WriteFile(local + "/f.bin", Pattern(100, 6));
+    EXPECT_EQ(LocalFileToRemote(u"C:\\Local\\f.bin", u"\\SD_Card\\E1\\f.bin", CREATE_ALWAYS), 100);
+    EXPECT_EQ(ReadFile(Card() + "/E1/f.bin"), Pattern(100, 6));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 } // namespace

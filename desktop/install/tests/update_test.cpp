@@ -9,6 +9,9 @@ namespace {
 
 using namespace remote_test;
 
+// The base descriptor as the delivery ships it.
+const std::string kShippedDescriptor = std::string(Q5_BIN_DIR) + "/../delivery/UPDATE0000.txt";
+
 const std::string kHive = "[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n\"FileVersion\"=dword:0000000c\n"
                           "\"ProductVersion\"=dword:00000005\n";
 
@@ -43,6 +46,22 @@ protected:
         ASSERT_FALSE(identity.empty());
     }
     void Descriptor(const std::string& name, const std::string& text) { WriteFile(installer + "/" + name, text); }
+    // What a user makes on the instrument beside the archive: a mask of the
+    // mask editor, a calibration report, a speech reference.
+    void AddUserFiles() {
+        WriteFile(e1 + "/_MASK/VF/AFC/Up/Mine.txt", "1000 -3.5\r\n2000 -4\r\n");
+        WriteFile(e1 + "/REPORTS/0151234/20261216_081000.txt", Pattern(3000, 7));
+        WriteFile(e1 + "/P862/mine.wav", Pattern(5000, 9));
+    }
+    // Every file the user owns on the instrument, by path and bytes.
+    std::map<std::string, std::string> UserFiles() {
+        std::map<std::string, std::string> out;
+        for (const char* folder : {"Korvane/E1/DATA", "Korvane/E1/_MASK", "Korvane/E1/REPORTS", "Korvane/E1/P862", "AutoCopy"})
+            for (const auto& [name, bytes] : Tree(card + "/" + folder))
+                out[std::string(folder) + "/" + name] = bytes;
+        out["MetReg.ini"] = ReadFile(e1 + "/MetReg.ini");
+        return out;
+    }
     // Runs the update as the dialog's button does.
     CString Run() {
         status = std::make_unique<TextWnd>(u"");
@@ -310,6 +329,113 @@ TEST_F(Update, LosingTheLinkAtAnyCallNeverReportsSuccess) {
         EXPECT_TRUE(Untouched() || result == CString(kUpdateFailed));
         EXPECT_FALSE(RapiConnected());
     }
+}
+
+// The delivery's own descriptor keeps all the user made on the instrument,
+// byte for byte, and the copy leaves no old tail where it replaces a longer
+// file.
+TEST_F(Update, TheShippedDescriptorKeepsWhatTheUserMade) {
+    Descriptor("UPDATE0000.txt", ReadFile(kShippedDescriptor));
+    AddUserFiles();
+    WriteFile(card + "/Readme.txt", Pattern(5000, 3));
+    WriteFile(installer + "/Zavovid/Readme.txt", "short");
+    const auto user = UserFiles();
+    ASSERT_GT(user.size(), archive.size() + 3);
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+    EXPECT_EQ(UserFiles(), user);
+    EXPECT_EQ(ReadFile(card + "/Readme.txt"), "short");
+    EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), "new program");
+    EXPECT_FALSE(fs::exists(e1 + "/EXCHANGE.dat"));
+}
+
+// Descriptors and deliveries that would move, write or lose what the user
+// keeps, and descriptors that cannot be read: each is refused before the
+// first change, with one message, and the whole device stays as it was.
+TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
+    const std::string shipped = ReadFile(kShippedDescriptor);
+    ASSERT_FALSE(shipped.empty());
+    std::string huge = shipped;
+    while (huge.size() <= (1u << 20))
+        huge += "Comment" + std::to_string(huge.size()) + "=" + std::string(100, 'c') + "\r\n";
+    std::string garbage = Pattern(4096, 11);
+    struct Case {
+        const char* what;
+        std::string descriptor;
+        std::function<void(const std::string& session)> prepare = nullptr;
+        bool asked = true;
+    };
+    const Case cases[] = {
+        {"the archive moved away", shipped + "CopyFolder00=DATA:OLDDATA\r\n"},
+        {"the archive moved, the descriptor protecting nothing", "NewVersion=06.00\r\nCopyFolder00=DATA:OLDDATA\r\n"},
+        {"a month of the archive moved",
+         "NewVersion=06.00\r\nCopyFolder05=DATA\\" + archive.begin()->first.substr(0, 7) + ":X\r\n"},
+        {"the archive by another spelling", shipped + "CopyFolder00=data. /:OLD\r\n"},
+        {"the software folder that holds the archive", shipped + "CopyFolder00=.:X\r\n"},
+        {"the identity moved", shipped + "CopyFolder00=MetReg.ini:X\r\n"},
+        {"a folder moved onto the archive's name", shipped + "CopyFolder00=Lumetra:DATA\r\n"},
+        {"a folder moved into the archive", shipped + "CopyFolder00=Lumetra:DATA\\2099_01\r\n"},
+        {"the masks moved", shipped + "CopyFolder00=_MASK:OLDMASK\r\n"},
+        {"a folder moved into the reports", shipped + "CopyFolder00=Lumetra:REPORTS\\X\r\n"},
+        {"a folder that holds references moved", shipped + "CopyFolder00=Old:New\r\n",
+         [&](const std::string&) { WriteFile(e1 + "/Old/Sub/P862/ref.wav", "r"); }},
+        {"a delivery into the archive", shipped,
+         [&](const std::string& session) {
+             WriteFile(installer + "/Zavovid/Korvane/E1/DATA/" + session + "/ACanalSetup.ini", "new");
+         }},
+        {"a delivery into the archive, the descriptor protecting nothing", "NewVersion=06.00\r\n",
+         [&](const std::string& session) {
+             WriteFile(installer + "/Zavovid/Korvane/E1/DATA/" + session + "/ACanalSetup.ini", "new");
+         }},
+        {"a delivery with the identity", shipped,
+         [&](const std::string&) { WriteFile(installer + "/Zavovid/Korvane/E1/MetReg.ini", "new"); }},
+        {"a delivery into the masks", shipped,
+         [&](const std::string&) { WriteFile(installer + "/Zavovid/Korvane/E1/_MASK/VF/AFC/Up/Mine.txt", "x"); }},
+        {"a delivery into AutoCopy", shipped,
+         [&](const std::string&) { WriteFile(installer + "/Zavovid/AutoCopy/auto.txt", "new"); }},
+        {"an empty descriptor", "", nullptr, false},
+        {"a descriptor of garbage", garbage, nullptr, false},
+        {"a descriptor of blanks and comments", "\r\n  \t\r\n;NewVersion=1\r\nExcludeFolder00\r\n", nullptr, false},
+        {"a descriptor over a megabyte", huge, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        AddUserFiles();
+        Descriptor("UPDATE0000.txt", c.descriptor);
+        // A session folder of the archive ("<month>/<day>/<time>").
+        const std::string first = archive.begin()->first;
+        const std::string session = first.substr(0, first.rfind('/'));
+        if (c.prepare)
+            c.prepare(session);
+        const auto before = Tree(device);
+        const auto user = UserFiles();
+        const std::size_t boxesBefore = boxes.Count();
+        EXPECT_EQ(Run(), CString(kUpdateFailed));
+        EXPECT_EQ(boxes.Count(), boxesBefore + (c.asked ? 3 : 1));
+        EXPECT_EQ(UserFiles(), user);
+        EXPECT_TRUE(Tree(device) == before);
+        EXPECT_FALSE(RapiConnected());
+    }
+}
+
+// A card without room for the new software keeps the old one: the room is
+// checked before anything goes, and what the old software frees counts.
+TEST_F(Update, ACardWithoutRoomKeepsItsSoftware) {
+    AddUserFiles();
+    const auto before = Tree(device);
+    Arm(RAPI_FAULT_ROOM, 0, 1000);
+    EXPECT_EQ(Run(), CString(kUpdateFailed));
+    EXPECT_TRUE(Tree(device) == before);
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_TRUE(boxes.Texts()[2].ends_with(u" \\SD_Card")) << q5::ToUtf8(boxes.Texts()[2]);
+    // No room at all, but the old software frees enough.
+    WriteFile(e1 + "/old.bin", Pattern(200000));
+    Descriptor("UPDATE0000.txt", ReadFile(kShippedDescriptor));
+    const auto user = UserFiles();
+    Arm(RAPI_FAULT_ROOM, 0, 0);
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+    EXPECT_EQ(UserFiles(), user);
+    EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), "new program");
 }
 
 } // namespace

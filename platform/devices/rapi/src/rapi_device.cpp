@@ -24,6 +24,7 @@
 #include <mutex>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +76,9 @@ struct State {
     std::uintptr_t nextKey = 0x10000;
     DWORD calls = 0; // calls that reached the device since the last arming
     Fault sizeFault, readFault, signalFault, callFault, writeFault;
+    // Bytes the storage still takes when a test limits it (-1: what the
+    // file system has).
+    long long room = -1;
 };
 
 State& S() {
@@ -637,6 +641,8 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
         flags |= O_CREAT | O_EXCL;
     if (plan.truncate)
         flags |= O_TRUNC;
+    if (plan.truncate && exists && s.room >= 0)
+        s.room += st.st_size;
     auto file = std::make_unique<OpenFile>();
     file->fd = ::open(plan.create ? t.made.c_str() : t.full.c_str(), flags, 0666);
     if (file->fd < 0) {
@@ -674,6 +680,9 @@ __attribute__((visibility("default"))) BOOL CeWriteFile(HANDLE h, LPCVOID buffer
         return Refuse(ERROR_ACCESS_DENIED);
     if (Fires(s.writeFault, RAPI_FAULT_SHORT_WRITE))
         count = std::min(count, s.writeFault.code);
+    const DWORD asked = count;
+    if (s.room >= 0)
+        count = DWORD(std::min<long long>(count, s.room));
     DWORD done = 0;
     while (done < count) {
         const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + done, count - done);
@@ -689,6 +698,11 @@ __attribute__((visibility("default"))) BOOL CeWriteFile(HANDLE h, LPCVOID buffer
     }
     if (written)
         *written = done;
+    if (s.room >= 0) {
+        s.room -= done;
+        if (done < asked)
+            return Refuse(ERROR_DISK_FULL);
+    }
     Succeed();
     return TRUE;
 }
@@ -747,7 +761,7 @@ __attribute__((visibility("default"))) BOOL CeSetFileAttributes(LPCWSTR path, DW
 }
 
 __attribute__((visibility("default"))) BOOL CeDeleteFile(LPCWSTR path) {
-    return OnPath(path, [](const State& s, const Target& t) {
+    return OnPath(path, [](State& s, const Target& t) {
         struct stat st{};
         if (t.root)
             return Refuse(ERROR_ACCESS_DENIED);
@@ -759,6 +773,31 @@ __attribute__((visibility("default"))) BOOL CeDeleteFile(LPCWSTR path) {
             return Refuse(ERROR_SHARING_VIOLATION);
         if (::unlink(t.full.c_str()) != 0)
             return Refuse(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        if (s.room >= 0 && S_ISREG(st.st_mode))
+            s.room += st.st_size;
+        Succeed();
+        return TRUE;
+    });
+}
+
+// The room of the storage that holds the path: what the file system has,
+// or what a test left of it.
+__attribute__((visibility("default"))) BOOL CeGetDiskFreeSpaceEx(LPCWSTR path, PULARGE_INTEGER available,
+                                                                 PULARGE_INTEGER total, PULARGE_INTEGER free) {
+    return OnPath(path, [&](const State& s, const Target& t) {
+        const std::string at = t.full.empty() ? t.dir : t.full;
+        struct statvfs fs{};
+        if (::statvfs(at.empty() ? s.root.c_str() : at.c_str(), &fs) != 0)
+            return Refuse(ERROR_PATH_NOT_FOUND);
+        unsigned long long room = (unsigned long long)fs.f_bavail * fs.f_frsize;
+        if (s.room >= 0)
+            room = std::min<unsigned long long>(room, (unsigned long long)s.room);
+        if (available)
+            available->QuadPart = room;
+        if (free)
+            free->QuadPart = room;
+        if (total)
+            total->QuadPart = (unsigned long long)fs.f_blocks * fs.f_frsize;
         Succeed();
         return TRUE;
     });
@@ -1060,8 +1099,12 @@ __attribute__((visibility("default"))) void Q5RapiInjectFault(int fault, DWORD n
     case RAPI_FAULT_SHORT_WRITE:
         s.writeFault = Fault{fault, nth, code};
         break;
+    case RAPI_FAULT_ROOM:
+        s.room = code;
+        break;
     default:
         s.sizeFault = s.readFault = s.signalFault = s.callFault = s.writeFault = Fault{};
+        s.room = -1;
         s.lost = false;
         break;
     }

@@ -614,6 +614,47 @@ TEST_F(RapiLibrary, WritesFilesWithTheirSizeAndTimes) {
     EXPECT_EQ(lastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
+// The room of the storage: what the file system has, or what a test left;
+// writes past it fail as on a full card, and deleting gives room back.
+TEST_F(RapiLibrary, ReportsAndKeepsTheRoomOfTheStorage) {
+    auto room = reinterpret_cast<PFN_CeGetDiskFreeSpaceEx>(::GetProcAddress(m_lib, "CeGetDiskFreeSpaceEx"));
+    ASSERT_NE(room, nullptr);
+    fs::create_directories(m_device + "/SD_Card");
+    ASSERT_TRUE(Connect());
+    ULARGE_INTEGER available{}, total{}, free{};
+    ASSERT_TRUE(room(u"\\SD_Card", &available, &total, &free));
+    EXPECT_GT(available.QuadPart, 0u);
+    EXPECT_GE(total.QuadPart, available.QuadPart);
+    EXPECT_FALSE(room(u"\\Missing\\x", &available, &total, &free));
+
+    fault(RAPI_FAULT_ROOM, 0, 1000);
+    ASSERT_TRUE(room(u"\\SD_Card", &available, nullptr, &free));
+    EXPECT_EQ(available.QuadPart, 1000u);
+    const auto put = [&](const char16_t* path, DWORD bytes, DWORD& done) {
+        HANDLE h = create(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        const std::string block(bytes, 'b');
+        const BOOL ok = write(h, block.data(), bytes, &done, nullptr);
+        close(h);
+        return ok;
+    };
+    DWORD done = 0;
+    EXPECT_TRUE(put(u"\\SD_Card\\a.bin", 600, done));
+    EXPECT_FALSE(put(u"\\SD_Card\\b.bin", 600, done));
+    EXPECT_EQ(lastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(done, 400u);
+    ASSERT_TRUE(room(u"\\SD_Card", &available, nullptr, nullptr));
+    EXPECT_EQ(available.QuadPart, 0u);
+    // Deleting and rewriting give the old bytes back.
+    EXPECT_TRUE(deleteFile(u"\\SD_Card\\a.bin"));
+    EXPECT_TRUE(put(u"\\SD_Card\\b.bin", 1000, done));
+    ASSERT_TRUE(room(u"\\SD_Card", &available, nullptr, nullptr));
+    EXPECT_EQ(available.QuadPart, 0u);
+    fault(RAPI_FAULT_NONE, 0, 0);
+    ASSERT_TRUE(room(u"\\SD_Card", &available, nullptr, nullptr));
+    EXPECT_GT(available.QuadPart, 1000u);
+}
+
 TEST_F(RapiLibrary, MakesMovesAndRemovesFoldersAndFiles) {
     WriteFile(m_device + "/SD_Card/Korvane/E1/prog.exe", "prog");
     ASSERT_TRUE(Connect());

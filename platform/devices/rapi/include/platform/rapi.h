@@ -71,6 +71,7 @@ enum RapiFault : int {
     RAPI_FAULT_CALL_FAILS = 6,   // the n-th call fails with the device error `code`
     RAPI_FAULT_LINK_ERROR = 7,   // the n-th call fails with the link error `code`
     RAPI_FAULT_SHORT_WRITE = 8,  // the n-th CeWriteFile writes at most `code` bytes
+    RAPI_FAULT_ROOM = 9,         // the storage holds `code` bytes more (deletions free theirs)
 };
 
 extern "C" {
@@ -98,6 +99,7 @@ using PFN_CeMoveFile = BOOL (*)(LPCWSTR, LPCWSTR);
 using PFN_CeRegOpenKeyEx = LONG (*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
 using PFN_CeRegQueryValueEx = LONG (*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 using PFN_CeRegCloseKey = LONG (*)(HKEY);
+using PFN_CeGetDiskFreeSpaceEx = BOOL (*)(LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 // Beside the interface: CeReadFile whose bytes go on into a local file at its
 // position (a Linux descriptor) inside the kernel, as one call; `moved` is
 // what CeReadFile would have read. The injected read faults apply. A local
