@@ -422,6 +422,11 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
 // checked before anything goes, and what the old software frees counts.
 TEST_F(Update, ACardWithoutRoomKeepsItsSoftware) {
     AddUserFiles();
+    // New software larger than all the card holds.
+    std::size_t held = 0;
+    for (const auto& [name, bytes] : Tree(device))
+        held += bytes.size();
+    WriteFile(installer + "/Zavovid/Korvane/E1/big.bin", Pattern(held + 1000));
     const auto before = Tree(device);
     Arm(RAPI_FAULT_ROOM, 0, 1000);
     EXPECT_EQ(Run(), CString(kUpdateFailed));
@@ -429,6 +434,7 @@ TEST_F(Update, ACardWithoutRoomKeepsItsSoftware) {
     ASSERT_EQ(boxes.Count(), 3u);
     EXPECT_TRUE(boxes.Texts()[2].ends_with(u" \\SD_Card")) << q5::ToUtf8(boxes.Texts()[2]);
     // No room at all, but the old software frees enough.
+    fs::remove(installer + "/Zavovid/Korvane/E1/big.bin");
     WriteFile(e1 + "/old.bin", Pattern(200000));
     Descriptor("UPDATE0000.txt", ReadFile(kShippedDescriptor));
     const auto user = UserFiles();

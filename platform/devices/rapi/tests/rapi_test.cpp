@@ -630,18 +630,20 @@ TEST_F(RapiLibrary, ReportsAndKeepsTheRoomOfTheStorage) {
     fault(RAPI_FAULT_ROOM, 0, 1000);
     ASSERT_TRUE(room(u"\\SD_Card", &available, nullptr, &free));
     EXPECT_EQ(available.QuadPart, 1000u);
+    DWORD error = 0;
     const auto put = [&](const char16_t* path, DWORD bytes, DWORD& done) {
         HANDLE h = create(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         const std::string block(bytes, 'b');
         const BOOL ok = write(h, block.data(), bytes, &done, nullptr);
+        error = lastError();
         close(h);
         return ok;
     };
     DWORD done = 0;
     EXPECT_TRUE(put(u"\\SD_Card\\a.bin", 600, done));
     EXPECT_FALSE(put(u"\\SD_Card\\b.bin", 600, done));
-    EXPECT_EQ(lastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(error, DWORD(ERROR_DISK_FULL));
     EXPECT_EQ(done, 400u);
     ASSERT_TRUE(room(u"\\SD_Card", &available, nullptr, nullptr));
     EXPECT_EQ(available.QuadPart, 0u);
