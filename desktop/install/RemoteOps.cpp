@@ -196,13 +196,6 @@ bool RefuseKeptContents(const RemoteKeep& keep, const CString& path) {
     return true;
 }
 
-void Show(CWnd* window, const CString& text) {
-    if (window && window->GetSafeHwnd()) {
-        window->SetWindowText(text);
-        window->UpdateWindow();
-    }
-}
-
 // Deletes what the folder holds but what is kept; `kept` tells whether
 // anything stays in it.
 bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* window, bool& kept) {
@@ -255,7 +248,7 @@ bool RemoveContents(const CString& folderText, const RemoteKeep& keep, CWnd* win
             if (!removed)
                 return false;
         } else {
-            Show(window, CString(u"Удаление ") + fd.cFileName);
+            ShowProgress(window, CString(u"Удаление ") + fd.cFileName);
             if (!SetRemoteNormal(path) || RemoteDeleteFile(path) == 0)
                 return false;
         }
@@ -305,6 +298,18 @@ bool Connected() {
 }
 
 } // namespace
+
+void ShowProgress(CWnd* window, const CString& text) {
+    if (!window || !window->GetSafeHwnd())
+        return;
+    // What waits to be painted in the dialog (where a message box closed,
+    // the dialog enabled again) is painted first: later it would paint over
+    // the text, which no message loop paints again while the update runs.
+    if (CWnd* parent = window->GetParent())
+        parent->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    window->SetWindowText(text);
+    window->UpdateWindow();
+}
 
 bool RemotePathWithin(const CString& path, const CString& folder) {
     const std::vector<CString> p = RemoteParts(path), f = RemoteParts(folder);
@@ -557,7 +562,7 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
                 break;
             }
             if (window && window->GetSafeHwnd()) {
-                Show(window, CString(u"Копируется ") + fd.cFileName);
+                ShowProgress(window, CString(u"Копируется ") + fd.cFileName);
                 ::Sleep(2);
             }
             std::int64_t part = 0;

@@ -53,6 +53,10 @@ struct RemoteKeep {
 std::int64_t LocalToRemoteDir(LPCTSTR local, LPCTSTR remote, DWORD creation, CWnd* window,
                               const RemoteKeep* keep = nullptr);
 
+// Shows a progress or result text in the window (when given) and paints it
+// at once, what waits to be painted in its dialog first.
+void ShowProgress(CWnd* window, const CString& text);
+
 // True when the instrument path is the folder or lies inside it, compared
 // as the device resolves names: without regard to case, either separator,
 // blanks and dots at a name's end cut.

@@ -242,10 +242,7 @@ RemoteKeep CInstrumentUpdate::Keep() {
 
 void CInstrumentUpdate::Finish(CWnd* status, const TCHAR* text) {
     CloseConnection();
-    if (status && status->GetSafeHwnd()) {
-        status->SetWindowText(text);
-        status->UpdateWindow();
-    }
+    ShowProgress(status, text);
 }
 
 bool CInstrumentUpdate::MoveTouchesKept(const CString& source, const CString& target, bool& touches) {
@@ -392,10 +389,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
         }
     }
 
-    if (status && status->GetSafeHwnd()) {
-        status->SetWindowText(u"Идет удаление прежней версии");
-        status->UpdateWindow();
-    }
+    ShowProgress(status, u"Идет удаление прежней версии");
     std::optional<CWaitCursor> wait(std::in_place);
     const RemoteKeep keep = Keep();
     const CString autoCopy = JoinCardPath(u"\\AutoCopy");
