@@ -99,6 +99,14 @@ TEST(Descriptor, ParsesNumberedKeysWithGapsAndUpperCasedValues) {
     EXPECT_EQ(d.excludeFolders, (std::vector<CString>{u"\t", u"AUTOCOPY", u"LAST"}));
     EXPECT_EQ(d.excludeFiles, (std::vector<CString>{u"METREG.INI"}));
     EXPECT_EQ(d.copyFolders, (std::vector<CString>{u"АБ:В", u"OLD:NEW"}));
+    // The first line of a key decides, also when it holds no "=": the key
+    // search of every key/value file reads it so.
+    ParseDescriptor("ExcludeFile00=first\r\nexcludefile00=second\r\nNewVersion \t\r\nNewVersion=late\r\n"
+                    "CopyFolder01 x=y\r\n",
+                    d);
+    EXPECT_EQ(d.excludeFiles, (std::vector<CString>{u"FIRST"}));
+    EXPECT_FALSE(d.hasNewVersion);
+    EXPECT_EQ(d.copyFolders, (std::vector<CString>{u"Y"}));
     // Thousands of lines and long values read whole.
     std::string big;
     for (int i = 0; i < 5000; ++i)
