@@ -5,6 +5,8 @@
 #include "RemoteOps.h"
 #include "Update.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace remote_test;
@@ -404,6 +406,12 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
         {"a descriptor of garbage", garbage, nullptr, false},
         {"a descriptor of blanks and comments", "\r\n  \t\r\n;NewVersion=1\r\nExcludeFolder00\r\n", nullptr, false},
         {"a descriptor over a megabyte", huge, nullptr, false},
+        {"a descriptor that is a FIFO", "",
+         [&](const std::string&) {
+             fs::remove(installer + "/UPDATE0000.txt");
+             ASSERT_EQ(::mkfifo((installer + "/UPDATE0000.txt").c_str(), 0644), 0);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
