@@ -460,4 +460,36 @@ TEST_F(Update, ACardWithoutRoomKeepsItsSoftware) {
     EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), "new program");
 }
 
+// In the installer's window the result stays on screen: where a message box
+// closed over the dialog, the dialog is still to be painted while the update
+// runs, and that paint may not wipe the result afterwards.
+TEST_F(Update, TheResultStaysOnScreenInItsDialog) {
+    CWnd dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_BTNFACE)), u"Dialog",
+                                WS_POPUP | WS_VISIBLE, 0, 0, 600, 100, nullptr, nullptr));
+    CStatic result;
+    ASSERT_TRUE(result.Create(u".", WS_CHILD | WS_VISIBLE | SS_CENTER, CRect(0, 40, 600, 60), &dialog, 1010));
+    dialog.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    auto previous = q5::SetMessageBoxHandler([&](const q5::MessageBoxRequest& box) {
+        dialog.Invalidate(TRUE); // what a closed box leaves
+        return (box.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+    CInstrumentUpdate update(u"C:\\Inst");
+    update.UpdateInstrument(&result);
+    q5::SetMessageBoxHandler(std::move(previous));
+    // The message loop then paints what waits, the dialog first.
+    dialog.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    CString text;
+    result.GetWindowText(text);
+    EXPECT_EQ(text, CString(kUpdateDone));
+    CClientDC dc(&result);
+    const COLORREF background = ::GetSysColor(COLOR_BTNFACE);
+    int ink = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 600; ++x)
+            ink += dc.GetPixel(x, y) != background;
+    EXPECT_GT(ink, 100);
+    dialog.DestroyWindow();
+}
+
 } // namespace
