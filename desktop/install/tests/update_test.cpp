@@ -5,6 +5,8 @@
 #include "RemoteOps.h"
 #include "Update.h"
 
+#include <platform/control_wrappers.h>
+
 #include <sys/stat.h>
 
 namespace {
