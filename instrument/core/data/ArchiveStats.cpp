@@ -236,6 +236,9 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     const CString d = WithBackslashUnlessEmpty(destination);
     if (!CL::FolderExists(s) || treewalk::IsLink(s))
         return -1;
+    // Nothing is written through a link in the destination either.
+    if (depth > 0 && treewalk::IsLink(d))
+        return -1;
     if (depth > kMaxDepth)
         return 0;
     std::vector<Entry> entries;
@@ -260,6 +263,9 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
             progress->RedrawWindow();
             ::Sleep(10);
         }
+        // A link in the destination is replaced by the copy, never written through.
+        if (treewalk::IsLink(d + e.name))
+            treewalk::DeleteLink(d + e.name);
         ::CopyFileW(from, d + e.name, FALSE);
     }
     ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
