@@ -120,7 +120,7 @@ bool PathPresent(const CString& path) {
 // The first pass of CopyFolderTree: folders made, files written under their
 // temporary names (listed in pending); false when an entry failed.
 int CopyTreePass(const CString& source, const CString& target, const CString& top, const CStringArray* keep,
-             std::vector<PendingCopy>& pending, TreeFailure& failure) {
+                 std::vector<PendingCopy>& pending, TreeFailure& failure) {
     if (!FolderExists(source))
         return COPY_TREE_NO_SOURCE;
     if (!FolderExists(target)) {
