@@ -14,5 +14,11 @@ BOOL CInstallApp::InitInstance() {
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
+    m_nExitCode = dlg.Failed() ? 1 : 0;
     return FALSE;
+}
+
+int CInstallApp::ExitInstance() {
+    CWinApp::ExitInstance();
+    return m_nExitCode;
 }

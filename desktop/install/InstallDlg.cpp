@@ -4,6 +4,9 @@
 #include "InstallUtil.h"
 #include "Shortcuts.h"
 
+#include <platform/codepage.h>
+#include <platform/registry_holders.h>
+
 const TCHAR kCommanderKey[] = u"SOFTWARE\\Apps\\Korvane\\ZentorQ5Cmd\\";
 const TCHAR kFullPathValue[] = u"FullPath";
 const TCHAR kInstallTitle[] = u"Zentor Q-5";
@@ -22,6 +25,57 @@ const TCHAR kProgramExtension[] = u".exe";
 constexpr UINT IDM_ABOUTBOX = 0x0010;
 // The pause before the state is read again after an install or a remove.
 constexpr DWORD kRefreshPauseMs = 100;
+// The files of the program folder that the user edits: written only when
+// absent.
+const TCHAR* const kUserFiles[] = {u"default.txt"};
+
+const TCHAR kNoDriveText[] = u"Не выбран диск для установки.";
+const TCHAR kNoSourceText[] = u"Не найдена папка с файлами программы: ";
+
+// The system's own text of an error, without its closing line break.
+CString InstallErrorText(DWORD error) {
+    CString message = SystemMessageText(error);
+    message.TrimRight();
+    return message;
+}
+
+} // namespace
+
+CString TreeFailureCause(const TreeFailure& failure) {
+    const CString drive = failure.path.GetLength() >= 2 && failure.path[1] == u':' ? failure.path.Left(2)
+                                                                                    : CString();
+    switch (failure.error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return CString(u"На диске ") + drive + u" недостаточно места.";
+    case ERROR_WRITE_PROTECT:
+        return CString(u"Диск ") + drive + u" защищён от записи.";
+    case ERROR_ACCESS_DENIED:
+        return CString(u"Нет доступа: ") + failure.path;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return CString(u"Файл занят работающей программой: ") + failure.path;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return CString(u"Слишком длинный путь: ") + failure.path;
+    case 0:
+        return failure.path;
+    default:
+        return InstallErrorText(failure.error) + u" " + failure.path;
+    }
+}
+
+CString RegistryFailureCause(DWORD error) {
+    if (error == ERROR_CHILD_MUST_BE_VOLATILE) {
+        CString names;
+        for (const std::string& name : q5::VolatileKeyHolders(HKEY_LOCAL_MACHINE))
+            names += (names.IsEmpty() ? CString() : CString(u", ")) + CString(q5::FromUtf8(name).c_str());
+        if (!names.IsEmpty())
+            return CString(u"Работает программа ") + names + u": закройте её и повторите установку.";
+    }
+    return InstallErrorText(error) + u" HKEY_LOCAL_MACHINE\\" + kCommanderKey;
+}
+
+namespace {
 
 // The pictures of a template's picture controls: the banner in the bitmap
 // control, the program's icon in the icon control.
@@ -133,23 +187,42 @@ void CInstallDlg::RefreshInstalledState() {
 
 void CInstallDlg::OnInstall() {
     const CString drive = m_comboDrives.GetSelection();
-    bool done = false;
+    CString cause;
     // Without a drive the target would be the current drive's root: no
     // install then.
-    if (!drive.IsEmpty()) {
+    if (drive.IsEmpty()) {
+        cause = kNoDriveText;
+    } else {
         CString target = drive + kProgramFolder;
         if (target.Right(1) != u"\\") target += u"\\";
         const CString source = GetInstallerFolder() + u"\\CMD";
-        if (CopyFolderTree(source, target) == COPY_TREE_DONE) {
+        // The files the user edits stay as the user left them.
+        CStringArray userFiles;
+        for (const TCHAR* name : kUserFiles)
+            userFiles.Add(name);
+        TreeFailure failure;
+        const int copied = CopyFolderTree(source, target, &failure, &userFiles);
+        if (copied == COPY_TREE_DONE) {
             UpdateShortcuts(true, target);
             const CString program = target + kProgramName + kProgramExtension;
-            done = WriteRegString(program, kCommanderKey, kFullPathValue) == ERROR_SUCCESS;
+            if (const LONG written = WriteRegString(program, kCommanderKey, kFullPathValue))
+                cause = RegistryFailureCause(DWORD(written));
+        } else if (copied == COPY_TREE_NO_SOURCE) {
+            cause = CString(kNoSourceText) + source;
+        } else {
+            cause = TreeFailureCause(failure);
         }
     }
     // Success only when every file was copied and the value written.
-    m_stStatus.SetWindowText(done ? kInstalledText : kInstallFailedText);
+    m_bFailed = !cause.IsEmpty();
+    m_stStatus.SetWindowText(m_bFailed ? kInstallFailedText : kInstalledText);
+    if (m_bFailed) TellFailure(kInstallFailedText, cause);
     ::Sleep(kRefreshPauseMs);
     RefreshInstalledState();
+}
+
+void CInstallDlg::TellFailure(const TCHAR* status, const CString& cause) {
+    ::MessageBox(m_hWnd, CString(status) + u"\n" + cause, kInstallTitle, MB_OK | MB_ICONERROR);
 }
 
 void CInstallDlg::OnRemove() {
@@ -160,15 +233,18 @@ void CInstallDlg::OnRemove() {
     const int answer = ::MessageBox(m_hWnd, question, kInstallTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
     // Nothing is installed when the drive is not known: the button is off then.
     if (answer == IDCANCEL || m_strInstalledDrive.IsEmpty()) return;
-    const bool program = RemoveTree(m_strInstalledDrive + kProgramFolder);
+    TreeFailure failure;
+    const bool program = RemoveTree(m_strInstalledDrive + kProgramFolder, &failure);
     bool archive = program;
-    if (program && answer == IDYES) archive = RemoveTree(m_strInstalledDrive + kArchiveFolder);
-    if (program && archive) {
+    if (program && answer == IDYES) archive = RemoveTree(m_strInstalledDrive + kArchiveFolder, &failure);
+    m_bFailed = !(program && archive);
+    if (!m_bFailed) {
         UpdateShortcuts(false, m_comboDrives.GetSelection() + kProgramFolder + u"\\");
         m_stStatus.SetWindowText(kRemovedText);
         WriteRegString(u"", kCommanderKey, kFullPathValue);
     } else {
         m_stStatus.SetWindowText(kRemoveFailedText);
+        TellFailure(kRemoveFailedText, TreeFailureCause(failure));
     }
     ::Sleep(kRefreshPauseMs);
     RefreshInstalledState();

@@ -20,6 +20,14 @@ extern const TCHAR kInstallFailedText[];
 extern const TCHAR kRemovedText[];
 extern const TCHAR kRemoveFailedText[];
 
+struct TreeFailure;
+// The words of a failed install or removal's box: what kept a tree
+// operation from finishing (a full drive, a read-only one, a file in use),
+// and what kept the registry value from being written (a running program's
+// keys are named by the program).
+CString TreeFailureCause(const TreeFailure& failure);
+CString RegistryFailureCause(DWORD error);
+
 namespace install {
 // The drive choice: the fixed drives C: to Z:.
 class CComboDrv : public CComboBox {
@@ -42,6 +50,8 @@ public:
     // Reads "FullPath" and enables the remove button when the program file
     // it names exists.
     void RefreshInstalledState();
+    // True when the last install or removal did not finish.
+    bool Failed() const { return m_bFailed; }
 
     CStatic m_stTarget;       // 1003
     CStatic m_stStatus;       // 1004
@@ -62,7 +72,10 @@ protected:
     void OnRemove();
     void OnDriveChange();
     void OnUpdateInstrument();
+    // The box of a failure: the status text and its cause.
+    void TellFailure(const TCHAR* status, const CString& cause);
 
     UpdateCommand m_update;
+    bool m_bFailed = false;
     DECLARE_MESSAGE_MAP()
 };

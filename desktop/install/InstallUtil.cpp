@@ -1,6 +1,7 @@
 #include "InstallUtil.h"
 
 #include <KeyValue.h>
+#include <TreeWalk.h>
 
 #include <platform/cfile.h>
 #include <platform/codepage.h>
@@ -63,27 +64,123 @@ struct Listing {
 
 Listing List(const CString& folderWithBackslash) {
     Listing out;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFile(folderWithBackslash + u"*.*", &data);
-    if (find == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        out.listed = error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
-        return out;
-    }
-    out.listed = true;
-    do
-        out.entries.push_back(data);
-    while (::FindNextFile(find, &data));
-    ::FindClose(find);
+    out.listed = treewalk::List(folderWithBackslash, u"*.*", out.entries);
     return out;
-}
-
-bool IsFolder(const WIN32_FIND_DATAW& data) {
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool IsDotName(const WIN32_FIND_DATAW& data) {
     return data.cFileName[0] == u'.';
+}
+
+// The first failure of a tree operation is the one told.
+void NoteTreeFailure(TreeFailure* failure, DWORD error, const CString& path) {
+    if (failure && failure->error == 0 && error != 0) {
+        failure->error = error;
+        failure->path = path;
+    }
+}
+
+// Makes the folders of the path (see MyCreateDirectory) without a word;
+// the error and the folder that could not be made, 0 when all are there.
+DWORD CreateFoldersQuietly(const CString& strPath, CString& failed) {
+    for (int i = strPath.Find(u'\\', 4); i >= 0; i = strPath.Find(u'\\', i + 1)) {
+        const CString folder = strPath.Left(i);
+        if (::CreateDirectory(folder, nullptr))
+            continue;
+        const DWORD error = ::GetLastError();
+        if (error != 0 && error != ERROR_ALREADY_EXISTS) {
+            failed = folder;
+            return error;
+        }
+    }
+    return 0;
+}
+
+// The link itself deleted, through the test hook.
+BOOL DeleteLinkEntry(const CString& path) {
+    return TreeCall(install_test::TreeCall::DeleteFile, path, [&] { return treewalk::DeleteLink(path); });
+}
+
+// A copied file written under its temporary name, waiting for its place.
+struct PendingCopy {
+    CString temporary, target;
+};
+
+// The temporary name of a file's new copy: beside it, hidden.
+CString TemporaryCopyName(const CString& target) {
+    const int slash = target.ReverseFind(u'\\');
+    return target.Left(slash + 1) + u"." + target.Mid(slash + 1) + u".new";
+}
+
+// True when something (a link to nothing too) has the path.
+bool PathPresent(const CString& path) {
+    return ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES || treewalk::IsLink(path);
+}
+
+// The first pass of CopyFolderTree: folders made, files written under their
+// temporary names (listed in pending); false when an entry failed.
+int CopyTreePass(const CString& source, const CString& target, const CString& top, const CStringArray* keep,
+                 std::vector<PendingCopy>& pending, TreeFailure& failure) {
+    if (!FolderExists(source))
+        return COPY_TREE_NO_SOURCE;
+    if (!FolderExists(target)) {
+        CString failed;
+        if (const DWORD error = CreateFoldersQuietly(target, failed)) {
+            NoteTreeFailure(&failure, error, failed);
+            return COPY_TREE_INCOMPLETE;
+        }
+    }
+    const Listing listing = List(source);
+    if (!listing.listed)
+        return COPY_TREE_NOTHING;
+    bool complete = true;
+    for (const WIN32_FIND_DATAW& entry : listing.entries) {
+        if (IsDotName(entry))
+            continue;
+        const CString from = source + entry.cFileName, to = target + entry.cFileName;
+        const CString temporary = TemporaryCopyName(to);
+        // A path past the limit is refused, never cut into another one.
+        if (!PathFits(from + u"\\") || !PathFits(to + u"\\") || !PathFits(temporary)) {
+            NoteTreeFailure(&failure, ERROR_FILENAME_EXCED_RANGE, to);
+            complete = false;
+            continue;
+        }
+        const treewalk::Kind kind = treewalk::KindOf(entry);
+        if (kind == treewalk::Kind::Folder) {
+            // A folder link in the target is not entered: nothing is written
+            // through it.
+            if (treewalk::IsLink(to)) {
+                NoteTreeFailure(&failure, ERROR_ACCESS_DENIED, to);
+                complete = false;
+                continue;
+            }
+            complete = CopyTreePass(from + u"\\", to + u"\\", top, keep, pending, failure) == COPY_TREE_DONE &&
+                       complete;
+            continue;
+        }
+        if (kind == treewalk::Kind::Link && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            // A folder link in the source is not entered either.
+            NoteTreeFailure(&failure, ERROR_ACCESS_DENIED, from);
+            complete = false;
+            continue;
+        }
+        // The user's own files (settings) stay as they are once there.
+        if (keep && IsInList(keep, to.Mid(top.GetLength())) && PathPresent(to))
+            continue;
+        // A stale temporary file (a link too) goes first, so that the copy
+        // never writes through it.
+        if (PathPresent(temporary))
+            ::DeleteFile(temporary);
+        if (TreeCall(install_test::TreeCall::CopyFile, to, [&] { return ::CopyFile(from, temporary, FALSE); })) {
+            pending.push_back({temporary, to});
+        } else {
+            NoteTreeFailure(&failure, ::GetLastError(), to);
+            if (PathPresent(temporary))
+                ::DeleteFile(temporary);
+            complete = false;
+        }
+    }
+    return complete ? COPY_TREE_DONE : COPY_TREE_INCOMPLETE;
 }
 
 } // namespace
@@ -110,69 +207,76 @@ bool FolderExists(const CString& strPath) {
 }
 
 bool MyCreateDirectory(const CString& strPath) {
-    for (int i = strPath.Find(u'\\', 4); i >= 0; i = strPath.Find(u'\\', i + 1)) {
-        const CString folder = strPath.Left(i);
-        if (::CreateDirectory(folder, nullptr))
-            continue;
-        const DWORD error = ::GetLastError();
-        if (error != 0 && error != ERROR_ALREADY_EXISTS) {
-            MyFormatMessage(error, CString(u"MyCreateDirectory Error ") + folder);
-            return false;
-        }
+    CString failed;
+    if (const DWORD error = CreateFoldersQuietly(strPath, failed)) {
+        MyFormatMessage(error, CString(u"MyCreateDirectory Error ") + failed);
+        ::SetLastError(error);
+        return false;
     }
     return true;
 }
 
-int CopyFolderTree(const CString& strSource, const CString& strTarget) {
+int CopyFolderTree(const CString& strSource, const CString& strTarget, TreeFailure* pFailure,
+                   const CStringArray* pKeep) {
     const CString source = WithBackslash(strSource), target = WithBackslash(strTarget);
-    if (!FolderExists(source))
-        return COPY_TREE_NO_SOURCE;
-    if (!FolderExists(target))
-        MyCreateDirectory(target);
-    const Listing listing = List(source);
-    if (!listing.listed)
-        return COPY_TREE_NOTHING;
-    bool complete = true;
-    for (const WIN32_FIND_DATAW& entry : listing.entries) {
-        if (IsDotName(entry))
-            continue;
-        const CString from = source + entry.cFileName, to = target + entry.cFileName;
-        // A path past the limit is refused, never cut into another one.
-        if (!PathFits(from + u"\\") || !PathFits(to + u"\\")) {
-            complete = false;
-            continue;
-        }
-        if (IsFolder(entry))
-            complete = CopyFolderTree(from, to) == COPY_TREE_DONE && complete;
-        else
-            complete = TreeCall(install_test::TreeCall::CopyFile, to,
-                                [&] { return ::CopyFile(from, to, FALSE); }) && complete;
-    }
-    return complete ? COPY_TREE_DONE : COPY_TREE_INCOMPLETE;
+    TreeFailure failure;
+    std::vector<PendingCopy> pending;
+    int result = CopyTreePass(source, target, target, pKeep, pending, failure);
+    if (result == COPY_TREE_NO_SOURCE)
+        NoteTreeFailure(&failure, ERROR_PATH_NOT_FOUND, source);
+    // Only a whole new tree replaces the old one: after a failure the
+    // temporary files go and every old file stays as it was.
+    size_t placed = 0;
+    if (result == COPY_TREE_DONE)
+        for (; placed < pending.size(); ++placed)
+            if (!::MoveFileEx(pending[placed].temporary, pending[placed].target, MOVEFILE_REPLACE_EXISTING)) {
+                NoteTreeFailure(&failure, ::GetLastError(), pending[placed].target);
+                result = COPY_TREE_INCOMPLETE;
+                break;
+            }
+    for (size_t i = placed; i < pending.size(); ++i)
+        ::DeleteFile(pending[i].temporary);
+    if (pFailure)
+        *pFailure = failure;
+    return result;
 }
 
-bool DeleteTreeContents(const CString& strFolder) {
+bool DeleteTreeContents(const CString& strFolder, TreeFailure* pFailure) {
     const CString folder = WithBackslash(strFolder);
     const Listing listing = List(folder);
     bool ok = true;
     for (const WIN32_FIND_DATAW& entry : listing.entries) {
         const CString path = folder + entry.cFileName;
-        if (!IsFolder(entry)) {
+        const treewalk::Kind kind = treewalk::KindOf(entry);
+        if (kind == treewalk::Kind::Link) {
+            // The link alone goes: what it names is neither entered nor
+            // touched (its attributes neither).
+            if (!DeleteLinkEntry(path)) {
+                NoteTreeFailure(pFailure, ::GetLastError(), path);
+                ok = false;
+            }
+            continue;
+        }
+        if (kind == treewalk::Kind::File) {
             const bool normal = !ok || SetNormal(path);
+            if (!normal)
+                NoteTreeFailure(pFailure, ::GetLastError(), path);
             const bool deleted =
                 TreeCall(install_test::TreeCall::DeleteFile, path, [&] { return ::DeleteFile(path); });
+            if (!deleted)
+                NoteTreeFailure(pFailure, ::GetLastError(), path);
             ok = ok && normal && deleted;
             continue;
         }
         if (ok)
-            ok = DeleteTreeContents(path);
+            ok = DeleteTreeContents(path, pFailure);
         SetNormal(path);
         if (RemoveFolder(path))
             continue;
         DWORD error = ::GetLastError();
         for (int retry = 0; retry < 2 && error == ERROR_DIR_NOT_EMPTY; ++retry) {
             if (ok)
-                DeleteTreeContents(path);
+                DeleteTreeContents(path, pFailure);
             error = RemoveFolder(path) ? 0 : ::GetLastError();
         }
         if (error == ERROR_SHARING_VIOLATION)
@@ -181,20 +285,31 @@ bool DeleteTreeContents(const CString& strFolder) {
     return ok;
 }
 
-bool RemoveTree(const CString& strFolder) {
+bool RemoveTree(const CString& strFolder, TreeFailure* pFailure) {
     CString folder = strFolder;
     while (folder.Right(1) == u"\\")
         folder.Truncate(folder.GetLength() - 1);
+    // A folder that is a link: the link goes, its target stays whole.
+    if (treewalk::IsLink(folder)) {
+        if (DeleteLinkEntry(folder))
+            return true;
+        NoteTreeFailure(pFailure, ::GetLastError(), folder);
+        return false;
+    }
     if (!FolderExists(folder))
         return true;
-    bool ok = DeleteTreeContents(folder) || DeleteTreeContents(folder);
+    bool ok = DeleteTreeContents(folder, pFailure) || DeleteTreeContents(folder, pFailure);
     if (!RemoveFolder(folder) && ::GetLastError() == ERROR_DIR_NOT_EMPTY) {
-        ok = DeleteTreeContents(folder);
+        ok = DeleteTreeContents(folder, pFailure);
         if (!RemoveFolder(folder) && ::GetLastError() == ERROR_SHARING_VIOLATION)
             RemoveFolder(folder);
     }
     // Whatever the passes said, a folder still there is no removal.
-    return ok && !FolderExists(folder);
+    if (FolderExists(folder)) {
+        NoteTreeFailure(pFailure, ERROR_DIR_NOT_EMPTY, folder);
+        return false;
+    }
+    return ok;
 }
 
 void ReadFileString(const char* pszKey, const CString& strFile, const CString& strDefault, CString& strOut) {
@@ -313,9 +428,7 @@ void ExceptionMessage(const CException& e, const CString& strContext) {
     ErrorBox(message);
 }
 
-void MyFormatMessage(DWORD dwError, const CString& strContext) {
-    if (dwError == 0)
-        return;
+CString SystemMessageText(DWORD dwError) {
     TCHAR text[256] = {};
     CString message;
     if (::FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, text, 255,
@@ -323,7 +436,13 @@ void MyFormatMessage(DWORD dwError, const CString& strContext) {
         message = text;
     else
         message.Format(u"Unknown Error %u", unsigned(dwError));
-    ErrorBox(message + u" " + strContext);
+    return message;
+}
+
+void MyFormatMessage(DWORD dwError, const CString& strContext) {
+    if (dwError == 0)
+        return;
+    ErrorBox(SystemMessageText(dwError) + u" " + strContext);
 }
 
 namespace install_test {

@@ -32,17 +32,30 @@ bool MyCreateDirectory(const CString& strPath);
 constexpr int COPY_TREE_DONE = 1;          // every entry copied (an empty source too)
 constexpr int COPY_TREE_NOTHING = 0;       // the source could not be listed
 constexpr int COPY_TREE_NO_SOURCE = -1;    // the source folder is missing
-constexpr int COPY_TREE_INCOMPLETE = -2;   // an entry could not be copied (the others were)
+constexpr int COPY_TREE_INCOMPLETE = -2;   // an entry could not be copied: nothing was replaced
+// What kept a tree operation from finishing: the first error met and the
+// path it was met on (error 0: nothing failed).
+struct TreeFailure {
+    DWORD error = 0;
+    CString path;
+};
 // Copies the tree below source into target (made when missing), skipping
-// every name that begins with "."; files overwrite existing ones. Shows
-// nothing.
-int CopyFolderTree(const CString& strSource, const CString& strTarget);
-// Deletes everything below the folder (read-only files too); true when all
-// of it went. Shows nothing.
-bool DeleteTreeContents(const CString& strFolder);
-// Deletes the tree and the folder itself; true when the folder is gone
-// afterwards (a missing folder gives true). Shows nothing.
-bool RemoveTree(const CString& strFolder);
+// every name that begins with ".". Every file is first written under a
+// temporary name beside its place; only when all of them were written do
+// they replace the old files, so a failure (a full drive) leaves the old
+// tree whole. Files named in keep (names relative to the target, such as
+// "default.txt") are the user's: written only when absent. A link in the
+// target is replaced, never written through; a folder link is never
+// entered, in the source or in the target. Shows nothing.
+int CopyFolderTree(const CString& strSource, const CString& strTarget, TreeFailure* pFailure = nullptr,
+                   const CStringArray* pKeep = nullptr);
+// Deletes everything below the folder (read-only files too); a link is
+// deleted as a link, never entered. True when all of it went. Shows nothing.
+bool DeleteTreeContents(const CString& strFolder, TreeFailure* pFailure = nullptr);
+// Deletes the tree and the folder itself (a folder that is a link: the link
+// alone); true when the folder is gone afterwards (a missing folder gives
+// true). Shows nothing.
+bool RemoveTree(const CString& strFolder, TreeFailure* pFailure = nullptr);
 
 // The value of the key in the key/value file, or the default. Key and text
 // are compared upper-cased (code page 1251), so the value comes back
@@ -91,6 +104,8 @@ void ExceptionMessage(const CException& e, const CString& strContext);
 // Box with the system's text of the code + " " + the context; "Unknown
 // Error N" for a code the system has no text for; nothing for code 0.
 void MyFormatMessage(DWORD dwError, const CString& strContext);
+// The system's text of the code; "Unknown Error N" when it has none.
+CString SystemMessageText(DWORD dwError);
 
 namespace install_test {
 // The file calls of the tree helpers, before the real call: a non-zero

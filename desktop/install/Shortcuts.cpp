@@ -152,11 +152,15 @@ BOOL CLinkManager::MakeLinks(const CString& strDescription, const CString& strEx
     if (!programs.IsEmpty()) {
         m_strLinkFile = programs + (m_strGroup.IsEmpty() ? CString() : CString(u"\\") + m_strGroup) + leaf +
                         kLinkExtension;
-        if (!m_strGroup.IsEmpty()) MyCreateDirectory(m_strLinkFile);
-        if (bRemove)
+        if (bRemove) {
+            // The removal takes what the install made, the group folder too
+            // once nothing else is in it; it makes nothing.
             ::DeleteFile(m_strLinkFile);
-        else
+            if (!m_strGroup.IsEmpty()) ::RemoveDirectory(programs + u"\\" + m_strGroup);
+        } else {
+            if (!m_strGroup.IsEmpty()) MyCreateDirectory(m_strLinkFile);
             CreateLink();
+        }
     }
     if (bDesktop && !desktop.IsEmpty()) {
         m_strLinkFile = desktop + leaf + kLinkExtension;

@@ -66,15 +66,19 @@ TEST_F(InstallUtil, CopyFolderTreeReportsAnEntryNotCopied) {
     Write(C() / "src/a.txt", "a");
     Write(C() / "src/sub/b.txt", "b");
     Write(C() / "src/z.txt", "z");
-    // A file that cannot be copied, one level down: the rest is copied and
-    // the whole copy is reported unfinished.
+    Write(C() / "dst/a.txt", "old a");
+    // A file that cannot be copied, one level down: the whole copy is
+    // reported unfinished, with its cause, and nothing replaces the old
+    // tree (no temporary file stays either).
     ScopedTreeHook hook([](TreeCall call, const CString& path) -> DWORD {
         return call == TreeCall::CopyFile && path.Right(5) == u"b.txt" ? ERROR_ACCESS_DENIED : 0;
     });
-    EXPECT_EQ(CopyFolderTree(u"C:\\src", u"C:\\dst"), COPY_TREE_INCOMPLETE);
-    EXPECT_EQ(Read(C() / "dst/a.txt"), "a");
-    EXPECT_EQ(Read(C() / "dst/z.txt"), "z");
-    EXPECT_FALSE(fs::exists(C() / "dst/sub/b.txt"));
+    TreeFailure failure;
+    EXPECT_EQ(CopyFolderTree(u"C:\\src", u"C:\\dst", &failure), COPY_TREE_INCOMPLETE);
+    EXPECT_EQ(failure.error, DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(failure.path, CString(u"C:\\dst\\sub\\b.txt"));
+    const std::map<std::string, std::string> old{{"a.txt", "old a"}, {"sub", "<dir>"}};
+    EXPECT_EQ(Tree(C() / "dst"), old);
 }
 
 TEST_F(InstallUtil, CopyFolderTreeRefusesPathsPastTheLimit) {
@@ -89,12 +93,13 @@ TEST_F(InstallUtil, CopyFolderTreeRefusesPathsPastTheLimit) {
         target += u"dddddddddd\\";
         linux += "/dddddddddd";
     }
-    EXPECT_EQ(CopyFolderTree(u"C:\\src", CString(target.c_str())), COPY_TREE_INCOMPLETE);
-    EXPECT_EQ(Read(linux + "/short.txt"), "s");
+    TreeFailure failure;
+    EXPECT_EQ(CopyFolderTree(u"C:\\src", CString(target.c_str()), &failure), COPY_TREE_INCOMPLETE);
+    EXPECT_EQ(failure.error, DWORD(ERROR_FILENAME_EXCED_RANGE));
     size_t files = 0;
     for (auto& e : fs::recursive_directory_iterator(C()))
         files += e.is_regular_file();
-    EXPECT_EQ(files, 3u) << "two sources and the short copy";
+    EXPECT_EQ(files, 2u) << "the two sources: an unfinished copy places nothing";
 }
 
 TEST_F(InstallUtil, RemoveTreeRemovesReadOnlyFilesAndFolders) {

@@ -82,14 +82,14 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
     std::string out;
 
-    // The stand-in records a session on the instrument root, with the
-    // instrument's own registry (the device's) and running folder; the
-    // fixture program gives the root its identity in the card's data folder
-    // and the archive's caches, as a factory and the instrument's browser
-    // leave them.
-    const std::string instrument =
-        "env Q5_REGISTRY_ROOT='" + m_roots.Instrument() + "/.registry' Q5_RUNTIME_DIR='" + m_roots.Root() +
-        "/instrument-run' Q5_AUDIO=null Q5_DISPLAY=headless '" + std::string(Q5_BIN_DIR);
+    // The stand-in records a session on the instrument root first, as the
+    // README has it, with the instrument's own registry (the device's) and
+    // the desktop's running folder, where its passing keys stay after it
+    // ended. The fixture program gives the root its identity in the card's
+    // data folder and the archive's caches, as a factory and the
+    // instrument's browser leave them.
+    const std::string instrument = "env Q5_REGISTRY_ROOT='" + m_roots.Instrument() +
+                                   "/.registry' Q5_AUDIO=null Q5_DISPLAY=headless '" + std::string(Q5_BIN_DIR);
     ASSERT_EQ(RunCommand(instrument + "/zentor-q5' --quiet", out), 0) << out;
     ASSERT_EQ(RunCommand(instrument + "/vn4-import-fixture'", out), 0) << out;
     const fs::path data = m_roots.Instrument() + "/SD_CARD/Korvane/E1/DATA";
@@ -103,7 +103,14 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     fs::create_directories(C() / "Windows/System32");
     fs::create_symlink(std::string(Q5_BIN_DIR) + "/librapi.so", C() / "Windows/System32/rapi.dll");
 
-    // 1. Install onto C:.
+    // 1. Install onto C:. Where a file stands in the way, the install fails,
+    // says why and ends with exit code 1; then it succeeds.
+    Write(C() / "Korvane", "a file");
+    EXPECT_EQ(RunInstaller(kInstallScript, "failed.png"), 1) << m_output;
+    EXPECT_NE(m_output.find("Установка Zentor Q-5 Commander НЕ завершена\n"), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("C:\\Korvane\\Q5Cmd"), std::string::npos) << m_output;
+    EXPECT_TRUE(FullPath().IsEmpty());
+    fs::remove(C() / "Korvane");
     ASSERT_EQ(RunInstaller(kInstallScript, "installed.png"), 0) << m_output;
     EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
     EXPECT_EQ(FullPath(), CString(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"));
@@ -150,6 +157,7 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     EXPECT_FALSE(fs::exists(C() / "Korvane/Q5Cmd"));
     EXPECT_FALSE(fs::exists(C() / "Korvane/Q5Archive"));
     EXPECT_FALSE(fs::exists(GroupLink()));
+    EXPECT_FALSE(fs::exists(GroupLink().parent_path())) << "the menu folder the install made";
     EXPECT_FALSE(fs::exists(DesktopLink()));
     EXPECT_TRUE(fs::exists(C() / "Windows/System32/rapi.dll")) << "the PC's own files stay";
 }

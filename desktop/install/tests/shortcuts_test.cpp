@@ -156,17 +156,29 @@ TEST_F(Shortcuts, InstallingTwiceOverwritesBoth) {
     EXPECT_EQ(Read(DesktopLink()), first);
 }
 
-TEST_F(Shortcuts, RemovingWhenGoneAddsOnlyTheEmptyGroupFolder) {
+TEST_F(Shortcuts, RemovingWhenGoneChangesNothing) {
     Write(C() / "Other/file.txt", "f");
     const auto shellBefore = Tree(D() / "Shell");
     const auto cBefore = Tree(C());
     UpdateShortcuts(false, u"C:\\Korvane\\Q5Cmd\\");
-    auto shellAfter = Tree(D() / "Shell");
-    EXPECT_EQ(shellAfter["Programs/Zentor Q-5"], "<dir>");
-    shellAfter.erase("Programs/Zentor Q-5");
-    shellAfter.erase("Programs");
-    EXPECT_EQ(shellAfter, shellBefore);
+    EXPECT_EQ(Tree(D() / "Shell"), shellBefore);
     EXPECT_EQ(Tree(C()), cBefore);
+}
+
+// The removal takes the menu folder the install made, and nothing else: a
+// folder the user put something in stays, with it.
+TEST_F(Shortcuts, RemovingTakesTheMenuFolderOnlyWhenEmpty) {
+    UpdateShortcuts(true, u"C:\\Korvane\\Q5Cmd\\");
+    ASSERT_TRUE(fs::exists(GroupLink()));
+    UpdateShortcuts(false, u"C:\\Korvane\\Q5Cmd\\");
+    EXPECT_FALSE(fs::exists(GroupLink().parent_path()));
+    EXPECT_TRUE(fs::is_directory(D() / "Shell/Programs"));
+
+    UpdateShortcuts(true, u"C:\\Korvane\\Q5Cmd\\");
+    Write(GroupLink().parent_path() / "mine.desktop", "the user's");
+    UpdateShortcuts(false, u"C:\\Korvane\\Q5Cmd\\");
+    EXPECT_FALSE(fs::exists(GroupLink()));
+    EXPECT_EQ(Read(GroupLink().parent_path() / "mine.desktop"), "the user's");
 }
 
 TEST_F(Shortcuts, TheCleanUpRemovesOnlyEmptySubFoldersOfTheProgramFolder) {

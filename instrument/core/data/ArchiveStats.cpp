@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "CopyRules.h"
 #include "DataD.h"
+#include "TreeWalk.h"
 
 #include <platform/kernel.h>
 #include <platform/ui.h>
@@ -40,27 +41,16 @@ CString WithBackslashUnlessEmpty(const CString& folder) {
 // false when the folder cannot be listed.
 bool ListFolder(const CString& folder, std::vector<Entry>& entries) {
     entries.clear();
-    WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileW(WithBackslashUnlessEmpty(folder) + u"*.*", &fd);
-    if (h == INVALID_HANDLE_VALUE) {
-        DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
-    }
-    do {
-        if (fd.cFileName[0] == u'.' || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    std::vector<WIN32_FIND_DATAW> found;
+    if (!treewalk::List(folder, u"*.*", found))
+        return false;
+    for (const WIN32_FIND_DATAW& fd : found) {
+        const treewalk::Kind kind = treewalk::KindOf(fd);
+        if (fd.cFileName[0] == u'.' || kind == treewalk::Kind::Link)
             continue;
-        entries.push_back({CString(fd.cFileName), fd.nFileSizeLow, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
+        entries.push_back({CString(fd.cFileName), fd.nFileSizeLow, kind == treewalk::Kind::Folder});
+    }
     return true;
-}
-
-bool IsLink(const CString& path) {
-    CString p = path;
-    if (p.GetLength() > 1 && p[p.GetLength() - 1] == u'\\')
-        p.Truncate(p.GetLength() - 1);
-    DWORD attributes = ::GetFileAttributesW(p);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool Excluded(const CString& name, int count, const CString* names) {
@@ -244,7 +234,10 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
              CWnd* progress, const CString& top, int depth) {
     const CString s = WithBackslashUnlessEmpty(source);
     const CString d = WithBackslashUnlessEmpty(destination);
-    if (!CL::FolderExists(s) || IsLink(s))
+    if (!CL::FolderExists(s) || treewalk::IsLink(s))
+        return -1;
+    // Nothing is written through a link in the destination either.
+    if (depth > 0 && treewalk::IsLink(d))
         return -1;
     if (depth > kMaxDepth)
         return 0;
@@ -270,6 +263,9 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
             progress->RedrawWindow();
             ::Sleep(10);
         }
+        // A link in the destination is replaced by the copy, never written through.
+        if (treewalk::IsLink(d + e.name))
+            treewalk::DeleteLink(d + e.name);
         ::CopyFileW(from, d + e.name, FALSE);
     }
     ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
@@ -287,7 +283,7 @@ DWORD CDataD::GetFoldersParam(LPCTSTR folder, tagFolderParam* totals, bool remov
 
 void CDataD::RefreshAfterChanging(CString& path, bool removeEmpty, int count, const CString* names) {
     const CString root = ArchiveRoot(path);
-    if (root.IsEmpty() || IsLink(path))
+    if (root.IsEmpty() || treewalk::IsLink(path))
         return;
     CL::MyDeleteFiles(path, kCacheName);
     DeleteCachesBelow(path, 0);

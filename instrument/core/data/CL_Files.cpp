@@ -6,6 +6,7 @@
 #include "CL_Internal.h"
 #include "DataD.h"
 #include "LF.h"
+#include "TreeWalk.h"
 
 #include <KeyValue.h>
 #include <platform/mapping.h>
@@ -94,15 +95,18 @@ DWORD FilesLength(const CString& folder, int depth) {
     DWORD sum = 0;
     if (depth > kMaxTreeDepth)
         return 0;
-    ForEachEntry(folder, u"*.*", [&](const WIN32_FIND_DATAW& fd) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    treewalk::List(folder, u"*.*", entries);
+    for (const auto& fd : entries) {
         if (IsDotName(fd.cFileName))
-            return true;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        // A link is not this tree's: neither entered nor counted.
+        const treewalk::Kind kind = treewalk::KindOf(fd);
+        if (kind == treewalk::Kind::Folder)
             sum += FilesLength(Join(folder, fd.cFileName), depth + 1);
-        else
+        else if (kind == treewalk::Kind::File)
             sum += fd.nFileSizeLow;
-        return true;
-    });
+    }
     return sum;
 }
 
@@ -127,26 +131,30 @@ void RemoveSubFolder(const CString& sub, bool& result, int depth) {
 bool RemoveFilesAt(const CString& folder, LPCTSTR pattern, int depth) {
     if (depth > kMaxTreeDepth)
         return false;
-    LPCTSTR search = (pattern && *pattern) ? pattern : u"*.*";
     // The entries are listed first: deleting while a search runs is not relied on.
     std::vector<WIN32_FIND_DATAW> entries;
-    ForEachEntry(folder, search, [&](const WIN32_FIND_DATAW& fd) {
-        entries.push_back(fd);
-        return true;
-    });
+    treewalk::List(folder, pattern, entries);
     bool result = true;
     for (const auto& fd : entries) {
         CString path = Join(folder, fd.cFileName);
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        switch (treewalk::KindOf(fd)) {
+        case treewalk::Kind::Link:
+            // Deleted as a link: what it names is never entered nor touched.
+            result = treewalk::DeleteLink(path) && result;
+            break;
+        case treewalk::Kind::Folder:
             if (IsDotName(fd.cFileName))
-                continue;
+                break;
             if (result)
                 result = RemoveFilesAt(path, u"", depth + 1);
             RemoveSubFolder(path, result, depth);
-        } else if (result && ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) {
-            result = ::DeleteFileW(path) != FALSE;
-        } else {
-            result = false;
+            break;
+        case treewalk::Kind::File:
+            if (result && ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+                result = ::DeleteFileW(path) != FALSE;
+            else
+                result = false;
+            break;
         }
     }
     return result;
@@ -156,16 +164,24 @@ bool RemoveNamedInTree(const CString& folder, LPCTSTR fileName, int depth) {
     if (depth > kMaxTreeDepth)
         return false;
     bool result = true;
-    ForEachEntry(folder, u"*.*", [&](const WIN32_FIND_DATAW& fd) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    treewalk::List(folder, u"*.*", entries);
+    for (const auto& fd : entries) {
         if (IsDotName(fd.cFileName))
-            return true;
+            continue;
         CString path = Join(folder, fd.cFileName);
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        const treewalk::Kind kind = treewalk::KindOf(fd);
+        if (kind == treewalk::Kind::Folder)
             result = RemoveNamedInTree(path, fileName, depth + 1);
-        else if (CString(fd.cFileName).CompareNoCase(fileName) == 0)
+        else if (CString(fd.cFileName).CompareNoCase(fileName) != 0)
+            continue;
+        else if (kind == treewalk::Kind::Link)
+            result = treewalk::DeleteLink(path) != FALSE;
+        else
             result = ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL) && ::DeleteFileW(path);
-        return result;
-    });
+        if (!result)
+            break;
+    }
     return result;
 }
 
@@ -362,6 +378,9 @@ bool CL::RemoveFiles(LPCTSTR folder, LPCTSTR pattern) {
 
 bool CL::RemoveDir(LPCTSTR path) {
     CString folder = WithoutTrailingBackslash(path);
+    // A folder that is a link goes as a link; its target is not emptied.
+    if (treewalk::IsLink(folder))
+        return treewalk::DeleteLink(folder) != FALSE;
     bool result = RemoveFiles(folder, nullptr);
     if (!result)
         result = RemoveFiles(folder, nullptr);

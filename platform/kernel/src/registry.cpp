@@ -2,12 +2,15 @@
 #include <platform/handles.h>
 #include <platform/paths.h>
 #include <platform/registry.h>
+#include <platform/registry_holders.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -38,11 +41,66 @@ std::u16string Fold(std::u16string_view s) {
     return out;
 }
 
-// One file of keys: the persistent or the volatile part of a hive.
+// A process that wrote volatile keys: its id, its start (against a reused
+// id) and its program's name.
+struct Owner {
+    long pid = 0;
+    unsigned long long start = 0;
+    std::string name;
+};
+
+// The start time of a process (clock ticks after boot), 0 when it is gone.
+unsigned long long ProcessStart(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the name (which may hold blanks) in ")": state is
+    // the 3rd field, start time the 22nd.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
+bool OwnerRuns(const Owner& owner) {
+    return owner.pid > 0 && owner.start != 0 && ProcessStart(owner.pid) == owner.start;
+}
+
+Owner ThisProcess() {
+    Owner self;
+    self.pid = long(::getpid());
+    self.start = ProcessStart(self.pid);
+    std::ifstream in("/proc/self/comm");
+    std::getline(in, self.name);
+    return self;
+}
+
+// One file of keys: the persistent or the volatile part of a hive. The
+// volatile part also names the processes that wrote it: keys whose writers
+// have all ended are gone, as a running program's keys go with it.
 class Store {
 public:
     std::string file;
     std::map<std::u16string, KeyData> keys; // by folded path; "" is the hive itself
+    bool isVolatile = false;
+    std::vector<Owner> owners; // of the volatile part
+
+    // Forgets the volatile keys when no process that wrote them runs.
+    void DropEnded() {
+        if (!isVolatile || keys.empty())
+            return;
+        for (const Owner& owner : owners)
+            if (OwnerRuns(owner))
+                return;
+        keys.clear();
+        owners.clear();
+        ::unlink(file.c_str());
+        m_loaded = {};
+    }
 
     // Re-reads the file when another program replaced it.
     void Refresh() {
@@ -50,6 +108,7 @@ public:
         struct stat st;
         if (::stat(file.c_str(), &st) != 0) {
             keys.clear();
+            owners.clear();
             m_loaded = {};
             return;
         }
@@ -69,6 +128,14 @@ public:
             if (!out)
                 return false;
             out << "; registry hive\n";
+            if (isVolatile) {
+                // The writers that still run, this one among them.
+                const Owner self = ThisProcess();
+                std::erase_if(owners, [&](const Owner& o) { return o.pid == self.pid || !OwnerRuns(o); });
+                owners.push_back(self);
+                for (const Owner& o : owners)
+                    out << "; owner " << o.pid << " " << o.start << " " << o.name << "\n";
+            }
             for (const auto& [folded, key] : keys) {
                 out << "[" << ToUtf8(key.path) << "]\n";
                 for (const auto& v : key.values)
@@ -219,12 +286,21 @@ private:
 
     void Load() {
         keys.clear();
+        owners.clear();
         std::ifstream in(file, std::ios::binary);
         std::string line;
         KeyData* current = nullptr;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (line.rfind("; owner ", 0) == 0) {
+                std::istringstream fields(line.substr(8));
+                Owner owner;
+                fields >> owner.pid >> owner.start;
+                std::getline(fields >> std::ws, owner.name);
+                owners.push_back(owner);
+                continue;
+            }
             if (line.empty() || line[0] == ';')
                 continue;
             if (line[0] == '[' && line.back() == ']') {
@@ -261,8 +337,10 @@ public:
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
+        m_hive.stores[1].isVolatile = true;
         m_hive.stores[0].Refresh();
         m_hive.stores[1].Refresh();
+        m_hive.stores[1].DropEnded();
     }
     ~HiveLock() {
         if (m_fd >= 0)
@@ -390,6 +468,21 @@ LONG WithKey(HKEY hKey, Op op) {
 } // namespace
 
 } // namespace q5
+
+std::vector<std::string> q5::VolatileKeyHolders(HKEY hive) {
+    const int index = PredefinedHive(hive);
+    std::vector<std::string> names;
+    if (index < 0)
+        return names;
+    HiveLock lock(index);
+    const Store& store = lock.Get().stores[1];
+    if (store.keys.empty())
+        return names;
+    for (const Owner& owner : store.owners)
+        if (OwnerRuns(owner) && std::find(names.begin(), names.end(), owner.name) == names.end())
+            names.push_back(owner.name);
+    return names;
+}
 
 using namespace q5;
 

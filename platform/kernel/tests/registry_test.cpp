@@ -1,12 +1,14 @@
 #include "child.h"
 
 #include <platform/registry.h>
+#include <platform/registry_holders.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,4 +171,34 @@ TEST(Registry, TwoProgramsSeeEachOthersChanges) {
     ASSERT_EQ(RegQueryValueEx(key, u"FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
     EXPECT_EQ(v, 9u);
     RegCloseKey(key);
+}
+
+TEST(KernelChild, VolatileWriter) {
+    Q5_CHILD_ONLY();
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, kKey, REG_OPTION_VOLATILE));
+}
+
+// Volatile keys live as long as a program that wrote them runs: once the
+// writer has ended they are gone, and a lasting key can be made where they
+// stood; a running writer is named.
+TEST(Registry, VolatileKeysGoWithTheProgramsThatWroteThem) {
+    q5::test::TempRoots roots;
+    ASSERT_EQ(q5::test::RunChildTest("KernelChild.VolatileWriter"), 0);
+    ASSERT_TRUE(fs::exists(roots.Runtime() + "/registry/HKEY_LOCAL_MACHINE.reg"));
+    HKEY probe = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &probe), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(q5::VolatileKeyHolders(HKEY_LOCAL_MACHINE).empty());
+    HKEY lasting = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Korvane\\ZentorQ5Cmd", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &lasting, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(lasting);
+
+    // This program's own volatile keys stay while it runs, and name it.
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Korvane1", REG_OPTION_VOLATILE));
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    EXPECT_EQ(q5::VolatileKeyHolders(HKEY_LOCAL_MACHINE), std::vector<std::string>{name});
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Korvane1", 0, KEY_READ, &probe), ERROR_SUCCESS);
+    RegCloseKey(probe);
 }

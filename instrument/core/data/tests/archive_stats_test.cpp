@@ -6,6 +6,8 @@
 
 #include <platform/testing.h>
 
+#include <platform/testing_sums.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -239,6 +241,22 @@ TEST(ArchiveStats, WalksNeverFollowSymbolicLinks) {
     EXPECT_TRUE(fs::exists(copy + "/2026_12/2026_12_14/10_00_00/A_SEC.dat"));
     EXPECT_FALSE(fs::exists(copy + "/2026_12/2026_12_14/link"));
     EXPECT_FALSE(fs::exists(copy + "/2026_12/2026_12_14/10_00_00/linked.dat"));
+
+    // Links in the destination: a session folder and a file that name the
+    // user's files elsewhere are never written through; the file link is
+    // replaced by the copy.
+    fs::remove_all(copy);
+    fs::create_directories(copy + "/2026_12/2026_12_14");
+    fs::create_directory_symlink(elsewhere, copy + "/2026_12/2026_12_14/10_00_00");
+    a.Session("2026_12/2026_12_15/10_00_00", 3, 100);
+    fs::create_directories(copy + "/2026_12/2026_12_15/10_00_00");
+    fs::create_symlink(elsewhere + "/big.dat", copy + "/2026_12/2026_12_15/10_00_00/A_SEC.dat");
+    const auto before = q5::test::TreeSums(elsewhere);
+    CDataD::CopyFolder(Ce(a.ce), Ce("\\SD_CARD\\copy\\"), 0, none, 0xFFFFFFFF, nullptr);
+    EXPECT_EQ(q5::test::TreeSums(elsewhere), before);
+    EXPECT_FALSE(fs::is_symlink(copy + "/2026_12/2026_12_15/10_00_00/A_SEC.dat"));
+    EXPECT_EQ(fs::file_size(copy + "/2026_12/2026_12_15/10_00_00/A_SEC.dat"),
+              fs::file_size(a.linux + "2026_12/2026_12_15/10_00_00/A_SEC.dat"));
 }
 
 TEST(ArchiveStats, UncachedWalkBySelectedKinds) {

@@ -4,12 +4,14 @@
 
 #include <platform/mapping.h>
 #include <platform/testing.h>
+#include <platform/testing_sums.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sys/statvfs.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -297,6 +299,63 @@ TEST_F(ClFilesTest, StorageCardCheckFailsWithItsMessage) {
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], u" отсутствует или недостаточно памяти.\nЗапуск невозможен.");
     EXPECT_EQ(texts[2], u"\\Other отсутствует или недостаточно памяти.\nЗапуск невозможен.");
+}
+
+} // namespace
+
+namespace {
+
+// Every walk that deletes or counts a tree shares one rule: a link (to a
+// folder, to a read-only file, or a folder that is itself a link) is
+// deleted as a link or left, never entered, so the user's files it names
+// stay byte for byte, attributes too.
+TEST_F(ClFilesTest, TreeWalksNeverFollowLinks) {
+    const std::string user = roots.Root() + "/user";
+    auto userFiles = [&] {
+        fs::remove_all(user);
+        fs::create_directories(user + "/Docs/deep");
+        std::ofstream(user + "/Docs/a.txt") << "the user's own";
+        std::ofstream(user + "/Docs/deep/b.txt") << "deeper";
+        std::ofstream(user + "/Docs/Mask.ini") << "a name the walks look for";
+        std::ofstream(user + "/ro.txt") << "read-only";
+        fs::permissions(user + "/ro.txt", fs::perms::owner_read | fs::perms::group_read);
+    };
+    auto tree = [&] {
+        WriteBytes("/r/file.dat", {1, 2, 3});
+        WriteBytes("/r/sub/Mask.ini", {1});
+        fs::create_directory_symlink(user + "/Docs", Host("/r/sub/ToDocs"));
+        fs::create_symlink(user + "/ro.txt", Host("/r/ToFile.dat"));
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> walk;
+        bool treeGone;
+    } cases[] = {
+        {"RemoveDir", [] { return CL::RemoveDir(_T("\\r\\")); }, true},
+        {"RemoveFiles *.*", [] { return CL::RemoveFiles(_T("\\r"), _T("*.*")); }, false},
+        {"RemoveFiles *.dat",
+         [this] { return CL::RemoveFiles(_T("\\r"), _T("*.dat")) && !fs::is_symlink(Host("/r/ToFile.dat")); },
+         false},
+        {"MyRemoveFilesInTree", [] { return CL::MyRemoveFilesInTree(_T("\\r"), _T("mask.ini")); }, false},
+        {"GetFilesLength", [] { return CL::GetFilesLengthSimple(_T("\\r")) == 3 + 1; }, false},
+    };
+    for (const Case& c : cases) {
+        userFiles();
+        fs::remove_all(Host("/r"));
+        tree();
+        const auto before = q5::test::TreeSums(user);
+        EXPECT_TRUE(c.walk()) << c.name;
+        EXPECT_EQ(q5::test::TreeSums(user), before) << c.name;
+        EXPECT_EQ(!fs::exists(Host("/r")), c.treeGone) << c.name;
+    }
+
+    // A folder that is itself a link goes as a link; its target stays whole.
+    userFiles();
+    fs::create_directory_symlink(user + "/Docs", Host("/asLink"));
+    const auto before = q5::test::TreeSums(user);
+    EXPECT_TRUE(CL::RemoveDir(_T("\\asLink")));
+    EXPECT_FALSE(fs::is_symlink(Host("/asLink")));
+    EXPECT_EQ(q5::test::TreeSums(user), before);
 }
 
 } // namespace
