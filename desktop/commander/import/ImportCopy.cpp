@@ -4,18 +4,21 @@
 #include "Address.h"
 #include "CL.h"
 #include "CopyRules.h"
+#include "ArchiveCopy.h"
 #include "DataD.h"
 #include "Globals.h"
 #include "ModuleIdentity.h"
 #include "RemoteFileFind.h"
 #include "RemoteFolders.h"
 #include "RemoteLink.h"
+#include "MaskLimits.h"
 #include "VN4App.h"
 
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
 #include <platform/ui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +84,19 @@ bool NothingToCopy(HWND owner) {
 }
 
 } // namespace
+
+CString ImportFailedFilesText(const CStringArray& names) {
+    CString text = u"Не скопированы файлы:";
+    const INT_PTR shown = std::min<INT_PTR>(names.GetSize(), IMPORT_FAILED_NAMES_SHOWN);
+    for (INT_PTR i = 0; i < shown; ++i)
+        text += u"\n" + names[i];
+    if (names.GetSize() > shown) {
+        CString more;
+        more.Format(u"\n... (%d)", int(names.GetSize()));
+        text += more;
+    }
+    return text;
+}
 
 CString InstrumentDataFolder() {
     return CString(CAddress::_BASE_KORVANE_FOLDER()) + u"\\DATA\\";
@@ -191,6 +207,10 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress) 
         const CString remote = CString(instrument) + u"\\" + folder + u"\\MASK.ini";
         if (RemoteFileExists(remote) == 0)
             continue;
+        // A file longer than the unpacker reads is not fetched at all.
+        const DWORD length = RemoteGetFileLength(remote);
+        if (length == 0xFFFFFFFF || length > q5shots::MASK_INI_BYTES_MAX)
+            continue;
         const CString local = WithBackslash(archiveFolder) + folder + u"\\";
         if (!CL::MyCreateDirectory(local))
             continue;
@@ -252,10 +272,16 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
         ::CopyFileW(identity, r.archiveFolder + kIdentityName, FALSE);
     CStringArray names;
     ImportExcludedNames(r.mode, names);
-    const int first = CDataD::CopyFolder(r.path, destination, int(names.GetSize()), names, r.mask, r.progress);
-    const int second = first > 0 ? CDataD::CopyFolder(r.path, destination, -1, names, r.mask, r.progress) : 0;
+    CStringArray failed;
+    const int first =
+        CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress, failed);
+    const int second =
+        first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress, failed) : 0;
     // A file the copy could not write is no success.
     const bool arrived = first > 0 && second > 0 && SetupsArrived(r.path, destination, r.mask, LocalSessionSource());
     RebuildCaches(destination);
-    return arrived;
+    // Files left on the card are named: the copy is incomplete.
+    if (failed.GetSize() > 0)
+        Ask(r.owner, ImportFailedFilesText(failed), MB_OK | MB_ICONERROR);
+    return arrived && failed.GetSize() == 0;
 }

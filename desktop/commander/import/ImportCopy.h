@@ -68,8 +68,14 @@ CString ImportRelativePath(const CString& path, const CString& sourceRoot, const
 // Copies over the link; true when both passes copied and every session's
 // set-up file arrived.
 bool RemoteImportCopy(const ImportCopyRequest& r);
-// Copies from a card in a local drive; the same result.
+// Copies from a card in a local drive; the same result, and false when a
+// file could not be copied (its name holds a path separator or is not valid
+// UTF-8, or the copy failed): those are named in an error box.
 bool LocalImportCopy(const ImportCopyRequest& r);
+// The box's text: "Не скопированы файлы:" and a line per file (below the
+// copied folder), the first IMPORT_FAILED_NAMES_SHOWN of them, then the count.
+constexpr int IMPORT_FAILED_NAMES_SHOWN = 20;
+CString ImportFailedFilesText(const CStringArray& names);
 // Fetches the instrument's combined tolerance masks (cable ones when cable)
 // into the archive folder and unpacks them there.
 void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress);

@@ -2,6 +2,7 @@
 #include "HtmlWriter.h"
 
 #include "CL.h"
+#include "ReportCommit.h"
 
 #include <platform/codepage.h>
 #include <platform/kernel.h>
@@ -39,6 +40,8 @@ DWORD CWriteStreamOnFile::SendBuffer() {
     const BOOL ok = WriteFile(m_hFile, m_buffer.data(), DWORD(m_buffer.size()), &done, nullptr);
     const DWORD error = ok ? (done == m_buffer.size() ? 0 : DWORD(ERROR_WRITE_FAULT)) : GetLastError();
     m_buffer.clear();
+    if (error)
+        m_bFailed = true;
     return error;
 }
 
@@ -67,51 +70,83 @@ DWORD CWriteStreamOnFile::FlushStream() {
 
 DWORD CWriteStreamOnFile::Create(LPCTSTR name) {
     Close();
-    m_hFile = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Within a report the file is made under a temporary name, and takes its
+    // own when the whole report is written.
+    CReportCommit* commit = CReportCommit::Active();
+    const CString file = commit ? commit->NewFile(name) : CString(name);
+    m_hFile = CreateFile(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!IsOpen())
         return GetLastError();
     m_bAppend = false;
+    m_bFailed = false;
     return 0;
 }
 
+namespace {
+constexpr std::string_view kAppendBodyEnd = "</body";
+// The blocks in which the end is looked for.
+constexpr std::size_t kAppendScanBlock = 1u << 20;
+// The most of an old end kept to be put back after a failed append.
+constexpr ULONGLONG kAppendMaxKeptTail = 16u << 20;
+} // namespace
+
 DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
     Close();
-    HANDLE file = CreateFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError();
-    const DWORD size = GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE) {
-        const DWORD error = GetLastError();
+    auto fail = [&](DWORD error) {
         CloseHandle(file);
-        return error ? error : ERROR_READ_FAULT;
-    }
-    std::vector<char> content(size);
-    DWORD read = 0;
-    const BOOL ok = size == 0 || ReadFile(file, content.data(), size, &read, nullptr);
-    const DWORD readError = ok ? 0 : GetLastError();
-    CloseHandle(file);
-    if (!ok)
-        return readError ? readError : ERROR_READ_FAULT;
-    if (read != size)
-        return ERROR_READ_FAULT;
-
-    constexpr std::string_view bodyEnd = "</body";
-    const auto at = std::search(content.begin(), content.end(), bodyEnd.begin(), bodyEnd.end());
-    const DWORD position = DWORD(at - content.begin()); // the end when there is none
-
-    m_hFile = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!IsOpen())
-        return GetLastError();
-    if (SetFilePointer(m_hFile, LONG(position), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-        const DWORD error = GetLastError();
-        if (error) {
-            CloseHandle(m_hFile);
-            m_hFile = INVALID_HANDLE_VALUE;
-            return error;
+        return error ? error : DWORD(ERROR_READ_FAULT);
+    };
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+        return fail(GetLastError());
+    // The first "</body" is looked for block by block: a large file costs
+    // its reading, never its size in memory.
+    const ULONGLONG length = ULONGLONG(size.QuadPart);
+    ULONGLONG position = length, offset = 0;
+    std::string block;
+    std::size_t carried = 0; // bytes of the block before offset, kept for a match across blocks
+    while (offset < length) {
+        const DWORD want = DWORD(std::min<ULONGLONG>(length - offset, kAppendScanBlock));
+        block.resize(carried + want);
+        DWORD read = 0;
+        if (!ReadFile(file, block.data() + carried, want, &read, nullptr))
+            return fail(GetLastError());
+        if (read != want)
+            return fail(ERROR_READ_FAULT);
+        const std::size_t at = block.find(kAppendBodyEnd);
+        if (at != std::string::npos) {
+            position = offset - carried + at;
+            break;
         }
+        offset += want;
+        carried = std::min(block.size(), kAppendBodyEnd.size() - 1);
+        block.erase(0, block.size() - carried);
     }
+    // What the append will overwrite, to be put back when the report fails.
+    std::string tail;
+    if (CReportCommit* commit = CReportCommit::Active()) {
+        if (length - position > kAppendMaxKeptTail)
+            return fail(ERROR_INVALID_DATA);
+        tail.resize(std::size_t(length - position));
+        LARGE_INTEGER at{};
+        at.QuadPart = LONGLONG(position);
+        DWORD read = 0;
+        if (!tail.empty() && (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+                              !ReadFile(file, tail.data(), DWORD(tail.size()), &read, nullptr) || read != tail.size()))
+            return fail(GetLastError());
+        commit->Appended(name, position, std::move(tail), length);
+    }
+    LARGE_INTEGER at{};
+    at.QuadPart = LONGLONG(position);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return fail(GetLastError());
+    m_hFile = file;
     m_bAppend = true;
+    m_bFailed = false;
     return 0;
 }
 
@@ -120,14 +155,29 @@ DWORD CWriteStreamOnFile::Close() {
         return 0;
     DWORD error = SendBuffer();
     // What follows the new end of an appended file is the old end or a tail
-    // another program left: it goes.
-    if (m_bAppend && !SetEndOfFile(m_hFile) && !error)
+    // another program left: it goes, unless the append failed (the old end
+    // is then put back over what was written).
+    if (m_bAppend && !error && !m_bFailed && !SetEndOfFile(m_hFile))
         error = GetLastError();
     if (!CloseHandle(m_hFile) && !error)
         error = GetLastError();
     m_hFile = INVALID_HANDLE_VALUE;
     m_bAppend = false;
     return error;
+}
+
+DWORD CPMHTML::WriteError() const {
+    return m_bWriteFailed && !m_dwWriteError ? DWORD(ERROR_WRITE_FAULT) : m_dwWriteError;
+}
+
+bool ReportFileHasBytes(LPCTSTR path) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = path && *path ? ::FindFirstFileW(path, &fd) : INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    ::FindClose(h);
+    // The whole length: a file of a multiple of 4 GiB is no empty one.
+    return !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (fd.nFileSizeLow != 0 || fd.nFileSizeHigh != 0);
 }
 
 // ---- CPMHTML ------------------------------------------------------------
@@ -142,8 +192,12 @@ void CPMHTML::PutAscii(std::string_view text) {
     if (!m_pStream || text.empty())
         return;
     DWORD written = 0;
-    if (m_pStream->WriteStream(text.data(), int(text.size()), &written) != 0 || written != text.size())
+    const DWORD error = m_pStream->WriteStream(text.data(), int(text.size()), &written);
+    if (error != 0 || written != text.size()) {
+        if (!m_bWriteFailed)
+            m_dwWriteError = error ? error : DWORD(ERROR_WRITE_FAULT);
         m_bWriteFailed = true;
+    }
 }
 
 bool CPMHTML::AppendConverted(std::u16string_view input, std::string& out) {
@@ -199,10 +253,11 @@ bool CPMHTML::Open(LPCTSTR fileName, LPCTSTR title) {
     if (m_strFileName.Find(u".html") < 0 && m_strFileName.Find(u".htm") < 0)
         m_strFileName += u".html";
     m_bWriteFailed = false;
+    m_dwWriteError = 0;
     m_dwOpenError = 0;
 
     auto* stream = new CWriteStreamOnFile;
-    const bool append = CL::FileExists(m_strFileName) != 0;
+    const bool append = ReportFileHasBytes(m_strFileName);
     const DWORD error = append ? stream->OpenAppend(m_strFileName) : stream->Create(m_strFileName);
     if (error != 0) {
         delete stream;
@@ -232,8 +287,11 @@ void CPMHTML::Close() {
     PutAscii("\r\n</body>\r\n\r\n</html>\r\n");
     if (m_nColumns > 0)
         EndTable();
-    if (m_pStream->Close() != 0)
+    if (const DWORD error = m_pStream->Close()) {
+        if (!m_bWriteFailed)
+            m_dwWriteError = error;
         m_bWriteFailed = true;
+    }
     delete m_pStream;
     m_pStream = nullptr;
 }

@@ -29,10 +29,13 @@ public:
     virtual DWORD WriteStream(const char* bytes, int length, DWORD* written);
     virtual DWORD FlushStream();
 
-    // Creates the file anew (write access, shared for reading). 0 or the error.
+    // Creates the file anew (write access, shared for reading); within a
+    // report under the temporary name CReportCommit gives. 0 or the error.
     DWORD Create(LPCTSTR name);
     // Opens an existing file so that writing starts at its first "</body"
-    // (at its end when there is none). 0 or the error.
+    // (at its end when there is none), read block by block. Within a report
+    // (CReportCommit) the bytes from there on are kept to be put back. 0 or
+    // the error.
     DWORD OpenAppend(LPCTSTR name);
     // Closes the file (cutting an appended one at the write position).
     // 0 or the error.
@@ -45,6 +48,7 @@ private:
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     bool m_bAppend = false;
+    bool m_bFailed = false; // a block could not be written
     std::string m_buffer;
 };
 
@@ -64,6 +68,9 @@ public:
     // True when a write, the final cut or the close of the file since the
     // last Open failed (kept after Close, so a caller can tell "not saved").
     bool WriteFailed() const { return m_bWriteFailed; }
+    // The system error of the first write that failed (ERROR_WRITE_FAULT
+    // when there was none, as for a text outside the code page).
+    DWORD WriteError() const;
     // The system error of the last Open that failed (0 after one that opened).
     DWORD OpenError() const { return m_dwOpenError; }
     const CString& FileName() const { return m_strFileName; }
@@ -115,9 +122,14 @@ private:
     int m_nColumns = 0;
     BYTE m_bInPre = 0;
     bool m_bWriteFailed = false;
+    DWORD m_dwWriteError = 0;
     DWORD m_dwOpenError = 0;
     CString m_Palette[6];
 };
+
+// True when the path names a file that is not empty (its whole length
+// counted): such a report file is appended to, any other made anew.
+bool ReportFileHasBytes(LPCTSTR path);
 
 // Replaces the first division sign of the text by "&divide;".
 void HtmlEscapeDivide(CString& text);

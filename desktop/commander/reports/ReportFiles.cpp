@@ -2,6 +2,7 @@
 
 #include "CL.h"
 #include "PaintBase.h"
+#include "ReportCommit.h"
 
 #include <platform/kernel.h>
 #include <platform/ui.h>
@@ -89,7 +90,11 @@ bool WriteDCToBmpFile(CDC* dc, int width, int height, LPCTSTR name) {
     ::DeleteObject(bitmap);
     if (dib.empty())
         return false;
-    HANDLE file = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Within a report the picture is made under a temporary name and takes
+    // its own with the report.
+    CReportCommit* commit = CReportCommit::Active();
+    const CString path = commit ? commit->NewFile(name) : CString(name);
+    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ShowBmpFileError(::GetLastError(), name);
         return false;
@@ -104,7 +109,7 @@ bool WriteDCToBmpFile(CDC* dc, int width, int height, LPCTSTR name) {
     if (written && closed)
         return true;
     // A picture cut short (a full disk) is no picture.
-    ::DeleteFileW(name);
+    ::DeleteFileW(path);
     ShowBmpFileError(error ? error : DWORD(ERROR_WRITE_FAULT), name);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "GlobalsReports.h"
 #include "MainSource.h"
+#include "ReportCommit.h"
 #include "ReportHooks.h"
 #include "SettingsReport.h"
 
@@ -314,27 +315,38 @@ bool CReportFrame::SaveReport() {
     m_ExtraWritten.clear();
     if (!m_pGlobals)
         return false;
+    const CString caption = m_Flags.boxMainTitle ? ReportMainTitle() : ReportAppTitle();
+    // The report changes its folder as a whole or not at all.
+    CReportCommit commit;
     CString stem, summary;
-    if (!m_pGlobals->PrepareReportFolder(m_pGlobals->m_Mode == 12, m_Flags.type, stem, summary))
+    if (!StartFileReport(*m_pGlobals, m_pGlobals->m_Mode == 12, m_Flags.type, commit, stem, summary)) {
+        ShowReportFailure(commit, caption);
         return false;
+    }
     const CString own = stem + u".html";
     const CString picture = stem + u".bmp";
     summary += u".html";
-    m_bNewSummary = CL::FileExists(summary) == 0 ? 1 : 0;
+    m_bNewSummary = ReportFileHasBytes(summary) ? 0 : 1;
 
     CTwoHTML& two = g_TwoHTML;
     two.m_nSelect = 0;
-    if (!own.IsEmpty()) {
-        if (!two.m_Html[0].Open(own)) {
-            // Nothing of this report can be saved: the file's error, not "saved".
-            CL::MyFormatMessage(two.m_Html[0].OpenError() ? two.m_Html[0].OpenError() : DWORD(ERROR_WRITE_FAULT),
-                                own);
-            return false;
+    const CString names[2] = {own, summary};
+    for (int i = 0; i < 2; ++i) {
+        if (!two.m_Html[i].Open(names[i])) {
+            // Nothing of this report is saved: the file's error, not "saved".
+            commit.Fail(two.m_Html[i].OpenError(), names[i]);
+            break;
         }
-        two.m_nSelect |= 1;
+        two.m_nSelect |= BYTE(1 << i);
     }
-    if (!summary.IsEmpty() && two.m_Html[1].Open(summary))
-        two.m_nSelect |= 2;
+    if (commit.Failed()) {
+        two.m_nSelect = 0;
+        for (CPMHTML& h : two.m_Html)
+            h.Close();
+        commit.Rollback();
+        ShowReportFailure(commit, caption);
+        return false;
+    }
     m_nFontProp = 1;
     m_nFontFixed = 2;
 
@@ -356,15 +368,15 @@ bool CReportFrame::SaveReport() {
         h.Close();
     two.m_nSelect = 0;
 
-    const bool ownSaved = (selected & 1) && !two.m_Html[0].WriteFailed();
-    const bool summarySaved = (selected & 2) && !two.m_Html[1].WriteFailed();
-    if (!ownSaved) {
-        CL::MyFormatMessage(ERROR_WRITE_FAULT, own);
+    for (int i = 0; i < 2; ++i)
+        if (two.m_Html[i].WriteFailed())
+            commit.Fail(two.m_Html[i].WriteError(), names[i]);
+    if (!commit.Commit()) {
+        ShowReportFailure(commit, caption);
         return false;
     }
     m_Written.push_back(own);
-    if (summarySaved)
-        m_Written.push_back(summary);
+    m_Written.push_back(summary);
     if (!m_strPicture.IsEmpty())
         m_Written.push_back(picture);
     m_Written.insert(m_Written.end(), m_ExtraWritten.begin(), m_ExtraWritten.end());

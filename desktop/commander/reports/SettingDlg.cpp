@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "Globals.h"
 #include "HtmlWriter.h"
+#include "ReportCommit.h"
 #include "PrivatePrint.h"
 #include "ReportHooks.h"
 #include "VN4App.h"
@@ -150,12 +151,18 @@ void CSettingDlg::PrintSettings() {
 }
 
 void CSettingDlg::SaveSettings() {
-    CString own, summary;
-    if (!m_pGlobals || !m_pGlobals->PrepareReportFolder(m_Session.mode == 12, 7, own, summary))
+    if (!m_pGlobals)
         return;
+    // The report changes its folder as a whole or not at all.
+    CReportCommit commit;
+    CString own, summary;
+    if (!StartFileReport(*m_pGlobals, m_Session.mode == 12, 7, commit, own, summary)) {
+        ShowReportFailure(commit, AppTitle());
+        return;
+    }
     own += u".html";
     summary += u".html";
-    m_bNewSummary = CL::FileExists(summary) == 0;
+    m_bNewSummary = !ReportFileHasBytes(summary);
     CPMHTML html[2];
     SettingsTarget target;
     target.colour = m_nColourPrint == 1;
@@ -164,26 +171,26 @@ void CSettingDlg::SaveSettings() {
     target.fontProp = 1;
     // A file that cannot be opened is told, never reported as saved.
     const CString names[2] = {own, summary};
-    for (int i = 0; i < 2; ++i) {
-        ::SetLastError(0);
+    for (int i = 0; i < 2 && !commit.Failed(); ++i) {
         if (!html[i].Open(names[i])) {
-            const DWORD error = ::GetLastError();
-            CL::MyFormatMessage(error ? error : DWORD(ERROR_OPEN_FAILED), names[i]);
-            return;
+            commit.Fail(html[i].OpenError(), names[i]);
+            break;
         }
         target.html[i] = &html[i];
         target.select |= BYTE(1 << i);
     }
-    WriteSettingsReport(m_Session, m_nSecond, Parts(), target);
+    if (!commit.Failed())
+        WriteSettingsReport(m_Session, m_nSecond, Parts(), target);
     for (CPMHTML& h : html) {
         h.EndPre();
         h.Close();
     }
-    for (int i = 0; i < 2; ++i) {
-        if (html[i].WriteFailed()) {
-            CL::MyFormatMessage(ERROR_WRITE_FAULT, names[i]);
-            return;
-        }
+    for (int i = 0; i < 2; ++i)
+        if (html[i].WriteFailed())
+            commit.Fail(html[i].WriteError(), names[i]);
+    if (!commit.Commit()) {
+        ShowReportFailure(commit, AppTitle());
+        return;
     }
     m_strOwnFile = own;
     m_strSummaryFile = summary;

@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "CopyRules.h"
 #include "DataD.h"
+#include "ArchiveCopy.h"
 #include "TreeWalk.h"
 
 #include <platform/kernel.h>
@@ -230,8 +231,17 @@ bool SamePath(const CString& a, const CString& b) {
     return WithBackslashUnlessEmpty(a).CompareNoCase(WithBackslashUnlessEmpty(b)) == 0;
 }
 
+// A name the layer cannot hand back to the disk: a path separator inside
+// it, or bytes that are not UTF-8 (listed as U+FFFD).
+bool UncopyableName(const CString& name) {
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (name[i] == u'\\' || name[i] == u'/' || name[i] == u'\xFFFD')
+            return true;
+    return false;
+}
+
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
-             CWnd* progress, const CString& top, int depth) {
+             CWnd* progress, const CString& top, int depth, const CString& below, CStringArray* failed) {
     const CString s = WithBackslashUnlessEmpty(source);
     const CString d = WithBackslashUnlessEmpty(destination);
     if (!CL::FolderExists(s) || treewalk::IsLink(s))
@@ -253,7 +263,12 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
             // A destination inside the source is not walked.
             if (SamePath(from, top) || !KindSelected(from, mask))
                 continue;
-            CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1);
+            if (UncopyableName(e.name)) {
+                if (failed)
+                    failed->Add(below + e.name + u"\\");
+                continue;
+            }
+            CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed);
             continue;
         }
         if (!CopyNameSelected(e.name, mode, names))
@@ -263,13 +278,31 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
             progress->RedrawWindow();
             ::Sleep(10);
         }
+        if (UncopyableName(e.name)) {
+            if (failed)
+                failed->Add(below + e.name);
+            continue;
+        }
         // A link in the destination is replaced by the copy, never written through.
         if (treewalk::IsLink(d + e.name))
             treewalk::DeleteLink(d + e.name);
-        ::CopyFileW(from, d + e.name, FALSE);
+        if (!::CopyFileW(from, d + e.name, FALSE) && failed)
+            failed->Add(below + e.name);
     }
     ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
     return 1;
+}
+
+int CopyFolderTold(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
+                   CWnd* progress, CStringArray* failed) {
+    const CString s = WithBackslashUnlessEmpty(CString(source ? source : u""));
+    const CString d = WithBackslashUnlessEmpty(CString(destination ? destination : u""));
+    if (s.IsEmpty() || !CL::FolderExists(s))
+        return -1;
+    // A folder is never copied onto itself.
+    if (SamePath(s, d))
+        return 0;
+    return CopyTree(s, d, mode, names, mask, progress, d, 0, CString(), failed);
 }
 
 } // namespace
@@ -318,12 +351,12 @@ DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const 
 
 int CDataD::CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
                        CWnd* progress) {
-    const CString s = WithBackslashUnlessEmpty(CString(source ? source : u""));
-    const CString d = WithBackslashUnlessEmpty(CString(destination ? destination : u""));
-    if (s.IsEmpty() || !CL::FolderExists(s))
-        return -1;
-    // A folder is never copied onto itself.
-    if (SamePath(s, d))
-        return 0;
-    return CopyTree(s, d, mode, names, mask, progress, d, 0);
+    return CopyFolderTold(source, destination, mode, names, mask, progress, nullptr);
 }
+
+int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
+                              CWnd* progress, CStringArray& failed) {
+    return CopyFolderTold(source, destination, mode, names, mask, progress, &failed);
+}
+
+

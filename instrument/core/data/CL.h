@@ -48,7 +48,9 @@ public:
     static void SetEndOfFileByName(const CString* path, DWORD length, BYTE logSource, int argument);
     // True when there is no such file (or it is empty), else the deletion's result.
     static bool RemoveWithoutSaving(const CString* path);
-    // The whole file as stored UTF-16 text; text unchanged when there is no file.
+    // The file as stored UTF-16 text, at most its first 30,000 characters
+    // (the most a window shows of a comment; the rest is never read); text
+    // unchanged when there is no file.
     static void ReadInfoFile(LPCTSTR path, CString& text);
 
     // ---- Folders --------------------------------------------------------

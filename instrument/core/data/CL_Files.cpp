@@ -66,6 +66,9 @@ void ShowFileError(DWORD error, LPCTSTR path, LPCTSTR context) {
     CL::ExceptionMessage(&e, context);
 }
 
+// The most of a comment any window shows, in characters.
+constexpr std::size_t kInfoTextChars = 30000;
+
 bool IsDotName(const WCHAR* name) {
     return name[0] == u'.';
 }
@@ -326,10 +329,8 @@ void CL::ReadInfoFile(LPCTSTR path, CString& text) {
         ShowFileError(::GetLastError(), path, _T(" ReadInfoFile"));
         return;
     }
-    DWORD length = ::GetFileSize(f.Get(), nullptr);
-    if (length == INVALID_FILE_SIZE)
-        return;
-    std::u16string chars(length / 2, u'\0');
+    // Only what a window can show is read; a longer file keeps the rest.
+    std::u16string chars(kInfoTextChars, u'\0');
     DWORD got = ReadUpTo(f.Get(), chars.data(), DWORD(chars.size() * 2));
     chars.resize(got / 2);
     text = CString(chars);

@@ -211,8 +211,10 @@ public:
     // The commander's unpacker of a combined "MASK.ini" fetched from an
     // instrument: "<name>.txt" files in the file's own folder. A name that is
     // not a plain mask name there is skipped; a broken entry stops the
-    // unpacking (the masks before it stay written). False when the file cannot
-    // be read, an entry was broken or a mask could not be written.
+    // unpacking (the masks before it stay written); a file of more masks than
+    // a folder holds (MaskLimits.h) writes none. False when the file cannot be
+    // read, an entry was broken, there were too many masks or a mask could
+    // not be written.
     static bool UnpackAFPGaugeIniFile(const CString& path, int = 0);
     bool RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool = false);
     bool DeleteAFPGaugeFile(int up, CString& name, bool = false);

@@ -8,6 +8,7 @@
 #include "DataD.h"
 #include "JitterResult.h"
 #include "MainSource.h"
+#include "MaskLimits.h"
 #include "MemoFile.h"
 #include "Norms92.h"
 #include "ShotFiles.h"
@@ -63,7 +64,7 @@ bool ReadWhole(const CString& path, std::vector<BYTE>& out) {
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
         return false;
     const ULONGLONG length = file.GetLength();
-    if (length > 64u * 1024u * 1024u)
+    if (length > q5shots::MASK_INI_BYTES_MAX)
         return false;
     out.resize(std::size_t(length));
     return length == 0 || file.Read(out.data(), UINT(length)) == UINT(length);
@@ -264,6 +265,10 @@ bool CGlobals::UnpackAFPGaugeIniFile(const CString& path, int) {
     const int slash = path.ReverseFind(_T('\\'));
     const CString folder = slash < 0 ? CString(_T(".")) : path.Left(slash);
     const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(bytes.data(), bytes.size());
+    // More masks than a folder holds (an instrument's never has): nothing of
+    // it is written, and the unpacking fails.
+    if (ini.masks.size() > q5shots::MASK_INI_MASKS_MAX)
+        return false;
     bool written = true;
     for (const q5shots::tagMaskFile& m : ini.masks) {
         if (!IsMaskName(folder, m.name))

@@ -52,10 +52,25 @@ bool IsNumberedName(const CString& name, const CString& stem, LPCTSTR extension,
     return true;
 }
 
-// The numbers of a report type held by a non-empty report or picture in the
-// folder (an empty file or a folder of that name holds none). One listing
-// of the folder instead of a look-up per name.
-std::vector<bool> TakenNumbers(const CString& folder, const CString& stem) {
+// What follows the number in the names of the files a report of the type
+// writes: its report, its picture, and the pictures some types add.
+std::vector<LPCTSTR> ReportFileEndings(int type) {
+    std::vector<LPCTSTR> endings = {_T(".html"), _T(".bmp")};
+    if (type == 3) // the pulse report's oscillogram
+        endings.push_back(_T("Os.bmp"));
+    if (type == 13) { // the upper and lower P.862 diagrams
+        endings.push_back(_T("H.bmp"));
+        endings.push_back(_T("L.bmp"));
+    }
+    return endings;
+}
+
+// The numbers of a report type held by a non-empty file the report writes
+// under its number (an empty file or a folder of that name holds none). One
+// listing of the folder instead of a look-up per name.
+std::vector<bool> TakenNumbers(const CString& folder, int type) {
+    const CString stem = thREPORT_TYPE(type);
+    const std::vector<LPCTSTR> endings = ReportFileEndings(type);
     std::vector<bool> taken(REPORT_NUMBERS, false);
     WIN32_FIND_DATAW fd{};
     HANDLE find = ::FindFirstFileW(folder + stem + _T("*.*"), &fd);
@@ -66,8 +81,9 @@ std::vector<bool> TakenNumbers(const CString& folder, const CString& stem) {
             continue;
         const CString name(fd.cFileName);
         int n = 0;
-        if (IsNumberedName(name, stem, _T(".html"), &n) || IsNumberedName(name, stem, _T(".bmp"), &n))
-            taken[std::size_t(n)] = true;
+        for (LPCTSTR ending : endings)
+            if (IsNumberedName(name, stem, ending, &n))
+                taken[std::size_t(n)] = true;
     } while (::FindNextFileW(find, &fd));
     ::FindClose(find);
     return taken;
@@ -144,9 +160,9 @@ bool CGlobals::PrepareReportFolder(bool archive, int type, CString& stem, CStrin
     summary = reports + _T("_SUMMARY");
     if (CL::FileExists(session + _T("Info.txt")) != 0)
         ::CopyFileW(session + _T("Info.txt"), reports + _T("Info.txt"), FALSE);
-    // The first number whose report and picture are both missing or empty:
-    // a gap left by deleted reports is filled first.
-    const std::vector<bool> taken = TakenNumbers(reports, thREPORT_TYPE(type));
+    // The first number none of whose files is there (or all are empty): a
+    // gap left by deleted reports is filled first.
+    const std::vector<bool> taken = TakenNumbers(reports, type);
     for (int n = 0; n < REPORT_NUMBERS; ++n) {
         if (taken[std::size_t(n)])
             continue;

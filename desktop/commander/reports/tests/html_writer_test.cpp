@@ -186,6 +186,38 @@ TEST_F(HtmlWriter, AppendToFilesOfOtherPrograms) {
     }
 }
 
+// The end is looked for block by block, never with the file read whole: one
+// that straddles two blocks is found where it is, the bytes before it kept.
+TEST_F(HtmlWriter, AppendFindsTheEndAcrossBlocksAndInHugeFiles) {
+    const std::string kOldEnd = "</body>\r\n\r\n</html>\r\n";
+    for (const std::size_t before : {std::size_t((1 << 20) - 1), std::size_t((1 << 20) - 5), std::size_t((1 << 20) - 6),
+                                     std::size_t(1 << 20)}) {
+        SCOPED_TRACE(before);
+        const std::string head(before, 'a');
+        PutBytes(u"C:\\Reports\\Block.html", head + kOldEnd);
+        CPMHTML html;
+        ASSERT_TRUE(html.Open(u"C:\\Reports\\Block.html"));
+        html.Close();
+        EXPECT_EQ(ReadBytes(u"C:\\Reports\\Block.html"), head + "\r\n<br><br>\r\n" + kEnd);
+    }
+    // A summary of 4 GiB and a few bytes (sparse) whose end an editor left
+    // far behind: the end is found at its place, not at the length taken
+    // modulo 4 GiB, and the long tail goes with the old end.
+    const std::string path = q5::MapPath(std::u16string_view(u"C:\\Reports\\_SUMMARY.html"));
+    PutBytes(u"C:\\Reports\\_SUMMARY.html", "<body>old" + kOldEnd);
+    std::filesystem::resize_file(path, (4ull << 30) + 7);
+    CPMHTML html;
+    ASSERT_TRUE(html.Open(u"C:\\Reports\\_SUMMARY.html"));
+    html.WriteText(u"new");
+    html.Close();
+    EXPECT_FALSE(html.WriteFailed());
+    const std::string after = ReadBytes(u"C:\\Reports\\_SUMMARY.html");
+    EXPECT_EQ(after.rfind("<body>old\r\n<br><br>\r\n", 0), 0u);
+    EXPECT_NE(after.find("new"), std::string::npos);
+    EXPECT_EQ(after.size() - after.rfind(kEnd), sizeof kEnd - 1);
+    std::filesystem::remove(path);
+}
+
 TEST_F(HtmlWriter, NamesAndEmptyFiles) {
     struct Case {
         const char16_t* given;

@@ -98,6 +98,12 @@ TEST_F(ReportFolder, NumbersFillGapsAndCountOnlyNonEmptyFiles) {
          0,
          u"Diagr000"},
         {"a folder of that name is no report", {{u"Diagr000.html", kFolder}}, 0, u"Diagr000"},
+        {"the pulse report's oscillogram takes its number", {{u"Impuls000Os.bmp", "x"}}, 3, u"Impuls001"},
+        {"either P.862 diagram takes its number",
+         {{u"VF_P862D000H.bmp", "x"}, {u"VF_P862D001L.bmp", "x"}},
+         13,
+         u"VF_P862D002"},
+        {"another type's added pictures do not count", {{u"Diagr000Os.bmp", "x"}, {u"Diagr000H.bmp", "x"}}, 0, u"Diagr000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

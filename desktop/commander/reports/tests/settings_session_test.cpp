@@ -71,23 +71,28 @@ TEST_F(SettingsOnSession, FileReportWritesSetupAndSummaryAndSaysWhere) {
 
 TEST_F(SettingsOnSession, NothingWrittenIsNeverToldAsSaved) {
     int colour = 0;
-    // The summary cannot be opened: the file error, no "saved".
+    // The summary cannot be opened: the report is not saved and says why,
+    // and nothing of it stays.
     fs::create_directories(Linux(Reports() + u"_SUMMARY.html"));
     ShowSettingsReport(m_dlg->Globals(), 0, false, colour, nullptr);
-    Pump(); // the file error is posted to the main window
+    Pump();
     std::vector<std::u16string> boxes = m_boxes.Texts();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].find(u"Сохранено"), std::u16string::npos);
+    EXPECT_EQ(boxes[0].rfind(u"Отчет не сохранен: ", 0), 0u);
     EXPECT_NE(boxes[0].find(u"_SUMMARY.html"), std::u16string::npos);
-    // A reports folder that cannot be made: the folder step's own error, nothing written.
+    EXPECT_FALSE(fs::exists(Linux(Reports() + u"Setup000.html")));
+    // A reports folder that cannot be made: the folder step's own error and
+    // the report's, nothing written.
     fs::remove_all(Linux(CString(u"C:\\Korvane\\Q5Archive\\Reports\\")));
     WriteBytes(Linux(CString(u"C:\\Korvane\\Q5Archive\\Reports")), "x", 1);
     ShowSettingsReport(m_dlg->Globals(), 0, false, colour, nullptr);
     Pump();
     boxes = m_boxes.Texts();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[1].find(u"MyCreateDirectory"), std::u16string::npos);
-    EXPECT_EQ(boxes[1].find(u"Сохранено"), std::u16string::npos);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].rfind(u"Отчет не сохранен: ", 0), 0u);
+    EXPECT_NE(boxes[2].find(u"MyCreateDirectory"), std::u16string::npos);
+    for (const std::u16string& box : boxes)
+        EXPECT_EQ(box.find(u"Сохранено"), std::u16string::npos);
 }
 
 } // namespace

@@ -357,23 +357,27 @@ TEST_F(TablesReportTest, AFileThatCannotBeWrittenIsReportedAndNotCalledSaved) {
     CMainWindow main;
     FixtureReport report(&g);
     report.data = ErrorCounts();
-    // The own file's name is taken by a folder: nothing of it can be written.
+    // The own file's name is taken by a folder: the report cannot take it.
     CL::MyCreateDirectory(kReportFolder + u"Report000.html\\");
     EXPECT_FALSE(report.OnReportCommand(32785) && !report.m_Written.empty());
     q5::test::Pump();
-    EXPECT_TRUE(boxes.Texts().empty()) << "no \"saved\" box";
-    ASSERT_EQ(main.texts.size(), 1u);
-    EXPECT_NE(main.texts[0].find(kReportFolder.Str() + u"Report000.html"), std::u16string::npos);
+    // Told at once in a box of its own, not posted to the main window.
+    EXPECT_TRUE(main.texts.empty());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind(u"Отчет не сохранен: ", 0), 0u);
+    EXPECT_NE(boxes.Texts()[0].find(kReportFolder.Str() + u"Report000.html"), std::u16string::npos);
     EXPECT_TRUE(report.m_Written.empty());
 
-    // A summary that cannot be opened is left out of the box.
+    // A summary that cannot be opened: the report is not saved either, and
+    // nothing of it stays.
     std::filesystem::remove_all(Linux(kReportFolder));
     CL::MyCreateDirectory(kReportFolder + u"_SUMMARY.html\\");
-    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_FALSE(report.OnReportCommand(32785) && !report.m_Written.empty());
     const auto texts = boxes.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], u"Сохранено в файлах Report000.html\nв папке " +
-                            kReportFolder.Left(kReportFolder.GetLength() - 1).Str());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].rfind(u"Отчет не сохранен: ", 0), 0u);
+    EXPECT_NE(texts[1].find(kReportFolder.Str() + u"_SUMMARY.html"), std::u16string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Linux(kReportFolder + u"Report000.html")));
 }
 
 // ---- the print path ----------------------------------------------------------------

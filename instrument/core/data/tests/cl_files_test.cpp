@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <sys/statvfs.h>
 #include <fstream>
@@ -173,6 +174,30 @@ TEST_F(ClFilesTest, RemoveWithoutSavingAndReadInfoFile) {
     text = _T("kept");
     CL::ReadInfoFile(_T("\\info.txt"), text);
     EXPECT_EQ(text, CString(_T("kept")));
+}
+
+// A comment file longer than any window shows is read only that far: a
+// sparse file of 3 GiB costs what a short one does.
+TEST_F(ClFilesTest, ReadInfoFileReadsOnlyWhatCanBeShown) {
+    // At most 30,000 characters: the note of the import dialog.
+    const std::uintmax_t kSizes[] = {60002, 1u << 20, 3ull << 30};
+    for (const std::uintmax_t size : kSizes) {
+        SCOPED_TRACE(size);
+        WriteBytes("/big/Info.txt", {'N', 0, 'o', 0});
+        fs::resize_file(Host("/big/Info.txt"), size);
+        CString text;
+        CL::ReadInfoFile(_T("\\big\\Info.txt"), text);
+        ASSERT_EQ(text.GetLength(), 30000);
+        EXPECT_EQ(text.Left(2), CString(_T("No")));
+        EXPECT_EQ(text[29999], u'\0');
+    }
+    // One exactly as long as can be shown is read whole.
+    WriteBytes("/big/Info.txt", std::vector<BYTE>(60000, 'a'));
+    CString text;
+    CL::ReadInfoFile(_T("\\big\\Info.txt"), text);
+    EXPECT_EQ(text.GetLength(), 30000);
+    EXPECT_EQ(text[29999], u'\x6161');
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(ClFilesTest, RemoveFilesByPatternAndWholeTrees) {

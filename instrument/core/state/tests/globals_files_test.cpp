@@ -376,6 +376,25 @@ TEST(Masks, UnpackerABrokenEntryStopsThereAndKeepsTheMasksBefore) {
     EXPECT_FALSE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\missing.ini", 0));
 }
 
+// A file of more masks than a folder holds writes none of them; one of as
+// many as a folder holds is unpacked whole.
+TEST(Masks, UnpackerWritesNothingOfAFileOfMoreMasksThanAFolderHolds) {
+    GlobalsHost h;
+    const CString local = CAddress::KORVANE_FOLDER() + u"\\Q5Archive\\_MASK\\VF\\AFC\\Dn";
+    for (const std::size_t count : {std::size_t(100), std::size_t(101), std::size_t(100000)}) {
+        SCOPED_TRACE(count);
+        fs::remove_all(Native(local));
+        std::vector<q5shots::tagMaskFile> masks(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            masks[i].name.Format(u"m%d", int(i));
+            masks[i].bytes = BytesOf("1 1");
+        }
+        WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"m0", masks));
+        EXPECT_EQ(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0), count <= 100);
+        EXPECT_EQ(Tree(Native(local)).size(), 1 + (count <= 100 ? count : 0));
+    }
+}
+
 TEST(Masks, LineHelpers) {
     struct Count {
         const char* text;

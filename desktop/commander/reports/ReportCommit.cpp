@@ -1,0 +1,243 @@
+// A file report as one change of its folder.
+#include "ReportCommit.h"
+
+#include "CL.h"
+#include "Globals.h"
+#include "GlobalsReports.h"
+
+#include <platform/kernel.h>
+
+#include <algorithm>
+
+namespace {
+
+CReportCommit* s_activeReportCommit = nullptr;
+
+bool ReportPathExists(const CString& path) {
+    return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+CString ReportPathWithoutBackslash(const CString& path) {
+    CString p = path;
+    while (p.GetLength() > 1 && p[p.GetLength() - 1] == u'\\')
+        p.Truncate(p.GetLength() - 1);
+    return p;
+}
+
+// Writes the bytes at the position and cuts the file at length: the file as
+// it was before it was appended to.
+bool PutBackReportTail(const CString& path, ULONGLONG position, const std::string& tail, ULONGLONG length) {
+    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER at{};
+    at.QuadPart = LONGLONG(position);
+    bool ok = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
+    std::size_t done = 0;
+    while (ok && done < tail.size()) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<std::size_t>(tail.size() - done, 1u << 20));
+        ok = ::WriteFile(file, tail.data() + done, chunk, &written, nullptr) && written == chunk;
+        done += written;
+    }
+    at.QuadPart = LONGLONG(length);
+    ok = ok && ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    return ::CloseHandle(file) && ok;
+}
+
+} // namespace
+
+CReportCommit::CReportCommit() : m_pOuter(s_activeReportCommit) {
+    s_activeReportCommit = this;
+}
+
+void CReportCommit::Start(const CString& folder) {
+    m_strFolder = folder;
+    m_MadeFolders.clear();
+    // The folders along the path that are missing now are the report's own.
+    for (CString f = ReportPathWithoutBackslash(folder); f.GetLength() > 3 && !ReportPathExists(f);) {
+        m_MadeFolders.insert(m_MadeFolders.begin(), f);
+        const int cut = f.ReverseFind(u'\\');
+        if (cut <= 0)
+            break;
+        f.Truncate(cut);
+    }
+}
+
+CReportCommit::~CReportCommit() {
+    if (!m_bDone)
+        Rollback();
+    s_activeReportCommit = m_pOuter;
+}
+
+CReportCommit* CReportCommit::Active() {
+    return s_activeReportCommit;
+}
+
+bool CReportCommit::KeepSideFile(const CString& path) {
+    SideEntry e;
+    e.path = path;
+    if (ReportPathExists(path)) {
+        do {
+            e.aside.Format(u"~side%d.old", m_nTemporary++);
+            e.aside = m_strFolder + e.aside;
+        } while (ReportPathExists(e.aside));
+        if (!::MoveFileW(path, e.aside)) {
+            Fail(::GetLastError(), path);
+            return false;
+        }
+    }
+    m_Side.push_back(e);
+    return true;
+}
+
+CString CReportCommit::NewFile(const CString& path) {
+    for (const NewEntry& e : m_New)
+        if (e.path == path)
+            return e.temporary;
+    const int slash = path.ReverseFind(u'\\');
+    const CString folder = path.Left(slash + 1);
+    NewEntry e;
+    e.path = path;
+    do {
+        e.temporary.Format(u"~report%d.tmp", m_nTemporary++);
+        e.temporary = folder + e.temporary;
+    } while (ReportPathExists(e.temporary));
+    m_New.push_back(e);
+    return e.temporary;
+}
+
+void CReportCommit::Appended(const CString& path, ULONGLONG position, std::string oldTail, ULONGLONG oldLength) {
+    m_Appended.push_back({path, position, oldLength, std::move(oldTail)});
+}
+
+void CReportCommit::Fail(DWORD error, const CString& path) {
+    if (m_dwError != 0)
+        return;
+    m_dwError = error ? error : DWORD(ERROR_WRITE_FAULT);
+    m_strErrorFile = path;
+}
+
+bool CReportCommit::Commit() {
+    if (m_bDone)
+        return !Failed();
+    for (NewEntry& e : m_New) {
+        if (Failed())
+            break;
+        if (!ReportPathExists(e.temporary))
+            continue; // never written (a picture that could not be made)
+        if (!::MoveFileExW(e.temporary, e.path, MOVEFILE_REPLACE_EXISTING))
+            Fail(::GetLastError(), e.path);
+        else
+            e.renamed = true;
+    }
+    if (Failed()) {
+        Rollback();
+        return false;
+    }
+    // A side file the report did not write again keeps its old content.
+    for (const SideEntry& e : m_Side) {
+        if (e.aside.IsEmpty())
+            continue;
+        if (ReportPathExists(e.path))
+            ::DeleteFileW(e.aside);
+        else
+            ::MoveFileW(e.aside, e.path);
+    }
+    m_bDone = true;
+    return true;
+}
+
+void CReportCommit::Rollback() {
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    for (const NewEntry& e : m_New) {
+        ::DeleteFileW(e.temporary);
+        if (e.renamed)
+            ::DeleteFileW(e.path);
+    }
+    for (auto it = m_Appended.rbegin(); it != m_Appended.rend(); ++it)
+        PutBackReportTail(it->path, it->position, it->tail, it->length);
+    for (const SideEntry& e : m_Side) {
+        ::DeleteFileW(e.path);
+        if (!e.aside.IsEmpty())
+            ::MoveFileW(e.aside, e.path);
+    }
+    RemoveMadeFolders();
+}
+
+void CReportCommit::RemoveMadeFolders() {
+    for (auto it = m_MadeFolders.rbegin(); it != m_MadeFolders.rend(); ++it)
+        ::RemoveDirectoryW(*it);
+}
+
+CString ReportFailureText(DWORD error, const CString& path) {
+    TCHAR message[256] = {};
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, 256, nullptr);
+    CString cause;
+    if (n == 0) {
+        cause.Format(u"Unknown Error %u", unsigned(error));
+    } else {
+        cause = message;
+        cause.TrimRight(u"\r\n");
+    }
+    return CString(u"Отчет не сохранен: ") + cause + u"\n" + path;
+}
+
+namespace {
+
+// The whole length of a file; -1 when there is none.
+LONGLONG ReportFileLength(const CString& path) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = ::FindFirstFileW(path, &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    ::FindClose(h);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return -1;
+    return LONGLONG((ULONGLONG(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
+}
+
+DWORD ReportLastError(DWORD otherwise) {
+    const DWORD error = ::GetLastError();
+    return error ? error : otherwise;
+}
+
+} // namespace
+
+bool StartFileReport(CGlobals& g, bool daily, int type, CReportCommit& commit, CString& stem, CString& summary) {
+    const CString session = ReportSessionPath(g, daily);
+    const CString reports = ReportsFolderOf(session);
+    if (reports.IsEmpty())
+        return false;
+    commit.Start(reports);
+    const CString prop = reports + u"Prop.dat", info = reports + u"Info.txt";
+    if (!commit.KeepSideFile(prop) || !commit.KeepSideFile(info))
+        return false;
+    ::SetLastError(0);
+    if (!g.PrepareReportFolder(daily, type, stem, summary)) {
+        if (!CL::FolderExists(reports))
+            commit.Fail(ReportLastError(ERROR_CANNOT_MAKE), reports);
+        return false;
+    }
+    // The folder step tells nothing of its side files: they are looked at.
+    if (ReportFileLength(prop) != LONGLONG(sizeof(tagPropDat))) {
+        commit.Fail(ReportLastError(ERROR_WRITE_FAULT), prop);
+        return false;
+    }
+    const CString sessionInfo = (session.Right(1) == u"\\" ? session : session + u"\\") + u"Info.txt";
+    const LONGLONG infoLength = ReportFileLength(sessionInfo);
+    if (infoLength > 0 && ReportFileLength(info) != infoLength) {
+        commit.Fail(ReportLastError(ERROR_WRITE_FAULT), info);
+        return false;
+    }
+    return true;
+}
+
+void ShowReportFailure(const CReportCommit& commit, const CString& caption) {
+    if (commit.Failed())
+        ::MessageBox(nullptr, ReportFailureText(commit.Error(), commit.ErrorFile()), caption, MB_OK | MB_ICONERROR);
+}

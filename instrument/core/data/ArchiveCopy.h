@@ -1,0 +1,12 @@
+// The folder copy of the archive that tells which files it could not copy.
+#pragma once
+
+#include <platform/base.h>
+
+class CWnd;
+
+// CDataD::CopyFolder, and each file it could not copy (its name holds a path
+// separator or is not valid UTF-8 on the disk, or the copy failed) added to
+// failed by its path below the source (a folder's with a final backslash).
+int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
+                              CWnd* progress, CStringArray& failed);
