@@ -112,16 +112,45 @@ public:
     void SleepMs(std::uint32_t ms) override { Advance(ms); }
 };
 
-// The stand-in's sessions, recorded once per build of the stand-in into the
-// build folder (a lock file keeps parallel test processes from recording
-// twice). Returns the Linux path of the session folder, empty on failure.
+// What the stand-in's sessions are made from, as a key of the recorded
+// ones: the stand-in and every shared library beside it (the engine, the
+// windows, the DSP, the speech engine, the layer), each by name, size and
+// modification time to the nanosecond. A library rebuilt alone gives a new
+// key; a test program rebuilt does not. Empty when the stand-in is missing.
+inline std::string SessionMakersKey(const std::string& bin) {
+    std::map<std::string, std::string> makers;
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator(bin, e)) {
+        const std::string name = entry.path().filename().string();
+        const bool library =
+            name.rfind("lib", 0) == 0 && (name.ends_with(".so") || name.find(".so.") != std::string::npos);
+        if (name != "zentor-q5" && !library)
+            continue;
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        makers[name] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec);
+    }
+    if (!makers.count("zentor-q5"))
+        return {};
+    std::string key;
+    for (const auto& [name, stamp] : makers)
+        key += name + " " + stamp + "\n";
+    return key;
+}
+
+// The stand-in's sessions, recorded once per build of what makes them
+// (SessionMakersKey) into the build folder (a lock file keeps parallel test
+// processes from recording twice). Returns the Linux path of the session
+// folder, empty on failure.
 inline std::string RecordedSession(const std::string& name, const std::string& options) {
     const std::string bin = Q5_BIN_DIR;
     const std::string program = bin + "/zentor-q5";
-    struct stat st {};
-    if (::stat(program.c_str(), &st) != 0)
+    const std::string makers = SessionMakersKey(bin);
+    if (makers.empty())
         return {};
-    const std::string stamp = std::to_string(st.st_mtime) + " " + options;
+    const std::string stamp = makers + options;
     const std::string cache = bin + "/commander-test-sessions/" + name;
     fs::create_directories(cache);
     const int lock = ::open((cache + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
