@@ -203,7 +203,7 @@ TEST_F(TablesEveryKind, ATwoSidedTableIsTheGoldenFileInColourAndBlackAndWhite) {
         for (const HtmlTable& t : TablesOf(html)) {
             ASSERT_EQ(t.size(), 4u);
             for (const auto& row : t)
-                EXPECT_EQ(row.size(), 3u);
+                ASSERT_EQ(row.size(), 3u);
             EXPECT_EQ(t[0][2], q5::ToCp1251(u"   Дальняя сторона    "));
         }
     }
