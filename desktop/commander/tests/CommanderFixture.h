@@ -20,6 +20,7 @@
 #include "VoiceChannelView.h"
 #include "VN4App.h"
 #include "VN4DlgV.h"
+#include "SessionMakers.h"
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
@@ -111,34 +112,6 @@ public:
     AdvancingClock& operator=(const AdvancingClock&) = delete;
     void SleepMs(std::uint32_t ms) override { Advance(ms); }
 };
-
-// What the stand-in's sessions are made from, as a key of the recorded
-// ones: the stand-in and every shared library beside it (the engine, the
-// windows, the DSP, the speech engine, the layer), each by name, size and
-// modification time to the nanosecond. A library rebuilt alone gives a new
-// key; a test program rebuilt does not. Empty when the stand-in is missing.
-inline std::string SessionMakersKey(const std::string& bin) {
-    std::map<std::string, std::string> makers;
-    std::error_code e;
-    for (const auto& entry : fs::directory_iterator(bin, e)) {
-        const std::string name = entry.path().filename().string();
-        const bool library =
-            name.rfind("lib", 0) == 0 && (name.ends_with(".so") || name.find(".so.") != std::string::npos);
-        if (name != "zentor-q5" && !library)
-            continue;
-        struct stat st {};
-        if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        makers[name] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec);
-    }
-    if (!makers.count("zentor-q5"))
-        return {};
-    std::string key;
-    for (const auto& [name, stamp] : makers)
-        key += name + " " + stamp + "\n";
-    return key;
-}
 
 // The stand-in's sessions, recorded once per build of what makes them
 // (SessionMakersKey) into the build folder (a lock file keeps parallel test
