@@ -8,6 +8,7 @@
 #include "GoldenFile.h"
 
 #include "CommanderViewResources.h"
+#include "HeFo.h"
 #include "TablesSession.h"
 
 #include <PrintTesting.h>
@@ -54,6 +55,10 @@ class TablesEveryKind : public ::testing::Test, protected ReportSession {
 protected:
     void SetUp() override {
         StartReports();
+        // No page header block left by an earlier test: the page starts
+        // where a fresh program starts it.
+        g_HeFo.Clear();
+        g_HeFo.bLoaded = false;
         q5::SetScreenSize(1280, 1024);
         ASSERT_TRUE(vn4::RegisterCommanderViewResources());
         q5::ui::SetModalHook([](HWND dialog, UINT id) {
@@ -144,13 +149,11 @@ TEST_F(TablesEveryKind, TheReportsTableIsTheViewsTableInEveryKind) {
 
 // ---- a two-sided kind, golden --------------------------------------------------------
 
-class TwoSidedReport : public CTablesReport {
+class TwoSidedReport : public DataReport<CTablesReport, TablesReportData> {
 public:
-    explicit TwoSidedReport(CGlobals* g) : CTablesReport(nullptr, g) {}
-    TablesReportData data;
+    using DataReport::DataReport;
 
 protected:
-    TablesReportData Collect() override { return data; }
     double NormResults(tag92&, CString& first, CString& second) override {
         first = u"ES = 0.04%   SES= 0.002%";
         second = u"BBE= 0.0002%";

@@ -211,17 +211,8 @@ TEST_F(VerdictColours, MaskVerdictsOfTheCableVoiceAndMtjReports) {
         }
 }
 
-class FixtureTablesVerdict : public CTablesReport {
-public:
-    explicit FixtureTablesVerdict(CGlobals* g) : CTablesReport(nullptr, g) {}
-    TablesReportData data;
-
-protected:
-    TablesReportData Collect() override { return data; }
-};
-
 TEST_F(VerdictColours, TheResultsTablesChannelLinesStandOnTheirVerdictsBackground) {
-    FixtureTablesVerdict report(&g);
+    DataReport<CTablesReport, TablesReportData> report(&g);
     report.data.kind = 7;
     const std::u16string status[2] = {u"Принят", u"Не принят"};
     for (int ch = 0; ch < 2; ++ch) {
