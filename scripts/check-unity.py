@@ -9,12 +9,16 @@ Usage: check-unity.py BUILD_DIR"""
 import json, os, re, subprocess, sys
 
 
-def local_names(path):
+def local_names(paths):
+    """The file-local names of each source, read by one ctags pass over all
+    of them (a process per source costs far more than the parse)."""
+    names = {path: {} for path in paths}
+    if not paths:
+        return names
     out = subprocess.run(
         ["ctags", "--output-format=json", "--fields=+nSZ", "--language-force=C++",
-         "--c++-kinds=fvcsugtn", "--extras=-q", "-o", "-", path],
-        capture_output=True, text=True, check=True).stdout
-    names = {}
+         "--c++-kinds=fvcsugtn", "--extras=-q", "-o", "-", "-L", "-"],
+        input="\n".join(paths) + "\n", capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
         tag = json.loads(line)
         if tag.get("_type") != "tag" or tag["name"].startswith("__anon"):
@@ -27,15 +31,19 @@ def local_names(path):
         file_static = tag.get("file") and tag["kind"] in ("function", "variable") \
             and tag.get("scopeKind", "namespace") == "namespace"
         if in_unnamed or file_static:
-            names.setdefault(tag["name"], (tag["line"], None))
+            names[tag["path"]].setdefault(tag["name"], (tag["line"], None))
     # A using-declaration at file scope ("using a::b::Name;") brings Name into
     # the global namespace for the sources after it in the batch, where a
     # file-local Name, or one brought from elsewhere, would meet it.
-    for n, text in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
-        m = re.match(r"using\s+(?!namespace\b)((?:::)?[\w:]+)::(\w+)\s*;", text)
-        if m:
-            names.setdefault(m.group(2), (n, m.group(1) + "::" + m.group(2)))
+    for path in paths:
+        for n, text in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
+            m = using_declaration.match(text)
+            if m:
+                names[path].setdefault(m.group(2), (n, m.group(1) + "::" + m.group(2)))
     return names
+
+
+using_declaration = re.compile(r"using\s+(?!namespace\b)((?:::)?[\w:]+)::(\w+)\s*;")
 
 
 def same_target(a, b):
@@ -54,19 +62,19 @@ def main():
         for f in sorted(files):
             if f.endswith(".cpp"):
                 batches.append(os.path.join(root, f))
-    failures = 0
-    cache = {}
+    sources_of = {}
     for batch in batches:
-        sources = []
+        sources_of[batch] = []
         for line in open(batch, encoding="utf-8"):
             m = re.match(r'#include "(.+)"', line)
             if m:
-                sources.append(os.path.normpath(os.path.join(os.path.dirname(batch), m.group(1))))
+                sources_of[batch].append(os.path.normpath(os.path.join(os.path.dirname(batch), m.group(1))))
+    names = local_names(sorted({src for sources in sources_of.values() for src in sources}))
+    failures = 0
+    for batch in batches:
         seen = {}
-        for src in sources:
-            if src not in cache:
-                cache[src] = local_names(src)
-            for name, (line, target) in cache[src].items():
+        for src in sources_of[batch]:
+            for name, (line, target) in names[src].items():
                 first = seen.get(name)
                 # The same using-declaration in two sources names one thing
                 # (spelt from the global namespace or from an inner one).

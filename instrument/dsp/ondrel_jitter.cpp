@@ -61,8 +61,9 @@ private:
     std::deque<int> m_max, m_min;
 };
 
-// Largest peak-to-peak over the windows of the scan: each next window starts
-// one past the earlier extreme of the current one. With a fraction, each window
+// Largest peak-to-peak over every window of the length from s0 on, one
+// window a sample (starting the next window past the earlier extreme would
+// skip windows that reach a larger swing just beyond). With a fraction, each window
 // also holds the value interpolated at its end position.
 double ScanWindows(const double* y, int s0, int stopEnd, int length, double fraction, bool withFraction) {
     if (s0 >= stopEnd) return 0.0;
@@ -96,7 +97,7 @@ double ScanWindows(const double* y, int s0, int stopEnd, int length, double frac
         }
         if (maxP >= 0) best = std::max(best, maxV - minV);
         if (e >= stopEnd || maxP < 0) break;
-        s = std::min(maxP, minP) + 1;
+        ++s;
     }
     return best;
 }

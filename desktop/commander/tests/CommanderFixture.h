@@ -20,6 +20,7 @@
 #include "VoiceChannelView.h"
 #include "VN4App.h"
 #include "VN4DlgV.h"
+#include "SessionMakers.h"
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
@@ -112,16 +113,17 @@ public:
     void SleepMs(std::uint32_t ms) override { Advance(ms); }
 };
 
-// The stand-in's sessions, recorded once per build of the stand-in into the
-// build folder (a lock file keeps parallel test processes from recording
-// twice). Returns the Linux path of the session folder, empty on failure.
+// The stand-in's sessions, recorded once per build of what makes them
+// (SessionMakersKey) into the build folder (a lock file keeps parallel test
+// processes from recording twice). Returns the Linux path of the session
+// folder, empty on failure.
 inline std::string RecordedSession(const std::string& name, const std::string& options) {
     const std::string bin = Q5_BIN_DIR;
     const std::string program = bin + "/zentor-q5";
-    struct stat st {};
-    if (::stat(program.c_str(), &st) != 0)
+    const std::string makers = SessionMakersKey(bin);
+    if (makers.empty())
         return {};
-    const std::string stamp = std::to_string(st.st_mtime) + " " + options;
+    const std::string stamp = makers + options;
     const std::string cache = bin + "/commander-test-sessions/" + name;
     fs::create_directories(cache);
     const int lock = ::open((cache + ".lock").c_str(), O_CREAT | O_RDWR, 0644);

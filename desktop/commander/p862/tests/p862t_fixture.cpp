@@ -1,6 +1,7 @@
 #include "p862t_fixture.h"
 
 #include "BDialog.h"
+#include "../../tests/SessionMakers.h"
 
 #include <platform/codepage.h>
 #include <platform/screen.h>
@@ -53,14 +54,14 @@ bool Record(const fs::path& to) {
 
 // The recording is kept in the build tree for every test process of this
 // program (ctest runs each test on its own), made again when the stand-in
-// was built anew. Parallel processes each record into their own folder and
+// or one of its libraries was built anew. Parallel processes each record into their own folder and
 // the first to rename it into place wins.
 std::string Recorded() {
-    const fs::path bin = fs::path(Q5_BIN_DIR) / "zentor-q5";
     const fs::path cache = fs::path(Q5_BIN_DIR).parent_path() / "test-cache" / "p862t-voice";
     std::error_code ec;
-    const std::string stamp = std::to_string(fs::last_write_time(bin, ec).time_since_epoch().count());
-    if (ec)
+    // What makes the session: the stand-in and its libraries.
+    const std::string stamp = vn4_test::SessionMakersStamp(Q5_BIN_DIR);
+    if (stamp.empty())
         return {};
     if (ReadText(cache / "stamp") == stamp && fs::exists(cache / "session" / "P862.dat"))
         return (cache / "session").string();

@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "MainSource.h"
 #include "VoiceStore.h"
+#include "../../tests/SessionMakers.h"
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>
@@ -65,15 +66,14 @@ inline fs::path RecordVoiceSession(const q5::test::TempRoots& roots, std::string
     return FindSession(roots.Instrument());
 }
 
-// The session recorded once per build: kept in a folder beside the test
+// The session recorded once per build of what makes it: kept in a folder beside the test
 // programs, made under a temporary name and renamed whole, so that test
 // processes that run at once never see half of it.
 inline fs::path CachedSession(std::string& error) {
-    // Named after the stand-in's build, so that a new stand-in records again.
+    // Named after what makes the session (the stand-in and its libraries),
+    // so that any of them built anew records again.
     std::error_code ec;
-    const auto built = fs::last_write_time(fs::path(Q5_BIN_DIR) / "zentor-q5", ec);
-    const fs::path cache = fs::path(Q5_BIN_DIR) /
-                           ("commander-voice-session-" + std::to_string(built.time_since_epoch().count()));
+    const fs::path cache = fs::path(Q5_BIN_DIR) / ("commander-voice-session-" + vn4_test::SessionMakersStamp(Q5_BIN_DIR));
     if (fs::exists(cache / "SpectrSgn.dat"))
         return cache;
     fs::path folder;
