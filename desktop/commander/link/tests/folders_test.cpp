@@ -7,6 +7,9 @@
 #include "RemoteFolders.h"
 
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -170,6 +173,57 @@ TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
     CloseConnection();
     EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), u"C:\\Local\\late", CREATE_ALWAYS, 0, none, 0xFFFFFFFF),
               0);
+}
+
+// Only regular files and real folders cross the link: a FIFO in place of a
+// session file or of the day's cache, a device node in place of a data file
+// and links to the session's own folder and to its day are neither listed,
+// counted nor copied, and the copy ends with the session's own files.
+TEST_F(FoldersTest, CopiesOnlyRegularFilesAndRealFolders) {
+    Session("2026_12/2026_12_15/10_00_00", 3, 70000);
+    const std::string day = data + "2026_12/2026_12_15", session = day + "/10_00_00";
+    fs::remove(session + "/A_SEC.dat");
+    WriteFile(session + "/A_MIN.dat", Pattern(70000, 2));
+    ASSERT_EQ(::mkfifo((day + "/FolderParam.ttt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((session + "/A_MIN15.dat").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) { // /dev/zero's numbers: read without end
+        ASSERT_EQ(::mknod((session + "/A_SEC.dat").c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
+    }
+    fs::create_directory_symlink(".", session + "/here");
+    fs::create_directory_symlink("..", session + "/up");
+    ASSERT_TRUE(OpenConnection());
+    // Asserted first: a listing that shows them leads the calls below into a hang.
+    CRemoteFileFind finder;
+    std::set<CString> listed;
+    for (BOOL more = finder.FindFile((kData + u"\\2026_12\\2026_12_15\\10_00_00\\*.*").c_str()); more;) {
+        more = finder.FindNextFile();
+        listed.insert(finder.GetFileName());
+    }
+    finder.Close();
+    ASSERT_EQ(listed, (std::set<CString>{u"A_MIN.dat", u"Info.txt", u"TwoCanalSetup.ini"}));
+    const std::set<std::string> regular = {"A_MIN.dat", "Info.txt", "TwoCanalSetup.ini"};
+    EXPECT_EQ(RemoteGetFilesLength((kData + u"\\2026_12\\2026_12_15").c_str(), nullptr, 0xFFFFFFFF), 0u);
+    CStringArray none;
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), u"C:\\Local\\day", CREATE_ALWAYS, 0, none,
+                               0xFFFFFFFF),
+              70000 + 4 + 88);
+    std::set<std::string> copied;
+    for (const std::string& name : regular)
+        copied.insert("10_00_00/" + name);
+    EXPECT_EQ(FilesBelow(local + "/day"), copied);
+    std::uintmax_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(local + "/day"); it != fs::recursive_directory_iterator(); ++it)
+        ++entries;
+    EXPECT_EQ(entries, 4u); // the session's folder and its three files
+    for (const std::string& name : regular)
+        EXPECT_EQ(ReadFile(local + "/day/10_00_00/" + name), ReadFile(session + "/" + name)) << name;
+    EXPECT_EQ(ReadFile(session + "/A_MIN.dat"), Pattern(70000, 2));
+    EXPECT_TRUE(fs::is_fifo(day + "/FolderParam.ttt"));
+    for (const CString& e : main->Take())
+        ADD_FAILURE() << q5::ToUtf8(std::u16string(LPCTSTR(e)));
+    if (!root)
+        GTEST_SKIP() << "a device node needs root to be made";
 }
 
 // The import's two passes into one folder: the data first, then each

@@ -629,9 +629,10 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
         Fail(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    // A link, a FIFO or a device exists but is no file of the device.
+    // A link, a FIFO or a device node is no entry of the device, as the
+    // listing shows it.
     if (!Served(st)) {
-        Fail(ERROR_ACCESS_DENIED);
+        Fail(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     Succeed();
@@ -653,9 +654,16 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
     const struct stat st = t.fullStat;
     const bool exists = t.fullKnown;
     // Only a regular file opens: a folder, a link (never followed), a FIFO
-    // or a device node is refused before it is touched.
-    if (t.root || (exists && !S_ISREG(st.st_mode))) {
+    // or a device node is refused before it is touched. The last three are no
+    // entries of the device: an open of an existing file does not find them,
+    // and no file can be made in their place.
+    if (t.root || (exists && S_ISDIR(st.st_mode))) {
         Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        Fail(disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING ? ERROR_FILE_NOT_FOUND
+                                                                                : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     const q5::rapi::OpenPlan plan = q5::rapi::PlanOpen(disposition, exists);
@@ -789,7 +797,7 @@ __attribute__((visibility("default"))) BOOL CeSetFileAttributes(LPCWSTR path, DW
             return Refuse(ERROR_FILE_NOT_FOUND);
         st = t.fullStat;
         if (!Served(st))
-            return Refuse(ERROR_ACCESS_DENIED);
+            return Refuse(ERROR_FILE_NOT_FOUND);
         // Read-only is the missing write bits; the other attributes are the device's own.
         const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07555) : (st.st_mode | S_IWUSR);
         if (::chmod(t.full.c_str(), mode & 07777) != 0)

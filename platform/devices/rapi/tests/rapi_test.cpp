@@ -810,7 +810,10 @@ TEST_F(RapiLibrary, AnswersOnlyForWhatLiesInsideTheDevice) {
         EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
         EXPECT_EQ(findFirst((link + u"\\secret.txt").c_str(), &fd), INVALID_HANDLE_VALUE);
         EXPECT_EQ(Find(link), (std::vector<std::pair<std::u16string, DWORD>>{}));
-        for (const std::u16string& probe : {link, link + u"\\secret.txt", link + u"\\none.txt"}) {
+        // The link itself is no entry of the device; what lies behind it is out of reach.
+        EXPECT_EQ(attributes(link.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        for (const std::u16string& probe : {link + u"\\secret.txt", link + u"\\none.txt"}) {
             EXPECT_EQ(attributes(probe.c_str()), INVALID_FILE_ATTRIBUTES) << q5::ToUtf8(probe);
             EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED)) << q5::ToUtf8(probe);
         }
@@ -864,7 +867,9 @@ TEST_F(RapiLibrary, ServesOnlyRegularFilesAndFolders) {
         const std::u16string path = u"\\SD_Card\\S\\" + name;
         SCOPED_TRACE(q5::ToUtf8(path));
         EXPECT_EQ(attributes(path.c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(Open(path), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND)); // as the listing has it
         for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(TRUNCATE_EXISTING),
                                   DWORD(CREATE_ALWAYS)}) {
             for (DWORD access : {DWORD(GENERIC_READ), DWORD(GENERIC_READ | GENERIC_WRITE)}) {
