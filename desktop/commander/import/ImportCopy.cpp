@@ -227,10 +227,10 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
-    const int first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
+    const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
                                        r.progress);
     // Each session's set-up file arrives after its data.
-    const int second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress)
+    const LONGLONG second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress)
                                  : 0;
     const bool arrived = first > 0 && second > 0 &&
                          SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <fstream>
 #include <map>
+#include <tuple>
 #include <set>
 
 namespace {
@@ -224,6 +226,67 @@ TEST_F(FoldersTest, CopiesOnlyRegularFilesAndRealFolders) {
         ADD_FAILURE() << q5::ToUtf8(std::u16string(LPCTSTR(e)));
     if (!root)
         GTEST_SKIP() << "a device node needs root to be made";
+}
+
+// Files of 2 GiB and more are copied whole and counted in 64 bits: sparse
+// files on the device, whose holes the library moves as holes (the copy
+// writes only their data), beside a small file.
+TEST_F(FoldersTest, CopiesFilesOfTwoAndFourGigabytes) {
+    const std::uint64_t two = 1ull << 31, four = 1ull << 32;
+    const std::string session = data + "2026_12/2026_12_15/10_00_00";
+    struct Part {
+        std::uint64_t at;
+        std::string bytes;
+    };
+    // name, size, data written at offsets (the rest is a hole)
+    const std::vector<std::tuple<std::string, std::uint64_t, std::vector<Part>>> files = {
+        {"A_SEC.dat", two + 70000, {{two, Pattern(70000, 3)}}},
+        {"B_SEC.dat", four + 1000, {{0, Pattern(1000, 4)}, {four, Pattern(1000, 5)}}},
+    };
+    for (const auto& [name, size, parts] : files) {
+        WriteFile(session + "/" + name, "");
+        fs::resize_file(session + "/" + name, size);
+        std::fstream f(session + "/" + name, std::ios::binary | std::ios::in | std::ios::out);
+        for (const Part& p : parts) {
+            f.seekp(std::streamoff(p.at));
+            f.write(p.bytes.data(), std::streamsize(p.bytes.size()));
+        }
+    }
+    WriteFile(session + "/Info.txt", "note");
+    ASSERT_TRUE(OpenConnection());
+    InjectFault(RAPI_FAULT_HOLES_AS_HOLES, 1, 0);
+    TextWnd progress(u"");
+    CStringArray none;
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), u"C:\\Local\\big", CREATE_ALWAYS, 0, none, 0xFFFFFFFF,
+                               &progress),
+              LONGLONG(two + 70000 + four + 1000 + 4));
+    const std::string copied = local + "/big/2026_12_15/10_00_00/";
+    EXPECT_EQ(ReadFile(copied + "Info.txt"), "note");
+    for (const auto& [name, size, parts] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::file_size(copied + name), size);
+        std::ifstream in(copied + name, std::ios::binary);
+        for (const Part& p : parts) {
+            std::string got(p.bytes.size(), '\0');
+            in.seekg(std::streamoff(p.at));
+            in.read(got.data(), std::streamsize(got.size()));
+            EXPECT_EQ(got, p.bytes) << p.at;
+        }
+        std::string zeros(4096, '\x7f');
+        in.seekg(std::streamoff(two - 4096));
+        in.read(zeros.data(), 4096);
+        EXPECT_EQ(zeros, std::string(4096, '\0'));
+        struct stat st{};
+        ASSERT_EQ(::stat((copied + name).c_str(), &st), 0);
+        EXPECT_LT(std::uint64_t(st.st_blocks) * 512, 1u << 20); // the test wrote only the data
+    }
+    // Each file's percentages run to 100 on its 64-bit size.
+    std::vector<CString> last;
+    for (std::size_t i = 0; i < progress.texts.size(); ++i)
+        if (i + 1 == progress.texts.size() || progress.texts[i + 1].Find(u'%') < 0)
+            last.push_back(progress.texts[i]);
+    EXPECT_EQ(last, (std::vector<CString>{u"A_SEC.dat 100%", u"B_SEC.dat 100%", u"Info.txt"}));
+    EXPECT_TRUE(main->Take().empty());
 }
 
 // The import's two passes into one folder: the data first, then each

@@ -75,6 +75,7 @@ struct State {
     std::uintptr_t nextKey = 0x10000;
     DWORD calls = 0; // calls that reached the device since the last arming
     Fault sizeFault, readFault, signalFault, callFault, writeFault;
+    bool holesAsHoles = false;
 };
 
 State& S() {
@@ -930,6 +931,31 @@ __attribute__((visibility("default"))) BOOL Q5RapiReadFileTo(HANDLE h, int fd, D
     OpenFile* file = ReadableFile(s, h, fd >= 0, count);
     if (!file)
         return FALSE;
+    if (s.holesAsHoles && count) {
+        // Tests only: a block in a hole of the device file is a hole of the
+        // local file too; the local file reaches the device file's end.
+        struct stat st{};
+        const off_t at = ::lseek(file->fd, 0, SEEK_CUR);
+        if (at >= 0 && ::fstat(file->fd, &st) == 0 && at < st.st_size) {
+            off_t data = ::lseek(file->fd, at, SEEK_DATA);
+            if (data < 0)
+                data = st.st_size;
+            const off_t hole = std::min<off_t>(data - at, off_t(count));
+            ::lseek(file->fd, at + std::max<off_t>(hole, 0), SEEK_SET);
+            if (hole > 0) {
+                const off_t local = ::lseek(fd, hole, SEEK_CUR);
+                struct stat ls{};
+                if (local < 0 || ::fstat(fd, &ls) != 0 || (ls.st_size < local && ::ftruncate(fd, local) != 0)) {
+                    Fail(ERROR_WRITE_FAULT);
+                    return FALSE;
+                }
+                if (moved)
+                    *moved = DWORD(hole);
+                Succeed();
+                return TRUE;
+            }
+        }
+    }
     ssize_t n = 0;
     bool plain = false; // neither kernel copy serves these two files
     do
@@ -1121,8 +1147,12 @@ __attribute__((visibility("default"))) void Q5RapiInjectFault(int fault, DWORD n
     case RAPI_FAULT_SHORT_WRITE:
         s.writeFault = Fault{fault, nth, code};
         break;
+    case RAPI_FAULT_HOLES_AS_HOLES:
+        s.holesAsHoles = true;
+        break;
     default:
         s.sizeFault = s.readFault = s.signalFault = s.callFault = s.writeFault = Fault{};
+        s.holesAsHoles = false;
         s.lost = false;
         break;
     }

@@ -71,6 +71,10 @@ enum RapiFault : int {
     RAPI_FAULT_CALL_FAILS = 6,   // the n-th call fails with the device error `code`
     RAPI_FAULT_LINK_ERROR = 7,   // the n-th call fails with the link error `code`
     RAPI_FAULT_SHORT_WRITE = 8,  // the n-th CeWriteFile writes at most `code` bytes
+    // From the arming on, Q5RapiReadFileTo moves a block that lies in a hole
+    // of the device file as a hole of the local file (`nth` and `code` unused):
+    // files of gigabytes are copied without writing them.
+    RAPI_FAULT_HOLES_AS_HOLES = 9,
 };
 
 extern "C" {
