@@ -234,7 +234,11 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
                                  : 0;
     const bool arrived = first > 0 && second > 0 &&
                          SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());
-    FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
+    // A copy stopped on the program's end leaves the sessions it did not
+    // finish without their set-up files, the mark of an incomplete copy, and
+    // fetches nothing more.
+    if (first != REMOTE_COPY_STOPPED && second != REMOTE_COPY_STOPPED)
+        FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
     RebuildCaches(destination);
     return arrived;
 }

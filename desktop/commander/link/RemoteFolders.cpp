@@ -102,6 +102,11 @@ LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispo
     CRemoteFileFind finder;
     BOOL more = finder.FindFile(remote + u"*.*");
     while (more) {
+        // Between files as between blocks: a stop ends the walk here.
+        if (RemoteCopyStopAsked()) {
+            total = REMOTE_COPY_STOPPED;
+            break;
+        }
         more = finder.FindNextFile();
         if (finder.IsDots())
             continue;

@@ -19,6 +19,8 @@ DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask);
 // the files whose names contain one of the first patterns, < 0 copies only
 // those, 0 copies all (names and patterns compared in upper case). Bytes
 // copied (64-bit: a tree may hold files of gigabytes); -2 when a local
-// folder cannot be made; 0 with the link down.
+// folder cannot be made; REMOTE_COPY_STOPPED when the program was asked to
+// end meanwhile (RemoteCopyStopAsked); 0 with the link down.
+constexpr LONGLONG REMOTE_COPY_STOPPED = -3;
 LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
                      const CStringArray& patterns, DWORD mask, CWnd* progress = nullptr);

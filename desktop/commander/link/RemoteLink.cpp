@@ -263,6 +263,16 @@ bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second) 
     return true;
 }
 
+bool RemoteCopyStopAsked() {
+    // Nothing sent or posted: nothing to run or to find (the usual case, cheap
+    // enough for every block).
+    if (HIWORD(::GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE)) == 0)
+        return false;
+    MSG m{};
+    return ::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_NOREMOVE) &&
+           (m.message == WM_CLOSE || m.message == WM_QUIT);
+}
+
 ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
                             CWnd* progress) {
     if (!g_connected)
@@ -317,6 +327,14 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
     // the device file into the local one in one call, without the buffer.
     const int localFd = g_readTo ? q5::FileDescriptor(handles.local) : -1;
     for (;;) {
+        if (RemoteCopyStopAsked()) {
+            // As a cancel: no message, and no part of a file left that looks whole.
+            ::CloseHandle(handles.local);
+            handles.local = INVALID_HANDLE_VALUE;
+            if (disposition == CREATE_ALWAYS || disposition == CREATE_NEW)
+                ::DeleteFileW(localPath);
+            return 0;
+        }
         DWORD read = 0;
         if (localFd >= 0) {
             if (!g_readTo(remote, localFd, RAPI_TRANSFER_BLOCK, &read)) {

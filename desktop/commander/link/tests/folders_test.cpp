@@ -6,6 +6,9 @@
 #include "RemoteFileFind.h"
 #include "RemoteFolders.h"
 
+#include <platform/signals.h>
+#include <platform/signals_ui.h>
+
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -287,6 +290,63 @@ TEST_F(FoldersTest, CopiesFilesOfTwoAndFourGigabytes) {
             last.push_back(progress.texts[i]);
     EXPECT_EQ(last, (std::vector<CString>{u"A_SEC.dat 100%", u"B_SEC.dat 100%", u"Info.txt"}));
     EXPECT_TRUE(main->Take().empty());
+}
+
+// A stop asked while a copy runs (an end signal, carried to this thread as
+// the commander's close) ends the copy at the next block: the file it was
+// making is removed, nothing further is copied, no message is shown, and the
+// session is left without its set-up file, the mark of an incomplete copy.
+// The close stays queued for the loops that end the program.
+TEST_F(FoldersTest, AStopEndsTheCopyAtTheNextBlock) {
+    const std::uint64_t two = 1ull << 31;
+    const std::string day = data + "2026_12/2026_12_15";
+    Session("2026_12/2026_12_15/10_00_00", 3, 10);
+    fs::resize_file(day + "/10_00_00/A_SEC.dat", two + 10);
+    Session("2026_12/2026_12_15/11_00_00", 3, 1000);
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    ASSERT_TRUE(OpenConnection());
+    InjectFault(RAPI_FAULT_HOLES_AS_HOLES, 1, 0);
+    // The stop comes while the third block's percentage is shown.
+    class StoppingWnd : public TextWnd {
+    public:
+        StoppingWnd() : TextWnd(u"") {}
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            const LRESULT r = TextWnd::WindowProc(msg, w, l);
+            if (msg == WM_SETTEXT && l && CString(reinterpret_cast<LPCTSTR>(l)).Find(u'%') >= 0 &&
+                ++percentages == 3) {
+                EXPECT_TRUE(q5::RequestClose());
+            }
+            return r;
+        }
+        int percentages = 0;
+    } progress;
+    CStringArray setup;
+    setup.Add(u"TWOCANALSETUP.INI");
+    const CString to = u"C:\\Local\\day";
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, 1, setup, 0xFFFFFFFF,
+                               &progress),
+              REMOTE_COPY_STOPPED);
+    EXPECT_EQ(progress.percentages, 3); // no block after the stop
+    EXPECT_EQ(FilesBelow(local + "/day"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(local + "/day"));
+    // The set-up pass that would follow copies nothing either.
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, -1, setup, 0xFFFFFFFF),
+              REMOTE_COPY_STOPPED);
+    EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
+                                u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
+              0u);
+    EXPECT_FALSE(fs::exists(local + "/Info.txt"));
+    EXPECT_TRUE(main->Take().empty()); // dispatches the queued close to the main window
+    EXPECT_EQ(boxes.Count(), 0u);
+    // The close was queued for this thread; taken, the copies go on again.
+    MSG m{};
+    while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+        ;
+    EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
+                                u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
+              4u);
+    EXPECT_EQ(ReadFile(day + "/10_00_00/Info.txt"), "note"); // the device's files are untouched
+    EXPECT_EQ(fs::file_size(day + "/10_00_00/A_SEC.dat"), two + 10);
 }
 
 // The import's two passes into one folder: the data first, then each
