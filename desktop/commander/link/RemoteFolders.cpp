@@ -103,7 +103,7 @@ LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispo
     BOOL more = finder.FindFile(remote + u"*.*");
     while (more) {
         // Between files as between blocks: a stop ends the walk here.
-        if (RemoteCopyStopAsked()) {
+        if (CopyStopAsked()) {
             total = REMOTE_COPY_STOPPED;
             break;
         }

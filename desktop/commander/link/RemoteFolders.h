@@ -3,6 +3,7 @@
 // and the copy of a remote folder tree.
 #pragma once
 
+#include "CopyRules.h"
 #include "DataD.h"
 
 #include <platform/base.h>
@@ -20,7 +21,7 @@ DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask);
 // those, 0 copies all (names and patterns compared in upper case). Bytes
 // copied (64-bit: a tree may hold files of gigabytes); -2 when a local
 // folder cannot be made; REMOTE_COPY_STOPPED when the program was asked to
-// end meanwhile (RemoteCopyStopAsked); 0 with the link down.
-constexpr LONGLONG REMOTE_COPY_STOPPED = -3;
+// end meanwhile (CopyStopAsked); 0 with the link down.
+constexpr LONGLONG REMOTE_COPY_STOPPED = COPY_STOPPED;
 LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
                      const CStringArray& patterns, DWORD mask, CWnd* progress = nullptr);

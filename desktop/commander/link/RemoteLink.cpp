@@ -5,6 +5,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "CopyRules.h"
 
 #include <platform/files.h>
 #include <platform/hwnd.h>
@@ -263,16 +264,6 @@ bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second) 
     return true;
 }
 
-bool RemoteCopyStopAsked() {
-    // Nothing sent or posted: nothing to run or to find (the usual case, cheap
-    // enough for every block).
-    if (HIWORD(::GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE)) == 0)
-        return false;
-    MSG m{};
-    return ::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_NOREMOVE) &&
-           (m.message == WM_CLOSE || m.message == WM_QUIT);
-}
-
 ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
                             CWnd* progress) {
     if (!g_connected)
@@ -327,7 +318,7 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
     // the device file into the local one in one call, without the buffer.
     const int localFd = g_readTo ? q5::FileDescriptor(handles.local) : -1;
     for (;;) {
-        if (RemoteCopyStopAsked()) {
+        if (CopyStopAsked()) {
             // As a cancel: no message, and no part of a file left that looks whole.
             ::CloseHandle(handles.local);
             handles.local = INVALID_HANDLE_VALUE;

@@ -80,14 +80,8 @@ DWORD ReadRemoteFile(LPCTSTR remotePath, void* buffer, DWORD count);
 bool ReadRemoteIniFile(LPCTSTR remotePath, void* buffer, DWORD count, bool exact);
 // Byte 4 (and byte 6) of a remote "TwoCanalSetup.ini"; true when 7 bytes came.
 bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second = nullptr);
-// True when the program has been asked to end (an end signal, or the
-// display's window closing) while a copy runs. The layer carries that close
-// to this thread as a call that runs when the thread looks at its messages:
-// it runs here, and the closes it queues stay queued for the loops that end
-// the program.
-bool RemoteCopyStopAsked();
 // Copies in 64 KB blocks; bytes copied (files of 4 GiB and more too), 0 on
-// any failure. A stop asked between blocks ends the copy quietly and removes
-// the part of the file it made.
+// any failure. A stop asked between blocks (CopyStopAsked) ends the copy
+// quietly and removes the part of the file it made.
 ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
                         CWnd* progress = nullptr);

@@ -255,12 +255,20 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     if (!::CreateDirectoryW(d.Left(d.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         CL::MyCreateDirectory(d);
     for (const Entry& e : entries) {
+        // A stop asked between files ends the copy (CopyStopAsked).
+        if (CopyStopAsked()) {
+            ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
+            return COPY_STOPPED;
+        }
         const CString from = s + e.name;
         if (e.folder) {
             // A destination inside the source is not walked.
             if (SamePath(from, top) || !KindSelected(from, mask))
                 continue;
-            CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1);
+            if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1) == COPY_STOPPED) {
+                ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
+                return COPY_STOPPED;
+            }
             continue;
         }
         if (!CopyNameSelected(e.name, mode, names))
