@@ -831,6 +831,15 @@ TEST_F(RapiLibrary, AnswersOnlyForWhatLiesInsideTheDevice) {
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
     EXPECT_EQ(fs::status(outside).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+    // A folder behind the link, reached through it, is out of reach too.
+    WriteFile(outside + "/deeper/secret.txt", "secret");
+    CE_FIND_DATA behind{};
+    EXPECT_EQ(findFirst(u"\\SD_Card\\out\\deeper\\*.*", &behind), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(attributes(u"\\SD_Card\\out\\deeper\\secret.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Open(u"\\SD_Card\\out\\deeper\\secret.txt"), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(deleteFile(u"\\SD_Card\\out\\deeper\\secret.txt"));
+    EXPECT_EQ(Slurp(outside + "/deeper/secret.txt"), "secret");
     // The device's own entries still answer.
     WriteFile(m_device + "/SD_Card/in.txt", "in");
     EXPECT_EQ(attributes(u"\\SD_Card\\in.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
