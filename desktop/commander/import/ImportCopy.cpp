@@ -247,14 +247,18 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
-    const int first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
+    const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
                                        r.progress);
     // Each session's set-up file arrives after its data.
-    const int second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress)
+    const LONGLONG second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress)
                                  : 0;
     const bool arrived = first > 0 && second > 0 &&
                          SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());
-    FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
+    // A copy stopped on the program's end leaves the sessions it did not
+    // finish without their set-up files, the mark of an incomplete copy, and
+    // fetches nothing more.
+    if (first != REMOTE_COPY_STOPPED && second != REMOTE_COPY_STOPPED)
+        FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
     RebuildCaches(destination);
     return arrived;
 }

@@ -87,7 +87,7 @@ DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask) {
     return bytes;
 }
 
-int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
+LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
                      const CStringArray& patterns, DWORD mask, CWnd* progress) {
     if (!RapiConnected())
         return 0;
@@ -98,17 +98,22 @@ int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispositio
     if (!::CreateDirectoryW(local.Left(local.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS &&
         !CL::MyCreateDirectory(local))
         return -2;
-    int total = 0;
+    LONGLONG total = 0;
     CRemoteFileFind finder;
     BOOL more = finder.FindFile(remote + u"*.*");
     while (more) {
+        // Between files as between blocks: a stop ends the walk here.
+        if (CopyStopAsked()) {
+            total = REMOTE_COPY_STOPPED;
+            break;
+        }
         more = finder.FindNextFile();
         if (finder.IsDots())
             continue;
         const CString name = finder.GetFileName();
         if (name.IsEmpty())
             continue;
-        int result = 0;
+        LONGLONG result = 0;
         if (finder.IsDirectory()) {
             BYTE kind = 0;
             if (mask != 0xFFFFFFFF && RemoteGetRegFromTwoCanalData(remote + name + u"\\TwoCanalSetup.ini", kind) &&
@@ -124,7 +129,7 @@ int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispositio
                 progress->Invalidate();
                 ::Sleep(10);
             }
-            result = int(RemoteFileToLocal(remote + name, local + name, disposition, true, progress));
+            result = LONGLONG(RemoteFileToLocal(remote + name, local + name, disposition, true, progress));
         }
         if (result < 0) {
             total = result;

@@ -3,6 +3,7 @@
 // and the copy of a remote folder tree.
 #pragma once
 
+#include "CopyRules.h"
 #include "DataD.h"
 
 #include <platform/base.h>
@@ -18,6 +19,9 @@ DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask);
 // Copies the sessions of the kinds in the mask. patternCount > 0 leaves out
 // the files whose names contain one of the first patterns, < 0 copies only
 // those, 0 copies all (names and patterns compared in upper case). Bytes
-// copied; -2 when a local folder cannot be made; 0 with the link down.
-int RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
+// copied (64-bit: a tree may hold files of gigabytes); -2 when a local
+// folder cannot be made; REMOTE_COPY_STOPPED when the program was asked to
+// end meanwhile (CopyStopAsked); 0 with the link down.
+constexpr LONGLONG REMOTE_COPY_STOPPED = COPY_STOPPED;
+LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
                      const CStringArray& patterns, DWORD mask, CWnd* progress = nullptr);

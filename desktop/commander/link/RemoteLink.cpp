@@ -5,6 +5,7 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "CopyRules.h"
 
 #include <platform/files.h>
 #include <platform/hwnd.h>
@@ -263,7 +264,8 @@ bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second) 
     return true;
 }
 
-DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report, CWnd* progress) {
+ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
+                            CWnd* progress) {
     if (!g_connected)
         return 0;
     AllocateTransfer();
@@ -299,20 +301,31 @@ DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition
             CL::MyFormatMessage(::GetLastError(), localPath);
         return 0;
     }
-    const DWORD size = RapiCall<PFN_CeGetFileSize>(RAPI_CeGetFileSize)(remote, nullptr);
-    DWORD steps = 1;
+    // Sizes, counts and steps are 64-bit: a session file may pass 2 and 4 GiB.
+    DWORD high = 0;
+    const DWORD low = RapiCall<PFN_CeGetFileSize>(RAPI_CeGetFileSize)(remote, &high);
+    const ULONGLONG size = low == 0xFFFFFFFF && high == 0 ? 0 : (ULONGLONG(high) << 32) | low;
+    ULONGLONG steps = 1;
     CString base;
-    if (size != 0xFFFFFFFF && size > RAPI_PERCENT_FROM) {
+    if (size > RAPI_PERCENT_FROM) {
         if (progress)
             progress->GetWindowText(base);
         steps = size / RAPI_TRANSFER_BLOCK;
     }
-    DWORD total = 0;
-    DWORD blocks = 0;
+    ULONGLONG total = 0;
+    ULONGLONG blocks = 0;
     // Where the library serves this machine's files, each block goes from
     // the device file into the local one in one call, without the buffer.
     const int localFd = g_readTo ? q5::FileDescriptor(handles.local) : -1;
     for (;;) {
+        if (CopyStopAsked()) {
+            // As a cancel: no message, and no part of a file left that looks whole.
+            ::CloseHandle(handles.local);
+            handles.local = INVALID_HANDLE_VALUE;
+            if (disposition == CREATE_ALWAYS || disposition == CREATE_NEW)
+                ::DeleteFileW(localPath);
+            return 0;
+        }
         DWORD read = 0;
         if (localFd >= 0) {
             if (!g_readTo(remote, localFd, RAPI_TRANSFER_BLOCK, &read)) {
@@ -353,7 +366,7 @@ DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition
         ++blocks;
         if (progress && steps > 1) {
             CString text;
-            text.Format(u"%s %d%%", LPCTSTR(base), int(std::uint64_t(blocks) * 100 / steps));
+            text.Format(u"%s %d%%", LPCTSTR(base), int(blocks * 100 / steps));
             progress->SetWindowText(text);
         }
     }

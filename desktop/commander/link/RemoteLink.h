@@ -81,6 +81,8 @@ DWORD ReadRemoteFile(LPCTSTR remotePath, void* buffer, DWORD count);
 bool ReadRemoteIniFile(LPCTSTR remotePath, void* buffer, DWORD count, bool exact);
 // Byte 4 (and byte 6) of a remote "TwoCanalSetup.ini"; true when 7 bytes came.
 bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second = nullptr);
-// Copies in 64 KB blocks; bytes copied, 0 on any failure.
-DWORD RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
+// Copies in 64 KB blocks; bytes copied (files of 4 GiB and more too), 0 on
+// any failure. A stop asked between blocks (CopyStopAsked) ends the copy
+// quietly and removes the part of the file it made.
+ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
                         CWnd* progress = nullptr);

@@ -258,6 +258,11 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     if (!::CreateDirectoryW(d.Left(d.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         CL::MyCreateDirectory(d);
     for (const Entry& e : entries) {
+        // A stop asked between files ends the copy (CopyStopAsked).
+        if (CopyStopAsked()) {
+            ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
+            return COPY_STOPPED;
+        }
         const CString from = s + e.name;
         if (e.folder) {
             // A destination inside the source is not walked.
@@ -268,7 +273,11 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
                     failed->Add(below + e.name + u"\\");
                 continue;
             }
-            CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed);
+            if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed) ==
+                COPY_STOPPED) {
+                ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
+                return COPY_STOPPED;
+            }
             continue;
         }
         if (!CopyNameSelected(e.name, mode, names))

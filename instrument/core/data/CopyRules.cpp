@@ -82,3 +82,13 @@ const CSessionSource& LocalSessionSource() {
 bool SetupsArrived(const CString& source, const CString& target, DWORD mask, const CSessionSource& from) {
     return Arrived(source, target, mask, from, 0);
 }
+
+bool CopyStopAsked() {
+    // Nothing sent or posted: nothing to run or to find (the usual case, cheap
+    // enough for every block).
+    if (HIWORD(::GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE)) == 0)
+        return false;
+    MSG m{};
+    return ::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_NOREMOVE) &&
+           (m.message == WM_CLOSE || m.message == WM_QUIT);
+}

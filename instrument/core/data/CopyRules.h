@@ -27,6 +27,16 @@ public:
 // The source on this computer's own files.
 const CSessionSource& LocalSessionSource();
 
+// True when the program has been asked to end (an end signal, or the
+// display's window closing) while a copy runs. The layer carries that close
+// to this thread as a call that runs when the thread looks at its messages:
+// it runs here, and the closes it queues stay queued for the loops that end
+// the program. Copies look between files and blocks, and end as a cancel
+// would, with COPY_STOPPED: each session not finished lacks its set-up file,
+// which arrives last, the mark of an incomplete copy.
+bool CopyStopAsked();
+constexpr int COPY_STOPPED = -3;
+
 // True when every session of the kinds in the mask (0xFFFFFFFF all) below the
 // source has its "TwoCanalSetup.ini", the mark of a complete copy, at the
 // target with the source's length.

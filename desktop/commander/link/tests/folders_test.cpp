@@ -6,8 +6,16 @@
 #include "RemoteFileFind.h"
 #include "RemoteFolders.h"
 
+#include <platform/signals.h>
+#include <platform/signals_ui.h>
+
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <fstream>
 #include <map>
+#include <tuple>
 #include <set>
 
 namespace {
@@ -170,6 +178,175 @@ TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
     CloseConnection();
     EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), u"C:\\Local\\late", CREATE_ALWAYS, 0, none, 0xFFFFFFFF),
               0);
+}
+
+// Only regular files and real folders cross the link: a FIFO in place of a
+// session file or of the day's cache, a device node in place of a data file
+// and links to the session's own folder and to its day are neither listed,
+// counted nor copied, and the copy ends with the session's own files.
+TEST_F(FoldersTest, CopiesOnlyRegularFilesAndRealFolders) {
+    Session("2026_12/2026_12_15/10_00_00", 3, 70000);
+    const std::string day = data + "2026_12/2026_12_15", session = day + "/10_00_00";
+    fs::remove(session + "/A_SEC.dat");
+    WriteFile(session + "/A_MIN.dat", Pattern(70000, 2));
+    ASSERT_EQ(::mkfifo((day + "/FolderParam.ttt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((session + "/A_MIN15.dat").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) { // /dev/zero's numbers: read without end
+        ASSERT_EQ(::mknod((session + "/A_SEC.dat").c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
+    }
+    fs::create_directory_symlink(".", session + "/here");
+    fs::create_directory_symlink("..", session + "/up");
+    ASSERT_TRUE(OpenConnection());
+    // Asserted first: a listing that shows them leads the calls below into a hang.
+    CRemoteFileFind finder;
+    std::set<CString> listed;
+    for (BOOL more = finder.FindFile((kData + u"\\2026_12\\2026_12_15\\10_00_00\\*.*").c_str()); more;) {
+        more = finder.FindNextFile();
+        listed.insert(finder.GetFileName());
+    }
+    finder.Close();
+    ASSERT_EQ(listed, (std::set<CString>{u"A_MIN.dat", u"Info.txt", u"TwoCanalSetup.ini"}));
+    const std::set<std::string> regular = {"A_MIN.dat", "Info.txt", "TwoCanalSetup.ini"};
+    EXPECT_EQ(RemoteGetFilesLength((kData + u"\\2026_12\\2026_12_15").c_str(), nullptr, 0xFFFFFFFF), 0u);
+    CStringArray none;
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), u"C:\\Local\\day", CREATE_ALWAYS, 0, none,
+                               0xFFFFFFFF),
+              70000 + 4 + 88);
+    std::set<std::string> copied;
+    for (const std::string& name : regular)
+        copied.insert("10_00_00/" + name);
+    EXPECT_EQ(FilesBelow(local + "/day"), copied);
+    std::uintmax_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(local + "/day"); it != fs::recursive_directory_iterator(); ++it)
+        ++entries;
+    EXPECT_EQ(entries, 4u); // the session's folder and its three files
+    for (const std::string& name : regular)
+        EXPECT_EQ(ReadFile(local + "/day/10_00_00/" + name), ReadFile(session + "/" + name)) << name;
+    EXPECT_EQ(ReadFile(session + "/A_MIN.dat"), Pattern(70000, 2));
+    EXPECT_TRUE(fs::is_fifo(day + "/FolderParam.ttt"));
+    for (const CString& e : main->Take())
+        ADD_FAILURE() << q5::ToUtf8(std::u16string(LPCTSTR(e)));
+    if (!root)
+        GTEST_SKIP() << "a device node needs root to be made";
+}
+
+// Files of 2 GiB and more are copied whole and counted in 64 bits: sparse
+// files on the device, whose holes the library moves as holes (the copy
+// writes only their data), beside a small file.
+TEST_F(FoldersTest, CopiesFilesOfTwoAndFourGigabytes) {
+    const std::uint64_t two = 1ull << 31, four = 1ull << 32;
+    const std::string session = data + "2026_12/2026_12_15/10_00_00";
+    struct Part {
+        std::uint64_t at;
+        std::string bytes;
+    };
+    // name, size, data written at offsets (the rest is a hole)
+    const std::vector<std::tuple<std::string, std::uint64_t, std::vector<Part>>> files = {
+        {"A_SEC.dat", two + 70000, {{two, Pattern(70000, 3)}}},
+        {"B_SEC.dat", four + 1000, {{0, Pattern(1000, 4)}, {four, Pattern(1000, 5)}}},
+    };
+    for (const auto& [name, size, parts] : files) {
+        WriteFile(session + "/" + name, "");
+        fs::resize_file(session + "/" + name, size);
+        std::fstream f(session + "/" + name, std::ios::binary | std::ios::in | std::ios::out);
+        for (const Part& p : parts) {
+            f.seekp(std::streamoff(p.at));
+            f.write(p.bytes.data(), std::streamsize(p.bytes.size()));
+        }
+    }
+    WriteFile(session + "/Info.txt", "note");
+    ASSERT_TRUE(OpenConnection());
+    InjectFault(RAPI_FAULT_HOLES_AS_HOLES, 1, 0);
+    TextWnd progress(u"");
+    CStringArray none;
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12").c_str(), u"C:\\Local\\big", CREATE_ALWAYS, 0, none, 0xFFFFFFFF,
+                               &progress),
+              LONGLONG(two + 70000 + four + 1000 + 4));
+    const std::string copied = local + "/big/2026_12_15/10_00_00/";
+    EXPECT_EQ(ReadFile(copied + "Info.txt"), "note");
+    for (const auto& [name, size, parts] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::file_size(copied + name), size);
+        std::ifstream in(copied + name, std::ios::binary);
+        for (const Part& p : parts) {
+            std::string got(p.bytes.size(), '\0');
+            in.seekg(std::streamoff(p.at));
+            in.read(got.data(), std::streamsize(got.size()));
+            EXPECT_EQ(got, p.bytes) << p.at;
+        }
+        std::string zeros(4096, '\x7f');
+        in.seekg(std::streamoff(two - 4096));
+        in.read(zeros.data(), 4096);
+        EXPECT_EQ(zeros, std::string(4096, '\0'));
+        struct stat st{};
+        ASSERT_EQ(::stat((copied + name).c_str(), &st), 0);
+        EXPECT_LT(std::uint64_t(st.st_blocks) * 512, 1u << 20); // the test wrote only the data
+    }
+    // Each file's percentages run to 100 on its 64-bit size.
+    std::vector<CString> last;
+    for (std::size_t i = 0; i < progress.texts.size(); ++i)
+        if (i + 1 == progress.texts.size() || progress.texts[i + 1].Find(u'%') < 0)
+            last.push_back(progress.texts[i]);
+    EXPECT_EQ(last, (std::vector<CString>{u"A_SEC.dat 100%", u"B_SEC.dat 100%", u"Info.txt"}));
+    EXPECT_TRUE(main->Take().empty());
+}
+
+// A stop asked while a copy runs (an end signal, carried to this thread as
+// the commander's close) ends the copy at the next block: the file it was
+// making is removed, nothing further is copied, no message is shown, and the
+// session is left without its set-up file, the mark of an incomplete copy.
+// The close stays queued for the loops that end the program.
+TEST_F(FoldersTest, AStopEndsTheCopyAtTheNextBlock) {
+    const std::uint64_t two = 1ull << 31;
+    const std::string day = data + "2026_12/2026_12_15";
+    Session("2026_12/2026_12_15/10_00_00", 3, 10);
+    fs::resize_file(day + "/10_00_00/A_SEC.dat", two + 10);
+    Session("2026_12/2026_12_15/11_00_00", 3, 1000);
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    ASSERT_TRUE(OpenConnection());
+    InjectFault(RAPI_FAULT_HOLES_AS_HOLES, 1, 0);
+    // The stop comes while the third block's percentage is shown.
+    class StoppingWnd : public TextWnd {
+    public:
+        StoppingWnd() : TextWnd(u"") {}
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            const LRESULT r = TextWnd::WindowProc(msg, w, l);
+            if (msg == WM_SETTEXT && l && CString(reinterpret_cast<LPCTSTR>(l)).Find(u'%') >= 0 &&
+                ++percentages == 3) {
+                EXPECT_TRUE(q5::RequestClose());
+            }
+            return r;
+        }
+        int percentages = 0;
+    } progress;
+    CStringArray setup;
+    setup.Add(u"TWOCANALSETUP.INI");
+    const CString to = u"C:\\Local\\day";
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, 1, setup, 0xFFFFFFFF,
+                               &progress),
+              REMOTE_COPY_STOPPED);
+    EXPECT_EQ(progress.percentages, 3); // no block after the stop
+    EXPECT_EQ(FilesBelow(local + "/day"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(local + "/day"));
+    // The set-up pass that would follow copies nothing either.
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, -1, setup, 0xFFFFFFFF),
+              REMOTE_COPY_STOPPED);
+    EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
+                                u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
+              0u);
+    EXPECT_FALSE(fs::exists(local + "/Info.txt"));
+    EXPECT_TRUE(main->Take().empty()); // dispatches the queued close to the main window
+    EXPECT_EQ(boxes.Count(), 0u);
+    // The close was queued for this thread; taken, the copies go on again.
+    MSG m{};
+    while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+        ;
+    EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
+                                u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
+              4u);
+    EXPECT_EQ(ReadFile(day + "/10_00_00/Info.txt"), "note"); // the device's files are untouched
+    EXPECT_EQ(fs::file_size(day + "/10_00_00/A_SEC.dat"), two + 10);
 }
 
 // The import's two passes into one folder: the data first, then each

@@ -1,15 +1,20 @@
 // Archive totals per registration kind with their folder caches, the
 // uncached walk, the refresh after a change, and the folder copy.
 #include "CL.h"
+#include "CopyRules.h"
 #include "test_bytes.h"
 #include "DataD.h"
 
+#include <platform/signals.h>
+#include <platform/signals_ui.h>
 #include <platform/testing.h>
+#include <platform/wnd.h>
 
 #include <platform/testing_sums.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -339,4 +344,55 @@ TEST(ArchiveStats, CopyFolderFilters) {
     fs::remove(card + "/c6/deep/11_00_00/A_SEC.dat");
     EXPECT_EQ(CDataD::CopyFolder(day, deep, 0, names, 0xFFFFFFFF, nullptr), 1);
     EXPECT_EQ(ReadFile(card + "/c6/deep/11_00_00/A_SEC.dat").size(), 100u);
+}
+
+// A stop asked while a copy runs (an end signal, carried to this thread as
+// the program's close) ends the copy before the next file: the sessions it
+// did not finish lack their set-up files, and the close stays queued for the
+// loops that end the program.
+TEST(ArchiveStats, AStopEndsTheCopyBeforeTheNextFile) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
+    const std::string s2 = a.Session("2026_12/2026_12_14/11_00_00", 0, 100);
+    WriteFile(s2 + "B_SEC.dat", Bytes(50, 2));
+    const std::string card = a.linux.substr(0, a.linux.find("/Korvane/"));
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    // The window whose text shows each file's name asks for the stop at the second.
+    class StoppingWnd : public CWnd {
+    public:
+        StoppingWnd() { CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+        ~StoppingWnd() override { DestroyWindow(); }
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_SETTEXT && l) {
+                names.emplace_back(reinterpret_cast<LPCTSTR>(l));
+                if (names.size() == 2) {
+                    EXPECT_TRUE(q5::RequestClose());
+                }
+            }
+            return CWnd::WindowProc(msg, w, l);
+        }
+        std::vector<CString> names;
+    } progress;
+    CStringArray setup;
+    setup.Add(u"TWOCANALSETUP.INI");
+    const CString day = Ce(a.ce + "2026_12\\2026_12_14\\");
+    EXPECT_EQ(CDataD::CopyFolder(day, Ce("\\SD_CARD\\copy"), 1, setup, 0xFFFFFFFF, &progress), COPY_STOPPED);
+    EXPECT_EQ(progress.names, (std::vector<CString>{u"A_SEC.dat", u"A_SEC.dat"}));
+    std::vector<std::string> copied;
+    for (const auto& e : fs::recursive_directory_iterator(card + "/copy"))
+        if (e.is_regular_file())
+            copied.push_back(fs::relative(e.path(), card + "/copy").string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"10_00_00/A_SEC.dat", "11_00_00/A_SEC.dat"}));
+    // The set-up pass that would follow copies nothing either.
+    EXPECT_EQ(CDataD::CopyFolder(day, Ce("\\SD_CARD\\copy"), -1, setup, 0xFFFFFFFF, nullptr), COPY_STOPPED);
+    EXPECT_FALSE(fs::exists(card + "/copy/10_00_00/TwoCanalSetup.ini"));
+    // Taken, the close lets copies run again.
+    MSG m{};
+    int closes = 0;
+    while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+        ++closes;
+    EXPECT_GE(closes, 1);
+    EXPECT_EQ(CDataD::CopyFolder(day, Ce("\\SD_CARD\\copy"), -1, setup, 0xFFFFFFFF, nullptr), 1);
+    EXPECT_TRUE(fs::exists(card + "/copy/11_00_00/TwoCanalSetup.ini"));
 }

@@ -79,6 +79,7 @@ struct State {
     // Bytes the storage still takes when a test limits it (-1: what the
     // file system has).
     long long room = -1;
+    bool holesAsHoles = false;
 };
 
 State& S() {
@@ -138,6 +139,12 @@ bool Linked(State& s) {
 // (a check of access would call the file system again, and root ignores it).
 bool Writable(const struct stat& st) {
     return (st.st_mode & S_IWUSR) != 0;
+}
+
+// What the device serves: regular files and folders, never a link, a FIFO,
+// a device node or a socket.
+bool Served(const struct stat& st) {
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
 }
 
 bool IsFolder(const std::string& path) {
@@ -247,9 +254,12 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
         if (!q5::rapi::IsDeviceName(name) || !q5::paths::MatchWildcard(pattern, name) ||
             (topLevel && q5::paths::EqualNoCase(name, kRegistryFolder)))
             continue;
+        // Only regular files and real folders cross the link: a link is not
+        // followed (it may lead out, or back up into its own folder), and a
+        // FIFO or a device would never end a read.
         struct stat st{};
-        if (::fstatat(at, e->d_name, &st, 0) != 0)
-            continue; // vanished, or a dangling link
+        if (::fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !Served(st))
+            continue;
         const bool folder = S_ISDIR(st.st_mode);
         const DWORD attributes = q5::rapi::EntryAttributes(
             folder, topLevel && q5::rapi::IsCardName(s.cards, name), Writable(st));
@@ -294,15 +304,60 @@ std::string Resolved(const std::string& path) {
     return out;
 }
 
-// True when the Linux path, links followed, lies in the device folder: a
-// link that leads out of the device is refused like a ".." past its root.
+// True when the Linux path, links followed, lies in the folder `root`, or is it.
 // resolvedRoot: the root already resolved (empty: resolve it now).
 bool Inside(const std::string& root, const std::string& path, const std::string& resolvedRoot = {}) {
     const std::string r = resolvedRoot.empty() ? Resolved(root) : resolvedRoot;
     const std::string p = Resolved(path);
     if (r.empty() || p.empty())
         return false;
-    return p == r || (p.compare(0, r.size(), r) == 0 && (p[r.size()] == '/' || r == "/"));
+    if (r == "/")
+        return true;
+    return p.compare(0, r.size(), r) == 0 && (p.size() == r.size() || p[r.size()] == '/');
+}
+
+// True when a path below the device's root (as Resolve spells it) resolves
+// to itself: no component is a link, so it cannot lead out of the device,
+// to a sibling whose name begins with the device's, or round in a loop.
+bool Unlinked(const State& s, const std::string& path) {
+    if (s.resolvedRoot.empty() || path.compare(0, s.root.size(), s.root) != 0)
+        return false;
+    std::size_t from = s.root.size();
+    while (from < path.size() && path[from] == '/')
+        ++from;
+    std::string expected = s.resolvedRoot;
+    if (from < path.size()) {
+        if (expected.back() != '/')
+            expected += '/';
+        expected += path.substr(from);
+    }
+    return Resolved(path) == expected;
+}
+
+// The device folder of the first `count` components of a remote path,
+// inside the device with no link on its way; false with the error set.
+bool LocateFolder(const State& s, const std::vector<std::u16string>& parts, std::size_t count, std::string& dir) {
+    struct stat st{};
+    dir = Resolve(s.root, parts, count, &st);
+    if (count == 0)
+        return true;
+    // A walked path (found without regard to case) is looked at once more.
+    if (!dir.empty() && st.st_mode == 0 && ::lstat(dir.c_str(), &st) != 0)
+        st = {};
+    if (dir.empty() || (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode) && dir == s.insideDir && st.st_dev == s.insideDev && st.st_ino == s.insideIno)
+        return true;
+    if (!S_ISDIR(st.st_mode) || !Unlinked(s, dir)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    s.insideDir = dir;
+    s.insideDev = st.st_dev;
+    s.insideIno = st.st_ino;
+    return true;
 }
 
 // Where a remote path leads: the device's root, or an entry of a folder
@@ -311,9 +366,12 @@ bool Inside(const std::string& root, const std::string& path, const std::string&
 struct Target {
     bool root = false;
     std::string dir, full, made;
-    // What `full` leads to (links followed) when fullKnown: a caller needs no second look.
+    // The entry itself (a link not followed) when fullKnown: a caller needs
+    // no second look.
     bool fullKnown = false;
     struct stat fullStat{};
+    // The entry is a link: never followed, only removed or renamed itself.
+    bool link = false;
 };
 
 // False with the error set when the path cannot name an entry of the device.
@@ -332,38 +390,17 @@ bool Locate(const State& s, LPCWSTR path, Target& t) {
         Fail(ERROR_ACCESS_DENIED);
         return false;
     }
-    struct stat dirStat{};
-    t.dir = Resolve(s.root, parts, parts.size() - 1, &dirStat);
-    // A folder found as spelled is one; a link or a walked path is looked at.
-    if (t.dir.empty() || (!S_ISDIR(dirStat.st_mode) && !IsFolder(t.dir))) {
-        Fail(ERROR_PATH_NOT_FOUND);
+    if (!LocateFolder(s, parts, parts.size() - 1, t.dir))
         return false;
-    }
-    const bool known = S_ISDIR(dirStat.st_mode) && t.dir == s.insideDir && dirStat.st_dev == s.insideDev &&
-                       dirStat.st_ino == s.insideIno;
-    if (!known) {
-        if (!Inside(s.root, t.dir, s.resolvedRoot)) {
-            Fail(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        if (S_ISDIR(dirStat.st_mode)) {
-            s.insideDir = t.dir;
-            s.insideDev = dirStat.st_dev;
-            s.insideIno = dirStat.st_ino;
-        }
-    }
     t.made = t.dir + "/" + q5::ToUtf8(parts.back());
     struct stat st{};
     t.full = Resolve(t.dir, {parts.back()}, 1, &st);
     if (!t.full.empty() && st.st_mode == 0 && ::lstat(t.full.c_str(), &st) != 0)
         st = {};
-    if (S_ISLNK(st.st_mode) && !Inside(s.root, t.full, s.resolvedRoot)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    if (st.st_mode != 0 && !S_ISLNK(st.st_mode)) {
+    if (st.st_mode != 0) {
         t.fullKnown = true;
         t.fullStat = st;
+        t.link = S_ISLNK(st.st_mode);
     }
     return true;
 }
@@ -525,14 +562,9 @@ __attribute__((visibility("default"))) HANDLE CeFindFirstFile(LPCWSTR pattern, L
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    // A folder spelled as stored needs no look-up of its components.
-    std::string dir = Spelled(s.root, parts, parts.size() - 1);
-    if (dir.empty() || !IsFolder(dir))
-        dir = Resolve(s.root, parts, parts.size() - 1);
-    if (dir.empty() || !IsFolder(dir)) {
-        Fail(ERROR_PATH_NOT_FOUND);
+    std::string dir;
+    if (!LocateFolder(s, parts, parts.size() - 1, dir))
         return INVALID_HANDLE_VALUE;
-    }
     auto search = std::make_unique<Search>();
     search->entries = List(s, dir, parts.size() == 1, parts.back());
     if (search->entries.empty()) {
@@ -588,9 +620,23 @@ __attribute__((visibility("default"))) DWORD CeGetFileAttributes(LPCWSTR path) {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
-    const std::string full = Resolve(s.root, parts, parts.size());
-    struct stat st{};
-    if (full.empty() || ::stat(full.c_str(), &st) != 0) {
+    Target t;
+    if (!Locate(s, path, t)) {
+        // A folder on the way that is missing: the entry is not found.
+        if (t_lastError == ERROR_PATH_NOT_FOUND)
+            Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat st = t.fullStat;
+    if (t.root && ::stat(t.full.c_str(), &st) != 0)
+        st = {};
+    if (!t.root && !t.fullKnown) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    // A link, a FIFO or a device node is no entry of the device, as the
+    // listing shows it.
+    if (!Served(st)) {
         Fail(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -610,11 +656,19 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
     Target t;
     if (!Locate(s, path, t))
         return INVALID_HANDLE_VALUE;
-    struct stat st{};
-    const bool exists =
-        t.fullKnown ? (st = t.fullStat, true) : !t.full.empty() && ::stat(t.full.c_str(), &st) == 0;
+    const struct stat st = t.fullStat;
+    const bool exists = t.fullKnown;
+    // Only a regular file opens: a folder, a link (never followed), a FIFO
+    // or a device node is refused before it is touched. The last three are no
+    // entries of the device: an open of an existing file does not find them,
+    // and no file can be made in their place.
     if (t.root || (exists && S_ISDIR(st.st_mode))) {
         Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        Fail(disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING ? ERROR_FILE_NOT_FOUND
+                                                                                : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     const q5::rapi::OpenPlan plan = q5::rapi::PlanOpen(disposition, exists);
@@ -634,7 +688,9 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
                 Fail(ERROR_SHARING_VIOLATION);
                 return INVALID_HANDLE_VALUE;
             }
-    int flags = O_CLOEXEC;
+    // Never through a link, never waiting for a peer; what opened is looked
+    // at again, in case the entry changed since it was looked up.
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     if (writing)
         flags |= (access & (GENERIC_READ | GENERIC_ALL)) ? O_RDWR : O_WRONLY;
     if (plan.create)
@@ -651,7 +707,10 @@ __attribute__((visibility("default"))) HANDLE CeCreateFile(LPCWSTR path, DWORD a
         return INVALID_HANDLE_VALUE;
     }
     struct stat opened{};
-    ::fstat(file->fd, &opened);
+    if (::fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     if (plan.create && (attributes & FILE_ATTRIBUTE_READONLY))
         ::fchmod(file->fd, opened.st_mode & 07555);
     file->access = access;
@@ -749,7 +808,10 @@ __attribute__((visibility("default"))) BOOL CeSetFileAttributes(LPCWSTR path, DW
             return Refuse(ERROR_ACCESS_DENIED);
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return Refuse(ERROR_INVALID_PARAMETER);
-        if (t.full.empty() || ::stat(t.full.c_str(), &st) != 0)
+        if (!t.fullKnown)
+            return Refuse(ERROR_FILE_NOT_FOUND);
+        st = t.fullStat;
+        if (!Served(st))
             return Refuse(ERROR_FILE_NOT_FOUND);
         // Read-only is the missing write bits; the other attributes are the device's own.
         const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07555) : (st.st_mode | S_IWUSR);
@@ -908,6 +970,31 @@ __attribute__((visibility("default"))) BOOL Q5RapiReadFileTo(HANDLE h, int fd, D
     OpenFile* file = ReadableFile(s, h, fd >= 0, count);
     if (!file)
         return FALSE;
+    if (s.holesAsHoles && count) {
+        // Tests only: a block in a hole of the device file is a hole of the
+        // local file too; the local file reaches the device file's end.
+        struct stat st{};
+        const off_t at = ::lseek(file->fd, 0, SEEK_CUR);
+        if (at >= 0 && ::fstat(file->fd, &st) == 0 && at < st.st_size) {
+            off_t data = ::lseek(file->fd, at, SEEK_DATA);
+            if (data < 0)
+                data = st.st_size;
+            const off_t hole = std::min<off_t>(data - at, off_t(count));
+            ::lseek(file->fd, at + std::max<off_t>(hole, 0), SEEK_SET);
+            if (hole > 0) {
+                const off_t local = ::lseek(fd, hole, SEEK_CUR);
+                struct stat ls{};
+                if (local < 0 || ::fstat(fd, &ls) != 0 || (ls.st_size < local && ::ftruncate(fd, local) != 0)) {
+                    Fail(ERROR_WRITE_FAULT);
+                    return FALSE;
+                }
+                if (moved)
+                    *moved = DWORD(hole);
+                Succeed();
+                return TRUE;
+            }
+        }
+    }
     ssize_t n = 0;
     bool plain = false; // neither kernel copy serves these two files
     do
@@ -1102,9 +1189,13 @@ __attribute__((visibility("default"))) void Q5RapiInjectFault(int fault, DWORD n
     case RAPI_FAULT_ROOM:
         s.room = code;
         break;
+    case RAPI_FAULT_HOLES_AS_HOLES:
+        s.holesAsHoles = true;
+        break;
     default:
         s.sizeFault = s.readFault = s.signalFault = s.callFault = s.writeFault = Fault{};
         s.room = -1;
+        s.holesAsHoles = false;
         s.lost = false;
         break;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -130,6 +131,7 @@ protected:
         Bind(regQuery, "CeRegQueryValueEx");
         Bind(regClose, "CeRegCloseKey");
         Bind(readTo, "Q5RapiReadFileTo");
+        Bind(attributes, "CeGetFileAttributes");
         fault(RAPI_FAULT_NONE, 0, 0);
     }
     void TearDown() override {
@@ -199,6 +201,7 @@ protected:
     PFN_CeRegQueryValueEx regQuery = nullptr;
     PFN_CeRegCloseKey regClose = nullptr;
     PFN_Q5RapiReadFileTo readTo = nullptr;
+    PFN_CeGetFileAttributes attributes = nullptr;
 };
 
 TEST_F(RapiLibrary, SignalsOnlyWhenTheRootCanBeReached) {
@@ -825,6 +828,129 @@ TEST_F(RapiLibrary, StaysInsideTheDevice) {
     EXPECT_FALSE(fs::exists(outside + "/made"));
     EXPECT_TRUE(fs::exists(m_device + "/.registry/HKEY_LOCAL_MACHINE.reg"));
     EXPECT_EQ(Find(u"\\*.*"), (std::vector<std::pair<std::u16string, DWORD>>{{u"SD_Card", 0x110}}));
+}
+
+// Every entry point answers only for what lies inside the device: a link
+// out of it, or to a sibling folder whose name begins with the device
+// folder's, is neither listed, nor listed through, nor probed, opened,
+// made, changed or deleted through.
+TEST_F(RapiLibrary, AnswersOnlyForWhatLiesInsideTheDevice) {
+    const std::string outside = m_roots.Root() + "/outside", sibling = m_device + "x";
+    fs::create_directories(m_device + "/SD_Card");
+    for (const std::string& folder : {outside, sibling}) {
+        WriteFile(folder + "/secret.txt", "secret");
+        fs::permissions(folder + "/secret.txt", fs::perms(0644));
+    }
+    fs::create_directory_symlink(outside, m_device + "/SD_Card/out");
+    fs::create_directory_symlink("../../devicex", m_device + "/SD_Card/sib");
+    ASSERT_EQ(Slurp(m_device + "/SD_Card/sib/secret.txt"), "secret"); // the fixture's link does lead there
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Find(u"\\SD_Card\\*.*"), (std::vector<std::pair<std::u16string, DWORD>>{}));
+    for (const std::u16string link : {u"\\SD_Card\\out", u"\\SD_Card\\sib"}) {
+        SCOPED_TRACE(q5::ToUtf8(link));
+        CE_FIND_DATA fd{};
+        EXPECT_EQ(findFirst((link + u"\\*.*").c_str(), &fd), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(findFirst((link + u"\\secret.txt").c_str(), &fd), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Find(link), (std::vector<std::pair<std::u16string, DWORD>>{}));
+        // The link itself is no entry of the device; what lies behind it is out of reach.
+        EXPECT_EQ(attributes(link.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        for (const std::u16string& probe : {link + u"\\secret.txt", link + u"\\none.txt"}) {
+            EXPECT_EQ(attributes(probe.c_str()), INVALID_FILE_ATTRIBUTES) << q5::ToUtf8(probe);
+            EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED)) << q5::ToUtf8(probe);
+        }
+        EXPECT_EQ(Open(link + u"\\secret.txt"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(create((link + u"\\new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(setAttributes((link + u"\\secret.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(setAttributes(link.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(deleteFile((link + u"\\secret.txt").c_str()));
+        EXPECT_FALSE(createDir((link + u"\\made").c_str(), nullptr));
+    }
+    for (const std::string& folder : {outside, sibling}) {
+        EXPECT_EQ(Slurp(folder + "/secret.txt"), "secret");
+        EXPECT_EQ(fs::status(folder + "/secret.txt").permissions(), fs::perms(0644));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+    // A folder behind the link, reached through it, is out of reach too.
+    WriteFile(outside + "/deeper/secret.txt", "secret");
+    CE_FIND_DATA behind{};
+    EXPECT_EQ(findFirst(u"\\SD_Card\\out\\deeper\\*.*", &behind), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(attributes(u"\\SD_Card\\out\\deeper\\secret.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Open(u"\\SD_Card\\out\\deeper\\secret.txt"), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(deleteFile(u"\\SD_Card\\out\\deeper\\secret.txt"));
+    EXPECT_EQ(Slurp(outside + "/deeper/secret.txt"), "secret");
+    // The device's own entries still answer.
+    WriteFile(m_device + "/SD_Card/in.txt", "in");
+    EXPECT_EQ(attributes(u"\\SD_Card\\in.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(attributes(u"\\SD_Card"), 0x110u); // a card
+    EXPECT_EQ(attributes(u"\\"), 0x10u);
+    EXPECT_EQ(attributes(u"\\SD_Card\\none.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+// Only regular files and real folders cross the link. A FIFO in place of a
+// file would never end a read, a device node would be read without end, a
+// link to "." or ".." would be walked round until the path is too long: none
+// of them is listed, probed as a file, or opened in any mode.
+TEST_F(RapiLibrary, ServesOnlyRegularFilesAndFolders) {
+    const std::string session = m_device + "/SD_Card/S";
+    WriteFile(session + "/A_MIN.dat", "minutes");
+    WriteFile(m_device + "/SD_Card/inside.txt", "inside");
+    ASSERT_EQ(::mkfifo((session + "/FolderParam.ttt").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) { // a character device: the kernel's endless zero source
+        ASSERT_EQ(::mknod((session + "/A_SEC.dat").c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
+    }
+    fs::create_directory_symlink(".", session + "/here");
+    fs::create_directory_symlink("..", session + "/up");
+    fs::create_symlink("../inside.txt", session + "/alias.txt");
+    ASSERT_TRUE(Connect());
+    // Asserted first: a listing that shows them leads the opens below into a hang.
+    ASSERT_EQ(Find(u"\\SD_Card\\S\\*.*"),
+              (std::vector<std::pair<std::u16string, DWORD>>{{u"A_MIN.dat", FILE_ATTRIBUTE_ARCHIVE}}));
+    std::vector<std::u16string> refused = {u"FolderParam.ttt", u"here", u"up", u"alias.txt"};
+    if (root)
+        refused.push_back(u"A_SEC.dat");
+    for (const std::u16string& name : refused) {
+        const std::u16string path = u"\\SD_Card\\S\\" + name;
+        SCOPED_TRACE(q5::ToUtf8(path));
+        EXPECT_EQ(attributes(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(Open(path), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(lastError(), DWORD(ERROR_FILE_NOT_FOUND)); // as the listing has it
+        for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(TRUNCATE_EXISTING),
+                                  DWORD(CREATE_ALWAYS)}) {
+            for (DWORD access : {DWORD(GENERIC_READ), DWORD(GENERIC_READ | GENERIC_WRITE)}) {
+                if (disposition == TRUNCATE_EXISTING || disposition == CREATE_ALWAYS)
+                    access = GENERIC_WRITE;
+                HANDLE h = create(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, 0, nullptr);
+                EXPECT_EQ(h, INVALID_HANDLE_VALUE) << disposition << " " << access;
+                if (h != INVALID_HANDLE_VALUE)
+                    close(h);
+            }
+        }
+        CE_FIND_DATA fd{};
+        EXPECT_EQ(findFirst((path + u"\\*.*").c_str(), &fd), INVALID_HANDLE_VALUE);
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat((session + "/FolderParam.ttt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/inside.txt"), "inside");
+    EXPECT_TRUE(fs::is_symlink(session + "/alias.txt"));
+    // A regular file still opens, reads and ends.
+    HANDLE h = Open(u"\\SD_Card\\S\\A_MIN.dat");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD n = 0;
+    EXPECT_TRUE(read(h, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "minutes");
+    close(h);
+    if (!root)
+        GTEST_SKIP() << "a device node needs root to be made";
 }
 
 TEST_F(RapiLibrary, ReadsTheDeviceRegistry) {

@@ -72,6 +72,10 @@ enum RapiFault : int {
     RAPI_FAULT_LINK_ERROR = 7,   // the n-th call fails with the link error `code`
     RAPI_FAULT_SHORT_WRITE = 8,  // the n-th CeWriteFile writes at most `code` bytes
     RAPI_FAULT_ROOM = 9,         // the storage holds `code` bytes more (deletions free theirs)
+    // From the arming on, Q5RapiReadFileTo moves a block that lies in a hole
+    // of the device file as a hole of the local file (`nth` and `code` unused):
+    // files of gigabytes are copied without writing them.
+    RAPI_FAULT_HOLES_AS_HOLES = 10,
 };
 
 extern "C" {
