@@ -33,6 +33,7 @@
 #include "StopFrame.h"
 #include "Wait.h"
 #include "HostCable.h"
+#include "HostCloseCut.h"
 #include "HostCommands.h"
 #include "HostIdentity.h"
 #include "HostJTF.h"
@@ -253,6 +254,8 @@ private:
     std::shared_ptr<CMTJDevice> m_pDevice;              // and the device behind it
     std::unique_ptr<CJTFAnswers> m_pAnswers;            // the JTF session's measurement
     DWORD m_LastProgress = 0;
+    // What a stuck close cuts before the program is ended (while recording).
+    std::shared_ptr<CSessionCut> m_pCut;
 
     // Records the host owns and hands to the central state.
     GeneralReg m_GeneralReg{};
