@@ -580,6 +580,28 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
     }
 }
 
+void CHostProgram::FileSession() {
+    if (m_Result.folder.IsEmpty() || !m_bDataThreadEnded)
+        return;
+    CString changed = m_Result.folder;
+    const bool empty = m_Result.secondsStored == 0;
+    if (empty) {
+        CL::RemoveDir(changed);
+        m_Result.folder.Empty();
+        m_Result.noSecond = true;
+    }
+    CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+    if (empty) {
+        // The day and month folders it was the first in, now empty.
+        CString parent = changed.Left(changed.GetLength() - 1);
+        for (int up = 0; up < 2; ++up) {
+            parent = parent.Left(std::max(parent.ReverseFind(u'\\'), 0));
+            if (parent.IsEmpty() || !::RemoveDirectoryW(parent))
+                break;
+        }
+    }
+}
+
 void CHostProgram::End() {
     if (!m_bStarted)
         return;
@@ -631,6 +653,7 @@ void CHostProgram::End() {
         // The data thread cut its files: nothing left for a stuck close to cut.
         if (ended)
             q5::SetStuckClose(kStuckCloseMs, {});
+        m_bDataThreadEnded = ended;
     }
     q5::NoteCloseProgress();
     for (int port = 0; port < 2; ++port)
@@ -654,6 +677,7 @@ void CHostProgram::End() {
         m_Result.blocksRefused = m_pCable->BlocksRefused();
         m_pCable.reset();
     }
+    FileSession();
     q5::NoteCloseProgress();
     g.m_Recording = 0;
     g.m_LiveFolder.Empty();

@@ -587,6 +587,27 @@ TEST(HostFailure, RepeatedEndSignalsLeaveTheCloseToFinish) {
     }
 }
 
+// A screenshot without a time is taken at the first idle moment, which ends
+// the recording before its first second: no session is kept, neither its
+// folder nor the day and month folders made for it.
+TEST(HostFailure, ARecordingEndedBeforeItsFirstSecondLeavesNoFolder) {
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    const std::string shot = roots.Root() + "/shot.png";
+    ::setenv("Q5_SCREENSHOT", shot.c_str(), 1);
+    const pid_t pid = Start(roots, {"--windows"});
+    ::unsetenv("Q5_SCREENSHOT");
+    const Outcome r = Finish(roots, pid);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_NE(r.out.find("No second was recorded: no session was kept\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(Sessions(card).empty());
+    const fs::path data = fs::path(card) / "Korvane/E1/DATA";
+    if (fs::exists(data))
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            ADD_FAILURE() << "left in the archive: " << e.path();
+}
+
 // Each kind of unusable storage or root says what it is; a bad command line
 // says what is missing.
 TEST(HostFailure, MessagesNameTheCause) {
