@@ -195,6 +195,9 @@ protected:
         CString other = s_session;
         other.SetAt(other.GetLength() - 9, u'0' + ((other[other.GetLength() - 9] - u'0' + 1) % 2));
         fs::copy(Linux(s_session), Linux(other), fs::copy_options::recursive);
+        // Added as the archive's operations add a session: the totals recounted.
+        CString changed = other;
+        CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
         return other;
     }
 

@@ -256,6 +256,8 @@ TEST(HostFailure, AVoiceRecordingOnACardThatFillsUp) {
 
 // An E1 recording on a card whose inodes run out as it starts: the session
 // folder and the data thread's files are made, the shot files cannot be.
+// The recording ends before its first second with the card's message, and
+// leaves no session.
 TEST(HostFailure, AnE1RecordingOnACardWithoutAFreeInode) {
     q5::test::TempRoots roots;
     q5::test::MessageBoxRecorder boxes;
@@ -267,11 +269,15 @@ TEST(HostFailure, AnE1RecordingOnACardWithoutAFreeInode) {
     q5host::CHostProgram host(q5host::SteppedOptions(70));
     const q5host::HostResult r = host.Run();
     q5::SetCreateHook({});
-    const std::string folder = ExpectEndedByTheCard(r, boxes, card);
-    ASSERT_FALSE(folder.empty());
-    EXPECT_FALSE(fs::exists(folder + "/PULSE.dat"));
-    EXPECT_FALSE(fs::exists(folder + "/JITTER.dat"));
-    EXPECT_LT(r.secondsStored, 70);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.storageFailed);
+    EXPECT_EQ(q5host::Utf8(r.error), "storage failed: There is not enough space on the disk.");
+    const std::vector<std::u16string> texts = boxes.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kCardMessage), 1);
+    EXPECT_EQ(r.secondsStored, 0);
+    EXPECT_TRUE(r.noSecond);
+    EXPECT_TRUE(r.folder.IsEmpty());
+    EXPECT_TRUE(Sessions(card).empty());
 }
 
 // Killed at many moments of a recording: every session left loads and counts
@@ -517,19 +523,24 @@ TEST(HostFailure, RepeatedEndSignalsLeaveTheCloseToFinish) {
         const char* name;
         std::vector<int> atOnce;     // sent one after the other
         std::vector<int> inTheClose; // sent once the close cut the second files
+        bool windows = false;
     };
     const Case cases[] = {
         {"SIGTERM twice", {SIGTERM, SIGTERM}, {}},
         {"Ctrl-C three times", {SIGINT, SIGINT, SIGINT}, {}},
         {"SIGTERM, then three more in the close", {SIGTERM}, {SIGTERM, SIGINT, SIGHUP}},
         {"Ctrl-C, then Ctrl-C in the close", {SIGINT}, {SIGINT}},
+        {"Ctrl-C twice, a dialog over the main screen", {SIGINT, SIGINT}, {SIGINT}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         q5::test::TempRoots roots;
         const std::string card = roots.CreateCard();
         // The fast clock: a session the browsers open (60 s and more) in little real time.
-        const pid_t pid = Start(roots, {"--seconds", "100000"});
+        std::vector<std::string> args = {"--seconds", "100000"};
+        if (c.windows)
+            args.insert(args.end(), {"--windows", "--open", "line"});
+        const pid_t pid = Start(roots, args);
         ASSERT_GT(pid, 0);
         std::string folder;
         bool recording = false;
