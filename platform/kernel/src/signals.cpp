@@ -162,6 +162,10 @@ void Watch(int readEnd) {
 // The pipe and its reader, made once.
 bool StartWatcher() {
     static const bool started = [] {
+        // The reader looks at the clock in force under CloseLock; a clock
+        // being replaced waits here until that look is over, so that it is
+        // not destroyed under it.
+        q5::AddClockListener([] { std::lock_guard<std::mutex> guard(CloseLock()); });
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
