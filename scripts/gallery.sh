@@ -87,6 +87,9 @@ forget_shot_sessions() {
     for k in "${kept[@]}"; do [ "$k" = "$dir" ] && keep=1; done
     [ "$keep" = 1 ] || rm -rf "$dir"
   done < <(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/shot-mark")
+  # Each recording recounted the archive's statistics caches; they are made
+  # again from what is left when next read.
+  find "$data" -name FolderParam.ttt -delete 2>/dev/null || true
 }
 
 # shot SECTION FILE OPTIONS...: one run of the stand-in with the main screen,

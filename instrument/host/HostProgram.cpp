@@ -2,6 +2,8 @@
 
 #include "HostRecords.h"
 
+#include <platform/signals.h>
+
 namespace q5host {
 
 PortTotals TotalsOf(const tagErrorsStampMax& r, bool on) {
@@ -242,6 +244,9 @@ void CHostProgram::Record() {
         m_LiveStart = stored.st;
     g.m_LiveFolder = m_Result.folder;
     g.m_LiveSec = 0;
+    // Ended while its close is stuck, the program leaves the files cut.
+    m_pCut = std::make_shared<CSessionCut>(m_Result.folder, mask, m_Options.cable);
+    q5::SetStuckClose(kStuckCloseMs, [cut = m_pCut] { cut->Cut(); });
     if (m_pCable)
         m_pCable->AfterSaving(m_Result.folder);
     m_pShots->AfterSaving(m_Result.folder);
@@ -446,6 +451,8 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
     case WM_DATATHREAD_SECOND:
         m_Result.secondsStored = int(wParam) + 1;
         m_LastProgress = GetTickCount();
+        if (m_pCut)
+            m_pCut->NoteSeconds(m_Result.secondsStored);
         if (m_pGlobals) {
             m_pSource->SetMSCurrentSec(int(wParam));
             m_pGlobals->m_LiveSec = int(wParam) + 1;
@@ -573,17 +580,44 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
     }
 }
 
+void CHostProgram::FileSession() {
+    if (m_Result.folder.IsEmpty() || !m_bDataThreadEnded)
+        return;
+    CString changed = m_Result.folder;
+    const bool empty = m_Result.secondsStored == 0;
+    if (empty) {
+        CL::RemoveDir(changed);
+        m_Result.folder.Empty();
+        m_Result.noSecond = true;
+    }
+    CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+    if (empty) {
+        // The day and month folders it was the first in, now empty.
+        CString parent = changed.Left(changed.GetLength() - 1);
+        for (int up = 0; up < 2; ++up) {
+            parent = parent.Left(std::max(parent.ReverseFind(u'\\'), 0));
+            if (parent.IsEmpty() || !::RemoveDirectoryW(parent))
+                break;
+        }
+    }
+}
+
 void CHostProgram::End() {
     if (!m_bStarted)
         return;
     m_bStarted = false;
     m_bClosing = true;
     CGlobals& g = *m_pGlobals;
+    // Each step of the close tells the layer that the close moves, so that a
+    // repeated end signal leaves it alone (<platform/signals.h>).
+    q5::NoteCloseProgress();
     // The main screen ends its runs while the acquisition thread still takes commands.
     ::SendMessage(m_hMain, WM_HOST_RECORDING_ENDS, 0, 0);
+    q5::NoteCloseProgress();
     if (g.m_FTDIOpen || CommonFTDI::IsOpen())
         g.CloseFTDI_Thread();
     g.m_FTDIOpen = 0;
+    q5::NoteCloseProgress();
     if (m_pModule) {
         q5::ftdi::SetBackend(nullptr);
         m_pModule.reset();
@@ -602,6 +636,8 @@ void CHostProgram::End() {
         const DWORD until = GetTickCount() + kDataThreadEndMs;
         MSG msg;
         while (!m_bDataThreadExited && GetTickCount() < until) {
+            // A bounded wait: the close goes on after it in any case.
+            q5::NoteCloseProgress();
             if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessage(&msg);
             else
@@ -611,10 +647,15 @@ void CHostProgram::End() {
         }
     }
     if (m_hDataThread) {
-        WaitForSingleObject(m_hDataThread, kDataThreadEndMs);
+        const bool ended = WaitForSingleObject(m_hDataThread, kDataThreadEndMs) == WAIT_OBJECT_0;
         CloseHandle(m_hDataThread);
         m_hDataThread = nullptr;
+        // The data thread cut its files: nothing left for a stuck close to cut.
+        if (ended)
+            q5::SetStuckClose(kStuckCloseMs, {});
+        m_bDataThreadEnded = ended;
     }
+    q5::NoteCloseProgress();
     for (int port = 0; port < 2; ++port)
         m_Result.tank[port] = *g.m_pErrorsTank[port]->GetStampMax();
     if (Mtj() && !m_Result.folder.IsEmpty())
@@ -636,6 +677,8 @@ void CHostProgram::End() {
         m_Result.blocksRefused = m_pCable->BlocksRefused();
         m_pCable.reset();
     }
+    FileSession();
+    q5::NoteCloseProgress();
     g.m_Recording = 0;
     g.m_LiveFolder.Empty();
     LogRecording(false);

@@ -33,6 +33,7 @@
 #include "StopFrame.h"
 #include "Wait.h"
 #include "HostCable.h"
+#include "HostCloseCut.h"
 #include "HostCommands.h"
 #include "HostIdentity.h"
 #include "HostJTF.h"
@@ -95,6 +96,7 @@ struct HostResult {
     bool storageFailed = false; // the card failed while the session was recorded
     int secondsAsked = 0;
     CString folder;            // session folder, Windows form, with its backslash
+    bool noSecond = false;     // the recording ended before its first second: no folder kept
     int secondsStored = 0;     // seconds the data thread reported
     int framesToTank = 0;      // seconds fed into the live tanks
     tagErrorsStampMax tank[2]{}; // the live tanks' totals at the end
@@ -223,6 +225,11 @@ private:
     // ---- End -------------------------------------------------------------
     void End();
 
+    // The ended recording in the archive: a session without a second leaves
+    // no folder (nor the day and month folders made for it); the archive's
+    // totals count what is there.
+    void FileSession();
+
     HostOptions m_Options;
     HostResult m_Result;
     std::unique_ptr<q5::ClockDriver> m_pDriver;
@@ -247,12 +254,15 @@ private:
     bool m_bStartAsked = false;
     bool m_bClosing = false;
     bool m_bDataThreadExited = false;
+    bool m_bDataThreadEnded = false; // its thread ended: the files are as it cut them
     bool m_bRunLogged = false; // the recording's start is in the event log
     bool m_bRunOver = false;   // the MTJ or JTF run of such a session ended
     std::shared_ptr<q5::ftdi::VirtualModule> m_pModule; // the MTJ or JTF session's module
     std::shared_ptr<CMTJDevice> m_pDevice;              // and the device behind it
     std::unique_ptr<CJTFAnswers> m_pAnswers;            // the JTF session's measurement
     DWORD m_LastProgress = 0;
+    // What a stuck close cuts before the program is ended (while recording).
+    std::shared_ptr<CSessionCut> m_pCut;
 
     // Records the host owns and hands to the central state.
     GeneralReg m_GeneralReg{};

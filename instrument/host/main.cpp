@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
         }
         return result.storageFailed ? 3 : 1;
     }
+    if (result.noSecond) {
+        std::printf("No second was recorded: no session was kept\n");
+        return 0;
+    }
     if (result.folder.IsEmpty()) {
         // The windowed run without a recording at start ended before one.
         std::printf("No recording was started\n");

@@ -19,7 +19,8 @@ std::set<std::string> Sessions(const std::string& data) {
     for (const auto& month : fs::directory_iterator(data, e))
         for (const auto& day : fs::directory_iterator(month.path(), e))
             for (const auto& time : fs::directory_iterator(day.path(), e))
-                out.insert(fs::relative(time.path(), data).string());
+                if (time.is_directory())
+                    out.insert(fs::relative(time.path(), data).string());
     return out;
 }
 
@@ -64,9 +65,12 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     const auto after = Sessions(e1 + "/DATA");
     EXPECT_EQ(after.size(), 2u);
     EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
-    // The recorded session is still the same bytes beside the new one.
+    // The recorded session is still the same bytes beside the new one (the
+    // folders' statistics caches count the new one too).
     for (const auto& [name, bytes] : archive)
-        EXPECT_EQ(ReadFile(e1 + "/DATA/" + name), bytes) << name;
+        if (fs::path(name).filename() != "FolderParam.ttt") {
+            EXPECT_EQ(ReadFile(e1 + "/DATA/" + name), bytes) << name;
+        }
 }
 
 // The delivery holds the programs' files only: nothing hidden of the source

@@ -195,6 +195,9 @@ protected:
         CString other = s_session;
         other.SetAt(other.GetLength() - 9, u'0' + ((other[other.GetLength() - 9] - u'0' + 1) % 2));
         fs::copy(Linux(s_session), Linux(other), fs::copy_options::recursive);
+        // Added as the archive's operations add a session: the totals recounted.
+        CString changed = other;
+        CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
         return other;
     }
 
@@ -625,3 +628,47 @@ TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {
 }
 
 } // namespace
+
+// Each recording's session counts in the archive's totals however often they
+// were read before it (the month's count in the browser, and what the
+// commander's import reads from the card or over the link), and a recording
+// ended before its first second leaves neither a folder nor a count.
+TEST(HostArchiveTotals, EachRecordingCountsAndOneWithoutASecondLeavesNothing) {
+    q5::test::ScopedTimeZone tz("UTC");
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    const CString data = u"\\SD_CARD\\Korvane\\E1\\DATA\\";
+    auto sessions = [](const CString& folder) {
+        int n = 0;
+        CDataD::GetFilesLengthNew(folder, &n, 0xFFFFFFFF);
+        return n;
+    };
+    CString month;
+    for (int n = 1; n <= 3; ++n) {
+        q5host::CHostProgram host(q5host::SteppedOptions(70));
+        const q5host::HostResult r = host.Run();
+        ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+        month = r.folder.Left(data.GetLength() + 8); // "2026_01\"
+        EXPECT_EQ(sessions(month), n);
+        EXPECT_EQ(sessions(data), n);
+    }
+    // Closed before the first second.
+    q5host::HostOptions options = q5host::SteppedOptions(70);
+    options.mainWindow = [](q5::WindowHandler& host, CGlobals&) {
+        const HWND main = q5::CreateWindowHandle(&host, u"Zentor Q-5", u"ZentorQ5Main");
+        ::PostMessage(main, WM_CLOSE, 0, 0);
+        return main;
+    };
+    q5host::CHostProgram host(options);
+    const q5host::HostResult r = host.Run();
+    EXPECT_TRUE(r.ok) << q5host::Utf8(r.error);
+    EXPECT_EQ(r.secondsStored, 0);
+    EXPECT_TRUE(r.noSecond);
+    EXPECT_TRUE(r.folder.IsEmpty());
+    EXPECT_EQ(sessions(month), 3);
+    EXPECT_EQ(sessions(data), 3);
+    int folders = 0;
+    for (const auto& e : fs::recursive_directory_iterator(q5::MapPath(std::u16string_view(month.GetString()))))
+        folders += e.is_directory() && fs::exists(e.path() / "SysTime.ini");
+    EXPECT_EQ(folders, 3);
+}

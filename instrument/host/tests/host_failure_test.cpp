@@ -256,6 +256,8 @@ TEST(HostFailure, AVoiceRecordingOnACardThatFillsUp) {
 
 // An E1 recording on a card whose inodes run out as it starts: the session
 // folder and the data thread's files are made, the shot files cannot be.
+// The recording ends before its first second with the card's message, and
+// leaves no session.
 TEST(HostFailure, AnE1RecordingOnACardWithoutAFreeInode) {
     q5::test::TempRoots roots;
     q5::test::MessageBoxRecorder boxes;
@@ -267,11 +269,15 @@ TEST(HostFailure, AnE1RecordingOnACardWithoutAFreeInode) {
     q5host::CHostProgram host(q5host::SteppedOptions(70));
     const q5host::HostResult r = host.Run();
     q5::SetCreateHook({});
-    const std::string folder = ExpectEndedByTheCard(r, boxes, card);
-    ASSERT_FALSE(folder.empty());
-    EXPECT_FALSE(fs::exists(folder + "/PULSE.dat"));
-    EXPECT_FALSE(fs::exists(folder + "/JITTER.dat"));
-    EXPECT_LT(r.secondsStored, 70);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.storageFailed);
+    EXPECT_EQ(q5host::Utf8(r.error), "storage failed: There is not enough space on the disk.");
+    const std::vector<std::u16string> texts = boxes.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kCardMessage), 1);
+    EXPECT_EQ(r.secondsStored, 0);
+    EXPECT_TRUE(r.noSecond);
+    EXPECT_TRUE(r.folder.IsEmpty());
+    EXPECT_TRUE(Sessions(card).empty());
 }
 
 // Killed at many moments of a recording: every session left loads and counts
@@ -325,6 +331,78 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
     EXPECT_EQ(next.code, 0) << next.err;
     EXPECT_EQ(ExpectConsistent(Sessions(card).back()), 70u);
     EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(last) + ".sock"));
+}
+
+// What a stuck close cuts before the program is ended. A recording killed
+// while it runs (E1, and cable A_D) leaves its files at their grown length;
+// the cut brings each to the whole records of the seconds its second file
+// proves, as the data thread's own end does: the session loads the same
+// seconds as before the cut and opens. A second cut changes nothing.
+TEST(HostFailure, TheStuckCloseCutLeavesTheFilesAsTheDataThreadsEnd) {
+    for (const int cable : {0, 8}) {
+        SCOPED_TRACE(cable ? "cable A_D" : "E1");
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        std::vector<std::string> args = {"--seconds", "100000"};
+        if (cable)
+            args.insert(args.end(), {"--cable", "A_D"});
+        const std::uint32_t size0 = cable ? std::uint32_t(CDataA::ARecordSize0(cable)) : 28;
+        const std::uint32_t sizeN = cable ? std::uint32_t(CDataA::ARecordSizeN(cable)) : 0;
+        // Second 61 written: its record carries its number.
+        auto secondNumber = [&](const std::string& folder, std::uint32_t second) {
+            std::ifstream in(folder + "/A_SEC.dat", std::ios::binary);
+            in.seekg(std::streamoff(second - 1) * size0 + (cable ? 0 : 16));
+            std::uint32_t word = 0;
+            in.read(reinterpret_cast<char*>(&word), 4);
+            return in ? (cable ? word : word >> 10) : 0u;
+        };
+        const pid_t pid = Start(roots, args);
+        ASSERT_GT(pid, 0);
+        bool recorded = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!recorded && std::chrono::steady_clock::now() < until) {
+            const std::vector<std::string> now = Sessions(card);
+            recorded = !now.empty() && secondNumber(now.back(), 61) == 61;
+            std::this_thread::yield();
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(recorded);
+        const std::vector<std::string> sessions = Sessions(card);
+        ASSERT_EQ(sessions.size(), 1u);
+        const std::string folder = sessions[0];
+        const fs::path sec = fs::path(folder) / "A_SEC.dat";
+        const std::uint64_t grown = fs::file_size(sec);
+        const UINT loaded = cable ? 0 : ExpectConsistent(folder);
+        const q5host::CSessionCut cut(WindowsFolder(folder), 3, cable);
+        for (int pass = 0; pass < 2; ++pass) {
+            cut.Cut();
+            const std::uint64_t seconds = fs::file_size(sec) / size0;
+            EXPECT_EQ(fs::file_size(sec) % size0, 0u);
+            EXPECT_LT(fs::file_size(sec), grown);
+            EXPECT_GE(seconds, 61u);
+            EXPECT_EQ(secondNumber(folder, UINT(seconds)), seconds);
+            const char* levels[] = {"A_MIN.dat", "A_MIN15.dat", "A_HOUR.dat", "A_DAY.dat"};
+            const std::uint32_t spans[] = {60, 900, 3600, 86400};
+            const std::uint32_t sizes[] = {108, 184, 184, 300};
+            for (int level = 0; level < 4; ++level) {
+                const fs::path file = fs::path(folder) / levels[level];
+                if (!fs::exists(file))
+                    continue;
+                EXPECT_EQ(fs::file_size(file), (seconds + spans[level] - 1) / spans[level] * (cable ? sizeN : sizes[level]))
+                    << levels[level];
+            }
+            if (cable)
+                continue;
+            EXPECT_EQ(seconds, loaded);
+            EXPECT_EQ(ExpectConsistent(folder), loaded);
+            EXPECT_EQ(fs::file_size(fs::path(folder) / "B_SEC.dat"), seconds * 28);
+            EXPECT_EQ(fs::file_size(fs::path(folder) / "J_SEC.dat"), seconds * 8);
+            int ports = 0;
+            EXPECT_GE(E1Data::GetMainData(WindowsFolder(folder), &ports), 0);
+            EXPECT_EQ(ports, 3);
+        }
+    }
 }
 
 // The SDL display copies the screen while the program paints it, which
@@ -418,6 +496,127 @@ TEST(HostFailure, EndSignalsStopTheRecordingAsItsStopDoes) {
         EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "J_SEC.dat"), std::uint64_t(seconds) * 8);
         EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pid) + ".sock"));
     }
+}
+
+namespace {
+
+// A's session record's seconds count and its second file's length (-1: none yet).
+std::pair<std::int64_t, std::int64_t> CountAndSecondFile(const std::string& folder) {
+    std::ifstream in(folder + "/A_FULL.dat", std::ios::binary);
+    std::uint32_t words[2] = {};
+    if (!in.read(reinterpret_cast<char*>(words), sizeof words))
+        return {-1, -1};
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(folder) / "A_SEC.dat", ec);
+    return {words[1], ec ? -1 : std::int64_t(size)};
+}
+
+} // namespace
+
+// Stop signals in a row, of one kind or of several, at once or while the
+// close runs (its second files already cut): the first stops the recording,
+// the others leave the close alone, which ends as after one signal: the
+// totals printed, exit 0, the files cut to the seconds, and the session
+// opens as the browsers open it.
+TEST(HostFailure, RepeatedEndSignalsLeaveTheCloseToFinish) {
+    struct Case {
+        const char* name;
+        std::vector<int> atOnce;     // sent one after the other
+        std::vector<int> inTheClose; // sent once the close cut the second files
+        bool windows = false;
+    };
+    const Case cases[] = {
+        {"SIGTERM twice", {SIGTERM, SIGTERM}, {}},
+        {"Ctrl-C three times", {SIGINT, SIGINT, SIGINT}, {}},
+        {"SIGTERM, then three more in the close", {SIGTERM}, {SIGTERM, SIGINT, SIGHUP}},
+        {"Ctrl-C, then Ctrl-C in the close", {SIGINT}, {SIGINT}},
+        {"Ctrl-C twice, a dialog over the main screen", {SIGINT, SIGINT}, {SIGINT}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        // The fast clock: a session the browsers open (60 s and more) in little real time.
+        std::vector<std::string> args = {"--seconds", "100000"};
+        if (c.windows)
+            args.insert(args.end(), {"--windows", "--open", "line"});
+        const pid_t pid = Start(roots, args);
+        ASSERT_GT(pid, 0);
+        std::string folder;
+        bool recording = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!recording && std::chrono::steady_clock::now() < until) {
+            const std::vector<std::string> now = Sessions(card);
+            if (!now.empty()) {
+                folder = now.back();
+                recording = CountAndSecondFile(folder).first >= 61;
+            }
+            std::this_thread::yield();
+        }
+        for (int signal : c.atOnce)
+            ::kill(pid, signal);
+        if (!c.inTheClose.empty()) {
+            // Bounded, yielding: the second file is cut to the seconds counted.
+            bool cut = false;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            auto running = [pid] {
+                siginfo_t info{};
+                return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+            };
+            while (!cut && std::chrono::steady_clock::now() < limit && running()) {
+                const auto [count, length] = CountAndSecondFile(folder);
+                cut = count > 0 && length == count * 28;
+                std::this_thread::yield();
+            }
+            for (int signal : c.inTheClose)
+                ::kill(pid, signal);
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        if (ended == 0)
+            ::kill(pid, SIGKILL);
+        Outcome r = Finish(roots, ended == 0 ? pid : 0);
+        if (ended == pid)
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        ASSERT_TRUE(recording) << r.err;
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::vector<std::string> sessions = Sessions(card);
+        ASSERT_EQ(sessions.size(), 1u);
+        const UINT seconds = ExpectConsistent(sessions[0]);
+        EXPECT_GE(seconds, 61u);
+        EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + "\n"), std::string::npos) << r.out;
+        for (const char* file : {"A_SEC.dat", "B_SEC.dat"})
+            EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / file), std::uint64_t(seconds) * 28) << file;
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "J_SEC.dat"), std::uint64_t(seconds) * 8);
+        EXPECT_EQ(fs::file_size(fs::path(sessions[0]) / "A_MIN.dat"), std::uint64_t((seconds + 59) / 60) * 108);
+        int ports = 0;
+        EXPECT_GE(E1Data::GetMainData(WindowsFolder(sessions[0]), &ports), 0);
+        EXPECT_EQ(ports, 3);
+    }
+}
+
+// A screenshot without a time is taken at the first idle moment, which ends
+// the recording before its first second: no session is kept, neither its
+// folder nor the day and month folders made for it.
+TEST(HostFailure, ARecordingEndedBeforeItsFirstSecondLeavesNoFolder) {
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    const std::string shot = roots.Root() + "/shot.png";
+    ::setenv("Q5_SCREENSHOT", shot.c_str(), 1);
+    const pid_t pid = Start(roots, {"--windows"});
+    ::unsetenv("Q5_SCREENSHOT");
+    const Outcome r = Finish(roots, pid);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_NE(r.out.find("No second was recorded: no session was kept\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(Sessions(card).empty());
+    const fs::path data = fs::path(card) / "Korvane/E1/DATA";
+    if (fs::exists(data))
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            ADD_FAILURE() << "left in the archive: " << e.path();
 }
 
 // Each kind of unusable storage or root says what it is; a bad command line

@@ -1,36 +1,79 @@
 // The end signals: a handler that only writes to a pipe, and a thread that
-// turns each byte into a call on the program's main thread.
+// turns the first into a call on the program's main thread and ends the
+// program on a later one only when its close has stopped moving.
 #include <platform/signals.h>
 
 #include "threads_internal.h"
 
+#include <platform/clock.h>
 #include <platform/threads.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::uint32_t kDefaultStillMs = 5000;
+// A clock that stopped with the close (a stepped clock whose threads all
+// wait without a deadline) is backed by real time, this many times longer.
+constexpr std::uint32_t kRealTimeFactor = 4;
+// Real-time period at which a repeated signal looks at the close again.
+constexpr int kStuckLookMs = 20;
 
 std::atomic<int> g_writeEnd{-1};
 
+// Never destroyed: the signal thread outlives the program's statics.
 std::mutex& CloseLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
-struct CloseTarget {
+
+// Everything under CloseLock.
+struct CloseState {
     std::function<void(int)> close;
     DWORD thread = 0;
+    bool asked = false;   // a signal carried the close since the handlers were armed
+    int repeated = 0;     // a signal that came after it (0: none)
+    q5::Clock* stepClock = nullptr; // the clock stepTick was read on
+    std::uint64_t stepTick = 0;
+    std::chrono::steady_clock::time_point stepReal{};
+    std::uint32_t stillMs = kDefaultStillMs;
+    std::function<void()> cut;
 };
-CloseTarget& Target() {
-    static CloseTarget target;
-    return target;
+CloseState& State() {
+    static auto* state = new CloseState;
+    return *state;
+}
+
+void MarkStepLocked(CloseState& s) {
+    s.stepClock = &q5::GetClock();
+    s.stepTick = s.stepClock->TickMs();
+    s.stepReal = std::chrono::steady_clock::now();
+}
+
+bool StuckLocked(CloseState& s) {
+    if (!s.asked)
+        return false;
+    // Another clock (the fast clock's end restores the real one) counts from
+    // the moment it is first seen; real time goes on.
+    q5::Clock& clock = q5::GetClock();
+    const std::uint64_t now = clock.TickMs();
+    if (&clock != s.stepClock || now < s.stepTick) {
+        s.stepClock = &clock;
+        s.stepTick = now;
+    }
+    if (now - s.stepTick >= s.stillMs)
+        return true;
+    const auto real = std::chrono::steady_clock::now() - s.stepReal;
+    return real >= std::chrono::milliseconds(std::uint64_t(s.stillMs) * kRealTimeFactor);
 }
 
 // Async-signal-safe: one write, errno kept.
@@ -44,23 +87,74 @@ void OnEndSignal(int signal) {
     errno = saved;
 }
 
-bool Deliver(int signal) {
+bool PostCloseLocked(const CloseState& s, int signal) {
+    std::function<void(int)> close = s.close;
+    return q5::detail::PostThreadCall(s.thread, [close, signal] { close(signal); });
+}
+
+// The first signal carries the close; a later one only waits for it.
+void TakeSignal(int signal) {
     std::lock_guard<std::mutex> guard(CloseLock());
-    const CloseTarget& t = Target();
-    if (!t.close)
-        return false;
-    std::function<void(int)> close = t.close;
-    return q5::detail::PostThreadCall(t.thread, [close, signal] { close(signal); });
+    CloseState& s = State();
+    if (!s.close)
+        return;
+    if (s.asked) {
+        s.repeated = signal;
+        return;
+    }
+    s.asked = true;
+    MarkStepLocked(s);
+    PostCloseLocked(s, signal);
+}
+
+// The close is stuck and a signal asked again: what the program gave is cut,
+// then the signal takes the system's action.
+[[noreturn]] void EndStuckProgram(int signal) {
+    std::function<void()> cut;
+    {
+        std::lock_guard<std::mutex> guard(CloseLock());
+        cut = State().cut;
+    }
+    if (cut)
+        cut();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
+    ::kill(::getpid(), signal);
+    ::_exit(128 + signal);
 }
 
 // Never ends: the pipe lives as long as the program.
 void Watch(int readEnd) {
     for (;;) {
+        int end = 0;
+        bool waiting = false;
+        {
+            std::lock_guard<std::mutex> guard(CloseLock());
+            CloseState& s = State();
+            if (s.repeated && StuckLocked(s))
+                end = s.repeated;
+            else
+                waiting = s.repeated != 0;
+        }
+        if (end)
+            EndStuckProgram(end); // out of the lock: the cut may take a while
+        pollfd look{readEnd, POLLIN, 0};
+        const int ready = ::poll(&look, 1, waiting ? kStuckLookMs : -1);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready <= 0)
+            continue;
         unsigned char byte = 0;
         const ssize_t n = ::read(readEnd, &byte, 1);
         if (n == 1)
-            Deliver(byte);
-        else if (n < 0 && errno != EINTR)
+            TakeSignal(byte);
+        else if (n == 0 || (n < 0 && errno != EINTR))
             return;
     }
 }
@@ -68,6 +162,10 @@ void Watch(int readEnd) {
 // The pipe and its reader, made once.
 bool StartWatcher() {
     static const bool started = [] {
+        // The reader looks at the clock in force under CloseLock; a clock
+        // being replaced waits here until that look is over, so that it is
+        // not destroyed under it.
+        q5::AddClockListener([] { std::lock_guard<std::mutex> guard(CloseLock()); });
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
@@ -90,20 +188,44 @@ bool CloseOnEndSignals(std::function<void(int signal)> close) {
     const DWORD thread = ::GetCurrentThreadId();
     {
         std::lock_guard<std::mutex> guard(CloseLock());
-        Target().close = std::move(close);
-        Target().thread = thread;
+        CloseState& s = State();
+        s.close = std::move(close);
+        s.thread = thread;
+        s.asked = false;
+        s.repeated = 0;
     }
     struct sigaction action {};
     action.sa_handler = &OnEndSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted calls go on; the second signal of a kind is the system's.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // Interrupted calls go on; every signal of a kind comes to the handler.
+    action.sa_flags = SA_RESTART;
     bool ok = true;
     for (int signal : kEndSignals)
         ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
     return ok;
 }
 
-bool RequestClose() { return Deliver(0); }
+bool RequestClose() {
+    std::lock_guard<std::mutex> guard(CloseLock());
+    const CloseState& s = State();
+    return s.close && PostCloseLocked(s, 0);
+}
+
+void NoteCloseProgress() {
+    std::lock_guard<std::mutex> guard(CloseLock());
+    MarkStepLocked(State());
+}
+
+void SetStuckClose(std::uint32_t stillMs, std::function<void()> cut) {
+    std::lock_guard<std::mutex> guard(CloseLock());
+    CloseState& s = State();
+    s.stillMs = stillMs;
+    s.cut = std::move(cut);
+}
+
+bool CloseIsStuck() {
+    std::lock_guard<std::mutex> guard(CloseLock());
+    return StuckLocked(State());
+}
 
 } // namespace q5

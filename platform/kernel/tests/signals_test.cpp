@@ -1,12 +1,17 @@
-// The end signals: raised in this process, each reaches the thread that
+// The end signals: raised in this process, the first reaches the thread that
 // asked for the close as a call run where it looks at its messages, so its
-// loop ends as the program's own close would; a second one is the system's.
+// loop ends as the program's own close would; a later one ends the program
+// only when its close stands still.
+#include <platform/clock.h>
 #include <platform/kernel.h>
 #include <platform/signals.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,17 +67,105 @@ TEST(EndSignals, AWaitThatTakesMessagesIsWokenAndTheNextLookRunsTheClose) {
     CloseHandle(never);
 }
 
-// A program stuck in its close still ends on the second signal.
-TEST(EndSignalsDeathTest, TheSecondSignalOfAKindTakesTheDefaultAction) {
+// Runs the close that a signal posted: the thread waits for it with
+// messages allowed, and its next look runs it.
+void RunPostedClose(const bool& closed) {
+    HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    MSG msg;
+    while (!closed) {
+        MsgWaitForMultipleObjects(1, &never, FALSE, INFINITE, QS_ALLINPUT);
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    CloseHandle(never);
+}
+
+// The child's cut tells the tick of the layer's clock it ran at.
+void NoteCutTick() {
+    const std::string line = "cut at " + std::to_string(q5::GetClock().TickMs()) + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
+}
+
+// Waits, bounded, for the watcher to end this program.
+void AwaitTheEnd() {
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 1, 60000);
+}
+
+// A close is stuck once it has stood still for the stuck time since it was
+// asked or since its last step; a step starts the time again.
+TEST(EndSignals, TheCloseIsStuckOnlyAfterStandingStillSinceItsLastStep) {
+    q5::ScopedManualClock clock;
+    bool closed = false;
+    ASSERT_TRUE(q5::CloseOnEndSignals([&](int) { closed = true; }));
+    q5::SetStuckClose(5000, {});
+    clock.Advance(60000);
+    EXPECT_FALSE(q5::CloseIsStuck()); // no close asked
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    RunPostedClose(closed);
+    EXPECT_FALSE(q5::CloseIsStuck());
+    clock.Advance(4000);
+    q5::NoteCloseProgress();
+    clock.Advance(4000);
+    EXPECT_FALSE(q5::CloseIsStuck()); // 8 s since the close began, 4 s since its step
+    clock.Advance(999);
+    EXPECT_FALSE(q5::CloseIsStuck());
+    clock.Advance(1);
+    EXPECT_TRUE(q5::CloseIsStuck());
+    q5::NoteCloseProgress();
+    EXPECT_FALSE(q5::CloseIsStuck());
+    // Armed again: no close asked.
+    ASSERT_TRUE(q5::CloseOnEndSignals([](int) {}));
+    clock.Advance(10000);
+    EXPECT_FALSE(q5::CloseIsStuck());
+    q5::SetStuckClose(5000, {});
+}
+
+// Signals that come while the close moves leave the program alone: the
+// close goes on to its own end.
+TEST(EndSignalsDeathTest, RepeatedSignalsLeaveAMovingCloseAlone) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            q5::CloseOnEndSignals([](int) {});
-            std::raise(SIGHUP);
-            std::raise(SIGHUP);
+            q5::ScopedManualClock clock;
+            bool closed = false;
+            q5::CloseOnEndSignals([&](int) { closed = true; });
+            q5::SetStuckClose(5000, NoteCutTick);
+            std::raise(SIGINT);
+            RunPostedClose(closed);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGINT})
+                std::raise(signal);
+            for (int step = 0; step < 5; ++step) {
+                clock.Advance(3000);
+                q5::NoteCloseProgress();
+            }
             std::_Exit(0);
         },
-        testing::KilledBySignal(SIGHUP), "");
+        testing::ExitedWithCode(0), "");
+}
+
+// A close that stands still is ended by a repeated signal, the program's
+// cut first, only once the close has stood still for the stuck time.
+TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            q5::ScopedManualClock clock(1000);
+            bool closed = false;
+            q5::CloseOnEndSignals([&](int) { closed = true; });
+            q5::SetStuckClose(5000, NoteCutTick);
+            std::raise(SIGHUP);
+            RunPostedClose(closed);
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            clock.Advance(4000);
+            q5::NoteCloseProgress();
+            clock.Advance(4000);
+            clock.Advance(1000);
+            AwaitTheEnd();
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "^cut at 10000\n$");
 }
 
 // A close asked without a signal reaches the same thread; none without a

@@ -2,6 +2,7 @@
 // own close would, instead of killing it where it stands.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace q5 {
@@ -11,8 +12,9 @@ namespace q5 {
 // into a pipe; a thread of the layer reads it and carries `close` to the
 // closing thread, which runs it the next time it looks at its messages: its
 // message loop, a modal loop, PeekMessage, or a wait that takes messages.
-// A second signal of the same kind before the program has ended takes the
-// system's default action, so a program stuck in its close still ends.
+// Signals that come while the close runs leave it alone as long as it makes
+// progress (see NoteCloseProgress); only a close that has stood still for
+// the stuck time (SetStuckClose) is ended by a repeated signal.
 // Asking again re-arms the handlers and replaces the call and the thread.
 // False when the handlers cannot be installed.
 bool CloseOnEndSignals(std::function<void(int signal)> close);
@@ -20,5 +22,21 @@ bool CloseOnEndSignals(std::function<void(int signal)> close);
 // Asks for the same close without a signal (signal 0), from any thread: the
 // display's window closed. False when no program asked for the close.
 bool RequestClose();
+
+// The close took a step (a file ended, a thread joined, a wait that ends by
+// itself is still running): the time it has stood still starts again.
+void NoteCloseProgress();
+
+// A close that has taken no step for `stillMs` of the layer's clock since it
+// was asked or since its last step (or for four times as long in real time,
+// for a clock that stopped with it) is stuck. An end signal that comes after
+// the close was asked ends a stuck program: `cut` runs first, on the layer's
+// thread (it must not wait for anything the stuck close may hold: plain file
+// calls only), then the signal's own action ends the program. Default: 5000
+// ms and no cut.
+void SetStuckClose(std::uint32_t stillMs, std::function<void()> cut);
+
+// True when a close was asked and is stuck as above.
+bool CloseIsStuck();
 
 } // namespace q5

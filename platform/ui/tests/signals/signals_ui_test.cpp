@@ -86,6 +86,8 @@ TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
     q5::SetMainWindow(nullptr);
     EXPECT_EQ(noted, std::vector<std::string>{"520 closed"});
 
+    // A program that goes on after its close asks for the next one.
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
     std::raise(SIGINT);
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0) > 0)
