@@ -3,11 +3,25 @@
 # imitation session onto the instrument's storage card (options: --help). The
 # widget demo (build/release/bin/widgets-demo) and the log viewer
 # (build/release/bin/tobrix) are built beside it.
+#
+# A second call spends its time on the program: the Debian packages are
+# checked again only when scripts/setup.sh changed since they last were (or a
+# build tool is missing), CMake configures only when build/release has no
+# build files (the build itself notices changed CMake files and new
+# sources), and the build does nothing when nothing changed.
+# CMAKE_BUILD_PARALLEL_LEVEL keeps the build to that many jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 rapi -j "$(nproc)"
+stamp=build/release/.setup-done
+if [ ! -e "$stamp" ] || [ scripts/setup.sh -nt "$stamp" ] || ! command -v cmake ninja ccache >/dev/null; then
+  bash scripts/setup.sh
+  mkdir -p build/release
+  touch "$stamp"
+fi
+[ -e build/release/build.ninja ] ||
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 rapi \
+  -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 # The help program and its set in the instrument folder, where the core
 # library starts it ("Lumetra.exe" is a copy: it reads the files beside it).
 e1="${Q5_INSTRUMENT_ROOT:-$HOME/.local/share/zentor-q5/instrument}/SD_CARD/Korvane/E1"

@@ -18,7 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL keeps the builds and the test runs to that many jobs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
   local dir=$1 sanitizers=$2 opt=$3 targets=${4:-}
   shift $(( $# < 4 ? $# : 4 ))
