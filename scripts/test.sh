@@ -47,3 +47,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_tests Mervalo_desktop Qentis_desktop" \
   -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror -DQ5_WARNINGS_ONLY=Qentis_desktop
 ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
+
+# Last, the user's journeys end to end with the programs just built (README).
+bash scripts/journeys.sh build/test
