@@ -227,7 +227,7 @@ title=$(pdfinfo "$work/out/tables.pdf" | sed -n 's/^Title: *//p')
 [ -n "$title" ] || fail "the PDF has no title"
 
 # ---- help ----------------------------------------------------------------------
-step "open a help topic from the archive window"
+step "open a help topic from the main window (F1)"
 cat >"$work/browser.sh" <<EOF
 #!/bin/sh
 printf '%s\n' "\$@" >"$work/browser.txt"
@@ -235,9 +235,7 @@ EOF
 chmod +x "$work/browser.sh"
 cat >"$work/help.txt" <<'EOF'
 wait "Zentor Q-5 Commander"
-press 32804
-wait "Архив"
-key 999 112
+key 32804 112
 sleep 500
 EOF
 run help env Q5_WEB_BROWSER="$work/browser.sh" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/help.png" exec "$3"' \
