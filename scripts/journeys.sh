@@ -89,8 +89,9 @@ export Q5_INSTRUMENT_ROOT=$i Q5_DRIVE_C=$c Q5_REGISTRY_ROOT=$work/registry Q5_RU
 export Q5_AUDIO=null Q5_DISPLAY=headless
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$i/SD_CARD" "$c" "$work/registry" "$work/run" "$HOME/Desktop" "$work/out"
-# The stand-in keeps the instrument's own registry, as the device has one.
-instrument() { Q5_REGISTRY_ROOT=$i/.registry "$bin/zentor-q5" "$@"; }
+# The stand-in keeps the instrument's own registry and running folder, as
+# the device has them (as scripts/run.sh runs it).
+instrument() { Q5_REGISTRY_ROOT=$i/.registry Q5_RUNTIME_DIR=$work/instrument-run "$bin/zentor-q5" "$@"; }
 # The commander as scripts/run.sh places it: "C:\Korvane\Q5Cmd\Q5_Cmd.exe".
 place_commander() {
   local folder=$1/Korvane/Q5Cmd
@@ -135,15 +136,14 @@ grep -q "^Multi-tone snapshot at second" "$log/record-voice.txt" || fail "no mul
 
 # ---- the archive ---------------------------------------------------------------
 step "open the archive browser"
-run archive env Q5_SCREENSHOT="$work/out/archive.png" "$bin/zentor-q5" --quiet --windows --idle --open archive
+Q5_SCREENSHOT="$work/out/archive.png" run archive instrument --quiet --windows --idle --open archive
 [ -s "$work/out/archive.png" ] || fail "no picture of the archive browser"
 [ -e "$data/$e1session/../FolderParam.ttt" ] || [ -n "$(find "$data" -name FolderParam.ttt)" ] ||
   fail "the browser left no caches in the archive"
 
 step "reload the E1 session"
 windows_path="\\SD_CARD\\Korvane\\E1\\DATA\\${e1session//\//\\}\\"
-run reload env Q5_SCREENSHOT="$work/out/stored.png" Q5_REGISTRY_ROOT="$i/.registry" \
-  "$bin/zentor-q5" --open tables --session "$windows_path"
+Q5_SCREENSHOT="$work/out/stored.png" run reload instrument --open tables --session "$windows_path"
 grep -q "^Opening the stored session" "$log/reload.txt" || fail "the stand-in did not say what it opens"
 [ -s "$work/out/stored.png" ] || fail "no picture of the stored session's tables"
 
@@ -264,7 +264,7 @@ printf '%s\n' 'wait "Установка Zentor Q-5"' 'choose 1002 "D:"' 'press 1
 run install bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/installed.png" exec "$3"' \
   _ "$work/out" "$work/install.txt" "$delivery/q5-install"
 [ -x "$d/Korvane/Q5Cmd/Q5_Cmd.exe" ] || fail "no D:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"
-diff -r "$delivery/CMD" "$d/Korvane/Q5Cmd" >/dev/null || fail "the installed folder differs from the delivery's CMD"
+diff -r -x ".*" "$delivery/CMD" "$d/Korvane/Q5Cmd" >/dev/null || fail "the installed folder differs from the delivery's CMD"
 grep -q 'FullPath.*D:\\\\Korvane\\\\Q5Cmd\\\\Q5_Cmd.exe' "$work/registry/HKEY_LOCAL_MACHINE.reg" ||
   fail "\"FullPath\" does not name the installed program"
 menu="$XDG_DATA_HOME/applications/Zentor Q-5/Zentor Q-5 Commander.desktop"
@@ -287,10 +287,10 @@ run update env Q5_RAPI_ROOT="$device" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q
   _ "$work/out" "$work/update.txt" "$delivery/q5-install"
 sums "$device/SD_CARD/Korvane/E1/DATA" | cmp -s - "$work/device-data.sums" || fail "the update changed the session archive"
 sha256sum -c --quiet "$work/device-metreg.sums" || fail "the update changed MetReg.ini"
-(cd "$delivery/Zavovid" && find . -type f | sort) >"$work/zavovid.txt"
+(cd "$delivery/Zavovid" && find . -type f ! -name ".*" | sort) >"$work/zavovid.txt"
 [ -s "$work/zavovid.txt" ] || fail "the delivery's Zavovid is empty"
 while read -r file; do
-  target=$(find "$device" -ipath "$device/${file#./}" | head -n 1)
+  target=$(find "$device" -ipath "$device/SD_CARD/${file#./}" | head -n 1)
   [ -n "$target" ] && cmp -s "$delivery/Zavovid/$file" "$target" || fail "the device lacks the new $file"
 done <"$work/zavovid.txt"
 
