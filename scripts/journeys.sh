@@ -173,14 +173,14 @@ diff -r -x FolderParam.ttt "$archive/$e1session" "$card_copy" >/dev/null ||
 # ---- reports -------------------------------------------------------------------
 reports=$c/Korvane/Q5Archive/Reports/Q5#0151201/$e1session
 # Every href and src of the HTML files given resolves to a file beside them;
-# at least MIN_PICTURES pictures.
+# each file shows at least MIN_PICTURES pictures.
 check_links() {
   python3 - "$@" <<'PY'
 import os, re, sys
 minimum = int(sys.argv[1])
 bad = []
-pictures = 0
 for page in sys.argv[2:]:
+    pictures = 0
     text = open(page, 'rb').read().decode('cp1251')
     for kind, target in re.findall(r'''(?i)\b(href|src)\s*=\s*["']?([^"'\s>]+)''', text):
         if target.startswith('#') or re.match(r'(?i)[a-z]+:', target):
@@ -190,8 +190,8 @@ for page in sys.argv[2:]:
             pictures += 1
         if not os.path.isfile(path):
             bad.append(f'{page}: {kind}="{target}" names no file')
-if pictures < minimum:
-    bad.append(f'{pictures} pictures in {" ".join(sys.argv[2:])}, fewer than {minimum}')
+    if pictures < minimum:
+        bad.append(f'{page} shows {pictures} pictures, fewer than {minimum}')
 print('\n'.join(bad))
 sys.exit(1 if bad else 0)
 PY
