@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (q5::ui::StartProgramDisplay(name.c_str()))
         q5::ui::UseWindowedMessageBoxes(true);
     else
-        q5::ui::SayNoDisplay(name.c_str());
+        q5::ui::SayNoDisplay(name.c_str(), false);
     CLumetraApp app;
     return q5::ui::ProgramExitCode(q5::ui::RunApplication());
 }

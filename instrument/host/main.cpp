@@ -37,7 +37,7 @@ int RunHost(int argc, char** argv) {
     // with nothing that looks at it or drives it, it would wait for ever.
     const char* display = std::getenv("Q5_DISPLAY");
     const bool sdl = display && std::strcmp(display, "sdl") == 0;
-    if (options.windows && !options.recordAtStart && !sdl && q5::ui::SayNoDisplay("zentor-q5"))
+    if (options.windows && !options.recordAtStart && !sdl && q5::ui::SayNoDisplay("zentor-q5", false))
         return q5::ui::kExitNoDisplay;
     if (!options.quiet && !options.session.IsEmpty())
         std::printf("Opening the stored session %s on the main screen; nothing is recorded unless its "

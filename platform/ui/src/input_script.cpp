@@ -972,6 +972,7 @@ std::shared_ptr<Script> Current() {
 struct EnvironmentScript {
     std::atomic<bool> started{false};
     std::atomic<bool> failed{false};  // unreadable, or failed as it ran
+    std::atomic<bool> endWhenDone{false}; // EndProgramAfterInputScript
     bool endAsked = false;           // main thread only
     DWORD thread = 0;
 };
@@ -985,10 +986,11 @@ EnvironmentScript& TheEnvironmentScript() {
 // failed; then it is ended.
 constexpr int kEndAfterFailureS = 30;
 
-// On the main thread, once the environment's script has failed: the main
-// window is closed as the screenshot closes it (which, when Q5_SCREENSHOT is
-// set, does that itself after its picture of the failure).
-void EndAfterFailedScript() {
+// On the main thread, once the environment's script has failed (or ended,
+// in a program that nothing else can drive): the main window is closed as
+// the screenshot closes it (which, when Q5_SCREENSHOT is set, does that
+// itself after its picture).
+void EndAfterScript(bool failed) {
     EnvironmentScript& env = TheEnvironmentScript();
     if (env.endAsked || GetCurrentThreadId() != env.thread) return;
     env.endAsked = true;
@@ -996,12 +998,12 @@ void EndAfterFailedScript() {
         if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) main->PostMessage(WM_CLOSE);
         PostQuitMessage(0);
     }
-    std::thread([] {
+    std::thread([failed] {
         std::this_thread::sleep_for(std::chrono::seconds(kEndAfterFailureS));
-        std::fprintf(stderr, "Q5_INPUT_SCRIPT: the program did not end within %d s after its script failed; "
-                             "it is ended\n", kEndAfterFailureS);
+        std::fprintf(stderr, "Q5_INPUT_SCRIPT: the program did not end within %d s after its script %s; "
+                             "it is ended\n", kEndAfterFailureS, failed ? "failed" : "ended");
         std::fflush(stderr);
-        std::_Exit(kExitInputScriptFailed);
+        std::_Exit(failed ? kExitInputScriptFailed : 0);
     }).detach();
 }
 
@@ -1009,8 +1011,12 @@ void RunScriptIdle() {
     const std::shared_ptr<Script> script = Current();
     if (script && script->Thread() == GetCurrentThreadId()) script->Idle();
     EnvironmentScript& env = TheEnvironmentScript();
-    if (env.started && !env.endAsked && (env.failed || (script && script->Failed() && !script->Running())))
-        EndAfterFailedScript();
+    if (!env.started || env.endAsked) return;
+    const bool ended = script && !script->Running();
+    if (env.failed || (ended && script->Failed()))
+        EndAfterScript(true);
+    else if (ended && env.endWhenDone)
+        EndAfterScript(false);
 }
 
 bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fromEnvironment);
@@ -1067,6 +1073,13 @@ bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fr
 
 bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
     return StartScript(linuxPath, std::move(report), false);
+}
+
+void EndProgramAfterInputScript() {
+    EnvironmentScript& env = TheEnvironmentScript();
+    env.endWhenDone = true;
+    // A script that ended already ends the program at the next idle turn.
+    if (env.started) SetIdleWork(IdleWork::InputScript, &RunScriptIdle);
 }
 
 bool EnvironmentScriptFailed() {

@@ -77,8 +77,12 @@ bool StartProgramDisplay(const char* program) {
     return shown;
 }
 
-bool SayNoDisplay(const char* program) {
-    if (DisplayIsShown() || ProgramVariableSet("Q5_INPUT_SCRIPT") || ProgramVariableSet("Q5_SCREENSHOT")) return false;
+bool SayNoDisplay(const char* program, bool endAfterScript) {
+    if (DisplayIsShown()) return false;
+    if (ProgramVariableSet("Q5_INPUT_SCRIPT") || ProgramVariableSet("Q5_SCREENSHOT")) {
+        if (endAfterScript && !ProgramVariableSet("Q5_SCREENSHOT")) EndProgramAfterInputScript();
+        return false;
+    }
     std::fprintf(stderr,
                  "%s: no display: its windows can be neither seen nor used. Give it one with Q5_DISPLAY=sdl "
                  "(on a desktop), or run it headless with Q5_SCREENSHOT=FILE.png (its screen as PNG) or "

@@ -480,6 +480,8 @@ TEST(InputScriptScenario, DISABLED_Program) {
     std::unique_ptr<q5::ClockDriver> driver;
     if (std::getenv("Q5_TEST_FAST_CLOCK")) driver = std::make_unique<q5::ClockDriver>();
     const std::uint64_t start = q5::GetClock().TickMs();
+    // A program that only its user drives, as the commander's entry point does.
+    if (std::getenv("Q5_TEST_USER_DRIVEN")) q5::ui::SayNoDisplay("scenario");
     CMainDlg main;
     const INT_PTR result = main.DoModal();
     for (const std::string& heard : ProgramLog())
@@ -583,6 +585,15 @@ TEST_F(InputScriptFromEnvironment, AFailedScriptEndsTheProgramWithCode5) {
     // A script that ran to its end leaves the program's code as it was.
     const Child ok = RunChild("wait \"Script Main\"\ncheck 1003\npress 1\n", "Q5_TEST_FAST_CLOCK=1");
     EXPECT_NE(ok.output.find("program exit code 0\n"), std::string::npos) << ok.output;
+}
+
+// Headless, a program that only its user drives ends by its close when its
+// script has ended, rather than wait for ever.
+TEST_F(InputScriptFromEnvironment, AUserDrivenProgramEndsWithItsScript) {
+    const Child child = RunChild("wait \"Script Main\"\ncheck 1003\n", "Q5_TEST_USER_DRIVEN=1 timeout 60");
+    EXPECT_NE(child.output.find("main dialog ended with 2\nprogram exit code 0\n"), std::string::npos)
+        << child.output;
+    EXPECT_EQ(child.output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << child.output;
 }
 
 } // namespace

@@ -32,5 +32,9 @@ bool InputScriptRunning();
 void StopInputScript();
 // True once the script of Q5_INPUT_SCRIPT failed (see above).
 bool EnvironmentScriptFailed();
+// The program ends (code 0) when the script of Q5_INPUT_SCRIPT has ended
+// without Q5_SCREENSHOT: for a program that only its user drives, run
+// headless, nothing can give it input after the script.
+void EndProgramAfterInputScript();
 
 } // namespace q5::ui

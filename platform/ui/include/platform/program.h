@@ -38,8 +38,11 @@ bool StartProgramDisplay(const char* program);
 
 // Headless with neither Q5_INPUT_SCRIPT nor Q5_SCREENSHOT, the program's
 // windows could be neither seen nor used: says so on standard error, with how
-// to give it a display, and returns true.
-bool SayNoDisplay(const char* program);
+// to give it a display, and returns true. Otherwise, headless with a script
+// and no Q5_SCREENSHOT, a program that only its user drives
+// (endAfterScript) ends when its script has ended
+// (EndProgramAfterInputScript).
+bool SayNoDisplay(const char* program, bool endAfterScript = true);
 
 // The exit code of a program whose own code is CODE: kExitInputScriptFailed
 // when the script of Q5_INPUT_SCRIPT failed and CODE is 0.
