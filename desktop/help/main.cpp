@@ -7,6 +7,7 @@
 #include <platform/cfile.h>
 #include <platform/codepage.h>
 #include <platform/kernel.h>
+#include <platform/process.h>
 #include <platform/program.h>
 #include <platform/ui.h>
 #include <platform/signals_ui.h>
@@ -45,9 +46,8 @@ const char kLumetraUsage[] =
     "The help program Lumetra: shows the help set of the folder \"Lumetra\" beside the\n"
     "program file at the part of TOPIC (e.g. WinMain), and the parts that the other\n"
     "programs ask for while it runs (F1). \"NewPart=YY\" in \"default.txt\" beside it\n"
-    "turns on the editor. Headless with neither Q5_SCREENSHOT nor Q5_INPUT_SCRIPT it\n"
-    "says so and runs on for the programs that ask it for parts, until it is closed\n"
-    "or signalled.\n";
+    "turns on the editor. Started by another program it runs headless too, for that\n"
+    "program's topics.\n";
 
 const char kLumetraExitCodes[] =
     "  8    memory problem\n"
@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
     q5::SetScreenSize(1280, 1024);
     RegisterHelpResources(LinuxProgramFolder());
     // Message boxes become windows only when a display shows them. Headless,
-    // the programs that started it still send it their topics.
+    // started by another program it still shows that program's topics.
     if (q5::ui::StartProgramDisplay(name.c_str()))
         q5::ui::UseWindowedMessageBoxes(true);
-    else
-        q5::ui::SayNoDisplay(name.c_str(), false);
+    else if (!q5::StartedByProgram() && q5::ui::SayNoDisplay(name.c_str()))
+        return q5::ui::kExitNoDisplay;
     CLumetraApp app;
     return q5::ui::ProgramExitCode(q5::ui::RunApplication());
 }
