@@ -7,7 +7,6 @@
 #include <platform/cfile.h>
 #include <platform/codepage.h>
 #include <platform/kernel.h>
-#include <platform/process.h>
 #include <platform/program.h>
 #include <platform/ui.h>
 #include <platform/signals_ui.h>
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
     // started by another program it still shows that program's topics.
     if (q5::ui::StartProgramDisplay(name.c_str()))
         q5::ui::UseWindowedMessageBoxes(true);
-    else if (!q5::StartedByProgram() && q5::ui::SayNoDisplay(name.c_str()))
+    else if (q5::ui::SayNoDisplay(name.c_str()))
         return q5::ui::kExitNoDisplay;
     CLumetraApp app;
     return q5::ui::ProgramExitCode(q5::ui::RunApplication());

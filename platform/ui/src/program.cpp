@@ -1,6 +1,7 @@
 #include <platform/program.h>
 
 #include <platform/input_script.h>
+#include <platform/process.h>
 #include <platform/screen.h>
 
 #include <cstdio>
@@ -78,7 +79,8 @@ bool StartProgramDisplay(const char* program) {
 }
 
 bool SayNoDisplay(const char* program, bool endAfterScript) {
-    if (DisplayIsShown()) return false;
+    // Started by another program, it runs headless for that program's requests.
+    if (DisplayIsShown() || StartedByProgram()) return false;
     if (ProgramVariableSet("Q5_INPUT_SCRIPT") || ProgramVariableSet("Q5_SCREENSHOT")) {
         if (endAfterScript && !ProgramVariableSet("Q5_SCREENSHOT")) EndProgramAfterInputScript();
         return false;

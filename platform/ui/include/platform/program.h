@@ -38,7 +38,8 @@ bool StartProgramDisplay(const char* program);
 
 // Headless with neither Q5_INPUT_SCRIPT nor Q5_SCREENSHOT, the program's
 // windows could be neither seen nor used: says so on standard error, with how
-// to give it a display, and returns true. Otherwise, headless with a script
+// to give it a display, and returns true. Not so for a program that another
+// program of ours started (CreateProcess): it serves that program headless. Otherwise, headless with a script
 // and no Q5_SCREENSHOT, a program that only its user drives
 // (endAfterScript) ends when its script has ended
 // (EndProgramAfterInputScript).
