@@ -12,7 +12,7 @@ repo=$PWD
 out=$(realpath -m "${1:-desktop/help/content/Image}")
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 vn4 lumetra -j "$(nproc)"
+cmake --build build/release --target zentor-q5 vn4 lumetra -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 bin=$repo/build/release/bin
 
 work=$(mktemp -d)

@@ -3,14 +3,35 @@
 # imitation session onto the instrument's storage card (options: --help). The
 # widget demo (build/release/bin/widgets-demo) and the log viewer
 # (build/release/bin/tobrix) are built beside it.
+#
+# A second call spends its time on the program: the Debian packages are
+# checked again only when scripts/setup.sh changed since they last were (or a
+# build tool is missing), CMake configures only when build/release has no
+# build files (the build itself notices changed CMake files and new
+# sources), and the build does nothing when nothing changed.
+# CMAKE_BUILD_PARALLEL_LEVEL keeps the build to that many jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 rapi -j "$(nproc)"
+stamp=build/release/.setup-done
+if [ ! -e "$stamp" ] || [ scripts/setup.sh -nt "$stamp" ] || ! command -v cmake ninja ccache >/dev/null; then
+  bash scripts/setup.sh
+  mkdir -p build/release
+  touch "$stamp"
+fi
+[ -e build/release/build.ninja ] ||
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release --target zentor-q5 tobrix lumetra widgets-demo vn4 rapi \
+  -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# The stand-in is the instrument: unless told otherwise it keeps the device's
+# own registry in the instrument root (where the link reads it) and its own
+# running folder, whose passing registry keys would otherwise stand under the
+# PC's "SOFTWARE\Apps" and keep the installer from writing there.
+root="${Q5_INSTRUMENT_ROOT:-$HOME/.local/share/zentor-q5/instrument}"
+export Q5_REGISTRY_ROOT="${Q5_REGISTRY_ROOT:-$root/.registry}"
+export Q5_RUNTIME_DIR="${Q5_RUNTIME_DIR:-${XDG_RUNTIME_DIR:-/tmp/zentor-q5-$(id -u)}/zentor-q5-instrument}"
 # The help program and its set in the instrument folder, where the core
 # library starts it ("Lumetra.exe" is a copy: it reads the files beside it).
-e1="${Q5_INSTRUMENT_ROOT:-$HOME/.local/share/zentor-q5/instrument}/SD_CARD/Korvane/E1"
+e1="$root/SD_CARD/Korvane/E1"
 mkdir -p "$e1"
 [ -e "$e1/Lumetra.exe" ] || cp build/release/bin/lumetra "$e1/Lumetra.exe"
 [ -e "$e1/Lumetra" ] || cp -r build/release/bin/Lumetra "$e1/Lumetra"

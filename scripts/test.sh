@@ -18,7 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL keeps the builds and the test runs to that many jobs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
   local dir=$1 sanitizers=$2 opt=$3 targets=${4:-}
   shift $(( $# < 4 ? $# : 4 ))
@@ -46,3 +47,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_tests Mervalo_desktop Qentis_desktop" \
   -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror -DQ5_WARNINGS_ONLY=Qentis_desktop
 ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
+
+# Last, the user's journeys end to end with the programs just built (README).
+bash scripts/journeys.sh build/test

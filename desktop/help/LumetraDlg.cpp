@@ -323,8 +323,12 @@ void CLumetraDlg::Navigate(int nPart) {
 }
 
 void CLumetraDlg::OnKeyF5() {
-    if (HasPage())
-        m_printer.PrintCurrentPart(m_doc);
+    if (!HasPage())
+        return;
+    // The printed document's title: the part's name.
+    if (m_nav.m_nCurPart >= 0 && m_nav.m_nCurPart < m_nav.m_strParts.GetSize())
+        m_printer.m_Print.SetDocumentTitle(m_nav.m_strParts[m_nav.m_nCurPart]);
+    m_printer.PrintCurrentPart(m_doc);
 }
 
 void CLumetraDlg::OnKeyF6() {
@@ -332,6 +336,7 @@ void CLumetraDlg::OnKeyF6() {
         return;
     ClearPage();
     const CString folder = m_strFolder + u"\\Lumetra\\";
+    m_printer.m_Print.SetDocumentTitle(m_strTitle);
     m_printer.PrintAllParts(m_nav.m_nParts, [&](int i) -> const CPartDocument* {
         return m_doc.LoadPart(folder, i) ? &m_doc : nullptr;
     });

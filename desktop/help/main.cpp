@@ -7,10 +7,12 @@
 #include <platform/cfile.h>
 #include <platform/codepage.h>
 #include <platform/kernel.h>
+#include <platform/program.h>
 #include <platform/ui.h>
 #include <platform/signals_ui.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -38,15 +40,34 @@ public:
     }
 };
 
+const char kLumetraUsage[] =
+    "usage: lumetra [TOPIC]\n"
+    "The help program Lumetra: shows the help set of the folder \"Lumetra\" beside the\n"
+    "program file at the part of TOPIC (e.g. WinMain), and the parts that the other\n"
+    "programs ask for while it runs (F1). \"NewPart=YY\" in \"default.txt\" beside it\n"
+    "turns on the editor. Started by another program it runs headless too, for that\n"
+    "program's topics.\n";
+
+const char kLumetraExitCodes[] =
+    "  8    memory problem\n"
+    "  777  the help set's index names no part\n";
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
+    const q5::ui::ProgramHelp help{name.c_str(), kLumetraUsage, "", kLumetraExitCodes};
+    if (const int code = q5::ui::HandleProgramOptions(argc, argv, help); code >= 0)
+        return code;
     q5::ui::CloseOnEndSignals();
     q5::SetScreenSize(1280, 1024);
     RegisterHelpResources(LinuxProgramFolder());
-    // Message boxes become windows only when a display shows them.
-    if (q5::ui::StartDisplay() && q5::ui::DisplayIsShown())
+    // Message boxes become windows only when a display shows them. Headless,
+    // started by another program it still shows that program's topics.
+    if (q5::ui::StartProgramDisplay(name.c_str()))
         q5::ui::UseWindowedMessageBoxes(true);
+    else if (q5::ui::SayNoDisplay(name.c_str()))
+        return q5::ui::kExitNoDisplay;
     CLumetraApp app;
-    return q5::ui::RunApplication();
+    return q5::ui::ProgramExitCode(q5::ui::RunApplication());
 }

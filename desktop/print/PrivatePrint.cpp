@@ -3,6 +3,7 @@
 
 #include <platform/codepage.h>
 #include <platform/commdlg.h>
+#include <platform/winapp.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,9 +119,14 @@ int CPrivatePrint::AttachPrinter(HDC dc) {
 }
 
 int CPrivatePrint::StartDocument() {
-    CString name;
-    if (!name.LoadString(kDocumentNameString))
+    // A PDF viewer shows the name as the document's title: never empty.
+    CString name = m_strDocumentTitle;
+    m_strDocumentTitle.Empty();
+    if (name.IsEmpty() && !name.LoadString(kDocumentNameString))
         name.Empty();
+    if (name.IsEmpty())
+        if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName)
+            name = app->m_pszAppName;
     DOCINFO doc{sizeof(DOCINFO), name.GetString(), nullptr, nullptr, 0};
     m_dc.StartDoc(&doc);
     m_nPageWidth = m_dc.GetDeviceCaps(HORZRES);

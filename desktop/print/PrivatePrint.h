@@ -99,6 +99,10 @@ public:
     // context) for the next job instead of a printer by name or dialog. The
     // engine never deletes it. 0, or -1 without a context.
     int AttachPrinter(HDC dc);
+    // The document's name (a PDF's Title) for the next StartDocument: the
+    // report's or part's title. Empty: the program's title string, else its
+    // name.
+    void SetDocumentTitle(const CString& title) { m_strDocumentTitle = title; }
     int StartDocument();
     int BeginPage();
     void NewPage();
@@ -267,6 +271,7 @@ private:
     int m_nLastFailure = 0;
     HDC m_hPrinter = nullptr;      // the context to attach
     HDC m_hByName = nullptr;       // made by printer name, kept until another name is asked for
+    CString m_strDocumentTitle;
     CString m_strByName;           // the name m_hByName was made for
     HDC m_hFromDialog = nullptr;   // made by the dialog for one job, deleted after it
     bool m_bInPageBreak = false;

@@ -11,7 +11,8 @@ CLOGApp::CLOGApp() : CWinApp(u"Tobrix") {}
 BOOL CLOGApp::InitInstance() {
     CWinApp::InitInstance();
     tobrix::RegisterResources();
-    if (q5::ui::StartDisplay())
+    // The program's entry point started the display.
+    if (q5::ui::DisplayIsShown())
         q5::ui::UseWindowedMessageBoxes(true);
     CLOGDlg dialog;
     m_pMainWnd = &dialog;

@@ -7,6 +7,7 @@
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
+#include <platform/program.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -278,9 +279,17 @@ const char* HostUsage() {
                "                in its set-up and session instead of 11: 0 errors, 1 delay,\n"
                "                2 delay imitation, 3 operational errors, 5 JTF (the main\n"
                "                screen and the windows of that kind; no JTF run is made)\n"
-               "Exit codes: 0 recorded, 1 failed, 2 bad command line, 3 the storage card\n"
-               "failed during the recording (the seconds stored up to it are kept), 4 the\n"
-               "window asked for with --open is not offered in this session.\n";
+               "Environment:\n"
+               "  Q5_AUDIO             the sound device: alsa, alsa:NAME, file:PLAY.wav[,CAPTURE.wav]\n"
+               "                       or null (default alsa; without a sound card: null)\n";
+        u += q5::ui::LayerEnvironmentHelp();
+        u += "Exit codes:\n"
+             "  0  recorded (or, with --idle or --session, ended as asked)\n"
+             "  1  failed\n"
+             "  3  the storage card failed during the recording (the seconds stored up\n"
+             "     to it are kept)\n"
+             "  4  the window asked for with --open is not offered in this session\n";
+        u += q5::ui::LayerExitCodesHelp();
         return u;
     }();
     return text.c_str();

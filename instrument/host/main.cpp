@@ -8,12 +8,17 @@
 #include "HostWindowedRun.h"
 
 #include <platform/paths.h>
+#include <platform/program.h>
 #include <platform/signals_ui.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunHost(int argc, char** argv) {
     // A file-size limit (ulimit -f) must not kill the recorder: the write
     // past it fails with its error instead and ends the recording as a full
     // card does, with the files cut to what they hold.
@@ -28,7 +33,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zentor-q5: %s\n%s", message.c_str(), q5host::HostUsage());
         return 2;
     }
-    if (!options.quiet && options.mtjPort >= 0)
+    // With --idle (or --session) the main screen waits for its user: headless
+    // with nothing that looks at it or drives it, it would wait for ever.
+    const char* display = std::getenv("Q5_DISPLAY");
+    const bool sdl = display && std::strcmp(display, "sdl") == 0;
+    if (options.windows && !options.recordAtStart && !sdl && q5::ui::SayNoDisplay("zentor-q5", false))
+        return q5::ui::kExitNoDisplay;
+    if (!options.quiet && !options.session.IsEmpty())
+        std::printf("Opening the stored session %s on the main screen; nothing is recorded unless its "
+                    "\"Начать запись\" starts a recording...\n",
+                    q5host::Utf8(options.session).c_str());
+    else if (!options.quiet && !options.recordAtStart)
+        std::printf("Waiting for the main screen's \"Начать запись\", which records %s...\n",
+                    options.mtjPort >= 0   ? "the MTJ measurement"
+                    : options.jtfPort >= 0 ? "the JTF measurement"
+                    : options.voice        ? "an imitation voice-channel session"
+                    : options.cable        ? "an imitation cable session"
+                                           : "an imitation E1 session");
+    else if (!options.quiet && options.mtjPort >= 0)
         std::printf("Running an MTJ measurement on port %c against an imitated device under test (%s clock)...\n",
                     options.mtjPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
     else if (!options.quiet && options.jtfPort >= 0)
@@ -153,4 +175,11 @@ int main(int argc, char** argv) {
     std::printf("Jitter: %d measurements (last %.3f UI), %d kept (JITTER.dat)\n", shots.jitterShots,
                 shots.lastJitterUi, shots.jitterKept);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A failed input script ends the program with its own code.
+    return q5::ui::ProgramExitCode(RunHost(argc, argv));
 }

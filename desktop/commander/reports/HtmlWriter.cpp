@@ -270,7 +270,7 @@ bool CPMHTML::Open(LPCTSTR fileName, LPCTSTR title) {
     } else {
         m_nFont = 0;
         m_nStyle = 0;
-        PutAscii("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.1 Final//RU  \"><META \"charset=Windows-1251\">");
+        PutAscii("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.1 Final//RU  \"><META \"charset=Windows-1251\"><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
         PutAscii("\r\n<html>\r\n\r\n<head>\r\n\r\n<title>\r\n");
         Put(title ? std::u16string_view(title) : std::u16string_view(u"Zentor Q-5 Report"));
         PutAscii("\r\n</title>\r\n\r\n</head>\r\n<br>");

@@ -41,6 +41,17 @@ CString ReportMainTitle() {
     return title.IsEmpty() ? ReportAppTitle() : title;
 }
 
+namespace {
+// The report's first line (and its printed document's title): the
+// instrument and the kind of the session.
+CString ReportTitleLine(CGlobals& g) {
+    CString kind = u"НЕКОРРЕКТНО";
+    if (g.m_pSource)
+        g.m_pSource->GetShortDataType(kind);
+    return CString(u"Zentor Q-5 №") + GetSessionSerial(g) + u"    " + kind;
+}
+} // namespace
+
 // ---- CTwoHTML -------------------------------------------------------------------
 
 CTwoHTML::~CTwoHTML() = default;
@@ -264,6 +275,8 @@ bool CReportFrame::PrintReport() {
         p.EndDocument();
         return false;
     }
+    if (m_pGlobals)
+        p.SetDocumentTitle(ReportTitleLine(*m_pGlobals));
     p.StartDocument();
     if (m_nFontFixed < 0 || m_nFontProp < 0) {
         m_nFontFixed = p.AddFontSet(u"Courier New", 10, 14);
@@ -492,11 +505,7 @@ void CReportFrame::WriteTitleBlock() {
         return;
     CGlobals& g = *m_pGlobals;
     const bool daily = g.m_Mode == 12;
-
-    CString kind = u"НЕКОРРЕКТНО";
-    if (g.m_pSource)
-        g.m_pSource->GetShortDataType(kind);
-    const CString title = CString(u"Zentor Q-5 №") + GetSessionSerial(g) + u"    " + kind;
+    const CString title = ReportTitleLine(g);
 
     CString session = daily ? u"Ежедневно с " : u"Сеанс ";
     CString when;

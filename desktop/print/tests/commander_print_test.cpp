@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -428,6 +429,7 @@ TEST_F(PrintDialogTest, ALongTableOnPaperRepeatsItsHeaderAndNumbersThePages) {
     CPrivatePrint print(CPrintConfig::Commander());
     CString name(q5::kPdfPrinterName);
     ASSERT_EQ(print.OpenPrinter(&name), 0);
+    print.SetDocumentTitle(u"Количество ошибок");
     print.StartDocument();
     const auto [text, heading] = print.AddReportFontSets();
     ASSERT_GE(heading, 0);
@@ -455,6 +457,15 @@ TEST_F(PrintDialogTest, ALongTableOnPaperRepeatsItsHeaderAndNumbersThePages) {
     print.EndLastPage();
     print.EndDocument();
 
+    // The title that a PDF viewer shows.
+    std::string info;
+    if (FILE* pipe = ::popen(("pdfinfo '" + m_roots.Root() + "/out.pdf'").c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            info.append(buffer, n);
+        ::pclose(pipe);
+    }
+    EXPECT_NE(info.find("Title:           Количество ошибок\n"), std::string::npos) << info;
     const auto pages = q5::test::ReadPdfWords(m_roots.Root() + "/out.pdf");
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_NE(pages[0].Find("Канал"), nullptr);

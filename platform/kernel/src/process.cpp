@@ -227,6 +227,8 @@ std::shared_ptr<ProcessObject> GetProcess(HANDLE h) {
 
 } // namespace
 
+bool StartedByProgram() { return Start().haveLine; }
+
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
     std::vector<std::u16string> args;
     std::size_t i = 0;

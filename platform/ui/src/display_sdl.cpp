@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -172,6 +173,17 @@ struct Cursors {
     }
 };
 
+// SDL falls back to a video driver without a screen ("offscreen") when no
+// display can be reached; that is no display unless SDL_VIDEODRIVER asked
+// for it (tests do).
+bool SdlHasScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return true;
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 void Run(Display& d, SIZE size) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -186,7 +198,7 @@ void Run(Display& d, SIZE size) {
     // the display thread is left out of leak checking but for the input it
     // injects.
     Q5_LSAN_DISABLE();
-    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 &&
+    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen() &&
                     (window = SDL_CreateWindow("Zentor Q-5", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx,
                                                size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
                     (renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&

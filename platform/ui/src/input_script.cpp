@@ -15,6 +15,7 @@
 #include <platform/codepage.h>
 #include <platform/hwnd.h>
 #include <platform/msgbox.h>
+#include <platform/program.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
 #include <platform/toolbar.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -30,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -535,21 +538,24 @@ Answers& TheAnswers() {
 
 class Script : public std::enable_shared_from_this<Script> {
 public:
-    Script(std::string path, std::vector<ScriptStep> steps, InputScriptReport report)
+    Script(std::string path, std::vector<ScriptStep> steps, InputScriptReport report, bool malformed)
         : m_path(std::move(path)), m_steps(std::move(steps)), m_report(std::move(report)),
-          m_thread(GetCurrentThreadId()) {
+          m_thread(GetCurrentThreadId()), m_malformed(malformed) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) m_cwd = cwd;
     }
 
     DWORD Thread() const { return m_thread; }
     bool Running() const { return m_running.load(); }
+    // A step could not be done, or the script ended before a malformed line.
+    bool Failed() const { return m_failed.load(); }
 
     void Report(const std::string& message) const { ReportTo(m_report, message); }
 
     // Any thread: the step of this line cannot be done; the script ends.
     void Fail(int line, const std::string& what) {
         if (!m_running.exchange(false)) return;
+        m_failed = true;
         Report(Where(m_path, line) + what + "; the rest of the script is skipped");
         Ended();
     }
@@ -563,6 +569,8 @@ public:
         while (m_running) {
             if (m_verify && !Verify()) break;
             if (m_next >= m_steps.size()) {
+                // The malformed line was reported at the start.
+                if (m_malformed) m_failed = true;
                 if (m_running.exchange(false)) Ended();
                 break;
             }
@@ -908,8 +916,10 @@ private:
     const std::vector<ScriptStep> m_steps;
     const InputScriptReport m_report;
     const DWORD m_thread;
+    const bool m_malformed;
     std::string m_cwd;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_failed{false};
     std::size_t m_next = 0;
     HWND m_target = nullptr;
     std::optional<Verification> m_verify;
@@ -957,23 +967,79 @@ std::shared_ptr<Script> Current() {
     return g_script;
 }
 
+// The script of Q5_INPUT_SCRIPT: when it fails, the program ends with
+// kExitInputScriptFailed rather than wait for input that cannot come.
+struct EnvironmentScript {
+    std::atomic<bool> started{false};
+    std::atomic<bool> failed{false};  // unreadable, or failed as it ran
+    std::atomic<bool> endWhenDone{false}; // EndProgramAfterInputScript
+    bool endAsked = false;           // main thread only
+    DWORD thread = 0;
+};
+
+EnvironmentScript& TheEnvironmentScript() {
+    static auto* script = new EnvironmentScript;
+    return *script;
+}
+
+// Real time that a program has to end by its own close after its script
+// failed; then it is ended.
+constexpr int kEndAfterFailureS = 30;
+
+// On the main thread, once the environment's script has failed (or ended,
+// in a program that nothing else can drive): the main window is closed as
+// the screenshot closes it (which, when Q5_SCREENSHOT is set, does that
+// itself after its picture).
+void EndAfterScript(bool failed) {
+    EnvironmentScript& env = TheEnvironmentScript();
+    if (env.endAsked || GetCurrentThreadId() != env.thread) return;
+    env.endAsked = true;
+    if (const char* shot = std::getenv("Q5_SCREENSHOT"); !shot || !*shot) {
+        if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) main->PostMessage(WM_CLOSE);
+        PostQuitMessage(0);
+    }
+    std::thread([failed] {
+        std::this_thread::sleep_for(std::chrono::seconds(kEndAfterFailureS));
+        std::fprintf(stderr, "Q5_INPUT_SCRIPT: the program did not end within %d s after its script %s; "
+                             "it is ended\n", kEndAfterFailureS, failed ? "failed" : "ended");
+        std::fflush(stderr);
+        std::_Exit(failed ? kExitInputScriptFailed : 0);
+    }).detach();
+}
+
 void RunScriptIdle() {
     const std::shared_ptr<Script> script = Current();
     if (script && script->Thread() == GetCurrentThreadId()) script->Idle();
+    EnvironmentScript& env = TheEnvironmentScript();
+    if (!env.started || env.endAsked) return;
+    const bool ended = script && !script->Running();
+    if (env.failed || (ended && script->Failed()))
+        EndAfterScript(true);
+    else if (ended && env.endWhenDone)
+        EndAfterScript(false);
 }
 
+bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fromEnvironment);
+
 [[maybe_unused]] const bool g_fromEnvironment = [] {
-    if (const char* file = std::getenv("Q5_INPUT_SCRIPT"); file && *file) StartInputScript(file);
+    if (const char* file = std::getenv("Q5_INPUT_SCRIPT"); file && *file) {
+        EnvironmentScript& env = TheEnvironmentScript();
+        env.thread = GetCurrentThreadId();
+        env.started = true;
+        if (!StartScript(file, {}, true)) {
+            env.failed = true;
+            SetIdleWork(IdleWork::InputScript, &RunScriptIdle);
+        }
+    }
     return true;
 }();
 
-} // namespace
-
-bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
+bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fromEnvironment) {
     StopInputScript();
     std::ifstream in(linuxPath, std::ios::binary);
     if (!in) {
-        ReportTo(report, "Q5_INPUT_SCRIPT: cannot read " + linuxPath + "; no script runs");
+        ReportTo(report, "Q5_INPUT_SCRIPT: cannot read " + linuxPath +
+                             (fromEnvironment ? "; no script runs and the program ends" : "; no script runs"));
         return false;
     }
     std::vector<ScriptStep> steps;
@@ -994,13 +1060,34 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
         }
         if (step && !firstBad) steps.push_back(std::move(*step));
     }
-    auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report));
+    auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report), firstBad != 0);
     {
         std::lock_guard<std::mutex> guard(g_lock);
         g_script = script;
     }
     SetIdleWork(IdleWork::InputScript, &RunScriptIdle);
     return true;
+}
+
+} // namespace
+
+bool StartInputScript(const std::string& linuxPath, InputScriptReport report) {
+    return StartScript(linuxPath, std::move(report), false);
+}
+
+void EndProgramAfterInputScript() {
+    EnvironmentScript& env = TheEnvironmentScript();
+    env.endWhenDone = true;
+    // A script that ended already ends the program at the next idle turn.
+    if (env.started) SetIdleWork(IdleWork::InputScript, &RunScriptIdle);
+}
+
+bool EnvironmentScriptFailed() {
+    const EnvironmentScript& env = TheEnvironmentScript();
+    if (!env.started) return false;
+    if (env.failed) return true;
+    const std::shared_ptr<Script> script = Current();
+    return script && script->Failed();
 }
 
 bool InputScriptRunning() {

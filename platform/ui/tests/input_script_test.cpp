@@ -5,6 +5,8 @@
 // script's steps ran in the dialogs' own modal loops.
 #include "child_process.h"
 
+#include <platform/program.h>
+
 #include <platform/clock_driver.h>
 #include <platform/input_script.h>
 #include <platform/testing.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -477,6 +480,8 @@ TEST(InputScriptScenario, DISABLED_Program) {
     std::unique_ptr<q5::ClockDriver> driver;
     if (std::getenv("Q5_TEST_FAST_CLOCK")) driver = std::make_unique<q5::ClockDriver>();
     const std::uint64_t start = q5::GetClock().TickMs();
+    // A program that only its user drives, as the commander's entry point does.
+    if (std::getenv("Q5_TEST_USER_DRIVEN")) q5::ui::SayNoDisplay("scenario");
     CMainDlg main;
     const INT_PTR result = main.DoModal();
     for (const std::string& heard : ProgramLog())
@@ -485,6 +490,8 @@ TEST(InputScriptScenario, DISABLED_Program) {
     if (driver)
         std::printf("after %llu ms of the clock\n",
                     static_cast<unsigned long long>(q5::GetClock().TickMs() - start));
+    // What a program's entry point returns after a run that itself ended well.
+    std::printf("program exit code %d\n", q5::ui::ProgramExitCode(0));
     std::fflush(stdout);
 }
 
@@ -545,6 +552,48 @@ TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersCloc
     EXPECT_EQ(child.output.find("heard:"), std::string::npos) << child.output;
     q5::Raster screen;
     EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
+    // The picture shows where the script stopped; the program's code says that it failed.
+    EXPECT_NE(child.output.find("program exit code 5\n"), std::string::npos) << child.output;
+}
+
+// Without a screenshot to end it, a program whose script cannot go on ends
+// by its main window's close, rather than wait for input that cannot come;
+// so does one whose script cannot be read, or stops before a malformed line.
+TEST_F(InputScriptFromEnvironment, AFailedScriptEndsTheProgramWithCode5) {
+    struct Case {
+        const char* script;
+        const char* said;
+        const char* ended;
+    } cases[] = {
+        {"wait \"Script Main\"\npress 4242\npress 1\n", "has no control 4242", "main dialog ended with 2\n"},
+        {"wait \"Script Main\"\ncheck 1003\nfrobnicate\npress 1\n", "input.txt:3: ", "main dialog ended with 2\n"},
+        {nullptr, "cannot read ", "main dialog ended with 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::string path = m_roots.Root() + "/input.txt";
+        std::filesystem::remove(path);
+        if (c.script)
+            std::ofstream(path, std::ios::binary) << c.script;
+        // A program that does not end is ended after a minute (and fails).
+        const Child child = q5::test::RunChildScenario("InputScriptScenario.DISABLED_Program",
+                                                       "Q5_TEST_FAST_CLOCK=1 Q5_INPUT_SCRIPT=" + path + " timeout 60");
+        EXPECT_NE(child.output.find(c.said), std::string::npos) << child.output;
+        EXPECT_NE(child.output.find(c.ended), std::string::npos) << child.output;
+        EXPECT_NE(child.output.find("program exit code 5\n"), std::string::npos) << child.output;
+    }
+    // A script that ran to its end leaves the program's code as it was.
+    const Child ok = RunChild("wait \"Script Main\"\ncheck 1003\npress 1\n", "Q5_TEST_FAST_CLOCK=1");
+    EXPECT_NE(ok.output.find("program exit code 0\n"), std::string::npos) << ok.output;
+}
+
+// Headless, a program that only its user drives ends by its close when its
+// script has ended, rather than wait for ever.
+TEST_F(InputScriptFromEnvironment, AUserDrivenProgramEndsWithItsScript) {
+    const Child child = RunChild("wait \"Script Main\"\ncheck 1003\n", "Q5_TEST_USER_DRIVEN=1 timeout 60");
+    EXPECT_NE(child.output.find("main dialog ended with 2\nprogram exit code 0\n"), std::string::npos)
+        << child.output;
+    EXPECT_EQ(child.output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << child.output;
 }
 
 } // namespace

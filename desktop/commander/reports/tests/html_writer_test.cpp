@@ -33,7 +33,7 @@ void PutBytes(LPCTSTR windowsPath, const std::string& bytes) {
     out << bytes;
 }
 
-constexpr char kHead[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.1 Final//RU  \"><META \"charset=Windows-1251\">"
+constexpr char kHead[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.1 Final//RU  \"><META \"charset=Windows-1251\"><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
                          "\r\n<html>\r\n\r\n<head>\r\n\r\n<title>\r\nZentor Q-5 Report\r\n</title>\r\n\r\n</head>\r\n"
                          "<br>\r\n<body TEXT=#000000 bgColor=\"#ffffff\">\r\n";
 constexpr char kEnd[] = "\r\n</body>\r\n\r\n</html>\r\n";

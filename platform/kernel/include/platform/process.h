@@ -103,6 +103,8 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR 
 #define ShellExecute ShellExecuteW
 
 namespace q5 {
+// True when a program of ours started this one through CreateProcess.
+bool StartedByProgram();
 // Splits a command line into arguments by the Windows rules (quotes group,
 // "" inside quotes is a quote, backslashes escape only before a quote).
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);

@@ -5,8 +5,12 @@
 // start; no program knows of it. The syntax is in platform/README.md.
 //
 // A step that cannot be done is reported on standard error with the file and
-// line; the rest of the script is skipped and the program goes on.
-// Q5_SCREENSHOT, when set too, waits for the script's end.
+// line and the rest of the script is skipped. The script of Q5_INPUT_SCRIPT
+// (or one that cannot be read, or a malformed line after the steps before it
+// ran) then ends the program: its main window is closed, and the program's
+// exit code becomes kExitInputScriptFailed (ProgramExitCode,
+// <platform/program.h>). Q5_SCREENSHOT, when set too, waits for the
+// script's end and closes the program after its picture.
 #pragma once
 
 #include <functional>
@@ -26,5 +30,11 @@ bool StartInputScript(const std::string& linuxPath, InputScriptReport report = {
 bool InputScriptRunning();
 // Ends the script at once (tests).
 void StopInputScript();
+// True once the script of Q5_INPUT_SCRIPT failed (see above).
+bool EnvironmentScriptFailed();
+// The program ends (code 0) when the script of Q5_INPUT_SCRIPT has ended
+// without Q5_SCREENSHOT: for a program that only its user drives, run
+// headless, nothing can give it input after the script.
+void EndProgramAfterInputScript();
 
 } // namespace q5::ui

@@ -1,0 +1,99 @@
+// A program's command line and the end of a run that nobody can use.
+#include <platform/program.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const q5::ui::ProgramHelp kProgramHelp{"prog", "usage: prog [ADDRESS]\n", "  PROG_VAR  its own\n",
+                                       "  9  its own\n"};
+
+int HandleProgramArgs(std::vector<std::string> args) {
+    args.insert(args.begin(), "prog");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    return q5::ui::HandleProgramOptions(int(argv.size()), argv.data(), kProgramHelp);
+}
+
+TEST(ProgramOptions, HelpAndUnknownOptionsEndTheProgramAndAnAddressGoesOn) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "usage: prog [ADDRESS]\nEnvironment:\n  PROG_VAR  its own\n  Q5_DISPLAY=sdl", ""},
+        {{"169.254.2.1", "-h"}, 0, "Exit codes:\n  0  ended normally\n  9  its own\n  2  bad command line", ""},
+        {{"--helpme"}, 2, "", "prog: unknown option --helpme\nusage: prog [ADDRESS]\n"},
+        {{"169.254.2.1", "--open"}, 2, "", "prog: unknown option --open\n"},
+        {{"169.254.2.1"}, -1, "", ""},
+        {{}, -1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(HandleProgramArgs(c.args), c.code);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find(c.out), std::string::npos) << out;
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        if (c.code != 0) {
+            EXPECT_EQ(out, "");
+        }
+        if (c.code != 2) {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+// Restores a variable at the end of the test.
+class ProgramVariable {
+public:
+    explicit ProgramVariable(const char* name) : m_name(name) {
+        if (const char* v = std::getenv(name)) {
+            m_had = true;
+            m_value = v;
+        }
+    }
+    ~ProgramVariable() {
+        if (m_had)
+            ::setenv(m_name, m_value.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_value;
+};
+
+TEST(ProgramOptions, HeadlessWithNothingToShowOrDriveItSaysSo) {
+    ProgramVariable script("Q5_INPUT_SCRIPT"), shot("Q5_SCREENSHOT");
+    struct Case {
+        const char* script;
+        const char* shot;
+        bool said;
+    } cases[] = {{nullptr, nullptr, true}, {"", "", true}, {"s.txt", nullptr, false}, {nullptr, "s.png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.script ? c.script : "-") << " " << (c.shot ? c.shot : "-"));
+        c.script ? void(::setenv("Q5_INPUT_SCRIPT", c.script, 1)) : void(::unsetenv("Q5_INPUT_SCRIPT"));
+        c.shot ? void(::setenv("Q5_SCREENSHOT", c.shot, 1)) : void(::unsetenv("Q5_SCREENSHOT"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(q5::ui::SayNoDisplay("prog"), c.said);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.said) {
+            EXPECT_NE(err.find("prog: no display: "), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+} // namespace
