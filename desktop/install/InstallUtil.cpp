@@ -19,7 +19,15 @@ CString g_programPath;
 // below it); the rest of a longer file is not searched.
 constexpr ULONGLONG kMaxKeyValueFile = 16u << 20;
 
+// The program's title as its main window's caption gives it; before there
+// is one, the application's name.
 CString ProgramCaption() {
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+        CString caption;
+        main->GetWindowText(caption);
+        if (!caption.IsEmpty())
+            return caption;
+    }
     if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName)
         return app->m_pszAppName;
     return u"q5-install";

@@ -3,6 +3,8 @@
 #include "InstallUtil.h"
 
 #include <platform/clock.h>
+#include <platform/codepage.h>
+#include <platform/hwnd.h>
 #include <platform/msgbox.h>
 #include <platform/testing.h>
 
@@ -301,6 +303,16 @@ TEST_F(InstallUtil, MessagesCarryTheCodeAndContext) {
     EXPECT_EQ(boxes.Texts()[1].find(u"Unknown Error"), std::u16string::npos);
     for (const auto& box : boxes.Boxes())
         EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONERROR));
+    // With the installer's window up, its boxes carry that window's caption.
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), u"Установка Zentor Q-5", WS_POPUP, 0, 0, 10, 10, nullptr,
+                              nullptr));
+    q5::SetMainWindow(main.m_hWnd);
+    MyFormatMessage(0x7A5A5, u"ctx");
+    q5::SetMainWindow(nullptr);
+    main.DestroyWindow();
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(q5::ToUtf8(boxes.Boxes()[2].caption), "Установка Zentor Q-5");
 }
 
 } // namespace

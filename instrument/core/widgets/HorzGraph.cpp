@@ -96,9 +96,12 @@ int CHorzGraph::Create(CWnd* owner, UINT id, CFont* plotFont, DWORD style, CFont
         m_pPaintTwo2 = NewChild<CPaintTwo>(16002);
         m_pPaintTwo2->Create(u" ", painterStyle, place, this, m_uPaintId2);
     }
+    // A frame of painters only places no buttons: they stay hidden, or they
+    // would lie on the painters' top-left corner.
+    const DWORD buttonShown = m_bNotOnlyPaint ? WS_VISIBLE : 0;
     auto pictureButton = [&](CBitmapBtn*& btn, UINT btnId, UINT normal, UINT disabled, int number) {
         btn = NewChild<CBitmapBtn>(number);
-        btn->Create(u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, place, this, btnId);
+        btn->Create(u"", WS_CHILD | buttonShown | BS_OWNERDRAW | WS_TABSTOP, place, this, btnId);
         btn->SetBitmapBtn(normal, disabled);
     };
     if (style & HG_ZOOM) {
@@ -120,7 +123,7 @@ int CHorzGraph::Create(CWnd* owner, UINT id, CFont* plotFont, DWORD style, CFont
     }
     auto textButton = [&](CBitmapBtn*& btn, UINT btnId, LPCTSTR caption, int number) {
         btn = NewChild<CBitmapBtn>(number);
-        btn->Create(caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, place, this, btnId);
+        btn->Create(caption, WS_CHILD | buttonShown | BS_PUSHBUTTON | WS_TABSTOP, place, this, btnId);
         btn->SetExternFont(buttonFont);
     };
     if (!(style & HG_NO_CURSOR_BTN)) textButton(m_pBtnCursor, ID_CURSOR, u"K1", 16008);

@@ -164,8 +164,16 @@ void CHorzGraphVert::SetPositions(int x, int y, int cx, int cy) {
         const int h = buttonHeight;
         if (Live(m_pCkGauge)) m_pCkGauge->MoveWindow(cx - vs - 27, (h - 16) / 2, 16, 16);
         if (Live(m_pBtnGauge)) m_pBtnGauge->MoveWindow(cx - vs - 11, 0, vs + 9, h);
-        if (Live(m_pValueText))
-            m_pValueText->MoveWindow(26, h / 6, std::max(0, cx - m_nBtnRowWidth - vs - 58), h - h / 6);
+        if (Live(m_pValueText)) {
+            // The value text starts right of the verdict ("OK" or "ERR" from
+            // x 2, in the value font), never on it.
+            CClientDC dc(this);
+            CFont* old = m_pValueFont ? dc.SelectObject(m_pValueFont) : nullptr;
+            const int left = std::max(26, 2 + int(dc.GetTextExtent(CString(u"ERR")).cx) + 2);
+            if (old)
+                dc.SelectObject(old);
+            m_pValueText->MoveWindow(left, h / 6, std::max(0, cx - m_nBtnRowWidth - vs - 32 - left), h - h / 6);
+        }
     }
 }
 
@@ -452,7 +460,10 @@ void CHorzGraphVert::OnPaint() {
     }
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(m_bGaugeResult ? RGB(0, 128, 0) : RGB(255, 0, 0));
-    CRect r(2, (rowHeight - textHeight) / 2, 26, (rowHeight - textHeight) / 2 + textHeight);
-    dc.DrawText(m_bGaugeResult ? CString(u"OK") : CString(u"ERR"), &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    const CString verdict = m_bGaugeResult ? CString(u"OK") : CString(u"ERR");
+    // From x 2, at least to x 26, and as wide as the value font needs.
+    const int right = std::max(26, 2 + int(dc.GetTextExtent(verdict).cx));
+    CRect r(2, (rowHeight - textHeight) / 2, right, (rowHeight - textHeight) / 2 + textHeight);
+    dc.DrawText(verdict, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
     if (old) dc.SelectObject(old);
 }

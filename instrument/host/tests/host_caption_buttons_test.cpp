@@ -1,4 +1,4 @@
-// The caption buttons of every dialog and set-up window of the instrument,
+// The caption buttons and F1 of every dialog and set-up window of the instrument,
 // opened from the main screen of a recording as the user opens them: the OK
 // button shows in the caption where the dialog offers it at once, the help
 // button where the dialog has one, and with nothing changed the caption OK
@@ -17,7 +17,9 @@
 #include "TablesResources.h"
 
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
+#include <platform/testing_ui.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,88 @@ TEST(CaptionButtons, EveryDialogOfAnE1Recording) {
 TEST(CaptionButtons, SetUpsOfTheCableAndMTJRegistrations) {
     Check({{"cable set-up", q5host::ID_HOST_CABLE_SETUP, q5host::kAnalogSetupTemplate, false, true}}, 8);
     Check({{"JTF/MTJ set-up", q5host::CHostMainScreen::kJTSetup, q5host::kJTSetupTemplate, false, true}}, 0, 0);
+}
+
+// F1 in every window and dialog of an E1 recording, opened from the main
+// screen as the user opens them and pressed as the user presses it: on the
+// control that has the focus. Each asks the help viewer for its own topic.
+
+// A help viewer that records the topics asked of it.
+class CF1HelpViewer : public CWnd {
+public:
+    CF1HelpViewer() { CreateEx(0, AfxRegisterWndClass(0), u"Help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+    ~CF1HelpViewer() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+            topics.emplace_back(static_cast<const char16_t*>(cds->lpData), cds->cbData / 2);
+            return TRUE;
+        }
+        return CWnd::WindowProc(msg, w, l);
+    }
+    std::vector<std::u16string> topics;
+};
+
+struct F1Case {
+    const char* name;  // as --open names it
+    const char16_t* topic;
+};
+
+TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
+    const std::vector<F1Case> cases = {
+        {"insertion", u"WinDefErr"},     {"frames", u"WinView"},       {"distortion", u"WinDistortion"},
+        {"line", u"DurI1"},              {"pattern", u"WinPRBS"},      {"profiles", u"WinConfig"},
+        {"archive", u"WinArj"},          {"tables", u"WinReport"},     {"analysis", u"WinAnalys"},
+        {"intervals", u"WinAnalysT"},    {"jitter", u"WinJitter"},     {"pulse", u"WinImpuls"},
+    };
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5test::ScreenRun screens;
+    CF1HelpViewer help;
+    q5::test::MessageBoxRecorder boxes;
+    // The topics asked while each window ran, by the order of the runs.
+    std::vector<std::vector<std::u16string>> asked;
+    std::vector<UINT> templates;
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+        templates.push_back(templateId);
+        q5::test::Pump();  // as the loop runs: PreTranslateMessage first
+        const std::size_t before = help.topics.size();
+        q5::ui::InjectKey(VK_F1, true);
+        q5::ui::InjectKey(VK_F1, false);
+        q5::test::Pump();  // as the loop runs: PreTranslateMessage first
+        asked.emplace_back(help.topics.begin() + std::ptrdiff_t(before), help.topics.end());
+        ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+    });
+    q5host::HostOptions options = q5host::SteppedOptions(int(cases.size()) + 3, 0);
+    options.mainWindow = screens.MainWindow();
+    HWND& main = screens.main;
+    std::vector<std::size_t> runsBefore(cases.size() + 1, 0);
+    options.onSecond = [&](int second) {
+        if (second >= 1 && std::size_t(second) <= cases.size()) {
+            runsBefore[std::size_t(second) - 1] = asked.size();
+            ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(cases[std::size_t(second) - 1].name), 0);
+        }
+    };
+    {
+        q5host::CHostProgram host(options);
+        const q5host::HostResult result = host.Run();
+        EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    }
+    q5::ui::SetModalHook(nullptr);
+    screens.screen.reset();
+    runsBefore[cases.size()] = asked.size();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_LT(runsBefore[i], asked.size()) << "not opened";
+        // The window's own run is the first that its command brought.
+        const std::vector<std::u16string>& topics = asked[runsBefore[i]];
+        ASSERT_EQ(topics.size(), 1u) << "F1 asked for " << topics.size() << " topics";
+        EXPECT_EQ(q5::ToUtf8(topics[0]), q5::ToUtf8(cases[i].topic));
+    }
 }
 
 } // namespace

@@ -347,6 +347,10 @@ void CDlgJitter::OnJitterShot(LPARAM l) {
     m_pLiveShot = shot;
     m_nSelected = 0;
     SetJitterData();
+    // Shots the session kept since the list was filled join it.
+    const int k = RecordCount();
+    if (k > 0 && m_Records.m_hWnd && m_Records.GetCount() != k + 1)
+        SetCmbRec();
 }
 
 void CDlgJitter::TakeShot(const void* rec, std::size_t size) {

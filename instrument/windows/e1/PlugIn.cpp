@@ -451,6 +451,9 @@ BOOL CPlugIn::PreTranslateMessage(MSG* msg) {
         const BYTE changed = DiffersFromLive() ? 1 : 0;
         if (changed != m_bChanged) {
             m_bChanged = changed;
+            // The caption is drawn before the client: the button must be
+            // there (or gone) before the repaint, not set inside it.
+            e1::ShowCaptionOk(*this, changed != 0);
             Invalidate();
         }
     }

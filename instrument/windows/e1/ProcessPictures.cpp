@@ -146,6 +146,14 @@ int CProcess::SetFormPositions() {
         m_pControl->ShowWindow(SW_HIDE);
     }
 
+    // The chronogram and the graphs write their labels in the shared font
+    // too: in the default one two-digit time labels do not fit the 5 points
+    // between them when both channels are shown.
+    if (m_pGlobals->m_pFontPlot) {
+        m_pChrono->SetExternalFont(m_pGlobals->m_pFontPlot);
+        for (int k = 0; k < process::kGraphSlots; ++k)
+            m_pGraph[k]->SetExternalFont(m_pGlobals->m_pFontPlot);
+    }
     process::ChronoSwitches(m_Pr, m_nRegKind == 1, m_uChronoSwitches);
     m_pChrono->SetAxisType(AXIS_TYPE_CHRONO, 8, e1text::g_DefectLines, m_uChronoSwitches);
     m_pChrono->SetExistsCount();

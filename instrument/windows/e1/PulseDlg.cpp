@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace q5pulse;
@@ -804,15 +805,14 @@ int CImpulsDlg::SetFormPositions() {
     const int share = Share();
     int y = top;
     if (!landscape) {
-        // Three columns of result lines below the top row, each as wide as
-        // its widest line can be.
-        int x[4] = {3, 0, 0, 0};
-        const std::array<int, 3> widths = PortraitColumns(w - 6);
-        for (int c = 0; c < 3; ++c)
-            x[c + 1] = x[c] + widths[std::size_t(c)];
-        for (int i = 0; i < kLines; ++i)
-            m_pLines[std::size_t(i)]->MoveWindow(x[i % 3], y + (i / 3) * lineHeight, widths[std::size_t(i % 3)] - 2,
-                                                 lineHeight);
+        // Three columns of result lines below the top row, a line width apart.
+        CFont* font = PortraitLineFont();
+        for (int i = 0; i < kLines; ++i) {
+            CStatic& line = *m_pLines[std::size_t(i)];
+            if (font && line.GetFont() != font)
+                line.SetFont(font, FALSE);
+            line.MoveWindow(3 + (i % 3) * kLineWidth, y + (i / 3) * lineHeight, kLineWidth - kLineGap, lineHeight);
+        }
         y += 5 * lineHeight;
     }
     const int free = h - y;
@@ -827,9 +827,12 @@ int CImpulsDlg::SetFormPositions() {
         m_pGraph[1 + p]->ShowWindow(pulses ? SW_SHOW : SW_HIDE);
     }
     if (landscape)
-        for (int i = 0; i < kLines; ++i)
+        for (int i = 0; i < kLines; ++i) {
+            if (m_pGlobals->m_pFontRow && m_pLines[std::size_t(i)]->GetFont() != m_pGlobals->m_pFontRow)
+                m_pLines[std::size_t(i)]->SetFont(m_pGlobals->m_pFontRow, FALSE);
             m_pLines[std::size_t(i)]->MoveWindow(3 + 2 * (pulseWidth + 2), y + i * lineHeight,
                                                  std::max(w - 3 - 2 * (pulseWidth + 2), 60), lineHeight);
+        }
     for (auto& l : m_pLines)
         l->ShowWindow(pulses ? SW_SHOW : SW_HIDE);
     if (pulses)
@@ -857,30 +860,45 @@ int CImpulsDlg::SetFormPositions() {
     return 1;
 }
 
-// The widths of the three portrait columns of result lines: the widest text
-// each line can take (values of three digits), shrunk to the room there is.
-std::array<int, 3> CImpulsDlg::PortraitColumns(int room) const {
-    std::array<int, 3> widths{152, 152, 152};
-    if (m_pLines.empty() || !m_pLines[0]->m_hWnd)
-        return widths;
+// The font of the portrait lines: the row font, or the row font made as
+// much smaller as the widest text a line can take (values of three digits)
+// needs to fit the line width, so that no value is cut.
+CFont* CImpulsDlg::PortraitLineFont() {
+    CFont* row = m_pGlobals->m_pFontRow;
+    if (!row || m_pLines.empty() || !m_pLines[0]->m_hWnd)
+        return row;
+    if (m_PortraitRowFont.GetSafeHandle())
+        return &m_PortraitRowFont;
     tagADCResult widest{};
     for (int k = 0; k < ADC_PULSE_PARAMS; ++k)
         widest.dParam[k] = k >= 4 && k <= 9 ? 888.8 : 8.88;
     widest.dParam[2] = widest.dParam[3] = 88.8;
     const std::vector<CString> lines = ResultLines(widest, false);
     CClientDC dc(m_pLines[0].get());
-    CFont* font = m_pLines[0]->GetFont();
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    widths = {0, 0, 0};
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        widths[i % 3] = std::max(widths[i % 3], int(dc.GetTextExtent(lines[i]).cx) + 6);
-    if (old)
+    const auto widestText = [&](CFont* font) {
+        CFont* old = dc.SelectObject(font);
+        int most = 0;
+        for (const CString& line : lines)
+            most = std::max(most, int(dc.GetTextExtent(line).cx));
         dc.SelectObject(old);
-    const int total = widths[0] + widths[1] + widths[2];
-    if (total > room && total > 0)
-        for (int& c : widths)
-            c = c * room / total;
-    return widths;
+        return most;
+    };
+    const int room = kLineWidth - kLineGap;
+    int most = widestText(row);
+    if (most <= room)
+        return row;
+    LOGFONTW lf{};
+    row->GetLogFont(&lf);
+    lf.lfWidth = 0;
+    const int sign = lf.lfHeight < 0 ? -1 : 1;
+    for (int height = std::abs(int(lf.lfHeight)) * room / most; height >= 6 && most > room; --height) {
+        lf.lfHeight = LONG(sign * height);
+        m_PortraitRowFont.DeleteObject();
+        if (!m_PortraitRowFont.CreateFontIndirect(&lf))
+            return row;
+        most = widestText(&m_PortraitRowFont);
+    }
+    return m_PortraitRowFont.GetSafeHandle() ? &m_PortraitRowFont : row;
 }
 
 void CImpulsDlg::OnSelchangeCmbPercent() {

@@ -34,6 +34,8 @@ public:
     static constexpr UINT kSignalGraph = 1149, kPositiveGraph = 1159, kNegativeGraph = 1169;
     static constexpr BYTE kWindowNumber = 12;
     static constexpr int kLines = 13;
+    // A result line's width, and the part of it left free before the next column.
+    static constexpr int kLineWidth = 152, kLineGap = 4;
 
     CImpulsDlg(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals);
     ~CImpulsDlg() override;
@@ -49,6 +51,7 @@ public:
     double Nominal() const { return m_dNominal; }
     CString Verdict(int pulse) const;
     std::vector<CString> Lines() const;
+    CStatic* Line(int i) const { return m_pLines[std::size_t(i)].get(); }
     const q5pulse::CPulseDump& Dump() const { return m_Dump; }
     const tagADCControl& Control() const { return m_Control; }
     int RecordIndex() const { return m_nRecord; }
@@ -124,7 +127,7 @@ private:
     void DynamicVisibleEnable();
     void SetAxisToPicturePs();
     void SetAxisToPictureSignal();
-    std::array<int, 3> PortraitColumns(int room) const;
+    CFont* PortraitLineFont();
     void SetSignalOrigin();
     void UpdatePulseTables(bool draw);
     void UpdateCursorDataPulse(int pulse, bool draw);
@@ -136,6 +139,7 @@ private:
     CComboBox m_Split;
     CComboBox m_Records;
     std::vector<std::unique_ptr<CStatic>> m_pLines;
+    CFont m_PortraitRowFont;  // the row font shrunk to the portrait line width
     int m_nRate = 0;
     double m_dPeriodNs = 0.0, m_dPeriodUs = 0.0;
     short m_shColumns = 0;

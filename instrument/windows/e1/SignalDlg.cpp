@@ -482,6 +482,9 @@ BOOL CSignalDlg::PreTranslateMessage(MSG* msg) {
         const BYTE changed = GetData() ? 0 : 1;
         if (changed != m_bChanged) {
             m_bChanged = changed;
+            // The caption is drawn before the client: the button must be
+            // there (or gone) before the repaint, not set inside it.
+            e1::ShowCaptionOk(*this, changed != 0);
             Invalidate(TRUE);
         }
     }

@@ -288,7 +288,10 @@ void CTables::PlaceControls() {
     // Below the "Меню" button and the command bar.
     const int top = std::max(m_nToolbarHeight, 26);
     const int boxWidth = 330, boxHeight = 24;
-    m_cmbTables.MoveWindow(2, top + 4, boxWidth, boxHeight);
+    // A combo's height is its field and its dropped list: the list shows
+    // every table the session has (at most eight) without scrolling.
+    const int rows = std::clamp(m_cmbTables.GetCount(), 1, tables::kTables);
+    m_cmbTables.MoveWindow(2, top + 4, boxWidth, boxHeight + rows * m_cmbTables.GetItemHeight(0) + 2);
     CRect normsBtn(2 + boxWidth + 2, top + 4, 2 + boxWidth + 2 + 60, top + 4 + boxHeight);
     m_btnNorms.MoveWindow(normsBtn.left, normsBtn.top, normsBtn.Width(), normsBtn.Height());
     int y = top + 4 + boxHeight + 2;

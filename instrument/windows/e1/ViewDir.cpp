@@ -915,12 +915,6 @@ LRESULT CViewDir::WindowProc(UINT msg, WPARAM w, LPARAM l) {
             m_MessageBox.DestroyWindow();
         break;
     }
-    case WM_KEYDOWN:
-        if (w == VK_F1) {
-            CL::PM_ExecuteHelp(TemplateMode() ? u"WinA_ReflTempl" : u"WinArj");
-            return 0;
-        }
-        break;
     default:
         break;
     }
@@ -928,6 +922,16 @@ LRESULT CViewDir::WindowProc(UINT msg, WPARAM w, LPARAM l) {
     if (m_hWnd && msg != WM_DESTROY && msg != WM_NCDESTROY && m_pGlobals)
         Enable(IDC_LAST, !Saving() && m_bLastExists && (!TemplateMode() || m_nLastReg == 10));
     return r;
+}
+
+// F1 reaches the control that has the focus (the tree, a list): the browser
+// takes it there, before the control does.
+BOOL CViewDir::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
+        CL::PM_ExecuteHelp(TemplateMode() ? u"WinA_ReflTempl" : u"WinArj");
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
 }
 
 // ---- Layout ------------------------------------------------------------------------------------

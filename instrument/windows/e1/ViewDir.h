@@ -129,6 +129,7 @@ protected:
     void OnCancel() override;
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // The dialog's questions and errors (its CMyMessageBox), the standard
     // boxes, and the target card's free kilobytes; tests replace them.

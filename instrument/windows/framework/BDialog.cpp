@@ -655,7 +655,7 @@ void CBDialog::ShowMyToolTip(CWnd* button, int) {
 BOOL CBDialog::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE)
         DestroyPopupMenu();
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+    if (SwallowedReturn(*msg))
         return TRUE;
     if ((msg->message == WM_KEYDOWN && msg->wParam == VK_F1) || msg->message == WM_HELP) {
         OnHelpMF();

@@ -112,7 +112,7 @@ void CBDialog::InitCommandBar(int menuId, bool) {
 BOOL CBDialog::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE)
         DestroyPopupMenu();
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+    if (SwallowedReturn(*msg))
         return TRUE;
     if ((msg->message == WM_KEYDOWN && msg->wParam == VK_F1) || msg->message == WM_HELP) {
         OnHelpMF();

@@ -72,3 +72,10 @@ CSize WindowSizeStep(int k, int toolbarHeight) {
     return CSize(::GetSystemMetrics(SM_CXVSCROLL) + 238 + 8 * k,
                  ::GetSystemMetrics(SM_CYCAPTION) + toolbarHeight + ::GetSystemMetrics(SM_CYHSCROLL) + 266 - 44 * k);
 }
+
+bool SwallowedReturn(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN)
+        return false;
+    const LRESULT code = msg.hwnd ? ::SendMessage(msg.hwnd, WM_GETDLGCODE, msg.wParam, 0) : 0;
+    return (code & DLGC_WANTALLKEYS) == 0;
+}

@@ -7,8 +7,13 @@
 #include "CanalData.h"
 
 #include <platform/base.h>
+#include <platform/messages.h>
 
 #include <vector>
+
+// A Return the window swallows (so that it never ends the window), unless
+// the control it is meant for takes every key: a dropped list closes on it.
+bool SwallowedReturn(const MSG& msg);
 
 // What HideSendButtons reads of the live state.
 struct SendButtonsInput {

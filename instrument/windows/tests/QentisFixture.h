@@ -99,6 +99,37 @@ public:
     std::vector<std::uint32_t> m_sleeps;
 };
 
+// Whether the caption's OK button is drawn on the screen: its raised left
+// edge stands where the layer puts the button (the rightmost 28 pixels of
+// the caption, inside the border), where the caption is flat without it.
+inline bool CaptionOkDrawn(const CWnd& w) {
+    const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+    CRect r;
+    w.GetWindowRect(&r);
+    const int b = 1, top = r.top + b + 2, bottom = r.top + b + ::GetSystemMetrics(SM_CYCAPTION) - 2;
+    const int left = r.right - b - 2 - 28;
+    const std::uint32_t flat = q5::PixelFromColor(::GetSysColor(COLOR_ACTIVECAPTION));
+    int differing = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < left + 6; ++x)
+            differing += (screen->Row(y)[x] & 0xFFFFFF) != flat;
+    return differing > (bottom - top);
+}
+
+// Pixels of a window's rectangle on the screen that differ from the dialog
+// face: a control that is drawn has its frame and text there.
+inline int DrawnPixels(const CWnd& w) {
+    const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+    CRect r;
+    w.GetWindowRect(&r);
+    const std::uint32_t face = q5::PixelFromColor(::GetSysColor(COLOR_BTNFACE));
+    int n = 0;
+    for (int y = std::max(0L, long(r.top)); y < r.bottom && y < screen->Height(); ++y)
+        for (int x = std::max(0L, long(r.left)); x < r.right && x < screen->Width(); ++x)
+            n += (screen->Row(y)[x] & 0xFFFFFF) != face;
+    return n;
+}
+
 struct Posted {
     UINT message;
     WPARAM wParam;

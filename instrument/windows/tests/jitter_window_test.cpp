@@ -243,6 +243,61 @@ TEST_F(JitterWindow, StoredSessionShowsItsRecordsAndNothingIsSwitched) {
     EXPECT_TRUE(Controls().empty());
 }
 
+// The frames of the stored session show their painters whole: no button of
+// the frame lies on a painter's top-left corner, where its top label stands.
+TEST_F(JitterWindow, NothingCoversTheTopLabelsOfTheFramesOfAStoredSession) {
+    auto first = MakeShot(0, 0.25);
+    auto second = MakeShot(0, 0.75);
+    WriteJitterFile(u"\\Data\\S1", {first.get(), second.get()}, sizeof(tagJitterResult));
+    g->m_SessionFolder = u"\\Data\\S1";
+    g->m_Mode = 4;
+    ASSERT_EQ(g->LoadSavedJitter(), 0);
+    Jitter& j = Open();
+    j.ShowWindow(SW_SHOW);
+    j.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 456));
+    Pump();
+    ASSERT_TRUE(j.HasRecord());
+    for (CHorzGraphVert* frame : {j.SpectrumFrame(), j.SignalFrame()}) {
+        ASSERT_TRUE(frame && frame->IsWindowVisible());
+        CRect painter;
+        frame->m_pPaintTwo->GetWindowRect(&painter);
+        // Siblings draw over a painter that does not clip them.
+        for (HWND c = ::GetWindow(frame->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            if (c == frame->m_pPaintTwo->m_hWnd || !::IsWindowVisible(c))
+                continue;
+            CRect r, both;
+            ::GetWindowRect(c, &r);
+            EXPECT_FALSE(both.IntersectRect(&r, &painter))
+                << "child " << ::GetDlgCtrlID(c) << " lies on the painter of frame " << frame->GetDlgCtrlID();
+        }
+    }
+}
+
+// Live, the list offers the live shot and each shot the session kept, also
+// those kept after the window opened.
+TEST_F(JitterWindow, TheLiveListOffersTheShotsTheSessionKeeps) {
+    g->m_LiveFolder = CAddress::KORVANE_FOLDER() + u"\\DATA\\L1\\";
+    CL::MyCreateDirectory(g->m_LiveFolder);
+    g->InitSavingJitter();
+    Jitter& j = Open();
+    auto* list = static_cast<CComboBox*>(j.GetDlgItem(int(CDlgJitter::IDC_RECORDS)));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetCount(), 0) << "nothing kept yet";
+    auto shot = MakeShot(0, 0.5);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(g->AddSavingJitter(shot.get()));
+    j.SendMessage(WM_FTDI_JITTER_SHOT, 0, reinterpret_cast<LPARAM>(shot.get()));
+    ASSERT_EQ(list->GetCount(), 4);
+    std::vector<std::u16string> items;
+    for (int i = 0; i < 4; ++i) {
+        CString text;
+        list->GetLBText(i, text);
+        items.emplace_back(text.GetString());
+    }
+    EXPECT_EQ(items, (std::vector<std::u16string>{u" \u25CF", u"1", u"2", u"3"}));
+    EXPECT_EQ(list->GetCurSel(), 0) << "the live shot";
+}
+
 TEST_F(JitterWindow, AStoredShotWithMorePointsThanTheLayoutIsNotShown) {
     auto shot = MakeShot(0, 0.25);
     shot->iPoints = 400;  // the file's own size check passes: 2 x (N + 8 x 400 + 48)

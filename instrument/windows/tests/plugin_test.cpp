@@ -320,6 +320,27 @@ TEST_F(PlugInTest, OtherChangesSendOnlyTheChangedRecords) {
     EXPECT_FALSE(d.Changed());
 }
 
+// The caption's OK is the only way to confirm a change: it is drawn as soon
+// as the set-up differs, gone when it is changed back, and gone after a save.
+TEST_F(PlugInTest, CaptionOkIsDrawnWhileTheSetUpDiffers) {
+    auto& d = Open();
+    Track();
+    EXPECT_FALSE(CaptionOkDrawn(d)) << "nothing changed at the start";
+    d.Choose(CPlugIn::kCode, 0, 1);
+    Track();
+    EXPECT_TRUE(CaptionOkDrawn(d)) << "line code changed";
+    d.Choose(CPlugIn::kCode, 0, 0);
+    Track();
+    EXPECT_FALSE(CaptionOkDrawn(d)) << "changed back";
+    d.Choose(CPlugIn::kCode, 1, 1);
+    Track();
+    EXPECT_TRUE(CaptionOkDrawn(d)) << "port B's line code changed";
+    d.Ok();
+    Track();
+    EXPECT_NE(d.m_hWnd, nullptr) << "a save keeps the dialog open";
+    EXPECT_FALSE(CaptionOkDrawn(d)) << "saved: nothing differs any more";
+}
+
 TEST_F(PlugInTest, OkWithNothingChangedSendsNothing) {
     OpenLink();
     auto& d = Open();

@@ -471,6 +471,47 @@ TEST_F(ProcessWindow, PaintersGetTheAxesOfOneAndTwoChannels) {
     }
 }
 
+// With both channels a time label stands every 5 points all along the
+// lowest graph: each label has its tick below the axis, so the ticks lie
+// 5 point widths apart, with no gaps where a label was left out.
+TEST_F(ProcessWindow, TimeLabelsOfBothChannelsStandEveryFivePoints) {
+    CFont plot;
+    plot.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Condensed");
+    g->m_pFontPlot = &plot;
+    Save(SessionFile(), Record({Graph(2, 1, 3)}, 1));
+    Channels(3);
+    Process& p = Open();
+    CPaintBase& chrono = *p.Graph(0);
+    CRect r;
+    chrono.GetClientRect(&r);
+    auto raster = std::make_shared<q5::Raster>(r.Width(), r.Height(), 0x123456);
+    CDC dc;
+    dc.Attach(q5::CreateRasterDC(raster));
+    chrono.RePaint(&dc, 0, 0);
+    ::DeleteDC(dc.Detach());
+    const std::uint32_t axis = q5::PixelFromColor(chrono.m_clrAxis[chrono.m_nColorSet & 1]);
+    // The axis: the lowest row drawn in the axis colour over half the width.
+    int axisY = -1;
+    for (int y = r.Height() - 1; y >= 0 && axisY < 0; --y) {
+        int n = 0;
+        for (int x = 0; x < r.Width(); ++x)
+            n += raster->Get(x, y) == axis;
+        if (n > r.Width() / 2)
+            axisY = y;
+    }
+    ASSERT_GT(axisY, 0);
+    std::vector<int> ticks;
+    for (int x = 32; x < r.Width(); ++x)  // right of the value axis
+        if (raster->Get(x, axisY + 2) == axis && raster->Get(x, axisY + 1) == axis)
+            ticks.push_back(x);
+    ASSERT_GE(ticks.size(), 10u);
+    const int step = 5 * int(chrono.m_uPointWidth);
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i] - ticks[i - 1], step) << "after the tick at " << ticks[i - 1];
+    Close();
+    g->m_pFontPlot = nullptr;
+}
+
 TEST_F(ProcessWindow, ADelaySessionsChronogramHasOnlyLosAisAndLof) {
     tagE1Pr pr = Record({Graph(11, 6, 1), Graph(2, 1, 2)});
     for (int k = 0; k < 8; ++k)

@@ -147,6 +147,44 @@ TEST_F(PulseWindow, TheOscillogramSplitHidesThePulseGraphsAndLines) {
     EXPECT_EQ(CImpulsDlg::s_Split, 2);
 }
 
+// In portrait the result lines stand in three columns a line width (152)
+// apart, and each text, in the font of its line, ends before the next
+// column: nothing runs into the next value, nothing is cut.
+TEST_F(PulseWindow, PortraitColumnsKeepEachLineWithinItsWidth) {
+    CFont row;
+    row.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    g->m_pFontRow = &row;
+    q5::SetScreenSize(480, 640);
+    Pulse& p = Open();
+    p.MoveWindow(0, 0, 480, 616);
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    const auto good = Pulses(3.0, 3.0);
+    tagADCResult result = PulseResult();
+    for (int k = 0; k < ADC_PULSE_PARAMS; ++k)
+        result.dParam[k] = k >= 4 && k <= 9 ? 244.1 : 1.0;
+    p.ShowResult(block.data(), result, good.data());
+    ASSERT_TRUE(p.LinesVisible());
+    CRect first;
+    p.Line(0)->GetWindowRect(&first);
+    for (int i = 0; i < CImpulsDlg::kLines; ++i) {
+        CStatic& line = *p.Line(i);
+        CRect r;
+        line.GetWindowRect(&r);
+        EXPECT_EQ(r.left - first.left, (i % 3) * 152) << i;
+        CString text;
+        line.GetWindowText(text);
+        CClientDC dc(&line);
+        CFont* old = dc.SelectObject(line.GetFont());
+        const int width = dc.GetTextExtent(text).cx;
+        dc.SelectObject(old);
+        EXPECT_LE(r.left + width, first.left + (i % 3 + 1) * 152 - 2) << Utf8(text);
+        EXPECT_LE(width, r.Width()) << Utf8(text) << " is cut";
+    }
+    w->DestroyWindow();
+    g->m_pFontRow = nullptr;
+    q5::SetScreenSize(640, 480);
+}
+
 // Both pulse tables list the pulse's rows under their headers and each
 // graph reads out its cursor: the pulses at their first cursor (row 20, on
 // the flat top of the fixture's pulses), the oscillogram the block's level.

@@ -147,6 +147,34 @@ TEST(SignalSlots, ShownLength) {
         EXPECT_EQ(SignalShownLength(r.kind, r.stored), r.shown) << r.kind << " " << r.stored;
 }
 
+// What a user meets: a click on port A's receive inversion checks it and
+// leaves it where it was, and each change draws the caption's OK.
+TEST_F(SignalDlgTest, ClickedInversionStaysAndChangesDrawTheCaptionOk) {
+    auto& d = Open();
+    Track();
+    EXPECT_FALSE(CaptionOkDrawn(d));
+    CWnd* inversion = d.GetDlgItem(int(CSignalDlg::kRcInvId[0]));
+    EXPECT_GT(DrawnPixels(*inversion), 40) << "drawn at the start";
+    CRect r;
+    inversion->GetWindowRect(&r);
+    // The click as the loop takes it: the box repaints before anything else
+    // is posted.
+    q5::ui::InjectClick(r.left + 5, r.CenterPoint().y);
+    Pump();
+    EXPECT_TRUE(inversion->IsWindowVisible());
+    EXPECT_EQ(::WindowFromPoint(POINT{r.left + 5, r.CenterPoint().y}), inversion->m_hWnd);
+    EXPECT_EQ(static_cast<CButton*>(inversion)->GetCheck(), BST_CHECKED);
+    EXPECT_GT(DrawnPixels(*inversion), 40) << "its box and text are drawn";
+    EXPECT_TRUE(CaptionOkDrawn(d)) << "receive inversion changed";
+    q5::ui::InjectClick(r.left + 5, r.CenterPoint().y);
+    Track();
+    EXPECT_EQ(static_cast<CButton*>(inversion)->GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(CaptionOkDrawn(d)) << "changed back";
+    d.Choose(0, 5);  // "55h Модиф"
+    Track();
+    EXPECT_TRUE(CaptionOkDrawn(d)) << "pattern kind changed";
+}
+
 TEST_F(SignalDlgTest, StoredLengthBeyondTheRangeShowsTheMiddleUntilApplied) {
     source.m_CanalData[0].usMPType = 7;
     source.m_CanalData[0].usMPBits = 300;

@@ -538,6 +538,46 @@ TEST_F(TablesWindowTest, ChannelOffAndNormsOffLabels) {
     EXPECT_TRUE(t.Label(0).IsWindowVisible());
 }
 
+// The table box as the user drops it: the list shows every table of the
+// session below the field, a click on one shows it, and the keys move
+// through the tables and Return closes the list.
+TEST_F(TablesWindowTest, TheDroppedBoxShowsEveryTableAndAClickOrReturnChoosesOne) {
+    Make({true, 4, true}, {true, 4, true});
+    CTables& t = Open();
+    t.ShowWindow(SW_SHOW);
+    Pump();
+    CComboBox& box = t.TableBox();
+    ASSERT_EQ(box.GetCount(), 8);
+    CRect field;
+    box.GetWindowRect(&field);
+    q5::ui::InjectClick(field.left + 20, field.CenterPoint().y);
+    Pump();
+    ASSERT_TRUE(box.GetDroppedState());
+    CRect list;
+    box.GetDroppedControlRect(&list);
+    const int row = box.GetItemHeight(0);
+    EXPECT_GE(list.Height(), 8 * row) << "all eight tables, no scrolling";
+    // A click on the sixth row of the list as it lies on the screen below the field.
+    HWND under = ::WindowFromPoint(POINT{field.left + 20, field.bottom + 5 * row + row / 2});
+    EXPECT_NE(under, t.m_hWnd) << "the list covers the window there";
+    q5::ui::InjectClick(field.left + 20, field.bottom + 5 * row + row / 2);
+    Pump();
+    EXPECT_FALSE(box.GetDroppedState());
+    EXPECT_EQ(t.Table(), 5);
+    // Dropped again: Down moves to the next table, Return closes the list.
+    q5::ui::InjectClick(field.left + 20, field.CenterPoint().y);
+    Pump();
+    ASSERT_TRUE(box.GetDroppedState());
+    for (const bool down : {true, false})
+        q5::ui::InjectKey(VK_DOWN, down);
+    Pump();
+    for (const bool down : {true, false})
+        q5::ui::InjectKey(VK_RETURN, down);
+    Pump();
+    EXPECT_FALSE(box.GetDroppedState());
+    EXPECT_EQ(t.Table(), 6);
+}
+
 TEST_F(TablesWindowTest, StoredFiguresOfTheWholeSessionRecord) {
     auto& s = Make({true, 4, true}, {true, 2, false});
     auto rec = s.Record(0);

@@ -367,6 +367,50 @@ TEST_F(VoiceWindows, VerdictAgainstMasksAroundAndBrokenByTheResponse) {
     EXPECT_EQ(CAFP::MaskCheck(), 1);
 }
 
+// One mask alone judges on its own side: a lower mask under the response
+// gives "OK", one that the response falls below gives "ERR". The verdict is
+// drawn whole beside the value text, which starts right of it.
+TEST_F(VoiceWindows, ALowerMaskAloneGivesAVerdictDrawnBesideTheValueText) {
+    Store({MultiTone(true)});
+    CAFP::MaskCheck() = 1;
+    struct Row {
+        double lower;
+        int verdict;
+    } rows[] = {{-3, 1}, {0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.lower);
+        Mask(0, {{100, r.lower}, {3800, r.lower}});
+        auto& w = OpenAfp();
+        w.ShowWindow(SW_SHOW);
+        Pump();
+        EXPECT_EQ(w.Verdict(), r.verdict);
+        CHorzGraphVert& frame = *w.Graph();
+        frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        // The verdict's colour in the strip left of the value text.
+        CRect value;
+        frame.m_pValueText->GetWindowRect(&value);
+        const COLORREF colour = r.verdict ? RGB(0, 128, 0) : RGB(255, 0, 0);
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        CRect f;
+        frame.GetWindowRect(&f);
+        int inside = 0, under = 0;
+        for (int y = value.top; y < value.bottom; ++y)
+            for (int x = f.left; x < f.left + 80; ++x) {
+                const bool ink = (screen->Row(y)[x] & 0xFFFFFF) == q5::PixelFromColor(colour);
+                (x < value.left ? inside : under) += ink;
+            }
+        EXPECT_GT(inside, 10) << "the verdict is drawn";
+        CClientDC dc(&frame);
+        CFont* old = frame.m_pValueFont ? dc.SelectObject(frame.m_pValueFont) : nullptr;
+        const int verdictRight = f.left + 2 + dc.GetTextExtent(CString(r.verdict ? u"OK" : u"ERR")).cx;
+        if (old)
+            dc.SelectObject(old);
+        EXPECT_LE(verdictRight, value.left) << "the value text covers the verdict";
+        CloseAfp();
+    }
+}
+
 TEST_F(VoiceWindows, NoMaskPointsDisableTheCheckAlsoAtTheNextOpening) {
     Store({MultiTone(true)});
     fs::create_directories(q5::MapPath(std::u16string_view(LPCTSTR(g->AFPGaugeFolder(0)))));

@@ -3,6 +3,7 @@
 // the re-layout after a resize and the cable mask commands.
 #include "DesktopFixture.h"
 
+#include "AFP.h"
 #include "CableAFP.h"
 #include "CL.h"
 #include "HorzGraphVert.h"
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr UINT kSpectrTemplate = 9254; // the commander's 254, with its controls
 constexpr UINT kCableAfpTemplate = 9116; // the commander's 116
+constexpr UINT kVoiceAfpTemplate = 9112; // the commander's 112
 
 void RegisterTemplates() {
     static bool done = false;
@@ -46,6 +48,12 @@ void RegisterTemplates() {
     spectr.items.push_back({u"COMBOBOX", 1429, u"", 200, 1, 50, 60, DWORD(shown | CBS_DROPDOWNLIST), 0});
     spectr.items.push_back({u"COMBOBOX", 1535, u"", 270, 1, 40, 80, DWORD(shown | CBS_DROPDOWNLIST), 0});
     q5::ui::RegisterDialogTemplate(spectr);
+
+    q5::ui::DialogTemplate voice = spectr;
+    voice.id = kVoiceAfpTemplate;
+    voice.caption = u"АЧХ";
+    voice.items.erase(voice.items.begin() + 2);  // no view list
+    q5::ui::RegisterDialogTemplate(voice);
 
     q5::ui::DialogTemplate cable;
     cable.id = kCableAfpTemplate;
@@ -175,6 +183,38 @@ TEST_F(DesktopVoiceCable, SpectrumFollowsTheNewSizeOnTheRelayout) {
 }
 
 // The cable response's mask check box command takes the box's state.
+// The voice frequency response on the desktop, where no command bar holds
+// the top row: the header and the date show above the graph frame, and the
+// record list covers none of the frame's buttons (End, the mask button and
+// the mask check box).
+TEST_F(DesktopVoiceCable, TheVoiceResponseKeepsItsTopRowApartFromTheGraphFrame) {
+    StoreSines(6);
+    auto afp = std::make_unique<CAFP>(nullptr, kVoiceAfpTemplate, 0, 0, g.get());
+    ASSERT_TRUE(afp->Create(kVoiceAfpTemplate));
+    afp->ShowWindow(SW_SHOW);
+    Pump();
+    CHorzGraphVert& frame = *afp->Graph();
+    const CRect graph = Rect(frame);
+    for (UINT id : {1375u, 1179u}) {
+        CWnd& item = *afp->GetDlgItem(int(id));
+        EXPECT_TRUE(item.IsWindowVisible()) << id;
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(Rect(item), graph)) << id << " lies under the graph frame";
+    }
+    CString header;
+    afp->GetDlgItem(1375)->GetWindowText(header);
+    EXPECT_EQ(std::u16string(header.GetString()), u" КИ0 ") << "the session's time slot";
+    const CRect records = Rect(*afp->GetDlgItem(1535));
+    for (HWND c = ::GetWindow(frame.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(c))
+            continue;
+        CRect r, both;
+        ::GetWindowRect(c, &r);
+        EXPECT_FALSE(both.IntersectRect(r, records)) << "the record list covers child " << ::GetDlgCtrlID(c);
+    }
+    afp->DestroyWindow();
+}
+
 TEST_F(DesktopVoiceCable, CableMaskCheckCommandTakesTheCheckBox) {
     CSpAnalog sp;
     g->m_pSpAnalog = &sp;

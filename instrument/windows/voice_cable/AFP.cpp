@@ -375,11 +375,14 @@ int CAFP::SetFormPositions() {
         return 0;
     if (!m_Header.m_hWnd || !m_pGraph->m_hWnd)
         return 1;
-    CRect client;
+    CRect client, combo;
     GetClientRect(&client);
+    m_Records.GetWindowRect(&combo);
+    // Below the top row: the command bar, or where there is none (the
+    // desktop), the header, the date and the record list.
+    const int top = std::max(int(m_nToolbarHeight), 2 + combo.Height()) + 2;
     const int width = ::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64;
-    m_pGraph->SetPositions(0, m_nToolbarHeight + 2, std::min(width, int(client.Width())),
-                           client.Height() - m_nToolbarHeight - 6);
+    m_pGraph->SetPositions(0, top, std::min(width, int(client.Width())), client.Height() - top - 4);
     RefitValue();
     if (client.Height() >= client.Width())
         SetUpRowCntrlPos();

@@ -3,6 +3,9 @@
 // keyboard events into injected input.
 #include "wm.h"
 
+#include <platform/codepage.h>
+#include <platform/winapp.h>
+
 #include <platform/screen.h>
 #include <platform/signals.h>
 
@@ -35,6 +38,7 @@ struct Display {
     std::atomic<bool> shown{false};
     std::atomic<UINT> cursor{0};  // the standard cursor shown
     std::mutex lock;
+    std::string title;  // the window's title (UTF-8), under the lock
     std::condition_variable changed;
     bool started = false;
     bool ok = false;
@@ -198,8 +202,13 @@ void Run(Display& d, SIZE size) {
     // the display thread is left out of leak checking but for the input it
     // injects.
     Q5_LSAN_DISABLE();
+    // The window carries the program's own title: its main window's caption
+    // (followed below), until there is one the application's name.
+    std::string title = "Zentor Q-5";
+    if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName)
+        title = q5::ToUtf8(std::u16string_view(app->m_pszAppName));
     const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen() &&
-                    (window = SDL_CreateWindow("Zentor Q-5", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx,
+                    (window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx,
                                                size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
                     (renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
                     (texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -211,6 +220,7 @@ void Run(Display& d, SIZE size) {
         d.ok = ok;
         d.shown = ok;
         d.started = true;
+        d.title = title;
     }
     d.changed.notify_all();
     if (ok)
@@ -218,6 +228,15 @@ void Run(Display& d, SIZE size) {
     // Freed before SDL shuts down.
     auto cursors = std::make_unique<Cursors>();
     while (ok && !d.stop) {
+        if (HWND main = q5::GetMainWindow()) {
+            const std::u16string caption = q5::GetWindowTitle(main);
+            if (!caption.empty() && q5::ToUtf8(caption) != title) {
+                title = q5::ToUtf8(caption);
+                SDL_SetWindowTitle(window, title.c_str());
+                std::lock_guard<std::mutex> g(d.lock);
+                d.title = title;
+            }
+        }
         const UINT wanted = q5::GetStandardCursorId(GetCursor());
         cursors->Show(SystemCursor(wanted));
         d.cursor = wanted ? wanted : 32512;
@@ -299,6 +318,13 @@ void StopDisplay() {
 bool DisplayIsShown() { return State().shown; }
 
 UINT DisplayCursor() { return State().cursor; }
+
+std::string DisplayTitle() {
+    Display& d = State();
+    if (!d.shown) return {};
+    std::lock_guard<std::mutex> g(d.lock);
+    return d.title;
+}
 
 bool CaptureDisplay(Raster& out) {
     Display& d = State();

@@ -15,6 +15,8 @@ RECT Offset(RECT r, int dx, int dy) {
     return r;
 }
 
+void AddChildUpdates(Window& w, const RECT& r, bool erase);
+
 // Adds a client rectangle to a window's update region, and to the children
 // it does not clip (their parent paints over them).
 void AddUpdate(Window& w, const RECT& clientRect, bool erase) {
@@ -27,6 +29,10 @@ void AddUpdate(Window& w, const RECT& clientRect, bool erase) {
     if (r.right <= r.left || r.bottom <= r.top) return;
     w.update.Union(r);
     w.erase = w.erase || erase;
+    AddChildUpdates(w, r, erase);
+}
+
+void AddChildUpdates(Window& w, const RECT& r, bool erase) {
     if (w.style & WS_CLIPCHILDREN) return;
     const RECT cs = ClientRectScreen(w);
     for (HWND h : w.children) {
@@ -289,6 +295,9 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
         w->erase = false;
         w->internalPaint = false;
         dc = WindowDC(*w, true, &update);
+        // What this paint covers of its children is theirs to paint again
+        // after it, also when they painted since the area was invalidated.
+        for (const RECT& r : update.rects) AddChildUpdates(*w, r, erase);
     }
     DrawFrame(h);
     *ps = PAINTSTRUCT{};

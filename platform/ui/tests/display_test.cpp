@@ -46,6 +46,12 @@ TEST(Display, SdlWindowShowsTheScreen) {
     }
     for (int i = 0; i < 100 && q5::ui::DisplayCursor() == 32514; ++i) q5::ui::CaptureDisplay(shot);
     EXPECT_NE(q5::ui::DisplayCursor(), 32514u);
+    // The window carries the program's title: its main window's caption.
+    q5::SetMainWindow(red.m_hWnd);
+    red.SetWindowText(u"Программа");
+    for (int i = 0; i < 100 && q5::ui::DisplayTitle() != "Программа"; ++i) q5::ui::CaptureDisplay(shot);
+    EXPECT_EQ(q5::ui::DisplayTitle(), "Программа");
+    q5::SetMainWindow(nullptr);
     // Turned to portrait, the window takes the screen's new size.
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);

@@ -40,5 +40,8 @@ bool CaptureDisplay(Raster& out);
 // The standard cursor (32512 the arrow, 32514 the wait cursor ...) the
 // display shows for the program's cursor; 0 when no display is shown.
 UINT DisplayCursor();
+// The title the display window carries (UTF-8; empty when none is shown):
+// the main window's caption.
+std::string DisplayTitle();
 
 } // namespace q5::ui
