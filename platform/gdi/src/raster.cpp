@@ -8,6 +8,8 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace q5 {
 
 namespace {
@@ -34,6 +36,31 @@ KeptBlocks& Kept() {
     return *kept;
 }
 
+// Blocks of a screen's size and more are mapped on huge pages where the
+// system offers them: the first fill of a 1280 x 1024 screen otherwise takes
+// 1,280 page faults, a large part of a program's start on a virtual machine.
+constexpr std::size_t kHugePage = std::size_t(2) * 1024 * 1024;
+constexpr std::size_t kHugeFrom = kHugePage;
+
+// Whole huge pages, aligned, so that every page of the block can be one.
+std::size_t HugeBlockBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+void* NewPixelBlock(std::size_t bytes) {
+    if (bytes < kHugeFrom)
+        return ::operator new(bytes);
+    const std::size_t size = HugeBlockBytes(bytes);
+    void* block = ::operator new(size, std::align_val_t(kHugePage));
+    madvise(block, size, MADV_HUGEPAGE); // a hint: without it the block has small pages
+    return block;
+}
+
+void DeletePixelBlock(void* block, std::size_t bytes) noexcept {
+    if (bytes < kHugeFrom)
+        ::operator delete(block);
+    else
+        ::operator delete(block, std::align_val_t(kHugePage));
+}
+
 } // namespace
 
 void* TakePixelBlock(std::size_t bytes) {
@@ -49,21 +76,21 @@ void* TakePixelBlock(std::size_t bytes) {
                 return p;
             }
     }
-    return ::operator new(bytes);
+    return NewPixelBlock(bytes);
 }
 
 void GivePixelBlock(void* block, std::size_t bytes) noexcept {
     if (!block)
         return;
     if (bytes >= kKeptFrom && bytes <= kKeptBytes) {
-        void* dropped[kKeptBlocks + 1];
+        KeptBlocks::Block dropped[kKeptBlocks + 1];
         std::size_t nDropped = 0;
         {
             KeptBlocks& k = Kept();
             std::lock_guard<std::mutex> hold(k.lock);
             // The oldest go first to make room.
             while (k.count > 0 && (k.count == kKeptBlocks || k.bytes + bytes > kKeptBytes)) {
-                dropped[nDropped++] = k.blocks[0].p;
+                dropped[nDropped++] = k.blocks[0];
                 k.bytes -= k.blocks[0].bytes;
                 std::move(k.blocks + 1, k.blocks + k.count, k.blocks);
                 --k.count;
@@ -72,10 +99,10 @@ void GivePixelBlock(void* block, std::size_t bytes) noexcept {
             k.bytes += bytes;
         }
         for (std::size_t i = 0; i < nDropped; ++i)
-            ::operator delete(dropped[i]);
+            DeletePixelBlock(dropped[i].p, dropped[i].bytes);
         return;
     }
-    ::operator delete(block);
+    DeletePixelBlock(block, bytes);
 }
 
 Raster::Raster(int width, int height, std::uint32_t fill) { Resize(width, height, fill); }

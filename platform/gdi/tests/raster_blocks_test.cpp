@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 
 namespace {
 
@@ -28,6 +30,33 @@ TEST(RasterBlocks, AReusedBlockShowsOnlyTheNewFill) {
     q5::Raster copy = other;
     EXPECT_TRUE(copy == other);
     EXPECT_NE(copy.Data(), other.Data());
+}
+
+// Blocks of a huge page and more are allocated apart (aligned, on huge
+// pages): each size about that bound is filled whole, freed through the
+// path it was taken from (the sanitizer checks the pairing), reused while
+// kept, and given back when the kept blocks overflow.
+TEST(RasterBlocks, BlocksAboutTheHugePageBoundAreWholeAndFreedTheirWay) {
+    constexpr int kHugePixels = 2 * 1024 * 1024 / 4;
+    const int widths[] = {kHugePixels / 2 - 1, kHugePixels - 1, kHugePixels, kHugePixels + 1, 1280 * 1024,
+                          kHugePixels * 13};
+    for (int round = 0; round < 3; ++round)
+        for (int w : widths) {
+            const std::uint32_t fill = 0x010203u * std::uint32_t(round + 1) + std::uint32_t(w & 0xFF);
+            q5::Raster r(w, 1, fill);
+            ASSERT_EQ(r.Get(0, 0), fill) << w;
+            ASSERT_EQ(r.Get(w - 1, 0), fill) << w;
+            ASSERT_EQ(r.Get(w / 2, 0), fill) << w;
+            r.Set(w - 1, 0, 0xFFFFFF);  // the last pixel is the block's own
+            EXPECT_EQ(r.Get(w - 1, 0), 0xFFFFFFu);
+        }
+    // More blocks than are kept at once: the oldest are given back.
+    std::vector<q5::Raster> many;
+    for (int i = 0; i < 10; ++i)
+        many.emplace_back(kHugePixels + i, 1, std::uint32_t(i));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(many[std::size_t(i)].Get(kHugePixels + i - 1, 0), std::uint32_t(i));
+    many.clear();
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 // script's end.
 // Q5_SCREENSHOT_TIMEOUT=<seconds> of real time (default 60) ends a program
 // that never gets there with a message and exit code 3.
+// Q5_FIRST_FRAME_EXIT=1 without Q5_SCREENSHOT ends the program at the same
+// point without writing a picture: the start-up benchmark stops at the first
+// painted frame, which the user waits for, not at the PNG encoding.
 #include "idle.h"
 
 #include <platform/clock.h>
@@ -36,11 +39,16 @@ class Screenshot {
 public:
     static Screenshot* Instance() { return s_instance; }
 
-    // Set up from the environment at load; null when Q5_SCREENSHOT is unset.
+    // Set up from the environment at load; null when neither Q5_SCREENSHOT
+    // nor Q5_FIRST_FRAME_EXIT is set.
     static void Install() {
         const char* file = std::getenv("Q5_SCREENSHOT");
-        if (!file || !*file)
-            return;
+        if (!file || !*file) {
+            const char* exit = std::getenv("Q5_FIRST_FRAME_EXIT");
+            if (!exit || !*exit || *exit == '0')
+                return;
+            file = "";
+        }
         // Never destroyed: the watchdog may outlive the statics.
         s_instance = new Screenshot(file);
         s_instance->Start();
@@ -137,7 +145,7 @@ private:
             m_finished = true;
         }
         m_wake.notify_all();
-        if (!q5::ui::SaveScreenPng(m_file))
+        if (!m_file.empty() && !q5::ui::SaveScreenPng(m_file))
             std::fprintf(stderr, "Q5_SCREENSHOT: cannot write %s\n", m_file.c_str());
         if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
             main->PostMessage(WM_CLOSE);

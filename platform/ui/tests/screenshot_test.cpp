@@ -108,6 +108,16 @@ TEST(Screenshot, AModalDialogIsCaughtAndTheProgramEndsNormally) {
     EXPECT_TRUE(found);
 }
 
+TEST(Screenshot, FirstFrameExitEndsAtTheSamePointWithoutAPicture) {
+    // The modal dialog is the first frame: the program ends through its
+    // normal end, as with a screenshot, and writes nothing.
+    const Child child = RunScenario("DISABLED_ModalDialog", "Q5_FIRST_FRAME_EXIT=1");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("main window closed"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("quit"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("Q5_SCREENSHOT"), std::string::npos) << child.output;
+}
+
 TEST(Screenshot, AFastClockIsCaughtAtTheGivenTime) {
     q5::test::TempRoots roots;
     const std::string png = roots.Root() + "/fast.png";
