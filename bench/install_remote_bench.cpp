@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -41,12 +42,29 @@ struct Setup {
     ~Setup() { ::unsetenv("Q5_RAPI_ROOT"); }
 };
 
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    const std::string left((std::istreambuf_iterator<char>(x)), std::istreambuf_iterator<char>());
+    const std::string right((std::istreambuf_iterator<char>(y)), std::istreambuf_iterator<char>());
+    return !left.empty() && left == right;
+}
+
 void BM_LocalFileToRemote64MB(benchmark::State& state) {
     Setup s;
     if (!OpenConnection()) {
         state.SkipWithError("no link");
         return;
     }
+    // One copy first: the device's file must hold the source's bytes.
+    const std::string target = s.device + "/SD_Card/Korvane/E1/big.bin";
+    if (LocalFileToRemote(u"C:\\Delivery\\Zavovid\\big.bin", u"\\SD_Card\\Korvane\\E1\\big.bin", CREATE_ALWAYS) !=
+            std::int64_t(kBytes) ||
+        !SameBytes(s.source, target)) {
+        CloseConnection();
+        state.SkipWithError("the copy does not arrive whole");
+        return;
+    }
+    fs::remove(target);
     for (auto _ : state) {
         const std::int64_t copied = LocalFileToRemote(u"C:\\Delivery\\Zavovid\\big.bin",
                                                       u"\\SD_Card\\Korvane\\E1\\big.bin", CREATE_ALWAYS);
