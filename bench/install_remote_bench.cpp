@@ -1,7 +1,8 @@
 // The installer's file copy onto the instrument: LocalFileToRemote of a
 // 64 MB file in 4 MB blocks through librapi.so onto the folder-backed
 // device, beside std::filesystem::copy_file of the same file between the
-// same folders; both overwrite their target, on a warm page cache.
+// same folders; both overwrite their target, on a warm page cache. The CPU
+// time is the whole process's, so that work on the link's other threads counts.
 #include "RemoteLink.h"
 #include "RemoteOps.h"
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -42,11 +42,18 @@ struct Setup {
     ~Setup() { ::unsetenv("Q5_RAPI_ROOT"); }
 };
 
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    std::string bytes(error ? 0 : std::size_t(size), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return in ? bytes : std::string();
+}
+
 bool SameBytes(const std::string& a, const std::string& b) {
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    const std::string left((std::istreambuf_iterator<char>(x)), std::istreambuf_iterator<char>());
-    const std::string right((std::istreambuf_iterator<char>(y)), std::istreambuf_iterator<char>());
-    return !left.empty() && left == right;
+    const std::string left = FileBytes(a);
+    return !left.empty() && left == FileBytes(b);
 }
 
 void BM_LocalFileToRemote64MB(benchmark::State& state) {
@@ -74,7 +81,7 @@ void BM_LocalFileToRemote64MB(benchmark::State& state) {
     CloseConnection();
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
 }
-BENCHMARK(BM_LocalFileToRemote64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalFileToRemote64MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FilesystemCopyFile64MB(benchmark::State& state) {
     Setup s;
@@ -83,6 +90,6 @@ void BM_FilesystemCopyFile64MB(benchmark::State& state) {
         fs::copy_file(s.source, to, fs::copy_options::overwrite_existing);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
 }
-BENCHMARK(BM_FilesystemCopyFile64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilesystemCopyFile64MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
