@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,9 +37,38 @@ std::vector<tagErrorsFrame> MakeDay()
 // The whole path the data thread runs: availability with write-back, the
 // running minute, the provisional records of every level, the session file
 // and the packed second records, into files held in memory.
+// The day's files as the path leaves them: every second in the seconds file
+// and counted by the session record of both ports.
+bool DayWritten(const CE1MemoryArchive& archive)
+{
+    for (int port = 0; port < 2; ++port) {
+        if (archive.GetFile(port, E1_LEVEL_SEC).size() != std::size_t(kDaySeconds) * sizeof(tagSecRecord))
+            return false;
+        const std::vector<std::uint8_t>& full = archive.GetFile(port, E1_LEVEL_FULL);
+        tagErrorsStampMax session;
+        if (full.size() < sizeof(session))
+            return false;
+        std::memcpy(&session, full.data(), sizeof(session));
+        if (session.uCnt[E1C_SECONDS] != std::uint32_t(kDaySeconds))
+            return false;
+    }
+    return true;
+}
+
 void BM_DayThroughAllLevels(benchmark::State& state)
 {
     const std::vector<tagErrorsFrame> frames = MakeDay();
+    {
+        CE1MemoryArchive archive;
+        CE1SessionStats stats(true, true, true, &archive);
+        for (int s = 0; s < kDaySeconds; ++s)
+            stats.HandleFrameData(&frames[2 * s]);
+        stats.End();
+        if (!DayWritten(archive)) {
+            state.SkipWithError("the day's files do not hold the day");
+            return;
+        }
+    }
     for (auto _ : state) {
         state.PauseTiming();
         CE1MemoryArchive archive;
@@ -62,6 +92,17 @@ BENCHMARK(BM_DayThroughAllLevels)->Unit(benchmark::kMillisecond);
 void BM_DayAccumulationOnly(benchmark::State& state)
 {
     const std::vector<tagErrorsFrame> frames = MakeDay();
+    {
+        // The final seconds reach the session record: all but the last few.
+        CE1SessionStats stats(true, true, true, nullptr);
+        for (int s = 0; s < kDaySeconds; ++s)
+            stats.HandleFrameData(&frames[2 * s]);
+        const std::uint32_t counted = stats.GetSessionRecord(1).uCnt[E1C_SECONDS];
+        if (counted + 120 < std::uint32_t(kDaySeconds) || counted > std::uint32_t(kDaySeconds)) {
+            state.SkipWithError("the seconds do not reach the session record");
+            return;
+        }
+    }
     for (auto _ : state) {
         CE1SessionStats stats(true, true, true, nullptr);
         for (int s = 0; s < kDaySeconds; ++s)

@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,7 +187,21 @@ struct HelpSetFixture {
         const std::string target = q5::MapPath(u"C:\\Apps") + "/Lumetra";
         std::filesystem::create_directories(target);
         std::filesystem::copy(Q5_HELP_CONTENT_DIR, target, std::filesystem::copy_options::recursive);
-        std::ofstream(target + "/Index.txt", std::ios::app) << "Part37=Long\r\n";
+        // The long page goes in before the help part, which the index must
+        // keep as its last part: its number takes the next one.
+        std::string index;
+        {
+            std::ifstream in(target + "/Index.txt", std::ios::binary);
+            index.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t help = index.find("=Help\r\n");
+        if (help == std::string::npos || help < 6 || index.compare(help - 6, 4, "Part") != 0)
+            throw std::runtime_error("the shipped index has no help part");
+        const int number = std::stoi(index.substr(help - 2, 2), nullptr, 16);
+        char moved[32];
+        std::snprintf(moved, sizeof moved, "Long\r\nPart%.2X=Help", number + 1);
+        index.replace(help + 1, 4, moved);
+        std::ofstream(target + "/Index.txt", std::ios::binary | std::ios::trunc) << index;
         std::ofstream part(target + "/Text/Long.txt", std::ios::binary);
         for (int i = 0; i < 150; ++i)
             part << "<\\P1 />Paragraph " << i << " of the long page, long enough to wrap once or twice.\r\n";
@@ -226,6 +242,13 @@ void BM_HelpScrollStep(benchmark::State& state) {
         CScrollWnd& scroll = dlg.m_wndScroll;
         CRect client;
         scroll.GetClientRect(&client);
+        // The page must be long enough to move by a line, or nothing is timed.
+        const CPoint before = scroll.GetDeviceScrollPosition();
+        if (!scroll.OnScrollBy(CSize(0, scroll.m_lineDev.cy), TRUE) ||
+            scroll.GetDeviceScrollPosition().y != before.y + scroll.m_lineDev.cy) {
+            state.SkipWithError("the long page does not scroll");
+            return;
+        }
         int direction = 1;
         for (auto _ : state) {
             if (!scroll.OnScrollBy(CSize(0, direction * scroll.m_lineDev.cy), TRUE)) {

@@ -6,12 +6,17 @@
 #include "HostResources.h"
 #include "PMListCtrl.h"
 
+#include <platform/dc.h>
 #include <platform/hwnd.h>
+#include <platform/raster.h>
+#include <platform/screen.h>
 #include <platform/ui.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -104,8 +109,27 @@ private:
     int* m_secondOf[2] = {};
 };
 
+// Pixels of a colour on the screen: the frame's curves and bars are drawn
+// in the channels' colours, which nothing else on the screen has.
+std::size_t ScreenPixelsOf(COLORREF colour) {
+    const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+    const std::uint32_t pixel = q5::PixelFromColor(colour);
+    std::size_t n = 0;
+    for (int y = 0; y < screen->Height(); ++y)
+        n += std::size_t(std::count(screen->Row(y), screen->Row(y) + screen->Width(), pixel));
+    return n;
+}
+
 void BM_HorzGraphFullRedraw(benchmark::State& state) {
     FrameStage stage;
+    // A redraw paints both channels' curves and bars, or nothing is measured.
+    q5::ui::GetScreen()->Fill(0);
+    stage.Redraw();
+    if (ScreenPixelsOf(RGB(255, 255, 0)) < std::size_t(kColumns) ||
+        ScreenPixelsOf(RGB(0, 255, 255)) < std::size_t(kColumns)) {
+        state.SkipWithError("the redraw paints no curves");
+        return;
+    }
     for (auto _ : state) stage.Redraw();
 }
 BENCHMARK(BM_HorzGraphFullRedraw)->Unit(benchmark::kMicrosecond);

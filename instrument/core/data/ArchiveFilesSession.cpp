@@ -64,13 +64,26 @@ std::uint8_t* CE1MemoryArchive::GetJitterRecords(std::uint32_t index, std::uint3
     return m_jitter.data() + std::uint64_t{index} * sizeof(tagJitterSecFrame);
 }
 
+namespace {
+// Reserves a file's memory and touches it once, so that its pages are
+// there before the session writes into them.
+void ReserveTouched(std::vector<std::uint8_t>& file, std::uint64_t bytes)
+{
+    const std::size_t used = file.size();
+    file.reserve(bytes);
+    file.resize(file.capacity(), 0);
+    file.resize(used);
+}
+} // namespace
+
 void CE1MemoryArchive::Reserve(std::uint32_t seconds)
 {
     for (int port = 0; port < 2; ++port) {
         for (int level = 0; level < E1_LEVEL_FULL; ++level)
-            m_file[port][level].reserve(CArchiveFiles::GetFinalLength(level, seconds) + 2 * CArchiveFiles::GetGrowthStep(level));
+            ReserveTouched(m_file[port][level],
+                           CArchiveFiles::GetFinalLength(level, seconds) + 2 * CArchiveFiles::GetGrowthStep(level));
     }
-    m_jitter.reserve(CArchiveFiles::GetFinalJitterLength(seconds) + 2 * CArchiveFiles::GetJitterGrowthStep());
+    ReserveTouched(m_jitter, CArchiveFiles::GetFinalJitterLength(seconds) + 2 * CArchiveFiles::GetJitterGrowthStep());
 }
 
 void CE1MemoryArchive::End(std::uint32_t seconds)
@@ -138,18 +151,24 @@ void CE1SessionStats::HandleFrameData(const tagErrorsFrame* twoFrames)
         m_uStart[0] = s;
     }
     if (s >= m_uStart[1] + 900) {
-        for (Port& p : m_port)
+        for (Port& p : m_port) {
             CE1FandS::NullHourData(&p.m15, m_bNormal);
+            p.kept[0].valid = false;
+        }
         m_uStart[1] = s;
     }
     if (s >= m_uStart[2] + 3600) {
-        for (Port& p : m_port)
+        for (Port& p : m_port) {
             CE1FandS::NullHourData(&p.hour, m_bNormal);
+            p.kept[1].valid = false;
+        }
         m_uStart[2] = s;
     }
     if (s >= m_uStart[3] + 86400) {
-        for (Port& p : m_port)
+        for (Port& p : m_port) {
             CE1FandS::NullMaxData(&p.day, m_bNormal);
+            p.kept[2].valid = false;
+        }
         m_uStart[3] = s;
     }
     // Crash order: the second's own record (and jitter record) is in its
@@ -178,6 +197,9 @@ void CE1SessionStats::FoldMinute()
 {
     for (Port& p : m_port) {
         p.lastWValid = false;
+        for (Port::Kept& k : p.kept)
+            k.valid = false;
+        p.sessionKept = false;
         if (!p.on)
             continue;
         CE1FandS::E1AddMntToHour(&p.mnt, &p.m15, m_bNormal);
@@ -235,6 +257,26 @@ void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt&
     to.usSlipPlus = static_cast<std::uint16_t>(to.usSlipPlus + one.usSlipPlus);
 }
 
+// Whether a sum of the working minute wrapped when the new second was added
+// (before: without it; after: with it): a wider record that took the minute
+// before would then differ from one that takes it now.
+bool CE1SessionStats::SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after)
+{
+    bool wrapped = after.bCnt[E1C_SECONDS] < before.bCnt[E1C_SECONDS];
+    for (int i = 0; i < 4; ++i)
+        wrapped |= after.usBBE[i] < before.usBBE[i];
+    wrapped |= after.usMFAS < before.usMFAS;
+    wrapped |= after.usCRC4 < before.usCRC4;
+    wrapped |= after.usEBit < before.usEBit;
+    wrapped |= after.uFAS < before.uFAS;
+    wrapped |= after.uBits < before.uBits;
+    wrapped |= after.uBitErrors < before.uBitErrors;
+    wrapped |= after.uCodeErrors < before.uCodeErrors;
+    wrapped |= after.usSlipMinus < before.usSlipMinus;
+    wrapped |= after.usSlipPlus < before.usSlipPlus;
+    return wrapped;
+}
+
 void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from,
                                      std::uint32_t last) const
 {
@@ -251,9 +293,20 @@ void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint3
 // starts with the seconds after the boundary.
 template <class Rec, class AddFn, class NullFn>
 void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue,
-                                  bool due, const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, AddFn add,
-                                  NullFn null)
+                                  bool due, const tagErrorsStampMnt& W, const tagErrorsStampMnt* V,
+                                  const tagErrorsStampMnt* second, Port::Kept& kept, AddFn add, NullFn null)
 {
+    if (second && kept.valid && kept.idx == idx && !due) {
+        // Last second's record in its file, plus the new second.
+        Rec* y = Record<Rec>(port, level, idx);
+        if (!y) {
+            kept.valid = false;
+            return;
+        }
+        add(second, y, m_bNormal);
+        return;
+    }
+    kept.valid = false;
     Rec* y = Record<Rec>(port, level, due ? idx - 1 : idx);
     if (!y)
         return;
@@ -262,6 +315,8 @@ void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::
     if (minuteDue && !due && V)
         add(V, y, m_bNormal);
     y->SetNumber(due ? idx : idx + 1);
+    kept.valid = !minuteDue && !due;
+    kept.idx = idx;
     if (minuteDue && due) {
         Rec* z = Record<Rec>(port, level, idx);
         if (!z)
@@ -303,18 +358,28 @@ void CE1SessionStats::AddCanalMntData()
         Port& p = m_port[port];
         if (!p.on)
             continue;
-        tagErrorsStampMnt W, V;
+        tagErrorsStampMnt W, V, D;
         if (t >= 0)
             AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
         if (!m_pSink || !m_bSinkOk) {
             p.lastWValid = false;
             continue;  // nothing to write: only the final seconds are accumulated
         }
+        // The new second alone, when every record of the step is last
+        // second's plus it: sums only (no delay extremes) and no sum of the
+        // working minute wrapped.
+        const tagErrorsStampMnt* second = nullptr;
         if (p.lastWValid && !minuteDue) {
             // The running minute took the oldest provisional second of the
             // previous step: the sum differs only by the new second.
             W = p.lastW;
             AddRingSeconds(port, W, s, s);
+            if (m_bNormal && !SumsWrapped(p.lastW, W)) {
+                // A second added to an empty minute is the second itself.
+                D = p.single[s % E1_AVAIL_RING];
+                CE1FandS::AddSecToMntJ(&m_jitter, port, &D);
+                second = &D;
+            }
         } else {
             if (t < 0)
                 CE1FandS::NullMntData(&W, m_bNormal);
@@ -342,19 +407,26 @@ void CE1SessionStats::AddCanalMntData()
                 *v = V;
         }
 
-        WritePeriod(port, E1_LEVEL_MIN15, p.m15, q, minuteDue, qDue, W, pV, addHour, nullHour);
-        WritePeriod(port, E1_LEVEL_HOUR, p.hour, h, minuteDue, hDue, W, pV, addHour, nullHour);
-        WritePeriod(port, E1_LEVEL_DAY, p.day, d, minuteDue, dDue, W, pV, addMax, nullMax);
+        WritePeriod(port, E1_LEVEL_MIN15, p.m15, q, minuteDue, qDue, W, pV, second, p.kept[0], addHour, nullHour);
+        WritePeriod(port, E1_LEVEL_HOUR, p.hour, h, minuteDue, hDue, W, pV, second, p.kept[1], addHour, nullHour);
+        WritePeriod(port, E1_LEVEL_DAY, p.day, d, minuteDue, dDue, W, pV, second, p.kept[2], addMax, nullMax);
 
         // Session, last: record 0, and the records whose duration has not passed.
         if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
-            tagErrorsStampMax X;
-            E1CopyRecord(X, p.session);
-            CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
-            if (pV)
-                CE1FandS::E1AddMntToMax(pV, &X, m_bNormal);
+            tagErrorsStampMax& X = p.session1;
+            if (second && p.sessionKept) {
+                CE1FandS::E1AddMntToMax(second, &X, m_bNormal);
+            } else {
+                E1CopyRecord(X, p.session);
+                CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
+                if (pV)
+                    CE1FandS::E1AddMntToMax(pV, &X, m_bNormal);
+            }
+            p.sessionKept = !minuteDue;
             for (std::uint32_t i = 0; i < k; ++i)
                 StoreSessionRecord(x[i], X);
+        } else {
+            p.sessionKept = false;
         }
     }
 }

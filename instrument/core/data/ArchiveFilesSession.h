@@ -33,8 +33,8 @@ public:
     CE1MemoryArchive();
     std::uint8_t* GetRecords(int port, int level, std::uint32_t index, std::uint32_t count) override;
     std::uint8_t* GetJitterRecords(std::uint32_t index, std::uint32_t count) override;
-    // Reserves memory for a session of the given length, so that growing
-    // the files allocates nothing.
+    // Reserves memory for a session of the given length, its pages touched,
+    // so that growing the files allocates nothing.
     void Reserve(std::uint32_t seconds);
     void End(std::uint32_t seconds) override;
 
@@ -86,17 +86,28 @@ private:
         tagErrorsStampMnt mnt;
         tagErrorsStampHour m15, hour;
         tagErrorsStampMax day, session;
+        // The 15-minute, hour and day records written last second (their
+        // index), and the session record: while the working minute only
+        // grows by the new second, each is last second's plus that second.
+        struct Kept {
+            bool valid = false;
+            std::uint32_t idx = 0;
+        } kept[3];
+        bool sessionKept = false;
+        tagErrorsStampMax session1;
     };
 
     void FoldMinute();
     void AddCanalMntData();
     template <class Rec, class AddFn, class NullFn>
     void WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue, bool due,
-                     const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, AddFn add, NullFn null);
+                     const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, const tagErrorsStampMnt* second,
+                     Port::Kept& kept, AddFn add, NullFn null);
     void SaveSecData();
     static void StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from);
     void MakeSingle(Port& p, std::uint32_t sec);
     void AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const;
+    static bool SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after);
     void AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from, std::uint32_t to_last) const;
     template <class Rec>
     Rec* Record(int port, int level, std::uint32_t index, std::uint32_t count = 1);

@@ -87,6 +87,16 @@ void NullCommon(Rec* r)
 
 } // namespace
 
+namespace {
+// The second's counter increments as bytes of eight words, built in
+// registers: stored byte by byte, the counters would be read back at once
+// in wider loads that wait for the narrow stores.
+struct CounterWords {
+    std::uint64_t w[(E1_STAMP_COUNTERS + 7) / 8] = {};
+    void Set(int i, bool on) { w[i / 8] |= std::uint64_t{on} << (i % 8 * 8); }
+};
+} // namespace
+
 void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal)
 {
     if (!frame || !mnt)
@@ -94,18 +104,18 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
     // A copy: the counters are bytes, which may alias the frame, and every
     // field would be read again after each counter written.
     const tagErrorsFrame f = *frame;
-    std::uint8_t* c = mnt->bCnt;
     const unsigned d = E1FrameDefects(f);
+    CounterWords c;
 
-    c[E1C_SECONDS] += 1;
-    c[E1C_DEFECTS + 0] += (d & E1_DEF_LOS) != 0;
-    c[E1C_DEFECTS + 1] += (d & E1_DEF_AIS) != 0;
-    c[E1C_DEFECTS + 2] += (d & E1_DEF_LOF) != 0;
-    c[E1C_DEFECTS + 3] += (d & E1_DEF_LOMCAS) != 0;
-    c[E1C_DEFECTS + 4] += (d & E1_DEF_LOMCRC) != 0;
-    c[E1C_DEFECTS + 5] += (d & E1_DEF_RAI) != 0;
-    c[E1C_DEFECTS + 6] += (d & E1_DEF_MRAI) != 0;
-    c[E1C_DEFECTS + 7] += (d & E1_DEF_PL) != 0;
+    c.Set(E1C_SECONDS, true);
+    c.Set(E1C_DEFECTS + 0, (d & E1_DEF_LOS) != 0);
+    c.Set(E1C_DEFECTS + 1, (d & E1_DEF_AIS) != 0);
+    c.Set(E1C_DEFECTS + 2, (d & E1_DEF_LOF) != 0);
+    c.Set(E1C_DEFECTS + 3, (d & E1_DEF_LOMCAS) != 0);
+    c.Set(E1C_DEFECTS + 4, (d & E1_DEF_LOMCRC) != 0);
+    c.Set(E1C_DEFECTS + 5, (d & E1_DEF_RAI) != 0);
+    c.Set(E1C_DEFECTS + 6, (d & E1_DEF_MRAI) != 0);
+    c.Set(E1C_DEFECTS + 7, (d & E1_DEF_PL) != 0);
 
     if (normal) {
         const bool L = (d & E1_LINE_DEFECTS) != 0;
@@ -115,42 +125,42 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
         const bool a0 = av & 0x01, a1 = av & 0x02, a2 = av & 0x04, a3 = av & 0x08;
         const bool a4 = av & 0x10, a5 = av & 0x20, a6 = av & 0x40;
 
-        c[E1C_ERRSEC + 0] += f.uBitErrors != 0;
-        c[E1C_ERRSEC + 1] += f.uCodeErrors != 0;
-        c[E1C_ERRSEC + 2] += f.usFAS != 0;
-        c[E1C_ERRSEC + 3] += f.usMFAS != 0;
-        c[E1C_ERRSEC + 4] += f.usCRC4 != 0;
-        c[E1C_ERRSEC + 5] += f.usEBit != 0;
+        c.Set(E1C_ERRSEC + 0, f.uBitErrors != 0);
+        c.Set(E1C_ERRSEC + 1, f.uCodeErrors != 0);
+        c.Set(E1C_ERRSEC + 2, f.usFAS != 0);
+        c.Set(E1C_ERRSEC + 3, f.usMFAS != 0);
+        c.Set(E1C_ERRSEC + 4, f.usCRC4 != 0);
+        c.Set(E1C_ERRSEC + 5, f.usEBit != 0);
 
         // G.821: the severe ratio includes 1000 itself.
         const bool es821 = f.uBitErrors != 0 || P;
         const bool ses821 = (f.uBitErrors != 0 && f.uBits / f.uBitErrors <= 1000) || P;
-        c[E1C_G821 + 0] += a0;
-        c[E1C_G821 + 1] += a0 && es821;
-        c[E1C_G821 + 2] += a0 && ses821;
+        c.Set(E1C_G821 + 0, a0);
+        c.Set(E1C_G821 + 1, a0 && es821);
+        c.Set(E1C_G821 + 2, a0 && ses821);
 
         const bool F1 = f.usFAS != 0 || L, F2 = f.usFAS >= 28 || L;
-        c[E1C_FAS + 0] += a1 && a4;
-        c[E1C_FAS + 1] += F1 && a1 && a4;
-        c[E1C_FAS + 2] += F2 && a1 && a4;
-        c[E1C_FAS + 3] += a1;
-        c[E1C_FAS + 4] += F1 && a1;
-        c[E1C_FAS + 5] += F2 && a1;
+        c.Set(E1C_FAS + 0, a1 && a4);
+        c.Set(E1C_FAS + 1, F1 && a1 && a4);
+        c.Set(E1C_FAS + 2, F2 && a1 && a4);
+        c.Set(E1C_FAS + 3, a1);
+        c.Set(E1C_FAS + 4, F1 && a1);
+        c.Set(E1C_FAS + 5, F2 && a1);
 
         const bool C1 = f.usCRC4 != 0 || L, C2 = f.usCRC4 >= 805 || L, C3 = f.usCRC4 >= 300 || L;
-        c[E1C_CRC_M + 0] += a2 && a5;
-        c[E1C_CRC_M + 1] += C1 && a2 && a5;
-        c[E1C_CRC_M + 2] += C2 && a2 && a5;
-        c[E1C_CRC_M + 3] += a2;
-        c[E1C_CRC_M + 4] += C1 && a2;
-        c[E1C_CRC_M + 5] += C2 && a2;
+        c.Set(E1C_CRC_M + 0, a2 && a5);
+        c.Set(E1C_CRC_M + 1, C1 && a2 && a5);
+        c.Set(E1C_CRC_M + 2, C2 && a2 && a5);
+        c.Set(E1C_CRC_M + 3, a2);
+        c.Set(E1C_CRC_M + 4, C1 && a2);
+        c.Set(E1C_CRC_M + 5, C2 && a2);
 
-        c[E1C_CRC_G + 0] += a3 && a6;
-        c[E1C_CRC_G + 1] += C1 && a3 && a6;
-        c[E1C_CRC_G + 2] += C3 && a3 && a6;
-        c[E1C_CRC_G + 3] += a3;
-        c[E1C_CRC_G + 4] += C1 && a3;
-        c[E1C_CRC_G + 5] += C3 && a3;
+        c.Set(E1C_CRC_G + 0, a3 && a6);
+        c.Set(E1C_CRC_G + 1, C1 && a3 && a6);
+        c.Set(E1C_CRC_G + 2, C3 && a3 && a6);
+        c.Set(E1C_CRC_G + 3, a3);
+        c.Set(E1C_CRC_G + 4, C1 && a3);
+        c.Set(E1C_CRC_G + 5, C3 && a3);
         if (!C3) {
             if (a3 && a6)
                 mnt->usBBE[0] = static_cast<std::uint16_t>(mnt->usBBE[0] + f.usCRC4);
@@ -159,17 +169,17 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
         }
 
         const bool E1 = f.usEBit != 0 || R, E2 = f.usEBit >= 805 || R, E3 = f.usEBit >= 300 || R;
-        c[E1C_EBIT_M + 0] += E1 && a2 && a5;
-        c[E1C_EBIT_M + 1] += E2 && a2 && a5;
-        c[E1C_EBIT_M + 2] += a5;
-        c[E1C_EBIT_M + 3] += E1 && a5;
-        c[E1C_EBIT_M + 4] += E2 && a5;
+        c.Set(E1C_EBIT_M + 0, E1 && a2 && a5);
+        c.Set(E1C_EBIT_M + 1, E2 && a2 && a5);
+        c.Set(E1C_EBIT_M + 2, a5);
+        c.Set(E1C_EBIT_M + 3, E1 && a5);
+        c.Set(E1C_EBIT_M + 4, E2 && a5);
 
-        c[E1C_EBIT_G + 0] += E1 && a3 && a6;
-        c[E1C_EBIT_G + 1] += E3 && a3 && a6;
-        c[E1C_EBIT_G + 2] += a6;
-        c[E1C_EBIT_G + 3] += E1 && a6;
-        c[E1C_EBIT_G + 4] += E3 && a6;
+        c.Set(E1C_EBIT_G + 0, E1 && a3 && a6);
+        c.Set(E1C_EBIT_G + 1, E3 && a3 && a6);
+        c.Set(E1C_EBIT_G + 2, a6);
+        c.Set(E1C_EBIT_G + 3, E1 && a6);
+        c.Set(E1C_EBIT_G + 4, E3 && a6);
         if (!E3) {
             if (a3 && a6)
                 mnt->usBBE[2] = static_cast<std::uint16_t>(mnt->usBBE[2] + f.usEBit);
@@ -177,12 +187,10 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
                 mnt->usBBE[3] = static_cast<std::uint16_t>(mnt->usBBE[3] + f.usEBit);
         }
 
-        c[E1C_RAI + 0] += a1 && a4;
-        c[E1C_RAI + 2] += R && a1 && a4;
-        c[E1C_RAI + 1] = c[E1C_RAI + 2];
-        c[E1C_RAI + 3] += a4;
-        c[E1C_RAI + 5] += R && a4;
-        c[E1C_RAI + 4] = c[E1C_RAI + 5];
+        c.Set(E1C_RAI + 0, a1 && a4);
+        c.Set(E1C_RAI + 2, R && a1 && a4);
+        c.Set(E1C_RAI + 3, a4);
+        c.Set(E1C_RAI + 5, R && a4);
 
         mnt->usMFAS = static_cast<std::uint16_t>(mnt->usMFAS + f.usMFAS);
         mnt->usCRC4 = static_cast<std::uint16_t>(mnt->usCRC4 + f.usCRC4);
@@ -198,6 +206,34 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
         mnt->uBitErrors = Lo<std::uint32_t>(mnt->uBitErrors, f.uBitErrors);
         mnt->uCodeErrors = Hi<std::uint32_t>(mnt->uCodeErrors, f.uBitErrors);
     }
+
+    // Each counter byte wraps on its own; in the normal registration the
+    // duplicated RAI counters take the value of the counter they follow.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    constexpr int kWhole = E1_STAMP_COUNTERS / 8;
+    std::uint64_t sum[kWhole + 1];
+    for (int i = 0; i < kWhole; ++i) {
+        std::uint64_t a;
+        std::memcpy(&a, mnt->bCnt + 8 * i, 8);
+        sum[i] = ((a & kLow7) + (c.w[i] & kLow7)) ^ ((a ^ c.w[i]) & kHigh);
+    }
+    {
+        std::uint32_t a;
+        std::memcpy(&a, mnt->bCnt + 8 * kWhole, 4);
+        const std::uint64_t b = c.w[kWhole];
+        sum[kWhole] = ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kHigh);
+    }
+    const auto byteOf = [&](int i) { return (sum[i / 8] >> (i % 8 * 8)) & 0xFF; };
+    const auto setByte = [&](int i, std::uint64_t v) {
+        sum[i / 8] = (sum[i / 8] & ~(std::uint64_t{0xFF} << (i % 8 * 8))) | v << (i % 8 * 8);
+    };
+    if (normal) {
+        setByte(E1C_RAI + 1, byteOf(E1C_RAI + 2));
+        setByte(E1C_RAI + 4, byteOf(E1C_RAI + 5));
+    }
+    std::memcpy(mnt->bCnt, sum, 8 * kWhole);
+    const std::uint32_t tail = static_cast<std::uint32_t>(sum[kWhole]);
+    std::memcpy(mnt->bCnt + 8 * kWhole, &tail, 4);
 
     const auto freq = static_cast<std::int16_t>(f.iFreqDev);
     mnt->sFreqMin = Lo<std::int16_t>(mnt->sFreqMin, freq);

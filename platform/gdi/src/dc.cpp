@@ -167,6 +167,15 @@ void DeviceContext::Fill(int x0, int y0, int x1, int y1, const Paint& paint) {
         if (a >= b || t >= e) continue;
         if (drawn) [[unlikely]]
             MarkDrawn(a, t, b, e);
+        if (paint.kind == Paint::Color && paint.rop2 == R2_COPYPEN) {
+            // A plain colour row by row without the per-row dispatch: a
+            // wide pen's vertical line is a box two or three pixels wide.
+            const std::size_t stride = std::size_t(raster->Width()), n = std::size_t(b - a);
+            std::uint32_t* row = raster->Row(t) + a;
+            for (int y = t; y < e; ++y, row += stride)
+                for (std::size_t x = 0; x < n; ++x) row[x] = paint.pixel;
+            continue;
+        }
         for (int y = t; y < e; ++y) PaintRun(raster->Row(y), y, a, b, paint);
     }
 }
@@ -357,8 +366,24 @@ void DrawSolidLine(DeviceContext& dc, int x0, int y0, int x1, int y1, int width,
             ++r;
         }
     };
-    WalkLine(x0, y0, x1, y1, stamp);
-    if (width > 1) stamp(x1, y1);
+    const std::size_t stamps = rows - std::size_t(width) + 1;  // one per row of the line, end included
+    if (x0 == x1 && width > 1 && stamps > 2 * std::size_t(width)) {
+        // A wide vertical line: a row from width - 1 down to the last stamp
+        // meets every row of the tip, so it is the tip's widest run; only
+        // the rows of the two ends need their stamps.
+        const int low = std::min(y0, y1), high = std::max(y0, y1);
+        for (int y = low; y < low + width - 1; ++y) stamp(x0, y);
+        for (int y = high - width + 2; y <= high; ++y) stamp(x0, y);
+        std::pair<int, int> full{INT_MAX, INT_MIN};
+        for (const auto& t : tip) {
+            full.first = std::min(full.first, x0 + t.first);
+            full.second = std::max(full.second, x0 + t.second);
+        }
+        std::fill(run.begin() + (width - 1), run.begin() + std::ptrdiff_t(stamps), full);
+    } else {
+        WalkLine(x0, y0, x1, y1, stamp);
+        if (width > 1) stamp(x1, y1);
+    }
     // Rows with the same run (the body of a vertical line) go as one box.
     for (std::size_t i = 0; i < rows;) {
         std::size_t j = i + 1;

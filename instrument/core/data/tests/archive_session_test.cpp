@@ -377,3 +377,53 @@ TEST(ArchiveSession, SessionRecordsStopAtTheirDurations)
 }
 
 } // namespace
+
+namespace {
+
+std::uint64_t Field(const Bytes& file, std::size_t off, int width)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v |= std::uint64_t{file.at(off + i)} << (8 * i);
+    return v;
+}
+
+} // namespace
+
+// The working minute's sums are 16 and 32 bits wide and wrap; the wider
+// records take each minute's wrapped sum, second after second as at the
+// minute's end. 1,000 seconds with 40,000 MFAS errors each: a full minute
+// adds 2,400,000 mod 65,536 = 40,704, the last 40 seconds 1,600,000 mod
+// 65,536 = 27,136; with 2^31 bits each, no minute adds any bits.
+TEST(ArchiveSession, WiderRecordsTakeTheMinutesWrappedSums)
+{
+    for (bool bits : {false, true}) {
+        CE1MemoryArchive archive;
+        CE1SessionStats stats(true, false, true, &archive);
+        for (int s = 0; s < 1000; ++s) {
+            tagErrorsFrame two[2] = {Clean(), Clean()};
+            if (bits)
+                two[0].uBits = 0x80000000u;
+            else
+                two[0].usMFAS = 40000;
+            stats.HandleFrameData(two);
+        }
+        stats.End();
+        const Bytes& m15 = archive.GetFile(0, E1_LEVEL_MIN15);
+        const Bytes& hour = archive.GetFile(0, E1_LEVEL_HOUR);
+        if (bits) {
+            EXPECT_EQ(Field(m15, 184 + 0x90, 4) | (Field(m15, 184 + 0x8C, 4) & 0xFF0000) << 16, 0u);
+            EXPECT_EQ(Field(hour, 0x90, 4) | (Field(hour, 0x8C, 4) & 0xFF0000) << 16, 0u);
+        } else {
+            // The 15-minute record from 900 (restarted at 909): minute 15 and the last 40 seconds.
+            EXPECT_EQ(Field(m15, 184 + 0x80, 4), 40704u + 27136u);
+            EXPECT_EQ(Field(hour, 0x80, 4), 16u * 40704u + 27136u);
+        }
+        for (int level : {E1_LEVEL_DAY, E1_LEVEL_FULL}) {
+            if (bits)
+                EXPECT_EQ(Field(archive.GetFile(0, level), 0xF8, 8), 0u) << level;
+            else
+                EXPECT_EQ(Field(archive.GetFile(0, level), 0xE4, 4), 16u * 40704u + 27136u) << level;
+        }
+    }
+}
