@@ -193,7 +193,10 @@ std::string DesktopEntryText(const CString& strName, const CString& strDescripti
                              const CString& strWorkingDir, const CString& strIconFile,
                              const CString& strArguments) {
     std::string exec = ExecArgument(LinuxPath(strTarget));
-    if (!strArguments.IsEmpty()) exec += " " + ExecArgument(Utf8(strArguments));
+    if (!strArguments.IsEmpty()) {
+        exec += ' ';
+        exec += ExecArgument(Utf8(strArguments));
+    }
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
     text += "Name=" + EntryString(Utf8(strName)) + "\n";
