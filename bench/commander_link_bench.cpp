@@ -3,6 +3,9 @@
 // through librapi.so in 64 KB blocks) and from a card folder
 // (CDataD::CopyFolder). Beside them std::filesystem::copy of the same tree;
 // all between temporary folders on a warm page cache, timed by the clock.
+// The CPU time is the whole process's, for the three alike, so that work the
+// link's library might do on other threads counts. Each checks once, before
+// timing, that its copy holds the source's files byte for byte.
 #include "RemoteFolders.h"
 #include "RemoteLink.h"
 
@@ -15,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,28 @@ std::size_t TreeBytes(const std::string& folder) {
     return total;
 }
 
+// The regular files below a folder by their relative paths, with their bytes.
+std::map<std::string, std::string> TreeFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code e;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, e))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[fs::relative(entry.path(), folder).string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return files;
+}
+
+// False (and the benchmark skipped) when the copy does not hold the source's files.
+bool SameTree(benchmark::State& state, const std::string& source, const std::string& copy) {
+    if (TreeFiles(source).size() < kSession.size() || TreeFiles(source) != TreeFiles(copy)) {
+        state.SkipWithError("the copy does not hold the source's files");
+        return false;
+    }
+    return true;
+}
+
 // The instrument's storage on drive D: (the link's device root as well), its
 // archive with the caches the instrument's archive browser writes, and the
 // month folder the import selects.
@@ -94,6 +121,13 @@ void BM_ImportOverLink(benchmark::State& state) {
     }
     CStringArray setup;
     setup.Add(u"TWOCANALSETUP.INI");
+    // Once before timing: both passes together deliver the tree.
+    RemoteCopyFolder(kRemoteMonth, u"C:\\Check", CREATE_ALWAYS, 1, setup, 0xFFFFFFFF);
+    RemoteCopyFolder(kRemoteMonth, u"C:\\Check", CREATE_ALWAYS, -1, setup, 0xFFFFFFFF);
+    if (!SameTree(state, s.month, s.roots.Drive('C') + "/Check")) {
+        CloseConnection();
+        return;
+    }
     int n = 0;
     for (auto _ : state) {
         const CString to = CString(u"C:\\Import\\") + CString(std::to_string(++n).c_str());
@@ -108,7 +142,7 @@ void BM_ImportOverLink(benchmark::State& state) {
     CloseConnection();
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(s.bytes));
 }
-BENCHMARK(BM_ImportOverLink)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportOverLink)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ImportFromCard(benchmark::State& state) {
     Setup s;
@@ -117,6 +151,10 @@ void BM_ImportFromCard(benchmark::State& state) {
     CStringArray setup;
     setup.Add(u"twocanalsetup.ini");
     setup.Add(u"TWOCANALSETUP.INI");
+    CDataD::CopyFolder(kCardMonth, u"C:\\Check", 2, setup, 0xFFFFFFFF, nullptr);
+    CDataD::CopyFolder(kCardMonth, u"C:\\Check", -2, setup, 0xFFFFFFFF, nullptr);
+    if (!SameTree(state, s.month, s.roots.Drive('C') + "/Check"))
+        return;
     int n = 0;
     for (auto _ : state) {
         const std::string number = std::to_string(++n);
@@ -131,11 +169,15 @@ void BM_ImportFromCard(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(s.bytes));
 }
-BENCHMARK(BM_ImportFromCard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportFromCard)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FilesystemCopy(benchmark::State& state) {
     Setup s;
     const std::string to = s.roots.Root() + "/plain";
+    fs::copy(s.month, to, fs::copy_options::recursive);
+    if (!SameTree(state, s.month, to))
+        return;
+    fs::remove_all(to);
     for (auto _ : state) {
         fs::copy(s.month, to, fs::copy_options::recursive);
         state.PauseTiming();
@@ -144,6 +186,6 @@ void BM_FilesystemCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(s.bytes));
 }
-BENCHMARK(BM_FilesystemCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilesystemCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
