@@ -302,21 +302,26 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
         return 0;
     }
     // Sizes, counts and steps are 64-bit: a session file may pass 2 and 4 GiB.
-    DWORD high = 0;
-    const DWORD low = RapiCall<PFN_CeGetFileSize>(RAPI_CeGetFileSize)(remote, &high);
-    const ULONGLONG size = low == 0xFFFFFFFF && high == 0 ? 0 : (ULONGLONG(high) << 32) | low;
+    // The size serves only the percentages, which only a window shows.
     ULONGLONG steps = 1;
     CString base;
-    if (size > RAPI_PERCENT_FROM) {
-        if (progress)
+    if (progress) {
+        DWORD high = 0;
+        const DWORD low = RapiCall<PFN_CeGetFileSize>(RAPI_CeGetFileSize)(remote, &high);
+        const ULONGLONG size = low == 0xFFFFFFFF && high == 0 ? 0 : (ULONGLONG(high) << 32) | low;
+        if (size > RAPI_PERCENT_FROM) {
             progress->GetWindowText(base);
-        steps = size / RAPI_TRANSFER_BLOCK;
+            steps = size / RAPI_TRANSFER_BLOCK;
+        }
     }
+    const bool percentages = progress && steps > 1;
     ULONGLONG total = 0;
     ULONGLONG blocks = 0;
     // Where the library serves this machine's files, each block goes from
-    // the device file into the local one in one call, without the buffer.
+    // the device file into the local one in one call, without the buffer;
+    // then a block is RAPI_KERNEL_BLOCK unless each 64 KB shows its percentage.
     const int localFd = g_readTo ? q5::FileDescriptor(handles.local) : -1;
+    const DWORD kernelBlock = percentages ? RAPI_TRANSFER_BLOCK : RAPI_KERNEL_BLOCK;
     for (;;) {
         if (CopyStopAsked()) {
             // As a cancel: no message, and no part of a file left that looks whole.
@@ -328,7 +333,7 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
         }
         DWORD read = 0;
         if (localFd >= 0) {
-            if (!g_readTo(remote, localFd, RAPI_TRANSFER_BLOCK, &read)) {
+            if (!g_readTo(remote, localFd, kernelBlock, &read)) {
                 const DWORD last = RapiCall<PFN_CeGetLastError>(RAPI_CeGetLastError)();
                 if (last == ERROR_DISK_FULL || last == ERROR_WRITE_FAULT) {
                     if (report)
@@ -364,7 +369,7 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
             break;
         total += read;
         ++blocks;
-        if (progress && steps > 1) {
+        if (percentages) {
             CString text;
             text.Format(u"%s %d%%", LPCTSTR(base), int(blocks * 100 / steps));
             progress->SetWindowText(text);

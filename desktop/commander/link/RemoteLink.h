@@ -52,6 +52,9 @@ template <class F> F RapiCall(int index) {
 
 // Size of the transfer buffer of copies.
 constexpr DWORD RAPI_TRANSFER_BLOCK = 65536;
+// A block the library moves inside the kernel (Q5RapiReadFileTo) where no
+// percentage is shown: fewer calls, and a stop still waits for one block only.
+constexpr DWORD RAPI_KERNEL_BLOCK = 4u << 20;
 // Files above this size show their progress in percent.
 constexpr DWORD RAPI_PERCENT_FROM = 1048576;
 // Exit code of the process when the link is lost during a size query.
@@ -81,7 +84,8 @@ DWORD ReadRemoteFile(LPCTSTR remotePath, void* buffer, DWORD count);
 bool ReadRemoteIniFile(LPCTSTR remotePath, void* buffer, DWORD count, bool exact);
 // Byte 4 (and byte 6) of a remote "TwoCanalSetup.ini"; true when 7 bytes came.
 bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second = nullptr);
-// Copies in 64 KB blocks; bytes copied (files of 4 GiB and more too), 0 on
+// Copies in 64 KB blocks (RAPI_KERNEL_BLOCK where the library moves them
+// and no percentage is shown); bytes copied (files of 4 GiB and more too), 0 on
 // any failure. A stop asked between blocks (CopyStopAsked) ends the copy
 // quietly and removes the part of the file it made.
 ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,

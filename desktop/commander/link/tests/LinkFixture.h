@@ -117,6 +117,16 @@ protected:
             ::FreeLibrary(lib);
         }
     }
+    // The calls that reached the device since the last arming.
+    static DWORD Calls() {
+        DWORD calls = 0;
+        if (HMODULE lib = ::LoadLibraryW(u"rapi.dll")) {
+            if (auto f = reinterpret_cast<PFN_Q5RapiCalls>(::GetProcAddress(lib, "Q5RapiCalls")))
+                calls = f();
+            ::FreeLibrary(lib);
+        }
+        return calls;
+    }
     // Remote "\SD_Card\<relative>" as a file of the device.
     void Remote(const std::string& relative, const std::string& bytes) {
         WriteFile(device + "/SD_Card/" + relative, bytes);

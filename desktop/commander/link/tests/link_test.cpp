@@ -175,9 +175,18 @@ TEST_F(LinkTest, CopiesInBlocksWithPercentagesAboveOneMegabyte) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Without a window the library moves a file in blocks of RAPI_KERNEL_BLOCK:
+// a file of two blocks and a byte takes the opening, three reads and the
+// read that finds its end, and no size query; any of them that fails ends it.
 TEST_F(LinkTest, AFailedReadEndsTheCopyWithNothing) {
-    Remote("big.bin", Pattern(300000));
+    const std::size_t size = 2 * std::size_t(RAPI_KERNEL_BLOCK) + 1;
+    const std::string bytes = Pattern(size);
+    Remote("big.bin", bytes);
     ASSERT_TRUE(OpenConnection());
+    InjectFault(RAPI_FAULT_NONE, 0, 0);
+    EXPECT_EQ(RemoteFileToLocal(u"\\SD_Card\\big.bin", u"C:\\Local\\big.bin", CREATE_ALWAYS, true), size);
+    EXPECT_EQ(Calls(), 5u);
+    EXPECT_TRUE(ReadFile(local + "/big.bin") == bytes);
     struct Case {
         int fault;
         DWORD nth, code;
@@ -186,19 +195,20 @@ TEST_F(LinkTest, AFailedReadEndsTheCopyWithNothing) {
     } cases[] = {
         {RAPI_FAULT_READ_FAILS, 2, ERROR_READ_FAULT, 0, 1},
         {RAPI_FAULT_READ_FAILS, 3, 0, 0, 1}, // no code: ends all the same, and says so
-        {RAPI_FAULT_SHORT_READ, 2, 100, 300000, 0},
+        {RAPI_FAULT_READ_FAILS, 4, ERROR_READ_FAULT, 0, 1}, // at the end
+        {RAPI_FAULT_SHORT_READ, 2, 100, DWORD(size), 0},
     };
     for (const Case& c : cases) {
         InjectFault(c.fault, c.nth, c.code);
         EXPECT_EQ(RemoteFileToLocal(u"\\SD_Card\\big.bin", u"C:\\Local\\big.bin", CREATE_ALWAYS, true), c.result)
-            << c.fault << " " << c.code;
+            << c.fault << " " << c.nth;
         const auto errors = main->Take();
-        EXPECT_EQ(errors.size(), c.errors) << c.fault << " " << c.code;
+        EXPECT_EQ(errors.size(), c.errors) << c.fault << " " << c.nth;
         if (!errors.empty()) {
             EXPECT_NE(errors[0].Find(u"\\SD_Card\\big.bin"), -1);
         }
         if (c.result) {
-            EXPECT_EQ(ReadFile(local + "/big.bin"), Pattern(300000));
+            EXPECT_TRUE(ReadFile(local + "/big.bin") == bytes);
         }
     }
     // A missing remote file makes no local file.

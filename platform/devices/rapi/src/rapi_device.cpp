@@ -1007,7 +1007,9 @@ __attribute__((visibility("default"))) BOOL Q5RapiReadFileTo(HANDLE h, int fd, D
         plain = n < 0 && (errno == EINVAL || errno == ENOSYS);
     }
     if (plain) {
-        // Read and write, as the caller would.
+        // Read and write, as the caller would, through a buffer of at most
+        // 64 KB: a caller may ask for blocks of megabytes.
+        count = std::min<DWORD>(count, 65536);
         std::vector<char> block(count);
         do
             n = ::read(file->fd, block.data(), count);

@@ -105,8 +105,9 @@ using PFN_CeRegQueryValueEx = LONG (*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, 
 using PFN_CeRegCloseKey = LONG (*)(HKEY);
 using PFN_CeGetDiskFreeSpaceEx = BOOL (*)(LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 // Beside the interface: CeReadFile whose bytes go on into a local file at its
-// position (a Linux descriptor) inside the kernel, as one call; `moved` is
-// what CeReadFile would have read. The injected read faults apply. A local
+// position (a Linux descriptor) inside the kernel, as one call; `moved` is at
+// most what CeReadFile would have read, and 0 only at the file's end. The
+// injected read faults apply. A local
 // side that fails gives ERROR_DISK_FULL or ERROR_WRITE_FAULT. A library
 // without it is read through the caller's buffer.
 using PFN_Q5RapiReadFileTo = BOOL (*)(HANDLE, int fd, DWORD count, LPDWORD moved);
