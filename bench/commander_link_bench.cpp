@@ -1,6 +1,7 @@
 // Import of a 24-hour session in full, in two passes (the data, then each
 // session's set-up file), from both sources: over the link (RemoteCopyFolder
-// through librapi.so in 64 KB blocks) and from a card folder
+// through librapi.so, which moves each file inside the kernel in blocks of
+// up to 4 MB without a progress window) and from a card folder
 // (CDataD::CopyFolder). Beside them std::filesystem::copy of the same tree;
 // all between temporary folders on a warm page cache, timed by the clock.
 // The CPU time is the whole process's, for the three alike, so that work the
