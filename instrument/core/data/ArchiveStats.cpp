@@ -121,6 +121,23 @@ bool CacheBelieved(const CString& f) {
     return false;
 }
 
+// Reads a folder's cache: true when the file holds exactly the record. One
+// read of a byte more than the record tells a file of another length, and
+// the cache may be deleted while it is read (as a refresh elsewhere does).
+bool ReadFolderCache(const CString& path, tagFolderParam& record) {
+    HANDLE h = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BYTE bytes[sizeof record + 1];
+    DWORD got = 0;
+    const bool whole = ::ReadFile(h, bytes, sizeof bytes, &got, nullptr) && got == sizeof record;
+    ::CloseHandle(h);
+    if (whole)
+        std::memcpy(&record, bytes, sizeof record);
+    return whole;
+}
+
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
                    int depth) {
     const CString f = WithBackslashUnlessEmpty(folder);
@@ -128,7 +145,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     // Only a cache that was read is looked at for its age, and only above
     // the sessions: a listing of a day reads one cache per session, and a
     // session's own files change only through the operations that refresh.
-    if (CL::ReadIniFileFullFN(f + kCacheName, &cached, sizeof cached, true) &&
+    if (ReadFolderCache(f + kCacheName, cached) &&
         (CL::PathIsSeance(f) || CacheBelieved(f))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {

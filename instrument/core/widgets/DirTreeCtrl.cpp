@@ -211,9 +211,9 @@ bool CDirTreeCtrl::DisplayPath(HTREEITEM item, const CString& folder) {
             if (excluded)
                 continue;
         }
-        TCHAR marker = CL::PathIsSeance(path) ? u'y' : u'n';
-        if (marker == u'y' && m_nMode == 0 && CL::FileExists(path + u"\\TwoCanalSetup.ini") == 0)
-            marker = u'n';
+        // Only the remote modes take the opening mark from the name; this
+        // device's folders are looked into below.
+        const TCHAR marker = m_nMode != 0 && CL::PathIsSeance(path) ? u'y' : u'n';
         int count = 0;
         const DWORD size = FolderLength(path, &count);
         if (size > m_uMinSize) {

@@ -894,10 +894,20 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
         // One name: its folder is what the folder maps to, so one mapping serves.
         path = MapPath(folder + mask);
         dir = Parent(path);
-    } else {
+    } else if (named) {
         dir = folder.empty() ? "." : MapPath(folder);
-        if (named)
-            path = MapPath(folder + mask);
+        path = MapPath(folder + mask);
+    }
+    // A folder to list is first opened as it is written: most exist with
+    // that case, and then the opening is all the look-up it needs.
+    DIR* d = nullptr;
+    if (!named) {
+        const std::string written = folder.empty() ? std::string(".") : MapPathAsWritten(folder);
+        if (!written.empty())
+            d = ::opendir(written.c_str());
+        dir = d ? written : folder.empty() ? "." : MapPath(folder);
+        if (!d)
+            d = ::opendir(dir.c_str());
     }
     auto find = std::make_shared<FindObject>();
     find->dir = dir;
@@ -907,7 +917,7 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     if (named) {
         // A missing entry is skipped below like one that vanished.
         find->names.push_back(BaseName(path));
-    } else if (DIR* d = ::opendir(dir.c_str())) {
+    } else if (d) {
         listed = true;
         // Names in the order of their case-folded forms, each folded once.
         std::vector<std::pair<std::u16string, std::string>> sorted;

@@ -38,6 +38,10 @@ struct PathProbe {
     struct stat st {};
 };
 std::string MapPath(std::u16string_view path, PathProbe* probe);
+// The Linux path of a Windows path taken with the case it is written in,
+// without looking whether it exists (what MapPath gives for a path that
+// does); empty for a path that is only its root.
+std::string MapPathAsWritten(std::u16string_view path);
 
 std::shared_ptr<FileObject> GetFile(HANDLE h);
 // Sets the last error for a failed look-up of path: 3 when a parent folder

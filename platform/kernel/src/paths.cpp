@@ -196,20 +196,27 @@ std::string MapPath(LPCWSTR path) { return MapPath(std::u16string_view(path ? pa
 
 std::string MapPath(std::u16string_view path) { return MapPath(path, nullptr); }
 
-std::string MapPath(std::u16string_view path, PathProbe* probe) {
-    if (probe)
-        probe->known = false;
+namespace {
+
+// A Windows path split into its root's Linux folder and its components, with
+// "." and ".." resolved without leaving the root.
+struct SplitPath {
     std::string root;
+    std::vector<std::u16string> parts;
+    std::size_t fixedParts = 0; // leading ".." of a relative path stay as they are
+};
+
+SplitPath SplitWindowsPath(std::u16string_view path) {
+    SplitPath split;
+    std::string& root = split.root;
+    std::vector<std::u16string>& parts = split.parts;
+    std::size_t& fixedParts = split.fixedParts;
     std::size_t pos = 0;
     if (path.size() >= 2 && path[1] == u':' && !(root = DriveRoot(path[0])).empty()) {
         pos = 2;
     } else if (!path.empty() && IsSep(path[0])) {
         root = InstrumentRoot();
     }
-
-    // Split into components, resolving "." and ".." without leaving the root.
-    std::vector<std::u16string> parts;
-    std::size_t fixedParts = 0; // leading ".." of a relative path stay as they are
     while (pos <= path.size()) {
         std::size_t end = pos;
         while (end < path.size() && !IsSep(path[end]))
@@ -228,20 +235,47 @@ std::string MapPath(std::u16string_view path, PathProbe* probe) {
         }
         pos = end + 1;
     }
+    return split;
+}
+
+// The root joined with the first count components as they stand.
+std::string JoinExactParts(const std::string& root, const std::vector<std::string>& exact, std::size_t count) {
+    std::string p = root;
+    for (std::size_t i = 0; i < count; ++i)
+        p = Join(p, exact[i]);
+    return p;
+}
+
+std::vector<std::string> ExactParts(const SplitPath& split) {
+    std::vector<std::string> exact(split.parts.size());
+    for (std::size_t i = 0; i < split.parts.size(); ++i)
+        exact[i] = ToUtf8(split.parts[i]);
+    return exact;
+}
+
+} // namespace
+
+std::string MapPathAsWritten(std::u16string_view path) {
+    const SplitPath split = SplitWindowsPath(path);
+    if (split.parts.size() <= split.fixedParts)
+        return std::string();
+    return JoinExactParts(split.root, ExactParts(split), split.parts.size());
+}
+
+std::string MapPath(std::u16string_view path, PathProbe* probe) {
+    if (probe)
+        probe->known = false;
+    const SplitPath split = SplitWindowsPath(path);
+    const std::string& root = split.root;
+    const std::vector<std::u16string>& parts = split.parts;
+    const std::size_t fixedParts = split.fixedParts;
 
     // Most paths exist with their exact case: then every prefix does too and
     // each component is taken as it stands, so one lstat answers for all.
     // Otherwise the parent is tried the same way (a file about to be made),
     // and only the rest is looked up component by component.
-    std::vector<std::string> exact(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        exact[i] = ToUtf8(parts[i]);
-    auto joined = [&](std::size_t count) {
-        std::string p = root;
-        for (std::size_t i = 0; i < count; ++i)
-            p = Join(p, exact[i]);
-        return p;
-    };
+    const std::vector<std::string> exact = ExactParts(split);
+    auto joined = [&](std::size_t count) { return JoinExactParts(root, exact, count); };
     const std::size_t checked = parts.size() > fixedParts ? parts.size() - fixedParts : 0;
     bool fullMissing = false; // the whole path as written is known not to exist
     if (checked > 0) {
