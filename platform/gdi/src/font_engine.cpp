@@ -117,7 +117,7 @@ int PixelHeight(LONG lfHeight, FT_Face face) {
 
 class FreeTypeFont : public FontInstance {
 public:
-    FreeTypeFont(FT_Face face, int ppem) : m_face(face), m_ppem(ppem) {
+    FreeTypeFont(FT_Face face, int ppem) : m_face(face) {
         FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(ppem));
         const auto& m = m_face->size->metrics;
         m_metrics.ascent = int((m.ascender + 63) / 64);
@@ -158,7 +158,6 @@ public:
 
 private:
     FT_Face m_face;
-    int m_ppem;
     FontMetrics m_metrics;
     std::unordered_map<char16_t, Glyph> m_glyphs;
 };
