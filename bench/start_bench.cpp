@@ -8,6 +8,9 @@
 // (start-floor-<program>), that is the loading of the shared libraries.
 // Target: every first screen under 0.25 s on a quiet machine and within
 // 3 × its floor; the `child_cpu_ms` counter is the process's own CPU time.
+// The time is the process's, to its end; a program that reports its first
+// frame (Q5_FIRST_FRAME_FD) adds `first_frame_ms` and `first_frame_cpu_ms`,
+// the start alone, without the program's end after that frame.
 //
 // Q5_START_OLD_BIN=<folder> adds the same programs from an earlier build
 // (its bin folder copied whole, libraries included) as BM_StartOld, for a
@@ -76,6 +79,9 @@ struct StartRun {
     bool ok = false;
     double wallMs = 0;
     double cpuMs = 0;
+    // To the first frame, when the program said it (else negative).
+    double frameMs = -1;
+    double frameCpuMs = -1;
 };
 
 // Runs `binDir/program args` in `roots` with the variables given, output
@@ -106,10 +112,20 @@ StartRun RunStart(const std::string& binDir, const StartProgram& program, const 
     argv.push_back(nullptr);
 
     StartRun run;
+    // The first frame's report comes through a pipe whose writing end only
+    // the child keeps.
+    int frame[2] = {-1, -1};
+    if (pipe(frame) != 0) return run;
+    fcntl(frame[0], F_SETFD, FD_CLOEXEC);
+    std::string frameVariable = "Q5_FIRST_FRAME_FD=" + std::to_string(frame[1]);
+    envp.insert(envp.end() - 1, frameVariable.data());
     const auto begin = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
+        close(frame[0]);
+        close(frame[1]);
         return run;
+    }
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
@@ -120,6 +136,19 @@ StartRun RunStart(const std::string& binDir, const StartProgram& program, const 
             execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    close(frame[1]);
+    char line[64] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got + 1 < sizeof line && (n = read(frame[0], line + got, sizeof line - 1 - got)) > 0;) {
+        got += std::size_t(n);
+        if (std::memchr(line, '\n', got)) {
+            run.frameMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+            run.frameCpuMs = std::strtod(line, nullptr);
+            break;
+        }
+    }
+    close(frame[0]);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
@@ -134,7 +163,8 @@ StartRun RunStart(const std::string& binDir, const StartProgram& program, const 
 void TimeStarts(benchmark::State& state, const std::string& binDir, const StartProgram& program,
                 const std::string& programFile, const std::vector<std::string>& variables) {
     StartRoots roots;
-    double cpuMs = 0;
+    double cpuMs = 0, frameMs = 0, frameCpuMs = 0;
+    bool frames = true;
     for (auto _ : state) {
         const StartRun run = RunStart(binDir, program, programFile, roots, variables);
         if (!run.ok) {
@@ -143,8 +173,16 @@ void TimeStarts(benchmark::State& state, const std::string& binDir, const StartP
         }
         state.SetIterationTime(run.wallMs / 1e3);
         cpuMs += run.cpuMs;
+        frames = frames && run.frameMs >= 0;
+        frameMs += run.frameMs;
+        frameCpuMs += run.frameCpuMs;
     }
     state.counters["child_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    if (frames) {
+        state.counters["first_frame_ms"] = benchmark::Counter(frameMs, benchmark::Counter::kAvgIterations);
+        state.counters["first_frame_cpu_ms"] =
+            benchmark::Counter(frameCpuMs, benchmark::Counter::kAvgIterations);
+    }
 }
 
 // Checks once, before timing, that the program reaches a painted screen: a

@@ -112,20 +112,30 @@ int SWprintf_i(TCHAR* pszOut, int64_t nValue) {
 
 void ReadFileString(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault,
                     CString& strOut) {
-    strOut = strDefault;
+    CKeyValueFile file;
+    strOut = file.Open(strFile) ? file.Read(bUpper, pszKey, strDefault) : strDefault;
+}
+
+bool CKeyValueFile::Open(const CString& strFile) {
+    m_text.clear();
     CFile file;
     CFileException error;
     if (!file.Open(strFile, CFile::modeRead | CFile::shareDenyNone, &error)) {
         ExceptionMessage(error, u" ReadFileString");
-        return;
+        return false;
     }
     const ULONGLONG length = std::min(file.GetLength(), kMaxKeyValueFile);
-    std::string text(size_t(length), '\0');
-    text.resize(file.Read(text.data(), UINT(text.size())));
+    m_text.assign(size_t(length), '\0');
+    m_text.resize(file.Read(m_text.data(), UINT(m_text.size())));
+    return true;
+}
+
+CString CKeyValueFile::Read(bool bUpper, const char* pszKey, const CString& strDefault) const {
     std::string value;
-    if (pszKey && keyvalue::FindKeyValue(text, pszKey, value,
+    if (pszKey && keyvalue::FindKeyValue(m_text, pszKey, value,
                                          bUpper ? keyvalue::UpperCase::Cp1251 : keyvalue::UpperCase::None))
-        strOut = CString(q5::FromCp1251(value).c_str());
+        return CString(q5::FromCp1251(value).c_str());
+    return strDefault;
 }
 
 void ExitOnMemoryProblem() {

@@ -7,6 +7,7 @@
 #include <platform/kernel.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Sent to the main window before the program ends for lack of memory.
@@ -40,6 +41,18 @@ int SWprintf_i(TCHAR* pszOut, int64_t nValue);
 // comes back upper-cased.
 void ReadFileString(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault,
                     CString& strOut);
+// A key/value file read once for many keys (the index's part keys), with
+// ReadFileString's answers.
+class CKeyValueFile {
+public:
+    // False, after telling the user as ReadFileString does, when the file
+    // cannot be opened.
+    bool Open(const CString& strFile);
+    CString Read(bool bUpper, const char* pszKey, const CString& strDefault) const;
+
+private:
+    std::string m_text;
+};
 // Tells the main window, says "Memory problem" and ends with exit code 8.
 [[noreturn]] void ExitOnMemoryProblem();
 // "Error:" + the exception's text + " " + the context, with the main

@@ -101,8 +101,11 @@ void CLumetraDlg::ReadIndex() {
         m_bIndexMissing = true;
         return;
     }
+    // Read once: the index has up to 256 part keys.
+    CKeyValueFile file;
+    file.Open(index); // unreadable (said so): every key is missing
     const auto result = m_nav.ReadIndex(
-        [&](const char* key, bool noCase) { return m_read(noCase, key, index, CString()); }, m_strCommandLine);
+        [&](const char* key, bool noCase) { return file.Read(noCase, key, CString()); }, m_strCommandLine);
     if (result == CHelpNavigator::INDEX_EMPTY) {
         AfxMessageBox(u"Пустой список файлов!,", MB_ICONERROR);
         ExitProcess(HELP_EXIT_EMPTY_INDEX);

@@ -18,7 +18,8 @@
 class CLumetraDlg;
 extern CLumetraDlg* g_pHelpWindow;
 
-// Key lookups of "Index.txt" and "default.txt": (upper, key, file, default).
+// Key lookups of "default.txt": (upper, key, file, default). The index is
+// read once, whole (CKeyValueFile).
 using HelpKeyReader = CString (*)(bool bUpper, const char* pszKey, const CString& strFile, const CString& strDefault);
 
 class CLumetraDlg : public CBDialog {

@@ -249,8 +249,69 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xs, int ys, UI
     return StretchDIBits(dc, x, y, int(w), int(h), xs, ys, int(w), int(h), bits, info, 0, SRCCOPY) ? int(lines) : 0;
 }
 
+namespace {
+
+// An unscaled copy of a 24- or 32-bit DIB (a help page's pictures, at every
+// paint): its rows go straight onto the destination, as BitBlt from the same
+// DIB as a raster would put them, without a copy of the whole DIB as a BMP
+// and a raster of it. False, with nothing drawn, for any other case.
+bool CopyDibRows(HDC hd, int x, int y, int w, int h, int xs, int ys, const void* bits,
+                 const BITMAPINFO* info) {
+    DeviceContext* dst = q5::LookupDC(hd);
+    if (!dst || !dst->raster || dst->recorder || dst->raster->IsMonochrome() || !info || !bits || w <= 0 ||
+        h <= 0)
+        return false;
+    const BITMAPINFOHEADER& hdr = info->bmiHeader;
+    const int bpp = hdr.biBitCount;
+    const int width = hdr.biWidth, height = hdr.biHeight < 0 ? -hdr.biHeight : hdr.biHeight;
+    if (hdr.biCompression != BI_RGB || (bpp != 24 && bpp != 32) || width <= 0 || width > 32768 ||
+        height <= 0 || height > 32768)
+        return false;
+    const bool topDown = hdr.biHeight < 0;
+    const std::size_t stride = ((std::size_t(width) * std::size_t(bpp) + 31) / 32) * 4;
+    const std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF};
+    // DIB source coordinates count from the bottom row for bottom-up pictures.
+    const int SX = xs, SY = topDown ? ys : height - ys - h;
+    const int DX = dst->RX(x), DY = dst->RY(y);
+    if (dst->drawn) {
+        const int x0 = std::max(DX, 0), y0 = std::max(DY, 0);
+        const int x1 = std::min(DX + w, dst->raster->Width()), y1 = std::min(DY + h, dst->raster->Height());
+        if (x0 < x1 && y0 < y1) dst->MarkDrawn(x0, y0, x1, y1);
+    }
+    const std::vector<RECT>& clip = dst->Clip().rects;
+    if (clip.empty()) return true;
+    int top = clip[0].top, bottom = clip[0].bottom;
+    for (const RECT& c : clip) {
+        top = std::min(top, int(c.top));
+        bottom = std::max(bottom, int(c.bottom));
+    }
+    const int y0 = std::max({DY, DY - SY, top}), y1 = std::min({DY + h, DY - SY + height, bottom});
+    const int xlo = std::max(DX, DX - SX), xhi = std::min(DX + w, DX - SX + width);
+    if (y0 >= y1 || xlo >= xhi) return true;
+    // The columns any clip rectangle takes, decoded once per row.
+    const int from = xlo - DX + SX, count = xhi - xlo;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(count));
+    const auto* dib = static_cast<const std::uint8_t*>(bits);
+    const std::size_t pixelBytes = std::size_t(bpp / 8);
+    for (int yy = y0; yy < y1; ++yy) {
+        const int sy = yy - DY + SY; // a top-down row of the picture
+        const std::uint8_t* line = dib + std::size_t(topDown ? sy : height - 1 - sy) * stride;
+        q5::DecodeDibRow(line + std::size_t(from) * pixelBytes, bpp, count, nullptr, 0, masks, row.data());
+        std::uint32_t* to = dst->raster->Row(yy);
+        for (const RECT& c : clip) {
+            if (yy < c.top || yy >= c.bottom) continue;
+            const int x0 = std::max(xlo, int(c.left)), x1 = std::min(xhi, int(c.right));
+            if (x0 < x1) std::memcpy(to + x0, row.data() + (x0 - xlo), std::size_t(x1 - x0) * 4);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int StretchDIBits(HDC dc, int x, int y, int w, int h, int xs, int ys, int ws, int hs, const void* bits,
                   const BITMAPINFO* info, UINT, DWORD rop) {
+    if (rop == SRCCOPY && w == ws && h == hs && CopyDibRows(dc, x, y, w, h, xs, ys, bits, info)) return h;
     auto raster = std::make_shared<Raster>();
     if (!DibToRaster(info, bits, *raster)) return 0;
     // DIB source coordinates count from the bottom row for bottom-up pictures.

@@ -117,7 +117,7 @@ int PixelHeight(LONG lfHeight, FT_Face face) {
 
 class FreeTypeFont : public FontInstance {
 public:
-    FreeTypeFont(FT_Face face, int ppem) : m_face(face), m_ppem(ppem) {
+    FreeTypeFont(FT_Face face, int ppem) : m_face(face) {
         FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(ppem));
         const auto& m = m_face->size->metrics;
         m_metrics.ascent = int((m.ascender + 63) / 64);
@@ -133,7 +133,9 @@ public:
         auto it = m_glyphs.find(ch);
         if (it != m_glyphs.end()) return it->second;
         Glyph g;
-        FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(m_ppem));
+        // The face is this font's alone, at its size since the start: setting
+        // the size again would run the face's hinting program anew for every
+        // glyph, most of the text's cost at a program's start.
         if (FT_Load_Char(m_face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
             FT_GlyphSlot slot = m_face->glyph;
             g.advance = int((slot->advance.x + 32) / 64);
@@ -156,7 +158,6 @@ public:
 
 private:
     FT_Face m_face;
-    int m_ppem;
     FontMetrics m_metrics;
     std::unordered_map<char16_t, Glyph> m_glyphs;
 };

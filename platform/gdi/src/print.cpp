@@ -12,6 +12,7 @@
 #include "font_engine.h"
 
 #include <platform/kernel.h>
+#include <platform/system_library.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -35,6 +36,39 @@ extern char** environ;
 namespace q5 {
 
 namespace {
+
+// Cairo, with the X libraries it brings, is loaded at the first print job,
+// not at every program's start.
+// clang-format off
+#define Q5_CAIRO_FUNCTIONS(X) \
+    X(cairo_clip) X(cairo_create) X(cairo_debug_reset_static_data) X(cairo_destroy) X(cairo_fill) \
+    X(cairo_format_stride_for_width) X(cairo_image_surface_create_for_data) X(cairo_mask_surface) \
+    X(cairo_move_to) X(cairo_paint) X(cairo_pdf_surface_create) X(cairo_pdf_surface_set_metadata) \
+    X(cairo_rectangle) X(cairo_restore) X(cairo_save) X(cairo_scale) X(cairo_select_font_face) \
+    X(cairo_set_font_size) X(cairo_set_source_rgb) X(cairo_set_source_surface) X(cairo_show_page) \
+    X(cairo_show_text) X(cairo_status) X(cairo_surface_destroy) X(cairo_surface_finish) X(cairo_surface_status) \
+    X(cairo_text_extents) X(cairo_translate)
+// clang-format on
+struct CairoFunctions {
+#define Q5_CAIRO_SLOT(name) decltype(&::name) name = nullptr;
+    Q5_CAIRO_FUNCTIONS(Q5_CAIRO_SLOT)
+#undef Q5_CAIRO_SLOT
+};
+
+// Null when cairo cannot be loaded; a print job then cannot start.
+const CairoFunctions* Cairo() {
+    static const CairoFunctions* const loaded = []() -> const CairoFunctions* {
+        static CairoFunctions functions;
+        void* library = LoadSystemLibrary("libcairo.so.2");
+        bool ok = library != nullptr;
+#define Q5_CAIRO_BIND(name) ok = ok && BindSystemFunction(library, #name, functions.name);
+        Q5_CAIRO_FUNCTIONS(Q5_CAIRO_BIND)
+#undef Q5_CAIRO_BIND
+        return ok ? &functions : nullptr;
+    }();
+    return loaded;
+}
+#undef Q5_CAIRO_FUNCTIONS
 
 constexpr int kHorzRes = PRINTER_PAGE_WIDTH - 2 * PRINTER_MARGIN;
 constexpr int kVertRes = PRINTER_PAGE_HEIGHT - 2 * PRINTER_MARGIN;
@@ -77,8 +111,8 @@ struct PrintJob : DcExtension {
 
     void Close(bool discard) {
         if (pdf) {
-            cairo_surface_finish(pdf);
-            cairo_surface_destroy(pdf);
+            Cairo()->cairo_surface_finish(pdf);
+            Cairo()->cairo_surface_destroy(pdf);
             pdf = nullptr;
         }
         if (discard && !file.empty()) std::remove(file.c_str());
@@ -149,29 +183,30 @@ void DrawRuns(cairo_t* cr, const std::vector<TextRun>& runs) {
     // the font engine registered earlier, so it runs later).
     static const bool registered = [] {
         EnsureFontconfig();
-        return std::atexit(cairo_debug_reset_static_data) == 0;
+        return std::atexit(Cairo()->cairo_debug_reset_static_data) == 0;
     }();
     (void)registered;
     for (const TextRun& run : runs) {
         if (run.text.empty() || run.clip.right <= run.clip.left || run.clip.bottom <= run.clip.top) continue;
-        cairo_save(cr);
-        cairo_rectangle(cr, run.clip.left, run.clip.top, run.clip.right - run.clip.left, run.clip.bottom - run.clip.top);
-        cairo_clip(cr);
-        cairo_select_font_face(cr, run.face.empty() ? "DejaVu Sans" : run.face.c_str(),
-                               run.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               run.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, run.emHeight);
-        cairo_set_source_rgb(cr, (run.color & 0xFF) / 255.0, ((run.color >> 8) & 0xFF) / 255.0,
-                             ((run.color >> 16) & 0xFF) / 255.0);
+        Cairo()->cairo_save(cr);
+        Cairo()->cairo_rectangle(cr, run.clip.left, run.clip.top, run.clip.right - run.clip.left,
+                                 run.clip.bottom - run.clip.top);
+        Cairo()->cairo_clip(cr);
+        Cairo()->cairo_select_font_face(cr, run.face.empty() ? "DejaVu Sans" : run.face.c_str(),
+                                        run.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                                        run.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        Cairo()->cairo_set_font_size(cr, run.emHeight);
+        Cairo()->cairo_set_source_rgb(cr, (run.color & 0xFF) / 255.0, ((run.color >> 8) & 0xFF) / 255.0,
+                                      ((run.color >> 16) & 0xFF) / 255.0);
         // Stretch the run to the width the layout measured, so that text
         // lands where the drawing code placed it.
         cairo_text_extents_t ext;
-        cairo_text_extents(cr, run.text.c_str(), &ext);
-        cairo_translate(cr, run.x, run.baseline);
-        if (ext.x_advance > 0 && run.width > 0) cairo_scale(cr, run.width / ext.x_advance, 1.0);
-        cairo_move_to(cr, 0, 0);
-        cairo_show_text(cr, run.text.c_str());
-        cairo_restore(cr);
+        Cairo()->cairo_text_extents(cr, run.text.c_str(), &ext);
+        Cairo()->cairo_translate(cr, run.x, run.baseline);
+        if (ext.x_advance > 0 && run.width > 0) Cairo()->cairo_scale(cr, run.width / ext.x_advance, 1.0);
+        Cairo()->cairo_move_to(cr, 0, 0);
+        Cairo()->cairo_show_text(cr, run.text.c_str());
+        Cairo()->cairo_restore(cr);
     }
 }
 
@@ -209,7 +244,8 @@ struct InkMasks {
     std::vector<std::vector<std::uint32_t, PixelAllocator<std::uint32_t>>> bits;
     std::vector<cairo_surface_t*> surfaces;
     ~InkMasks() {
-        for (cairo_surface_t* s : surfaces) cairo_surface_destroy(s);
+        for (cairo_surface_t* s : surfaces)
+            Cairo()->cairo_surface_destroy(s);
     }
 };
 
@@ -313,12 +349,13 @@ bool PaintInks(cairo_t* cr, const Raster& page, const DrawnArea& drawn, InkMasks
     if (JoinRuns(runs, kMaxRects, rects)) {
         for (std::size_t k = 0; k < inks.size(); ++k) {
             const std::uint32_t ink = inks[k];
-            cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0);
+            Cairo()->cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0,
+                                          (ink & 0xFF) / 255.0);
             for (const InkRect& r : rects)
                 if (r.ink == k)
-                    cairo_rectangle(cr, r.x0 + kInset, r.y0 + kInset, r.x1 - r.x0 - 2 * kInset,
-                                    r.y1 - r.y0 - 2 * kInset);
-            cairo_fill(cr);
+                    Cairo()->cairo_rectangle(cr, r.x0 + kInset, r.y0 + kInset, r.x1 - r.x0 - 2 * kInset,
+                                             r.y1 - r.y0 - 2 * kInset);
+            Cairo()->cairo_fill(cr);
         }
         return true;
     }
@@ -329,19 +366,20 @@ bool PaintInks(cairo_t* cr, const Raster& page, const DrawnArea& drawn, InkMasks
         box.right = std::max(box.right, r.x1);
     }
     const int w = box.right - box.left, h = box.bottom - box.top;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
+    const int stride = Cairo()->cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
     const std::size_t words = std::size_t(stride / 4);
     held.bits.assign(inks.size(), {});
     for (auto& bits : held.bits) bits.assign(words * std::size_t(h), 0u);
     for (const InkRun& r : runs)
         SetMaskBits(held.bits[r.ink].data() + std::size_t(r.y - box.top) * words, r.x0 - box.left, r.x1 - box.left);
     for (std::size_t k = 0; k < inks.size(); ++k) {
-        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+        cairo_surface_t* mask = Cairo()->cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(held.bits[k].data()), CAIRO_FORMAT_A1, w, h, stride);
         held.surfaces.push_back(mask);
         const std::uint32_t ink = inks[k];
-        cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0);
-        cairo_mask_surface(cr, mask, box.left, box.top);
+        Cairo()->cairo_set_source_rgb(cr, ((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0,
+                                      (ink & 0xFF) / 255.0);
+        Cairo()->cairo_mask_surface(cr, mask, box.left, box.top);
     }
     return true;
 }
@@ -437,6 +475,10 @@ int StartDoc(HDC h, const DOCINFOW* info) {
         SetLastError(job ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return SP_ERROR;
     }
+    if (!q5::Cairo()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return SP_ERROR;
+    }
     job->tempFile = false;
     if (info && info->lpszOutput && info->lpszOutput[0]) {
         // A Windows path is mapped onto its root; a Linux path is taken as it is.
@@ -465,17 +507,18 @@ int StartDoc(HDC h, const DOCINFOW* info) {
         job->file = name;
         job->tempFile = true;
     }
-    job->pdf = cairo_pdf_surface_create(job->file.c_str(), q5::PRINTER_PAGE_WIDTH * q5::kPtPerPx,
-                                        q5::PRINTER_PAGE_HEIGHT * q5::kPtPerPx);
-    if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(job->pdf);
+    job->pdf = q5::Cairo()->cairo_pdf_surface_create(job->file.c_str(), q5::PRINTER_PAGE_WIDTH * q5::kPtPerPx,
+                                                     q5::PRINTER_PAGE_HEIGHT * q5::kPtPerPx);
+    if (q5::Cairo()->cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) {
+        q5::Cairo()->cairo_surface_destroy(job->pdf);
         job->pdf = nullptr;
         job->file.clear();
         SetLastError(ERROR_CANTWRITE);
         return SP_ERROR;
     }
     if (info && info->lpszDocName)
-        cairo_pdf_surface_set_metadata(job->pdf, CAIRO_PDF_METADATA_TITLE, q5::ToUtf8(info->lpszDocName).c_str());
+        q5::Cairo()->cairo_pdf_surface_set_metadata(job->pdf, CAIRO_PDF_METADATA_TITLE,
+                                                    q5::ToUtf8(info->lpszDocName).c_str());
     job->jobId = q5::g_nextJob++;
     return job->jobId;
 }
@@ -504,9 +547,9 @@ int EndPage(HDC h) {
     }
     job->inPage = false;
     q5::Raster& page = *dc->raster;
-    cairo_t* cr = cairo_create(job->pdf);
-    cairo_scale(cr, q5::kPtPerPx, q5::kPtPerPx);
-    cairo_translate(cr, q5::PRINTER_MARGIN, q5::PRINTER_MARGIN);
+    cairo_t* cr = q5::Cairo()->cairo_create(job->pdf);
+    q5::Cairo()->cairo_scale(cr, q5::kPtPerPx, q5::kPtPerPx);
+    q5::Cairo()->cairo_translate(cr, q5::PRINTER_MARGIN, q5::PRINTER_MARGIN);
     cairo_surface_t* image = nullptr;
     q5::InkMasks masks;
     if (q5::PaintInks(cr, page, job->drawn, masks, job->inked)) {
@@ -518,17 +561,17 @@ int EndPage(HDC h) {
         // around it is white anyway, and compressing it costs most of a job.
         const q5::InkBox ink = q5::FindInk(page, job->drawn.box);
         // Raster pixels 0x00RRGGBB in native order are exactly cairo's RGB24.
-        image = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(page.Row(ink.top) + ink.left), CAIRO_FORMAT_RGB24, ink.right - ink.left,
-            ink.bottom - ink.top, page.Width() * 4);
-        cairo_set_source_surface(cr, image, ink.left, ink.top);
-        cairo_paint(cr);
+        image = q5::Cairo()->cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(page.Row(ink.top) + ink.left), CAIRO_FORMAT_RGB24,
+            ink.right - ink.left, ink.bottom - ink.top, page.Width() * 4);
+        q5::Cairo()->cairo_set_source_surface(cr, image, ink.left, ink.top);
+        q5::Cairo()->cairo_paint(cr);
     }
     q5::DrawRuns(cr, job->runs);
-    cairo_show_page(cr);
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    if (image) cairo_surface_destroy(image);
+    q5::Cairo()->cairo_show_page(cr);
+    const bool ok = q5::Cairo()->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    q5::Cairo()->cairo_destroy(cr);
+    if (image) q5::Cairo()->cairo_surface_destroy(image);
     job->runs.clear();
     if (!ok) {
         SetLastError(ERROR_CANTWRITE);
@@ -545,9 +588,9 @@ int EndDoc(HDC h) {
         return SP_ERROR;
     }
     if (job->inPage) EndPage(h);
-    cairo_surface_finish(job->pdf);
-    const bool ok = cairo_surface_status(job->pdf) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(job->pdf);
+    q5::Cairo()->cairo_surface_finish(job->pdf);
+    const bool ok = q5::Cairo()->cairo_surface_status(job->pdf) == CAIRO_STATUS_SUCCESS;
+    q5::Cairo()->cairo_surface_destroy(job->pdf);
     job->pdf = nullptr;
     if (!ok) {
         job->Close(true);

@@ -36,11 +36,13 @@ KeptBlocks& Kept() {
     return *kept;
 }
 
-// Blocks of a screen's size and more are mapped on huge pages where the
-// system offers them: the first fill of a 1280 x 1024 screen otherwise takes
-// 1,280 page faults, a large part of a program's start on a virtual machine.
+// Blocks of half a huge page and more (a 640 x 480 screen, a window's
+// drawing buffer) are mapped on huge pages where the system offers them: the
+// first fill of a 1280 x 1024 screen otherwise takes 1,280 page faults, of a
+// 640 x 480 one 300, a large part of a program's start on a virtual machine,
+// where each costs about as much as clearing a whole huge page.
 constexpr std::size_t kHugePage = std::size_t(2) * 1024 * 1024;
-constexpr std::size_t kHugeFrom = kHugePage;
+constexpr std::size_t kHugeFrom = kHugePage / 2;
 
 // Whole huge pages, aligned, so that every page of the block can be one.
 std::size_t HugeBlockBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }

@@ -232,6 +232,78 @@ TEST(GetDIBits, SizesAndRowsOfEachFormat) {
     DeleteDC(dc);
 }
 
+// StretchDIBits without scaling (a help page's pictures): each picture pixel
+// lands where the source rectangle puts it, counted from the bottom row for
+// a bottom-up DIB, within the clip and the picture, and nothing else changes.
+TEST(StretchDIBits, UnscaledCopiesPutEachPixelInItsPlace) {
+    constexpr int kPicW = 7, kPicH = 5, kScreenW = 16, kScreenH = 12;
+    constexpr std::uint32_t kBack = 0x777777;
+    auto picture = [](int x, int y) { return std::uint32_t(0x010000 * (y + 1) + 0x000100 * (x + 1) + 3); };
+    struct Case {
+        int bpp;
+        bool topDown;
+        int x, y, w, h, xs, ys;
+        POINT viewport;
+    } cases[] = {
+        {24, false, 2, 1, kPicW, kPicH, 0, 0, {0, 0}}, // the whole picture
+        {32, false, 2, 1, kPicW, kPicH, 0, 0, {0, 0}}, {24, true, 2, 1, kPicW, kPicH, 0, 0, {0, 0}},
+        {24, false, 3, 2, 4, 2, 2, 1, {0, 0}},  // a part, one row up from the bottom
+        {32, true, 3, 2, 4, 2, 2, 1, {0, 0}},   // a part, one row down from the top
+        {24, false, -2, 9, 6, 4, 3, 2, {0, 0}}, // past the picture's edges and the screen's
+        {24, true, 1, 1, 5, 3, 1, 1, {4, 2}},   // through the viewport's origin
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits, " << (c.topDown ? "top-down" : "bottom-up")
+                                        << " at " << c.x << "," << c.y << " from " << c.xs << "," << c.ys);
+        const int bytesPerPixel = c.bpp / 8;
+        const std::size_t stride = (std::size_t(kPicW) * bytesPerPixel + 3) / 4 * 4;
+        std::vector<std::uint8_t> bits(stride * kPicH, 0xEE);
+        for (int y = 0; y < kPicH; ++y)
+            for (int x = 0; x < kPicW; ++x) {
+                const std::uint32_t p = picture(x, y);
+                std::uint8_t* at = &bits[std::size_t(c.topDown ? y : kPicH - 1 - y) * stride +
+                                         std::size_t(x) * bytesPerPixel];
+                at[0] = std::uint8_t(p);
+                at[1] = std::uint8_t(p >> 8);
+                at[2] = std::uint8_t(p >> 16);
+            }
+        Info info = MakeInfo(c.bpp, c.topDown);
+        info.header.biWidth = kPicW;
+        info.header.biHeight = c.topDown ? -kPicH : kPicH;
+        auto screen = std::make_shared<q5::Raster>(kScreenW, kScreenH, kBack);
+        HDC dc = q5::CreateRasterDC(screen);
+        // A clip of two pieces: columns 0..9 and the bottom rows.
+        HRGN clip = CreateRectRgn(0, 0, 10, kScreenH);
+        HRGN bottom = CreateRectRgn(0, 8, kScreenW, kScreenH);
+        CombineRgn(clip, clip, bottom, RGN_OR);
+        SelectClipRgn(dc, clip);
+        SetViewportOrgEx(dc, c.viewport.x, c.viewport.y, nullptr);
+        EXPECT_EQ(StretchDIBits(dc, c.x, c.y, c.w, c.h, c.xs, c.ys, c.w, c.h, bits.data(), info.get(),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  c.h);
+        DeleteDC(dc);
+        DeleteObject(clip);
+        DeleteObject(bottom);
+        // The source rectangle's top row in the picture, counted from its top.
+        const int top = c.topDown ? c.ys : kPicH - c.ys - c.h;
+        int wrong = 0;
+        for (int y = 0; y < kScreenH; ++y)
+            for (int x = 0; x < kScreenW; ++x) {
+                std::uint32_t want = kBack;
+                const int dx = x - c.viewport.x - c.x, dy = y - c.viewport.y - c.y;
+                const int px = c.xs + dx, py = top + dy;
+                const bool clipped = x < 10 || y >= 8;
+                if (dx >= 0 && dx < c.w && dy >= 0 && dy < c.h && clipped && px >= 0 && px < kPicW &&
+                    py >= 0 && py < kPicH)
+                    want = picture(px, py);
+                if (screen->Get(x, y) != want && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << screen->Get(x, y)
+                                  << " not " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(Png, RoundTripsAndRefusesBrokenFiles) {
     q5::Raster in(7, 3, 0x123456);
     in.Set(0, 0, 0xFF0000);

@@ -32,14 +32,16 @@ TEST(RasterBlocks, AReusedBlockShowsOnlyTheNewFill) {
     EXPECT_NE(copy.Data(), other.Data());
 }
 
-// Blocks of a huge page and more are allocated apart (aligned, on huge
+// Blocks of half a huge page and more are allocated apart (aligned, on huge
 // pages): each size about that bound is filled whole, freed through the
 // path it was taken from (the sanitizer checks the pairing), reused while
 // kept, and given back when the kept blocks overflow.
 TEST(RasterBlocks, BlocksAboutTheHugePageBoundAreWholeAndFreedTheirWay) {
     constexpr int kHugePixels = 2 * 1024 * 1024 / 4;
-    const int widths[] = {kHugePixels / 2 - 1, kHugePixels - 1, kHugePixels, kHugePixels + 1, 1280 * 1024,
-                          kHugePixels * 13};
+    // From half a huge page (a 640 x 480 screen) on.
+    const int widths[] = {kHugePixels / 2 - 1, kHugePixels / 2, kHugePixels / 2 + 1,
+                          640 * 480,           kHugePixels - 1, kHugePixels,
+                          kHugePixels + 1,     1280 * 1024,     kHugePixels * 13};
     for (int round = 0; round < 3; ++round)
         for (int w : widths) {
             const std::uint32_t fill = 0x010203u * std::uint32_t(round + 1) + std::uint32_t(w & 0xFF);

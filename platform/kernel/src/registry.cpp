@@ -580,6 +580,11 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
         return ERROR_INVALID_PARAMETER;
     return WithKey(hKey, [&](Hive& h, int store, KeyData& key) -> LONG {
         Value* v = FindValue(key, lpValueName);
+        // The same value again (a program's version at each start) leaves
+        // the file as it is; a volatile store still records its writer.
+        if (v && v->type == dwType && !h.stores[store].isVolatile &&
+            std::equal(v->data.begin(), v->data.end(), lpData, lpData + cbData))
+            return ERROR_SUCCESS;
         Value old;
         bool added = !v;
         if (added) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,46 @@ TEST(Registry, ValuesOfEveryTypeRoundTripThroughTheFile) {
     EXPECT_EQ(RegEnumValue(key, 6, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
     RegCloseKey(key);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+// Writing a value as it already is (a program's version at every start)
+// leaves the hive's file alone; any other type, size or byte rewrites it.
+TEST(Registry, TheSameValueAgainLeavesTheFileAndAnyChangeRewritesIt) {
+    q5::test::TempRoots roots;
+    HKEY key = Create(HKEY_LOCAL_MACHINE, kKey);
+    const std::string hive = roots.Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    const BYTE first[] = {1, 2, 3, 4};
+    ASSERT_EQ(RegSetValueEx(key, u"Version", 0, REG_BINARY, first, 4), ERROR_SUCCESS);
+    // Each save replaces the file by a new one (a new inode).
+    auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(hive.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const BYTE changedByte[] = {1, 2, 3, 5};
+    struct Case {
+        DWORD type;
+        const BYTE* data;
+        DWORD size;
+        bool rewritten;
+    } cases[] = {
+        {REG_BINARY, first, 4, false},      {REG_DWORD, first, 4, true},
+        {REG_DWORD, first, 4, false},       {REG_DWORD, changedByte, 4, true},
+        {REG_BINARY, changedByte, 4, true}, {REG_BINARY, changedByte, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.size << " " << int(c.data[3]));
+        const auto before = inode();
+        ASSERT_EQ(RegSetValueEx(key, u"version", 0, c.type, c.data, c.size), ERROR_SUCCESS);
+        EXPECT_EQ(inode() != before, c.rewritten);
+        BYTE read[8] = {};
+        DWORD type = 0, size = sizeof read;
+        ASSERT_EQ(RegQueryValueEx(key, u"Version", nullptr, &type, read, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        ASSERT_EQ(size, c.size);
+        EXPECT_EQ(std::memcmp(read, c.data, c.size), 0);
+    }
+    RegCloseKey(key);
 }
 
 TEST(Registry, KeysAreEnumeratedDeletedWithSubkeysAndVolatileKeysStayInTheRuntimeFolder) {

@@ -8,6 +8,7 @@
 
 #include <platform/screen.h>
 #include <platform/signals.h>
+#include <platform/system_library.h>
 
 #include <SDL.h>
 
@@ -31,6 +32,37 @@
 namespace q5::ui {
 
 namespace {
+
+// SDL2, with the X, Wayland and sound libraries it brings, is loaded when the
+// display starts, not at every program's start.
+// clang-format off
+#define Q5_SDL_FUNCTIONS(X) \
+    X(SDL_CreateRenderer) X(SDL_CreateSystemCursor) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_Delay) \
+    X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_FreeCursor) \
+    X(SDL_GetCurrentVideoDriver) X(SDL_GetMouseState) X(SDL_Init) X(SDL_PollEvent) X(SDL_Quit) \
+    X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_RenderReadPixels) X(SDL_SetCursor) \
+    X(SDL_SetHint) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_StartTextInput) X(SDL_UpdateTexture)
+// clang-format on
+struct SdlFunctions {
+#define Q5_SDL_SLOT(name) decltype(&::name) name = nullptr;
+    Q5_SDL_FUNCTIONS(Q5_SDL_SLOT)
+#undef Q5_SDL_SLOT
+};
+
+// Null when SDL2 cannot be loaded; the display then cannot start.
+const SdlFunctions* Sdl() {
+    static const SdlFunctions* const loaded = []() -> const SdlFunctions* {
+        static SdlFunctions functions;
+        void* library = LoadSystemLibrary("libSDL2-2.0.so.0");
+        bool ok = library != nullptr;
+#define Q5_SDL_BIND(name) ok = ok && BindSystemFunction(library, #name, functions.name);
+        Q5_SDL_FUNCTIONS(Q5_SDL_BIND)
+#undef Q5_SDL_BIND
+        return ok ? &functions : nullptr;
+    }();
+    return loaded;
+}
+#undef Q5_SDL_FUNCTIONS
 
 struct Display {
     std::thread thread;
@@ -112,7 +144,9 @@ void HandleEvent(const SDL_Event& e) {
             msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
         else if (e.button.button == SDL_BUTTON_RIGHT)
             msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        if (msg) InjectMouse(msg, e.button.x, e.button.y, MouseButtons(SDL_GetMouseState(nullptr, nullptr)));
+        if (msg)
+            InjectMouse(msg, e.button.x, e.button.y,
+                        MouseButtons(Sdl()->SDL_GetMouseState(nullptr, nullptr)));
         break;
     }
     case SDL_MOUSEMOTION:
@@ -120,7 +154,7 @@ void HandleEvent(const SDL_Event& e) {
         break;
     case SDL_MOUSEWHEEL: {
         int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
+        Sdl()->SDL_GetMouseState(&x, &y);
         InjectWheel(e.wheel.y * WHEEL_DELTA, x, y);
         break;
     }
@@ -167,13 +201,13 @@ struct Cursors {
     int shown = -1;
     void Show(SDL_SystemCursor which) {
         if (shown == int(which)) return;
-        if (!made[which]) made[which] = SDL_CreateSystemCursor(which);
-        if (made[which]) SDL_SetCursor(made[which]);
+        if (!made[which]) made[which] = Sdl()->SDL_CreateSystemCursor(which);
+        if (made[which]) Sdl()->SDL_SetCursor(made[which]);
         shown = int(which);
     }
     ~Cursors() {
         for (SDL_Cursor* c : made)
-            if (c) SDL_FreeCursor(c);
+            if (c) Sdl()->SDL_FreeCursor(c);
     }
 };
 
@@ -181,7 +215,7 @@ struct Cursors {
 // display can be reached; that is no display unless SDL_VIDEODRIVER asked
 // for it (tests do).
 bool SdlHasScreen() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl()->SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked && *asked)
         return true;
@@ -194,9 +228,9 @@ void Run(Display& d, SIZE size) {
     SDL_Texture* texture = nullptr;
     // No screen-saver inhibition: that goes through the session bus, which
     // a display for one program does not need.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    Sdl()->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The end signals are the layer's (<platform/signals.h>), never SDL's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl()->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The video system keeps some allocations of the session bus and X
     // libraries for the life of the process; they are not ours to free, so
     // the display thread is left out of leak checking but for the input it
@@ -207,12 +241,13 @@ void Run(Display& d, SIZE size) {
     std::string title = "Zentor Q-5";
     if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName)
         title = q5::ToUtf8(std::u16string_view(app->m_pszAppName));
-    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen() &&
-                    (window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx,
-                                               size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
-                    (renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
-                    (texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                                 size.cx, size.cy)) != nullptr;
+    const bool ok =
+        Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen() &&
+        (window = Sdl()->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          size.cx, size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
+        (renderer = Sdl()->SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
+        (texture = Sdl()->SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            size.cx, size.cy)) != nullptr;
     // Shown as soon as the start is answered: a capture asked for right after
     // the start waits for the loop's next frame instead of failing at once.
     {
@@ -223,8 +258,7 @@ void Run(Display& d, SIZE size) {
         d.title = title;
     }
     d.changed.notify_all();
-    if (ok)
-        SDL_StartTextInput();
+    if (ok) Sdl()->SDL_StartTextInput();
     // Freed before SDL shuts down.
     auto cursors = std::make_unique<Cursors>();
     while (ok && !d.stop) {
@@ -232,7 +266,7 @@ void Run(Display& d, SIZE size) {
             const std::u16string caption = q5::GetWindowTitle(main);
             if (!caption.empty() && q5::ToUtf8(caption) != title) {
                 title = q5::ToUtf8(caption);
-                SDL_SetWindowTitle(window, title.c_str());
+                Sdl()->SDL_SetWindowTitle(window, title.c_str());
                 std::lock_guard<std::mutex> g(d.lock);
                 d.title = title;
             }
@@ -241,7 +275,7 @@ void Run(Display& d, SIZE size) {
         cursors->Show(SystemCursor(wanted));
         d.cursor = wanted ? wanted : 32512;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (Sdl()->SDL_PollEvent(&e)) {
             Q5_LSAN_ENABLE();  // what the input does is ours
             HandleEvent(e);
             Q5_LSAN_DISABLE();
@@ -250,42 +284,43 @@ void Run(Display& d, SIZE size) {
             // A turned screen (rotation) gets a window and texture of its new size.
             const SIZE now = GetScreenSize();
             if (now.cx != size.cx || now.cy != size.cy) {
-                if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                                       now.cx, now.cy)) {
-                    SDL_DestroyTexture(texture);
+                if (SDL_Texture* t = Sdl()->SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                              SDL_TEXTUREACCESS_STREAMING, now.cx, now.cy)) {
+                    Sdl()->SDL_DestroyTexture(texture);
                     texture = t;
                     size = now;
-                    SDL_SetWindowSize(window, size.cx, size.cy);
+                    Sdl()->SDL_SetWindowSize(window, size.cx, size.cy);
                 }
             }
             Guard g(Lock());
             const auto screen = ScreenRaster();
             if (screen->Width() == size.cx && screen->Height() == size.cy)
-                SDL_UpdateTexture(texture, nullptr, screen->Data(), size.cx * 4);
+                Sdl()->SDL_UpdateTexture(texture, nullptr, screen->Data(), size.cx * 4);
         }
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        Sdl()->SDL_RenderClear(renderer);
+        Sdl()->SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         {
             std::lock_guard<std::mutex> g(d.lock);
             if (d.captureWanted) {
                 d.capture.Resize(size.cx, size.cy);
-                SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, d.capture.Data(), size.cx * 4);
+                Sdl()->SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, d.capture.Data(),
+                                            size.cx * 4);
                 for (int i = 0; i < size.cx * size.cy; ++i) d.capture.Data()[i] &= 0xFFFFFF;
                 d.captureWanted = false;
                 d.captureDone = true;
                 d.changed.notify_all();
             }
         }
-        SDL_RenderPresent(renderer);
-        SDL_Delay(33);
+        Sdl()->SDL_RenderPresent(renderer);
+        Sdl()->SDL_Delay(33);
     }
     d.shown = false;
     d.cursor = 0;
     cursors.reset();
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    if (texture) Sdl()->SDL_DestroyTexture(texture);
+    if (renderer) Sdl()->SDL_DestroyRenderer(renderer);
+    if (window) Sdl()->SDL_DestroyWindow(window);
+    Sdl()->SDL_Quit();
     Q5_LSAN_ENABLE();
 }
 
@@ -296,6 +331,7 @@ bool StartDisplay(const char* backend) {
     if (which != "sdl") return which == "headless";
     Display& d = State();
     if (d.thread.joinable()) return d.ok;
+    if (!Sdl()) return false;
     d.stop = false;
     d.started = false;
     const SIZE size = GetScreenSize();

@@ -16,6 +16,13 @@ bool ProgramVariableSet(const char* name) {
     return value && *value;
 }
 
+// Q5_FIRST_FRAME_EXIT=1 (the start-up benchmark) ends the program at its
+// first painted frame, as a screenshot would.
+bool FirstFrameExitSet() {
+    const char* value = std::getenv("Q5_FIRST_FRAME_EXIT");
+    return value && *value && *value != '0';
+}
+
 } // namespace
 
 const char* LayerEnvironmentHelp() {
@@ -81,8 +88,9 @@ bool StartProgramDisplay(const char* program) {
 bool SayNoDisplay(const char* program, bool endAfterScript) {
     // Started by another program, it runs headless for that program's requests.
     if (DisplayIsShown() || StartedByProgram()) return false;
-    if (ProgramVariableSet("Q5_INPUT_SCRIPT") || ProgramVariableSet("Q5_SCREENSHOT")) {
-        if (endAfterScript && !ProgramVariableSet("Q5_SCREENSHOT")) EndProgramAfterInputScript();
+    const bool shot = ProgramVariableSet("Q5_SCREENSHOT") || FirstFrameExitSet();
+    if (ProgramVariableSet("Q5_INPUT_SCRIPT") || shot) {
+        if (endAfterScript && !shot) EndProgramAfterInputScript();
         return false;
     }
     std::fprintf(stderr,

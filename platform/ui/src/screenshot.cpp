@@ -13,7 +13,10 @@
 // that never gets there with a message and exit code 3.
 // Q5_FIRST_FRAME_EXIT=1 without Q5_SCREENSHOT ends the program at the same
 // point without writing a picture: the start-up benchmark stops at the first
-// painted frame, which the user waits for, not at the PNG encoding.
+// painted frame, which the user waits for, not at the PNG encoding. With
+// Q5_FIRST_FRAME_FD=<descriptor> as well, the process's CPU time in ms up to
+// that frame is written there as a line, before the program's end, so that
+// the benchmark can tell the start from the end.
 #include "idle.h"
 
 #include <platform/clock.h>
@@ -30,6 +33,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +68,8 @@ private:
             m_timeoutS = std::strtod(timeout, nullptr);
         if (!(m_timeoutS > 0))
             m_timeoutS = 60;
+        if (const char* fd = std::getenv("Q5_FIRST_FRAME_FD"); fd && *fd && m_file.empty())
+            m_frameFd = int(std::strtol(fd, nullptr, 10));
         m_mainThread = GetCurrentThreadId();
         m_clock = &q5::GetClock();
         m_base = m_clock->TickMs();
@@ -145,11 +153,24 @@ private:
             m_finished = true;
         }
         m_wake.notify_all();
+        if (m_frameFd > 2) SayFirstFrame();
         if (!m_file.empty() && !q5::ui::SaveScreenPng(m_file))
             std::fprintf(stderr, "Q5_SCREENSHOT: cannot write %s\n", m_file.c_str());
         if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
             main->PostMessage(WM_CLOSE);
         PostQuitMessage(0);
+    }
+
+    void SayFirstFrame() {
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        char line[32];
+        const int n =
+            std::snprintf(line, sizeof line, "%.3f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+        if (n > 0 && ::write(m_frameFd, line, std::size_t(n)) < 0)
+            std::fprintf(stderr, "Q5_FIRST_FRAME_FD: cannot write to %d\n", m_frameFd);
+        ::close(m_frameFd);
+        m_frameFd = -1;
     }
 
     // Real time: a program that never gets to its screenshot does not hang.
@@ -175,6 +196,7 @@ private:
     double m_timeoutS = 60;
     DWORD m_mainThread = 0;
     bool m_done = false;
+    int m_frameFd = -1;
     UINT_PTR m_timer = 0;
     std::mutex m_lock;
     std::condition_variable m_wake;

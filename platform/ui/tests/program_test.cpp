@@ -75,16 +75,20 @@ private:
 };
 
 TEST(ProgramOptions, HeadlessWithNothingToShowOrDriveItSaysSo) {
-    ProgramVariable script("Q5_INPUT_SCRIPT"), shot("Q5_SCREENSHOT");
+    ProgramVariable script("Q5_INPUT_SCRIPT"), shot("Q5_SCREENSHOT"), firstFrame("Q5_FIRST_FRAME_EXIT");
     struct Case {
         const char* script;
         const char* shot;
+        const char* firstFrame;
         bool said;
-    } cases[] = {{nullptr, nullptr, true}, {"", "", true}, {"s.txt", nullptr, false}, {nullptr, "s.png", false}};
+    } cases[] = {{nullptr, nullptr, nullptr, true}, {"", "", "", true},          {"s.txt", nullptr, nullptr, false},
+                 {nullptr, "s.png", nullptr, false}, {nullptr, nullptr, "1", false}, {nullptr, nullptr, "0", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.script ? c.script : "-") << " " << (c.shot ? c.shot : "-"));
+        SCOPED_TRACE(testing::Message() << (c.script ? c.script : "-") << " " << (c.shot ? c.shot : "-") << " "
+                                        << (c.firstFrame ? c.firstFrame : "-"));
         c.script ? void(::setenv("Q5_INPUT_SCRIPT", c.script, 1)) : void(::unsetenv("Q5_INPUT_SCRIPT"));
         c.shot ? void(::setenv("Q5_SCREENSHOT", c.shot, 1)) : void(::unsetenv("Q5_SCREENSHOT"));
+        c.firstFrame ? void(::setenv("Q5_FIRST_FRAME_EXIT", c.firstFrame, 1)) : void(::unsetenv("Q5_FIRST_FRAME_EXIT"));
         testing::internal::CaptureStderr();
         EXPECT_EQ(q5::ui::SayNoDisplay("prog"), c.said);
         const std::string err = testing::internal::GetCapturedStderr();

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,11 +113,21 @@ TEST(Screenshot, AModalDialogIsCaughtAndTheProgramEndsNormally) {
 TEST(Screenshot, FirstFrameExitEndsAtTheSamePointWithoutAPicture) {
     // The modal dialog is the first frame: the program ends through its
     // normal end, as with a screenshot, and writes nothing.
-    const Child child = RunScenario("DISABLED_ModalDialog", "Q5_FIRST_FRAME_EXIT=1");
+    // Q5_FIRST_FRAME_FD: the CPU time to that frame comes as a line, before the end.
+    q5::test::TempRoots roots;
+    const std::string said = roots.Root() + "/frame.txt";
+    const Child child =
+        RunScenario("DISABLED_ModalDialog", "Q5_FIRST_FRAME_EXIT=1 Q5_FIRST_FRAME_FD=7 7>" + said);
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("main window closed"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("quit"), std::string::npos) << child.output;
     EXPECT_EQ(child.output.find("Q5_SCREENSHOT"), std::string::npos) << child.output;
+    const std::vector<std::uint8_t> line = q5::test::ReadFileBytes(said);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    const double cpuMs = std::strtod(std::string(line.begin(), line.end()).c_str(), nullptr);
+    EXPECT_GT(cpuMs, 0.0);
+    EXPECT_LT(cpuMs, 60000.0);
 }
 
 TEST(Screenshot, AFastClockIsCaughtAtTheGivenTime) {

@@ -1,0 +1,28 @@
+// System libraries that only one feature needs (the SDL display, PDF
+// printing) are loaded when that feature is first used, not at every
+// program's start: each brings dozens of libraries of its own (X11, Wayland,
+// the sound server, ...), whose mapping cost more than the rest of a headless
+// program's start.
+//
+// A user lists the functions it calls in a table of pointers, each typed
+// after the library's own declaration (decltype(&::name)), and fills it once
+// with BindSystemFunction; the library's headers are still compiled against.
+#pragma once
+
+namespace q5 {
+
+// Loads the library of that file name (a soname such as "libcairo.so.2")
+// for the life of the process; null when it cannot be loaded.
+void* LoadSystemLibrary(const char* soname);
+
+// The address of the function `name` of a loaded library; null when it has none.
+void* SystemLibraryFunction(void* library, const char* name);
+
+// Sets `slot` to the function `name` of `library`; false when it has none.
+template <class Function> bool BindSystemFunction(void* library, const char* name, Function*& slot) {
+    void* address = SystemLibraryFunction(library, name);
+    slot = reinterpret_cast<Function*>(address);
+    return address != nullptr;
+}
+
+} // namespace q5
