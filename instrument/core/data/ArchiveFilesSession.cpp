@@ -40,6 +40,19 @@ std::uint8_t* CE1MemoryArchive::GetRecords(int port, int level, std::uint32_t in
 {
     if (port < 0 || port > 1 || level < 0 || level >= E1_LEVELS)
         return nullptr;
+    // Most calls fall inside the file as it is: a period file and the
+    // second file are longer than their data by at least one record, the
+    // session file has its full length from the first call.
+    std::vector<std::uint8_t>& file = m_file[port][level];
+    const std::uint32_t size = E1_REC_SIZE[level];
+    const std::uint64_t end = (std::uint64_t{index} + count) * size;
+    if (m_bUsed[port] && end + size <= file.size())
+        return file.data() + std::uint64_t{index} * size;
+    return GrowRecords(port, level, index, count);
+}
+
+std::uint8_t* CE1MemoryArchive::GrowRecords(int port, int level, std::uint32_t index, std::uint32_t count)
+{
     m_bUsed[port] = true;
     std::vector<std::uint8_t>& file = m_file[port][level];
     const std::uint32_t size = E1_REC_SIZE[level];
@@ -98,6 +111,18 @@ void CE1MemoryArchive::End(std::uint32_t seconds)
 }
 
 // ---- session statistics ----
+
+namespace {
+// One second, widened, into a 15-minute, hour or day record.
+void AddWideSecond(const E1WideSums& w, tagErrorsStampHour* r)
+{
+    CE1FandS::E1AddWideToHour(w, r);
+}
+void AddWideSecond(const E1WideSums& w, tagErrorsStampMax* r)
+{
+    CE1FandS::E1AddWideToMax(w, r);
+}
+} // namespace
 
 CE1SessionStats::CE1SessionStats(bool portAOn, bool portBOn, bool normal, CE1ArchiveSink* sink)
     : m_bNormal(normal), m_pSink(sink)
@@ -210,15 +235,147 @@ void CE1SessionStats::FoldMinute()
     }
 }
 
-void CE1SessionStats::MakeSingle(Port& p, std::uint32_t sec)
+inline void CE1SessionStats::MakeSingle(Port& p, std::uint32_t sec)
 {
     const std::uint32_t slot = sec % E1_AVAIL_RING;
     CE1FandS::NullMntData(&p.single[slot], m_bNormal);
     CE1FandS::E1AddSecToMnt(&p.ring[slot], &p.single[slot], m_bNormal);
 }
 
+
+namespace {
+// One second alone as a minute record (normal registration) added into a
+// working minute, written back into it and, when given, into a second
+// record (the minute file's). Every field is read with the width and at
+// the offset it was written by this same function a second before, so
+// that no load waits for narrower stores. The result is the same as the
+// session's AddSingle and, when a jitter record of the port is given, the
+// jitter extremes of AddSecToMntJ.
+template <class T>
+T SecondGet(const std::uint8_t* p, std::size_t off)
+{
+    T v;
+    std::memcpy(&v, p + off, sizeof(T));
+    return v;
+}
+template <bool kOut>
+struct SecondAdd {
+    const std::uint8_t* one;
+    std::uint8_t* work;
+    std::uint8_t* out;  // used with kOut
+    template <class T>
+    void Put(std::size_t off, T v) const
+    {
+        std::memcpy(work + off, &v, sizeof(T));
+        if constexpr (kOut)
+            std::memcpy(out + off, &v, sizeof(T));
+    }
+};
+
+// Lanes of 8 and 16 bits added each on its own (wrapping).
+constexpr std::uint64_t kSecondLow7 = 0x7F7F7F7F7F7F7F7Full, kSecondHigh8 = 0x8080808080808080ull;
+constexpr std::uint64_t kSecondLow15 = 0x7FFF7FFF7FFF7FFFull, kSecondHigh16 = 0x8000800080008000ull;
+inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b)
+{
+    return ((a & kSecondLow7) + (b & kSecondLow7)) ^ ((a ^ b) & kSecondHigh8);
+}
+inline std::uint64_t AddWords(std::uint64_t a, std::uint64_t b)
+{
+    return ((a & kSecondLow15) + (b & kSecondLow15)) ^ ((a ^ b) & kSecondHigh16);
+}
+// Whether any 16-bit lane of a + b wrapped (sum below the lane of a).
+inline bool WordsWrapped(std::uint64_t a, std::uint64_t sum, int lanes)
+{
+    bool wrapped = false;
+    for (int i = 0; i < lanes; ++i)
+        wrapped |= static_cast<std::uint16_t>(sum >> (16 * i)) < static_cast<std::uint16_t>(a >> (16 * i));
+    return wrapped;
+}
+
+// Returns whether a sum of the working minute wrapped (SumsWrapped).
+template <bool kOut>
+bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame* jitter, tagErrorsStampMnt& work,
+                          tagErrorsStampMnt* out)
+{
+    using M = tagErrorsStampMnt;
+    const SecondAdd<kOut> x{reinterpret_cast<const std::uint8_t*>(&one), reinterpret_cast<std::uint8_t*>(&work),
+                      reinterpret_cast<std::uint8_t*>(out)};
+    // Counters 0..47 in six words, 48..51 in a seventh; the duplicates
+    // (47 = 48, 50 = 51) are set in the words before they are stored.
+    static_assert(offsetof(M, bCnt) == 2 && E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50);
+    std::uint64_t c[6];
+    for (int i = 0; i < 6; ++i)
+        c[i] = AddBytes(SecondGet<std::uint64_t>(x.work, 2 + 8 * i), SecondGet<std::uint64_t>(x.one, 2 + 8 * i));
+    const std::uint32_t tailWas = SecondGet<std::uint32_t>(x.work, 50);
+    std::uint32_t tail = static_cast<std::uint32_t>(AddBytes(tailWas, SecondGet<std::uint32_t>(x.one, 50)));
+    bool wrapped = (c[0] & 0xFF) < (SecondGet<std::uint64_t>(x.work, 2) & 0xFF);
+    c[5] = (c[5] & 0x00FFFFFFFFFFFFFFull) | std::uint64_t{tail & 0xFF} << 56;
+    tail = (tail & 0x0000FFFFu) | (tail & 0xFF000000u) | (tail >> 8 & 0x00FF0000u);
+    for (int i = 0; i < 6; ++i)
+        x.Put(2 + 8 * i, c[i]);
+    x.Put(50, tail);
+
+    // BBE (four words), MFAS, CRC-4, E-bit.
+    static_assert(offsetof(M, usBBE) == 0x36 && offsetof(M, usMFAS) == 0x3E && offsetof(M, usEBit) == 0x42);
+    const std::uint64_t bbeWas = SecondGet<std::uint64_t>(x.work, 0x36);
+    const std::uint64_t bbe = AddWords(bbeWas, SecondGet<std::uint64_t>(x.one, 0x36));
+    const std::uint32_t mcWas = SecondGet<std::uint32_t>(x.work, 0x3E);
+    const std::uint32_t mc = static_cast<std::uint32_t>(AddWords(mcWas, SecondGet<std::uint32_t>(x.one, 0x3E)));
+    const std::uint16_t ebitWas = SecondGet<std::uint16_t>(x.work, 0x42);
+    const auto ebit = static_cast<std::uint16_t>(ebitWas + SecondGet<std::uint16_t>(x.one, 0x42));
+    wrapped |= WordsWrapped(bbeWas, bbe, 4) || WordsWrapped(mcWas, mc, 2) || ebit < ebitWas;
+    x.Put(0x36, bbe);
+    x.Put(0x3E, mc);
+    x.Put(0x42, ebit);
+
+    // FAS, bits, bit errors, code errors.
+    static_assert(offsetof(M, uFAS) == 0x44 && offsetof(M, uCodeErrors) == 0x50);
+    for (std::size_t off = 0x44; off <= 0x50; off += 4) {
+        const std::uint32_t was = SecondGet<std::uint32_t>(x.work, off);
+        const std::uint32_t sum = was + SecondGet<std::uint32_t>(x.one, off);
+        wrapped |= sum < was;
+        x.Put(off, sum);
+    }
+
+    // Slips.
+    static_assert(offsetof(M, usSlipMinus) == 0x54 && offsetof(M, usSlipPlus) == 0x56);
+    const std::uint32_t slipsWas = SecondGet<std::uint32_t>(x.work, 0x54);
+    const std::uint32_t slips = static_cast<std::uint32_t>(AddWords(slipsWas, SecondGet<std::uint32_t>(x.one, 0x54)));
+    wrapped |= WordsWrapped(slipsWas, slips, 2);
+    x.Put(0x54, slips);
+
+    // Frequency and level extremes; the jitter extremes from the jitter
+    // record alone.
+    static_assert(offsetof(M, sFreqMin) == 0x58 && offsetof(M, usLevelMin) == 0x5C &&
+                  offsetof(M, usJitMin) == 0x5E && offsetof(M, usLevelMax) == 0x64 && offsetof(M, usJitMax) == 0x66);
+    x.Put(0x58, Lo(SecondGet<std::int16_t>(x.work, 0x58), SecondGet<std::int16_t>(x.one, 0x58)));
+    x.Put(0x5A, Hi(SecondGet<std::int16_t>(x.work, 0x5A), SecondGet<std::int16_t>(x.one, 0x5A)));
+    x.Put(0x5C, Lo(SecondGet<std::uint16_t>(x.work, 0x5C), SecondGet<std::uint16_t>(x.one, 0x5C)));
+    x.Put(0x64, Hi(SecondGet<std::uint16_t>(x.work, 0x64), SecondGet<std::uint16_t>(x.one, 0x64)));
+    for (int i = 0; i < 3; ++i) {
+        std::uint16_t lo = SecondGet<std::uint16_t>(x.work, 0x5E + 2 * i);
+        std::uint16_t hi = SecondGet<std::uint16_t>(x.work, 0x66 + 2 * i);
+        if (jitter) {
+            lo = Lo(lo, jitter->usJit[i]);
+            hi = Hi(hi, jitter->usJit[i]);
+        }
+        x.Put(0x5E + 2 * i, lo);
+        x.Put(0x66 + 2 * i, hi);
+    }
+    if constexpr (kOut)
+        std::memcpy(out, &work, 2);  // the number, replaced by the caller
+    return wrapped;
+}
+bool AddSecondToMinute(const tagErrorsStampMnt& one, const tagJitterSecFrame* jitter, tagErrorsStampMnt& work,
+                       tagErrorsStampMnt* out)
+{
+    return out ? AddSecondToMinuteAnd<true>(one, jitter, work, out)
+               : AddSecondToMinuteAnd<false>(one, jitter, work, nullptr);
+}
+} // namespace
+
 // Adds a one-second minute record: the same result as adding the second itself.
-void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const
+inline void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const
 {
     // The byte counters eight at a time, each byte wrapping on its own.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
@@ -260,7 +417,7 @@ void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt&
 // Whether a sum of the working minute wrapped when the new second was added
 // (before: without it; after: with it): a wider record that took the minute
 // before would then differ from one that takes it now.
-bool CE1SessionStats::SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after)
+inline bool CE1SessionStats::SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after)
 {
     bool wrapped = after.bCnt[E1C_SECONDS] < before.bCnt[E1C_SECONDS];
     for (int i = 0; i < 4; ++i)
@@ -277,7 +434,7 @@ bool CE1SessionStats::SumsWrapped(const tagErrorsStampMnt& before, const tagErro
     return wrapped;
 }
 
-void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from,
+inline void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from,
                                      std::uint32_t last) const
 {
     const Port& p = m_port[port];
@@ -294,7 +451,7 @@ void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint3
 template <class Rec, class AddFn, class NullFn>
 void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue,
                                   bool due, const tagErrorsStampMnt& W, const tagErrorsStampMnt* V,
-                                  const tagErrorsStampMnt* second, Port::Kept& kept, AddFn add, NullFn null)
+                                  const E1WideSums* second, Port::Kept& kept, AddFn add, NullFn null)
 {
     if (second && kept.valid && kept.idx == idx && !due) {
         // Last second's record in its file, plus the new second.
@@ -303,7 +460,7 @@ void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::
             kept.valid = false;
             return;
         }
-        add(second, y, m_bNormal);
+        AddWideSecond(*second, y);
         return;
     }
     kept.valid = false;
@@ -358,9 +515,16 @@ void CE1SessionStats::AddCanalMntData()
         Port& p = m_port[port];
         if (!p.on)
             continue;
-        tagErrorsStampMnt W, V, D;
-        if (t >= 0)
-            AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
+        tagErrorsStampMnt W, V;
+        E1WideSums wide;
+        // The jitter record every second of this step takes, if it is the port's.
+        const tagJitterSecFrame* jit = m_jitter.usPort == port ? &m_jitter : nullptr;
+        if (t >= 0) {
+            if (m_bNormal)
+                AddSecondToMinute(p.single[t % E1_AVAIL_RING], jit, p.mnt, nullptr);
+            else
+                AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
+        }
         if (!m_pSink || !m_bSinkOk) {
             p.lastWValid = false;
             continue;  // nothing to write: only the final seconds are accumulated
@@ -368,30 +532,49 @@ void CE1SessionStats::AddCanalMntData()
         // The new second alone, when every record of the step is last
         // second's plus it: sums only (no delay extremes) and no sum of the
         // working minute wrapped.
-        const tagErrorsStampMnt* second = nullptr;
-        if (p.lastWValid && !minuteDue) {
+        const E1WideSums* second = nullptr;
+        if (p.lastWValid && !minuteDue && m_bNormal) {
             // The running minute took the oldest provisional second of the
-            // previous step: the sum differs only by the new second.
-            W = p.lastW;
-            AddRingSeconds(port, W, s, s);
-            if (m_bNormal && !SumsWrapped(p.lastW, W)) {
+            // previous step: the sum differs only by the new second, which
+            // goes into the kept sum and the minute file's record at once.
+            const tagErrorsStampMnt& one = p.single[s % E1_AVAIL_RING];
+            auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m);
+            if (!AddSecondToMinute(one, jit, p.lastW, w)) {
                 // A second added to an empty minute is the second itself.
-                D = p.single[s % E1_AVAIL_RING];
-                CE1FandS::AddSecToMntJ(&m_jitter, port, &D);
-                second = &D;
+                CE1FandS::E1MakeWideSums(one, wide);
+                if (jit)
+                    CE1FandS::E1AddJitterToWide(*jit, wide);
+                second = &wide;
+            }
+            if (w)
+                w->usNumber = static_cast<std::uint16_t>(m + 1);
+            const auto kept = [&](const Port::Kept& k, std::uint32_t idx, bool due) {
+                return k.valid && k.idx == idx && !due;
+            };
+            if (!second || !kept(p.kept[0], q, qDue) || !kept(p.kept[1], h, hDue) || !kept(p.kept[2], d, dDue) ||
+                !p.sessionKept) {
+                W = p.lastW;  // a record that is not kept takes the whole minute
+                W.usNumber = static_cast<std::uint16_t>(m + 1);
             }
         } else {
-            if (t < 0)
-                CE1FandS::NullMntData(&W, m_bNormal);
-            else
-                W = p.mnt;
-            const std::uint32_t from = s >= 8 ? s - 8 : 0;
-            if (e > from)
-                AddRingSeconds(port, W, from, e - 1);
+            if (p.lastWValid && !minuteDue) {
+                W = p.lastW;
+                AddRingSeconds(port, W, s, s);
+            } else {
+                if (t < 0)
+                    CE1FandS::NullMntData(&W, m_bNormal);
+                else
+                    W = p.mnt;
+                const std::uint32_t from = s >= 8 ? s - 8 : 0;
+                if (e > from)
+                    AddRingSeconds(port, W, from, e - 1);
+            }
+            p.lastW = W;
+            W.usNumber = static_cast<std::uint16_t>(minuteDue ? m : m + 1);
+            if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, minuteDue ? m - 1 : m))
+                *w = W;
         }
-        p.lastW = W;
         p.lastWValid = !minuteDue;
-        W.usNumber = static_cast<std::uint16_t>(minuteDue ? m : m + 1);
         if (minuteDue) {
             CE1FandS::NullMntData(&V, m_bNormal);
             AddRingSeconds(port, V, e, s);
@@ -399,9 +582,7 @@ void CE1SessionStats::AddCanalMntData()
         }
         const tagErrorsStampMnt* pV = minuteDue ? &V : nullptr;
 
-        // Minute file.
-        if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, minuteDue ? m - 1 : m))
-            *w = W;
+        // The minute file's record of the new minute.
         if (pV) {
             if (auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m))
                 *v = V;
@@ -415,7 +596,7 @@ void CE1SessionStats::AddCanalMntData()
         if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
             tagErrorsStampMax& X = p.session1;
             if (second && p.sessionKept) {
-                CE1FandS::E1AddMntToMax(second, &X, m_bNormal);
+                CE1FandS::E1AddWideToMax(*second, &X);
             } else {
                 E1CopyRecord(X, p.session);
                 CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
@@ -434,7 +615,7 @@ void CE1SessionStats::AddCanalMntData()
 // The seconds word goes first: every counter of the record is a count of
 // seconds, so a record caught half-written by a killed program never counts
 // more of anything than it counts seconds.
-void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from)
+inline void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from)
 {
     std::memcpy(reinterpret_cast<std::uint8_t*>(&to) + offsetof(tagErrorsStampMax, uCnt),
                 reinterpret_cast<const std::uint8_t*>(&from) + offsetof(tagErrorsStampMax, uCnt), sizeof(std::uint32_t));

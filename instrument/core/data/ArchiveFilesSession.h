@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+struct E1WideSums;
+
 // Where the statistics files of a session go.
 class CE1ArchiveSink {
 public:
@@ -44,6 +46,7 @@ public:
     bool HasPort(int port) const { return m_bUsed[port]; }
 
 private:
+    std::uint8_t* GrowRecords(int port, int level, std::uint32_t index, std::uint32_t count);
     static void Grow(std::vector<std::uint8_t>& file, std::uint64_t need, std::uint32_t step);
     std::vector<std::uint8_t> m_file[2][E1_LEVELS];
     std::vector<std::uint8_t> m_jitter;
@@ -101,7 +104,7 @@ private:
     void AddCanalMntData();
     template <class Rec, class AddFn, class NullFn>
     void WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue, bool due,
-                     const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, const tagErrorsStampMnt* second,
+                     const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, const E1WideSums* second,
                      Port::Kept& kept, AddFn add, NullFn null);
     void SaveSecData();
     static void StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from);

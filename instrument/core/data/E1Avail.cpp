@@ -24,17 +24,6 @@ void CE1Avail::Start()
     m_uState = 1;
 }
 
-std::uint32_t CE1Avail::AddBit(bool bad)
-{
-    m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
-    const std::uint32_t held = m_uWindow & m_uFull;
-    if (held == m_uFull)
-        m_uState = 0;
-    else if (held == 0)
-        m_uState = 1;
-    return m_uState;
-}
-
 std::uint32_t CE1Avail::AddBitPower(bool bad)
 {
     m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);

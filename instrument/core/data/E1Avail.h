@@ -19,7 +19,16 @@ public:
     void Start();
     // Shifts in one second; a full window of bad seconds makes the state
     // unavailable, a window of good seconds available again; otherwise kept.
-    std::uint32_t AddBit(bool bad);
+    std::uint32_t AddBit(bool bad)
+    {
+        m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
+        const std::uint32_t held = m_uWindow & m_uFull;
+        if (held == m_uFull)
+            m_uState = 0;
+        else if (held == 0)
+            m_uState = 1;
+        return m_uState;
+    }
     // The same shift without hysteresis: 0 only while every bit is set.
     std::uint32_t AddBitPower(bool bad);
     std::uint32_t GetState() const { return m_uState; }

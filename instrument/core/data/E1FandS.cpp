@@ -1,6 +1,7 @@
 #include "E1FandS.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -379,6 +380,160 @@ void CE1FandS::E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour
         }
     }
     AddWideExtremes(s, d);
+}
+
+namespace {
+
+// Vectors of lanes that wrap on their own, as the record fields do.
+using WideU16x8 = std::uint16_t __attribute__((vector_size(16)));
+using WideU32x4 = std::uint32_t __attribute__((vector_size(16)));
+using WideU64x2 = std::uint64_t __attribute__((vector_size(16)));
+
+template <class V>
+V WideLoad(const void* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+template <class V>
+void WideStore(void* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// The counter that each duplicated RAI counter copies after the sums.
+static_assert(E1C_RAI == 46 && E1_STAMP_COUNTERS == 52);
+
+// Frequency, level and jitter extremes: ten words in the same order in
+// every record.
+void AddExtremeWords(std::uint8_t* r, const std::uint16_t* e)
+{
+    // Field by field: a copy of the ten words would be read back wider
+    // than it was stored.
+    const auto word = [r](int i) {
+        std::uint16_t v;
+        std::memcpy(&v, r + 2 * i, 2);
+        return v;
+    };
+    const auto put = [r](int i, std::uint16_t v) { std::memcpy(r + 2 * i, &v, 2); };
+    const auto s16 = [](std::uint16_t v) { return static_cast<std::int16_t>(v); };
+    put(0, static_cast<std::uint16_t>(Lo(s16(word(0)), s16(e[0]))));
+    put(1, static_cast<std::uint16_t>(Hi(s16(word(1)), s16(e[1]))));
+    for (int i = 2; i < 6; ++i)
+        put(i, Lo(word(i), e[i]));
+    for (int i = 6; i < 10; ++i)
+        put(i, Hi(word(i), e[i]));
+}
+
+} // namespace
+
+void CE1FandS::E1MakeWideSums(const tagErrorsStampMnt& m, E1WideSums& w)
+{
+    std::uint8_t c[56] = {};
+    std::memcpy(c, m.bCnt, E1_STAMP_COUNTERS);
+    for (int i = 0; i < 56; ++i)
+        w.cnt16[i] = c[i];
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        w.cnt32[i] = c[i];
+    for (int i = 0; i < 4; ++i)
+        w.bbe[i] = m.usBBE[i];
+    w.fas = m.uFAS;
+    w.mfas = m.usMFAS;
+    w.crc4 = m.usCRC4;
+    w.ebit = m.usEBit;
+    w.bits = m.uBits;
+    w.bitErrors = m.uBitErrors;
+    w.codeErrors = m.uCodeErrors;
+    w.slipMinus = m.usSlipMinus;
+    w.slipPlus = m.usSlipPlus;
+    std::memcpy(w.extremes, reinterpret_cast<const std::uint8_t*>(&m) + offsetof(tagErrorsStampMnt, sFreqMin),
+                sizeof(w.extremes));
+}
+
+void CE1FandS::E1AddJitterToWide(const tagJitterSecFrame& jitter, E1WideSums& w)
+{
+    for (int i = 0; i < 3; ++i) {
+        w.extremes[3 + i] = Lo<std::uint16_t>(w.extremes[3 + i], jitter.usJit[i]);
+        w.extremes[7 + i] = Hi<std::uint16_t>(w.extremes[7 + i], jitter.usJit[i]);
+    }
+}
+
+void CE1FandS::E1AddWideToHour(const E1WideSums& w, tagErrorsStampHour* hour)
+{
+    if (!hour)
+        return;
+    static_assert(offsetof(tagErrorsStampHour, usJitMax) + 6 - offsetof(tagErrorsStampHour, sFreqMin) == 20);
+    auto* r = reinterpret_cast<std::uint8_t*>(hour);
+    std::uint8_t* cnt = r + offsetof(tagErrorsStampHour, usCnt);
+    // Counters 0..47 in six vectors, 48..51 alone; then the duplicates.
+    WideU16x8 v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = WideLoad<WideU16x8>(cnt + 16 * i) + WideLoad<WideU16x8>(w.cnt16 + 8 * i);
+    std::uint16_t tail[4];
+    std::memcpy(tail, cnt + 96, sizeof(tail));
+    for (int i = 0; i < 4; ++i)
+        tail[i] = static_cast<std::uint16_t>(tail[i] + w.cnt16[48 + i]);
+    v[5][7] = tail[0];
+    tail[2] = tail[3];
+    for (int i = 0; i < 6; ++i)
+        WideStore(cnt + 16 * i, v[i]);
+    std::memcpy(cnt + 96, tail, sizeof(tail));
+
+    // BBE, FAS, MFAS, CRC-4 and E-bit: eight words side by side in both.
+    static_assert(offsetof(tagErrorsStampHour, uEBit) - offsetof(tagErrorsStampHour, uBBE) == 28);
+    static_assert(offsetof(E1WideSums, ebit) - offsetof(E1WideSums, bbe) == 28);
+    std::uint8_t* sums = r + offsetof(tagErrorsStampHour, uBBE);
+    const WideU32x4 s0 = WideLoad<WideU32x4>(sums) + WideLoad<WideU32x4>(w.bbe);
+    const WideU32x4 s1 = WideLoad<WideU32x4>(sums + 16) + WideLoad<WideU32x4>(&w.fas);
+    WideStore(sums, s0);
+    WideStore(sums + 16, s1);
+
+    tagErrorsStampHour& h = *hour;
+    const std::uint32_t H = h.uHigh;
+    const std::uint64_t sa = (std::uint64_t{(H >> 16) & 0xFF} << 32 | h.uBits) + w.bits;
+    const std::uint64_t sb = (std::uint64_t{(H >> 8) & 0xFF} << 32 | h.uBitErrors) + w.bitErrors;
+    const std::uint64_t sc = (std::uint64_t{H & 0xFF} << 32 | h.uCodeErrors) + w.codeErrors;
+    h.uBits = static_cast<std::uint32_t>(sa);
+    h.uBitErrors = static_cast<std::uint32_t>(sb);
+    h.uCodeErrors = static_cast<std::uint32_t>(sc);
+    h.uHigh = static_cast<std::uint32_t>(((sa >> 32) & 0xFF) << 16 | ((sb >> 32) & 0xFF) << 8 | ((sc >> 32) & 0xFF));
+    h.uSlipMinus += w.slipMinus;
+    h.uSlipPlus += w.slipPlus;
+    AddExtremeWords(r + offsetof(tagErrorsStampHour, sFreqMin), w.extremes);
+}
+
+void CE1FandS::E1AddWideToMax(const E1WideSums& w, tagErrorsStampMax* max)
+{
+    if (!max)
+        return;
+    static_assert(offsetof(tagErrorsStampMax, usJitMax) + 6 - offsetof(tagErrorsStampMax, sFreqMin) == 20);
+    auto* r = reinterpret_cast<std::uint8_t*>(max);
+    std::uint8_t* cnt = r + offsetof(tagErrorsStampMax, uCnt);
+    // Counters in thirteen vectors; 47 copies 48 and 50 copies 51.
+    WideU32x4 v[13];
+    for (int i = 0; i < 13; ++i)
+        v[i] = WideLoad<WideU32x4>(cnt + 16 * i) + WideLoad<WideU32x4>(w.cnt32 + 4 * i);
+    v[11][3] = v[12][0];
+    v[12][2] = v[12][3];
+    for (int i = 0; i < 13; ++i)
+        WideStore(cnt + 16 * i, v[i]);
+    std::uint8_t* bbe = r + offsetof(tagErrorsStampMax, uBBE);
+    WideStore(bbe, WideLoad<WideU32x4>(bbe) + WideLoad<WideU32x4>(w.bbe));
+
+    tagErrorsStampMax& x = *max;
+    x.uMFAS += w.mfas;
+    x.uCRC4 += w.crc4;
+    x.uEBit += w.ebit;
+    std::uint8_t* wide = r + offsetof(tagErrorsStampMax, u64FAS);
+    static_assert(offsetof(tagErrorsStampMax, u64CodeErrors) - offsetof(tagErrorsStampMax, u64FAS) == 24);
+    const WideU64x2 fasBits = {w.fas, w.bits};
+    const WideU64x2 errors = {w.bitErrors, w.codeErrors};
+    WideStore(wide, WideLoad<WideU64x2>(wide) + fasBits);
+    WideStore(wide + 16, WideLoad<WideU64x2>(wide + 16) + errors);
+    x.uSlipMinus += w.slipMinus;
+    x.uSlipPlus += w.slipPlus;
+    AddExtremeWords(r + offsetof(tagErrorsStampMax, sFreqMin), w.extremes);
 }
 
 namespace {
