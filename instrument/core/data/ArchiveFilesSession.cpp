@@ -283,15 +283,6 @@ inline std::uint64_t AddWords(std::uint64_t a, std::uint64_t b)
 {
     return ((a & kSecondLow15) + (b & kSecondLow15)) ^ ((a ^ b) & kSecondHigh16);
 }
-// Whether any 16-bit lane of a + b wrapped (sum below the lane of a).
-inline bool WordsWrapped(std::uint64_t a, std::uint64_t sum, int lanes)
-{
-    bool wrapped = false;
-    for (int i = 0; i < lanes; ++i)
-        wrapped |= static_cast<std::uint16_t>(sum >> (16 * i)) < static_cast<std::uint16_t>(a >> (16 * i));
-    return wrapped;
-}
-
 // Returns whether a sum of the working minute wrapped (SumsWrapped).
 template <bool kOut>
 bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame* jitter, tagErrorsStampMnt& work,
@@ -300,30 +291,34 @@ bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame*
     using M = tagErrorsStampMnt;
     const SecondAdd<kOut> x{reinterpret_cast<const std::uint8_t*>(&one), reinterpret_cast<std::uint8_t*>(&work),
                       reinterpret_cast<std::uint8_t*>(out)};
-    // Counters 0..47 in six words, 48..51 in a seventh; the duplicates
-    // (47 = 48, 50 = 51) are set in the words before they are stored.
+    // Counters 0..47 in three vectors of bytes, 48..51 in a word; then the
+    // duplicates (47 = 48, 50 = 51).
     static_assert(offsetof(M, bCnt) == 2 && E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50);
-    std::uint64_t c[6];
-    for (int i = 0; i < 6; ++i)
-        c[i] = AddBytes(SecondGet<std::uint64_t>(x.work, 2 + 8 * i), SecondGet<std::uint64_t>(x.one, 2 + 8 * i));
-    const std::uint32_t tailWas = SecondGet<std::uint32_t>(x.work, 50);
-    std::uint32_t tail = static_cast<std::uint32_t>(AddBytes(tailWas, SecondGet<std::uint32_t>(x.one, 50)));
-    bool wrapped = (c[0] & 0xFF) < (SecondGet<std::uint64_t>(x.work, 2) & 0xFF);
-    c[5] = (c[5] & 0x00FFFFFFFFFFFFFFull) | std::uint64_t{tail & 0xFF} << 56;
-    tail = (tail & 0x0000FFFFu) | (tail & 0xFF000000u) | (tail >> 8 & 0x00FF0000u);
-    for (int i = 0; i < 6; ++i)
-        x.Put(2 + 8 * i, c[i]);
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    const std::uint8_t secondsWas = x.work[2];
+    for (int i = 0; i < 3; ++i)
+        x.Put(2 + 16 * i, SecondGet<Bytes16>(x.work, 2 + 16 * i) + SecondGet<Bytes16>(x.one, 2 + 16 * i));
+    std::uint32_t tail = static_cast<std::uint32_t>(
+        AddBytes(SecondGet<std::uint32_t>(x.work, 50), SecondGet<std::uint32_t>(x.one, 50)));
+    tail = (tail & 0xFF00FFFFu) | (tail >> 8 & 0x00FF0000u);
     x.Put(50, tail);
+    x.Put(49, static_cast<std::uint8_t>(tail));
+    bool wrapped = x.work[2] < secondsWas;
 
-    // BBE (four words), MFAS, CRC-4, E-bit.
+    // BBE (four words), MFAS, CRC-4, E-bit: a lane wrapped when it carried out.
     static_assert(offsetof(M, usBBE) == 0x36 && offsetof(M, usMFAS) == 0x3E && offsetof(M, usEBit) == 0x42);
+    const auto carried = [](std::uint64_t a, std::uint64_t b, std::uint64_t sum) {
+        return (((a & b) | ((a | b) & ~sum)) & kSecondHigh16) != 0;
+    };
     const std::uint64_t bbeWas = SecondGet<std::uint64_t>(x.work, 0x36);
-    const std::uint64_t bbe = AddWords(bbeWas, SecondGet<std::uint64_t>(x.one, 0x36));
+    const std::uint64_t bbeOne = SecondGet<std::uint64_t>(x.one, 0x36);
+    const std::uint64_t bbe = AddWords(bbeWas, bbeOne);
     const std::uint32_t mcWas = SecondGet<std::uint32_t>(x.work, 0x3E);
-    const std::uint32_t mc = static_cast<std::uint32_t>(AddWords(mcWas, SecondGet<std::uint32_t>(x.one, 0x3E)));
+    const std::uint32_t mcOne = SecondGet<std::uint32_t>(x.one, 0x3E);
+    const std::uint32_t mc = static_cast<std::uint32_t>(AddWords(mcWas, mcOne));
     const std::uint16_t ebitWas = SecondGet<std::uint16_t>(x.work, 0x42);
     const auto ebit = static_cast<std::uint16_t>(ebitWas + SecondGet<std::uint16_t>(x.one, 0x42));
-    wrapped |= WordsWrapped(bbeWas, bbe, 4) || WordsWrapped(mcWas, mc, 2) || ebit < ebitWas;
+    wrapped |= carried(bbeWas, bbeOne, bbe) || carried(mcWas, mcOne, mc) || ebit < ebitWas;
     x.Put(0x36, bbe);
     x.Put(0x3E, mc);
     x.Put(0x42, ebit);
@@ -340,8 +335,9 @@ bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame*
     // Slips.
     static_assert(offsetof(M, usSlipMinus) == 0x54 && offsetof(M, usSlipPlus) == 0x56);
     const std::uint32_t slipsWas = SecondGet<std::uint32_t>(x.work, 0x54);
-    const std::uint32_t slips = static_cast<std::uint32_t>(AddWords(slipsWas, SecondGet<std::uint32_t>(x.one, 0x54)));
-    wrapped |= WordsWrapped(slipsWas, slips, 2);
+    const std::uint32_t slipsOne = SecondGet<std::uint32_t>(x.one, 0x54);
+    const std::uint32_t slips = static_cast<std::uint32_t>(AddWords(slipsWas, slipsOne));
+    wrapped |= carried(slipsWas, slipsOne, slips);
     x.Put(0x54, slips);
 
     // Frequency and level extremes; the jitter extremes from the jitter
@@ -521,7 +517,7 @@ void CE1SessionStats::AddCanalMntData()
         const tagJitterSecFrame* jit = m_jitter.usPort == port ? &m_jitter : nullptr;
         if (t >= 0) {
             if (m_bNormal)
-                AddSecondToMinute(p.single[t % E1_AVAIL_RING], jit, p.mnt, nullptr);
+                AddSecondToMinuteAnd<false>(p.single[t % E1_AVAIL_RING], jit, p.mnt, nullptr);
             else
                 AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
         }
@@ -533,11 +529,14 @@ void CE1SessionStats::AddCanalMntData()
         // second's plus it: sums only (no delay extremes) and no sum of the
         // working minute wrapped.
         const E1WideSums* second = nullptr;
-        if (p.lastWValid && !minuteDue && m_bNormal) {
+        const auto kept = [&](const Port::Kept& k, std::uint32_t idx, bool due) {
+            return k.valid && k.idx == idx && !due;
+        };
+        const tagErrorsStampMnt& one = p.single[s % E1_AVAIL_RING];
+        if (p.lastWValid && m_bNormal && !minuteDue) {
             // The running minute took the oldest provisional second of the
             // previous step: the sum differs only by the new second, which
             // goes into the kept sum and the minute file's record at once.
-            const tagErrorsStampMnt& one = p.single[s % E1_AVAIL_RING];
             auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m);
             if (!AddSecondToMinute(one, jit, p.lastW, w)) {
                 // A second added to an empty minute is the second itself.
@@ -548,13 +547,36 @@ void CE1SessionStats::AddCanalMntData()
             }
             if (w)
                 w->usNumber = static_cast<std::uint16_t>(m + 1);
-            const auto kept = [&](const Port::Kept& k, std::uint32_t idx, bool due) {
-                return k.valid && k.idx == idx && !due;
-            };
             if (!second || !kept(p.kept[0], q, qDue) || !kept(p.kept[1], h, hDue) || !kept(p.kept[2], d, dDue) ||
                 !p.sessionKept) {
                 W = p.lastW;  // a record that is not kept takes the whole minute
                 W.usNumber = static_cast<std::uint16_t>(m + 1);
+            }
+        } else if (p.lastWValid && m_bNormal && !qDue) {
+            // The first nine seconds of a minute, inside a 15-minute period:
+            // the finished minute is last second's (its final seconds were
+            // provisional ones), and the new minute grows by the new second.
+            if (s == e)
+                CE1FandS::NullMntData(&p.lastV, true);
+            if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m - 1)) {
+                E1CopyRecord(*w, p.lastW);
+                w->usNumber = static_cast<std::uint16_t>(m);
+            }
+            auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m);
+            if (!AddSecondToMinute(one, jit, p.lastV, v)) {
+                CE1FandS::E1MakeWideSums(one, wide);
+                if (jit)
+                    CE1FandS::E1AddJitterToWide(*jit, wide);
+                second = &wide;
+            }
+            if (v)
+                v->usNumber = static_cast<std::uint16_t>(m + 1);
+            if (!second || !kept(p.kept[0], q, qDue) || !kept(p.kept[1], h, hDue) || !kept(p.kept[2], d, dDue) ||
+                !p.sessionKept) {
+                W = p.lastW;
+                W.usNumber = static_cast<std::uint16_t>(m);
+                V = p.lastV;
+                V.usNumber = static_cast<std::uint16_t>(m + 1);
             }
         } else {
             if (p.lastWValid && !minuteDue) {
@@ -570,23 +592,19 @@ void CE1SessionStats::AddCanalMntData()
                     AddRingSeconds(port, W, from, e - 1);
             }
             p.lastW = W;
+            p.lastWValid = !minuteDue;
             W.usNumber = static_cast<std::uint16_t>(minuteDue ? m : m + 1);
             if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, minuteDue ? m - 1 : m))
                 *w = W;
-        }
-        p.lastWValid = !minuteDue;
-        if (minuteDue) {
-            CE1FandS::NullMntData(&V, m_bNormal);
-            AddRingSeconds(port, V, e, s);
-            V.usNumber = static_cast<std::uint16_t>(m + 1);
+            if (minuteDue) {
+                CE1FandS::NullMntData(&V, m_bNormal);
+                AddRingSeconds(port, V, e, s);
+                V.usNumber = static_cast<std::uint16_t>(m + 1);
+                if (auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m))
+                    *v = V;
+            }
         }
         const tagErrorsStampMnt* pV = minuteDue ? &V : nullptr;
-
-        // The minute file's record of the new minute.
-        if (pV) {
-            if (auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m))
-                *v = V;
-        }
 
         WritePeriod(port, E1_LEVEL_MIN15, p.m15, q, minuteDue, qDue, W, pV, second, p.kept[0], addHour, nullHour);
         WritePeriod(port, E1_LEVEL_HOUR, p.hour, h, minuteDue, hDue, W, pV, second, p.kept[1], addHour, nullHour);
@@ -596,14 +614,16 @@ void CE1SessionStats::AddCanalMntData()
         if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
             tagErrorsStampMax& X = p.session1;
             if (second && p.sessionKept) {
+                // Last second's record plus the new second, also while the
+                // finished minute is still provisional.
                 CE1FandS::E1AddWideToMax(*second, &X);
             } else {
                 E1CopyRecord(X, p.session);
                 CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
                 if (pV)
                     CE1FandS::E1AddMntToMax(pV, &X, m_bNormal);
+                p.sessionKept = !minuteDue;
             }
-            p.sessionKept = !minuteDue;
             for (std::uint32_t i = 0; i < k; ++i)
                 StoreSessionRecord(x[i], X);
         } else {

@@ -85,6 +85,9 @@ private:
         // this second's is that one plus the new second.
         tagErrorsStampMnt lastW;
         bool lastWValid = false;
+        // In the first nine seconds of a minute, while the finished minute
+        // is still provisional: the new minute as far as it has come.
+        tagErrorsStampMnt lastV;
         CE1PortAvail avail;
         tagErrorsStampMnt mnt;
         tagErrorsStampHour m15, hour;
