@@ -73,6 +73,8 @@ std::uint8_t* CE1MemoryArchive::GrowRecords(int port, int level, std::uint32_t i
 std::uint8_t* CE1MemoryArchive::GetJitterRecords(std::uint32_t index, std::uint32_t count)
 {
     const std::uint64_t end = (std::uint64_t{index} + count) * sizeof(tagJitterSecFrame);
+    if (end + sizeof(tagJitterSecFrame) <= m_jitter.size())
+        return m_jitter.data() + std::uint64_t{index} * sizeof(tagJitterSecFrame);
     Grow(m_jitter, end + sizeof(tagJitterSecFrame), CArchiveFiles::GetJitterGrowthStep());
     return m_jitter.data() + std::uint64_t{index} * sizeof(tagJitterSecFrame);
 }

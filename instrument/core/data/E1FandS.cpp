@@ -409,21 +409,24 @@ static_assert(E1C_RAI == 46 && E1_STAMP_COUNTERS == 52);
 // every record.
 void AddExtremeWords(std::uint8_t* r, const std::uint16_t* e)
 {
-    // Field by field: a copy of the ten words would be read back wider
-    // than it was stored.
-    const auto word = [r](int i) {
+    // Words 0..7 at once as signed lanes (the unsigned ones shifted by
+    // 0x8000, which keeps their order): minima in lanes 0 and 2..5, maxima
+    // in 1, 6 and 7; words 8 and 9 (maxima) alone.
+    using Lanes = std::int16_t __attribute__((vector_size(16)));
+    constexpr Lanes kBias = {0, 0, -0x8000, -0x8000, -0x8000, -0x8000, -0x8000, -0x8000};
+    constexpr Lanes kMinLanes = {-1, 0, -1, -1, -1, -1, 0, 0};
+    const Lanes a = WideLoad<Lanes>(r) ^ kBias;
+    const Lanes b = WideLoad<Lanes>(e) ^ kBias;
+    const Lanes less = a < b;
+    const Lanes lo = (a & less) | (b & ~less);
+    const Lanes hi = a ^ b ^ lo;
+    WideStore(r, ((lo & kMinLanes) | (hi & ~kMinLanes)) ^ kBias);
+    for (int i = 8; i < 10; ++i) {
         std::uint16_t v;
         std::memcpy(&v, r + 2 * i, 2);
-        return v;
-    };
-    const auto put = [r](int i, std::uint16_t v) { std::memcpy(r + 2 * i, &v, 2); };
-    const auto s16 = [](std::uint16_t v) { return static_cast<std::int16_t>(v); };
-    put(0, static_cast<std::uint16_t>(Lo(s16(word(0)), s16(e[0]))));
-    put(1, static_cast<std::uint16_t>(Hi(s16(word(1)), s16(e[1]))));
-    for (int i = 2; i < 6; ++i)
-        put(i, Lo(word(i), e[i]));
-    for (int i = 6; i < 10; ++i)
-        put(i, Hi(word(i), e[i]));
+        v = Hi(v, e[i]);
+        std::memcpy(r + 2 * i, &v, 2);
+    }
 }
 
 } // namespace
