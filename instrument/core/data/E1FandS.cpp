@@ -232,7 +232,8 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
         setByte(E1C_RAI + 1, byteOf(E1C_RAI + 2));
         setByte(E1C_RAI + 4, byteOf(E1C_RAI + 5));
     }
-    std::memcpy(mnt->bCnt, sum, 8 * kWhole);
+    for (int i = 0; i < kWhole; ++i)
+        std::memcpy(mnt->bCnt + 8 * i, &sum[i], 8);
     const std::uint32_t tail = static_cast<std::uint32_t>(sum[kWhole]);
     std::memcpy(mnt->bCnt + 8 * kWhole, &tail, 4);
 
@@ -433,12 +434,14 @@ void AddExtremeWords(std::uint8_t* r, const std::uint16_t* e)
 
 void CE1FandS::E1MakeWideSums(const tagErrorsStampMnt& m, E1WideSums& w)
 {
-    std::uint8_t c[56] = {};
-    std::memcpy(c, m.bCnt, E1_STAMP_COUNTERS);
-    for (int i = 0; i < 56; ++i)
-        w.cnt16[i] = c[i];
+    // Straight from the record: a local copy of the counters would be read
+    // back wider than it was written.
     for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
-        w.cnt32[i] = c[i];
+        w.cnt16[i] = m.bCnt[i];
+    for (int i = E1_STAMP_COUNTERS; i < 56; ++i)
+        w.cnt16[i] = 0;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        w.cnt32[i] = m.bCnt[i];
     for (int i = 0; i < 4; ++i)
         w.bbe[i] = m.usBBE[i];
     w.fas = m.uFAS;
@@ -473,15 +476,17 @@ void CE1FandS::E1AddWideToHour(const E1WideSums& w, tagErrorsStampHour* hour)
     WideU16x8 v[6];
     for (int i = 0; i < 6; ++i)
         v[i] = WideLoad<WideU16x8>(cnt + 16 * i) + WideLoad<WideU16x8>(w.cnt16 + 8 * i);
-    std::uint16_t tail[4];
-    std::memcpy(tail, cnt + 96, sizeof(tail));
-    for (int i = 0; i < 4; ++i)
-        tail[i] = static_cast<std::uint16_t>(tail[i] + w.cnt16[48 + i]);
-    v[5][7] = tail[0];
-    tail[2] = tail[3];
+    std::uint64_t tail;
+    std::memcpy(&tail, cnt + 96, sizeof(tail));
+    std::uint64_t add;
+    std::memcpy(&add, w.cnt16 + 48, sizeof(add));
+    // Four lanes of 16 bits, each wrapping on its own.
+    tail = ((tail & 0x7FFF7FFF7FFF7FFFull) + (add & 0x7FFF7FFF7FFF7FFFull)) ^ ((tail ^ add) & 0x8000800080008000ull);
+    tail = (tail & 0xFFFF0000FFFFFFFFull) | (tail >> 16 & 0x0000FFFF00000000ull);
     for (int i = 0; i < 6; ++i)
         WideStore(cnt + 16 * i, v[i]);
-    std::memcpy(cnt + 96, tail, sizeof(tail));
+    std::memcpy(cnt + 96, &tail, sizeof(tail));
+    std::memcpy(cnt + 94, &tail, 2);  // counter 47 after the vector's store
 
     // BBE, FAS, MFAS, CRC-4 and E-bit: eight words side by side in both.
     static_assert(offsetof(tagErrorsStampHour, uEBit) - offsetof(tagErrorsStampHour, uBBE) == 28);
@@ -517,10 +522,15 @@ void CE1FandS::E1AddWideToMax(const E1WideSums& w, tagErrorsStampMax* max)
     WideU32x4 v[13];
     for (int i = 0; i < 13; ++i)
         v[i] = WideLoad<WideU32x4>(cnt + 16 * i) + WideLoad<WideU32x4>(w.cnt32 + 4 * i);
-    v[11][3] = v[12][0];
-    v[12][2] = v[12][3];
     for (int i = 0; i < 13; ++i)
         WideStore(cnt + 16 * i, v[i]);
+    // The duplicates after the vectors' stores: a lane written into a vector
+    // would go through memory and be read back wider at once.
+    std::uint32_t c48, c51;
+    std::memcpy(&c48, cnt + 4 * 48, 4);
+    std::memcpy(&c51, cnt + 4 * 51, 4);
+    std::memcpy(cnt + 4 * 47, &c48, 4);
+    std::memcpy(cnt + 4 * 50, &c51, 4);
     std::uint8_t* bbe = r + offsetof(tagErrorsStampMax, uBBE);
     WideStore(bbe, WideLoad<WideU32x4>(bbe) + WideLoad<WideU32x4>(w.bbe));
 
