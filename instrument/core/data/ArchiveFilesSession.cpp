@@ -642,7 +642,31 @@ inline void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tag
     std::memcpy(reinterpret_cast<std::uint8_t*>(&to) + offsetof(tagErrorsStampMax, uCnt),
                 reinterpret_cast<const std::uint8_t*>(&from) + offsetof(tagErrorsStampMax, uCnt), sizeof(std::uint32_t));
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    E1CopyRecord(to, from);
+    // In the pieces in which a second is added into the record
+    // (E1AddWideToMax), so that each load takes one whole store.
+    auto* d = reinterpret_cast<std::uint8_t*>(&to);
+    const auto* s = reinterpret_cast<const std::uint8_t*>(&from);
+    const auto piece = [d, s](std::size_t off, auto width) {
+        decltype(width) v;
+        std::memcpy(&v, s + off, sizeof(v));
+        std::memcpy(d + off, &v, sizeof(v));
+    };
+    using Piece16 = std::uint8_t __attribute__((vector_size(16)));
+    piece(0, std::uint32_t{});
+    for (std::size_t off = offsetof(tagErrorsStampMax, uCnt); off < offsetof(tagErrorsStampMax, uMFAS); off += 16)
+        piece(off, Piece16{});
+    for (std::size_t off = offsetof(tagErrorsStampMax, uMFAS); off < offsetof(tagErrorsStampMax, u64FAS); off += 4)
+        piece(off, std::uint32_t{});
+    piece(offsetof(tagErrorsStampMax, u64FAS), Piece16{});
+    piece(offsetof(tagErrorsStampMax, u64BitErrors), Piece16{});
+    piece(offsetof(tagErrorsStampMax, uSlipMinus), std::uint32_t{});
+    piece(offsetof(tagErrorsStampMax, uSlipPlus), std::uint32_t{});
+    piece(offsetof(tagErrorsStampMax, sFreqMin), Piece16{});
+    piece(offsetof(tagErrorsStampMax, usJitMax) + 2, std::uint16_t{});
+    piece(offsetof(tagErrorsStampMax, usJitMax) + 4, std::uint16_t{});
+    static_assert(offsetof(tagErrorsStampMax, uMFAS) - offsetof(tagErrorsStampMax, uCnt) == 14 * 16);
+    static_assert(offsetof(tagErrorsStampMax, sFreqMin) + 16 == offsetof(tagErrorsStampMax, usJitMax) + 2);
+    static_assert(offsetof(tagErrorsStampMax, usJitMax) + 6 == sizeof(tagErrorsStampMax));
 }
 
 void CE1SessionStats::SaveSecData()
@@ -668,7 +692,13 @@ void CE1SessionStats::SaveSecData()
         }
         for (std::uint32_t sec = first; sec <= s; ++sec) {
             const tagSecRecord r = CArchiveFiles::PackSecond(p.ring[sec % E1_AVAIL_RING], sec, !m_bNormal);
-            std::memcpy(out + std::size_t{sec - first} * sizeof(r), &r, sizeof(r));
+            // Word by word from the registers: the record gathered in memory
+            // would be read back wider than it was written.
+            std::uint8_t* to = out + std::size_t{sec - first} * sizeof(r);
+            for (int j = 0; j < 7; ++j) {
+                const std::uint32_t word = r.uWord[j];
+                std::memcpy(to + 4 * j, &word, 4);
+            }
         }
     }
     std::uint8_t* jit = m_pSink->GetJitterRecords(f, s - f + 1);

@@ -210,31 +210,27 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
 
     // Each counter byte wraps on its own; in the normal registration the
     // duplicated RAI counters take the value of the counter they follow.
+    // Each word is stored once, straight from its register: words gathered
+    // in a buffer would be read back wider than they were written.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
     constexpr int kWhole = E1_STAMP_COUNTERS / 8;
-    std::uint64_t sum[kWhole + 1];
+    static_assert(kWhole == 6 && E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50);
+    const auto addBytes = [](std::uint64_t a, std::uint64_t b) {
+        return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kHigh);
+    };
+    std::uint32_t tailWas;
+    std::memcpy(&tailWas, mnt->bCnt + 8 * kWhole, 4);
+    auto tail = static_cast<std::uint32_t>(addBytes(tailWas, c.w[kWhole]));
+    if (normal)
+        tail = (tail & 0xFF00FFFFu) | (tail >> 8 & 0x00FF0000u);  // 50 takes 51
     for (int i = 0; i < kWhole; ++i) {
         std::uint64_t a;
         std::memcpy(&a, mnt->bCnt + 8 * i, 8);
-        sum[i] = ((a & kLow7) + (c.w[i] & kLow7)) ^ ((a ^ c.w[i]) & kHigh);
+        std::uint64_t s = addBytes(a, c.w[i]);
+        if (i == kWhole - 1 && normal)
+            s = (s & 0x00FFFFFFFFFFFFFFull) | std::uint64_t{tail & 0xFF} << 56;  // 47 takes 48
+        std::memcpy(mnt->bCnt + 8 * i, &s, 8);
     }
-    {
-        std::uint32_t a;
-        std::memcpy(&a, mnt->bCnt + 8 * kWhole, 4);
-        const std::uint64_t b = c.w[kWhole];
-        sum[kWhole] = ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kHigh);
-    }
-    const auto byteOf = [&](int i) { return (sum[i / 8] >> (i % 8 * 8)) & 0xFF; };
-    const auto setByte = [&](int i, std::uint64_t v) {
-        sum[i / 8] = (sum[i / 8] & ~(std::uint64_t{0xFF} << (i % 8 * 8))) | v << (i % 8 * 8);
-    };
-    if (normal) {
-        setByte(E1C_RAI + 1, byteOf(E1C_RAI + 2));
-        setByte(E1C_RAI + 4, byteOf(E1C_RAI + 5));
-    }
-    for (int i = 0; i < kWhole; ++i)
-        std::memcpy(mnt->bCnt + 8 * i, &sum[i], 8);
-    const std::uint32_t tail = static_cast<std::uint32_t>(sum[kWhole]);
     std::memcpy(mnt->bCnt + 8 * kWhole, &tail, 4);
 
     const auto freq = static_cast<std::int16_t>(f.iFreqDev);
@@ -442,6 +438,8 @@ void CE1FandS::E1MakeWideSums(const tagErrorsStampMnt& m, E1WideSums& w)
         w.cnt16[i] = 0;
     for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
         w.cnt32[i] = m.bCnt[i];
+    for (int i = E1_STAMP_COUNTERS; i < 56; ++i)
+        w.cnt32[i] = 0;
     for (int i = 0; i < 4; ++i)
         w.bbe[i] = m.usBBE[i];
     w.fas = m.uFAS;
@@ -483,10 +481,14 @@ void CE1FandS::E1AddWideToHour(const E1WideSums& w, tagErrorsStampHour* hour)
     // Four lanes of 16 bits, each wrapping on its own.
     tail = ((tail & 0x7FFF7FFF7FFF7FFFull) + (add & 0x7FFF7FFF7FFF7FFFull)) ^ ((tail ^ add) & 0x8000800080008000ull);
     tail = (tail & 0xFFFF0000FFFFFFFFull) | (tail >> 16 & 0x0000FFFF00000000ull);
+    // Counter 47 takes 48: the same sum loaded one lane further on, so
+    // that every vector is stored once, whole.
+    const WideU16x8 at41 = WideLoad<WideU16x8>(cnt + 2 * 41) + WideLoad<WideU16x8>(w.cnt16 + 41);
+    constexpr WideU16x8 kLane7 = {0, 0, 0, 0, 0, 0, 0, 0xFFFF};
+    v[5] = (v[5] & ~kLane7) | (at41 & kLane7);
     for (int i = 0; i < 6; ++i)
         WideStore(cnt + 16 * i, v[i]);
     std::memcpy(cnt + 96, &tail, sizeof(tail));
-    std::memcpy(cnt + 94, &tail, 2);  // counter 47 after the vector's store
 
     // BBE, FAS, MFAS, CRC-4 and E-bit: eight words side by side in both.
     static_assert(offsetof(tagErrorsStampHour, uEBit) - offsetof(tagErrorsStampHour, uBBE) == 28);
@@ -522,15 +524,15 @@ void CE1FandS::E1AddWideToMax(const E1WideSums& w, tagErrorsStampMax* max)
     WideU32x4 v[13];
     for (int i = 0; i < 13; ++i)
         v[i] = WideLoad<WideU32x4>(cnt + 16 * i) + WideLoad<WideU32x4>(w.cnt32 + 4 * i);
+    // The duplicates from the same sums loaded one lane further on (counters
+    // 45..48 and 49..52), so that every vector is stored once, whole.
+    const WideU32x4 at45 = WideLoad<WideU32x4>(cnt + 4 * 45) + WideLoad<WideU32x4>(w.cnt32 + 45);
+    const WideU32x4 at49 = WideLoad<WideU32x4>(cnt + 4 * 49) + WideLoad<WideU32x4>(w.cnt32 + 49);
+    constexpr WideU32x4 kLane3 = {0, 0, 0, ~0u}, kLane2 = {0, 0, ~0u, 0};
+    v[11] = (v[11] & ~kLane3) | (at45 & kLane3);
+    v[12] = (v[12] & ~kLane2) | (at49 & kLane2);
     for (int i = 0; i < 13; ++i)
         WideStore(cnt + 16 * i, v[i]);
-    // The duplicates after the vectors' stores: a lane written into a vector
-    // would go through memory and be read back wider at once.
-    std::uint32_t c48, c51;
-    std::memcpy(&c48, cnt + 4 * 48, 4);
-    std::memcpy(&c51, cnt + 4 * 51, 4);
-    std::memcpy(cnt + 4 * 47, &c48, 4);
-    std::memcpy(cnt + 4 * 50, &c51, 4);
     std::uint8_t* bbe = r + offsetof(tagErrorsStampMax, uBBE);
     WideStore(bbe, WideLoad<WideU32x4>(bbe) + WideLoad<WideU32x4>(w.bbe));
 

@@ -14,7 +14,7 @@
 // second is added into several of them without being unpacked again.
 struct E1WideSums {
     alignas(16) std::uint16_t cnt16[56];  // the counters, then zeros
-    alignas(16) std::uint32_t cnt32[52];
+    alignas(16) std::uint32_t cnt32[56];  // the counters, then zeros
     std::uint32_t bbe[4];
     std::uint32_t fas, mfas, crc4, ebit;
     std::uint32_t bits, bitErrors, codeErrors;
