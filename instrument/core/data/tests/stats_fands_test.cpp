@@ -312,3 +312,55 @@ TEST(E1FandS, ArchiveBytesPerHour)
 }
 
 } // namespace
+
+namespace {
+// Records of random bytes: every field, counter and extreme at any value.
+template <class Rec>
+Rec RandomRecord(std::uint64_t& state)
+{
+    Rec r;
+    auto* p = reinterpret_cast<std::uint8_t*>(&r);
+    for (std::size_t i = 0; i < sizeof(r); ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        p[i] = static_cast<std::uint8_t>(state >> 56);
+    }
+    return r;
+}
+} // namespace
+
+// A minute widened once and added into several records gives the bytes of
+// the minute added into each (normal registration), wrapping sums, extremes
+// and the duplicated counters included; the jitter extremes as in a minute.
+TEST(E1FandS, WidenedMinuteAddsAsTheMinuteItself)
+{
+    std::uint64_t state = 51;
+    for (int round = 0; round < 200; ++round) {
+        tagErrorsStampMnt m = RandomRecord<tagErrorsStampMnt>(state);
+        if (round % 2 == 0) {
+            const tagJitterSecFrame j = RandomRecord<tagJitterSecFrame>(state);
+            E1WideSums w;
+            CE1FandS::E1MakeWideSums(m, w);
+            CE1FandS::E1AddJitterToWide(j, w);
+            tagJitterSecFrame own = j;
+            own.usPort = 1;
+            CE1FandS::AddSecToMntJ(&own, 1, &m);
+            E1WideSums expected;
+            CE1FandS::E1MakeWideSums(m, expected);
+            ASSERT_EQ(0, std::memcmp(w.extremes, expected.extremes, sizeof(w.extremes))) << round;
+        }
+        E1WideSums w;
+        CE1FandS::E1MakeWideSums(m, w);
+
+        const tagErrorsStampHour hour = RandomRecord<tagErrorsStampHour>(state);
+        tagErrorsStampHour byMinute = hour, byWide = hour;
+        CE1FandS::E1AddMntToHour(&m, &byMinute, true);
+        CE1FandS::E1AddWideToHour(w, &byWide);
+        ASSERT_EQ(Raw(byMinute), Raw(byWide)) << round;
+
+        const tagErrorsStampMax max = RandomRecord<tagErrorsStampMax>(state);
+        tagErrorsStampMax maxByMinute = max, maxByWide = max;
+        CE1FandS::E1AddMntToMax(&m, &maxByMinute, true);
+        CE1FandS::E1AddWideToMax(w, &maxByWide);
+        ASSERT_EQ(Raw(maxByMinute), Raw(maxByWide)) << round;
+    }
+}
