@@ -1,6 +1,7 @@
 #include "E1FandS.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -94,8 +95,43 @@ namespace {
 // in wider loads that wait for the narrow stores.
 struct CounterWords {
     std::uint64_t w[(E1_STAMP_COUNTERS + 7) / 8] = {};
-    void Set(int i, bool on) { w[i / 8] |= std::uint64_t{on} << (i % 8 * 8); }
 };
+
+// The counters of a group as bits, by a key of the few verdicts they
+// depend on. Key bits: x, y (two availabilities), then one or two error
+// verdicts A, B of the second.
+template <int N, class Rule>
+constexpr std::array<std::uint8_t, N> GroupBits(Rule rule)
+{
+    std::array<std::uint8_t, N> bits{};
+    for (int key = 0; key < N; ++key)
+        bits[key] = rule((key & 1) != 0, (key & 2) != 0, (key & 4) != 0, (key & 8) != 0);
+    return bits;
+}
+// Available both, errored both, severe both, available near, errored near,
+// severe near (FAS; CRC-4 for M.2100 and G.826): x near, y far.
+constexpr auto kNearGroup = GroupBits<16>([](bool x, bool y, bool a, bool b) {
+    return static_cast<std::uint8_t>((x && y) | (a && x && y) << 1 | (b && x && y) << 2 | x << 3 | (a && x) << 4 |
+                                     (b && x) << 5);
+});
+// Errored both, severe both, available far, errored far, severe far (E-bit).
+constexpr auto kFarGroup = GroupBits<16>([](bool x, bool y, bool a, bool b) {
+    return static_cast<std::uint8_t>((a && x && y) | (b && x && y) << 1 | y << 2 | (a && y) << 3 | (b && y) << 4);
+});
+// Available both, RAI both (twice, the second left to the duplicate),
+// available far, RAI far (twice).
+constexpr auto kRaiGroup = GroupBits<8>([](bool x, bool y, bool r, bool) {
+    return static_cast<std::uint8_t>((x && y) | (r && x && y) << 2 | y << 3 | (r && y) << 5);
+});
+// Each bit of a byte as a byte of 0 or 1.
+constexpr std::array<std::uint64_t, 256> kCounterSpread = [] {
+    std::array<std::uint64_t, 256> spread{};
+    for (unsigned v = 0; v < 256; ++v) {
+        for (int bit = 0; bit < 8; ++bit)
+            spread[v] |= std::uint64_t{(v >> bit) & 1u} << (8 * bit);
+    }
+    return spread;
+}();
 } // namespace
 
 void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal)
@@ -106,92 +142,57 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
     // field would be read again after each counter written.
     const tagErrorsFrame f = *frame;
     const unsigned d = E1FrameDefects(f);
-    CounterWords c;
-
-    c.Set(E1C_SECONDS, true);
-    c.Set(E1C_DEFECTS + 0, (d & E1_DEF_LOS) != 0);
-    c.Set(E1C_DEFECTS + 1, (d & E1_DEF_AIS) != 0);
-    c.Set(E1C_DEFECTS + 2, (d & E1_DEF_LOF) != 0);
-    c.Set(E1C_DEFECTS + 3, (d & E1_DEF_LOMCAS) != 0);
-    c.Set(E1C_DEFECTS + 4, (d & E1_DEF_LOMCRC) != 0);
-    c.Set(E1C_DEFECTS + 5, (d & E1_DEF_RAI) != 0);
-    c.Set(E1C_DEFECTS + 6, (d & E1_DEF_MRAI) != 0);
-    c.Set(E1C_DEFECTS + 7, (d & E1_DEF_PL) != 0);
+    // Which counters the second increments, one bit each, then spread into
+    // the bytes of the counter words.
+    using U = std::uint64_t;
+    U inc = U{1} << E1C_SECONDS;
+    // Defects in counter order: LOS, AIS, LOF, LOM CAS, LOM CRC, RAI, MRAI, PL.
+    inc |= U{(d & 0x07u) | (d >> 2 & 0x08u) | (d & 0x10u) | (d >> 1 & 0x60u) | (d >> 1 & 0x80u)} << E1C_DEFECTS;
 
     if (normal) {
-        const bool L = (d & E1_LINE_DEFECTS) != 0;
-        const bool P = (d & E1_PATTERN_DEFECTS) != 0;
-        const bool R = (d & E1_FAR_DEFECTS) != 0;
+        const unsigned L = (d & E1_LINE_DEFECTS) != 0;
+        const unsigned P = (d & E1_PATTERN_DEFECTS) != 0;
+        const unsigned R = (d & E1_FAR_DEFECTS) != 0;
         const unsigned av = f.usAvail;
-        const bool a0 = av & 0x01, a1 = av & 0x02, a2 = av & 0x04, a3 = av & 0x08;
-        const bool a4 = av & 0x10, a5 = av & 0x20, a6 = av & 0x40;
+        const unsigned a3 = av >> 3 & 1, a6 = av >> 6 & 1;
 
-        c.Set(E1C_ERRSEC + 0, f.uBitErrors != 0);
-        c.Set(E1C_ERRSEC + 1, f.uCodeErrors != 0);
-        c.Set(E1C_ERRSEC + 2, f.usFAS != 0);
-        c.Set(E1C_ERRSEC + 3, f.usMFAS != 0);
-        c.Set(E1C_ERRSEC + 4, f.usCRC4 != 0);
-        c.Set(E1C_ERRSEC + 5, f.usEBit != 0);
+        inc |= U{unsigned{f.uBitErrors != 0} | unsigned{f.uCodeErrors != 0} << 1 | unsigned{f.usFAS != 0} << 2 |
+                 unsigned{f.usMFAS != 0} << 3 | unsigned{f.usCRC4 != 0} << 4 | unsigned{f.usEBit != 0} << 5}
+               << E1C_ERRSEC;
 
         // G.821: the severe ratio includes 1000 itself.
-        const bool es821 = f.uBitErrors != 0 || P;
-        const bool ses821 = (f.uBitErrors != 0 && f.uBits / f.uBitErrors <= 1000) || P;
-        c.Set(E1C_G821 + 0, a0);
-        c.Set(E1C_G821 + 1, a0 && es821);
-        c.Set(E1C_G821 + 2, a0 && ses821);
+        const unsigned es821 = unsigned{f.uBitErrors != 0} | P;
+        const unsigned ses821 = unsigned{f.uBitErrors != 0 && f.uBits / f.uBitErrors <= 1000} | P;
+        inc |= U{(av & 1) * (1 | es821 << 1 | ses821 << 2)} << E1C_G821;
 
-        const bool F1 = f.usFAS != 0 || L, F2 = f.usFAS >= 28 || L;
-        c.Set(E1C_FAS + 0, a1 && a4);
-        c.Set(E1C_FAS + 1, F1 && a1 && a4);
-        c.Set(E1C_FAS + 2, F2 && a1 && a4);
-        c.Set(E1C_FAS + 3, a1);
-        c.Set(E1C_FAS + 4, F1 && a1);
-        c.Set(E1C_FAS + 5, F2 && a1);
+        // Availability pairs as group keys: bits 1 and 4, 2 and 5, 3 and 6.
+        const unsigned k14 = (av >> 1 & 1) | (av >> 3 & 2);
+        const unsigned k25 = (av >> 2 & 1) | (av >> 4 & 2);
+        const unsigned k36 = a3 | a6 << 1;
+        const unsigned F1 = unsigned{f.usFAS != 0} | L, F2 = unsigned{f.usFAS >= 28} | L;
+        const unsigned C1 = unsigned{f.usCRC4 != 0} | L, C2 = unsigned{f.usCRC4 >= 805} | L;
+        const unsigned C3 = unsigned{f.usCRC4 >= 300} | L;
+        const unsigned E1 = unsigned{f.usEBit != 0} | R, E2 = unsigned{f.usEBit >= 805} | R;
+        const unsigned E3 = unsigned{f.usEBit >= 300} | R;
+        inc |= U{kNearGroup[k14 | F1 << 2 | F2 << 3]} << E1C_FAS;
+        inc |= U{kNearGroup[k25 | C1 << 2 | C2 << 3]} << E1C_CRC_M;
+        inc |= U{kNearGroup[k36 | C1 << 2 | C3 << 3]} << E1C_CRC_G;
+        inc |= U{kFarGroup[k25 | E1 << 2 | E2 << 3]} << E1C_EBIT_M;
+        inc |= U{kFarGroup[k36 | E1 << 2 | E3 << 3]} << E1C_EBIT_G;
+        inc |= U{kRaiGroup[k14 | R << 2]} << E1C_RAI;
 
-        const bool C1 = f.usCRC4 != 0 || L, C2 = f.usCRC4 >= 805 || L, C3 = f.usCRC4 >= 300 || L;
-        c.Set(E1C_CRC_M + 0, a2 && a5);
-        c.Set(E1C_CRC_M + 1, C1 && a2 && a5);
-        c.Set(E1C_CRC_M + 2, C2 && a2 && a5);
-        c.Set(E1C_CRC_M + 3, a2);
-        c.Set(E1C_CRC_M + 4, C1 && a2);
-        c.Set(E1C_CRC_M + 5, C2 && a2);
-
-        c.Set(E1C_CRC_G + 0, a3 && a6);
-        c.Set(E1C_CRC_G + 1, C1 && a3 && a6);
-        c.Set(E1C_CRC_G + 2, C3 && a3 && a6);
-        c.Set(E1C_CRC_G + 3, a3);
-        c.Set(E1C_CRC_G + 4, C1 && a3);
-        c.Set(E1C_CRC_G + 5, C3 && a3);
         if (!C3) {
             if (a3 && a6)
                 mnt->usBBE[0] = static_cast<std::uint16_t>(mnt->usBBE[0] + f.usCRC4);
             if (a3)
                 mnt->usBBE[1] = static_cast<std::uint16_t>(mnt->usBBE[1] + f.usCRC4);
         }
-
-        const bool E1 = f.usEBit != 0 || R, E2 = f.usEBit >= 805 || R, E3 = f.usEBit >= 300 || R;
-        c.Set(E1C_EBIT_M + 0, E1 && a2 && a5);
-        c.Set(E1C_EBIT_M + 1, E2 && a2 && a5);
-        c.Set(E1C_EBIT_M + 2, a5);
-        c.Set(E1C_EBIT_M + 3, E1 && a5);
-        c.Set(E1C_EBIT_M + 4, E2 && a5);
-
-        c.Set(E1C_EBIT_G + 0, E1 && a3 && a6);
-        c.Set(E1C_EBIT_G + 1, E3 && a3 && a6);
-        c.Set(E1C_EBIT_G + 2, a6);
-        c.Set(E1C_EBIT_G + 3, E1 && a6);
-        c.Set(E1C_EBIT_G + 4, E3 && a6);
         if (!E3) {
             if (a3 && a6)
                 mnt->usBBE[2] = static_cast<std::uint16_t>(mnt->usBBE[2] + f.usEBit);
             if (a6)
                 mnt->usBBE[3] = static_cast<std::uint16_t>(mnt->usBBE[3] + f.usEBit);
         }
-
-        c.Set(E1C_RAI + 0, a1 && a4);
-        c.Set(E1C_RAI + 2, R && a1 && a4);
-        c.Set(E1C_RAI + 3, a4);
-        c.Set(E1C_RAI + 5, R && a4);
 
         mnt->usMFAS = static_cast<std::uint16_t>(mnt->usMFAS + f.usMFAS);
         mnt->usCRC4 = static_cast<std::uint16_t>(mnt->usCRC4 + f.usCRC4);
@@ -210,6 +211,10 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
 
     // Each counter byte wraps on its own; in the normal registration the
     // duplicated RAI counters take the value of the counter they follow.
+    CounterWords c;
+    for (int i = 0; i < static_cast<int>(std::size(c.w)); ++i)
+        c.w[i] = kCounterSpread[inc >> (8 * i) & 0xFF];
+
     // Each word is stored once, straight from its register: words gathered
     // in a buffer would be read back wider than they were written.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
