@@ -65,7 +65,12 @@ public:
     bool Changed() const { return m_bChanged; }
 
 private:
-    CE1Avail m_win[E1_AVAIL_WINDOWS];
+    // The seven windows are alike (ten seconds each, as CE1Avail()): they
+    // are kept side by side, the inputs of the last ten seconds one byte
+    // each (newest lowest), and judged all at once.
+    std::uint64_t m_uHistLo = 0;  // seconds 0..7 back
+    std::uint16_t m_uHistHi = 0;  // seconds 8 and 9 back
+    std::uint16_t m_usState = 0;  // the windows' states, bit k = window k available
     std::uint16_t m_usMask = 0;
     bool m_bChanged = false;
 };
