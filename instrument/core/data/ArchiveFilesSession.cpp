@@ -260,6 +260,22 @@ T SecondGet(const std::uint8_t* p, std::size_t off)
     std::memcpy(&v, p + off, sizeof(T));
     return v;
 }
+// The one-second record was written moments before, field by field (the
+// counters in words of eight bytes): it is read in the same pieces, so that
+// no load waits for several narrower stores.
+inline auto OneBytes16(const std::uint8_t* p)
+{
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves h = {SecondGet<std::uint64_t>(p, 0), SecondGet<std::uint64_t>(p, 8)};
+    Bytes16 b;
+    std::memcpy(&b, &h, sizeof(b));
+    return b;
+}
+inline std::uint32_t OneWords(const std::uint8_t* p)
+{
+    return SecondGet<std::uint16_t>(p, 0) | std::uint32_t{SecondGet<std::uint16_t>(p, 2)} << 16;
+}
 template <bool kOut>
 struct SecondAdd {
     const std::uint8_t* one;
@@ -299,7 +315,7 @@ bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame*
     using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
     const std::uint8_t secondsWas = x.work[2];
     for (int i = 0; i < 3; ++i)
-        x.Put(2 + 16 * i, SecondGet<Bytes16>(x.work, 2 + 16 * i) + SecondGet<Bytes16>(x.one, 2 + 16 * i));
+        x.Put(2 + 16 * i, SecondGet<Bytes16>(x.work, 2 + 16 * i) + OneBytes16(x.one + 2 + 16 * i));
     std::uint32_t tail = static_cast<std::uint32_t>(
         AddBytes(SecondGet<std::uint32_t>(x.work, 50), SecondGet<std::uint32_t>(x.one, 50)));
     tail = (tail & 0xFF00FFFFu) | (tail >> 8 & 0x00FF0000u);
@@ -316,7 +332,7 @@ bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame*
     const std::uint64_t bbeOne = SecondGet<std::uint64_t>(x.one, 0x36);
     const std::uint64_t bbe = AddWords(bbeWas, bbeOne);
     const std::uint32_t mcWas = SecondGet<std::uint32_t>(x.work, 0x3E);
-    const std::uint32_t mcOne = SecondGet<std::uint32_t>(x.one, 0x3E);
+    const std::uint32_t mcOne = OneWords(x.one + 0x3E);
     const std::uint32_t mc = static_cast<std::uint32_t>(AddWords(mcWas, mcOne));
     const std::uint16_t ebitWas = SecondGet<std::uint16_t>(x.work, 0x42);
     const auto ebit = static_cast<std::uint16_t>(ebitWas + SecondGet<std::uint16_t>(x.one, 0x42));
@@ -337,7 +353,7 @@ bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame*
     // Slips.
     static_assert(offsetof(M, usSlipMinus) == 0x54 && offsetof(M, usSlipPlus) == 0x56);
     const std::uint32_t slipsWas = SecondGet<std::uint32_t>(x.work, 0x54);
-    const std::uint32_t slipsOne = SecondGet<std::uint32_t>(x.one, 0x54);
+    const std::uint32_t slipsOne = OneWords(x.one + 0x54);
     const std::uint32_t slips = static_cast<std::uint32_t>(AddWords(slipsWas, slipsOne));
     wrapped |= carried(slipsWas, slipsOne, slips);
     x.Put(0x54, slips);
