@@ -13,17 +13,15 @@
 
 namespace {
 
-using data_test::Bytes;
-
 template <class Rec>
-Bytes Raw(const Rec& r)
+data_test::Bytes Raw(const Rec& r)
 {
-    Bytes b(sizeof(r));
+    data_test::Bytes b(sizeof(r));
     std::memcpy(b.data(), &r, sizeof(r));
     return b;
 }
 
-std::uint64_t Get(const Bytes& b, std::size_t off, int width)
+std::uint64_t Get(const data_test::Bytes& b, std::size_t off, int width)
 {
     std::uint64_t v = 0;
     for (int i = width - 1; i >= 0; --i)
@@ -95,9 +93,9 @@ TEST(E1FandS, OneSecondIntoAMinuteCountsTheRightSeconds)
     for (const Case& c : cases) {
         tagErrorsStampMnt m;
         CE1FandS::NullMntData(&m, true);
-        const Bytes before = Raw(m);
+        const data_test::Bytes before = Raw(m);
         CE1FandS::E1AddSecToMnt(&c.frame, &m, true);
-        const Bytes after = Raw(m);
+        const data_test::Bytes after = Raw(m);
         EXPECT_EQ(after[0x02], 1) << c.what;
         for (int off = 0x03; off <= 0x35; ++off) {
             const auto it = c.counters.find(off);
@@ -126,7 +124,7 @@ TEST(E1FandS, SumsAndBackgroundBlockErrors)
     f.usCRC4 = 300;  // severe: nothing more enters the background sums
     f.iFreqDev = -3;
     CE1FandS::E1AddSecToMnt(&f, &m, true);
-    const Bytes b = Raw(m);
+    const data_test::Bytes b = Raw(m);
     struct {
         int off, width;
         std::uint64_t value;
@@ -153,7 +151,7 @@ TEST(E1FandS, DelayRegistrationKeepsMinimaAndMaxima)
         f.usCRC4 = 900;  // errors are not counted in the delay registration
         CE1FandS::E1AddSecToMnt(&f, &m, false);
     }
-    const Bytes b = Raw(m);
+    const data_test::Bytes b = Raw(m);
     EXPECT_EQ(Get(b, 0x44, 4), 500u);
     EXPECT_EQ(Get(b, 0x48, 4), 700u);
     EXPECT_EQ(Get(b, 0x4C, 4), 100u);  // the 10 came with no UI value
@@ -168,7 +166,7 @@ TEST(E1FandS, DelayRegistrationKeepsMinimaAndMaxima)
     CE1FandS::NullMaxData(&d, false);
     CE1FandS::E1AddMntToHour(&m, &h, false);
     CE1FandS::E1AddMntToMax(&m, &d, false);
-    const Bytes hb = Raw(h), db = Raw(d);
+    const data_test::Bytes hb = Raw(h), db = Raw(d);
     EXPECT_EQ(Get(hb, 0x8C, 4), 500u);
     EXPECT_EQ(Get(hb, 0x90, 4), 700u);
     EXPECT_EQ(Get(hb, 0x94, 4), 100u);
@@ -196,8 +194,8 @@ TEST(E1FandS, ClearedRecordsHoldTheStartValues)
     CE1FandS::NullMntData(&m, false);
     CE1FandS::NullHourData(&h, false);
     CE1FandS::NullMaxData(&d, false);
-    const Bytes mb = Raw(m), hb = Raw(h), db = Raw(d);
-    auto check = [](const Bytes& b, std::map<int, std::pair<int, std::uint64_t>> starts, const char* what) {
+    const data_test::Bytes mb = Raw(m), hb = Raw(h), db = Raw(d);
+    auto check = [](const data_test::Bytes& b, std::map<int, std::pair<int, std::uint64_t>> starts, const char* what) {
         for (std::size_t off = 0; off < b.size();) {
             const auto it = starts.find(static_cast<int>(off));
             if (it != starts.end()) {
@@ -241,7 +239,7 @@ TEST(E1FandS, AnHourOfFullSecondsNeedsTheFortyBitSum)
         CE1FandS::E1AddMntToHour(&m, &h, true);
         CE1FandS::E1AddMntToMax(&m, &d, true);
     }
-    const Bytes hb = Raw(h), db = Raw(d);
+    const data_test::Bytes hb = Raw(h), db = Raw(d);
     EXPECT_EQ(Get(hb, 0x90, 4), 0xB7740000u);
     EXPECT_EQ(Get(hb, 0x8C, 4), 0x00010000u);
     EXPECT_EQ(Get(hb, 0x02, 2), 3600u);
@@ -251,7 +249,7 @@ TEST(E1FandS, AnHourOfFullSecondsNeedsTheFortyBitSum)
     // Merging two such hours adds the high bytes with the carry.
     tagErrorsStampHour h2 = h;
     CE1FandS::E1AddHourToHour(&h, &h2, true);
-    const Bytes h2b = Raw(h2);
+    const data_test::Bytes h2b = Raw(h2);
     const std::uint64_t bits = (Get(h2b, 0x8C, 4) >> 16 & 0xFF) << 32 | Get(h2b, 0x90, 4);
     EXPECT_EQ(bits, 2 * 7372800000ull);
     EXPECT_EQ(Get(h2b, 0x02, 2), 7200u);
@@ -290,7 +288,7 @@ TEST(E1FandS, JitterEntersOnlyForItsPort)
     CE1FandS::AddSecToMntJ(&a2, 0, &m);
     CE1FandS::AddSecToMntJ(&b, 0, &m);
     CE1FandS::AddSecToMntJ(nullptr, 0, &m);
-    const Bytes mb = Raw(m);
+    const data_test::Bytes mb = Raw(m);
     const std::uint64_t mins[] = {100, 20, 7}, maxs[] = {150, 30, 9};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Get(mb, 0x5E + 2 * i, 2), mins[i]);
