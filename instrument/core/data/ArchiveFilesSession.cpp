@@ -240,6 +240,10 @@ void CE1SessionStats::FoldMinute()
 inline void CE1SessionStats::MakeSingle(Port& p, std::uint32_t sec)
 {
     const std::uint32_t slot = sec % E1_AVAIL_RING;
+    if (m_bNormal) {
+        CE1FandS::E1MakeSecond(&p.ring[slot], &p.single[slot]);
+        return;
+    }
     CE1FandS::NullMntData(&p.single[slot], m_bNormal);
     CE1FandS::E1AddSecToMnt(&p.ring[slot], &p.single[slot], m_bNormal);
 }

@@ -134,21 +134,21 @@ constexpr std::array<std::uint64_t, 256> kCounterSpread = [] {
 }();
 } // namespace
 
-void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal)
+namespace {
+// What one second adds to a minute's counters (one bit each) and, in the
+// normal registration, to its four background block error sums.
+struct SecondVerdicts {
+    std::uint64_t inc;
+    std::uint16_t bbe[4];
+};
+SecondVerdicts JudgeSecond(const tagErrorsFrame& f, bool normal)
 {
-    if (!frame || !mnt)
-        return;
-    // A copy: the counters are bytes, which may alias the frame, and every
-    // field would be read again after each counter written.
-    const tagErrorsFrame f = *frame;
-    const unsigned d = E1FrameDefects(f);
-    // Which counters the second increments, one bit each, then spread into
-    // the bytes of the counter words.
     using U = std::uint64_t;
+    const unsigned d = E1FrameDefects(f);
+    SecondVerdicts v{};
     U inc = U{1} << E1C_SECONDS;
     // Defects in counter order: LOS, AIS, LOF, LOM CAS, LOM CRC, RAI, MRAI, PL.
     inc |= U{(d & 0x07u) | (d >> 2 & 0x08u) | (d & 0x10u) | (d >> 1 & 0x60u) | (d >> 1 & 0x80u)} << E1C_DEFECTS;
-
     if (normal) {
         const unsigned L = (d & E1_LINE_DEFECTS) != 0;
         const unsigned P = (d & E1_PATTERN_DEFECTS) != 0;
@@ -182,18 +182,33 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
         inc |= U{kRaiGroup[k14 | R << 2]} << E1C_RAI;
 
         if (!C3) {
-            if (a3 && a6)
-                mnt->usBBE[0] = static_cast<std::uint16_t>(mnt->usBBE[0] + f.usCRC4);
-            if (a3)
-                mnt->usBBE[1] = static_cast<std::uint16_t>(mnt->usBBE[1] + f.usCRC4);
+            v.bbe[0] = static_cast<std::uint16_t>(a3 && a6 ? f.usCRC4 : 0);
+            v.bbe[1] = static_cast<std::uint16_t>(a3 ? f.usCRC4 : 0);
         }
         if (!E3) {
-            if (a3 && a6)
-                mnt->usBBE[2] = static_cast<std::uint16_t>(mnt->usBBE[2] + f.usEBit);
-            if (a6)
-                mnt->usBBE[3] = static_cast<std::uint16_t>(mnt->usBBE[3] + f.usEBit);
+            v.bbe[2] = static_cast<std::uint16_t>(a3 && a6 ? f.usEBit : 0);
+            v.bbe[3] = static_cast<std::uint16_t>(a6 ? f.usEBit : 0);
         }
+    }
+    v.inc = inc;
+    return v;
+}
+} // namespace
 
+void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal)
+{
+    if (!frame || !mnt)
+        return;
+    // A copy: the counters are bytes, which may alias the frame, and every
+    // field would be read again after each counter written.
+    const tagErrorsFrame f = *frame;
+    const SecondVerdicts v = JudgeSecond(f, normal);
+    const std::uint64_t inc = v.inc;
+    if (normal) {
+        for (int i = 0; i < 4; ++i) {
+            if (v.bbe[i])
+                mnt->usBBE[i] = static_cast<std::uint16_t>(mnt->usBBE[i] + v.bbe[i]);
+        }
         mnt->usMFAS = static_cast<std::uint16_t>(mnt->usMFAS + f.usMFAS);
         mnt->usCRC4 = static_cast<std::uint16_t>(mnt->usCRC4 + f.usCRC4);
         mnt->usEBit = static_cast<std::uint16_t>(mnt->usEBit + f.usEBit);
@@ -245,6 +260,50 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
     mnt->usLevelMax = Hi<std::uint16_t>(mnt->usLevelMax, f.usLevel);
     mnt->usSlipMinus = static_cast<std::uint16_t>(mnt->usSlipMinus + f.bSlipMinus);
     mnt->usSlipPlus = static_cast<std::uint16_t>(mnt->usSlipPlus + f.bSlipPlus);
+}
+
+void CE1FandS::E1MakeSecond(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt)
+{
+    if (!frame || !mnt)
+        return;
+    const tagErrorsFrame f = *frame;
+    const SecondVerdicts v = JudgeSecond(f, true);
+    auto* r = reinterpret_cast<std::uint8_t*>(mnt);
+    const auto put = [r](std::size_t off, auto value) { std::memcpy(r + off, &value, sizeof(value)); };
+    // The counters of a cleared minute plus the second: the increments
+    // themselves, the duplicated RAI counters equal to those they follow.
+    static_assert(E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50 && offsetof(tagErrorsStampMnt, bCnt) == 2);
+    std::uint64_t w[7];
+    for (int i = 0; i < 7; ++i)
+        w[i] = kCounterSpread[v.inc >> (8 * i) & 0xFF];
+    w[5] = (w[5] & 0x00FFFFFFFFFFFFFFull) | (w[6] & 0xFF) << 56;
+    w[6] = (w[6] & 0xFF00FFFFull) | (w[6] >> 8 & 0x00FF0000ull);
+    put(0, std::uint16_t{0});
+    for (int i = 0; i < 6; ++i)
+        put(2 + 8 * i, w[i]);
+    put(50, static_cast<std::uint32_t>(w[6]));
+    std::uint64_t bbe;
+    std::memcpy(&bbe, v.bbe, sizeof(bbe));
+    put(offsetof(tagErrorsStampMnt, usBBE), bbe);
+    put(offsetof(tagErrorsStampMnt, usMFAS), f.usMFAS);
+    put(offsetof(tagErrorsStampMnt, usCRC4), f.usCRC4);
+    put(offsetof(tagErrorsStampMnt, usEBit), f.usEBit);
+    put(offsetof(tagErrorsStampMnt, uFAS), std::uint32_t{f.usFAS});
+    put(offsetof(tagErrorsStampMnt, uBits), f.uBits);
+    put(offsetof(tagErrorsStampMnt, uBitErrors), f.uBitErrors);
+    put(offsetof(tagErrorsStampMnt, uCodeErrors), f.uCodeErrors);
+    put(offsetof(tagErrorsStampMnt, usSlipMinus), std::uint16_t{f.bSlipMinus});
+    put(offsetof(tagErrorsStampMnt, usSlipPlus), std::uint16_t{f.bSlipPlus});
+    // The extremes of a cleared minute taken with the second's: the second's.
+    const auto freq = static_cast<std::int16_t>(f.iFreqDev);
+    put(offsetof(tagErrorsStampMnt, sFreqMin), freq);
+    put(offsetof(tagErrorsStampMnt, sFreqMax), freq);
+    put(offsetof(tagErrorsStampMnt, usLevelMin), f.usLevel);
+    put(offsetof(tagErrorsStampMnt, usLevelMax), f.usLevel);
+    for (int i = 0; i < 3; ++i) {
+        put(offsetof(tagErrorsStampMnt, usJitMin) + 2 * i, std::uint16_t{0xFFFF});
+        put(offsetof(tagErrorsStampMnt, usJitMax) + 2 * i, std::uint16_t{0});
+    }
 }
 
 void CE1FandS::AddSecToMntJ(const tagJitterSecFrame* jitter, int port, tagErrorsStampMnt* mnt)

@@ -28,6 +28,9 @@ public:
     CE1FandS& operator=(const CE1FandS&) { return *this; }
 
     static void E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal);
+    // A cleared minute (normal registration) plus one second: the same
+    // record as NullMntData and E1AddSecToMnt, written field by field once.
+    static void E1MakeSecond(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt);
     static void AddSecToMntJ(const tagJitterSecFrame* jitter, int port, tagErrorsStampMnt* mnt);
     static void E1AddMntToHour(const tagErrorsStampMnt* mnt, tagErrorsStampHour* hour, bool normal);
     static void E1AddMntToMax(const tagErrorsStampMnt* mnt, tagErrorsStampMax* max, bool normal);

@@ -362,3 +362,29 @@ TEST(E1FandS, WidenedMinuteAddsAsTheMinuteItself)
         ASSERT_EQ(Raw(maxByMinute), Raw(maxByWide)) << round;
     }
 }
+
+// A second made into a cleared minute at once is the cleared minute plus
+// the second, for frames of random bytes (every defect, availability and
+// error count) and for frames with few errors.
+TEST(E1FandS, SecondMadeAtOnceIsTheClearedMinutePlusTheSecond)
+{
+    std::uint64_t state = 7;
+    for (int round = 0; round < 2000; ++round) {
+        tagErrorsFrame f = RandomRecord<tagErrorsFrame>(state);
+        if (round % 2 == 0) {
+            // Mostly clean, as most seconds are.
+            f.usDefects1 &= 0x141;
+            f.usDefects2 = 0;
+            f.uBitErrors %= 3000;
+            f.usCRC4 %= 900;
+            f.usEBit %= 900;
+            f.usFAS %= 40;
+        }
+        tagErrorsStampMnt expected = RandomRecord<tagErrorsStampMnt>(state);
+        tagErrorsStampMnt made = RandomRecord<tagErrorsStampMnt>(state);
+        CE1FandS::NullMntData(&expected, true);
+        CE1FandS::E1AddSecToMnt(&f, &expected, true);
+        CE1FandS::E1MakeSecond(&f, &made);
+        ASSERT_EQ(Raw(expected), Raw(made)) << round;
+    }
+}
