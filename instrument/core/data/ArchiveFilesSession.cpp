@@ -305,7 +305,8 @@ inline std::uint64_t AddWords(std::uint64_t a, std::uint64_t b)
 {
     return ((a & kSecondLow15) + (b & kSecondLow15)) ^ ((a ^ b) & kSecondHigh16);
 }
-// Returns whether a sum of the working minute wrapped (SumsWrapped).
+// Returns whether a sum of the working minute wrapped: a wider record that
+// took the minute before would then differ from one that takes it now.
 template <bool kOut>
 bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame* jitter, tagErrorsStampMnt& work,
                           tagErrorsStampMnt* out)
@@ -430,26 +431,6 @@ inline void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsSt
     to.usLevelMax = Hi(to.usLevelMax, one.usLevelMax);
     to.usSlipMinus = static_cast<std::uint16_t>(to.usSlipMinus + one.usSlipMinus);
     to.usSlipPlus = static_cast<std::uint16_t>(to.usSlipPlus + one.usSlipPlus);
-}
-
-// Whether a sum of the working minute wrapped when the new second was added
-// (before: without it; after: with it): a wider record that took the minute
-// before would then differ from one that takes it now.
-inline bool CE1SessionStats::SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after)
-{
-    bool wrapped = after.bCnt[E1C_SECONDS] < before.bCnt[E1C_SECONDS];
-    for (int i = 0; i < 4; ++i)
-        wrapped |= after.usBBE[i] < before.usBBE[i];
-    wrapped |= after.usMFAS < before.usMFAS;
-    wrapped |= after.usCRC4 < before.usCRC4;
-    wrapped |= after.usEBit < before.usEBit;
-    wrapped |= after.uFAS < before.uFAS;
-    wrapped |= after.uBits < before.uBits;
-    wrapped |= after.uBitErrors < before.uBitErrors;
-    wrapped |= after.uCodeErrors < before.uCodeErrors;
-    wrapped |= after.usSlipMinus < before.usSlipMinus;
-    wrapped |= after.usSlipPlus < before.usSlipPlus;
-    return wrapped;
 }
 
 inline void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from,

@@ -93,8 +93,9 @@ private:
         tagErrorsStampHour m15, hour;
         tagErrorsStampMax day, session;
         // The 15-minute, hour and day records written last second (their
-        // index), and the session record: while the working minute only
-        // grows by the new second, each is last second's plus that second.
+        // index), and the session record: while the working minute (or, in
+        // the first nine seconds of a minute, the new one) only grows by the
+        // new second, each is last second's plus that second.
         struct Kept {
             bool valid = false;
             std::uint32_t idx = 0;
@@ -113,7 +114,6 @@ private:
     static void StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from);
     void MakeSingle(Port& p, std::uint32_t sec);
     void AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const;
-    static bool SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after);
     void AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from, std::uint32_t to_last) const;
     template <class Rec>
     Rec* Record(int port, int level, std::uint32_t index, std::uint32_t count = 1);
