@@ -1,5 +1,5 @@
 // One day of seconds (86,400 frames on both ports) through availability and
-// every statistics level, in memory. Limit: 50 ms on one core.
+// every statistics level, in memory. Limit: 25 ms on one core.
 #include "ArchiveFilesSession.h"
 #include "E1Avail.h"
 #include "E1FandS.h"
@@ -83,7 +83,7 @@ void BM_DayThroughAllLevels(benchmark::State& state)
         archive = CE1MemoryArchive();
         state.ResumeTiming();
     }
-    state.SetLabel("limit 50 ms");
+    state.SetLabel("limit 25 ms");
 }
 BENCHMARK(BM_DayThroughAllLevels)->Unit(benchmark::kMillisecond);
 

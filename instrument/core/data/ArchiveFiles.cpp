@@ -43,30 +43,6 @@ std::u16string CArchiveFiles::GetMappingName(int port, int level)
     return Widen(buf);
 }
 
-tagSecRecord CArchiveFiles::PackSecond(const tagErrorsFrame& f, std::uint32_t sessionSecond, bool delay)
-{
-    tagSecRecord r{};
-    const std::uint32_t defects = (std::uint32_t{f.usDefects1} & 0x1FF) << 23 |
-                                  (std::uint32_t{f.usDefects2} & 0x1FF) << 14;
-    const std::uint32_t number = (sessionSecond + 1) << 10;
-    if (delay) {
-        r.uWord[0] = defects;
-        r.uWord[1] = f.uBits;
-        r.uWord[2] = f.uBitErrors;
-        r.uWord[3] = 0;
-        r.uWord[4] = number;
-    } else {
-        r.uWord[0] = defects | (f.usFAS & 0xFFFu);
-        r.uWord[1] = f.uBits << 10 | (f.usMFAS & 0x3FFu);
-        r.uWord[2] = f.uBitErrors << 10 | (f.usCRC4 & 0x3FFu);
-        r.uWord[3] = f.uCodeErrors << 10 | (f.usEBit & 0x3FFu);
-        r.uWord[4] = number | (f.usAvail & 0x7Fu);
-    }
-    r.uWord[5] = static_cast<std::uint32_t>(static_cast<std::uint16_t>(f.iFreqDev)) << 16 | f.usLevel;
-    r.uWord[6] = std::uint32_t{f.bSlipMinus} << 16 | f.bSlipPlus;
-    return r;
-}
-
 tagErrorsFrame CArchiveFiles::UnpackSecond(const tagSecRecord& r, bool delay)
 {
     tagErrorsFrame f{};

@@ -40,6 +40,19 @@ std::uint8_t* CE1MemoryArchive::GetRecords(int port, int level, std::uint32_t in
 {
     if (port < 0 || port > 1 || level < 0 || level >= E1_LEVELS)
         return nullptr;
+    // Most calls fall inside the file as it is: a period file and the
+    // second file are longer than their data by at least one record, the
+    // session file has its full length from the first call.
+    std::vector<std::uint8_t>& file = m_file[port][level];
+    const std::uint32_t size = E1_REC_SIZE[level];
+    const std::uint64_t end = (std::uint64_t{index} + count) * size;
+    if (m_bUsed[port] && end + size <= file.size())
+        return file.data() + std::uint64_t{index} * size;
+    return GrowRecords(port, level, index, count);
+}
+
+std::uint8_t* CE1MemoryArchive::GrowRecords(int port, int level, std::uint32_t index, std::uint32_t count)
+{
     m_bUsed[port] = true;
     std::vector<std::uint8_t>& file = m_file[port][level];
     const std::uint32_t size = E1_REC_SIZE[level];
@@ -60,6 +73,8 @@ std::uint8_t* CE1MemoryArchive::GetRecords(int port, int level, std::uint32_t in
 std::uint8_t* CE1MemoryArchive::GetJitterRecords(std::uint32_t index, std::uint32_t count)
 {
     const std::uint64_t end = (std::uint64_t{index} + count) * sizeof(tagJitterSecFrame);
+    if (end + sizeof(tagJitterSecFrame) <= m_jitter.size())
+        return m_jitter.data() + std::uint64_t{index} * sizeof(tagJitterSecFrame);
     Grow(m_jitter, end + sizeof(tagJitterSecFrame), CArchiveFiles::GetJitterGrowthStep());
     return m_jitter.data() + std::uint64_t{index} * sizeof(tagJitterSecFrame);
 }
@@ -98,6 +113,18 @@ void CE1MemoryArchive::End(std::uint32_t seconds)
 }
 
 // ---- session statistics ----
+
+namespace {
+// One second, widened, into a 15-minute, hour or day record.
+void AddWideSecond(const E1WideSums& w, tagErrorsStampHour* r)
+{
+    CE1FandS::E1AddWideToHour(w, r);
+}
+void AddWideSecond(const E1WideSums& w, tagErrorsStampMax* r)
+{
+    CE1FandS::E1AddWideToMax(w, r);
+}
+} // namespace
 
 CE1SessionStats::CE1SessionStats(bool portAOn, bool portBOn, bool normal, CE1ArchiveSink* sink)
     : m_bNormal(normal), m_pSink(sink)
@@ -210,15 +237,164 @@ void CE1SessionStats::FoldMinute()
     }
 }
 
-void CE1SessionStats::MakeSingle(Port& p, std::uint32_t sec)
+inline void CE1SessionStats::MakeSingle(Port& p, std::uint32_t sec)
 {
     const std::uint32_t slot = sec % E1_AVAIL_RING;
+    if (m_bNormal) {
+        CE1FandS::E1MakeSecond(&p.ring[slot], &p.single[slot]);
+        return;
+    }
     CE1FandS::NullMntData(&p.single[slot], m_bNormal);
     CE1FandS::E1AddSecToMnt(&p.ring[slot], &p.single[slot], m_bNormal);
 }
 
+
+namespace {
+// One second alone as a minute record (normal registration) added into a
+// working minute, written back into it and, when given, into a second
+// record (the minute file's). Every field is read with the width and at
+// the offset it was written by this same function a second before, so
+// that no load waits for narrower stores. The result is the same as the
+// session's AddSingle and, when a jitter record of the port is given, the
+// jitter extremes of AddSecToMntJ.
+template <class T>
+T SecondGet(const std::uint8_t* p, std::size_t off)
+{
+    T v;
+    std::memcpy(&v, p + off, sizeof(T));
+    return v;
+}
+// The one-second record was written moments before, field by field (the
+// counters in words of eight bytes): it is read in the same pieces, so that
+// no load waits for several narrower stores.
+inline auto OneBytes16(const std::uint8_t* p)
+{
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves h = {SecondGet<std::uint64_t>(p, 0), SecondGet<std::uint64_t>(p, 8)};
+    Bytes16 b;
+    std::memcpy(&b, &h, sizeof(b));
+    return b;
+}
+inline std::uint32_t OneWords(const std::uint8_t* p)
+{
+    return SecondGet<std::uint16_t>(p, 0) | std::uint32_t{SecondGet<std::uint16_t>(p, 2)} << 16;
+}
+template <bool kOut>
+struct SecondAdd {
+    const std::uint8_t* one;
+    std::uint8_t* work;
+    std::uint8_t* out;  // used with kOut
+    template <class T>
+    void Put(std::size_t off, T v) const
+    {
+        std::memcpy(work + off, &v, sizeof(T));
+        if constexpr (kOut)
+            std::memcpy(out + off, &v, sizeof(T));
+    }
+};
+
+// Lanes of 8 and 16 bits added each on its own (wrapping).
+constexpr std::uint64_t kSecondLow7 = 0x7F7F7F7F7F7F7F7Full, kSecondHigh8 = 0x8080808080808080ull;
+constexpr std::uint64_t kSecondLow15 = 0x7FFF7FFF7FFF7FFFull, kSecondHigh16 = 0x8000800080008000ull;
+inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b)
+{
+    return ((a & kSecondLow7) + (b & kSecondLow7)) ^ ((a ^ b) & kSecondHigh8);
+}
+inline std::uint64_t AddWords(std::uint64_t a, std::uint64_t b)
+{
+    return ((a & kSecondLow15) + (b & kSecondLow15)) ^ ((a ^ b) & kSecondHigh16);
+}
+// Returns whether a sum of the working minute wrapped: a wider record that
+// took the minute before would then differ from one that takes it now.
+template <bool kOut>
+bool AddSecondToMinuteAnd(const tagErrorsStampMnt& one, const tagJitterSecFrame* jitter, tagErrorsStampMnt& work,
+                          tagErrorsStampMnt* out)
+{
+    using M = tagErrorsStampMnt;
+    const SecondAdd<kOut> x{reinterpret_cast<const std::uint8_t*>(&one), reinterpret_cast<std::uint8_t*>(&work),
+                      reinterpret_cast<std::uint8_t*>(out)};
+    // Counters 0..47 in three vectors of bytes, 48..51 in a word; then the
+    // duplicates (47 = 48, 50 = 51).
+    static_assert(offsetof(M, bCnt) == 2 && E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50);
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    const std::uint8_t secondsWas = x.work[2];
+    for (int i = 0; i < 3; ++i)
+        x.Put(2 + 16 * i, SecondGet<Bytes16>(x.work, 2 + 16 * i) + OneBytes16(x.one + 2 + 16 * i));
+    std::uint32_t tail = static_cast<std::uint32_t>(
+        AddBytes(SecondGet<std::uint32_t>(x.work, 50), SecondGet<std::uint32_t>(x.one, 50)));
+    tail = (tail & 0xFF00FFFFu) | (tail >> 8 & 0x00FF0000u);
+    x.Put(50, tail);
+    x.Put(49, static_cast<std::uint8_t>(tail));
+    bool wrapped = x.work[2] < secondsWas;
+
+    // BBE (four words), MFAS, CRC-4, E-bit: a lane wrapped when it carried out.
+    static_assert(offsetof(M, usBBE) == 0x36 && offsetof(M, usMFAS) == 0x3E && offsetof(M, usEBit) == 0x42);
+    const auto carried = [](std::uint64_t a, std::uint64_t b, std::uint64_t sum) {
+        return (((a & b) | ((a | b) & ~sum)) & kSecondHigh16) != 0;
+    };
+    const std::uint64_t bbeWas = SecondGet<std::uint64_t>(x.work, 0x36);
+    const std::uint64_t bbeOne = SecondGet<std::uint64_t>(x.one, 0x36);
+    const std::uint64_t bbe = AddWords(bbeWas, bbeOne);
+    const std::uint32_t mcWas = SecondGet<std::uint32_t>(x.work, 0x3E);
+    const std::uint32_t mcOne = OneWords(x.one + 0x3E);
+    const std::uint32_t mc = static_cast<std::uint32_t>(AddWords(mcWas, mcOne));
+    const std::uint16_t ebitWas = SecondGet<std::uint16_t>(x.work, 0x42);
+    const auto ebit = static_cast<std::uint16_t>(ebitWas + SecondGet<std::uint16_t>(x.one, 0x42));
+    wrapped |= carried(bbeWas, bbeOne, bbe) || carried(mcWas, mcOne, mc) || ebit < ebitWas;
+    x.Put(0x36, bbe);
+    x.Put(0x3E, mc);
+    x.Put(0x42, ebit);
+
+    // FAS, bits, bit errors, code errors.
+    static_assert(offsetof(M, uFAS) == 0x44 && offsetof(M, uCodeErrors) == 0x50);
+    for (std::size_t off = 0x44; off <= 0x50; off += 4) {
+        const std::uint32_t was = SecondGet<std::uint32_t>(x.work, off);
+        const std::uint32_t sum = was + SecondGet<std::uint32_t>(x.one, off);
+        wrapped |= sum < was;
+        x.Put(off, sum);
+    }
+
+    // Slips.
+    static_assert(offsetof(M, usSlipMinus) == 0x54 && offsetof(M, usSlipPlus) == 0x56);
+    const std::uint32_t slipsWas = SecondGet<std::uint32_t>(x.work, 0x54);
+    const std::uint32_t slipsOne = OneWords(x.one + 0x54);
+    const std::uint32_t slips = static_cast<std::uint32_t>(AddWords(slipsWas, slipsOne));
+    wrapped |= carried(slipsWas, slipsOne, slips);
+    x.Put(0x54, slips);
+
+    // Frequency and level extremes; the jitter extremes from the jitter
+    // record alone.
+    static_assert(offsetof(M, sFreqMin) == 0x58 && offsetof(M, usLevelMin) == 0x5C &&
+                  offsetof(M, usJitMin) == 0x5E && offsetof(M, usLevelMax) == 0x64 && offsetof(M, usJitMax) == 0x66);
+    x.Put(0x58, Lo(SecondGet<std::int16_t>(x.work, 0x58), SecondGet<std::int16_t>(x.one, 0x58)));
+    x.Put(0x5A, Hi(SecondGet<std::int16_t>(x.work, 0x5A), SecondGet<std::int16_t>(x.one, 0x5A)));
+    x.Put(0x5C, Lo(SecondGet<std::uint16_t>(x.work, 0x5C), SecondGet<std::uint16_t>(x.one, 0x5C)));
+    x.Put(0x64, Hi(SecondGet<std::uint16_t>(x.work, 0x64), SecondGet<std::uint16_t>(x.one, 0x64)));
+    for (int i = 0; i < 3; ++i) {
+        std::uint16_t lo = SecondGet<std::uint16_t>(x.work, 0x5E + 2 * i);
+        std::uint16_t hi = SecondGet<std::uint16_t>(x.work, 0x66 + 2 * i);
+        if (jitter) {
+            lo = Lo(lo, jitter->usJit[i]);
+            hi = Hi(hi, jitter->usJit[i]);
+        }
+        x.Put(0x5E + 2 * i, lo);
+        x.Put(0x66 + 2 * i, hi);
+    }
+    if constexpr (kOut)
+        std::memcpy(out, &work, 2);  // the number, replaced by the caller
+    return wrapped;
+}
+bool AddSecondToMinute(const tagErrorsStampMnt& one, const tagJitterSecFrame* jitter, tagErrorsStampMnt& work,
+                       tagErrorsStampMnt* out)
+{
+    return out ? AddSecondToMinuteAnd<true>(one, jitter, work, out)
+               : AddSecondToMinuteAnd<false>(one, jitter, work, nullptr);
+}
+} // namespace
+
 // Adds a one-second minute record: the same result as adding the second itself.
-void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const
+inline void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const
 {
     // The byte counters eight at a time, each byte wrapping on its own.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
@@ -257,27 +433,7 @@ void CE1SessionStats::AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt&
     to.usSlipPlus = static_cast<std::uint16_t>(to.usSlipPlus + one.usSlipPlus);
 }
 
-// Whether a sum of the working minute wrapped when the new second was added
-// (before: without it; after: with it): a wider record that took the minute
-// before would then differ from one that takes it now.
-bool CE1SessionStats::SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after)
-{
-    bool wrapped = after.bCnt[E1C_SECONDS] < before.bCnt[E1C_SECONDS];
-    for (int i = 0; i < 4; ++i)
-        wrapped |= after.usBBE[i] < before.usBBE[i];
-    wrapped |= after.usMFAS < before.usMFAS;
-    wrapped |= after.usCRC4 < before.usCRC4;
-    wrapped |= after.usEBit < before.usEBit;
-    wrapped |= after.uFAS < before.uFAS;
-    wrapped |= after.uBits < before.uBits;
-    wrapped |= after.uBitErrors < before.uBitErrors;
-    wrapped |= after.uCodeErrors < before.uCodeErrors;
-    wrapped |= after.usSlipMinus < before.usSlipMinus;
-    wrapped |= after.usSlipPlus < before.usSlipPlus;
-    return wrapped;
-}
-
-void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from,
+inline void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from,
                                      std::uint32_t last) const
 {
     const Port& p = m_port[port];
@@ -294,7 +450,7 @@ void CE1SessionStats::AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint3
 template <class Rec, class AddFn, class NullFn>
 void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue,
                                   bool due, const tagErrorsStampMnt& W, const tagErrorsStampMnt* V,
-                                  const tagErrorsStampMnt* second, Port::Kept& kept, AddFn add, NullFn null)
+                                  const E1WideSums* second, Port::Kept& kept, AddFn add, NullFn null)
 {
     if (second && kept.valid && kept.idx == idx && !due) {
         // Last second's record in its file, plus the new second.
@@ -303,7 +459,7 @@ void CE1SessionStats::WritePeriod(int port, int level, const Rec& running, std::
             kept.valid = false;
             return;
         }
-        add(second, y, m_bNormal);
+        AddWideSecond(*second, y);
         return;
     }
     kept.valid = false;
@@ -358,9 +514,16 @@ void CE1SessionStats::AddCanalMntData()
         Port& p = m_port[port];
         if (!p.on)
             continue;
-        tagErrorsStampMnt W, V, D;
-        if (t >= 0)
-            AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
+        tagErrorsStampMnt W, V;
+        E1WideSums wide;
+        // The jitter record every second of this step takes, if it is the port's.
+        const tagJitterSecFrame* jit = m_jitter.usPort == port ? &m_jitter : nullptr;
+        if (t >= 0) {
+            if (m_bNormal)
+                AddSecondToMinuteAnd<false>(p.single[t % E1_AVAIL_RING], jit, p.mnt, nullptr);
+            else
+                AddRingSeconds(port, p.mnt, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t));
+        }
         if (!m_pSink || !m_bSinkOk) {
             p.lastWValid = false;
             continue;  // nothing to write: only the final seconds are accumulated
@@ -368,44 +531,83 @@ void CE1SessionStats::AddCanalMntData()
         // The new second alone, when every record of the step is last
         // second's plus it: sums only (no delay extremes) and no sum of the
         // working minute wrapped.
-        const tagErrorsStampMnt* second = nullptr;
-        if (p.lastWValid && !minuteDue) {
+        const E1WideSums* second = nullptr;
+        const auto kept = [&](const Port::Kept& k, std::uint32_t idx, bool due) {
+            return k.valid && k.idx == idx && !due;
+        };
+        const tagErrorsStampMnt& one = p.single[s % E1_AVAIL_RING];
+        if (p.lastWValid && m_bNormal && !minuteDue) {
             // The running minute took the oldest provisional second of the
-            // previous step: the sum differs only by the new second.
-            W = p.lastW;
-            AddRingSeconds(port, W, s, s);
-            if (m_bNormal && !SumsWrapped(p.lastW, W)) {
+            // previous step: the sum differs only by the new second, which
+            // goes into the kept sum and the minute file's record at once.
+            auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m);
+            if (!AddSecondToMinute(one, jit, p.lastW, w)) {
                 // A second added to an empty minute is the second itself.
-                D = p.single[s % E1_AVAIL_RING];
-                CE1FandS::AddSecToMntJ(&m_jitter, port, &D);
-                second = &D;
+                CE1FandS::E1MakeWideSums(one, wide);
+                if (jit)
+                    CE1FandS::E1AddJitterToWide(*jit, wide);
+                second = &wide;
+            }
+            if (w)
+                w->usNumber = static_cast<std::uint16_t>(m + 1);
+            if (!second || !kept(p.kept[0], q, qDue) || !kept(p.kept[1], h, hDue) || !kept(p.kept[2], d, dDue) ||
+                !p.sessionKept) {
+                W = p.lastW;  // a record that is not kept takes the whole minute
+                W.usNumber = static_cast<std::uint16_t>(m + 1);
+            }
+        } else if (p.lastWValid && m_bNormal && !qDue) {
+            // The first nine seconds of a minute, inside a 15-minute period:
+            // the finished minute is last second's (its final seconds were
+            // provisional ones), and the new minute grows by the new second.
+            if (s == e)
+                CE1FandS::NullMntData(&p.lastV, true);
+            if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m - 1)) {
+                E1CopyRecord(*w, p.lastW);
+                w->usNumber = static_cast<std::uint16_t>(m);
+            }
+            auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m);
+            if (!AddSecondToMinute(one, jit, p.lastV, v)) {
+                CE1FandS::E1MakeWideSums(one, wide);
+                if (jit)
+                    CE1FandS::E1AddJitterToWide(*jit, wide);
+                second = &wide;
+            }
+            if (v)
+                v->usNumber = static_cast<std::uint16_t>(m + 1);
+            if (!second || !kept(p.kept[0], q, qDue) || !kept(p.kept[1], h, hDue) || !kept(p.kept[2], d, dDue) ||
+                !p.sessionKept) {
+                W = p.lastW;
+                W.usNumber = static_cast<std::uint16_t>(m);
+                V = p.lastV;
+                V.usNumber = static_cast<std::uint16_t>(m + 1);
             }
         } else {
-            if (t < 0)
-                CE1FandS::NullMntData(&W, m_bNormal);
-            else
-                W = p.mnt;
-            const std::uint32_t from = s >= 8 ? s - 8 : 0;
-            if (e > from)
-                AddRingSeconds(port, W, from, e - 1);
-        }
-        p.lastW = W;
-        p.lastWValid = !minuteDue;
-        W.usNumber = static_cast<std::uint16_t>(minuteDue ? m : m + 1);
-        if (minuteDue) {
-            CE1FandS::NullMntData(&V, m_bNormal);
-            AddRingSeconds(port, V, e, s);
-            V.usNumber = static_cast<std::uint16_t>(m + 1);
+            if (p.lastWValid && !minuteDue) {
+                W = p.lastW;
+                AddRingSeconds(port, W, s, s);
+            } else {
+                if (t < 0)
+                    CE1FandS::NullMntData(&W, m_bNormal);
+                else
+                    W = p.mnt;
+                const std::uint32_t from = s >= 8 ? s - 8 : 0;
+                if (e > from)
+                    AddRingSeconds(port, W, from, e - 1);
+            }
+            p.lastW = W;
+            p.lastWValid = !minuteDue;
+            W.usNumber = static_cast<std::uint16_t>(minuteDue ? m : m + 1);
+            if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, minuteDue ? m - 1 : m))
+                *w = W;
+            if (minuteDue) {
+                CE1FandS::NullMntData(&V, m_bNormal);
+                AddRingSeconds(port, V, e, s);
+                V.usNumber = static_cast<std::uint16_t>(m + 1);
+                if (auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m))
+                    *v = V;
+            }
         }
         const tagErrorsStampMnt* pV = minuteDue ? &V : nullptr;
-
-        // Minute file.
-        if (auto* w = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, minuteDue ? m - 1 : m))
-            *w = W;
-        if (pV) {
-            if (auto* v = Record<tagErrorsStampMnt>(port, E1_LEVEL_MIN, m))
-                *v = V;
-        }
 
         WritePeriod(port, E1_LEVEL_MIN15, p.m15, q, minuteDue, qDue, W, pV, second, p.kept[0], addHour, nullHour);
         WritePeriod(port, E1_LEVEL_HOUR, p.hour, h, minuteDue, hDue, W, pV, second, p.kept[1], addHour, nullHour);
@@ -415,14 +617,16 @@ void CE1SessionStats::AddCanalMntData()
         if (auto* x = Record<tagErrorsStampMax>(port, E1_LEVEL_FULL, 0, k)) {
             tagErrorsStampMax& X = p.session1;
             if (second && p.sessionKept) {
-                CE1FandS::E1AddMntToMax(second, &X, m_bNormal);
+                // Last second's record plus the new second, also while the
+                // finished minute is still provisional.
+                CE1FandS::E1AddWideToMax(*second, &X);
             } else {
                 E1CopyRecord(X, p.session);
                 CE1FandS::E1AddMntToMax(&W, &X, m_bNormal);
                 if (pV)
                     CE1FandS::E1AddMntToMax(pV, &X, m_bNormal);
+                p.sessionKept = !minuteDue;
             }
-            p.sessionKept = !minuteDue;
             for (std::uint32_t i = 0; i < k; ++i)
                 StoreSessionRecord(x[i], X);
         } else {
@@ -434,12 +638,36 @@ void CE1SessionStats::AddCanalMntData()
 // The seconds word goes first: every counter of the record is a count of
 // seconds, so a record caught half-written by a killed program never counts
 // more of anything than it counts seconds.
-void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from)
+inline void CE1SessionStats::StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from)
 {
     std::memcpy(reinterpret_cast<std::uint8_t*>(&to) + offsetof(tagErrorsStampMax, uCnt),
                 reinterpret_cast<const std::uint8_t*>(&from) + offsetof(tagErrorsStampMax, uCnt), sizeof(std::uint32_t));
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    E1CopyRecord(to, from);
+    // In the pieces in which a second is added into the record
+    // (E1AddWideToMax), so that each load takes one whole store.
+    auto* d = reinterpret_cast<std::uint8_t*>(&to);
+    const auto* s = reinterpret_cast<const std::uint8_t*>(&from);
+    const auto piece = [d, s](std::size_t off, auto width) {
+        decltype(width) v;
+        std::memcpy(&v, s + off, sizeof(v));
+        std::memcpy(d + off, &v, sizeof(v));
+    };
+    using Piece16 = std::uint8_t __attribute__((vector_size(16)));
+    piece(0, std::uint32_t{});
+    for (std::size_t off = offsetof(tagErrorsStampMax, uCnt); off < offsetof(tagErrorsStampMax, uMFAS); off += 16)
+        piece(off, Piece16{});
+    for (std::size_t off = offsetof(tagErrorsStampMax, uMFAS); off < offsetof(tagErrorsStampMax, u64FAS); off += 4)
+        piece(off, std::uint32_t{});
+    piece(offsetof(tagErrorsStampMax, u64FAS), Piece16{});
+    piece(offsetof(tagErrorsStampMax, u64BitErrors), Piece16{});
+    piece(offsetof(tagErrorsStampMax, uSlipMinus), std::uint32_t{});
+    piece(offsetof(tagErrorsStampMax, uSlipPlus), std::uint32_t{});
+    piece(offsetof(tagErrorsStampMax, sFreqMin), Piece16{});
+    piece(offsetof(tagErrorsStampMax, usJitMax) + 2, std::uint16_t{});
+    piece(offsetof(tagErrorsStampMax, usJitMax) + 4, std::uint16_t{});
+    static_assert(offsetof(tagErrorsStampMax, uMFAS) - offsetof(tagErrorsStampMax, uCnt) == 14 * 16);
+    static_assert(offsetof(tagErrorsStampMax, sFreqMin) + 16 == offsetof(tagErrorsStampMax, usJitMax) + 2);
+    static_assert(offsetof(tagErrorsStampMax, usJitMax) + 6 == sizeof(tagErrorsStampMax));
 }
 
 void CE1SessionStats::SaveSecData()
@@ -465,7 +693,13 @@ void CE1SessionStats::SaveSecData()
         }
         for (std::uint32_t sec = first; sec <= s; ++sec) {
             const tagSecRecord r = CArchiveFiles::PackSecond(p.ring[sec % E1_AVAIL_RING], sec, !m_bNormal);
-            std::memcpy(out + std::size_t{sec - first} * sizeof(r), &r, sizeof(r));
+            // Word by word from the registers: the record gathered in memory
+            // would be read back wider than it was written.
+            std::uint8_t* to = out + std::size_t{sec - first} * sizeof(r);
+            for (int j = 0; j < 7; ++j) {
+                const std::uint32_t word = r.uWord[j];
+                std::memcpy(to + 4 * j, &word, 4);
+            }
         }
     }
     std::uint8_t* jit = m_pSink->GetJitterRecords(f, s - f + 1);

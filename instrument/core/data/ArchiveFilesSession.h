@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+struct E1WideSums;
+
 // Where the statistics files of a session go.
 class CE1ArchiveSink {
 public:
@@ -44,6 +46,7 @@ public:
     bool HasPort(int port) const { return m_bUsed[port]; }
 
 private:
+    std::uint8_t* GrowRecords(int port, int level, std::uint32_t index, std::uint32_t count);
     static void Grow(std::vector<std::uint8_t>& file, std::uint64_t need, std::uint32_t step);
     std::vector<std::uint8_t> m_file[2][E1_LEVELS];
     std::vector<std::uint8_t> m_jitter;
@@ -82,13 +85,17 @@ private:
         // this second's is that one plus the new second.
         tagErrorsStampMnt lastW;
         bool lastWValid = false;
+        // In the first nine seconds of a minute, while the finished minute
+        // is still provisional: the new minute as far as it has come.
+        tagErrorsStampMnt lastV;
         CE1PortAvail avail;
         tagErrorsStampMnt mnt;
         tagErrorsStampHour m15, hour;
         tagErrorsStampMax day, session;
         // The 15-minute, hour and day records written last second (their
-        // index), and the session record: while the working minute only
-        // grows by the new second, each is last second's plus that second.
+        // index), and the session record: while the working minute (or, in
+        // the first nine seconds of a minute, the new one) only grows by the
+        // new second, each is last second's plus that second.
         struct Kept {
             bool valid = false;
             std::uint32_t idx = 0;
@@ -101,13 +108,12 @@ private:
     void AddCanalMntData();
     template <class Rec, class AddFn, class NullFn>
     void WritePeriod(int port, int level, const Rec& running, std::uint32_t idx, bool minuteDue, bool due,
-                     const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, const tagErrorsStampMnt* second,
+                     const tagErrorsStampMnt& W, const tagErrorsStampMnt* V, const E1WideSums* second,
                      Port::Kept& kept, AddFn add, NullFn null);
     void SaveSecData();
     static void StoreSessionRecord(tagErrorsStampMax& to, const tagErrorsStampMax& from);
     void MakeSingle(Port& p, std::uint32_t sec);
     void AddSingle(const tagErrorsStampMnt& one, tagErrorsStampMnt& to) const;
-    static bool SumsWrapped(const tagErrorsStampMnt& before, const tagErrorsStampMnt& after);
     void AddRingSeconds(int port, tagErrorsStampMnt& to, std::uint32_t from, std::uint32_t to_last) const;
     template <class Rec>
     Rec* Record(int port, int level, std::uint32_t index, std::uint32_t count = 1);

@@ -24,17 +24,6 @@ void CE1Avail::Start()
     m_uState = 1;
 }
 
-std::uint32_t CE1Avail::AddBit(bool bad)
-{
-    m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
-    const std::uint32_t held = m_uWindow & m_uFull;
-    if (held == m_uFull)
-        m_uState = 0;
-    else if (held == 0)
-        m_uState = 1;
-    return m_uState;
-}
-
 std::uint32_t CE1Avail::AddBitPower(bool bad)
 {
     m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
@@ -44,8 +33,10 @@ std::uint32_t CE1Avail::AddBitPower(bool bad)
 
 void CE1PortAvail::Start()
 {
-    for (CE1Avail& w : m_win)
-        w = CE1Avail();
+    // As seven fresh windows: no bad second yet, every window available.
+    m_uHistLo = 0;
+    m_uHistHi = 0;
+    m_usState = (1u << E1_AVAIL_WINDOWS) - 1;
     m_usMask = 0;
     m_bChanged = false;
 }
@@ -71,11 +62,22 @@ bool CE1PortAvail::Step(tagErrorsFrame* ring, std::uint32_t s)
 {
     tagErrorsFrame& cur = ring[s % E1_AVAIL_RING];
     const std::uint16_t in = GetInputs(cur);
-    std::uint16_t mask = 0;
-    for (int k = 0; k < E1_AVAIL_WINDOWS; ++k) {
-        if (m_win[k].AddBit(((in >> k) & 1) != 0) != 0)
-            mask |= static_cast<std::uint16_t>(1u << k);
-    }
+    // The windows of CE1Avail(9), side by side: a window whose ten seconds
+    // are all bad becomes unavailable, one whose ten are all good available
+    // again, any other keeps its state.
+    static_assert(E1_AVAIL_WINDOWS <= 8);
+    m_uHistHi = static_cast<std::uint16_t>(m_uHistHi << 8 | m_uHistLo >> 56);
+    m_uHistLo = m_uHistLo << 8 | in;
+    std::uint64_t all = m_uHistLo & m_uHistLo >> 32;
+    all &= all >> 16;
+    all &= all >> 8;
+    std::uint64_t any = m_uHistLo | m_uHistLo >> 32;
+    any |= any >> 16;
+    any |= any >> 8;
+    const unsigned allBad = static_cast<unsigned>(all & m_uHistHi & m_uHistHi >> 8) & 0x7Fu;
+    const unsigned anyBad = static_cast<unsigned>(any | m_uHistHi | m_uHistHi >> 8) & 0x7Fu;
+    m_usState = static_cast<std::uint16_t>((m_usState | (~anyBad & 0x7Fu)) & ~allBad);
+    const std::uint16_t mask = m_usState;
     m_bChanged = mask != m_usMask;
     m_usMask = mask;
     cur.usAvail = mask;

@@ -19,7 +19,16 @@ public:
     void Start();
     // Shifts in one second; a full window of bad seconds makes the state
     // unavailable, a window of good seconds available again; otherwise kept.
-    std::uint32_t AddBit(bool bad);
+    std::uint32_t AddBit(bool bad)
+    {
+        m_uWindow = (bad ? m_uEnter : 0u) | (m_uWindow >> 1);
+        const std::uint32_t held = m_uWindow & m_uFull;
+        if (held == m_uFull)
+            m_uState = 0;
+        else if (held == 0)
+            m_uState = 1;
+        return m_uState;
+    }
     // The same shift without hysteresis: 0 only while every bit is set.
     std::uint32_t AddBitPower(bool bad);
     std::uint32_t GetState() const { return m_uState; }
@@ -56,7 +65,12 @@ public:
     bool Changed() const { return m_bChanged; }
 
 private:
-    CE1Avail m_win[E1_AVAIL_WINDOWS];
+    // The seven windows are alike (ten seconds each, as CE1Avail()): they
+    // are kept side by side, the inputs of the last ten seconds one byte
+    // each (newest lowest), and judged all at once.
+    std::uint64_t m_uHistLo = 0;  // seconds 0..7 back
+    std::uint16_t m_uHistHi = 0;  // seconds 8 and 9 back
+    std::uint16_t m_usState = 0;  // the windows' states, bit k = window k available
     std::uint16_t m_usMask = 0;
     bool m_bChanged = false;
 };

@@ -1,6 +1,8 @@
 #include "E1FandS.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -93,8 +95,104 @@ namespace {
 // in wider loads that wait for the narrow stores.
 struct CounterWords {
     std::uint64_t w[(E1_STAMP_COUNTERS + 7) / 8] = {};
-    void Set(int i, bool on) { w[i / 8] |= std::uint64_t{on} << (i % 8 * 8); }
 };
+
+// The counters of a group as bits, by a key of the few verdicts they
+// depend on. Key bits: x, y (two availabilities), then one or two error
+// verdicts A, B of the second.
+template <int N, class Rule>
+constexpr std::array<std::uint8_t, N> GroupBits(Rule rule)
+{
+    std::array<std::uint8_t, N> bits{};
+    for (int key = 0; key < N; ++key)
+        bits[key] = rule((key & 1) != 0, (key & 2) != 0, (key & 4) != 0, (key & 8) != 0);
+    return bits;
+}
+// Available both, errored both, severe both, available near, errored near,
+// severe near (FAS; CRC-4 for M.2100 and G.826): x near, y far.
+constexpr auto kNearGroup = GroupBits<16>([](bool x, bool y, bool a, bool b) {
+    return static_cast<std::uint8_t>((x && y) | (a && x && y) << 1 | (b && x && y) << 2 | x << 3 | (a && x) << 4 |
+                                     (b && x) << 5);
+});
+// Errored both, severe both, available far, errored far, severe far (E-bit).
+constexpr auto kFarGroup = GroupBits<16>([](bool x, bool y, bool a, bool b) {
+    return static_cast<std::uint8_t>((a && x && y) | (b && x && y) << 1 | y << 2 | (a && y) << 3 | (b && y) << 4);
+});
+// Available both, RAI both (twice, the second left to the duplicate),
+// available far, RAI far (twice).
+constexpr auto kRaiGroup = GroupBits<8>([](bool x, bool y, bool r, bool) {
+    return static_cast<std::uint8_t>((x && y) | (r && x && y) << 2 | y << 3 | (r && y) << 5);
+});
+// Each bit of a byte as a byte of 0 or 1.
+constexpr std::array<std::uint64_t, 256> kCounterSpread = [] {
+    std::array<std::uint64_t, 256> spread{};
+    for (unsigned v = 0; v < 256; ++v) {
+        for (int bit = 0; bit < 8; ++bit)
+            spread[v] |= std::uint64_t{(v >> bit) & 1u} << (8 * bit);
+    }
+    return spread;
+}();
+} // namespace
+
+namespace {
+// What one second adds to a minute's counters (one bit each) and, in the
+// normal registration, to its four background block error sums.
+struct SecondVerdicts {
+    std::uint64_t inc;
+    std::uint16_t bbe[4];
+};
+SecondVerdicts JudgeSecond(const tagErrorsFrame& f, bool normal)
+{
+    using U = std::uint64_t;
+    const unsigned d = E1FrameDefects(f);
+    SecondVerdicts v{};
+    U inc = U{1} << E1C_SECONDS;
+    // Defects in counter order: LOS, AIS, LOF, LOM CAS, LOM CRC, RAI, MRAI, PL.
+    inc |= U{(d & 0x07u) | (d >> 2 & 0x08u) | (d & 0x10u) | (d >> 1 & 0x60u) | (d >> 1 & 0x80u)} << E1C_DEFECTS;
+    if (normal) {
+        const unsigned L = (d & E1_LINE_DEFECTS) != 0;
+        const unsigned P = (d & E1_PATTERN_DEFECTS) != 0;
+        const unsigned R = (d & E1_FAR_DEFECTS) != 0;
+        const unsigned av = f.usAvail;
+        const unsigned a3 = av >> 3 & 1, a6 = av >> 6 & 1;
+
+        inc |= U{unsigned{f.uBitErrors != 0} | unsigned{f.uCodeErrors != 0} << 1 | unsigned{f.usFAS != 0} << 2 |
+                 unsigned{f.usMFAS != 0} << 3 | unsigned{f.usCRC4 != 0} << 4 | unsigned{f.usEBit != 0} << 5}
+               << E1C_ERRSEC;
+
+        // G.821: the severe ratio includes 1000 itself.
+        const unsigned es821 = unsigned{f.uBitErrors != 0} | P;
+        const unsigned ses821 = unsigned{f.uBitErrors != 0 && f.uBits / f.uBitErrors <= 1000} | P;
+        inc |= U{(av & 1) * (1 | es821 << 1 | ses821 << 2)} << E1C_G821;
+
+        // Availability pairs as group keys: bits 1 and 4, 2 and 5, 3 and 6.
+        const unsigned k14 = (av >> 1 & 1) | (av >> 3 & 2);
+        const unsigned k25 = (av >> 2 & 1) | (av >> 4 & 2);
+        const unsigned k36 = a3 | a6 << 1;
+        const unsigned F1 = unsigned{f.usFAS != 0} | L, F2 = unsigned{f.usFAS >= 28} | L;
+        const unsigned C1 = unsigned{f.usCRC4 != 0} | L, C2 = unsigned{f.usCRC4 >= 805} | L;
+        const unsigned C3 = unsigned{f.usCRC4 >= 300} | L;
+        const unsigned E1 = unsigned{f.usEBit != 0} | R, E2 = unsigned{f.usEBit >= 805} | R;
+        const unsigned E3 = unsigned{f.usEBit >= 300} | R;
+        inc |= U{kNearGroup[k14 | F1 << 2 | F2 << 3]} << E1C_FAS;
+        inc |= U{kNearGroup[k25 | C1 << 2 | C2 << 3]} << E1C_CRC_M;
+        inc |= U{kNearGroup[k36 | C1 << 2 | C3 << 3]} << E1C_CRC_G;
+        inc |= U{kFarGroup[k25 | E1 << 2 | E2 << 3]} << E1C_EBIT_M;
+        inc |= U{kFarGroup[k36 | E1 << 2 | E3 << 3]} << E1C_EBIT_G;
+        inc |= U{kRaiGroup[k14 | R << 2]} << E1C_RAI;
+
+        if (!C3) {
+            v.bbe[0] = static_cast<std::uint16_t>(a3 && a6 ? f.usCRC4 : 0);
+            v.bbe[1] = static_cast<std::uint16_t>(a3 ? f.usCRC4 : 0);
+        }
+        if (!E3) {
+            v.bbe[2] = static_cast<std::uint16_t>(a3 && a6 ? f.usEBit : 0);
+            v.bbe[3] = static_cast<std::uint16_t>(a6 ? f.usEBit : 0);
+        }
+    }
+    v.inc = inc;
+    return v;
+}
 } // namespace
 
 void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal)
@@ -104,94 +202,13 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
     // A copy: the counters are bytes, which may alias the frame, and every
     // field would be read again after each counter written.
     const tagErrorsFrame f = *frame;
-    const unsigned d = E1FrameDefects(f);
-    CounterWords c;
-
-    c.Set(E1C_SECONDS, true);
-    c.Set(E1C_DEFECTS + 0, (d & E1_DEF_LOS) != 0);
-    c.Set(E1C_DEFECTS + 1, (d & E1_DEF_AIS) != 0);
-    c.Set(E1C_DEFECTS + 2, (d & E1_DEF_LOF) != 0);
-    c.Set(E1C_DEFECTS + 3, (d & E1_DEF_LOMCAS) != 0);
-    c.Set(E1C_DEFECTS + 4, (d & E1_DEF_LOMCRC) != 0);
-    c.Set(E1C_DEFECTS + 5, (d & E1_DEF_RAI) != 0);
-    c.Set(E1C_DEFECTS + 6, (d & E1_DEF_MRAI) != 0);
-    c.Set(E1C_DEFECTS + 7, (d & E1_DEF_PL) != 0);
-
+    const SecondVerdicts v = JudgeSecond(f, normal);
+    const std::uint64_t inc = v.inc;
     if (normal) {
-        const bool L = (d & E1_LINE_DEFECTS) != 0;
-        const bool P = (d & E1_PATTERN_DEFECTS) != 0;
-        const bool R = (d & E1_FAR_DEFECTS) != 0;
-        const unsigned av = f.usAvail;
-        const bool a0 = av & 0x01, a1 = av & 0x02, a2 = av & 0x04, a3 = av & 0x08;
-        const bool a4 = av & 0x10, a5 = av & 0x20, a6 = av & 0x40;
-
-        c.Set(E1C_ERRSEC + 0, f.uBitErrors != 0);
-        c.Set(E1C_ERRSEC + 1, f.uCodeErrors != 0);
-        c.Set(E1C_ERRSEC + 2, f.usFAS != 0);
-        c.Set(E1C_ERRSEC + 3, f.usMFAS != 0);
-        c.Set(E1C_ERRSEC + 4, f.usCRC4 != 0);
-        c.Set(E1C_ERRSEC + 5, f.usEBit != 0);
-
-        // G.821: the severe ratio includes 1000 itself.
-        const bool es821 = f.uBitErrors != 0 || P;
-        const bool ses821 = (f.uBitErrors != 0 && f.uBits / f.uBitErrors <= 1000) || P;
-        c.Set(E1C_G821 + 0, a0);
-        c.Set(E1C_G821 + 1, a0 && es821);
-        c.Set(E1C_G821 + 2, a0 && ses821);
-
-        const bool F1 = f.usFAS != 0 || L, F2 = f.usFAS >= 28 || L;
-        c.Set(E1C_FAS + 0, a1 && a4);
-        c.Set(E1C_FAS + 1, F1 && a1 && a4);
-        c.Set(E1C_FAS + 2, F2 && a1 && a4);
-        c.Set(E1C_FAS + 3, a1);
-        c.Set(E1C_FAS + 4, F1 && a1);
-        c.Set(E1C_FAS + 5, F2 && a1);
-
-        const bool C1 = f.usCRC4 != 0 || L, C2 = f.usCRC4 >= 805 || L, C3 = f.usCRC4 >= 300 || L;
-        c.Set(E1C_CRC_M + 0, a2 && a5);
-        c.Set(E1C_CRC_M + 1, C1 && a2 && a5);
-        c.Set(E1C_CRC_M + 2, C2 && a2 && a5);
-        c.Set(E1C_CRC_M + 3, a2);
-        c.Set(E1C_CRC_M + 4, C1 && a2);
-        c.Set(E1C_CRC_M + 5, C2 && a2);
-
-        c.Set(E1C_CRC_G + 0, a3 && a6);
-        c.Set(E1C_CRC_G + 1, C1 && a3 && a6);
-        c.Set(E1C_CRC_G + 2, C3 && a3 && a6);
-        c.Set(E1C_CRC_G + 3, a3);
-        c.Set(E1C_CRC_G + 4, C1 && a3);
-        c.Set(E1C_CRC_G + 5, C3 && a3);
-        if (!C3) {
-            if (a3 && a6)
-                mnt->usBBE[0] = static_cast<std::uint16_t>(mnt->usBBE[0] + f.usCRC4);
-            if (a3)
-                mnt->usBBE[1] = static_cast<std::uint16_t>(mnt->usBBE[1] + f.usCRC4);
+        for (int i = 0; i < 4; ++i) {
+            if (v.bbe[i])
+                mnt->usBBE[i] = static_cast<std::uint16_t>(mnt->usBBE[i] + v.bbe[i]);
         }
-
-        const bool E1 = f.usEBit != 0 || R, E2 = f.usEBit >= 805 || R, E3 = f.usEBit >= 300 || R;
-        c.Set(E1C_EBIT_M + 0, E1 && a2 && a5);
-        c.Set(E1C_EBIT_M + 1, E2 && a2 && a5);
-        c.Set(E1C_EBIT_M + 2, a5);
-        c.Set(E1C_EBIT_M + 3, E1 && a5);
-        c.Set(E1C_EBIT_M + 4, E2 && a5);
-
-        c.Set(E1C_EBIT_G + 0, E1 && a3 && a6);
-        c.Set(E1C_EBIT_G + 1, E3 && a3 && a6);
-        c.Set(E1C_EBIT_G + 2, a6);
-        c.Set(E1C_EBIT_G + 3, E1 && a6);
-        c.Set(E1C_EBIT_G + 4, E3 && a6);
-        if (!E3) {
-            if (a3 && a6)
-                mnt->usBBE[2] = static_cast<std::uint16_t>(mnt->usBBE[2] + f.usEBit);
-            if (a6)
-                mnt->usBBE[3] = static_cast<std::uint16_t>(mnt->usBBE[3] + f.usEBit);
-        }
-
-        c.Set(E1C_RAI + 0, a1 && a4);
-        c.Set(E1C_RAI + 2, R && a1 && a4);
-        c.Set(E1C_RAI + 3, a4);
-        c.Set(E1C_RAI + 5, R && a4);
-
         mnt->usMFAS = static_cast<std::uint16_t>(mnt->usMFAS + f.usMFAS);
         mnt->usCRC4 = static_cast<std::uint16_t>(mnt->usCRC4 + f.usCRC4);
         mnt->usEBit = static_cast<std::uint16_t>(mnt->usEBit + f.usEBit);
@@ -209,30 +226,31 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
 
     // Each counter byte wraps on its own; in the normal registration the
     // duplicated RAI counters take the value of the counter they follow.
+    CounterWords c;
+    for (int i = 0; i < static_cast<int>(std::size(c.w)); ++i)
+        c.w[i] = kCounterSpread[inc >> (8 * i) & 0xFF];
+
+    // Each word is stored once, straight from its register: words gathered
+    // in a buffer would be read back wider than they were written.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
     constexpr int kWhole = E1_STAMP_COUNTERS / 8;
-    std::uint64_t sum[kWhole + 1];
+    static_assert(kWhole == 6 && E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50);
+    const auto addBytes = [](std::uint64_t a, std::uint64_t b) {
+        return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kHigh);
+    };
+    std::uint32_t tailWas;
+    std::memcpy(&tailWas, mnt->bCnt + 8 * kWhole, 4);
+    auto tail = static_cast<std::uint32_t>(addBytes(tailWas, c.w[kWhole]));
+    if (normal)
+        tail = (tail & 0xFF00FFFFu) | (tail >> 8 & 0x00FF0000u);  // 50 takes 51
     for (int i = 0; i < kWhole; ++i) {
         std::uint64_t a;
         std::memcpy(&a, mnt->bCnt + 8 * i, 8);
-        sum[i] = ((a & kLow7) + (c.w[i] & kLow7)) ^ ((a ^ c.w[i]) & kHigh);
+        std::uint64_t s = addBytes(a, c.w[i]);
+        if (i == kWhole - 1 && normal)
+            s = (s & 0x00FFFFFFFFFFFFFFull) | std::uint64_t{tail & 0xFF} << 56;  // 47 takes 48
+        std::memcpy(mnt->bCnt + 8 * i, &s, 8);
     }
-    {
-        std::uint32_t a;
-        std::memcpy(&a, mnt->bCnt + 8 * kWhole, 4);
-        const std::uint64_t b = c.w[kWhole];
-        sum[kWhole] = ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kHigh);
-    }
-    const auto byteOf = [&](int i) { return (sum[i / 8] >> (i % 8 * 8)) & 0xFF; };
-    const auto setByte = [&](int i, std::uint64_t v) {
-        sum[i / 8] = (sum[i / 8] & ~(std::uint64_t{0xFF} << (i % 8 * 8))) | v << (i % 8 * 8);
-    };
-    if (normal) {
-        setByte(E1C_RAI + 1, byteOf(E1C_RAI + 2));
-        setByte(E1C_RAI + 4, byteOf(E1C_RAI + 5));
-    }
-    std::memcpy(mnt->bCnt, sum, 8 * kWhole);
-    const std::uint32_t tail = static_cast<std::uint32_t>(sum[kWhole]);
     std::memcpy(mnt->bCnt + 8 * kWhole, &tail, 4);
 
     const auto freq = static_cast<std::int16_t>(f.iFreqDev);
@@ -242,6 +260,50 @@ void CE1FandS::E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt
     mnt->usLevelMax = Hi<std::uint16_t>(mnt->usLevelMax, f.usLevel);
     mnt->usSlipMinus = static_cast<std::uint16_t>(mnt->usSlipMinus + f.bSlipMinus);
     mnt->usSlipPlus = static_cast<std::uint16_t>(mnt->usSlipPlus + f.bSlipPlus);
+}
+
+void CE1FandS::E1MakeSecond(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt)
+{
+    if (!frame || !mnt)
+        return;
+    const tagErrorsFrame f = *frame;
+    const SecondVerdicts v = JudgeSecond(f, true);
+    auto* r = reinterpret_cast<std::uint8_t*>(mnt);
+    const auto put = [r](std::size_t off, auto value) { std::memcpy(r + off, &value, sizeof(value)); };
+    // The counters of a cleared minute plus the second: the increments
+    // themselves, the duplicated RAI counters equal to those they follow.
+    static_assert(E1C_RAI + 1 == 47 && E1C_RAI + 4 == 50 && offsetof(tagErrorsStampMnt, bCnt) == 2);
+    std::uint64_t w[7];
+    for (int i = 0; i < 7; ++i)
+        w[i] = kCounterSpread[v.inc >> (8 * i) & 0xFF];
+    w[5] = (w[5] & 0x00FFFFFFFFFFFFFFull) | (w[6] & 0xFF) << 56;
+    w[6] = (w[6] & 0xFF00FFFFull) | (w[6] >> 8 & 0x00FF0000ull);
+    put(0, std::uint16_t{0});
+    for (int i = 0; i < 6; ++i)
+        put(2 + 8 * i, w[i]);
+    put(50, static_cast<std::uint32_t>(w[6]));
+    std::uint64_t bbe;
+    std::memcpy(&bbe, v.bbe, sizeof(bbe));
+    put(offsetof(tagErrorsStampMnt, usBBE), bbe);
+    put(offsetof(tagErrorsStampMnt, usMFAS), f.usMFAS);
+    put(offsetof(tagErrorsStampMnt, usCRC4), f.usCRC4);
+    put(offsetof(tagErrorsStampMnt, usEBit), f.usEBit);
+    put(offsetof(tagErrorsStampMnt, uFAS), std::uint32_t{f.usFAS});
+    put(offsetof(tagErrorsStampMnt, uBits), f.uBits);
+    put(offsetof(tagErrorsStampMnt, uBitErrors), f.uBitErrors);
+    put(offsetof(tagErrorsStampMnt, uCodeErrors), f.uCodeErrors);
+    put(offsetof(tagErrorsStampMnt, usSlipMinus), std::uint16_t{f.bSlipMinus});
+    put(offsetof(tagErrorsStampMnt, usSlipPlus), std::uint16_t{f.bSlipPlus});
+    // The extremes of a cleared minute taken with the second's: the second's.
+    const auto freq = static_cast<std::int16_t>(f.iFreqDev);
+    put(offsetof(tagErrorsStampMnt, sFreqMin), freq);
+    put(offsetof(tagErrorsStampMnt, sFreqMax), freq);
+    put(offsetof(tagErrorsStampMnt, usLevelMin), f.usLevel);
+    put(offsetof(tagErrorsStampMnt, usLevelMax), f.usLevel);
+    for (int i = 0; i < 3; ++i) {
+        put(offsetof(tagErrorsStampMnt, usJitMin) + 2 * i, std::uint16_t{0xFFFF});
+        put(offsetof(tagErrorsStampMnt, usJitMax) + 2 * i, std::uint16_t{0});
+    }
 }
 
 void CE1FandS::AddSecToMntJ(const tagJitterSecFrame* jitter, int port, tagErrorsStampMnt* mnt)
@@ -379,6 +441,178 @@ void CE1FandS::E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour
         }
     }
     AddWideExtremes(s, d);
+}
+
+namespace {
+
+// Vectors of lanes that wrap on their own, as the record fields do.
+using WideU16x8 = std::uint16_t __attribute__((vector_size(16)));
+using WideU32x4 = std::uint32_t __attribute__((vector_size(16)));
+using WideU64x2 = std::uint64_t __attribute__((vector_size(16)));
+
+template <class V>
+V WideLoad(const void* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+template <class V>
+void WideStore(void* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// The counter that each duplicated RAI counter copies after the sums.
+static_assert(E1C_RAI == 46 && E1_STAMP_COUNTERS == 52);
+
+// Frequency, level and jitter extremes: ten words in the same order in
+// every record.
+void AddExtremeWords(std::uint8_t* r, const std::uint16_t* e)
+{
+    // Words 0..7 at once as signed lanes (the unsigned ones shifted by
+    // 0x8000, which keeps their order): minima in lanes 0 and 2..5, maxima
+    // in 1, 6 and 7; words 8 and 9 (maxima) alone.
+    using Lanes = std::int16_t __attribute__((vector_size(16)));
+    constexpr Lanes kBias = {0, 0, -0x8000, -0x8000, -0x8000, -0x8000, -0x8000, -0x8000};
+    constexpr Lanes kMinLanes = {-1, 0, -1, -1, -1, -1, 0, 0};
+    const Lanes a = WideLoad<Lanes>(r) ^ kBias;
+    const Lanes b = WideLoad<Lanes>(e) ^ kBias;
+    const Lanes less = a < b;
+    const Lanes lo = (a & less) | (b & ~less);
+    const Lanes hi = a ^ b ^ lo;
+    WideStore(r, ((lo & kMinLanes) | (hi & ~kMinLanes)) ^ kBias);
+    for (int i = 8; i < 10; ++i) {
+        std::uint16_t v;
+        std::memcpy(&v, r + 2 * i, 2);
+        v = Hi(v, e[i]);
+        std::memcpy(r + 2 * i, &v, 2);
+    }
+}
+
+} // namespace
+
+void CE1FandS::E1MakeWideSums(const tagErrorsStampMnt& m, E1WideSums& w)
+{
+    // Straight from the record: a local copy of the counters would be read
+    // back wider than it was written.
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        w.cnt16[i] = m.bCnt[i];
+    for (int i = E1_STAMP_COUNTERS; i < 56; ++i)
+        w.cnt16[i] = 0;
+    for (int i = 0; i < E1_STAMP_COUNTERS; ++i)
+        w.cnt32[i] = m.bCnt[i];
+    for (int i = E1_STAMP_COUNTERS; i < 56; ++i)
+        w.cnt32[i] = 0;
+    for (int i = 0; i < 4; ++i)
+        w.bbe[i] = m.usBBE[i];
+    w.fas = m.uFAS;
+    w.mfas = m.usMFAS;
+    w.crc4 = m.usCRC4;
+    w.ebit = m.usEBit;
+    w.bits = m.uBits;
+    w.bitErrors = m.uBitErrors;
+    w.codeErrors = m.uCodeErrors;
+    w.slipMinus = m.usSlipMinus;
+    w.slipPlus = m.usSlipPlus;
+    std::memcpy(w.extremes, reinterpret_cast<const std::uint8_t*>(&m) + offsetof(tagErrorsStampMnt, sFreqMin),
+                sizeof(w.extremes));
+}
+
+void CE1FandS::E1AddJitterToWide(const tagJitterSecFrame& jitter, E1WideSums& w)
+{
+    for (int i = 0; i < 3; ++i) {
+        w.extremes[3 + i] = Lo<std::uint16_t>(w.extremes[3 + i], jitter.usJit[i]);
+        w.extremes[7 + i] = Hi<std::uint16_t>(w.extremes[7 + i], jitter.usJit[i]);
+    }
+}
+
+void CE1FandS::E1AddWideToHour(const E1WideSums& w, tagErrorsStampHour* hour)
+{
+    if (!hour)
+        return;
+    static_assert(offsetof(tagErrorsStampHour, usJitMax) + 6 - offsetof(tagErrorsStampHour, sFreqMin) == 20);
+    auto* r = reinterpret_cast<std::uint8_t*>(hour);
+    std::uint8_t* cnt = r + offsetof(tagErrorsStampHour, usCnt);
+    // Counters 0..47 in six vectors, 48..51 alone; then the duplicates.
+    WideU16x8 v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = WideLoad<WideU16x8>(cnt + 16 * i) + WideLoad<WideU16x8>(w.cnt16 + 8 * i);
+    std::uint64_t tail;
+    std::memcpy(&tail, cnt + 96, sizeof(tail));
+    std::uint64_t add;
+    std::memcpy(&add, w.cnt16 + 48, sizeof(add));
+    // Four lanes of 16 bits, each wrapping on its own.
+    tail = ((tail & 0x7FFF7FFF7FFF7FFFull) + (add & 0x7FFF7FFF7FFF7FFFull)) ^ ((tail ^ add) & 0x8000800080008000ull);
+    tail = (tail & 0xFFFF0000FFFFFFFFull) | (tail >> 16 & 0x0000FFFF00000000ull);
+    // Counter 47 takes 48: the same sum loaded one lane further on, so
+    // that every vector is stored once, whole.
+    const WideU16x8 at41 = WideLoad<WideU16x8>(cnt + 2 * 41) + WideLoad<WideU16x8>(w.cnt16 + 41);
+    constexpr WideU16x8 kLane7 = {0, 0, 0, 0, 0, 0, 0, 0xFFFF};
+    v[5] = (v[5] & ~kLane7) | (at41 & kLane7);
+    for (int i = 0; i < 6; ++i)
+        WideStore(cnt + 16 * i, v[i]);
+    std::memcpy(cnt + 96, &tail, sizeof(tail));
+
+    // BBE, FAS, MFAS, CRC-4 and E-bit: eight words side by side in both.
+    static_assert(offsetof(tagErrorsStampHour, uEBit) - offsetof(tagErrorsStampHour, uBBE) == 28);
+    static_assert(offsetof(E1WideSums, ebit) - offsetof(E1WideSums, bbe) == 28);
+    std::uint8_t* sums = r + offsetof(tagErrorsStampHour, uBBE);
+    const WideU32x4 s0 = WideLoad<WideU32x4>(sums) + WideLoad<WideU32x4>(w.bbe);
+    const WideU32x4 s1 = WideLoad<WideU32x4>(sums + 16) + WideLoad<WideU32x4>(&w.fas);
+    WideStore(sums, s0);
+    WideStore(sums + 16, s1);
+
+    tagErrorsStampHour& h = *hour;
+    const std::uint32_t H = h.uHigh;
+    const std::uint64_t sa = (std::uint64_t{(H >> 16) & 0xFF} << 32 | h.uBits) + w.bits;
+    const std::uint64_t sb = (std::uint64_t{(H >> 8) & 0xFF} << 32 | h.uBitErrors) + w.bitErrors;
+    const std::uint64_t sc = (std::uint64_t{H & 0xFF} << 32 | h.uCodeErrors) + w.codeErrors;
+    h.uBits = static_cast<std::uint32_t>(sa);
+    h.uBitErrors = static_cast<std::uint32_t>(sb);
+    h.uCodeErrors = static_cast<std::uint32_t>(sc);
+    h.uHigh = static_cast<std::uint32_t>(((sa >> 32) & 0xFF) << 16 | ((sb >> 32) & 0xFF) << 8 | ((sc >> 32) & 0xFF));
+    h.uSlipMinus += w.slipMinus;
+    h.uSlipPlus += w.slipPlus;
+    AddExtremeWords(r + offsetof(tagErrorsStampHour, sFreqMin), w.extremes);
+}
+
+void CE1FandS::E1AddWideToMax(const E1WideSums& w, tagErrorsStampMax* max)
+{
+    if (!max)
+        return;
+    static_assert(offsetof(tagErrorsStampMax, usJitMax) + 6 - offsetof(tagErrorsStampMax, sFreqMin) == 20);
+    auto* r = reinterpret_cast<std::uint8_t*>(max);
+    std::uint8_t* cnt = r + offsetof(tagErrorsStampMax, uCnt);
+    // Counters in thirteen vectors; 47 copies 48 and 50 copies 51.
+    WideU32x4 v[13];
+    for (int i = 0; i < 13; ++i)
+        v[i] = WideLoad<WideU32x4>(cnt + 16 * i) + WideLoad<WideU32x4>(w.cnt32 + 4 * i);
+    // The duplicates from the same sums loaded one lane further on (counters
+    // 45..48 and 49..52), so that every vector is stored once, whole.
+    const WideU32x4 at45 = WideLoad<WideU32x4>(cnt + 4 * 45) + WideLoad<WideU32x4>(w.cnt32 + 45);
+    const WideU32x4 at49 = WideLoad<WideU32x4>(cnt + 4 * 49) + WideLoad<WideU32x4>(w.cnt32 + 49);
+    constexpr WideU32x4 kLane3 = {0, 0, 0, ~0u}, kLane2 = {0, 0, ~0u, 0};
+    v[11] = (v[11] & ~kLane3) | (at45 & kLane3);
+    v[12] = (v[12] & ~kLane2) | (at49 & kLane2);
+    for (int i = 0; i < 13; ++i)
+        WideStore(cnt + 16 * i, v[i]);
+    std::uint8_t* bbe = r + offsetof(tagErrorsStampMax, uBBE);
+    WideStore(bbe, WideLoad<WideU32x4>(bbe) + WideLoad<WideU32x4>(w.bbe));
+
+    tagErrorsStampMax& x = *max;
+    x.uMFAS += w.mfas;
+    x.uCRC4 += w.crc4;
+    x.uEBit += w.ebit;
+    std::uint8_t* wide = r + offsetof(tagErrorsStampMax, u64FAS);
+    static_assert(offsetof(tagErrorsStampMax, u64CodeErrors) - offsetof(tagErrorsStampMax, u64FAS) == 24);
+    const WideU64x2 fasBits = {w.fas, w.bits};
+    const WideU64x2 errors = {w.bitErrors, w.codeErrors};
+    WideStore(wide, WideLoad<WideU64x2>(wide) + fasBits);
+    WideStore(wide + 16, WideLoad<WideU64x2>(wide + 16) + errors);
+    x.uSlipMinus += w.slipMinus;
+    x.uSlipPlus += w.slipPlus;
+    AddExtremeWords(r + offsetof(tagErrorsStampMax, sFreqMin), w.extremes);
 }
 
 namespace {

@@ -9,14 +9,38 @@
 
 #include <cstdint>
 
+// A minute record's sums (normal registration) widened once into the
+// layouts of the 15-minute, hour, day and session records, so that one
+// second is added into several of them without being unpacked again.
+struct E1WideSums {
+    alignas(16) std::uint16_t cnt16[56];  // the counters, then zeros
+    alignas(16) std::uint32_t cnt32[56];  // the counters, then zeros
+    std::uint32_t bbe[4];
+    std::uint32_t fas, mfas, crc4, ebit;
+    std::uint32_t bits, bitErrors, codeErrors;
+    std::uint32_t slipMinus, slipPlus;
+    // Frequency, level and jitter minima and maxima in record order.
+    std::uint16_t extremes[10];
+};
+
 class CE1FandS {
 public:
     CE1FandS& operator=(const CE1FandS&) { return *this; }
 
     static void E1AddSecToMnt(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt, bool normal);
+    // A cleared minute (normal registration) plus one second: the same
+    // record as NullMntData and E1AddSecToMnt, written field by field once.
+    static void E1MakeSecond(const tagErrorsFrame* frame, tagErrorsStampMnt* mnt);
     static void AddSecToMntJ(const tagJitterSecFrame* jitter, int port, tagErrorsStampMnt* mnt);
     static void E1AddMntToHour(const tagErrorsStampMnt* mnt, tagErrorsStampHour* hour, bool normal);
     static void E1AddMntToMax(const tagErrorsStampMnt* mnt, tagErrorsStampMax* max, bool normal);
+    // The same sums as E1AddMntToHour and E1AddMntToMax of the normal
+    // registration, from the widened minute.
+    static void E1MakeWideSums(const tagErrorsStampMnt& mnt, E1WideSums& out);
+    // The jitter extremes of AddSecToMntJ, into the widened minute.
+    static void E1AddJitterToWide(const tagJitterSecFrame& jitter, E1WideSums& w);
+    static void E1AddWideToHour(const E1WideSums& w, tagErrorsStampHour* hour);
+    static void E1AddWideToMax(const E1WideSums& w, tagErrorsStampMax* max);
     static void E1AddHourToHour(const tagErrorsStampHour* src, tagErrorsStampHour* dst, bool normal);
     // A 15-minute or hour record, or a day record, into a day or session record.
     static void E1AddHourToMax(const tagErrorsStampHour* hour, tagErrorsStampMax* max, bool normal);

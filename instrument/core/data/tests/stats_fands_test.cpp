@@ -13,17 +13,15 @@
 
 namespace {
 
-using data_test::Bytes;
-
 template <class Rec>
-Bytes Raw(const Rec& r)
+data_test::Bytes Raw(const Rec& r)
 {
-    Bytes b(sizeof(r));
+    data_test::Bytes b(sizeof(r));
     std::memcpy(b.data(), &r, sizeof(r));
     return b;
 }
 
-std::uint64_t Get(const Bytes& b, std::size_t off, int width)
+std::uint64_t Get(const data_test::Bytes& b, std::size_t off, int width)
 {
     std::uint64_t v = 0;
     for (int i = width - 1; i >= 0; --i)
@@ -95,9 +93,9 @@ TEST(E1FandS, OneSecondIntoAMinuteCountsTheRightSeconds)
     for (const Case& c : cases) {
         tagErrorsStampMnt m;
         CE1FandS::NullMntData(&m, true);
-        const Bytes before = Raw(m);
+        const data_test::Bytes before = Raw(m);
         CE1FandS::E1AddSecToMnt(&c.frame, &m, true);
-        const Bytes after = Raw(m);
+        const data_test::Bytes after = Raw(m);
         EXPECT_EQ(after[0x02], 1) << c.what;
         for (int off = 0x03; off <= 0x35; ++off) {
             const auto it = c.counters.find(off);
@@ -126,7 +124,7 @@ TEST(E1FandS, SumsAndBackgroundBlockErrors)
     f.usCRC4 = 300;  // severe: nothing more enters the background sums
     f.iFreqDev = -3;
     CE1FandS::E1AddSecToMnt(&f, &m, true);
-    const Bytes b = Raw(m);
+    const data_test::Bytes b = Raw(m);
     struct {
         int off, width;
         std::uint64_t value;
@@ -153,7 +151,7 @@ TEST(E1FandS, DelayRegistrationKeepsMinimaAndMaxima)
         f.usCRC4 = 900;  // errors are not counted in the delay registration
         CE1FandS::E1AddSecToMnt(&f, &m, false);
     }
-    const Bytes b = Raw(m);
+    const data_test::Bytes b = Raw(m);
     EXPECT_EQ(Get(b, 0x44, 4), 500u);
     EXPECT_EQ(Get(b, 0x48, 4), 700u);
     EXPECT_EQ(Get(b, 0x4C, 4), 100u);  // the 10 came with no UI value
@@ -168,7 +166,7 @@ TEST(E1FandS, DelayRegistrationKeepsMinimaAndMaxima)
     CE1FandS::NullMaxData(&d, false);
     CE1FandS::E1AddMntToHour(&m, &h, false);
     CE1FandS::E1AddMntToMax(&m, &d, false);
-    const Bytes hb = Raw(h), db = Raw(d);
+    const data_test::Bytes hb = Raw(h), db = Raw(d);
     EXPECT_EQ(Get(hb, 0x8C, 4), 500u);
     EXPECT_EQ(Get(hb, 0x90, 4), 700u);
     EXPECT_EQ(Get(hb, 0x94, 4), 100u);
@@ -196,8 +194,8 @@ TEST(E1FandS, ClearedRecordsHoldTheStartValues)
     CE1FandS::NullMntData(&m, false);
     CE1FandS::NullHourData(&h, false);
     CE1FandS::NullMaxData(&d, false);
-    const Bytes mb = Raw(m), hb = Raw(h), db = Raw(d);
-    auto check = [](const Bytes& b, std::map<int, std::pair<int, std::uint64_t>> starts, const char* what) {
+    const data_test::Bytes mb = Raw(m), hb = Raw(h), db = Raw(d);
+    auto check = [](const data_test::Bytes& b, std::map<int, std::pair<int, std::uint64_t>> starts, const char* what) {
         for (std::size_t off = 0; off < b.size();) {
             const auto it = starts.find(static_cast<int>(off));
             if (it != starts.end()) {
@@ -241,7 +239,7 @@ TEST(E1FandS, AnHourOfFullSecondsNeedsTheFortyBitSum)
         CE1FandS::E1AddMntToHour(&m, &h, true);
         CE1FandS::E1AddMntToMax(&m, &d, true);
     }
-    const Bytes hb = Raw(h), db = Raw(d);
+    const data_test::Bytes hb = Raw(h), db = Raw(d);
     EXPECT_EQ(Get(hb, 0x90, 4), 0xB7740000u);
     EXPECT_EQ(Get(hb, 0x8C, 4), 0x00010000u);
     EXPECT_EQ(Get(hb, 0x02, 2), 3600u);
@@ -251,7 +249,7 @@ TEST(E1FandS, AnHourOfFullSecondsNeedsTheFortyBitSum)
     // Merging two such hours adds the high bytes with the carry.
     tagErrorsStampHour h2 = h;
     CE1FandS::E1AddHourToHour(&h, &h2, true);
-    const Bytes h2b = Raw(h2);
+    const data_test::Bytes h2b = Raw(h2);
     const std::uint64_t bits = (Get(h2b, 0x8C, 4) >> 16 & 0xFF) << 32 | Get(h2b, 0x90, 4);
     EXPECT_EQ(bits, 2 * 7372800000ull);
     EXPECT_EQ(Get(h2b, 0x02, 2), 7200u);
@@ -290,7 +288,7 @@ TEST(E1FandS, JitterEntersOnlyForItsPort)
     CE1FandS::AddSecToMntJ(&a2, 0, &m);
     CE1FandS::AddSecToMntJ(&b, 0, &m);
     CE1FandS::AddSecToMntJ(nullptr, 0, &m);
-    const Bytes mb = Raw(m);
+    const data_test::Bytes mb = Raw(m);
     const std::uint64_t mins[] = {100, 20, 7}, maxs[] = {150, 30, 9};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Get(mb, 0x5E + 2 * i, 2), mins[i]);
@@ -312,3 +310,81 @@ TEST(E1FandS, ArchiveBytesPerHour)
 }
 
 } // namespace
+
+namespace {
+// Records of random bytes: every field, counter and extreme at any value.
+template <class Rec>
+Rec RandomRecord(std::uint64_t& state)
+{
+    Rec r;
+    auto* p = reinterpret_cast<std::uint8_t*>(&r);
+    for (std::size_t i = 0; i < sizeof(r); ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        p[i] = static_cast<std::uint8_t>(state >> 56);
+    }
+    return r;
+}
+} // namespace
+
+// A minute widened once and added into several records gives the bytes of
+// the minute added into each (normal registration), wrapping sums, extremes
+// and the duplicated counters included; the jitter extremes as in a minute.
+TEST(E1FandS, WidenedMinuteAddsAsTheMinuteItself)
+{
+    std::uint64_t state = 51;
+    for (int round = 0; round < 200; ++round) {
+        tagErrorsStampMnt m = RandomRecord<tagErrorsStampMnt>(state);
+        if (round % 2 == 0) {
+            const tagJitterSecFrame j = RandomRecord<tagJitterSecFrame>(state);
+            E1WideSums w;
+            CE1FandS::E1MakeWideSums(m, w);
+            CE1FandS::E1AddJitterToWide(j, w);
+            tagJitterSecFrame own = j;
+            own.usPort = 1;
+            CE1FandS::AddSecToMntJ(&own, 1, &m);
+            E1WideSums expected;
+            CE1FandS::E1MakeWideSums(m, expected);
+            ASSERT_EQ(0, std::memcmp(w.extremes, expected.extremes, sizeof(w.extremes))) << round;
+        }
+        E1WideSums w;
+        CE1FandS::E1MakeWideSums(m, w);
+
+        const tagErrorsStampHour hour = RandomRecord<tagErrorsStampHour>(state);
+        tagErrorsStampHour byMinute = hour, byWide = hour;
+        CE1FandS::E1AddMntToHour(&m, &byMinute, true);
+        CE1FandS::E1AddWideToHour(w, &byWide);
+        ASSERT_EQ(Raw(byMinute), Raw(byWide)) << round;
+
+        const tagErrorsStampMax max = RandomRecord<tagErrorsStampMax>(state);
+        tagErrorsStampMax maxByMinute = max, maxByWide = max;
+        CE1FandS::E1AddMntToMax(&m, &maxByMinute, true);
+        CE1FandS::E1AddWideToMax(w, &maxByWide);
+        ASSERT_EQ(Raw(maxByMinute), Raw(maxByWide)) << round;
+    }
+}
+
+// A second made into a cleared minute at once is the cleared minute plus
+// the second, for frames of random bytes (every defect, availability and
+// error count) and for frames with few errors.
+TEST(E1FandS, SecondMadeAtOnceIsTheClearedMinutePlusTheSecond)
+{
+    std::uint64_t state = 7;
+    for (int round = 0; round < 2000; ++round) {
+        tagErrorsFrame f = RandomRecord<tagErrorsFrame>(state);
+        if (round % 2 == 0) {
+            // Mostly clean, as most seconds are.
+            f.usDefects1 &= 0x141;
+            f.usDefects2 = 0;
+            f.uBitErrors %= 3000;
+            f.usCRC4 %= 900;
+            f.usEBit %= 900;
+            f.usFAS %= 40;
+        }
+        tagErrorsStampMnt expected = RandomRecord<tagErrorsStampMnt>(state);
+        tagErrorsStampMnt made = RandomRecord<tagErrorsStampMnt>(state);
+        CE1FandS::NullMntData(&expected, true);
+        CE1FandS::E1AddSecToMnt(&f, &expected, true);
+        CE1FandS::E1MakeSecond(&f, &made);
+        ASSERT_EQ(Raw(expected), Raw(made)) << round;
+    }
+}
