@@ -212,6 +212,17 @@ HANDLE FinishOpen(int fd, const std::string& path, bool existed, bool read, bool
     return h;
 }
 
+// O_NONBLOCK, which an opening sets so as never to wait for a FIFO's or a
+// device's peer, is cleared again once the file proves regular and is to be
+// written. A descriptor that only reads keeps it: reads of a regular file on
+// a disk ignore it (the kernel neither waits for nor refuses them because of
+// it), and clearing it would cost every opening to read a system call.
+void ClearNonBlocking(int fd) {
+    // None of the other status flags is set, so clearing them all clears
+    // only O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, 0);
+}
+
 // Whether an access mask asks to read, or to write.
 bool AccessReads(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | 0x0001); }
 bool AccessWrites(DWORD access) { return access & (GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004); }
@@ -286,9 +297,8 @@ HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, D
                 SetLastError(ERROR_CANT_ACCESS_FILE);
                 return INVALID_HANDLE_VALUE;
             }
-            // None of the other status flags is set, so clearing them all
-            // clears only O_NONBLOCK.
-            ::fcntl(fd, F_SETFL, 0);
+            if (write)
+                ClearNonBlocking(fd);
         }
     }
     if (fd < 0) {
@@ -320,7 +330,6 @@ HANDLE OpenExistingForReading(const std::string& path, DWORD access, DWORD share
         SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_CANT_ACCESS_FILE);
         return INVALID_HANDLE_VALUE;
     }
-    ::fcntl(fd, F_SETFL, 0); // clears O_NONBLOCK, the only status flag set
     return FinishOpen(fd, path, true, AccessReads(access), false, share, OPEN_EXISTING, flags);
 }
 
