@@ -182,12 +182,57 @@ DWORD CreateRefused(const std::string& path) {
     return hook ? hook(path) : 0;
 }
 
+// The end of every opening of fd (path): the share check, the truncation, the
+// attributes of a new file and the handle; INVALID_HANDLE_VALUE, fd closed,
+// with the last error set on failure.
+HANDLE FinishOpen(int fd, const std::string& path, bool existed, bool read, bool write, DWORD share,
+                  DWORD disposition, DWORD flags) {
+    if (!ShareOpen(fd, read, write, share)) {
+        ::close(fd);
+        if (!existed)
+            ::unlink(path.c_str());
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+        if (::ftruncate(fd, 0) != 0) {
+            SetLastErrorFromErrno();
+            ::close(fd);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (!existed && (flags & FILE_ATTRIBUTE_READONLY))
+        ::fchmod(fd, 0444);
+    if (!existed && (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        StoreAttributes(path, flags & kStoredMask);
+    auto file = std::make_shared<FileObject>(fd, path, read, write, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+    HANDLE h = HandleTable::Add(file);
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                         : ERROR_SUCCESS);
+    return h;
+}
+
+// O_NONBLOCK, which an opening sets so as never to wait for a FIFO's or a
+// device's peer, is cleared again once the file proves regular and is to be
+// written. A descriptor that only reads keeps it: reads of a regular file on
+// a disk ignore it (the kernel neither waits for nor refuses them because of
+// it), and clearing it would cost every opening to read a system call.
+void ClearNonBlocking(int fd) {
+    // None of the other status flags is set, so clearing them all clears
+    // only O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, 0);
+}
+
+// Whether an access mask asks to read, or to write.
+bool AccessReads(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | 0x0001); }
+bool AccessWrites(DWORD access) { return access & (GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004); }
+
 // Opens a mapped path with the Win32 rules; -1 with the last error set.
 // probe: what the path mapping already knows of path (may be null).
 HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags) {
-    bool read = access & (GENERIC_READ | GENERIC_ALL | 0x0001);
-    bool write = access & (GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004);
+    bool read = AccessReads(access);
+    bool write = AccessWrites(access);
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (disposition == TRUNCATE_EXISTING && !write)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -252,9 +297,8 @@ HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, D
                 SetLastError(ERROR_CANT_ACCESS_FILE);
                 return INVALID_HANDLE_VALUE;
             }
-            // None of the other status flags is set, so clearing them all
-            // clears only O_NONBLOCK.
-            ::fcntl(fd, F_SETFL, 0);
+            if (write)
+                ClearNonBlocking(fd);
         }
     }
     if (fd < 0) {
@@ -265,29 +309,28 @@ HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, D
             SetPathError(path, err);
         return INVALID_HANDLE_VALUE;
     }
-    if (!ShareOpen(fd, read, write, share)) {
+    return FinishOpen(fd, path, existed, read, write, share, disposition, flags);
+}
+
+// Opens path as it stands as an existing file to read (OPEN_EXISTING, no write
+// access), with the same rules as OpenFile; nullptr when it cannot be opened
+// as written, so that the caller maps the path and opens it the long way.
+HANDLE OpenExistingForReading(const std::string& path, DWORD access, DWORD share, DWORD flags) {
+    // Never blocking, as in OpenFile.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        if (!existed)
-            ::unlink(path.c_str());
-        SetLastError(ERROR_SHARING_VIOLATION);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_CANT_ACCESS_FILE);
         return INVALID_HANDLE_VALUE;
     }
-    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
-        if (::ftruncate(fd, 0) != 0) {
-            SetLastErrorFromErrno();
-            ::close(fd);
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    if (!existed && (flags & FILE_ATTRIBUTE_READONLY))
-        ::fchmod(fd, 0444);
-    if (!existed && (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-        StoreAttributes(path, flags & kStoredMask);
-    auto file = std::make_shared<FileObject>(fd, path, read, write, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
-    HANDLE h = HandleTable::Add(file);
-    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                         : ERROR_SUCCESS);
-    return h;
+    return FinishOpen(fd, path, true, AccessReads(access), false, share, OPEN_EXISTING, flags);
 }
 
 // Copies the rest of in to out up to the end of in, within the kernel where
@@ -412,6 +455,17 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (!lpFileName || !*lpFileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
+    }
+    // An existing file opened to read is first opened as it is written: most
+    // exist with that case, and then the opening is all the look-up it needs.
+    // Anything else (missing, another case, a link loop) takes the mapping.
+    if (dwCreationDisposition == OPEN_EXISTING && !AccessWrites(dwDesiredAccess)) {
+        std::string written = MapPathAsWritten(lpFileName);
+        if (!written.empty()) {
+            HANDLE h = OpenExistingForReading(written, dwDesiredAccess, dwShareMode, dwFlagsAndAttributes);
+            if (h != nullptr)
+                return h;
+        }
     }
     PathProbe probe;
     std::string path = MapPath(lpFileName, &probe);
@@ -837,6 +891,11 @@ public:
     std::size_t next = 0;
 };
 
+// A folder opened to read its entries as opendir() opens it; -1 on failure.
+int OpenFolderToList(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+}
+
 bool HasWildcard(std::u16string_view s) { return s.find_first_of(u"*?") != std::u16string_view::npos; }
 
 bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DATAW* data) {
@@ -900,14 +959,16 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     }
     // A folder to list is first opened as it is written: most exist with
     // that case, and then the opening is all the look-up it needs.
-    DIR* d = nullptr;
+    // Its entries are read straight from the descriptor: opendir() would add
+    // a needless fstat() to every listing.
+    int d = -1;
     if (!named) {
         const std::string written = folder.empty() ? std::string(".") : MapPathAsWritten(folder);
         if (!written.empty())
-            d = ::opendir(written.c_str());
-        dir = d ? written : folder.empty() ? "." : MapPath(folder);
-        if (!d)
-            d = ::opendir(dir.c_str());
+            d = OpenFolderToList(written);
+        dir = d >= 0 ? written : folder.empty() ? "." : MapPath(folder);
+        if (d < 0)
+            d = OpenFolderToList(dir);
     }
     auto find = std::make_shared<FindObject>();
     find->dir = dir;
@@ -917,24 +978,29 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     if (named) {
         // A missing entry is skipped below like one that vanished.
         find->names.push_back(BaseName(path));
-    } else if (d) {
+    } else if (d >= 0) {
         listed = true;
         // Names in the order of their case-folded forms, each folded once.
         std::vector<std::pair<std::u16string, std::string>> sorted;
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..")
-                continue;
-            if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
-                continue;
-            std::u16string wide = FromUtf8(name);
-            if (!paths::MatchWildcard(mask, wide))
-                continue;
-            for (auto& c : wide)
-                c = paths::FoldCase(c);
-            sorted.emplace_back(std::move(wide), std::move(name));
+        alignas(dirent64) char buf[32768];
+        for (ssize_t got; (got = ::getdents64(d, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+                at += e->d_reclen;
+                std::string name = e->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+                    continue;
+                std::u16string wide = FromUtf8(name);
+                if (!paths::MatchWildcard(mask, wide))
+                    continue;
+                for (auto& c : wide)
+                    c = paths::FoldCase(c);
+                sorted.emplace_back(std::move(wide), std::move(name));
+            }
         }
-        ::closedir(d);
+        ::close(d);
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         find->names.reserve(sorted.size());
         for (auto& entry : sorted)

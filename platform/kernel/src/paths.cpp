@@ -238,11 +238,18 @@ SplitPath SplitWindowsPath(std::u16string_view path) {
     return split;
 }
 
+// Appends name to dir as Join does, in place.
+void AppendPart(std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    dir += name;
+}
+
 // The root joined with the first count components as they stand.
 std::string JoinExactParts(const std::string& root, const std::vector<std::string>& exact, std::size_t count) {
     std::string p = root;
     for (std::size_t i = 0; i < count; ++i)
-        p = Join(p, exact[i]);
+        AppendPart(p, exact[i]);
     return p;
 }
 
@@ -259,7 +266,10 @@ std::string MapPathAsWritten(std::u16string_view path) {
     const SplitPath split = SplitWindowsPath(path);
     if (split.parts.size() <= split.fixedParts)
         return std::string();
-    return JoinExactParts(split.root, ExactParts(split), split.parts.size());
+    std::string p = split.root;
+    for (const std::u16string& part : split.parts)
+        AppendPart(p, ToUtf8(part));
+    return p;
 }
 
 std::string MapPath(std::u16string_view path, PathProbe* probe) {
