@@ -49,25 +49,8 @@ namespace {
     X(cairo_show_text) X(cairo_status) X(cairo_surface_destroy) X(cairo_surface_finish) X(cairo_surface_status) \
     X(cairo_text_extents) X(cairo_translate)
 // clang-format on
-struct CairoFunctions {
-#define Q5_CAIRO_SLOT(name) decltype(&::name) name = nullptr;
-    Q5_CAIRO_FUNCTIONS(Q5_CAIRO_SLOT)
-#undef Q5_CAIRO_SLOT
-};
-
-// Null when cairo cannot be loaded; a print job then cannot start.
-const CairoFunctions* Cairo() {
-    static const CairoFunctions* const loaded = []() -> const CairoFunctions* {
-        static CairoFunctions functions;
-        void* library = LoadSystemLibrary("libcairo.so.2");
-        bool ok = library != nullptr;
-#define Q5_CAIRO_BIND(name) ok = ok && BindSystemFunction(library, #name, functions.name);
-        Q5_CAIRO_FUNCTIONS(Q5_CAIRO_BIND)
-#undef Q5_CAIRO_BIND
-        return ok ? &functions : nullptr;
-    }();
-    return loaded;
-}
+// Cairo() is null when cairo cannot be loaded; a print job then cannot start.
+Q5_SYSTEM_FUNCTIONS(CairoFunctions, Cairo, "libcairo.so.2", Q5_CAIRO_FUNCTIONS)
 #undef Q5_CAIRO_FUNCTIONS
 
 constexpr int kHorzRes = PRINTER_PAGE_WIDTH - 2 * PRINTER_MARGIN;

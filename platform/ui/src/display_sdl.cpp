@@ -43,25 +43,8 @@ namespace {
     X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_RenderReadPixels) X(SDL_SetCursor) \
     X(SDL_SetHint) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_StartTextInput) X(SDL_UpdateTexture)
 // clang-format on
-struct SdlFunctions {
-#define Q5_SDL_SLOT(name) decltype(&::name) name = nullptr;
-    Q5_SDL_FUNCTIONS(Q5_SDL_SLOT)
-#undef Q5_SDL_SLOT
-};
-
-// Null when SDL2 cannot be loaded; the display then cannot start.
-const SdlFunctions* Sdl() {
-    static const SdlFunctions* const loaded = []() -> const SdlFunctions* {
-        static SdlFunctions functions;
-        void* library = LoadSystemLibrary("libSDL2-2.0.so.0");
-        bool ok = library != nullptr;
-#define Q5_SDL_BIND(name) ok = ok && BindSystemFunction(library, #name, functions.name);
-        Q5_SDL_FUNCTIONS(Q5_SDL_BIND)
-#undef Q5_SDL_BIND
-        return ok ? &functions : nullptr;
-    }();
-    return loaded;
-}
+// Sdl() is null when SDL2 cannot be loaded; the display then cannot start.
+Q5_SYSTEM_FUNCTIONS(SdlFunctions, Sdl, "libSDL2-2.0.so.0", Q5_SDL_FUNCTIONS)
 #undef Q5_SDL_FUNCTIONS
 
 struct Display {

@@ -26,3 +26,24 @@ template <class Function> bool BindSystemFunction(void* library, const char* nam
 }
 
 } // namespace q5
+
+// Declares, in the including file, the table `Table` with a slot for each
+// function that LIST names (LIST(X) expands X(name) for each), and
+// `const Table* Loader()`, which loads `soname` at its first call and binds
+// every slot; null when the library or any function is missing.
+#define Q5_SYSTEM_FUNCTION_SLOT(name) decltype(&::name) name = nullptr;
+#define Q5_SYSTEM_FUNCTION_BIND(name) ok = ok && ::q5::BindSystemFunction(library, #name, functions.name);
+#define Q5_SYSTEM_FUNCTIONS(Table, Loader, soname, LIST)                                                         \
+    struct Table {                                                                                                 \
+        LIST(Q5_SYSTEM_FUNCTION_SLOT)                                                                              \
+    };                                                                                                             \
+    const Table* Loader() {                                                                                        \
+        static const Table* const loaded = []() -> const Table* {                                                 \
+            static Table functions;                                                                                \
+            void* library = ::q5::LoadSystemLibrary(soname);                                                       \
+            bool ok = library != nullptr;                                                                          \
+            LIST(Q5_SYSTEM_FUNCTION_BIND)                                                                          \
+            return ok ? &functions : nullptr;                                                                      \
+        }();                                                                                                       \
+        return loaded;                                                                                             \
+    }
