@@ -281,6 +281,34 @@ bool FilesFree(const CString& folderText, const RemoteKeep& keep, std::uint64_t&
     return true;
 }
 
+// After a failed creation where only new entries may be made: true when the
+// device answered that something holds the name (an entry, or one it will
+// not open, such as a link), which then stays as it is.
+bool SomethingThere() {
+    return Any(LastError(), {REMOTE_FILE_EXISTS, REMOTE_ALREADY_EXISTS, ERROR_ACCESS_DENIED}) && LinkError() == 0;
+}
+
+// A folder of the copy where only new entries may be made: enter is true
+// when the device holds that folder or it was made now, false when
+// something else holds its name. False after a reported failure.
+bool AddOnlyFolder(const CString& path, bool& enter) {
+    enter = false;
+    const DWORD attributes = RapiCall<PFN_CeGetFileAttributes>(RAPI_CeGetFileAttributes)(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        enter = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return true;
+    }
+    // Nothing the device shows: made here, unless something it does not
+    // show holds the name.
+    if (Any(LastError(), {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND}) && LinkError() == 0)
+        enter = RapiCall<PFN_CeCreateDirectory>(RAPI_CeCreateDirectory)(path, nullptr) != FALSE;
+    if (enter || SomethingThere())
+        return true;
+    if (Tolerated(path, {0}, {0}))
+        MyFormatMessage(ERROR_GEN_FAILURE, path);
+    return false;
+}
+
 // Runs an operation's body; an exception is told with the context and gives
 // the failure result.
 template <class R, class Body> R Guarded(const CString& context, R failed, Body&& body) {
@@ -321,16 +349,20 @@ bool RemotePathWithin(const CString& path, const CString& folder) {
     return true;
 }
 
-bool RemoteKeptTarget(const RemoteKeep& keep, const CString& path, bool folder) {
+RemoteWrite RemoteWriteRule(const RemoteKeep& keep, const CString& path, bool folder) {
     if (KeptPath(keep, path) || InsideKeptPath(keep, path))
-        return true;
+        return RemoteWrite::Never;
     const std::vector<CString> parts = RemoteParts(path);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         if (IsInList(last && !folder ? keep.files : keep.folders, parts[i]))
-            return true;
+            return RemoteWrite::AddOnly;
     }
-    return false;
+    return RemoteWrite::Free;
+}
+
+bool RemoteKeptTarget(const RemoteKeep& keep, const CString& path, bool folder) {
+    return RemoteWriteRule(keep, path, folder) != RemoteWrite::Free;
 }
 
 bool RemoteHoldsKept(LPCTSTR folderText, const RemoteKeep& keep, bool& holds) {
@@ -445,7 +477,7 @@ int CreateRemoteDirectory(LPCTSTR pathText) {
     });
 }
 
-std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
+std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation, bool* left) {
     if (!Connected())
         return REMOTE_FAILED;
     HANDLE in = INVALID_HANDLE_VALUE;
@@ -478,9 +510,16 @@ std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation) {
             ::CloseHandle(in);
             return REMOTE_FAILED;
         }
+        if (left) {
+            *left = false;
+            creation = CREATE_NEW;
+        }
         out = RapiCall<PFN_CeCreateFile>(RAPI_CeCreateFile)(remote, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, creation,
                                                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (out == INVALID_HANDLE_VALUE) {
+        if (out == INVALID_HANDLE_VALUE && left && SomethingThere()) {
+            *left = true;
+            result = 0;
+        } else if (out == INVALID_HANDLE_VALUE) {
             // No handle is no file to write, whatever the channels say.
             if (Tolerated(remote, {0}, {0}))
                 MyFormatMessage(ERROR_INVALID_HANDLE, remote);
@@ -556,7 +595,8 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
                 break;
             }
             const bool isFolder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (keep && RemoteKeptTarget(*keep, to, isFolder)) {
+            const RemoteWrite rule = keep ? RemoteWriteRule(*keep, to, isFolder) : RemoteWrite::Free;
+            if (rule == RemoteWrite::Never) {
                 MyFormatMessage(ERROR_ACCESS_DENIED, to);
                 total = REMOTE_FAILED;
                 break;
@@ -565,12 +605,20 @@ std::int64_t LocalToRemoteDir(LPCTSTR localText, LPCTSTR remoteText, DWORD creat
                 ShowProgress(window, CString(u"Копируется ") + fd.cFileName);
                 ::Sleep(2);
             }
+            // Below a kept name only what is not there yet is added; what
+            // is there stays, and the copy goes on.
+            const bool addOnly = rule == RemoteWrite::AddOnly;
+            bool left = false;
             std::int64_t part = 0;
-            if (isFolder)
-                part = LocalToRemoteDir(from, to, creation, window, keep);
-            else {
-                part = LocalFileToRemote(from, to, creation);
-                if (part == 0) {
+            if (isFolder) {
+                bool enter = true;
+                if (addOnly && !AddOnlyFolder(to, enter))
+                    part = REMOTE_FAILED;
+                else if (enter)
+                    part = LocalToRemoteDir(from, to, creation, window, keep);
+            } else {
+                part = LocalFileToRemote(from, to, creation, addOnly ? &left : nullptr);
+                if (part == 0 && !left) {
                     AfxMessageBox(CString(u"Ошибка ") + fd.cFileName + u" 2", MB_ICONERROR);
                     part = REMOTE_FAILED;
                 }

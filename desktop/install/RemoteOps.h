@@ -36,8 +36,10 @@ int RemoteDeleteFile(LPCTSTR path);
 // REMOTE_FAILED.
 int CreateRemoteDirectory(LPCTSTR path);
 // Bytes copied (1 for an empty local file, which is not created), or
-// REMOTE_FAILED.
-std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation);
+// REMOTE_FAILED. With left given, the file is made only where the device
+// holds nothing of its name (CREATE_NEW): where it does, or will not make
+// one there, *left is set and the result is 0, with no message.
+std::int64_t LocalFileToRemote(LPCTSTR local, LPCTSTR remote, DWORD creation, bool* left = nullptr);
 // What a deletion leaves: folder and file names wherever they are met
 // (ignoring case), and whole instrument paths (files or folders).
 struct RemoteKeep {
@@ -46,10 +48,21 @@ struct RemoteKeep {
     const CStringArray* paths = nullptr;
 };
 
+// How a copy may write an instrument path under what is kept.
+enum class RemoteWrite {
+    Free,    // nothing kept: written with the copy's creation mode
+    AddOnly, // a kept name on its way or its own: made only where nothing is
+    Never,   // a kept path or inside one: never written
+};
+RemoteWrite RemoteWriteRule(const RemoteKeep& keep, const CString& path, bool folder);
+
 // The sum of the parts' results (the folder itself counts 1), 0 when the
 // local folder does not exist, or negative after a failure. The window, when
 // given, shows each name as it is copied. With keep, an entry whose target
-// is kept (RemoteKeptTarget) is never written: the copy stops there.
+// is a kept path or lies in one is never written: the copy stops there with
+// a message; below a kept name the copy adds only what the instrument does
+// not hold yet, and leaves whatever it holds (a file, a folder, or what the
+// device will not open, such as a link) as it is.
 std::int64_t LocalToRemoteDir(LPCTSTR local, LPCTSTR remote, DWORD creation, CWnd* window,
                               const RemoteKeep* keep = nullptr);
 

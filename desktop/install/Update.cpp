@@ -57,8 +57,9 @@ bool RelativeInside(const CString& half) {
 }
 
 // Walks the new software tree as the copy will: every file opens for
-// reading, every instrument path fits and none is kept. Counts the files;
-// false after one message.
+// reading, every instrument path fits and none lies in the archive or is
+// the identity. Counts the files and the room they take (all of them, also
+// those the copy will find already there); false after one message.
 bool CheckNewTree(const CString& local, const CString& remote, const RemoteKeep& keep, int& files,
                   std::uint64_t& bytes) {
     if (!PathFits(local + u"\\*.*")) {
@@ -79,9 +80,9 @@ bool CheckNewTree(const CString& local, const CString& remote, const RemoteKeep&
         if (!PathFits(from) || !PathFits(to)) {
             MyFormatMessage(ERROR_FILENAME_EXCED_RANGE, PathFits(from) ? to : from);
             ok = false;
-        } else if (RemoteKeptTarget(keep, to, folder)) {
-            // The archive, the identity and what the descriptor protects are
-            // never written by the copy.
+        } else if (RemoteWriteRule(keep, to, folder) == RemoteWrite::Never) {
+            // The archive and the identity are never written by the copy
+            // (what the descriptor protects by name only gains new files).
             MyFormatMessage(ERROR_ACCESS_DENIED, to);
             ok = false;
         } else if (folder) {
@@ -105,15 +106,27 @@ bool CheckNewTree(const CString& local, const CString& remote, const RemoteKeep&
     return ok;
 }
 
+// A byte a descriptor's text may hold.
+bool DescriptorByte(unsigned char c) {
+    // Tab, line ends and the printable code page 1251; not the other control
+    // bytes (NUL among them), DEL, nor 0x98, which the code page leaves
+    // undefined.
+    return c == '\t' || c == '\r' || c == '\n' || (c >= 0x20 && c != 0x7F && c != 0x98);
+}
+
 } // namespace
 
-void ParseDescriptor(std::string_view raw, UpdateDescriptor& out) {
+bool ParseDescriptor(std::string_view raw, UpdateDescriptor& out) {
     out = UpdateDescriptor{};
+    // A byte that no text descriptor holds means a damaged file: read up to
+    // it, the protections after it would be lost.
+    if (!std::all_of(raw.begin(), raw.end(), [](char c) { return DescriptorByte(static_cast<unsigned char>(c)); }))
+        return false;
     // One pass over the text, upper-cased once, finds what the key search
     // would for every key: the first line that starts (after blanks or tabs)
     // with the key followed by a blank, a tab or "=" decides; its value runs
     // from the "=" to the line's end, and such a line without "=" has none.
-    std::string text(raw.substr(0, raw.find('\0')));
+    std::string text(raw);
     keyvalue::Upper(text, keyvalue::UpperCase::Cp1251);
     std::map<std::string_view, std::optional<std::string_view>> first;
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -157,6 +170,7 @@ void ParseDescriptor(std::string_view raw, UpdateDescriptor& out) {
                 list->push_back(v);
         }
     }
+    return true;
 }
 
 bool SplitCopyFolder(const CString& entry, CString& source, CString& target) {
@@ -208,16 +222,15 @@ bool CInstrumentUpdate::ChooseDescriptor() {
         AfxMessageBox(text, MB_ICONERROR);
         return false;
     }
-    // A descriptor read in part (too long, or short of its length) could
-    // lose a protection: it counts as unreadable, as does one that names
-    // nothing the update knows.
+    // A descriptor read in part (too long, short of its length, or holding a
+    // byte no text holds) could lose a protection: it counts as unreadable,
+    // as does one that names nothing the update knows.
     const ULONGLONG length = file.GetLength();
     std::string text(std::size_t(std::min(length, kMaxDescriptor)), '\0');
     text.resize(file.Read(text.data(), UINT(text.size())));
     UpdateDescriptor d;
-    if (length <= kMaxDescriptor && text.size() == length)
-        ParseDescriptor(text, d);
-    if (!d.hasNewVersion && d.excludeFolders.empty() && d.excludeFiles.empty() && d.copyFolders.empty()) {
+    const bool whole = length <= kMaxDescriptor && text.size() == length && ParseDescriptor(text, d);
+    if (!whole || (!d.hasNewVersion && d.excludeFolders.empty() && d.excludeFiles.empty() && d.copyFolders.empty())) {
         MyFormatMessage(ERROR_INVALID_DATA, path);
         return false;
     }

@@ -23,8 +23,11 @@ struct UpdateDescriptor {
     CString newVersion;
     std::vector<CString> excludeFolders, excludeFiles, copyFolders;
 };
-// Reads a descriptor's text (8-bit, code page 1251).
-void ParseDescriptor(std::string_view text, UpdateDescriptor& out);
+// Reads a descriptor's text (8-bit, code page 1251); false, with nothing
+// read, when the text holds a byte no such text holds: a control byte other
+// than tab, CR and LF (NUL among them), DEL, or 0x98, undefined in the code
+// page.
+bool ParseDescriptor(std::string_view text, UpdateDescriptor& out);
 
 // A move "source:target" of a descriptor, both relative to the software
 // folder: false when a half is empty or absolute, names a drive or climbs

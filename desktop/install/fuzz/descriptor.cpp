@@ -1,5 +1,7 @@
-// Fuzzes the update descriptor reader: it reads what the key search of
-// every key/value file finds, key by key; every family holds at most 100
+// Fuzzes the update descriptor reader: a text holding a byte no text
+// descriptor holds (a control byte but tab, CR and LF; DEL; 0x98) is
+// refused with nothing read, any other is read as the key search of every
+// key/value file finds it, key by key; every family holds at most 100
 // values, none empty, none crossing a line end, none with a lower-case
 // Latin letter; a move accepted by SplitCopyFolder has two relative halves
 // with no drive and no ".." component, so it cannot leave the software folder.
@@ -66,7 +68,19 @@ void CheckValues(const std::vector<CString>& values) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     UpdateDescriptor d;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    ParseDescriptor(text, d);
+    bool text8 = true;
+    for (std::size_t i = 0; i < size; ++i)
+        if ((data[i] < 0x20 && data[i] != 0x09 && data[i] != 0x0A && data[i] != 0x0D) || data[i] == 0x7F ||
+            data[i] == 0x98)
+            text8 = false;
+    if (ParseDescriptor(text, d) != text8)
+        __builtin_trap();
+    if (!text8) {
+        if (d.hasNewVersion || !d.newVersion.IsEmpty() || !d.excludeFolders.empty() || !d.excludeFiles.empty() ||
+            !d.copyFolders.empty())
+            __builtin_trap();
+        return 0;
+    }
     const UpdateDescriptor expected = KeyByKey(text);
     if (d.hasNewVersion != expected.hasNewVersion || d.newVersion != expected.newVersion ||
         d.excludeFolders != expected.excludeFolders || d.excludeFiles != expected.excludeFiles ||

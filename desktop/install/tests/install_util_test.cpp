@@ -83,6 +83,48 @@ TEST_F(InstallUtil, CopyFolderTreeReportsAnEntryNotCopied) {
     EXPECT_EQ(Tree(C() / "dst"), old);
 }
 
+// The new copies are written beside the files they replace, inside their
+// own folder, never in the folder above (a fuller drive, another owner);
+// none stays after the copy, finished or not.
+TEST_F(InstallUtil, CopyFolderTreeWritesItsTemporaryCopiesBesideTheirFiles) {
+    Write(C() / "src/a.txt", "new a");
+    Write(C() / "src/sub/b.txt", "new b");
+    Write(C() / "src/sub/c.txt", "new c");
+    Write(C() / "src/z.txt", "new z");
+    const std::set<std::string> allowed{"dst/.a.txt.new", "dst/sub/.b.txt.new", "dst/sub/.c.txt.new",
+                                        "dst/.z.txt.new"};
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failing" : "finishing");
+        fs::remove_all(C() / "dst");
+        Write(C() / "dst/a.txt", "old a");
+        Write(C() / "dst/sub/b.txt", "old b");
+        const auto before = Tree(C());
+        // What exists at each file copy that did not before.
+        std::set<std::string> seen;
+        ScopedTreeHook hook([&](TreeCall call, const CString& path) -> DWORD {
+            if (call != TreeCall::CopyFile)
+                return 0;
+            for (const auto& [name, bytes] : Tree(C()))
+                if (!before.contains(name))
+                    seen.insert(name);
+            return fail && path.Right(5) == u"z.txt" ? ERROR_DISK_FULL : 0;
+        });
+        EXPECT_EQ(CopyFolderTree(u"C:\\src", u"C:\\dst"), fail ? COPY_TREE_INCOMPLETE : COPY_TREE_DONE);
+        // At the last copy the three others wait in their folders.
+        EXPECT_GE(seen.size(), 3u);
+        for (const std::string& name : seen)
+            EXPECT_TRUE(allowed.contains(name)) << name;
+        auto expected = before;
+        if (!fail) {
+            expected["dst/a.txt"] = "new a";
+            expected["dst/sub/b.txt"] = "new b";
+            expected["dst/sub/c.txt"] = "new c";
+            expected["dst/z.txt"] = "new z";
+        }
+        EXPECT_EQ(Tree(C()), expected);
+    }
+}
+
 TEST_F(InstallUtil, CopyFolderTreeRefusesPathsPastTheLimit) {
     // The source path fits; its copy under a long target does not, and is
     // neither cut nor written elsewhere.

@@ -368,16 +368,27 @@ TEST_F(RemoteOps, KeptPathsAreNeverDeletedNorWritten) {
     EXPECT_TRUE(RemoveRemoteDir(u"\\SD_Card\\E1", keep, nullptr));
     EXPECT_EQ(FilesBelow(Card() + "/E1"), (std::set<std::string>{"DATA/2026_01/s.dat", "MetReg.ini"}));
 
-    // What a copy may not write.
+    // What a copy may not write (kept paths as whole paths from the card,
+    // in any spelling), and where it only adds (below a kept name: a help
+    // folder "DATA" is not the archive).
+    folders.Add(u"DATA");
     const RemoteKeep names{&folders, &files, &paths};
-    const std::pair<const char16_t*, bool> targets[] = {
-        {u"\\SD_Card\\E1\\DATA\\2026_01\\s.dat", false}, {u"\\SD_Card\\E1\\metreg.ini", false},
-        {u"\\SD_Card\\E1\\_mask\\VF\\m.txt", false},    {u"\\SD_Card\\E1\\Sub\\keep.txt", false},
-        {u"\\SD_Card\\E1\\Sub\\keep.txt\\x", true},     {u"\\SD_Card\\E1\\Prog\\p.bin", true},
-        {u"\\SD_Card\\E1\\DATA2\\x", true},
+    const std::pair<const char16_t*, RemoteWrite> targets[] = {
+        {u"\\SD_Card\\E1\\DATA\\2026_01\\s.dat", RemoteWrite::Never},
+        {u"\\SD_Card\\E1\\metreg.ini", RemoteWrite::Never},
+        {u"/sd_card/e1/Data. /2099_01/new.ini", RemoteWrite::Never},
+        {u"\\SD_Card\\E1\\_mask\\VF\\m.txt", RemoteWrite::AddOnly},
+        {u"\\SD_Card\\E1\\Sub\\keep.txt", RemoteWrite::AddOnly},
+        {u"\\SD_Card\\E1\\Lumetra\\DATA\\p.jpg", RemoteWrite::AddOnly},
+        {u"\\SD_Card\\DATA\\x", RemoteWrite::AddOnly},
+        {u"\\SD_Card\\E1\\Sub\\keep.txt\\x", RemoteWrite::Free},
+        {u"\\SD_Card\\E1\\Prog\\p.bin", RemoteWrite::Free},
+        {u"\\SD_Card\\E1\\DATA2\\x", RemoteWrite::Free},
     };
-    for (const auto& [target, free] : targets)
-        EXPECT_EQ(RemoteKeptTarget(names, target, false), !free) << q5::ToUtf8(target);
+    for (const auto& [target, rule] : targets) {
+        EXPECT_EQ(RemoteWriteRule(names, target, false), rule) << q5::ToUtf8(target);
+        EXPECT_EQ(RemoteKeptTarget(names, target, false), rule != RemoteWrite::Free) << q5::ToUtf8(target);
+    }
     EXPECT_TRUE(RemoteKeptTarget(names, u"\\SD_Card\\E1\\Sub\\_Mask", true));
     EXPECT_FALSE(RemoteKeptTarget(names, u"\\SD_Card\\E1\\Sub\\keep.txt", true));
 
@@ -389,6 +400,44 @@ TEST_F(RemoteOps, KeptPathsAreNeverDeletedNorWritten) {
     EXPECT_EQ(Tree(Card() + "/E1/DATA"), kept);
     ASSERT_EQ(boxes.Count(), boxesBefore + 1);
     EXPECT_TRUE(boxes.Texts().back().ends_with(u"\\SD_Card\\E1\\DATA")) << q5::ToUtf8(boxes.Texts().back());
+}
+
+// Below a kept name a copy adds what the device does not hold and leaves
+// what it holds: a file, a file where the copy has a folder, and what the
+// device will not open (a link to a file, to nothing, to a folder).
+TEST_F(RemoteOps, BelowAKeptNameACopyOnlyAdds) {
+    const std::string outside = roots.Root() + "/outside";
+    WriteFile(outside + "/secret.txt", "secret");
+    WriteFile(outside + "/folder/a.txt", "a");
+    Remote("E1/_MASK/mine.txt", "user");
+    Remote("E1/_MASK/report", "user report");
+    fs::create_symlink(outside + "/secret.txt", Card() + "/E1/_MASK/link.txt");
+    fs::create_symlink(outside + "/none.txt", Card() + "/E1/_MASK/dangling.txt");
+    fs::create_symlink(outside + "/folder", Card() + "/E1/_MASK/linked");
+    for (const char* name : {"_MASK/mine.txt", "_MASK/new.txt", "_MASK/report/x.txt", "_MASK/link.txt",
+                             "_MASK/dangling.txt", "_MASK/linked/a.txt", "_MASK/linked/b.txt", "_MASK/Sub/new.txt",
+                             "Prog/p.bin"})
+        WriteFile(local + "/Tree/" + name, std::string("new ") + name);
+    CStringArray folders, none;
+    folders.Add(u"_MASK");
+    const RemoteKeep keep{&folders, &none, &none};
+    const auto beyond = Tree(outside);
+    EXPECT_GT(LocalToRemoteDir(u"C:\\Local\\Tree", u"\\SD_Card\\E1", CREATE_ALWAYS, nullptr, &keep), 0);
+    const std::map<std::string, std::string> expected{
+        {"_MASK/mine.txt", "user"},
+        {"_MASK/report", "user report"},
+        {"_MASK/new.txt", "new _MASK/new.txt"},
+        {"_MASK/Sub/new.txt", "new _MASK/Sub/new.txt"},
+        {"Prog/p.bin", "new Prog/p.bin"},
+    };
+    auto copied = Tree(Card() + "/E1");
+    std::erase_if(copied, [](const auto& entry) { return entry.first.starts_with("../"); }); // the file link, resolved
+    EXPECT_EQ(copied, expected);
+    for (const char* link : {"link.txt", "dangling.txt", "linked"})
+        EXPECT_TRUE(fs::is_symlink(Card() + "/E1/_MASK/" + link)) << link;
+    EXPECT_EQ(Tree(outside), beyond);
+    EXPECT_FALSE(fs::exists(outside + "/none.txt"));
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 // A folder that holds a kept path, or an entry of a kept name, at any depth.

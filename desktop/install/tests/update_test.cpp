@@ -122,6 +122,27 @@ TEST(Descriptor, ParsesNumberedKeysWithGapsAndUpperCasedValues) {
     EXPECT_EQ(d.excludeFiles[0].GetLength(), 300);
 }
 
+// A descriptor is text in code page 1251: a byte no such text holds means a
+// damaged file, which is refused whole rather than read up to that byte.
+TEST(Descriptor, RefusesAByteNoTextHolds) {
+    UpdateDescriptor d;
+    // Letters and signs of the code page, tabs, a lone CR or LF: read.
+    EXPECT_TRUE(ParseDescriptor("NewVersion=1\r\nExcludeFolder01=\xcc\xe0\xf1\xea\xe8\t\xa8\xb9\x88\x97\x99\xff\r"
+                                "ExcludeFile00=x\n",
+                                d));
+    EXPECT_EQ(d.excludeFolders, (std::vector<CString>{u"МАСКИ\tЁ№€—™Я"}));
+    EXPECT_EQ(d.excludeFiles, (std::vector<CString>{u"X"}));
+    const std::string text = "NewVersion=1\r\nExcludeFolder00=_MASK\r\n";
+    for (const char bad : {'\0', '\x01', '\x0b', '\x0c', '\x1a', '\x1b', '\x1f', '\x7f', '\x98'})
+        for (const std::size_t at : {std::size_t(0), std::size_t(14), std::size_t(30), text.size()}) {
+            std::string damaged = text;
+            damaged.insert(at, 1, bad);
+            EXPECT_FALSE(ParseDescriptor(damaged, d)) << int(bad) << " at " << at;
+            EXPECT_FALSE(d.hasNewVersion);
+            EXPECT_TRUE(d.excludeFolders.empty());
+        }
+}
+
 TEST(Descriptor, MovesStayInsideTheSoftwareFolder) {
     struct Case {
         const char16_t* entry;
@@ -363,6 +384,8 @@ TEST_F(Update, TheShippedDescriptorKeepsWhatTheUserMade) {
 // Descriptors and deliveries that would move, write or lose what the user
 // keeps, and descriptors that cannot be read: each is refused before the
 // first change, with one message, and the whole device stays as it was.
+// Deliveries that add to the folders the descriptor protects by name install:
+// they add what is not there yet and leave every file of the user's as it is.
 TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
     const std::string shipped = ReadFile(kShippedDescriptor);
     ASSERT_FALSE(shipped.empty());
@@ -370,11 +393,21 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
     while (huge.size() <= (1u << 20))
         huge += "Comment" + std::to_string(huge.size()) + "=" + std::string(100, 'c') + "\r\n";
     std::string garbage = Pattern(4096, 11);
+    const std::size_t firstLine = shipped.find('\n') + 1;
+    std::string nul = shipped, control = shipped;
+    nul.insert(firstLine, 1, '\0');
+    control.replace(control.find("_MASK"), 5, "_MA\x1bSK");
+    const std::string delivered = installer + "/Zavovid/Korvane/E1/";
+    // What the device's links lead to, outside it.
+    const std::string outside = roots.Root() + "/outside";
     struct Case {
         const char* what;
         std::string descriptor;
         std::function<void(const std::string& session)> prepare = nullptr;
         bool asked = true;
+        // Installs, adding these files (by their path on the card).
+        bool installs = false;
+        std::map<std::string, std::string> added = {};
     };
     const Case cases[] = {
         {"the archive moved away", shipped + "CopyFolder00=DATA:OLDDATA\r\n"},
@@ -391,19 +424,13 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
         {"a folder that holds references moved", shipped + "CopyFolder00=Old:New\r\n",
          [&](const std::string&) { WriteFile(e1 + "/Old/Sub/P862/ref.wav", "r"); }},
         {"a delivery into the archive", shipped,
-         [&](const std::string& session) {
-             WriteFile(installer + "/Zavovid/Korvane/E1/DATA/" + session + "/ACanalSetup.ini", "new");
-         }},
+         [&](const std::string& session) { WriteFile(delivered + "DATA/" + session + "/ACanalSetup.ini", "new"); }},
         {"a delivery into the archive, the descriptor protecting nothing", "NewVersion=06.00\r\n",
-         [&](const std::string& session) {
-             WriteFile(installer + "/Zavovid/Korvane/E1/DATA/" + session + "/ACanalSetup.ini", "new");
-         }},
+         [&](const std::string& session) { WriteFile(delivered + "DATA/" + session + "/ACanalSetup.ini", "new"); }},
+        {"a new session delivered into the archive", shipped,
+         [&](const std::string&) { WriteFile(delivered + "Data/2099_01/2099_01_01/00_00_00/ACanalSetup.ini", "new"); }},
         {"a delivery with the identity", shipped,
-         [&](const std::string&) { WriteFile(installer + "/Zavovid/Korvane/E1/MetReg.ini", "new"); }},
-        {"a delivery into the masks", shipped,
-         [&](const std::string&) { WriteFile(installer + "/Zavovid/Korvane/E1/_MASK/VF/AFC/Up/Mine.txt", "x"); }},
-        {"a delivery into AutoCopy", shipped,
-         [&](const std::string&) { WriteFile(installer + "/Zavovid/AutoCopy/auto.txt", "new"); }},
+         [&](const std::string&) { WriteFile(delivered + "MetReg.ini", "new"); }},
         {"an empty descriptor", "", nullptr, false},
         {"a descriptor of garbage", garbage, nullptr, false},
         {"a descriptor of blanks and comments", "\r\n  \t\r\n;NewVersion=1\r\nExcludeFolder00\r\n", nullptr, false},
@@ -414,6 +441,47 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
              ASSERT_EQ(::mkfifo((installer + "/UPDATE0000.txt").c_str(), 0644), 0);
          },
          false},
+        {"a descriptor with a NUL byte after its first line", nul, nullptr, false},
+        {"a descriptor with a control byte in a protected name", control, nullptr, false},
+        {"a delivery adding a factory mask, a speech reference and a help picture", shipped,
+         [&](const std::string&) {
+             WriteFile(delivered + "_MASK/VF/AFC/Up/Factory.txt", "factory");
+             WriteFile(delivered + "P862/factory.wav", "reference");
+             WriteFile(delivered + "Lumetra/DATA/picture.jpg", "picture");
+         },
+         true, true,
+         {{"Korvane/E1/_MASK/VF/AFC/Up/Factory.txt", "factory"},
+          {"Korvane/E1/P862/factory.wav", "reference"},
+          {"Korvane/E1/Lumetra/DATA/picture.jpg", "picture"}}},
+        {"a delivery replacing the user's mask, reference and report", shipped,
+         [&](const std::string&) {
+             WriteFile(delivered + "_MASK/VF/AFC/Up/Mine.txt", "x");
+             WriteFile(delivered + "_MASK/VF/AFC/Up/New.txt", "new mask");
+             WriteFile(delivered + "p862/MINE.WAV", "x");
+             // A folder where the user has a file of that name.
+             WriteFile(delivered + "REPORTS/0151234/20261216_081000.txt/inner.txt", "x");
+         },
+         true, true, {{"Korvane/E1/_MASK/VF/AFC/Up/New.txt", "new mask"}}},
+        {"a delivery into AutoCopy", shipped,
+         [&](const std::string&) {
+             WriteFile(installer + "/Zavovid/AutoCopy/auto.txt", "new");
+             WriteFile(installer + "/Zavovid/AutoCopy/more.txt", "more");
+         },
+         true, true, {{"AutoCopy/more.txt", "more"}}},
+        {"a delivery through links in protected folders", shipped,
+         [&](const std::string&) {
+             fs::remove_all(outside);
+             WriteFile(outside + "/secret.txt", "secret");
+             WriteFile(outside + "/folder/a.txt", "a");
+             fs::create_symlink(outside + "/secret.txt", e1 + "/_MASK/VF/AFC/Up/Link.txt");
+             fs::create_symlink(outside + "/nothing.txt", e1 + "/_MASK/VF/AFC/Up/Dangling.txt");
+             fs::create_symlink(outside + "/folder", e1 + "/P862/Linked");
+             WriteFile(delivered + "_MASK/VF/AFC/Up/Link.txt", "through");
+             WriteFile(delivered + "_MASK/VF/AFC/Up/Dangling.txt", "through");
+             WriteFile(delivered + "P862/Linked/a.txt", "through");
+             WriteFile(delivered + "P862/Linked/b.txt", "through");
+         },
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,13 +495,31 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
             c.prepare(session);
         const auto before = Tree(device);
         const auto user = UserFiles();
+        const auto beyond = Tree(outside);
         const std::size_t boxesBefore = boxes.Count();
-        EXPECT_EQ(Run(), CString(kUpdateFailed));
-        EXPECT_EQ(boxes.Count(), boxesBefore + (c.asked ? 3 : 1));
-        EXPECT_EQ(UserFiles(), user);
-        EXPECT_TRUE(Tree(device) == before);
+        if (!c.installs) {
+            EXPECT_EQ(Run(), CString(kUpdateFailed));
+            EXPECT_EQ(boxes.Count(), boxesBefore + (c.asked ? 3 : 1));
+            EXPECT_EQ(UserFiles(), user);
+            EXPECT_TRUE(Tree(device) == before);
+        } else {
+            EXPECT_EQ(Run(), CString(kUpdateDone));
+            EXPECT_EQ(boxes.Count(), boxesBefore + 2);
+            auto expected = user;
+            for (const auto& [path, bytes] : c.added) {
+                EXPECT_EQ(ReadFile(card + "/" + path), bytes) << path;
+                if (!path.starts_with("Korvane/E1/Lumetra/"))
+                    expected[path] = bytes;
+            }
+            EXPECT_EQ(UserFiles(), expected);
+            EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), "new program");
+            EXPECT_FALSE(fs::exists(e1 + "/EXCHANGE.dat"));
+        }
+        EXPECT_EQ(Tree(outside), beyond);
         EXPECT_FALSE(RapiConnected());
     }
+    EXPECT_TRUE(fs::is_symlink(e1 + "/_MASK/VF/AFC/Up/Dangling.txt"));
+    EXPECT_FALSE(fs::exists(outside + "/nothing.txt"));
 }
 
 // A card without room for the new software keeps the old one: the room is
@@ -460,6 +546,47 @@ TEST_F(Update, ACardWithoutRoomKeepsItsSoftware) {
     EXPECT_EQ(Run(), CString(kUpdateDone));
     EXPECT_EQ(UserFiles(), user);
     EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), "new program");
+}
+
+// The room check at its edges: every new file takes whole 32 KiB clusters
+// of the card, and what the deletion frees counts in full, also past 4 GiB.
+TEST_F(Update, TheRoomCheckCountsWholeClustersAndFilesPastFourGiB) {
+    constexpr std::uint64_t kCluster = 32768;
+    // What the deletion frees on the card: AutoCopy, and all of the software
+    // folder but the archive and the identity.
+    std::uint64_t freed = 0;
+    for (const auto& [name, bytes] : Tree(e1))
+        if (!name.starts_with("DATA/") && name != "MetReg.ini")
+            freed += bytes.size();
+    for (const auto& [name, bytes] : Tree(card + "/AutoCopy"))
+        freed += bytes.size();
+    // Files one byte past a cluster, more than the deletion frees; with the
+    // three small files of the delivery, one cluster each.
+    const std::uint64_t large = freed / (2 * kCluster) + 2;
+    for (std::uint64_t i = 0; i < large; ++i)
+        WriteFile(installer + "/Zavovid/Korvane/E1/new" + std::to_string(i) + ".bin", Pattern(kCluster + 1, unsigned(i)));
+    const std::uint64_t needed = (3 + 2 * large) * kCluster;
+    ASSERT_GT(needed, freed + 2 * kCluster);
+    const auto before = Tree(device);
+    // One byte short of the clusters: refused before any change (counted in
+    // bytes, or by clusters rounded down, it would pass).
+    Arm(RAPI_FAULT_ROOM, 0, DWORD(needed - freed - 1));
+    EXPECT_EQ(Run(), CString(kUpdateFailed));
+    EXPECT_TRUE(Tree(device) == before);
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_TRUE(boxes.Texts()[2].ends_with(u" \\SD_Card")) << q5::ToUtf8(boxes.Texts()[2]);
+
+    // No room at all, and the old software holds a file of 4 GiB (sparse,
+    // taking nothing here): what it frees takes the new software.
+    {
+        std::ofstream(e1 + "/old.bin", std::ios::binary).put('o');
+    }
+    fs::resize_file(e1 + "/old.bin", std::uint64_t(1) << 32);
+    Arm(RAPI_FAULT_ROOM, 0, 0);
+    EXPECT_EQ(Run(), CString(kUpdateDone));
+    EXPECT_FALSE(fs::exists(e1 + "/old.bin"));
+    EXPECT_EQ(ReadFile(e1 + "/new0.bin"), Pattern(kCluster + 1, 0));
+    EXPECT_TRUE(ArchiveIntact());
 }
 
 // In the installer's window the result stays on screen: where a message box
