@@ -386,7 +386,7 @@ TEST_F(Update, TheShippedDescriptorKeepsWhatTheUserMade) {
 // first change, with one message, and the whole device stays as it was.
 // Deliveries that add to the folders the descriptor protects by name install:
 // they add what is not there yet and leave every file of the user's as it is.
-TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
+TEST_F(Update, HostileDescriptorsAndDeliveriesLoseNothing) {
     const std::string shipped = ReadFile(kShippedDescriptor);
     ASSERT_FALSE(shipped.empty());
     std::string huge = shipped;
@@ -518,7 +518,9 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesChangeNothing) {
         EXPECT_EQ(Tree(outside), beyond);
         EXPECT_FALSE(RapiConnected());
     }
+    // The last row's links stay links, and none was written through.
     EXPECT_TRUE(fs::is_symlink(e1 + "/_MASK/VF/AFC/Up/Dangling.txt"));
+    EXPECT_TRUE(fs::is_symlink(e1 + "/P862/Linked"));
     EXPECT_FALSE(fs::exists(outside + "/nothing.txt"));
 }
 
