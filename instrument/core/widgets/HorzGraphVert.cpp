@@ -388,6 +388,9 @@ void CHorzGraphVert::OnCkAuto(int axis) {
 
 void CHorzGraphVert::OnCkGaugeT() {
     const int state = Live(m_pCkGauge) && m_pCkGauge->GetCheck() == BST_CHECKED ? 1 : 0;
+    // The box shows the new state now: the owner judges by it when the
+    // notification comes, as it does by a state it gave the box itself.
+    m_nGaugeChecked = state;
     HandlingData(30 + state);
 }
 

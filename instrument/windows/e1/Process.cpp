@@ -134,11 +134,24 @@ void CProcess::SetGraphTime(SYSTEMTIME start, int seconds, int interval, int cur
 
 // ---- State --------------------------------------------------------------------------------
 
-int CProcess::CursorMax(int second) const {
-    const int interval = std::max(m_nInterval, 0);
-    if (m_pGlobals && m_pGlobals->m_pSource)
-        return m_pGlobals->m_pSource->GetCursorMax(second, interval);
-    return second / process::IntervalSeconds(interval);
+int CProcess::CursorMax(int second) const { return CursorMaxAt(second, std::max(m_nInterval, 0)); }
+
+// The record of the second at the interval; in a stored session never past
+// the last record it holds there (its second count is one past its last
+// second, and its last record at a coarser interval may be the one before):
+// a cursor past them has nothing to show.
+int CProcess::CursorMaxAt(int second, int interval) const {
+    CMainSource* source = m_pGlobals ? m_pGlobals->m_pSource : nullptr;
+    if (!source)
+        return second / process::IntervalSeconds(interval);
+    const int cursor = source->GetCursorMax(second, interval);
+    if (!(m_pGlobals->m_Mode & 4))
+        return cursor;
+    int last = -1;
+    for (int c = 0; c < 2; ++c)
+        if (ChannelInUse(c))
+            last = std::max(last, int(source->GetRecCount(c, interval)) - 1);
+    return last >= 0 ? std::min(cursor, last) : cursor;
 }
 
 bool CProcess::ChannelInUse(int c) const {
@@ -290,10 +303,10 @@ void CProcess::OnSelchangeComboInterval() {
     const int n = ChosenInterval(process::kIntervals);
     const int old = m_nInterval;
     const bool held = StopHeld();
-    const int follow = m_pGlobals->m_pSource ? m_pGlobals->m_pSource->GetCursorMax(int(m_nLastSecond), n)
-                                             : int(m_nLastSecond) / process::IntervalSeconds(n);
+    const int follow = CursorMaxAt(int(m_nLastSecond), n);
     m_nCursor = process::CursorOnIntervalChange(held, held ? PauseSecond() : 0, CursorMode(), m_nCursor, old, n,
                                                 int(m_nLastSecond), follow);
+    m_nCursor = std::min(m_nCursor, follow);
     m_nInterval = n;
     SetEffValues(old);
     SetAxisToPicture();

@@ -101,6 +101,7 @@ protected:
 private:
     // ---- The family's steps ----
     int CursorMax(int second) const override;
+    int CursorMaxAt(int second, int interval) const;
     bool FullRefill() const override { return m_nLastSecond > 2; }
     int PaintedGraphs() const override { return m_nVisible; }
     bool LaidOut() const override { return m_pChrono != nullptr; }

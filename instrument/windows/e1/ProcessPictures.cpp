@@ -384,15 +384,16 @@ void CProcess::SetPointsToPictures(bool force) {
         source->GetControlData(m_bControlMask, m_nInterval, firstRecord, t, m_pControlBuf.get());
     const int half = (m_nShown - 1) / 2;
     const int shift = (mode == 2 && m_nCursor < half) ? half - m_nCursor : 0;
-    if (t > 0) {
-        m_pChrono->SetData(shift, UINT(t), shown[0] ? m_pChronoBuf[0][0].get() : nullptr,
-                           shown[0] ? m_pChronoBuf[0][1].get() : nullptr, shown[1] ? m_pChronoBuf[1][0].get() : nullptr,
-                           shown[1] ? m_pChronoBuf[1][1].get() : nullptr);
-        m_pChrono->SetStartPointX(cursorTime, m_nInterval, 0);
-        if (m_Pr.bControl) {
-            m_pControl->SetData(shift, UINT(t), m_pControlBuf.get());
-            m_pControl->SetStartPointX(cursorTime, m_nInterval, 0);
-        }
+    // Without records at the cursor the pictures are empty, and their time
+    // labels are still those of the cursor and the interval.
+    const UINT points = UINT(std::max(t, 0));
+    m_pChrono->SetData(shift, points, shown[0] ? m_pChronoBuf[0][0].get() : nullptr,
+                       shown[0] ? m_pChronoBuf[0][1].get() : nullptr, shown[1] ? m_pChronoBuf[1][0].get() : nullptr,
+                       shown[1] ? m_pChronoBuf[1][1].get() : nullptr);
+    m_pChrono->SetStartPointX(cursorTime, m_nInterval, 0);
+    if (m_Pr.bControl) {
+        m_pControl->SetData(shift, points, m_pControlBuf.get());
+        m_pControl->SetStartPointX(cursorTime, m_nInterval, 0);
     }
     for (int k = 0; k < m_nVisible; ++k) {
         CPaintTwo* p = m_pGraph[k];

@@ -673,14 +673,18 @@ void CImpulsDlg::SetStaticPulse() {
     bool ok = false;
     if (Stored()) {
         ok = g.GetSavedPulse(m_nRecord, rec);
+    } else if (m_nRecord == 0) {
+        // Live, record 0 is the pulse the pause holds, kept in the stop frame.
+        CStopFrame* sf = g.m_pStopFrame;
+        if (PauseHeld() && sf && sf->PulseExists()) {
+            if (const tagADCResult* r = sf->GetADCPtrPS()) {
+                std::memcpy(&rec, r, sizeof rec);
+                ok = true;
+            }
+        }
     } else if (file && file->GetRecordLengthDn() >= int(sizeof rec)) {
         if (const BYTE* p = file->GetRecordPtr(m_nRecord)) {
             std::memcpy(&rec, p, sizeof rec);
-            ok = true;
-        }
-    } else if (file && m_nRecord == 0 && g.m_pStopFrame && g.m_pStopFrame->PulseExists()) {
-        if (const tagADCResult* r = g.m_pStopFrame->GetADCPtrPS()) {
-            std::memcpy(&rec, r, sizeof rec);
             ok = true;
         }
     }
@@ -771,7 +775,9 @@ void CImpulsDlg::HoldPulse() {
         std::memcpy(reinterpret_cast<BYTE*>(&rec) + ADC_POINTS_MARK, m_Values.data(), sizeof(double) * ADC_PULSE_POINTS);
         if (!m_Samples.empty())
             std::memcpy(rec.usSamples, m_Samples.data(), kBlockBytes);
-        g.m_pStopFrame->AddPulseData(&rec.result, rec.usSamples);
+        // It becomes the live record (0) of the pulse file, ahead of the stored ones.
+        if (g.m_pStopFrame->AddPulseData(&rec.result, rec.usSamples) && g.m_pPulseFile)
+            g.m_pPulseFile->SetFramePtr(reinterpret_cast<BYTE*>(g.m_pStopFrame->GetADCPtrPS()), 0);
         m_nRecord = 0;
         SetCmbRec();
         SetBtnStopFrame();

@@ -10,6 +10,7 @@
 #include "ProcessRules.h"
 #include "QentisFixture.h"
 #include "StopFrame.h"
+#include "TablesSession.h"
 
 #include <cstring>
 #include <filesystem>
@@ -510,6 +511,82 @@ TEST_F(ProcessWindow, TimeLabelsOfBothChannelsStandEveryFivePoints) {
         EXPECT_EQ(ticks[i] - ticks[i - 1], step) << "after the tick at " << ticks[i - 1];
     Close();
     g->m_pFontPlot = nullptr;
+}
+
+// The chronogram as the window draws it.
+std::vector<std::uint32_t> ChronoPicture(CProcess& p) {
+    CPaintBase& chrono = *p.Chrono();
+    CRect r;
+    chrono.GetClientRect(&r);
+    auto raster = std::make_shared<q5::Raster>(r.Width(), r.Height(), 0x123456);
+    CDC dc;
+    dc.Attach(q5::CreateRasterDC(raster));
+    chrono.RePaint(&dc, 0, 0);
+    ::DeleteDC(dc.Detach());
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x)
+            out.push_back(raster->Get(x, y));
+    return out;
+}
+
+// A stored session of four whole minutes: whichever way the interval box
+// goes, and after Left and End, the cursor stands on a record the session
+// holds, and the chronogram shows it under the labels of its time.
+TEST_F(ProcessWindow, AStoredSessionsCursorStaysOnItsRecordsAcrossIntervalsAndEnd) {
+    constexpr std::uint32_t kSeconds = 240;
+    tables_session::Session session(roots, kSeconds, 3, {}, {});
+    // Second records, numbered from 1 in the upper 22 bits of their word at 16.
+    std::vector<std::uint8_t> seconds(kSeconds * E1_REC_SIZE[0], 0);
+    for (std::uint32_t i = 0; i < kSeconds; ++i)
+        tables_session::Put(seconds, int(i * E1_REC_SIZE[0] + 16), (i + 1) << 10);
+    for (int port = 0; port < 2; ++port)
+        tables_session::WriteBytes(session.Path(port, 0), seconds);
+    session.Write();
+    g->m_Mode = 4;
+    source.LoadTwoCanalData(session.Folder() + u"TwoCanalSetup.ini", 4);
+    for (int port = 0; port < 2; ++port) {
+        source.LoadCanalData(port, session.Folder() + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4);
+        int level = 0;
+        ASSERT_NE(source.LoadSavedFile(session.Folder(), port, 0, level), 0u);
+        ASSERT_EQ(source.GetRecCount(port, 0), kSeconds);
+        ASSERT_EQ(source.GetRecCount(port, 1), kSeconds / 60);
+    }
+    w = std::make_unique<Process>(g.get());
+    const SYSTEMTIME start{2026, 11, 0, 1, 12, 0, 0, 0};
+    // As the host opens it: the session's length, the cursor on its last second.
+    w->SetGraphTimeSec(start, int(kSeconds), 0, int(kSeconds) - 1);
+    ASSERT_TRUE(w->Create(kProcessFixture));
+    Process& p = *w;
+    auto text = [&](int seconds) {
+        CString t;
+        const CTime at = CTime(start) + CTimeSpan(seconds);
+        CL::PMDateTimeFormatC(&at, t, 0);
+        return Utf8(t);
+    };
+    ASSERT_EQ(Utf8(p.TimeText()), text(kSeconds - 1));
+    const std::vector<std::uint32_t> last = ChronoPicture(p);
+    CComboBox& box = static_cast<CComboBox&>(p.Button(CProcess::IDC_INTERVAL));
+    auto choose = [&](int item) {
+        box.SetCurSel(item);
+        p.SendMessage(WM_COMMAND, MAKEWPARAM(CProcess::IDC_INTERVAL, CBN_SELCHANGE), LPARAM(box.m_hWnd));
+    };
+    choose(1);
+    EXPECT_EQ(Utf8(p.TimeText()), text(180)) << "the fourth minute, the last one held";
+    EXPECT_FALSE(p.Button(CProcess::IDC_END).IsWindowEnabled());
+    choose(0);
+    EXPECT_EQ(Utf8(p.TimeText()), text(kSeconds - 1));
+    EXPECT_TRUE(ChronoPicture(p) == last) << "the last seconds again, as at the opening";
+    // Left fixes the cursor; End brings it back to the last record, not past it.
+    p.Key(VK_LEFT);
+    p.Key(VK_END);
+    EXPECT_EQ(Utf8(p.TimeText()), text(kSeconds - 1));
+    choose(1);
+    clock.Advance(200);
+    p.Key(VK_LEFT);
+    p.Key(VK_END);
+    EXPECT_EQ(Utf8(p.TimeText()), text(180));
+    Close();
 }
 
 TEST_F(ProcessWindow, ADelaySessionsChronogramHasOnlyLosAisAndLof) {

@@ -1,15 +1,19 @@
 // The pulse window: the capture switched on and off, the blocks it takes,
 // the verdicts and lines of good and bad pulses, the gate that keeps the last
-// good pulse, the split and the raw dump armed at the start.
+// good pulse, the split, the raw dump armed at the start and the pause.
 #include "PulseDlg.h"
 
+#include "CL.h"
+#include "DataD.h"
 #include "ObjectStore.h"
+#include "PaintKinds.h"
 #include "PulseSignals.h"
 #include "QentisFixture.h"
 #include "StopFrame.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -225,6 +229,95 @@ TEST_F(PulseWindow, TablesAndCursorReadOutsShowThePulseAndTheBlock) {
     p.Table(0)->GetText(1 + 20, text);
     EXPECT_EQ(text, CString(u"244.1         1.20"));
     EXPECT_EQ(p.Table(0)->GetCount(), 39);
+}
+
+// Pixels of the oscillogram's plot drawn in the curve's colour on the screen.
+int CurvePixels(CImpulsDlg& p) {
+    Pump();
+    CPaintTwo& paint = *p.Graph(0)->m_pPaintTwo;
+    paint.UpdateWindow();
+    const COLORREF curve = (paint.m_nColorSet & 1) ? paint.m_clrCanal.crB1 : paint.m_clrCanal.crA1;
+    const std::uint32_t want = q5::PixelFromColor(curve);
+    const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+    CRect r;
+    paint.GetWindowRect(&r);
+    int n = 0;
+    for (int y = std::max(0L, long(r.top)); y < r.bottom && y < screen->Height(); ++y)
+        for (int x = std::max(0L, long(r.left)); x < r.right && x < screen->Width(); ++x)
+            n += (screen->Row(y)[x] & 0xFFFFFF) == want;
+    return n;
+}
+
+CString TimeText(CImpulsDlg& p) {
+    CString text;
+    p.GetDlgItem(CImpulsDlg::IDC_DATETIME)->GetWindowText(text);
+    return text;
+}
+
+// Live, recording, one pulse already stored: the pause holds the pulse on
+// screen (its oscillogram drawn, its time the pause's with the stop mark),
+// and record 0 shows it again after a stored record was looked at.
+TEST_F(PulseWindow, ThePauseHoldsThePulseWithItsOscillogramAndTheStopMark) {
+    const std::string dir = roots.CreateCard() + "/rec";
+    std::filesystem::create_directories(dir);
+    g->m_Mode = 1;
+    g->m_Recording = 1;
+    g->m_LiveFolder = u"\\SD_CARD\\rec\\";
+    g->InitSavingPulse();
+    tagADCPulseRecord stored{};
+    stored.result = PulseResult();
+    stored.result.st = SYSTEMTIME{2026, 12, 3, 16, 10, 0, 0, 0};
+    const auto small = Pulses(1.0, 1.0);
+    std::memcpy(stored.dPoints, small.data(), sizeof stored.dPoints);
+    std::fill(std::begin(stored.usSamples), std::end(stored.usSamples), std::uint16_t(2048));
+    ASSERT_TRUE(g->m_pPulseFile->AddDynamicRecord(&stored));
+
+    CStopFrame frame;
+    frame.Load();
+    g->m_pStopFrame = &frame;
+    Pulse& p = Open();
+    // A block that swings over the whole range, and a good pulse.
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES);
+    for (int i = 0; i < ADC_PULSE_SAMPLES; ++i)
+        block[std::size_t(i)] = std::int16_t(2048 + 1500 * std::sin(i * 0.05));
+    const auto good = Pulses(3.0, 3.0);
+    p.ShowResult(block.data(), PulseResult(), good.data());
+    const int live = CurvePixels(p);
+    ASSERT_GT(live, 50);
+
+    // The host holds the pause when the window asks for it.
+    tagSTOPFRAME_HeaderS header{};
+    header.iSec = 1234;
+    header.st = SYSTEMTIME{2026, 12, 3, 16, 10, 20, 30, 0};
+    frame.StartStopFrame(&header);
+    frame.StartWrite();
+    frame.StopWrite(false);
+    p.SendMessage(WM_COMMAND, ID_PAUSE);
+    CString pauseTime;
+    CL::PMDateTimeFormat(&header.st, pauseTime, 2);
+    CString marked = pauseTime;
+    CDataD::AddStopSymbol(marked);
+    EXPECT_TRUE(frame.PulseExists());
+    EXPECT_EQ(Utf8(TimeText(p)), Utf8(marked));
+    EXPECT_GT(CurvePixels(p), live / 2) << "the held oscillogram is drawn";
+
+    // A stored record, then the held one again.
+    CComboBox& records = *static_cast<CComboBox*>(p.GetDlgItem(CImpulsDlg::IDC_RECORDS));
+    ASSERT_EQ(records.GetCount(), 2);
+    records.SetCurSel(1);
+    p.SendMessage(WM_COMMAND, MAKEWPARAM(CImpulsDlg::IDC_RECORDS, CBN_SELCHANGE), LPARAM(records.m_hWnd));
+    CString storedTime;
+    CL::PMDateTimeFormat(&stored.result.st, storedTime, 2);
+    EXPECT_EQ(Utf8(TimeText(p)), Utf8(storedTime));
+    records.SetCurSel(0);
+    p.SendMessage(WM_COMMAND, MAKEWPARAM(CImpulsDlg::IDC_RECORDS, CBN_SELCHANGE), LPARAM(records.m_hWnd));
+    EXPECT_EQ(Utf8(TimeText(p)), Utf8(marked));
+    EXPECT_GT(CurvePixels(p), live / 2);
+
+    p.DestroyWindow();
+    w.reset();
+    g->m_pStopFrame = nullptr;
+    g->m_pPulseFile->CloseDynamic();
 }
 
 // Opened while the pause holds a stop frame without a pulse, the window sets

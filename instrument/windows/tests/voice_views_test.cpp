@@ -367,6 +367,42 @@ TEST_F(VoiceWindows, VerdictAgainstMasksAroundAndBrokenByTheResponse) {
     EXPECT_EQ(CAFP::MaskCheck(), 1);
 }
 
+// Masks are there but the box is clear: a click on the box draws the verdict
+// at once, a second click takes it away.
+TEST_F(VoiceWindows, ACheckOfTheMaskBoxDrawsTheVerdictAtOnce) {
+    Store({MultiTone(true)});
+    Mask(0, {{100, -3}, {3800, -3}});
+    Mask(1, {{100, 2}, {1000, 2}, {3800, 4}});
+    CAFP::MaskCheck() = 0;
+    auto& w = OpenAfp();
+    w.ShowWindow(SW_SHOW);
+    CHorzGraphVert& frame = *w.Graph();
+    ASSERT_TRUE(frame.m_pCkGauge && frame.m_pCkGauge->IsWindowEnabled());
+    // Pixels of "OK" in the strip left of the value text.
+    auto verdictInk = [&] {
+        frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        CRect value, f;
+        frame.m_pValueText->GetWindowRect(&value);
+        frame.GetWindowRect(&f);
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        int ink = 0;
+        for (int y = value.top; y < value.bottom; ++y)
+            for (int x = f.left; x < value.left; ++x)
+                ink += (screen->Row(y)[x] & 0xFFFFFF) == q5::PixelFromColor(RGB(0, 128, 0));
+        return ink;
+    };
+    EXPECT_EQ(verdictInk(), 0);
+    frame.m_pCkGauge->SendMessage(BM_CLICK);
+    Pump();
+    EXPECT_EQ(CAFP::MaskCheck(), 1);
+    EXPECT_GT(verdictInk(), 10) << "the verdict is drawn";
+    frame.m_pCkGauge->SendMessage(BM_CLICK);
+    Pump();
+    EXPECT_EQ(verdictInk(), 0);
+    CloseAfp();
+}
+
 // One mask alone judges on its own side: a lower mask under the response
 // gives "OK", one that the response falls below gives "ERR". The verdict is
 // drawn whole beside the value text, which starts right of it.
