@@ -172,6 +172,12 @@ void CHostProgram::SetLiveSetup() {
 
 void CHostProgram::Record() {
     CGlobals& g = *m_pGlobals;
+    // An end signal that came while the program started ends it before
+    // the recording begins.
+    if (q5::CloseWasAsked()) {
+        m_Result.ok = true;
+        return;
+    }
     // A missing, unusable, read-only or full card: nothing starts (the
     // library tells the user of a missing or full one).
     const std::string problem = StorageProblem(kCard, g.StorageNeededKB());

@@ -12,13 +12,33 @@
 #include <platform/signals_ui.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
+// The end signals are held from before the libraries start until their
+// handlers exist (CloseOnEndSignals releases them there), so that one that
+// comes meanwhile waits for them instead of killing the program. It runs
+// before any library is initialised, the sanitizers' runtimes included:
+// only the system call itself.
+void HoldEndSignals(int, char**, char**) {
+    const std::uint64_t held = (std::uint64_t(1) << (SIGTERM - 1)) | (std::uint64_t(1) << (SIGINT - 1)) |
+                               (std::uint64_t(1) << (SIGHUP - 1));
+    ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &held, nullptr, sizeof held);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*s_holdEndSignals)(int, char**, char**) = HoldEndSignals;
+
 int RunHost(int argc, char** argv) {
+    // Ctrl-C, SIGTERM and SIGHUP end a recording as its stop does; taken
+    // from the first moment on, also when inherited as ignored (a
+    // background job of a script), so that none is lost or kills the
+    // program while it starts.
+    q5::ui::CloseOnEndSignals();
     // A file-size limit (ulimit -f) must not kill the recorder: the write
     // past it fails with its error instead and ends the recording as a full
     // card does, with the files cut to what they hold.
@@ -63,8 +83,6 @@ int RunHost(int argc, char** argv) {
         std::printf("Recording an imitation %s session of %d s (%s clock)...\n",
                     options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
                     options.fast ? "fast" : "real-time");
-    // Ctrl-C, SIGTERM and SIGHUP end a recording as its stop does.
-    q5::ui::CloseOnEndSignals();
     q5host::CHostProgram host(options);
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
     if (!result.refusedWindow.empty()) {

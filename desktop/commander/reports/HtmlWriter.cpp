@@ -71,10 +71,12 @@ DWORD CWriteStreamOnFile::FlushStream() {
 DWORD CWriteStreamOnFile::Create(LPCTSTR name) {
     Close();
     // Within a report the file is made under a temporary name, and takes its
-    // own when the whole report is written.
+    // own when the whole report is written; it is made new, so nothing that
+    // stood at that name (a link to nothing either) is written through.
     CReportCommit* commit = CReportCommit::Active();
     const CString file = commit ? commit->NewFile(name) : CString(name);
-    m_hFile = CreateFile(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_hFile = CreateFile(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, commit ? CREATE_NEW : CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!IsOpen())
         return GetLastError();
     m_bAppend = false;
@@ -92,6 +94,9 @@ constexpr ULONGLONG kAppendMaxKeptTail = 16u << 20;
 
 DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
     Close();
+    // A report is never appended through a link to a file elsewhere.
+    if (ReportEntryIsLink(name))
+        return CReportCommit::kLinkError;
     HANDLE file = CreateFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

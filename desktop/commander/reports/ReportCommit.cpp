@@ -4,17 +4,27 @@
 #include "CL.h"
 #include "Globals.h"
 #include "GlobalsReports.h"
+#include "MainSource.h"
 
 #include <platform/kernel.h>
+#include <platform/paths.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
 CReportCommit* s_activeReportCommit = nullptr;
 
+// The entry itself, a link not followed; false when there is none.
+bool ReportEntryStat(const CString& path, struct stat& st) {
+    return ::lstat(q5::MapPath(std::u16string_view(path.GetString())).c_str(), &st) == 0;
+}
+
 bool ReportPathExists(const CString& path) {
-    return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    return ReportEntryExists(path);
 }
 
 CString ReportPathWithoutBackslash(const CString& path) {
@@ -75,9 +85,24 @@ CReportCommit* CReportCommit::Active() {
     return s_activeReportCommit;
 }
 
+bool ReportEntryExists(const CString& path) {
+    struct stat st {};
+    return ReportEntryStat(path, st);
+}
+
+bool ReportEntryIsLink(const CString& path) {
+    struct stat st {};
+    return ReportEntryStat(path, st) && S_ISLNK(st.st_mode);
+}
+
 bool CReportCommit::KeepSideFile(const CString& path) {
     SideEntry e;
     e.path = path;
+    // The user's link stays: the report is not written through it, nor over it.
+    if (ReportEntryIsLink(path)) {
+        FailLink(path);
+        return false;
+    }
     if (ReportPathExists(path)) {
         do {
             e.aside.Format(u"~side%d.old", m_nTemporary++);
@@ -122,6 +147,11 @@ void CReportCommit::Fail(DWORD error, const CString& path) {
 bool CReportCommit::Commit() {
     if (m_bDone)
         return !Failed();
+    // A link where a file goes stays the user's: the report is refused
+    // before any file takes its name.
+    for (const NewEntry& e : m_New)
+        if (!Failed() && ReportPathExists(e.temporary) && ReportEntryIsLink(e.path))
+            FailLink(e.path);
     for (NewEntry& e : m_New) {
         if (Failed())
             break;
@@ -174,6 +204,10 @@ void CReportCommit::RemoveMadeFolders() {
 }
 
 CString ReportFailureText(DWORD error, const CString& path) {
+    if (error == CReportCommit::kLinkError)
+        return CString(u"Отчет не сохранен: на месте его файла стоит ссылка на другой файл, а отчет через ссылку не "
+                       u"пишется\n") +
+               path;
     TCHAR message[256] = {};
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                                      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, 256, nullptr);
@@ -201,9 +235,38 @@ LONGLONG ReportFileLength(const CString& path) {
     return LONGLONG((ULONGLONG(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
 }
 
-DWORD ReportLastError(DWORD otherwise) {
-    const DWORD error = ::GetLastError();
-    return error ? error : otherwise;
+// Writes a side file anew where nothing stands (never through a link); 0 or
+// the error of the call that failed, taken at once.
+DWORD WriteReportSideFile(const CString& path, const void* bytes, DWORD size) {
+    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    DWORD written = 0;
+    DWORD error = 0;
+    if (!::WriteFile(file, bytes, size, &written, nullptr))
+        error = ::GetLastError();
+    else if (written != size)
+        error = ERROR_WRITE_FAULT;
+    if (!::CloseHandle(file) && !error)
+        error = ::GetLastError();
+    if (error)
+        ::DeleteFileW(path);
+    return error;
+}
+
+// Makes the folders along path that are missing; 0 or the error of the
+// one that could not be made, taken at once.
+DWORD MakeReportFolders(const CString& path) {
+    for (int i = path.Find(u'\\', 3); i >= 0; i = path.Find(u'\\', i + 1)) {
+        const CString folder = path.Left(i);
+        if (CL::FolderExists(folder) || ::CreateDirectoryW(folder, nullptr))
+            continue;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS || !CL::FolderExists(folder))
+            return error ? error : DWORD(ERROR_CANNOT_MAKE);
+    }
+    return 0;
 }
 
 } // namespace
@@ -215,23 +278,37 @@ bool StartFileReport(CGlobals& g, bool daily, int type, CReportCommit& commit, C
         return false;
     commit.Start(reports);
     const CString prop = reports + u"Prop.dat", info = reports + u"Info.txt";
+    // A link at a side file refuses the report here, one at the summary
+    // where it is opened, one at a new file's name at the commit.
     if (!commit.KeepSideFile(prop) || !commit.KeepSideFile(info))
         return false;
-    ::SetLastError(0);
-    if (!g.PrepareReportFolder(daily, type, stem, summary)) {
-        if (!CL::FolderExists(reports))
-            commit.Fail(ReportLastError(ERROR_CANNOT_MAKE), reports);
+    // The folder and the side files are written here first, so that a
+    // failure is told by the error of the call that failed; the folder step
+    // below writes the same bytes again.
+    if (const DWORD error = MakeReportFolders(reports)) {
+        commit.Fail(error, reports);
         return false;
     }
-    // The folder step tells nothing of its side files: they are looked at.
-    if (ReportFileLength(prop) != LONGLONG(sizeof(tagPropDat))) {
-        commit.Fail(ReportLastError(ERROR_WRITE_FAULT), prop);
+    const tagPropDat propDat{GetSessionRegKind(g.m_pSource), g.m_pSource ? int(g.m_pSource->GetSavedSeconds()) : 0};
+    if (const DWORD error = WriteReportSideFile(prop, &propDat, sizeof propDat)) {
+        commit.Fail(error, prop);
         return false;
     }
     const CString sessionInfo = (session.Right(1) == u"\\" ? session : session + u"\\") + u"Info.txt";
     const LONGLONG infoLength = ReportFileLength(sessionInfo);
+    if (infoLength > 0 && !::CopyFileW(sessionInfo, info, TRUE)) {
+        commit.Fail(::GetLastError() ? ::GetLastError() : DWORD(ERROR_WRITE_FAULT), info);
+        return false;
+    }
+    if (!g.PrepareReportFolder(daily, type, stem, summary))
+        return false; // all numbers taken (told by the folder step), or no session
+    // The folder step's own writes are looked at: what it left must be whole.
+    if (ReportFileLength(prop) != LONGLONG(sizeof(tagPropDat))) {
+        commit.Fail(ERROR_WRITE_FAULT, prop);
+        return false;
+    }
     if (infoLength > 0 && ReportFileLength(info) != infoLength) {
-        commit.Fail(ReportLastError(ERROR_WRITE_FAULT), info);
+        commit.Fail(ERROR_WRITE_FAULT, info);
         return false;
     }
     return true;

@@ -4,7 +4,10 @@
 // side files it rewrites ("Prop.dat", "Info.txt") their old content when it
 // was not, and a folder it made goes again. One report runs at a time, on the
 // user-interface thread: while a commit is active, the report writers
-// (CWriteStreamOnFile, WriteDCToBmpFile) go through it.
+// (CWriteStreamOnFile, WriteDCToBmpFile) go through it, and a file of the
+// report that cannot be written (its picture too) fails the whole report.
+// No report writes through a link: a link (to a file or to nothing) where
+// one of its files would go refuses the report and stays as it is.
 #pragma once
 
 #include <platform/base.h>
@@ -16,6 +19,10 @@ class CGlobals;
 
 class CReportCommit {
 public:
+    // The error of a link where a report file would go (an error of the
+    // program's own, outside the system's codes).
+    static constexpr DWORD kLinkError = 0x20000001;
+
     // Active from construction to destruction.
     CReportCommit();
     // Undoes whatever was not committed.
@@ -37,8 +44,11 @@ public:
     // A file appended to in place from position: its bytes from there to its
     // old length, to be put back.
     void Appended(const CString& path, ULONGLONG position, std::string oldTail, ULONGLONG oldLength);
-    // A write of the report failed: the report is not saved.
+    // A write of the report failed: the report is not saved. The first
+    // failure is kept: its error is the cause the user is told.
     void Fail(DWORD error, const CString& path);
+    // A link stands where the file path of the report would go.
+    void FailLink(const CString& path) { Fail(kLinkError, path); }
     bool Failed() const { return m_dwError != 0; }
     DWORD Error() const { return m_dwError; }
     const CString& ErrorFile() const { return m_strErrorFile; }
@@ -79,9 +89,15 @@ private:
 
 // The text of a failed report: why, and the file.
 CString ReportFailureText(DWORD error, const CString& path);
+// Whether an entry (a file, a folder or a link, also one to nothing) stands
+// at path; whether it is a link. Links are not followed.
+bool ReportEntryExists(const CString& path);
+bool ReportEntryIsLink(const CString& path);
 // Starts a file report of type for the loaded session of g: the commit
-// takes the reports folder and keeps its side files, then the folder step
-// (CGlobals::PrepareReportFolder) runs and its side files are checked.
+// takes the reports folder and keeps its side files, the folder and the side
+// files are written (each failure caught with its own error), then the
+// folder step (CGlobals::PrepareReportFolder) numbers the report. A link at
+// "Prop.dat" or "Info.txt" refuses the report.
 // False when the report cannot start; commit.Failed() then tells whether
 // that is to be shown (a folder or side file that could not be written)
 // or was already (all numbers taken) or is silent (no session).

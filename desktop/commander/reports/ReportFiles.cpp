@@ -91,27 +91,35 @@ bool WriteDCToBmpFile(CDC* dc, int width, int height, LPCTSTR name) {
     if (dib.empty())
         return false;
     // Within a report the picture is made under a temporary name and takes
-    // its own with the report.
+    // its own with the report; a picture that cannot be written fails the
+    // report, which tells why.
     CReportCommit* commit = CReportCommit::Active();
     const CString path = commit ? commit->NewFile(name) : CString(name);
-    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        ShowBmpFileError(::GetLastError(), name);
+    auto failed = [&](DWORD error) {
+        if (commit)
+            commit->Fail(error, name);
+        else
+            ShowBmpFileError(error, name);
         return false;
-    }
+    };
+    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, commit ? CREATE_NEW : CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return failed(::GetLastError());
     BITMAPFILEHEADER head{};
     head.bfType = 0x4D42; // "BM"
     head.bfSize = DWORD(dib.size() - BMP_HEADER_AREA) + BMP_PIXEL_OFFSET;
     head.bfOffBits = BMP_PIXEL_OFFSET;
     const bool written = WriteAll(file, &head, sizeof head) && WriteAll(file, dib.data(), DWORD(dib.size()));
-    const DWORD error = written ? 0 : ::GetLastError();
+    DWORD error = written ? 0 : ::GetLastError();
     const bool closed = ::CloseHandle(file) != FALSE;
     if (written && closed)
         return true;
+    if (!error && !closed)
+        error = ::GetLastError();
     // A picture cut short (a full disk) is no picture.
     ::DeleteFileW(path);
-    ShowBmpFileError(error ? error : DWORD(ERROR_WRITE_FAULT), name);
-    return false;
+    return failed(error ? error : DWORD(ERROR_WRITE_FAULT));
 }
 
 bool SaveWindowToBmp(const CString& name, CPaintBase* window, int* width, int* height) {

@@ -29,8 +29,9 @@ HBITMAP CopyDCToBitmap(CDC* dc, int width, int height);
 // the conversion gives no data.
 std::vector<BYTE> BitmapToDIB(HBITMAP bitmap, int bitsPerPixel, DWORD compression);
 // Writes width x height of dc from (0, 0) as a 16-bit BMP file. A file that
-// cannot be made or written shows the file error and is not left behind.
-// True when the whole file was written.
+// cannot be made or written is not left behind; it shows the file error, or
+// within a report (CReportCommit) fails the report. True when the whole file
+// was written.
 bool WriteDCToBmpFile(CDC* dc, int width, int height, LPCTSTR name);
 // Paints the graph window into a memory bitmap of its size and writes it
 // through WriteDCToBmpFile (".bmp" appended when the name has none). False

@@ -374,8 +374,11 @@ bool CReportFrame::SaveReport() {
             m_bGraphs = 0;
         }
     }
+    // A picture that could not be written fails the report (the commit
+    // holds why); only a picture that could not be made leaves it without.
     const BYTE selected = two.m_nSelect;
-    WriteReportBody();
+    if (!commit.Failed())
+        WriteReportBody();
     two.m_nSelect = selected;
     for (CPMHTML& h : two.m_Html)
         h.Close();

@@ -56,7 +56,8 @@ constexpr uid_t kUnprivileged = 65534;
 // its own handling of it (as under ulimit -f); unprivileged: as a user who
 // cannot write into read-only folders.
 pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
-            const std::string& tag = "", bool unprivileged = false, bool ignoreSigxfsz = true) {
+            const std::string& tag = "", bool unprivileged = false, bool ignoreSigxfsz = true,
+            bool backgroundJob = false) {
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
     std::vector<std::string> all = {program, "--quiet"};
     all.insert(all.end(), args.begin(), args.end());
@@ -80,6 +81,12 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
         }
         if (drop && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
             ::_exit(126);
+        // A background job of a script ("bash -c 'zentor-q5 &'") starts with
+        // SIGINT and SIGQUIT ignored.
+        if (backgroundJob) {
+            ::signal(SIGINT, SIG_IGN);
+            ::signal(SIGQUIT, SIG_IGN);
+        }
         ::execve(program.c_str(), argv.data(), environ);
         ::_exit(127);
     }
@@ -595,6 +602,82 @@ TEST(HostFailure, RepeatedEndSignalsLeaveTheCloseToFinish) {
         int ports = 0;
         EXPECT_GE(E1Data::GetMainData(WindowsFolder(sessions[0]), &ports), 0);
         EXPECT_EQ(ports, 3);
+    }
+}
+
+namespace {
+
+// The signals a process catches, from its status in /proc (0: none yet, or gone).
+std::uint64_t CaughtSignals(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+} // namespace
+
+// A stop signal in the program's first moments, on the real clock: the moment
+// its end signals are caught (before the recording starts), or the moment its
+// session folder appears. Neither is lost nor kills the program: it ends at
+// once as its stop ends it (exit 0, the files cut, the socket gone), never
+// recording its whole length. A background job of a script takes Ctrl-C too.
+TEST(HostFailure, AStopSignalInTheFirstMomentsEndsTheProgramAsItsStop) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool atFolder;           // sent when the session folder appears, else when the signal is caught
+        bool backgroundJob = false;
+    };
+    const Case cases[] = {
+        {"SIGTERM at the start", SIGTERM, false},
+        {"SIGHUP at the start", SIGHUP, false},
+        {"Ctrl-C to a background job at the start", SIGINT, false, true},
+        {"SIGTERM as the session folder appears", SIGTERM, true},
+        {"Ctrl-C to a background job as the session folder appears", SIGINT, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        const pid_t pid = Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, c.backgroundJob);
+        ASSERT_GT(pid, 0);
+        // Bounded, yielding: the moment of the case.
+        const std::uint64_t bit = std::uint64_t(1) << (c.signal - 1);
+        bool ready = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready && std::chrono::steady_clock::now() < until) {
+            ready = c.atFolder ? !Sessions(card).empty() : (CaughtSignals(pid) & bit) != 0;
+            if (!ready)
+                std::this_thread::yield();
+        }
+        ::kill(pid, c.signal);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        if (ended == 0)
+            ::kill(pid, SIGKILL);
+        Outcome r = Finish(roots, ended == 0 ? pid : 0);
+        if (ended == pid)
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        else
+            ADD_FAILURE() << "the signal was lost: the program went on recording";
+        ASSERT_TRUE(ready) << r.err;
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::vector<std::string> sessions = Sessions(card);
+        if (sessions.empty()) {
+            EXPECT_TRUE(r.out.find("No recording was started\n") != std::string::npos ||
+                        r.out.find("No second was recorded: no session was kept\n") != std::string::npos)
+                << r.out;
+        } else {
+            ASSERT_EQ(sessions.size(), 1u);
+            const UINT seconds = ExpectConsistent(sessions[0]);
+            EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + "\n"), std::string::npos) << r.out;
+        }
+        EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pid) + ".sock"));
     }
 }
 

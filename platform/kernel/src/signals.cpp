@@ -6,6 +6,7 @@
 #include "threads_internal.h"
 
 #include <platform/clock.h>
+#include <platform/clock_driver.h>
 #include <platform/threads.h>
 
 #include <atomic>
@@ -44,7 +45,8 @@ struct CloseState {
     int repeated = 0;     // a signal that came after it (0: none)
     q5::Clock* stepClock = nullptr; // the clock stepTick was read on
     std::uint64_t stepTick = 0;
-    std::chrono::steady_clock::time_point stepReal{};
+    std::uint64_t stepReal = 0;          // RealMsLocked at the step
+    q5::Clock* realClock = nullptr;      // stands for real time (tests); null: the steady clock
     std::uint32_t stillMs = kDefaultStillMs;
     std::function<void()> cut;
 };
@@ -53,10 +55,17 @@ CloseState& State() {
     return *state;
 }
 
+std::uint64_t RealMsLocked(const CloseState& s) {
+    if (s.realClock)
+        return s.realClock->TickMs();
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 void MarkStepLocked(CloseState& s) {
     s.stepClock = &q5::GetClock();
     s.stepTick = s.stepClock->TickMs();
-    s.stepReal = std::chrono::steady_clock::now();
+    s.stepReal = RealMsLocked(s);
 }
 
 bool StuckLocked(CloseState& s) {
@@ -70,10 +79,14 @@ bool StuckLocked(CloseState& s) {
         s.stepClock = &clock;
         s.stepTick = now;
     }
-    if (now - s.stepTick >= s.stillMs)
+    // A stepped clock jumps to the next deadline whenever every thread
+    // waits, however short the real wait: its time says nothing of a close
+    // that stands still, and only real time bounds it.
+    const bool stepped = dynamic_cast<q5::SteppedClock*>(&clock) != nullptr;
+    if (!stepped && now - s.stepTick >= s.stillMs)
         return true;
-    const auto real = std::chrono::steady_clock::now() - s.stepReal;
-    return real >= std::chrono::milliseconds(std::uint64_t(s.stillMs) * kRealTimeFactor);
+    const std::uint64_t real = RealMsLocked(s);
+    return real >= s.stepReal && real - s.stepReal >= std::uint64_t(s.stillMs) * kRealTimeFactor;
 }
 
 // Async-signal-safe: one write, errno kept.
@@ -200,9 +213,30 @@ bool CloseOnEndSignals(std::function<void(int signal)> close) {
     // Interrupted calls go on; every signal of a kind comes to the handler.
     action.sa_flags = SA_RESTART;
     bool ok = true;
-    for (int signal : kEndSignals)
+    // Installed over what the program inherited: a background job of a
+    // script starts with SIGINT ignored, a spawner may have held the
+    // signals back; either way the close is what they ask for now (one that
+    // came while they were held arrives here).
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kEndSignals) {
         ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
+        sigaddset(&held, signal);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     return ok;
+}
+
+bool CloseWasAsked() {
+    std::lock_guard<std::mutex> guard(CloseLock());
+    return State().asked;
+}
+
+void SetStuckCloseRealClock(Clock* clock) {
+    std::lock_guard<std::mutex> guard(CloseLock());
+    CloseState& s = State();
+    s.realClock = clock;
+    s.stepReal = RealMsLocked(s);
 }
 
 bool RequestClose() {

@@ -3,6 +3,7 @@
 // loop ends as the program's own close would; a later one ends the program
 // only when its close stands still.
 #include <platform/clock.h>
+#include <platform/clock_driver.h>
 #include <platform/kernel.h>
 #include <platform/signals.h>
 
@@ -166,6 +167,111 @@ TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
             std::_Exit(0);
         },
         testing::KilledBySignal(SIGTERM), "^cut at 10000\n$");
+}
+
+// A stepped clock (the stand-in's fast clock) jumps to the next deadline
+// whenever every thread waits: a slow close may see its still time pass in
+// no real time. Under it only real time makes the close stuck.
+TEST(EndSignals, UnderASteppedClockOnlyRealTimeMakesTheCloseStuck) {
+    q5::SteppedClock stepped;
+    q5::SetClock(&stepped);
+    q5::ManualClock real(0);
+    q5::SetStuckCloseRealClock(&real);
+    bool closed = false;
+    ASSERT_TRUE(q5::CloseOnEndSignals([&](int) { closed = true; }));
+    q5::SetStuckClose(5000, {});
+    EXPECT_FALSE(q5::CloseWasAsked());
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    RunPostedClose(closed);
+    EXPECT_TRUE(q5::CloseWasAsked());
+    stepped.Step(60000);
+    EXPECT_FALSE(q5::CloseIsStuck()) << "the clock's still time, twelve times over";
+    real.Advance(19999);
+    EXPECT_FALSE(q5::CloseIsStuck());
+    real.Advance(1);
+    EXPECT_TRUE(q5::CloseIsStuck()) << "four times the still time in real time";
+    q5::NoteCloseProgress();
+    EXPECT_FALSE(q5::CloseIsStuck());
+    ASSERT_TRUE(q5::CloseOnEndSignals([](int) {}));
+    EXPECT_FALSE(q5::CloseWasAsked()) << "armed again";
+    q5::SetStuckCloseRealClock(nullptr);
+    q5::SetClock(nullptr);
+}
+
+q5::ManualClock* s_cutRealClock = nullptr;
+
+// The child's cut tells the real time (its stand-in clock) it ran at.
+void NoteCutRealTick() {
+    const std::string line = "cut at real " + std::to_string(s_cutRealClock->TickMs()) + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
+}
+
+// A repeated Ctrl-C under the stepped clock: the close that stands still is
+// cut and ended once the real-time bound has passed, not when the clock's
+// still time has.
+TEST(EndSignalsDeathTest, UnderASteppedClockARepeatedCtrlCCutsOnlyAfterTheRealTimeBound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            q5::SteppedClock stepped;
+            q5::SetClock(&stepped);
+            q5::ManualClock real(0);
+            s_cutRealClock = &real;
+            q5::SetStuckCloseRealClock(&real);
+            bool closed = false;
+            q5::CloseOnEndSignals([&](int) { closed = true; });
+            q5::SetStuckClose(5000, NoteCutRealTick);
+            std::raise(SIGINT);
+            RunPostedClose(closed);
+            std::raise(SIGINT);
+            stepped.Step(60000);
+            if (q5::CloseIsStuck())
+                std::_Exit(3);
+            real.Advance(19999);
+            if (q5::CloseIsStuck())
+                std::_Exit(4);
+            real.Advance(1);
+            AwaitTheEnd();
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "^cut at real 20000\n$");
+}
+
+// What a program inherits does not stand against its close: SIGINT ignored
+// (a background job of a script) and SIGTERM held back by its spawner. One
+// that came while held is taken once the handlers exist.
+TEST(EndSignalsDeathTest, InheritedIgnoreAndHoldDoNotLoseASignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, SIG_IGN);
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, SIGTERM);
+            ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+            std::raise(SIGTERM);
+            int closed = 0;
+            q5::CloseOnEndSignals([&](int s) { closed = s; });
+            // Bounded: a signal that never comes ends the child with its own code.
+            HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+            auto await = [&](int signal) {
+                MSG msg;
+                for (int look = 0; look < 100 && closed != signal; ++look) {
+                    MsgWaitForMultipleObjects(1, &never, FALSE, 100, QS_ALLINPUT);
+                    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                        DispatchMessage(&msg);
+                }
+                return closed == signal;
+            };
+            if (!await(SIGTERM))
+                std::_Exit(3);
+            q5::CloseOnEndSignals([&](int s) { closed = s; });
+            std::raise(SIGINT);
+            if (!await(SIGINT))
+                std::_Exit(4);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A close asked without a signal reaches the same thread; none without a

@@ -5,6 +5,7 @@
 #include "PulseJitterReport.h"
 #include "VoiceReport.h"
 
+#include "FileSizeLimit.h"
 #include "ReportSession.h"
 #include "GoldenFile.h"
 
@@ -20,6 +21,7 @@
 #include <platform/paths.h>
 #include <platform/recording_dc.h>
 #include <platform/screen.h>
+#include <platform/testing_sums.h>
 #include <platform/testing_ui.h>
 
 #include <gtest/gtest.h>
@@ -441,6 +443,44 @@ TEST_F(PulsePictures, BothPicturesAreWrittenAtTheirSizesAndThePaintersComeBack) 
     EXPECT_EQ(texts[0], u"Сохранено в файлах Impuls000.html, _SUMMARY.html, Impuls000.bmp, Impuls000Os.bmp\nв папке " +
                             folder);
     EXPECT_EQ(texts[1], u"Сохранено в файлах Impuls001.html, _SUMMARY.html, Impuls001.bmp\nв папке " + folder);
+}
+
+// A picture that cannot be written (a disk that fills up) fails the whole
+// report, either of the pulse report's two: the report is never saved
+// without its graphs. Nothing of it stays, the earlier report's files are
+// as they were, and one box names the full disk and the picture.
+TEST_F(PulsePictures, APictureThatCannotBeWrittenFailsTheWholeReport) {
+    FixturePulse report(&g);
+    report.data = Pulse(16);
+    for (int i = 0; i < 3; ++i)
+        report.data.painters[i] = &painters[i];
+    report.data.pulseShown = report.data.oscillogramShown = true;
+    q5::test::MessageBoxRecorder boxes;
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    ASSERT_EQ(report.m_Written.size(), 4u);
+    // The pictures are 46,090 and 49,090 bytes; the texts fit below both limits.
+    ASSERT_LT(2 * ReadFile(kReports + u"_SUMMARY.html").size(), 46000u);
+    const auto before = q5::test::TreeSums(Linux(kReports));
+    const struct {
+        rlim_t limit;
+        const char16_t* picture;
+    } cases[] = {{46000, u"Impuls001.bmp"}, {48000, u"Impuls001Os.bmp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const std::size_t count = boxes.Count();
+        {
+            ScopedFileSizeLimit small(c.limit);
+            ASSERT_TRUE(small.IsSet());
+            ASSERT_TRUE(report.OnReportCommand(32785));
+        }
+        EXPECT_TRUE(report.m_Written.empty());
+        EXPECT_EQ(q5::test::TreeSums(Linux(kReports)), before);
+        ASSERT_EQ(boxes.Count(), count + 1) << "one box, no separate picture error";
+        EXPECT_EQ(boxes.Texts()[count],
+                  u"Отчет не сохранен: There is not enough space on the disk.\n" + (kReports + c.picture).Str());
+    }
+    ASSERT_TRUE(report.OnReportCommand(32785));
+    EXPECT_EQ(report.m_Written.size(), 4u);
 }
 
 TEST_F(PulsePictures, ASnapshotThatCannotBeMadeLeavesThePictureOutAndUnnamed) {

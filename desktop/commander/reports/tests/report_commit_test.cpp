@@ -8,9 +8,12 @@
 #include "FileSizeLimit.h"
 #include "ReportSession.h"
 
+#include <platform/codepage.h>
 #include <platform/dialog.h>
+#include <platform/kernel.h>
 #include <platform/msgbox.h>
 #include <platform/testing.h>
+#include <platform/testing_sums.h>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +83,17 @@ TEST_F(ReportCommitTest, AReportThatCannotBeWrittenWholeLeavesTheFolderAsItWasAn
     EXPECT_FALSE(std::filesystem::exists(Linux(kReportFolder)));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
-    EXPECT_EQ(boxes.Texts()[0].rfind(u"Отчет не сохранен: ", 0), 0u);
+    EXPECT_EQ(boxes.Texts()[0].rfind(u"Отчет не сохранен: There is not enough space on the disk.\n", 0), 0u)
+        << q5::ToUtf8(boxes.Texts()[0]);
+    // A folder that cannot be made names its cause too.
+    q5::SetCreateHook([](const std::string& path) -> DWORD {
+        return path.find("/Reports") != std::string::npos ? ERROR_ACCESS_DENIED : 0;
+    });
+    EXPECT_FALSE(Report(0));
+    q5::SetCreateHook({});
+    EXPECT_FALSE(std::filesystem::exists(Linux(kReportFolder)));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[1].rfind(u"Отчет не сохранен: Access is denied.\n", 0), 0u) << q5::ToUtf8(boxes.Texts()[1]);
 
     // An earlier report, then the disk fills up at sizes that stop the side
     // files, the new report or the append to the summary.
@@ -90,6 +103,8 @@ TEST_F(ReportCommitTest, AReportThatCannotBeWrittenWholeLeavesTheFolderAsItWasAn
     ASSERT_GT(summary, 1000u);
     const auto before = FolderSums(kReportFolder);
     ASSERT_EQ(before.size(), 4u); // report, summary, "Prop.dat", "Info.txt"
+    // Each names the full disk, whichever file it stopped: "Prop.dat", the
+    // comment's copy, the new report, the summary.
     for (const rlim_t limit : {rlim_t(4), rlim_t(30), rlim_t(own / 2), rlim_t(summary + 100)}) {
         SCOPED_TRACE(limit);
         const std::size_t count = boxes.Count();
@@ -97,8 +112,25 @@ TEST_F(ReportCommitTest, AReportThatCannotBeWrittenWholeLeavesTheFolderAsItWasAn
         EXPECT_EQ(FolderSums(kReportFolder), before);
         ASSERT_EQ(boxes.Count(), count + 1);
         const std::u16string text = boxes.Texts()[count];
-        EXPECT_EQ(text.rfind(u"Отчет не сохранен: ", 0), 0u) << std::string(text.begin(), text.end());
+        EXPECT_EQ(text.rfind(u"Отчет не сохранен: There is not enough space on the disk.\n", 0), 0u)
+            << q5::ToUtf8(text);
         EXPECT_NE(text.find(u"\n" + kReportFolder.Str()), std::u16string::npos);
+    }
+    // A reports folder that takes no new file (read-only, or write-protected
+    // media) names that.
+    for (const DWORD refusal : {DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_WRITE_PROTECT)}) {
+        q5::SetCreateHook([refusal](const std::string& path) -> DWORD {
+            return path.find("/Reports/") != std::string::npos ? refusal : 0;
+        });
+        const std::size_t count = boxes.Count();
+        EXPECT_FALSE(Report(0));
+        q5::SetCreateHook({});
+        EXPECT_EQ(FolderSums(kReportFolder), before);
+        ASSERT_EQ(boxes.Count(), count + 1);
+        const std::u16string text = boxes.Texts()[count];
+        const std::u16string cause =
+            refusal == ERROR_ACCESS_DENIED ? u"Access is denied." : u"The media is write protected.";
+        EXPECT_EQ(text.rfind(u"Отчет не сохранен: " + cause + u"\n", 0), 0u) << q5::ToUtf8(text);
     }
     // With room again the next number is 001: nothing of the failed ones stayed.
     ASSERT_TRUE(Report(0));
@@ -110,6 +142,82 @@ TEST_F(ReportCommitTest, AReportThatCannotBeWrittenWholeLeavesTheFolderAsItWasAn
     ASSERT_TRUE(Report(0));
     EXPECT_EQ(ReadFile(kReportFolder + u"Info.txt"), copy);
     EXPECT_EQ(FolderSums(kReportFolder).size(), 6u);
+}
+
+// A failed report leaves every file of its folder as it was, an earlier
+// report's files of the names it writes included: an empty report under its
+// number (which leaves the number free), the summary, "Prop.dat" and the
+// comment's copy of the earlier reports.
+TEST_F(ReportCommitTest, AReportThatFailsBeforeItsCommitLeavesEarlierFilesOfItsNames) {
+    ASSERT_TRUE(Report(0));
+    ASSERT_TRUE(Report(0));
+    report_test::Write(kReportFolder + u"Impuls000.html", "");
+    const auto before = q5::test::TreeSums(Linux(kReportFolder));
+    ASSERT_EQ(before.count("Impuls000.html"), 1u);
+    const std::size_t summary = ReadFile(kReportFolder + u"_SUMMARY.html").size();
+    for (const rlim_t limit : {rlim_t(4), rlim_t(600), rlim_t(summary + 100)}) {
+        SCOPED_TRACE(limit);
+        EXPECT_FALSE(Report(limit));
+        EXPECT_EQ(q5::test::TreeSums(Linux(kReportFolder)), before);
+    }
+    // With room the report takes the empty one's number.
+    ASSERT_TRUE(Report(0));
+    EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls000.html");
+}
+
+// No report writes through a link, nor over one: a link where one of its
+// files would go (to a file outside the archive, or to nothing) refuses the
+// report with a box that says so; the link and what it names stay as they
+// were. A link to a report under a number takes that number.
+TEST_F(ReportCommitTest, ALinkWhereAReportFileWouldGoRefusesTheReport) {
+    const std::string outside = Linux(u"C:\\Outside");
+    std::filesystem::create_directories(outside);
+    report_test::Write(u"C:\\Outside\\target.html", "the user's 23-byte file");
+    report_test::Write(u"C:\\Outside\\empty.html", "");
+    struct Case {
+        const char* name;
+        const char16_t* link;
+        std::string target; // "" a link to nothing
+    } cases[] = {
+        {"the summary, to a file outside", u"_SUMMARY.html", outside + "/target.html"},
+        {"the summary, to nothing", u"_SUMMARY.html", ""},
+        {"Prop.dat", u"Prop.dat", outside + "/target.html"},
+        {"Prop.dat, to nothing", u"Prop.dat", ""},
+        {"the comment's copy", u"Info.txt", outside + "/target.html"},
+        {"the report's own name, to nothing", u"Impuls000.html", ""},
+        {"the report's own name, to an empty file", u"Impuls000.html", outside + "/empty.html"},
+    };
+    for (const bool earlier : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", beside an earlier report" : ""));
+            std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports"));
+            if (earlier) {
+                ASSERT_TRUE(Report(0));
+                std::filesystem::remove(Linux(kReportFolder + c.link));
+            }
+            std::filesystem::create_directories(Linux(kReportFolder));
+            std::filesystem::create_symlink(c.target.empty() ? outside + "/nothing" : c.target,
+                                            Linux(kReportFolder + c.link));
+            const auto folder = q5::test::TreeSums(Linux(kReportFolder));
+            const auto target = q5::test::TreeSums(outside);
+            const std::size_t count = boxes.Count();
+            EXPECT_FALSE(Report(0));
+            EXPECT_EQ(q5::test::TreeSums(Linux(kReportFolder)), folder);
+            EXPECT_EQ(q5::test::TreeSums(outside), target);
+            EXPECT_FALSE(std::filesystem::exists(outside + "/nothing"));
+            ASSERT_EQ(boxes.Count(), count + 1);
+            const std::u16string text = boxes.Texts()[count];
+            EXPECT_EQ(text.rfind(u"Отчет не сохранен: на месте его файла стоит ссылка", 0), 0u) << q5::ToUtf8(text);
+            EXPECT_NE(text.find(u"\n" + (kReportFolder + c.link).Str()), std::u16string::npos) << q5::ToUtf8(text);
+        }
+    }
+    // A link to a report under a number: the number is taken, nothing written there.
+    std::filesystem::remove_all(Linux(u"C:\\Korvane\\Q5Archive\\Reports"));
+    std::filesystem::create_directories(Linux(kReportFolder));
+    std::filesystem::create_symlink(outside + "/target.html", Linux(kReportFolder + u"Impuls000.html"));
+    ASSERT_TRUE(Report(0));
+    EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls001.html");
+    EXPECT_EQ(ReadFile(u"C:\\Outside\\target.html"), "the user's 23-byte file");
 }
 
 // A user's file under a pulse report's number, beside no report of it: the

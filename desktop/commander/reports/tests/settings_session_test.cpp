@@ -5,6 +5,8 @@
 
 #include "SettingDlg.h"
 
+#include <platform/codepage.h>
+
 #include <gtest/gtest.h>
 
 namespace vn4_test {
@@ -81,16 +83,17 @@ TEST_F(SettingsOnSession, NothingWrittenIsNeverToldAsSaved) {
     EXPECT_EQ(boxes[0].rfind(u"Отчет не сохранен: ", 0), 0u);
     EXPECT_NE(boxes[0].find(u"_SUMMARY.html"), std::u16string::npos);
     EXPECT_FALSE(fs::exists(Linux(Reports() + u"Setup000.html")));
-    // A reports folder that cannot be made: the folder step's own error and
-    // the report's, nothing written.
+    // A reports folder that cannot be made (a file stands where it goes):
+    // one box with the cause and the folder, nothing written.
     fs::remove_all(Linux(CString(u"C:\\Korvane\\Q5Archive\\Reports\\")));
     WriteBytes(Linux(CString(u"C:\\Korvane\\Q5Archive\\Reports")), "x", 1);
     ShowSettingsReport(m_dlg->Globals(), 0, false, colour, nullptr);
     Pump();
     boxes = m_boxes.Texts();
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[1].rfind(u"Отчет не сохранен: ", 0), 0u);
-    EXPECT_NE(boxes[2].find(u"MyCreateDirectory"), std::u16string::npos);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].rfind(u"Отчет не сохранен: Cannot create a file when that file already exists.\n", 0), 0u)
+        << q5::ToUtf8(boxes[1]);
+    EXPECT_NE(boxes[1].find(u"\nC:\\Korvane\\Q5Archive\\Reports"), std::u16string::npos);
     for (const std::u16string& box : boxes)
         EXPECT_EQ(box.find(u"Сохранено"), std::u16string::npos);
 }

@@ -7,6 +7,8 @@
 
 namespace q5 {
 
+class Clock;
+
 // Installs the handlers and makes the calling thread (the program's main
 // thread) the one that closes. The handler only writes the signal's number
 // into a pipe; a thread of the layer reads it and carries `close` to the
@@ -23,13 +25,20 @@ bool CloseOnEndSignals(std::function<void(int signal)> close);
 // display's window closed. False when no program asked for the close.
 bool RequestClose();
 
+// True once an end signal carried the close since the handlers were armed,
+// also before the closing thread has run it: a program that is still
+// starting ends instead of beginning its work.
+bool CloseWasAsked();
+
 // The close took a step (a file ended, a thread joined, a wait that ends by
 // itself is still running): the time it has stood still starts again.
 void NoteCloseProgress();
 
 // A close that has taken no step for `stillMs` of the layer's clock since it
 // was asked or since its last step (or for four times as long in real time,
-// for a clock that stopped with it) is stuck. An end signal that comes after
+// for a clock that stopped with it) is stuck. Under a stepped clock
+// (<platform/clock_driver.h>), which jumps to the next deadline whenever
+// every thread waits, only the real-time bound counts. An end signal that comes after
 // the close was asked ends a stuck program: `cut` runs first, on the layer's
 // thread (it must not wait for anything the stuck close may hold: plain file
 // calls only), then the signal's own action ends the program. Default: 5000
@@ -38,5 +47,10 @@ void SetStuckClose(std::uint32_t stillMs, std::function<void()> cut);
 
 // True when a close was asked and is stuck as above.
 bool CloseIsStuck();
+
+// Test hook: the clock that stands for real time in the stuck test (a
+// manual clock); nullptr restores the system's steady clock. The caller
+// keeps ownership and removes it before destroying it.
+void SetStuckCloseRealClock(Clock* clock);
 
 } // namespace q5
