@@ -39,13 +39,47 @@ TEST(ScrollArithmetic, BarsNeededAndTheirInterplay) {
         {{390, 900}, {400, 400}, {0, 0}, true, true, {0, 0}},        // the vertical bar leaves too little width
         {{900, 300}, {400, 400}, {800, 0}, true, false, {500, 0}},
         {{900, 395}, {400, 400}, {0, 0}, true, true, {0, 0}},        // the horizontal bar makes it too high
+        {{400, 400}, {400, 400}, {9, 9}, false, false, {0, 0}},      // exactly the client: no bar
+        {{384, 900}, {400, 400}, {0, 0}, false, true, {0, 0}},       // exactly beside the vertical bar
+        {{900, 384}, {400, 400}, {0, 0}, true, false, {0, 0}},       // exactly above the horizontal bar
     };
     for (const auto& c : cases) {
         const CScrollBarState s = GetScrollBarState(c.total, c.client, c.current, bar);
-        EXPECT_EQ(s.bHorz, c.horz) << c.total.cx << "x" << c.total.cy;
-        EXPECT_EQ(s.bVert, c.vert) << c.total.cx << "x" << c.total.cy;
-        EXPECT_EQ(s.position, c.position) << c.total.cx << "x" << c.total.cy;
+        EXPECT_EQ(s.bHorz, c.horz) << int(c.total.cx) << "x" << int(c.total.cy);
+        EXPECT_EQ(s.bVert, c.vert) << int(c.total.cx) << "x" << int(c.total.cy);
+        EXPECT_EQ(s.position, c.position) << int(c.total.cx) << "x" << int(c.total.cy);
     }
+}
+
+// The scroll window as the help pages use it: a page exactly as wide (or as
+// high) as the window shows no bar for that side, one pixel more does, and
+// a bar on one side takes its width from the other.
+TEST(ScrollWindow, BarsAppearOnlyPastAnExactFit) {
+    CWnd parent;
+    parent.CreateEx(0, nullptr, u"P", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr);
+    CScrollWnd view;
+    ASSERT_TRUE(view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 160), &parent, 100));
+    const int bar = GetSystemMetrics(SM_CXVSCROLL), barHigh = GetSystemMetrics(SM_CYHSCROLL);
+    struct Case {
+        int cx, cy;
+        bool horz, vert;
+    } cases[] = {
+        {240, 160, false, false},                   // exactly the window
+        {241, 100, true, false},                    // a pixel wider
+        {200, 161, false, true},                    // a pixel higher
+        {240 - bar, 400, false, true},              // exactly beside the vertical bar
+        {240 - bar + 1, 400, true, true},           // a pixel more: both
+        {100, 160 - barHigh, false, false},         // no horizontal bar, so the height fits
+        {400, 160 - barHigh, true, false},          // exactly above the horizontal bar
+        {400, 160 - barHigh + 1, true, true},
+    };
+    for (const Case& c : cases) {
+        view.SetScrollSizes(c.cx, c.cy);
+        EXPECT_EQ((view.GetStyle() & WS_HSCROLL) != 0, c.horz) << c.cx << "x" << c.cy;
+        EXPECT_EQ((view.GetStyle() & WS_VSCROLL) != 0, c.vert) << c.cx << "x" << c.cy;
+    }
+    view.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST(ScrollArithmetic, ScrollCodesAndTheWheel) {

@@ -218,3 +218,42 @@ TEST(OndrelSignal, BipolarPulsesGiveShape) {
     for (int i = kPls_AmpPP_V; i <= kPls_V_ns; ++i)
         EXPECT_EQ(Results()[i].n, 0) << i;
 }
+
+// Rise and fall times from 10 % to 90 % of pulses with straight edges of
+// known length, slower on one side than the other and mirrored between the
+// polarities, so that a swapped edge, a wrong threshold or a wrong polarity
+// shows: an edge of L samples measures 0.8 L between its 10 % and 90 % points.
+// Edges of ten samples and more keep both points a sample away from the
+// corners, where interpolating across a corner would bend the measure.
+TEST(OndrelSignal, RiseAndFallTimesOfStraightEdges) {
+    const double fs = 65536.0; // 32 samples per unit interval
+    ASSERT_EQ(E1m_Sgn_Set(fs, 0.0, 0.0, kN, 12, 0.002, 120.0, fs / 1024, fs * 0.4, 100.0), 1);
+    // Edge lengths in samples (leading, trailing) and the flat top between them.
+    const int lead[2] = {10, 12}, trail[2] = {12, 10}, top = 4;
+    std::vector<double> volts(kN, 0.0);
+    for (int ui = 0; ui < kN / 32; ++ui) {
+        const int p = ui % 2; // 0 positive, 1 negative
+        const int length = lead[p] + top + trail[p];
+        for (int x = 0; x <= length; ++x) {
+            const double level = std::min({1.0, double(x) / lead[p], double(length - x) / trail[p]});
+            volts[ui * 32 + 5 + x] = (p ? -3.0 : 3.0) * level;
+        }
+    }
+    std::vector<short> block(kN);
+    for (int i = 0; i < kN; ++i)
+        block[i] = short(std::lround(2048 + volts[i] / 0.002));
+    ASSERT_EQ(E1m_Sgn(block.data(), 0.0, 5), 5);
+    Val* v = Results();
+    const double ns = 1e6 / fs; // one sample
+    const struct {
+        int key;
+        double samples;
+    } expected[] = {
+        {kPls_RisPP_ns, 0.8 * 10}, {kPls_FalPP_ns, 0.8 * 12}, {kPls_RisNP_ns, 0.8 * 12}, {kPls_FalNP_ns, 0.8 * 10},
+        {kPls_WdtPP_ns, 10 / 2.0 + top + 12 / 2.0}, {kPls_WdtNP_ns, 12 / 2.0 + top + 10 / 2.0},
+    };
+    for (const auto& e : expected) {
+        ASSERT_EQ(v[e.key].n, 1) << e.key;
+        EXPECT_NEAR(*v[e.key].y, e.samples * ns, 0.05 * ns) << e.key;
+    }
+}
