@@ -341,16 +341,16 @@ topic=${url#*#}
 # help set.
 heading=$(head -n 1 "$repo"/desktop/help/content/Text/RegMetErr.txt | iconv -f cp1251 -t utf-8 | sed 's/^<[^>]*>//; s/\r$//')
 [ -n "$heading" ] || fail "the help set's RegMetErr has no heading"
-python3 - "$page" "$topic" "$heading" >"$log/topic.txt" <<'PY' || fail "$(cat "$log/topic.txt")"
+python3 - "$page" "$topic" "$heading" >"$log/topic.txt" 2>&1 <<'PY' || fail "$(cat "$log/topic.txt")"
 import html, re, sys
 page, topic, heading = sys.argv[1:]
 text = open(page, 'rb').read().decode('cp1251')
-at = re.search(r'(?i)<a\s+(name|id)\s*=\s*"%s"' % re.escape(topic), text)
+at = re.search(r'(?i)<a\s+(name|id)\s*=\s*"%s"[^>]*>' % re.escape(topic), text)
 if not at:
     sys.exit(f'{page} has no anchor {topic}')
-after = html.unescape(re.sub(r'<[^>]*>', ' ', text[at.end():at.end() + 4000]))
-if heading not in ' '.join(after.split()):
-    sys.exit(f'the text at the anchor {topic} does not give its heading "{heading}"')
+after = html.unescape(re.sub(r'<[^>]*>', ' ', text[at.end():at.end() + 1000]))
+if not ' '.join(after.split()).startswith(heading):
+    sys.exit(f'the text at the anchor {topic} does not begin with its heading "{heading}"')
 PY
 
 # ---- install, update, remove ---------------------------------------------------
@@ -369,6 +369,9 @@ export Q5_DRIVE_D=$d
 installed=$c/Korvane/Q5Cmd
 
 step "install the commander onto C:, where the archive is"
+# A line of the user's own in the commander's default.txt, which the
+# install must keep.
+printf 'HTMLEditor = Z:\\usr\\bin\\xdg-open\r\n' >>"$installed/default.txt"
 user_files() { tree_sums "$c" "$d" "$HOME" "$i" | grep -v "  $installed\(/\| \|$\)" || true; }
 user_files >"$work/before.sums"
 sums "$c/Korvane/Q5Archive" >"$work/archive.sums"
@@ -383,7 +386,7 @@ run install bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/installed
 (cd "$delivery/CMD" && find . -type f ! -name ".*" ! -name default.txt -print0 | sort -z | xargs -0r sha256sum) >"$work/cmd.sums"
 (cd "$installed" && sha256sum -c --quiet "$work/cmd.sums") >"$log/installed.txt" 2>&1 ||
   fail "the installed folder differs from the delivery's CMD: $(head -n 5 "$log/installed.txt")"
-grep -q "^PaintDelta = N" "$installed/default.txt" || fail "the install replaced the user's default.txt"
+grep -qF 'HTMLEditor = Z:\usr\bin\xdg-open' "$installed/default.txt" || fail "the install replaced the user's default.txt"
 grep -q 'FullPath.*C:\\\\Korvane\\\\Q5Cmd\\\\Q5_Cmd.exe' "$work/registry/HKEY_LOCAL_MACHINE.reg" ||
   fail "\"FullPath\" does not name the installed program"
 menu_folder="$XDG_DATA_HOME/applications/Zentor Q-5"
@@ -423,14 +426,21 @@ run update env Q5_RAPI_ROOT="$device" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q
 { sums "${kept[@]}"; sha256sum "$de1/MetReg.ini" 2>/dev/null || true; } | sort >"$work/kept-after.sums"
 sort "$work/kept.sums" | comm -23 - "$work/kept-after.sums" | sed "s|^[0-9a-f]*  $card/||" >"$log/lost.txt"
 [ ! -s "$log/lost.txt" ] || fail "the update lost or changed what it keeps: $(head -n 5 "$log/lost.txt" | tr '\n' ' ')"
-# Every delivered file is on the card as delivered: one listing each, the
-# card's names found without regard to case, as the link finds them.
-lower() { tr '[:upper:]' '[:lower:]'; }
-(cd "$delivery/Zavovid" && find . -type f ! -name ".*" -print0 | sort -z | xargs -0r sha256sum) | lower | sort >"$work/zavovid.sums"
-[ -s "$work/zavovid.sums" ] || fail "the delivery's Zavovid is empty"
-(cd "$card" && find . -type f -print0 | xargs -0r sha256sum) | lower | sort >"$work/card.sums"
-comm -23 "$work/zavovid.sums" "$work/card.sums" | sed 's/^[0-9a-f]*  //' >"$log/missing.txt"
-[ ! -s "$log/missing.txt" ] || fail "the device lacks the new $(head -n 3 "$log/missing.txt" | tr '\n' ' ')"
+# Every delivered file is on the card as delivered: one listing of the card,
+# its names found without regard to case, as the link finds them.
+declare -A on_card=()
+while IFS= read -r -d '' file; do
+  name=${file#"$card/"}
+  on_card[${name,,}]=$file
+done < <(find "$card" -type f -print0)
+delivered=0
+while IFS= read -r -d '' file; do
+  name=${file#./}
+  delivered=$((delivered + 1))
+  target=${on_card[${name,,}]:-}
+  [ -n "$target" ] && cmp -s "$delivery/Zavovid/$name" "$target" || fail "the device lacks the new $name"
+done < <(cd "$delivery/Zavovid" && find . -type f ! -name ".*" -print0)
+[ "$delivered" -gt 0 ] || fail "the delivery's Zavovid is empty"
 
 step "remove the commander, keeping its archive (\"Нет\")"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer no' 'press 1001' >"$work/remove.txt"
