@@ -8,7 +8,8 @@
 # that every href and src resolves; print to PDF and read it back; open a help
 # topic from a window; install the commander from the delivery, validate its
 # shortcuts, update the instrument over the link and remove the commander,
-# with the user's files compared by checksum before and after. Ends non-zero
+# with the user's files compared by checksum before and after. Each step
+# checks the content it promises, not only that a file exists. Ends non-zero
 # at the first step that fails, naming it.
 #
 # usage: scripts/journeys.sh [BUILD_FOLDER]
@@ -71,12 +72,29 @@ run() {
   fi
 }
 
-# Checksums of the regular files below the folders given (relative names).
+# Checksums of the regular files below the folders given, by their paths.
 sums() {
   local d
   for d in "$@"; do
-    (cd "$d" && find . -type f -print0 | sort -z | xargs -0r sha256sum) | sed "s|  \./|  $d/|"
+    [ ! -d "$d" ] || (cd "$d" && find . -type f -print0 | sort -z | xargs -0r sha256sum) | sed "s|  \./|  $d/|"
   done
+}
+# The same with the folders and links below them, so that a folder left
+# behind empty or a link put in a file's place shows too.
+tree_sums() {
+  local d
+  sums "$@"
+  for d in "$@"; do
+    (cd "$d" && find . -mindepth 1 \( -type d -printf 'folder  %p\n' \) -o \( -type l -printf 'link  %p -> %l\n' \)) |
+      sed "s|  \./|  $d/|"
+  done | sort
+}
+
+# The width and height of a PNG picture ("640 480"); nothing for another file.
+png_size() {
+  python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+if d[:8] == b"\x89PNG\r\n\x1a\n": print(*struct.unpack(">II", d[16:24]))' "$1"
 }
 
 # ---- fresh roots ---------------------------------------------------------------
@@ -86,6 +104,8 @@ c=$work/c
 e1=$i/SD_CARD/Korvane/E1
 data=$e1/DATA
 export Q5_INSTRUMENT_ROOT=$i Q5_DRIVE_C=$c Q5_REGISTRY_ROOT=$work/registry Q5_RUNTIME_DIR=$work/run
+# Every program runs headless, with or without DISPLAY: a picture or an
+# input script is how the steps look at its windows.
 export Q5_AUDIO=null Q5_DISPLAY=headless
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$i/SD_CARD" "$c" "$work/registry" "$work/run" "$HOME/Desktop" "$work/out"
@@ -114,11 +134,21 @@ newest() { (cd "$data" && find . -mindepth 3 -maxdepth 3 -type d | sed 's|^\./||
 # ---- recording -----------------------------------------------------------------
 step "record an E1 session"
 run record-e1 instrument
-grep -q "^Session folder:" "$log/record-e1.txt" || fail "no session folder printed"
 grep -q "^Pulse shots kept: [1-9]" "$log/record-e1.txt" || fail "no pulse shots kept"
 e1session=$(newest)
 [ -n "$e1session" ] || fail "no session folder on the card"
 [ -s "$data/$e1session/Setup92.ini" ] || fail "the session has no Setup92.ini"
+windows_path="\\SD_CARD\\Korvane\\E1\\DATA\\${e1session//\//\\}\\"
+grep -qxF "Session folder: $windows_path" "$log/record-e1.txt" || fail "the session folder printed is not $windows_path"
+# What the reports and the stored tables of this session must show: its
+# start ("16/12/26 08:30:00", from its folder's name), its length (70 s by
+# default, "00д00:01:10") and its last jitter measurement.
+seconds=$(sed -n 's/^Seconds recorded: //p' "$log/record-e1.txt")
+[ "$seconds" = 70 ] || fail "$seconds seconds recorded, not 70"
+started=$(echo "$e1session" | sed -E 's|^[0-9]+_[0-9]+/[0-9]{2}([0-9]{2})_([0-9]+)_([0-9]+)/([0-9]+)_([0-9]+)_([0-9]+)$|\3/\2/\1 \4:\5:\6|')
+length=$(printf '%02dд%02d:%02d:%02d' $((seconds / 86400)) $((seconds / 3600 % 24)) $((seconds / 60 % 60)) $((seconds % 60)))
+jitter=$(sed -n 's/^Jitter: .*(last \([0-9.]*\) UI).*/\1/p' "$log/record-e1.txt")
+[ -n "$jitter" ] || fail "no jitter measurement printed"
 
 for kind in A_F A_R; do
   step "record a cable session $kind"
@@ -136,16 +166,61 @@ grep -q "^Multi-tone snapshot at second" "$log/record-voice.txt" || fail "no mul
 
 # ---- the archive ---------------------------------------------------------------
 step "open the archive browser"
+# The recordings left caches of their own: gone, the browser must write them
+# again for the folders it shows, each holding the count and the bytes of
+# the sessions below it.
+find "$data" -name FolderParam.ttt -delete
 Q5_SCREENSHOT="$work/out/archive.png" run archive instrument --quiet --windows --idle --open archive
-[ -s "$work/out/archive.png" ] || fail "no picture of the archive browser"
-[ -e "$data/$e1session/../FolderParam.ttt" ] || [ -n "$(find "$data" -name FolderParam.ttt)" ] ||
-  fail "the browser left no caches in the archive"
+[ "$(png_size "$work/out/archive.png")" = "640 480" ] || fail "no 640 x 480 picture of the archive browser"
+python3 - "$data" >"$log/caches.txt" <<'PY' || fail "the archive's caches are wrong: $(head -n 5 "$log/caches.txt")"
+# Each folder below DATA, down to the sessions, holds "FolderParam.ttt" (the
+# highest kind, 12, then a count and bytes for each of the 13 kinds, as
+# 32-bit words): its counts add up to the sessions below it, its bytes to
+# their files.
+import os, struct, sys
+data = sys.argv[1]
+def listed(folder):  # as the browser lists: no links, no names beginning with "."
+    return [e for e in os.scandir(folder) if not e.name.startswith('.') and not e.is_symlink()]
+def sessions(folder):  # (count, bytes) of the session folders below
+    subs = [e for e in listed(folder) if e.is_dir()]
+    if not subs:
+        return 1, sum(e.stat().st_size for e in listed(folder) if e.is_file() and e.name != 'FolderParam.ttt')
+    found = [sessions(e.path) for e in subs]
+    return sum(c for c, _ in found), sum(b for _, b in found)
+bad = []
+for folder, _, _ in list(os.walk(data))[1:]:
+    path = os.path.join(folder, 'FolderParam.ttt')
+    raw = open(path, 'rb').read() if os.path.isfile(path) else b''
+    if len(raw) != 108:
+        bad.append(f'{folder}: no FolderParam.ttt of 108 bytes')
+        continue
+    words = struct.unpack('<27I', raw)
+    got = (words[0], sum(words[1::2]), sum(words[2::2]))
+    if got != (12, *sessions(folder)):
+        bad.append(f'{path}: highest kind, sessions and bytes {got}, expected {(12, *sessions(folder))}')
+if sessions(data)[0] != 4:
+    bad.append(f'{sessions(data)[0]} sessions below DATA, 4 recorded')
+print('\n'.join(bad))
+sys.exit(1 if bad else 0)
+PY
 
 step "reload the E1 session"
-windows_path="\\SD_CARD\\Korvane\\E1\\DATA\\${e1session//\//\\}\\"
 Q5_SCREENSHOT="$work/out/stored.png" run reload instrument --open tables --session "$windows_path"
-grep -q "^Opening the stored session" "$log/reload.txt" || fail "the stand-in did not say what it opens"
-[ -s "$work/out/stored.png" ] || fail "no picture of the stored session's tables"
+grep -qF "Opening the stored session $windows_path on" "$log/reload.txt" || fail "the stand-in did not say it opens $windows_path"
+[ "$(png_size "$work/out/stored.png")" = "640 480" ] || fail "no 640 x 480 picture of the stored session's tables"
+# The tables are drawn from the session loaded: a copy of it whose start
+# ("SysTime.ini", two 16-byte times) is an hour later looks otherwise.
+copy=$(dirname "$data/$e1session")/23_59_59
+cp -a "$data/$e1session" "$copy"
+python3 - "$copy/SysTime.ini" <<'PY'
+import struct, sys
+words = list(struct.unpack('<16H', open(sys.argv[1], 'rb').read()))
+words[4], words[12] = (words[4] + 1) % 24, (words[12] + 1) % 24
+open(sys.argv[1], 'wb').write(struct.pack('<16H', *words))
+PY
+Q5_SCREENSHOT="$work/out/stored-later.png" run reload-later instrument --open tables --session "${windows_path%\\*\\}\\23_59_59\\"
+rm -rf "$copy"
+! cmp -s "$work/out/stored.png" "$work/out/stored-later.png" || fail "the stored tables do not show the session's own start"
 
 # ---- import --------------------------------------------------------------------
 archive=$c/Korvane/Q5Archive/Q5#0151201
@@ -167,8 +242,6 @@ card_copy=$f/Korvane/Q5Archive/Q5#0151201/$e1session
 [ -d "$card_copy" ] || fail "no copy of $e1session in the card import's archive"
 diff -r -x FolderParam.ttt "$data/$e1session" "$card_copy" >"$log/diff-card.txt" ||
   fail "the card's copy differs from the instrument's: $(head -n 5 "$log/diff-card.txt")"
-diff -r -x FolderParam.ttt "$archive/$e1session" "$card_copy" >/dev/null ||
-  fail "the copies over the link and from the card differ"
 
 # ---- reports -------------------------------------------------------------------
 reports=$c/Korvane/Q5Archive/Reports/Q5#0151201/$e1session
@@ -204,6 +277,15 @@ done
 check_links 0 "$reports/Report000.html" "$reports/_SUMMARY.html" >"$log/links-report.txt" ||
   fail "$(cat "$log/links-report.txt")"
 grep -q 'charset=windows-1251' "$reports/Report000.html" || fail "the report names no charset"
+# The session's own figures: the instrument, the start, the length, the
+# jitter; the summary gathers the report; "Prop.dat" holds the length.
+report=$(iconv -f cp1251 -t utf-8 "$reports/Report000.html" | sed 's/<[^>]*>/ /g' | tr -s ' \n' ' ')
+for want in "№0151201" "Сеанс $started $length" "Джиттер,ЕИ $jitter"; do
+  [[ $report == *"$want"* ]] || fail "Report000.html does not show \"$want\""
+done
+iconv -f cp1251 -t utf-8 "$reports/_SUMMARY.html" | sed 's/<[^>]*>/ /g' | tr -s ' \n' ' ' | grep -qF "${report#*№0151201}" ||
+  fail "_SUMMARY.html does not gather the report"
+[ "$(od -An -j4 -N4 -td4 "$reports/Prop.dat" | tr -d ' ')" = "$seconds" ] || fail "Prop.dat does not hold the session's $seconds seconds"
 
 step "write the error analysis with its picture"
 run report-analysis commander "$scripts/report-analysis.txt"
@@ -221,16 +303,19 @@ step "print the result tables to PDF"
 run report-print commander "$scripts/report-print.txt"
 [ -s "$work/out/tables.pdf" ] || fail "tables.pdf is empty"
 pdftotext -layout "$work/out/tables.pdf" "$work/out/tables.txt"
-grep -q "Zentor Q-5" "$work/out/tables.txt" || fail "the PDF's text has no \"Zentor Q-5\""
-grep -q "Сеанс" "$work/out/tables.txt" || fail "the PDF's text has no session line"
+grep -q "Zentor Q-5 №0151201" "$work/out/tables.txt" || fail "the PDF's text does not name the instrument"
+grep -q "Сеанс $started  *$length" "$work/out/tables.txt" || fail "the PDF's text has no line \"Сеанс $started $length\""
+grep -q "^Джиттер,ЕИ  *$jitter\$" "$work/out/tables.txt" || fail "the PDF's text does not show the jitter $jitter"
 title=$(pdfinfo "$work/out/tables.pdf" | sed -n 's/^Title: *//p')
-[ -n "$title" ] || fail "the PDF has no title"
+[[ $title == "Zentor Q-5 №0151201"* ]] || fail "the PDF's title \"$title\" does not name the instrument"
 
 # ---- help ----------------------------------------------------------------------
 step "open a help topic from the main window (F1)"
+# The browser stand-in writes its command line whole, then renames it, so
+# that the file is there only once complete.
 cat >"$work/browser.sh" <<EOF
 #!/bin/sh
-printf '%s\n' "\$@" >"$work/browser.txt"
+printf '%s\n' "\$@" >"$work/browser.tmp" && mv "$work/browser.tmp" "$work/browser.txt"
 EOF
 chmod +x "$work/browser.sh"
 cat >"$work/help.txt" <<'EOF'
@@ -240,38 +325,77 @@ sleep 500
 EOF
 run help env Q5_WEB_BROWSER="$work/browser.sh" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/help.png" exec "$3"' \
   _ "$work/out" "$work/help.txt" "$c/Korvane/Q5Cmd/Q5_Cmd.exe"
-for _ in $(seq 50); do [ -s "$work/browser.txt" ] && break; sleep 0.2; done
-[ -s "$work/browser.txt" ] || fail "F1 started no web browser"
+# The browser may start after the commander ended: a generous bound for a
+# loaded machine, left as soon as the file is there.
+for _ in $(seq 1200); do [ -e "$work/browser.txt" ] && break; sleep 0.1; done
+[ -s "$work/browser.txt" ] || fail "F1 started no web browser within 120 s"
 url=$(head -n 1 "$work/browser.txt")
 page=${url#file://}
 page=${page%%#*}
 topic=${url#*#}
-[ "$topic" != "$url" ] && [ -n "$topic" ] || fail "the help address $url names no topic"
-[ -s "$page" ] || fail "the help page $page is missing"
-grep -qi "name=\"$topic\"\|id=\"$topic\"" "$page" || fail "the help page has no anchor $topic"
+# With no session loaded, the main window's topic is that of the set-up's
+# registration kind, error measurement; the page is the commander's own.
+[ "$topic" = REGMETERR ] || fail "the help address $url names the topic \"$topic\", not REGMETERR"
+[ "$page" = "$c/Korvane/Q5Cmd/Q5CmdHelp.html" ] || fail "the help address $url names another page than the commander's"
+# The topic's anchor leads to its text: the heading of "RegMetErr" in the
+# help set.
+heading=$(head -n 1 "$repo"/desktop/help/content/Text/RegMetErr.txt | iconv -f cp1251 -t utf-8 | sed 's/^<[^>]*>//; s/\r$//')
+[ -n "$heading" ] || fail "the help set's RegMetErr has no heading"
+python3 - "$page" "$topic" "$heading" >"$log/topic.txt" 2>&1 <<'PY' || fail "$(cat "$log/topic.txt")"
+import html, re, sys
+page, topic, heading = sys.argv[1:]
+text = open(page, 'rb').read().decode('cp1251')
+at = re.search(r'(?i)<a\s+(name|id)\s*=\s*"%s"[^>]*>' % re.escape(topic), text)
+if not at:
+    sys.exit(f'{page} has no anchor {topic}')
+after = html.unescape(re.sub(r'<[^>]*>', ' ', text[at.end():at.end() + 1000]))
+if not ' '.join(after.split()).startswith(heading):
+    sys.exit(f'the text at the anchor {topic} does not begin with its heading "{heading}"')
+PY
 
 # ---- install, update, remove ---------------------------------------------------
+# The commander goes onto C:, over the copy the steps above used and beside
+# the archive they filled, which its removal must keep. The program folder
+# is the installer's to replace and remove; everything else of the user's
+# (the archive and reports, the other drive, the desktop, the other menu
+# entries, the instrument) is compared by checksum, with its folders, once
+# the commander is removed.
 d=$work/d
 mkdir -p "$d" "$XDG_DATA_HOME/applications"
 echo "the user's own notes" >"$d/notes.txt"
 echo "the user's own file" >"$HOME/Desktop/mine.txt"
 printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' >"$XDG_DATA_HOME/applications/other.desktop"
-sums "$c" "$d" "$HOME" "$i" >"$work/before.sums"
 export Q5_DRIVE_D=$d
+installed=$c/Korvane/Q5Cmd
 
-step "install the commander onto D:"
-printf '%s\n' 'wait "Установка Zentor Q-5"' 'choose 1002 "D:"' 'press 1000' >"$work/install.txt"
+step "install the commander onto C:, where the archive is"
+# A line of the user's own in the commander's default.txt, which the
+# install must keep.
+printf 'HTMLEditor = Z:\\usr\\bin\\xdg-open\r\n' >>"$installed/default.txt"
+user_files() { tree_sums "$c" "$d" "$HOME" "$i" | grep -v "  $installed\(/\| \|$\)" || true; }
+user_files >"$work/before.sums"
+sums "$c/Korvane/Q5Archive" >"$work/archive.sums"
+[ -s "$work/archive.sums" ] || fail "C: holds no archive"
+[ -n "$(find "$c/Korvane/Q5Archive/Reports" -type f)" ] || fail "C: holds no reports"
+printf '%s\n' 'wait "Установка Zentor Q-5"' 'choose 1002 "C:"' 'press 1000' >"$work/install.txt"
 run install bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/installed.png" exec "$3"' \
   _ "$work/out" "$work/install.txt" "$delivery/q5-install"
-[ -x "$d/Korvane/Q5Cmd/Q5_Cmd.exe" ] || fail "no D:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"
-diff -r -x ".*" "$delivery/CMD" "$d/Korvane/Q5Cmd" >/dev/null || fail "the installed folder differs from the delivery's CMD"
-grep -q 'FullPath.*D:\\\\Korvane\\\\Q5Cmd\\\\Q5_Cmd.exe' "$work/registry/HKEY_LOCAL_MACHINE.reg" ||
+[ -x "$installed/Q5_Cmd.exe" ] || fail "no C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"
+# Every file of the delivery's CMD, but "default.txt", which keeps the lines
+# the user had in it.
+(cd "$delivery/CMD" && find . -type f ! -name ".*" ! -name default.txt -print0 | sort -z | xargs -0r sha256sum) >"$work/cmd.sums"
+(cd "$installed" && sha256sum -c --quiet "$work/cmd.sums") >"$log/installed.txt" 2>&1 ||
+  fail "the installed folder differs from the delivery's CMD: $(head -n 5 "$log/installed.txt")"
+grep -qF 'HTMLEditor = Z:\usr\bin\xdg-open' "$installed/default.txt" || fail "the install replaced the user's default.txt"
+grep -q 'FullPath.*C:\\\\Korvane\\\\Q5Cmd\\\\Q5_Cmd.exe' "$work/registry/HKEY_LOCAL_MACHINE.reg" ||
   fail "\"FullPath\" does not name the installed program"
-menu="$XDG_DATA_HOME/applications/Zentor Q-5/Zentor Q-5 Commander.desktop"
+menu_folder="$XDG_DATA_HOME/applications/Zentor Q-5"
+menu="$menu_folder/Zentor Q-5 Commander.desktop"
 desk="$HOME/Desktop/Zentor Q-5 Commander.desktop"
 for link in "$menu" "$desk"; do
   [ -e "$link" ] || fail "no shortcut $link"
   desktop-file-validate "$link" >"$log/validate.txt" 2>&1 || fail "$link: $(cat "$log/validate.txt")"
+  grep -qF "$installed/Q5_Cmd.exe" "$link" || fail "$link does not start the installed program"
 done
 
 step "update the instrument over the link"
@@ -280,29 +404,54 @@ cp -a "$i" "$device"
 mkdir -p "$device/.registry"
 printf '[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n"ProductVersion"=dword:00000005\n"FileVersion"=dword:0000000c\n' \
   >"$device/.registry/HKEY_LOCAL_MACHINE.reg"
-sums "$device/SD_CARD/Korvane/E1/DATA" >"$work/device-data.sums"
-sha256sum "$device/SD_CARD/Korvane/E1/MetReg.ini" >"$work/device-metreg.sums"
+# What the shipped descriptor keeps, each holding something of the user's:
+# the sessions, the identity, the speech references the voice session wrote,
+# the calibration reports, the masks and the card's AutoCopy.
+card=$device/SD_CARD
+de1=$card/Korvane/E1
+mkdir -p "$de1/REPORTS/0151201" "$de1/_MASK/VF/AFC/Up" "$card/AutoCopy/2026_12"
+echo "the user's calibration report" >"$de1/REPORTS/0151201/report.txt"
+echo "the user's mask" >"$de1/_MASK/VF/AFC/Up/mask.txt"
+echo "a session the user copied" >"$card/AutoCopy/2026_12/session.txt"
+kept=("$de1/DATA" "$de1/P862" "$de1/REPORTS" "$de1/_MASK" "$card/AutoCopy")
+for folder in "${kept[@]}"; do
+  [ -n "$(find "$folder" -type f)" ] || fail "$folder holds nothing to keep"
+done
+sums "${kept[@]}" >"$work/kept.sums"
+sha256sum "$de1/MetReg.ini" >>"$work/kept.sums"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer yes' 'answer ok' 'press 1009' >"$work/update.txt"
 run update env Q5_RAPI_ROOT="$device" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/updated.png" exec "$3"' \
   _ "$work/out" "$work/update.txt" "$delivery/q5-install"
-sums "$device/SD_CARD/Korvane/E1/DATA" | cmp -s - "$work/device-data.sums" || fail "the update changed the session archive"
-sha256sum -c --quiet "$work/device-metreg.sums" || fail "the update changed MetReg.ini"
-(cd "$delivery/Zavovid" && find . -type f ! -name ".*" | sort) >"$work/zavovid.txt"
-[ -s "$work/zavovid.txt" ] || fail "the delivery's Zavovid is empty"
-while read -r file; do
-  target=$(find "$device" -ipath "$device/SD_CARD/${file#./}" | head -n 1)
-  [ -n "$target" ] && cmp -s "$delivery/Zavovid/$file" "$target" || fail "the device lacks the new $file"
-done <"$work/zavovid.txt"
+# Nothing kept may be lost or changed (the delivery may add to the folders).
+{ sums "${kept[@]}"; sha256sum "$de1/MetReg.ini" 2>/dev/null || true; } | sort >"$work/kept-after.sums"
+sort "$work/kept.sums" | comm -23 - "$work/kept-after.sums" | sed "s|^[0-9a-f]*  $card/||" >"$log/lost.txt"
+[ ! -s "$log/lost.txt" ] || fail "the update lost or changed what it keeps: $(head -n 5 "$log/lost.txt" | tr '\n' ' ')"
+# Every delivered file is on the card as delivered: one listing of the card,
+# its names found without regard to case, as the link finds them.
+declare -A on_card=()
+while IFS= read -r -d '' file; do
+  name=${file#"$card/"}
+  on_card[${name,,}]=$file
+done < <(find "$card" -type f -print0)
+delivered=0
+while IFS= read -r -d '' file; do
+  name=${file#./}
+  delivered=$((delivered + 1))
+  target=${on_card[${name,,}]:-}
+  [ -n "$target" ] && cmp -s "$delivery/Zavovid/$name" "$target" || fail "the device lacks the new $name"
+done < <(cd "$delivery/Zavovid" && find . -type f ! -name ".*" -print0)
+[ "$delivered" -gt 0 ] || fail "the delivery's Zavovid is empty"
 
-step "remove the commander, keeping its archive"
+step "remove the commander, keeping its archive (\"Нет\")"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer no' 'press 1001' >"$work/remove.txt"
 run remove bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/removed.png" exec "$3"' \
   _ "$work/out" "$work/remove.txt" "$delivery/q5-install"
-[ ! -e "$d/Korvane/Q5Cmd" ] || fail "D:\\Korvane\\Q5Cmd is still there"
+[ ! -e "$installed" ] || fail "C:\\Korvane\\Q5Cmd is still there"
+sums "$c/Korvane/Q5Archive" | cmp -s - "$work/archive.sums" || fail "the archive C:\\Korvane\\Q5Archive changed"
 [ ! -e "$menu" ] && [ ! -e "$desk" ] || fail "a shortcut is still there"
+[ ! -e "$menu_folder" ] || fail "the menu folder $menu_folder is still there"
 grep -q '"FullPath"=sz:""' "$work/registry/HKEY_LOCAL_MACHINE.reg" || fail "\"FullPath\" was not emptied"
-rmdir "$XDG_DATA_HOME/applications/Zentor Q-5" 2>/dev/null || true
-sums "$c" "$d" "$HOME" "$i" >"$work/after.sums"
+user_files >"$work/after.sums"
 diff "$work/before.sums" "$work/after.sums" >"$log/sums.txt" || fail "the user's files changed: $(head -n 5 "$log/sums.txt")"
 
 echo "journeys: all $n steps passed"
