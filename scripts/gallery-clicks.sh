@@ -15,7 +15,7 @@ bin=${Q5_GALLERY_BIN:-}
 if [ -z "$bin" ]; then
   bash scripts/setup.sh
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
-  cmake --build build/release --target zentor-q5 lumetra -j "$(nproc)"
+  cmake --build build/release --target zentor-q5 lumetra -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
   bin=$repo/build/release/bin
 fi
 

@@ -53,5 +53,5 @@ cp build/release/bin/Q5CmdHelp.html "$cmd/"
 sys32="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Windows/System32"
 mkdir -p "$sys32"
 ln -sfn "$PWD/build/release/bin/librapi.so" "$sys32/rapi.dll"
-# The program's exit code is the script's (3: the storage card failed while recording).
+# The program's exit code is the script's (7: the storage card failed while recording).
 exec build/release/bin/zentor-q5 "$@"

@@ -27,7 +27,8 @@ const char kCommanderEnvironment[] =
     "  Q5_REMOVABLE_DRIVES  drive letters that are removable (a card in a drive: E)\n"
     "  Q5_WEB_BROWSER       the web browser that F1 opens the help page in (xdg-open)\n";
 
-const char kCommanderExitCodes[] = "  8  memory problem\n";
+const char kCommanderExitCodes[] = "  8  memory problem\n"
+                                   "  9  the link to the instrument was lost during an import\n";
 
 } // namespace
 

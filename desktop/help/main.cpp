@@ -48,9 +48,11 @@ const char kLumetraUsage[] =
     "turns on the editor. Started by another program it runs headless too, for that\n"
     "program's topics.\n";
 
+// The empty index ends the process with 777, which a program of ours that
+// started it reads whole; the shell sees its low 8 bits.
 const char kLumetraExitCodes[] =
-    "  8    memory problem\n"
-    "  777  the help set's index names no part\n";
+    "  8  memory problem\n"
+    "  9  the help set's index names no part (777 to a program that started it)\n";
 
 } // namespace
 

@@ -30,11 +30,15 @@ const char kInstallerEnvironment[] =
     "  XDG_DATA_HOME        the menu shortcut goes to its applications/Zentor Q-5\n"
     "                       (~/.local/share); the desktop one to xdg-user-dir DESKTOP\n";
 
+const char kInstallerExitCodes[] =
+    "  1  the installation, removal or update did not complete (a box said why)\n"
+    "  8  memory problem\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string name = std::filesystem::path(argv[0]).filename().string();
-    const q5::ui::ProgramHelp help{name.c_str(), kInstallerUsage, kInstallerEnvironment, ""};
+    const q5::ui::ProgramHelp help{name.c_str(), kInstallerUsage, kInstallerEnvironment, kInstallerExitCodes};
     if (const int code = q5::ui::HandleProgramOptions(argc, argv, help); code >= 0)
         return code;
     q5::ui::CloseOnEndSignals();

@@ -133,6 +133,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
         } else if (a == "--windows") {
             out.windows = true;
         } else if (a == "--idle") {
+            // Only the main screen starts a recording: without it nothing
+            // ever would.
+            out.windows = true;
             out.recordAtStart = false;
         } else if (a == "--portrait") {
             out.portrait = true;
@@ -212,7 +215,7 @@ const char* HostUsage() {
         std::string u = "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D|A_F|A_R] [--voice] [--mtj A|B]\n"
                "                 [--structure NONE|PCM31|PCM31C|PCM30|PCM30C] [--quiet]\n"
                "                 [--calibration-report] [--log]\n"
-               "                 [--windows [--idle] [--portrait] [--open NAME]]\n"
+               "                 [--windows [--portrait] [--open NAME]] [--idle]\n"
                "                 [--session FOLDER]\n"
                "                 [--kind 0|1|2|3|5]\n"
                "                 [--jtf A|B]\n"
@@ -259,9 +262,11 @@ const char* HostUsage() {
                "                PCM30C (ИКМ30С); PCM30 and PCM30C carry CAS, for the CAS test\n"
                "  --windows     show the main screen while recording (headless unless\n"
                "                Q5_DISPLAY=sdl); --idle: the recording starts from the main\n"
-               "                screen; --portrait: the screen starts turned to portrait (480 x\n"
-            "                640); --open NAME opens a window or dialog first (one that\n"
-               "                the session does not offer ends the program with code 4):\n";
+               "                screen (implies --windows; headless it needs Q5_SCREENSHOT or\n"
+               "                Q5_INPUT_SCRIPT, else it ends with code 6); --portrait: the\n"
+               "                screen starts turned to portrait (480 x 640); --open NAME\n"
+               "                opens a window or dialog first (one that the session does not\n"
+               "                offer ends the program with code 4):\n";
         for (const HostWindowName& n : HostWindowNames()) {
             std::string line = "                " + std::string(n.name);
             line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
@@ -285,11 +290,12 @@ const char* HostUsage() {
         u += q5::ui::LayerEnvironmentHelp();
         u += "Exit codes:\n"
              "  0  recorded (or, with --idle or --session, ended as asked)\n"
-             "  1  failed\n"
-             "  3  the storage card failed during the recording (the seconds stored up\n"
-             "     to it are kept)\n"
-             "  4  the window asked for with --open is not offered in this session\n";
+             "  1  failed\n";
         u += q5::ui::LayerExitCodesHelp();
+        u += "  4  the window asked for with --open is not offered in this session\n"
+             "  7  the storage card failed during the recording (the seconds stored up\n"
+             "     to it are kept)\n"
+             "  8  memory problem\n";
         return u;
     }();
     return text.c_str();

@@ -37,6 +37,13 @@ constexpr int kMTJMaxSeconds = 86400;
 // A JTF session likewise.
 constexpr int kJTFMaxSeconds = kMTJMaxSeconds;
 
+// The stand-in's own exit codes; --help lists them with the layer's (2 bad
+// command line, 3 no screenshot in time, 5 input script failed, 6 no display).
+constexpr int kExitFailed = 1;
+constexpr int kExitWindowRefused = 4;  // --open names a window the session does not offer
+constexpr int kExitStorageFailed = 7;  // the card failed while recording
+constexpr int kExitMemory = 8;         // the library's memory problem ends the program
+
 // The imitation's frame structure unless --structure gives another: PCM31C.
 constexpr int kImitationStructure = 2;
 

@@ -530,8 +530,11 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         auto* text = reinterpret_cast<TCHAR*>(lParam);
         if (text) {
             ++m_Result.logLines;
-            if (!m_Options.quiet)
-                std::fprintf(stderr, "log: %s\n", Utf8(CString(text)).c_str());
+            if (!m_Options.quiet) {
+                // The same line at another time is a repeat.
+                const std::string line = "log: " + Utf8(CString(text));
+                SayOnce(line, line.rfind(" | "));
+            }
             delete[] text;
         }
         CheckRecorder();
@@ -542,8 +545,9 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         return 0;
     case WM_FTDI_WARNING:
         ++m_Result.warnings;
-        if (!m_Options.quiet)
-            std::fprintf(stderr, "warning %u from the measurement\n", unsigned(wParam));
+        if (!m_Options.quiet) {
+            SayOnce("warning " + std::to_string(unsigned(wParam)) + " from the measurement");
+        }
         return 0;
     case WM_FTDI_STATE:
         if (wParam == 0 && m_pGlobals && m_pGlobals->m_FTDIOpen && !m_bClosing)
@@ -584,6 +588,13 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
     default:
         return DefWindowProc(hWnd, message, wParam, lParam);
     }
+}
+
+void CHostProgram::SayOnce(const std::string& line, std::size_t keyLength) {
+    if (m_Said.insert(line.substr(0, keyLength)).second)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    else
+        ++m_iRepeatsUnsaid;
 }
 
 void CHostProgram::FileSession() {
@@ -684,6 +695,9 @@ void CHostProgram::End() {
         m_pCable.reset();
     }
     FileSession();
+    if (m_iRepeatsUnsaid > 0 && !m_Options.quiet)
+        std::fprintf(stderr, "zentor-q5: %d log lines and warnings that repeat ones above were not shown\n",
+                     m_iRepeatsUnsaid);
     q5::NoteCloseProgress();
     g.m_Recording = 0;
     g.m_LiveFolder.Empty();

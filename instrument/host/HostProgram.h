@@ -68,6 +68,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ struct HostResult {
     // The window asked for with --open that the session does not offer (its
     // title; empty: none).
     std::u16string refusedWindow;
+    // Headless, the main screen would have waited for a user who cannot see it.
+    bool noDisplay = false;
     CString error;             // why it failed
     bool storageFailed = false; // the card failed while the session was recorded
     int secondsAsked = 0;
@@ -229,6 +232,9 @@ private:
     // no folder (nor the day and month folders made for it); the archive's
     // totals count what is there.
     void FileSession();
+    // Says the line on standard error unless its first keyLength characters
+    // were said before (then counts it).
+    void SayOnce(const std::string& line, std::size_t keyLength = std::string::npos);
 
     HostOptions m_Options;
     HostResult m_Result;
@@ -261,6 +267,10 @@ private:
     std::shared_ptr<CMTJDevice> m_pDevice;              // and the device behind it
     std::unique_ptr<CJTFAnswers> m_pAnswers;            // the JTF session's measurement
     DWORD m_LastProgress = 0;
+    // Log lines and warnings said on standard error, each once (a line
+    // without its time): the measurement traces every command it sends.
+    std::set<std::string> m_Said;
+    int m_iRepeatsUnsaid = 0;
     // What a stuck close cuts before the program is ended (while recording).
     std::shared_ptr<CSessionCut> m_pCut;
 

@@ -10,6 +10,11 @@ BOOL CHostApp::InitInstance() {
             q5::ui::UseWindowedMessageBoxes(true);
         else
             std::fprintf(stderr, "zentor-q5: the display cannot be opened; running headless\n");
+        // Headless, a main screen that waits for its user would wait for ever.
+        if (!m_bDisplay && !m_Options.recordAtStart && q5::ui::SayNoDisplay("zentor-q5", false)) {
+            m_Result.noDisplay = true;
+            return FALSE;
+        }
     }
     m_Fonts.Create(HostFaces{});
     HostOptions options = m_Options;

@@ -8,6 +8,7 @@
 #include "HostWindows.h"
 
 #include <platform/msgbox_ui.h>
+#include <platform/program.h>
 #include <platform/screen.h>
 #include <platform/winapp.h>
 

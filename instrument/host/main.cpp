@@ -85,10 +85,12 @@ int RunHost(int argc, char** argv) {
                     options.fast ? "fast" : "real-time");
     q5host::CHostProgram host(options);
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
+    if (result.noDisplay)
+        return q5::ui::kExitNoDisplay;
     if (!result.refusedWindow.empty()) {
         std::fprintf(stderr, "zentor-q5: --open %s: the window \"%s\" is not offered in this session\n",
                      options.firstWindowName.c_str(), q5::ToUtf8(result.refusedWindow).c_str());
-        return 4;
+        return q5host::kExitWindowRefused;
     }
     if (result.voiceRun) {
         if (!result.voice.deviceNote.empty())
@@ -107,7 +109,7 @@ int RunHost(int argc, char** argv) {
             std::printf("Seconds recorded: %d of %d (%s)\n", result.secondsStored, result.secondsAsked,
                         q5host::Utf8(result.error).c_str());
         }
-        return result.storageFailed ? 3 : 1;
+        return result.storageFailed ? q5host::kExitStorageFailed : q5host::kExitFailed;
     }
     if (result.noSecond) {
         std::printf("No second was recorded: no session was kept\n");

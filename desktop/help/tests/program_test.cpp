@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +34,14 @@ TEST(LumetraProgram, AnIndexWithoutPartsEndsWithExitCode777) {
     EXPECT_EQ(code, 777u);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    // Started from a shell, the same end reads as 9 (777's low 8 bits), as
+    // its --help lists it.
+    const std::string program = folder + "/Lumetra.exe";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u Q5_INPUT_SCRIPT Q5_DISPLAY=headless "
+                                "Q5_SCREENSHOT=" + roots.Root() + "/shot.png '" + program + "' WinMain >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr short kMsgSecondJump = 1005;
+constexpr BYTE kRegMTJ = 4;        // registration kind of an MTJ session
 constexpr int kMemStats = 3201;    // the running records and rings of both ports
 constexpr int kMemScratch = 3211;  // records of files that are not kept
 constexpr int kJitterMapping = 7;  // "SaveMapping_7_7"
@@ -69,6 +70,7 @@ void CDataThread::InitData(unsigned char usage)
     for (int& start : m_iStart)
         start = 9;
     m_bNormal = !m_pSource || m_pSource->GetRegSTCD() != 1;
+    m_bHeldSeconds = m_pSource && m_pSource->m_TwoCanalData.bReg == kRegMTJ;
     for (int port = 0; port < 2; ++port) {
         if (m_CanalData[port].usON)
             CreateTankForSave(port);
@@ -200,7 +202,7 @@ void CDataThread::HandleFrameData(const tagErrorsFrame* twoFrames)
         if (!m_CanalData[port].usON)
             continue;
         const std::uint32_t got = twoFrames[port].uTimeSec;
-        if (s > 0 && got != m_uExpected[port]) {
+        if (s > 0 && got != m_uExpected[port] && !m_bHeldSeconds) {
             // Reported only: the second is handled as the next one, so the
             // session files stay without gaps.
             CLF::LFMessage1(nullptr, kMsgSecondJump, DT_LOG_SOURCE, 3, port, m_uExpected[port], got);

@@ -23,7 +23,9 @@
 //   WM_DATATHREAD_DESTROY  ends the recording and the thread.
 // Messages to the main window:
 //   WM_DATATHREAD_SECOND (posted, wParam the session second just stored),
-//   WM_FTDI_WARNING (sent, wParam 5) when a port's second numbers jumped,
+//   WM_FTDI_WARNING (sent, wParam 5) when a port's second numbers jumped
+//                          (not in the MTJ registration, whose held seconds
+//                          make them jump as planned),
 //   WM_DATATHREAD_EXIT (posted) at the end, WM_LOG_LINE and WM_MESSAGE_BOX.
 // WM_FTDI_WARNING waits for the main window: its thread must keep its
 // message loop running while this thread lives.
@@ -86,6 +88,9 @@ private:
     std::unique_ptr<CDataThreadSink> m_pSink;
     std::uint32_t m_uExpected[2] = {0, 0};  // next second number per port
     bool m_bNormal = true;                   // false in the delay registration
+    // The MTJ registration: the acquisition thread holds the seconds while
+    // the generator's jitter is set, so their numbers jump by design.
+    bool m_bHeldSeconds = false;
     bool m_bFailed = false;                  // storage failed: nothing is written
     BYTE* m_pFullView[2] = {nullptr, nullptr};
     BYTE* m_pJitterView = nullptr;

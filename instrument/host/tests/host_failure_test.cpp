@@ -50,6 +50,10 @@ struct Outcome {
 // writes into read-only folders).
 constexpr uid_t kUnprivileged = 65534;
 
+// Real seconds after which a started program is ended by SIGALRM (0: never):
+// a test of a program that must end by itself fails instead of hanging.
+unsigned g_childAlarmSeconds = 0;
+
 // Starts zentor-q5 with the arguments, standard output and error to files in
 // the temporary root (named after tag); fileLimit: RLIMIT_FSIZE in bytes (0:
 // none), with SIGXFSZ ignored (as a full card) unless the program is left to
@@ -79,6 +83,8 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
             rlimit lim{fileLimit, fileLimit};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
+        if (g_childAlarmSeconds)
+            ::alarm(g_childAlarmSeconds); // kept across exec
         if (drop && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
             ::_exit(126);
         // A background job of a script ("bash -c 'zentor-q5 &'") starts with
@@ -204,7 +210,7 @@ std::string ExpectEndedByTheCard(const q5host::HostResult& r, const q5::test::Me
 } // namespace
 
 // A card that fills up during the recording: the program ends the recording,
-// prints the cause and the seconds stored and asked, exits 3, and the session
+// prints the cause and the seconds stored and asked, exits 7, and the session
 // loads with every second up to the failure. A file-size limit (ulimit -f)
 // ends it the same way, the program not dying of the signal it raises.
 TEST(HostFailure, AFullCardEndsTheRecordingWithItsCause) {
@@ -213,7 +219,7 @@ TEST(HostFailure, AFullCardEndsTheRecordingWithItsCause) {
         q5::test::TempRoots roots;
         const std::string card = roots.CreateCard();
         const Outcome r = RunHost(roots, {"--seconds", "86400"}, 100 * 1024, false, sigxfszIgnoredByTheCaller);
-        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_EQ(r.code, 7) << r.err;
         EXPECT_NE(r.err.find("storage failed: There is not enough space on the disk."), std::string::npos) << r.err;
         // The card's own message, as UTF-8.
         EXPECT_NE(r.err.find("SD_Card отсутствует или мало памяти. Сохранение невозможно."), std::string::npos) << r.err;
@@ -700,6 +706,64 @@ TEST(HostFailure, ARecordingEndedBeforeItsFirstSecondLeavesNoFolder) {
     if (fs::exists(data))
         for (const auto& e : fs::recursive_directory_iterator(data))
             ADD_FAILURE() << "left in the archive: " << e.path();
+}
+
+// Sets a variable (null: unsets it) for the test's scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
+// A main screen that waits for its user (--idle, with or without --windows,
+// or --session) cannot be used headless with nothing that shows or drives
+// it: the program says so and ends with 6 at once, also when Q5_DISPLAY=sdl
+// finds no display to open. A hang ends by the alarm and fails.
+TEST(HostFailure, AWaitingMainScreenWithoutADisplayEndsAtOnce) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* display; // Q5_DISPLAY
+    };
+    const Case cases[] = {
+        {{"--idle"}, nullptr},
+        {{"--idle", "--windows"}, nullptr},
+        {{"--session", "\\SD_CARD\\Korvane\\E1\\DATA\\2026_01\\2026_01_01\\00_00_00\\"}, nullptr},
+        {{"--idle"}, "sdl"},
+        {{"--mtj", "A", "--idle"}, "sdl"},
+    };
+    const ScopedVariable noX("DISPLAY", nullptr), noWayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedVariable noShot("Q5_SCREENSHOT", nullptr), noScript("Q5_INPUT_SCRIPT", nullptr);
+    g_childAlarmSeconds = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.display ? " with Q5_DISPLAY=sdl" : ""));
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        const ScopedVariable display("Q5_DISPLAY", c.display);
+        const Outcome r = RunHost(roots, c.args);
+        EXPECT_EQ(r.code, 6) << r.err;
+        EXPECT_NE(r.err.find("zentor-q5: no display: "), std::string::npos) << r.err;
+        EXPECT_TRUE(Sessions(card).empty());
+    }
+    g_childAlarmSeconds = 0;
 }
 
 // Each kind of unusable storage or root says what it is; a bad command line

@@ -362,10 +362,20 @@ TEST(HostMTJOption, RunEndsWithTheSearchUnderTheDevicesThresholds) {
         }
     };
     q5::test::MessageBoxRecorder boxes;
+    // What the run says on standard error, as it does to a user.
+    options.quiet = false;
+    testing::internal::CaptureStderr();
     q5host::CHostProgram host(options);
     const q5host::HostResult r = host.Run();
+    const std::string said = testing::internal::GetCapturedStderr();
     screen.reset();
     ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
+    // The seconds the run holds while it sets the jitter are no fault, and
+    // each trace of a command it sends is said once: a short standard error.
+    EXPECT_EQ(said.find("Error in SecFrame"), std::string::npos) << said;
+    EXPECT_EQ(said.find("warning 5 from the measurement"), std::string::npos) << said;
+    EXPECT_LT(std::count(said.begin(), said.end(), '\n'), 20) << said;
+    EXPECT_GT(r.logLines, 20) << "the traces still reach the main window";
     EXPECT_GE(shown, 2u) << "the window shows the points live";
     EXPECT_EQ(q5::ToUtf8(params), "Макс.ES=0 Интервал,с=10");
     EXPECT_EQ(r.inputsWritten, 2) << "the virtual module's firmware files";

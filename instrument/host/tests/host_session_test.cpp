@@ -212,8 +212,11 @@ TEST(HostOptions, CommandLine) {
         bool fast;
         int mtjPort = -1;
         int structure = q5host::kImitationStructure;
+        bool windows = false; // the main screen, also without --mtj
     } cases[] = {
         {{}, true, 70, true},
+        // Only the main screen starts an idle recording.
+        {{"--idle"}, true, 70, true, -1, q5host::kImitationStructure, true},
         // An MTJ session runs until its search ends (a day at most), with the main screen.
         {{"--mtj", "A"}, true, q5host::kMTJMaxSeconds, true, 0},
         {{"--mtj=B", "--seconds", "600", "--open", "mtj"}, true, 600, true, 1},
@@ -252,7 +255,7 @@ TEST(HostOptions, CommandLine) {
             EXPECT_EQ(o.fast, c.fast) << name;
             EXPECT_EQ(o.mtjPort, c.mtjPort) << name;
             EXPECT_EQ(o.frameStructure, c.structure) << name;
-            EXPECT_EQ(o.windows, c.mtjPort >= 0) << name;
+            EXPECT_EQ(o.windows, c.windows || c.mtjPort >= 0) << name;
         }
     }
 }

@@ -226,7 +226,7 @@ DWORD Worker(LPVOID parameter) {
             continue;
         if (d.capture)
             d.backend->Record(stage.data(), stage.size(), cancelled);
-        else
+        else if (!d.backend->Paced()) // a paced device took it when it was queued
             d.backend->Play(stage.data(), stage.size(), cancelled);
         bool done = false;
         {
@@ -390,6 +390,12 @@ MMRESULT Queue(const void* handle, bool capture, LPWAVEHDR header, UINT size) {
         header->dwFlags = (header->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
         if (capture)
             header->dwBytesRecorded = 0;
+        // A device that keeps no time (a file) takes the sound as it is
+        // handed over, in order: what a reset or the close still finds
+        // queued was sent to the loudspeaker all the same. The worker then
+        // only paces the buffers' return.
+        else if (d->backend->Paced())
+            d->backend->Play(reinterpret_cast<const BYTE*>(header->lpData), header->dwBufferLength, [] { return false; });
         d->queue.push_back(header);
     }
     SetEvent(d->wake);

@@ -322,6 +322,32 @@ TEST(WaveFileDevice, CaptureReadsTheFileThenSilenceAndPlaybackAppends) {
     EXPECT_EQ(c.format.nSamplesPerSec, 8000u);
     EXPECT_EQ(std::vector<BYTE>(written.begin() + long(c.dataOffset), written.end()), captured);
 
+    // Sound handed over and reset before its play time (the end of a
+    // recording) is in the file all the same, in the order it was handed over.
+    {
+        HWAVEOUT out = nullptr;
+        ASSERT_EQ(waveOutOpen(&out, 0, &f, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+        EXPECT_EQ(NextMessage().message, UINT(MM_WOM_OPEN));
+        Buffer first(400, 0, 0x11), second(400, 1, 0x22);
+        for (Buffer* b : {&first, &second}) {
+            ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+            ASSERT_EQ(waveOutWrite(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        }
+        ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+        for (Buffer* b : {&first, &second}) {
+            EXPECT_EQ(NextMessage().message, UINT(MM_WOM_DONE));
+            ASSERT_EQ(waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        }
+        ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+        EXPECT_EQ(NextMessage().message, UINT(MM_WOM_CLOSE));
+        const std::vector<BYTE> all = ReadFile(play);
+        ASSERT_TRUE(q5::ParseWav(all.data(), all.size(), c));
+        std::vector<BYTE> expected = captured;
+        expected.resize(expected.size() + 400, 0x11);
+        expected.resize(expected.size() + 400, 0x22);
+        EXPECT_EQ(std::vector<BYTE>(all.begin() + long(c.dataOffset), all.end()), expected);
+    }
+
     // A capture file of another format is refused.
     WAVEFORMATEX other = f;
     other.nSamplesPerSec = 16000;

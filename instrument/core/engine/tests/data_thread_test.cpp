@@ -447,6 +447,22 @@ TEST_F(DataThreadTest, ReportsASecondNumberJumpAndKeepsTheFilesGapFree)
     ExpectPortFiles(0, 12);
 }
 
+// In the MTJ registration the acquisition thread holds the seconds while the
+// generator's jitter is set, so the numbers of the seconds it passes on jump
+// as planned: no fault to log or warn of, and the files stay gap-free.
+TEST_F(DataThreadTest, TheMTJRegistrationsHeldSecondsAreNotReportedAsJumps)
+{
+    m_source.m_TwoCanalData.bReg = 4;
+    Start(Case{1, true, true, false, 0});
+    Run(40, [](std::uint32_t s, tagErrorsFrame* f) {
+        f[0].uTimeSec += s / 4 * 7;  // every fourth second, seven held before it
+    });
+    EXPECT_EQ(End(), DT_EXIT_CODE);
+    EXPECT_TRUE(g_log.warnings.empty());
+    EXPECT_FALSE(Contains(g_log.lines, u"Error in SecFrame"));
+    ExpectPortFiles(0, 40);
+}
+
 // A card that takes no file, or not all of the session's files: the session
 // is refused with the event and the message, the half-made folder is removed,
 // and the thread, which announces no second, waits until it is ended.

@@ -8,9 +8,11 @@
 #include "Scenes.h"
 
 #include <platform/msgbox_ui.h>
+#include <platform/program.h>
 #include <platform/screen.h>
 #include <platform/ui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +124,7 @@ int RunWindow(int first) {
     return 0;
 }
 
-const char* kUsage =
+const char kUsage[] =
     "usage: widgets-demo [--out FOLDER] [--scene NAME]\n"
     "  Headless: writes one PNG per scene into FOLDER (default ./widgets-demo-png).\n"
     "  Q5_DISPLAY=sdl: shows the scenes in a window; Left/Right switch scenes.\n"
@@ -131,26 +133,34 @@ const char* kUsage =
     "                cas_bits, sa_bits, analysis_setup,\n"
     "                general_setup_screen, general_setup_session, about).\n";
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string folder = "widgets-demo-png";
-    int first = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if ((a == "--out" || a == "--scene") && i + 1 < argc) {
-            const std::string v = argv[++i];
-            if (a == "--out") {
-                folder = v;
-            } else if ((first = FindScene(v)) < 0) {
-                std::fprintf(stderr, "widgets-demo: no scene %s\n%s", v.c_str(), kUsage);
-                return 2;
-            }
-        } else {
-            std::fputs(kUsage, a == "-h" || a == "--help" ? stdout : stderr);
-            return a == "-h" || a == "--help" ? 0 : 2;
-        }
+// The help: the usage, the layer's variables, and the exit codes the demo
+// returns (headless it writes its pictures, so it never ends for want of a
+// display).
+std::string HelpText() {
+    std::string text = kUsage;
+    text += "Environment:\n";
+    text += q5::ui::LayerEnvironmentHelp();
+    text += "Exit codes:\n"
+            "  0  ended normally\n"
+            "  1  a scene's picture could not be written\n"
+            "  8  memory problem\n";
+    const std::string layer = q5::ui::LayerExitCodesHelp();
+    for (std::size_t at = 0; at < layer.size();) {
+        const std::size_t end = std::min(layer.find('\n', at), layer.size() - 1) + 1;
+        const std::string line = layer.substr(at, end - at);
+        if (line.rfind("  " + std::to_string(q5::ui::kExitNoDisplay) + " ", 0) != 0)
+            text += line;
+        at = end;
     }
+    return text;
+}
+
+int BadCommandLine(const std::string& what) {
+    std::fprintf(stderr, "widgets-demo: %s\n%s(--help says more)\n", what.c_str(), kUsage);
+    return q5::ui::kExitBadCommandLine;
+}
+
+int RunDemo(const std::string& folder, int first) {
     q5::SetScreenSize(640, 480);
     if (!q5host::RegisterHostResources())
         std::fprintf(stderr, "widgets-demo: some pictures could not be decoded\n");
@@ -171,4 +181,32 @@ int main(int argc, char** argv) {
         return RunWindow(first); // the layer takes the picture and ends the loop
     std::printf("Writing the scenes into %s\n", folder.c_str());
     return WritePngs(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string folder = "widgets-demo-png";
+    int first = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(HelpText().c_str(), stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a != "--out" && a != "--scene")
+            return BadCommandLine(a.rfind('-', 0) == 0 ? "unknown option " + a : "unexpected argument " + a);
+        if (i + 1 >= argc)
+            return BadCommandLine(a + " needs a value");
+        const std::string v = argv[++i];
+        if (a == "--out")
+            folder = v;
+        else if ((first = FindScene(v)) < 0)
+            return BadCommandLine("no scene " + v);
+    }
+    // A failed input script ends the program with its own code.
+    return q5::ui::ProgramExitCode(RunDemo(folder, first));
 }
