@@ -278,8 +278,8 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
     }
     // A copy over an existing file (CREATE_ALWAYS) is written beside it and
     // takes its place only when whole: a copy that fails or is stopped
-    // leaves the earlier file exactly as it was.
-    const bool throughPart = disposition == CREATE_ALWAYS;
+    // leaves the earlier file exactly as it was. A new file is made in place.
+    const bool throughPart = disposition == CREATE_ALWAYS && ReplacesAFile(localPath);
     struct Closer {
         HANDLE remote, local = INVALID_HANDLE_VALUE;
         CString discard; // the file in the making, deleted unless it became whole
@@ -340,7 +340,7 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
             // whole; a file this copy was to replace stays as it was.
             ::CloseHandle(handles.local);
             handles.local = INVALID_HANDLE_VALUE;
-            if (disposition == CREATE_NEW)
+            if (!throughPart && (disposition == CREATE_ALWAYS || disposition == CREATE_NEW))
                 ::DeleteFileW(localPath);
             return 0;
         }

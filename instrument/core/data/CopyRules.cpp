@@ -2,6 +2,7 @@
 #include "CopyRules.h"
 
 #include "CL.h"
+#include "TreeWalk.h"
 
 #include <platform/kernel.h>
 
@@ -112,7 +113,14 @@ BOOL ReplaceWithCopyPart(const CString& part, const CString& target) {
     return FALSE;
 }
 
+bool ReplacesAFile(const CString& target) {
+    return ::GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES || treewalk::IsLink(target);
+}
+
 BOOL CopyFileThroughPart(LPCTSTR from, LPCTSTR to) {
+    // Nothing to keep: the copy is made in place.
+    if (!ReplacesAFile(CString(to)))
+        return ::CopyFileW(from, to, FALSE);
     CString part;
     HANDLE h = CreateCopyPart(CString(to), part);
     if (h == INVALID_HANDLE_VALUE)

@@ -51,7 +51,10 @@ constexpr int COPY_STOPPED = -3;
 HANDLE CreateCopyPart(const CString& target, CString& part);
 // Moves a whole part over its target; the part is deleted when it cannot.
 BOOL ReplaceWithCopyPart(const CString& part, const CString& target);
-// CopyFileW (the target replaced when it exists) through a part.
+// True when something stands at the target (a file, a folder or a link).
+bool ReplacesAFile(const CString& target);
+// CopyFileW (the target replaced when it exists): through a part when
+// something stands at the target, in place otherwise.
 BOOL CopyFileThroughPart(LPCTSTR from, LPCTSTR to);
 
 // True when every session of the kinds in the mask (0xFFFFFFFF all) below the
