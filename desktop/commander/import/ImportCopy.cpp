@@ -12,6 +12,7 @@
 #include "RemoteFolders.h"
 #include "RemoteLink.h"
 #include "MaskLimits.h"
+#include "MaskUnpack.h"
 #include "VN4App.h"
 
 #include <platform/kernel.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -57,16 +59,7 @@ public:
     }
     DWORD Length(const CString& path) const override { return RemoteGetFileLength(path); }
     std::vector<CString> Subfolders(const CString& folder) const override {
-        std::vector<CString> names;
-        CRemoteFileFind finder;
-        BOOL more = finder.FindFile(WithBackslash(folder) + u"*.*");
-        while (more) {
-            more = finder.FindNextFile();
-            if (finder.IsDirectory() && !finder.IsDots() && !finder.GetFileName().IsEmpty())
-                names.push_back(finder.GetFileName());
-        }
-        finder.Close();
-        return names;
+        return RemoteFolderCaches().Subfolders(folder);
     }
 };
 
@@ -76,6 +69,19 @@ void RebuildCaches(const CString& destination) {
     static const CString kNotSessions[1] = {u"_MASK"};
     CString changed = destination;
     CDataD::RefreshAfterChanging(changed, false, 1, kNotSessions);
+}
+
+// The second pass meets the folders the first left out once more: each is
+// named once per folder it stands for.
+void AddSecondPassFailures(CStringArray& failed, const CStringArray& second) {
+    const INT_PTR first = failed.GetSize();
+    for (INT_PTR i = 0; i < second.GetSize(); ++i) {
+        bool named = false;
+        for (INT_PTR j = 0; j < first && !named; ++j)
+            named = failed[j] == second[i];
+        if (!named)
+            failed.Add(second[i]);
+    }
 }
 
 bool NothingToCopy(HWND owner) {
@@ -196,7 +202,20 @@ CString ImportRelativePath(const CString& path, const CString& sourceRoot, const
     return path.Right(std::min(n, path.GetLength()));
 }
 
-void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress) {
+CString ImportMaskFailuresText(const CStringArray& lines) {
+    CString text = u"Не распакованы маски:";
+    const INT_PTR shown = std::min<INT_PTR>(lines.GetSize(), IMPORT_FAILED_NAMES_SHOWN);
+    for (INT_PTR i = 0; i < shown; ++i)
+        text += u"\n" + lines[i];
+    if (lines.GetSize() > shown) {
+        CString more;
+        more.Format(u"\n... (%d)", int(lines.GetSize()));
+        text += more;
+    }
+    return text;
+}
+
+void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, CStringArray* refused) {
     LPCTSTR instrument = RemoteInstrumentFolder();
     if (!instrument)
         return;
@@ -207,10 +226,14 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress) 
         const CString remote = CString(instrument) + u"\\" + folder + u"\\MASK.ini";
         if (RemoteFileExists(remote) == 0)
             continue;
-        // A file longer than the unpacker reads is not fetched at all.
+        // A file longer than the unpacker reads is not fetched at all; its
+        // masks are told as not unpacked.
         const DWORD length = RemoteGetFileLength(remote);
-        if (length == 0xFFFFFFFF || length > q5shots::MASK_INI_BYTES_MAX)
+        if (length == 0xFFFFFFFF || length > q5shots::MASK_INI_BYTES_MAX) {
+            if (refused)
+                refused->Add(folder + u"\\MASK.ini: слишком большой файл");
             continue;
+        }
         const CString local = WithBackslash(archiveFolder) + folder + u"\\";
         if (!CL::MyCreateDirectory(local))
             continue;
@@ -218,7 +241,12 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress) 
         const CString fetched = local + u"MASK.in~";
         if (RemoteFileToLocal(remote, fetched, CREATE_ALWAYS, true, progress) == 0)
             continue;
-        CGlobals::UnpackAFPGaugeIniFile(fetched);
+        CStringArray lines;
+        if (!UnpackMaskIni(fetched, &lines) && lines.GetSize() == 0)
+            lines.Add(u"MASK.ini: не прочитан");
+        if (refused)
+            for (INT_PTR i = 0; i < lines.GetSize(); ++i)
+                refused->Add(folder + u"\\" + lines[i]);
         ::DeleteFileW(fetched);
     }
 }
@@ -247,24 +275,36 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
+    CStringArray failed;
     const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
-                                       r.progress);
+                                            r.progress, &failed);
     // Each session's set-up file arrives after its data.
-    const LONGLONG second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress)
-                                 : 0;
+    CStringArray failedSecond;
+    const LONGLONG second =
+        first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress, &failedSecond)
+                  : 0;
+    AddSecondPassFailures(failed, failedSecond);
     const bool arrived = first > 0 && second > 0 &&
                          SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());
     // A copy stopped on the program's end leaves the sessions it did not
-    // finish without their set-up files, the mark of an incomplete copy, and
-    // fetches nothing more.
-    if (first != REMOTE_COPY_STOPPED && second != REMOTE_COPY_STOPPED)
-        FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress);
+    // finish without their set-up files, the mark of an incomplete copy (an
+    // earlier whole copy stays as it was), and fetches nothing more.
+    const bool stopped = first == REMOTE_COPY_STOPPED || second == REMOTE_COPY_STOPPED;
+    CStringArray maskFailures;
+    if (!stopped)
+        FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress, &maskFailures);
     RebuildCaches(destination);
-    return arrived;
+    // What stayed on the instrument is named: the copy is incomplete.
+    if (failed.GetSize() > 0 && !stopped)
+        Ask(r.owner, ImportFailedFilesText(failed), MB_OK | MB_ICONERROR);
+    if (maskFailures.GetSize() > 0)
+        Ask(r.owner, ImportMaskFailuresText(maskFailures), MB_OK | MB_ICONWARNING);
+    return arrived && failed.GetSize() == 0;
 }
 
 bool LocalImportCopy(const ImportCopyRequest& r) {
-    const DWORD total = CDataD::GetFilesLengthNew(r.path, nullptr, r.mask);
+    // As the tree counts it: the sessions the instrument has filed.
+    const DWORD total = CardFilesLength(r.path, nullptr, r.mask);
     if (total == 0)
         return NothingToCopy(r.owner);
     const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
@@ -279,8 +319,10 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     CStringArray failed;
     const int first =
         CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress, failed);
+    CStringArray failedSecond;
     const int second =
-        first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress, failed) : 0;
+        first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress, failedSecond) : 0;
+    AddSecondPassFailures(failed, failedSecond);
     // A file the copy could not write is no success.
     const bool arrived = first > 0 && second > 0 && SetupsArrived(r.path, destination, r.mask, LocalSessionSource());
     RebuildCaches(destination);

@@ -77,5 +77,9 @@ bool LocalImportCopy(const ImportCopyRequest& r);
 constexpr int IMPORT_FAILED_NAMES_SHOWN = 20;
 CString ImportFailedFilesText(const CStringArray& names);
 // Fetches the instrument's combined tolerance masks (cable ones when cable)
-// into the archive folder and unpacks them there.
-void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress);
+// into the archive folder and unpacks them there; each mask (or combined
+// file) left out is added to refused as "<folder>\<name>: <why>".
+void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, CStringArray* refused = nullptr);
+// The box's text: "Не распакованы маски:" and a line per mask left out, the
+// first IMPORT_FAILED_NAMES_SHOWN of them, then the count.
+CString ImportMaskFailuresText(const CStringArray& lines);

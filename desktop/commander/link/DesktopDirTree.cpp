@@ -19,7 +19,9 @@ CDesktopDirTreeCtrl::~CDesktopDirTreeCtrl() {
 }
 
 DWORD CDesktopDirTreeCtrl::FolderLength(const CString& path, int* count) {
+    // A card as the link: only the sessions the instrument has filed (with
+    // their caches) are offered, and nothing is written on the card.
     if (m_pRemote)
         return RemoteGetFilesLength(path, count, m_uViewKinds);
-    return CDirTreeCtrl::FolderLength(path, count);
+    return CardFilesLength(path, count, m_uViewKinds);
 }

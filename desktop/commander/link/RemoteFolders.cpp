@@ -6,6 +6,7 @@
 
 #include "CL.h"
 #include "CopyRules.h"
+#include "TreeWalk.h"
 
 #include <platform/wnd.h>
 
@@ -39,12 +40,44 @@ void GetRemoteStorageCards(CStringArray& roots) {
     finder.Close();
 }
 
-DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals) {
-    if (!RapiConnected())
-        return 0;
-    const CString folder = WithBackslash(remoteFolder);
+namespace {
+
+constexpr int kMaxCacheDepth = 64;
+
+class CRemoteFolderCaches : public CFolderCaches {
+public:
+    bool Read(const CString& cachePath, tagFolderParam& cache) const override {
+        return ReadRemoteIniFile(cachePath, &cache, sizeof cache, true);
+    }
+    std::vector<CString> Subfolders(const CString& folder) const override {
+        std::vector<CString> names;
+        CRemoteFileFind finder;
+        BOOL more = finder.FindFile(WithBackslash(folder) + u"*.*");
+        while (more) {
+            more = finder.FindNextFile();
+            if (finder.IsDirectory() && !finder.IsDots())
+                names.push_back(finder.GetFileName());
+        }
+        finder.Close();
+        return names;
+    }
+};
+
+// A card's folders are read, never written: the caches are the instrument's.
+class CLocalFolderCaches : public CFolderCaches {
+public:
+    bool Read(const CString& cachePath, tagFolderParam& cache) const override {
+        return CL::ReadIniFileFullFN(cachePath, &cache, sizeof cache, true);
+    }
+    std::vector<CString> Subfolders(const CString& folder) const override {
+        return LocalSessionSource().Subfolders(folder);
+    }
+};
+
+DWORD FromCaches(const CString& folder, tagFolderParam& totals, const CFolderCaches& caches, int depth) {
+    const CString f = WithBackslash(folder);
     tagFolderParam cache{};
-    if (ReadRemoteIniFile(folder + u"FolderParam.ttt", &cache, sizeof cache, true)) {
+    if (caches.Read(f + u"FolderParam.ttt", cache)) {
         DWORD bytes = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals.kind[k].uCount += cache.kind[k].uCount;
@@ -53,25 +86,24 @@ DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals) {
         }
         return bytes;
     }
-    std::vector<CString> subfolders;
-    CRemoteFileFind finder;
-    BOOL more = finder.FindFile(folder + u"*.*");
-    while (more) {
-        more = finder.FindNextFile();
-        if (finder.IsDirectory() && !finder.IsDots())
-            subfolders.push_back(finder.GetFileName());
-    }
-    finder.Close();
+    if (depth > kMaxCacheDepth)
+        return 0;
     DWORD bytes = 0;
-    for (const CString& name : subfolders)
-        bytes += GetFolderParam(folder + name, totals);
+    for (const CString& name : caches.Subfolders(f))
+        bytes += FromCaches(f + name, totals, caches, depth + 1);
     return bytes;
 }
 
-DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask) {
+} // namespace
+
+DWORD FolderParamFromCaches(LPCTSTR folder, tagFolderParam& totals, const CFolderCaches& caches) {
+    return FromCaches(CString(folder ? folder : u""), totals, caches, 0);
+}
+
+DWORD FilesLengthFromCaches(LPCTSTR folder, int* sessions, DWORD mask, const CFolderCaches& caches) {
     tagFolderParam totals{};
     totals.uMaxKind = 12;
-    if (GetFolderParam(remoteFolder, totals) == 0)
+    if (FolderParamFromCaches(folder, totals, caches) == 0)
         return 0;
     DWORD bytes = 0;
     if (sessions)
@@ -87,10 +119,34 @@ DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask) {
     return bytes;
 }
 
-LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
-                     const CStringArray& patterns, DWORD mask, CWnd* progress) {
+const CFolderCaches& RemoteFolderCaches() {
+    static const CRemoteFolderCaches caches;
+    return caches;
+}
+
+const CFolderCaches& LocalFolderCaches() {
+    static const CLocalFolderCaches caches;
+    return caches;
+}
+
+DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals) {
     if (!RapiConnected())
         return 0;
+    return FolderParamFromCaches(remoteFolder, totals, RemoteFolderCaches());
+}
+
+DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask) {
+    return FilesLengthFromCaches(remoteFolder, sessions, mask, RemoteFolderCaches());
+}
+
+DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask) {
+    return FilesLengthFromCaches(folder, sessions, mask, LocalFolderCaches());
+}
+
+namespace {
+
+LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder, DWORD disposition, int patternCount,
+                  const CStringArray& patterns, DWORD mask, CWnd* progress, const CString& below, CStringArray* failed) {
     const CString remote = WithBackslash(remoteFolder);
     const CString local = WithBackslash(localFolder);
     // One creation serves a folder below an existing one (every folder of
@@ -113,14 +169,23 @@ LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispo
         const CString name = finder.GetFileName();
         if (name.IsEmpty())
             continue;
+        const bool folder = finder.IsDirectory() != FALSE;
         LONGLONG result = 0;
-        if (finder.IsDirectory()) {
+        if (folder) {
             BYTE kind = 0;
             if (mask != 0xFFFFFFFF && RemoteGetRegFromTwoCanalData(remote + name + u"\\TwoCanalSetup.ini", kind) &&
                 (kind == 255 || kind >= 32 || !(mask & (1u << kind))))
                 continue;
-            result = RemoteCopyFolder(remote + name, local + name, disposition, patternCount, patterns, mask,
-                                      progress);
+            // A name that cannot be carried as it is (two may become one), or
+            // a local folder that is a link (never written through), stays
+            // where it is and is named.
+            if (UncopyableName(name) || treewalk::IsLink(local + name)) {
+                if (failed)
+                    failed->Add(below + name + u"\\");
+                continue;
+            }
+            result = RemoteCopyTree(remote + name, local + name, disposition, patternCount, patterns, mask, progress,
+                              below + name + u"\\", failed);
         } else {
             if (!CopyNameSelected(name, patternCount, patterns))
                 continue;
@@ -129,7 +194,17 @@ LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispo
                 progress->Invalidate();
                 ::Sleep(10);
             }
+            if (UncopyableName(name)) {
+                if (failed)
+                    failed->Add(below + name);
+                continue;
+            }
             result = LONGLONG(RemoteFileToLocal(remote + name, local + name, disposition, true, progress));
+            // The last file of the walk stopped is a stopped walk too.
+            if (result == 0 && CopyStopAsked()) {
+                total = REMOTE_COPY_STOPPED;
+                break;
+            }
         }
         if (result < 0) {
             total = result;
@@ -142,4 +217,14 @@ LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD dispo
     if (total <= 0)
         ::RemoveDirectoryW(local.Left(local.GetLength() - 1));
     return total;
+}
+
+} // namespace
+
+LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
+                          const CStringArray& patterns, DWORD mask, CWnd* progress, CStringArray* failed) {
+    if (!RapiConnected())
+        return 0;
+    return RemoteCopyTree(CString(remoteFolder ? remoteFolder : u""), CString(localFolder ? localFolder : u""), disposition,
+                    patternCount, patterns, mask, progress, CString(), failed);
 }

@@ -8,20 +8,48 @@
 
 #include <platform/base.h>
 
+#include <vector>
+
 class CWnd;
 
 // Appends "\<name>" for every mounted storage root of the instrument.
 void GetRemoteStorageCards(CStringArray& roots);
+// Where the statistics of an archive tree are read: the caches
+// "FolderParam.ttt" that the instrument leaves in a session's folder when it
+// files the session (and in the folders above when its archive browser
+// lists them). A folder without one counts what its subfolders' caches
+// tell; its own files count nothing, so a session still being recorded
+// counts nothing and is not offered.
+class CFolderCaches {
+public:
+    virtual ~CFolderCaches() = default;
+    // The cache, read exactly (108 bytes).
+    virtual bool Read(const CString& cachePath, tagFolderParam& cache) const = 0;
+    virtual std::vector<CString> Subfolders(const CString& folder) const = 0;
+};
+const CFolderCaches& RemoteFolderCaches();
+// A card in a reader: read only, links not followed.
+const CFolderCaches& LocalFolderCaches();
 // Adds the folder's statistics into totals; returns the bytes found.
-DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals);
+DWORD FolderParamFromCaches(LPCTSTR folder, tagFolderParam& totals, const CFolderCaches& caches);
 // Bytes (and sessions) of the kinds in the mask (0xFFFFFFFF: all).
+DWORD FilesLengthFromCaches(LPCTSTR folder, int* sessions, DWORD mask, const CFolderCaches& caches);
+
+// The same over the link (0 with the link down).
+DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals);
 DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask);
+// The same on a card in a reader: the sessions the instrument has filed.
+DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask);
 // Copies the sessions of the kinds in the mask. patternCount > 0 leaves out
 // the files whose names contain one of the first patterns, < 0 copies only
 // those, 0 copies all (names and patterns compared in upper case). Bytes
 // copied (64-bit: a tree may hold files of gigabytes); -2 when a local
 // folder cannot be made; REMOTE_COPY_STOPPED when the program was asked to
-// end meanwhile (CopyStopAsked); 0 with the link down.
+// end meanwhile (CopyStopAsked); 0 with the link down. A file or folder
+// whose name cannot be carried as it is (UncopyableName), and a local
+// folder that is a link, are left out and added to failed (when given) by
+// their paths below the copied folder, a folder's with a final backslash.
 constexpr LONGLONG REMOTE_COPY_STOPPED = COPY_STOPPED;
 LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
-                     const CStringArray& patterns, DWORD mask, CWnd* progress = nullptr);
+                          const CStringArray& patterns, DWORD mask, CWnd* progress = nullptr,
+                          CStringArray* failed = nullptr);

@@ -276,18 +276,28 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
             CL::MyFormatMessage(ERROR_FILE_NOT_FOUND, remotePath);
         return 0;
     }
+    // A copy over an existing file (CREATE_ALWAYS) is written beside it and
+    // takes its place only when whole: a copy that fails or is stopped
+    // leaves the earlier file exactly as it was. A new file is made in place.
+    const bool throughPart = disposition == CREATE_ALWAYS && ReplacesAFile(localPath);
     struct Closer {
         HANDLE remote, local = INVALID_HANDLE_VALUE;
+        CString discard; // the file in the making, deleted unless it became whole
         ~Closer() {
             CloseRemote(remote);
             if (local != INVALID_HANDLE_VALUE)
                 ::CloseHandle(local);
+            if (!discard.IsEmpty())
+                ::DeleteFileW(discard);
         }
-    } handles{remote};
+    } handles{remote, INVALID_HANDLE_VALUE, CString()};
     // Whether the local file exists now is told by its handle alone. Its
     // folder chain is made when the folder is missing (a folder copy has
     // made it already).
+    CString part;
     auto create = [&] {
+        if (throughPart)
+            return CreateCopyPart(localPath, part);
         return ::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     handles.local = create();
@@ -301,6 +311,8 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
             CL::MyFormatMessage(::GetLastError(), localPath);
         return 0;
     }
+    if (throughPart)
+        handles.discard = part;
     // Sizes, counts and steps are 64-bit: a session file may pass 2 and 4 GiB.
     // The size serves only the percentages, which only a window shows.
     ULONGLONG steps = 1;
@@ -324,10 +336,11 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
     const DWORD kernelBlock = percentages ? RAPI_TRANSFER_BLOCK : RAPI_KERNEL_BLOCK;
     for (;;) {
         if (CopyStopAsked()) {
-            // As a cancel: no message, and no part of a file left that looks whole.
+            // As a cancel: no message, and no part of a file left that looks
+            // whole; a file this copy was to replace stays as it was.
             ::CloseHandle(handles.local);
             handles.local = INVALID_HANDLE_VALUE;
-            if (disposition == CREATE_ALWAYS || disposition == CREATE_NEW)
+            if (!throughPart && (disposition == CREATE_ALWAYS || disposition == CREATE_NEW))
                 ::DeleteFileW(localPath);
             return 0;
         }
@@ -375,12 +388,19 @@ ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposi
             progress->SetWindowText(text);
         }
     }
-    if (disposition & 2) {
-        // The file keeps exactly the normal attribute (setting it where it is
-        // already so changes nothing).
-        ::CloseHandle(handles.local);
-        handles.local = INVALID_HANDLE_VALUE;
-        ::SetFileAttributesW(localPath, FILE_ATTRIBUTE_NORMAL);
+    ::CloseHandle(handles.local);
+    handles.local = INVALID_HANDLE_VALUE;
+    if (throughPart) {
+        handles.discard.Empty();
+        if (!ReplaceWithCopyPart(part, localPath)) {
+            if (report)
+                CL::MyFormatMessage(::GetLastError(), localPath);
+            return 0;
+        }
     }
+    // The file keeps exactly the normal attribute (setting it where it is
+    // already so changes nothing).
+    if (disposition & 2)
+        ::SetFileAttributesW(localPath, FILE_ATTRIBUTE_NORMAL);
     return total;
 }

@@ -86,7 +86,9 @@ bool ReadRemoteIniFile(LPCTSTR remotePath, void* buffer, DWORD count, bool exact
 bool RemoteGetRegFromTwoCanalData(LPCTSTR remotePath, BYTE& kind, BYTE* second = nullptr);
 // Copies in 64 KB blocks (RAPI_KERNEL_BLOCK where the library moves them
 // and no percentage is shown); bytes copied (files of 4 GiB and more too), 0 on
-// any failure. A stop asked between blocks (CopyStopAsked) ends the copy
-// quietly and removes the part of the file it made.
+// any failure. With CREATE_ALWAYS over an existing file the copy is made
+// beside it and replaces it only when whole (CreateCopyPart). A stop asked
+// between blocks (CopyStopAsked) ends the copy quietly and removes what it
+// made; a file it was to replace stays as it was.
 ULONGLONG RemoteFileToLocal(LPCTSTR remotePath, LPCTSTR localPath, DWORD disposition, bool report,
                         CWnd* progress = nullptr);

@@ -248,15 +248,6 @@ bool SamePath(const CString& a, const CString& b) {
     return WithBackslashUnlessEmpty(a).CompareNoCase(WithBackslashUnlessEmpty(b)) == 0;
 }
 
-// A name the layer cannot hand back to the disk: a path separator inside
-// it, or bytes that are not UTF-8 (listed as U+FFFD).
-bool UncopyableName(const CString& name) {
-    for (int i = 0; i < name.GetLength(); ++i)
-        if (name[i] == u'\\' || name[i] == u'/' || name[i] == u'\xFFFD')
-            return true;
-    return false;
-}
-
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
              CWnd* progress, const CString& top, int depth, const CString& below, CStringArray* failed) {
     const CString s = WithBackslashUnlessEmpty(source);
@@ -264,8 +255,11 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     if (!CL::FolderExists(s) || treewalk::IsLink(s))
         return -1;
     // Nothing is written through a link in the destination either.
-    if (depth > 0 && treewalk::IsLink(d))
+    if (depth > 0 && treewalk::IsLink(d)) {
+        if (failed)
+            failed->Add(below);
         return -1;
+    }
     if (depth > kMaxDepth)
         return 0;
     std::vector<Entry> entries;
@@ -312,7 +306,7 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
         // A link in the destination is replaced by the copy, never written through.
         if (treewalk::IsLink(d + e.name))
             treewalk::DeleteLink(d + e.name);
-        if (!::CopyFileW(from, d + e.name, FALSE) && failed)
+        if (!CopyFileThroughPart(from, d + e.name) && failed)
             failed->Add(below + e.name);
     }
     ::RemoveDirectoryW(d.Left(d.GetLength() - 1));

@@ -2,6 +2,7 @@
 #include "CopyRules.h"
 
 #include "CL.h"
+#include "TreeWalk.h"
 
 #include <platform/kernel.h>
 
@@ -74,6 +75,13 @@ bool CopyNameSelected(const CString& name, int mode, const CStringArray& pattern
     return mode > 0 ? !named : named;
 }
 
+bool UncopyableName(const CString& name) {
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (name[i] == u'\\' || name[i] == u'/' || name[i] == u'\xFFFD')
+            return true;
+    return false;
+}
+
 const CSessionSource& LocalSessionSource() {
     static const CLocalSessionSource source;
     return source;
@@ -81,6 +89,50 @@ const CSessionSource& LocalSessionSource() {
 
 bool SetupsArrived(const CString& source, const CString& target, DWORD mask, const CSessionSource& from) {
     return Arrived(source, target, mask, from, 0);
+}
+
+HANDLE CreateCopyPart(const CString& target, CString& part) {
+    // A name left by a copy that was killed is passed over, never reused.
+    for (int n = 0; n < 100; ++n) {
+        part = target + u".part~";
+        if (n > 0)
+            part.AppendFormat(u"%d", n);
+        HANDLE h = ::CreateFileW(part, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE || (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS))
+            return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL ReplaceWithCopyPart(const CString& part, const CString& target) {
+    if (::MoveFileExW(part, target, MOVEFILE_REPLACE_EXISTING))
+        return TRUE;
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(part);
+    ::SetLastError(error);
+    return FALSE;
+}
+
+bool ReplacesAFile(const CString& target) {
+    return ::GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES || treewalk::IsLink(target);
+}
+
+BOOL CopyFileThroughPart(LPCTSTR from, LPCTSTR to) {
+    // Nothing to keep: the copy is made in place.
+    if (!ReplacesAFile(CString(to)))
+        return ::CopyFileW(from, to, FALSE);
+    CString part;
+    HANDLE h = CreateCopyPart(CString(to), part);
+    if (h == INVALID_HANDLE_VALUE)
+        return FALSE;
+    ::CloseHandle(h);
+    if (!::CopyFileW(from, part, FALSE)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(part);
+        ::SetLastError(error);
+        return FALSE;
+    }
+    return ReplaceWithCopyPart(part, CString(to));
 }
 
 bool CopyStopAsked() {

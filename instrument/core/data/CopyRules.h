@@ -12,6 +12,11 @@
 // patterns are compared without regard to case.
 bool CopyNameSelected(const CString& name, int mode, const CStringArray& patterns);
 
+// A name a copy cannot hand back to the disk as it is: a path separator
+// inside it, or bytes that are not UTF-8 (listed as U+FFFD). Two such names
+// may become one; the copies leave them where they are and name them.
+bool UncopyableName(const CString& name);
+
 // The source tree of a copy as the check reads it.
 class CSessionSource {
 public:
@@ -36,6 +41,21 @@ const CSessionSource& LocalSessionSource();
 // which arrives last, the mark of an incomplete copy.
 bool CopyStopAsked();
 constexpr int COPY_STOPPED = -3;
+
+// A copy over an existing file is made whole beside it first and takes its
+// place in one rename, so that a copy that fails or is stopped leaves the
+// earlier file exactly as it was (and a link there is replaced, never
+// written through). CreateCopyPart makes the file in the making, a free
+// name beside the target that no session file has, and gives its name;
+// INVALID_HANDLE_VALUE with the layer's error when none can be made.
+HANDLE CreateCopyPart(const CString& target, CString& part);
+// Moves a whole part over its target; the part is deleted when it cannot.
+BOOL ReplaceWithCopyPart(const CString& part, const CString& target);
+// True when something stands at the target (a file, a folder or a link).
+bool ReplacesAFile(const CString& target);
+// CopyFileW (the target replaced when it exists): through a part when
+// something stands at the target, in place otherwise.
+BOOL CopyFileThroughPart(LPCTSTR from, LPCTSTR to);
 
 // True when every session of the kinds in the mask (0xFFFFFFFF all) below the
 // source has its "TwoCanalSetup.ini", the mark of a complete copy, at the

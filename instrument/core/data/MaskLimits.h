@@ -5,11 +5,11 @@
 
 namespace q5shots {
 
-// The most masks one "MASK.ini" carries: a mask folder holds at most the 100
-// masks its editor names ("Новая_маска_00" to "_99"). A file with more is no
-// instrument's and is not unpacked.
-constexpr std::size_t MASK_INI_MASKS_MAX = 100;
-// The longest "MASK.ini" read or fetched.
+// The longest "MASK.ini" read or fetched. It carries every "*.txt" of its
+// folder, however many: the editor's rename frees the names it generates.
 constexpr unsigned long long MASK_INI_BYTES_MAX = 64ull << 20;
+// The longest mask file unpacked from it (a mask's 16 points take a few
+// hundred bytes; its readers read the whole file).
+constexpr std::size_t MASK_FILE_BYTES_MAX = 1u << 20;
 
 } // namespace q5shots

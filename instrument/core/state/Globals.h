@@ -209,12 +209,12 @@ public:
     // The same check against any mask folder (the editor's and the unpacker's).
     static bool IsMaskName(const CString& folder, const CString& name);
     // The commander's unpacker of a combined "MASK.ini" fetched from an
-    // instrument: "<name>.txt" files in the file's own folder. A name that is
-    // not a plain mask name there is skipped; a broken entry stops the
-    // unpacking (the masks before it stay written); a file of more masks than
-    // a folder holds (MaskLimits.h) writes none. False when the file cannot be
-    // read, an entry was broken, there were too many masks or a mask could
-    // not be written.
+    // instrument: "<name>.txt" files in the file's own folder, every mask it
+    // carries. A mask whose name is not a plain mask name there, or that is
+    // longer than a mask file may be (MaskLimits.h), is left out; a broken
+    // entry stops the unpacking (the masks before it stay written). False
+    // when the file cannot be read or anything was left out. UnpackMaskIni
+    // (MaskUnpack.h) also tells what was left out and why.
     static bool UnpackAFPGaugeIniFile(const CString& path, int = 0);
     bool RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool = false);
     bool DeleteAFPGaugeFile(int up, CString& name, bool = false);

@@ -5,10 +5,12 @@
 
 #include "Address.h"
 #include "CL.h"
+#include "CopyRules.h"
 #include "DataD.h"
 #include "JitterResult.h"
 #include "MainSource.h"
 #include "MaskLimits.h"
+#include "MaskUnpack.h"
 #include "MemoFile.h"
 #include "Norms92.h"
 #include "ShotFiles.h"
@@ -259,35 +261,53 @@ bool CGlobals::IsMaskName(const CString& folder, const CString& name) {
 }
 
 bool CGlobals::UnpackAFPGaugeIniFile(const CString& path, int) {
+    return UnpackMaskIni(path, nullptr);
+}
+
+bool UnpackMaskIni(const CString& path, CStringArray* refused) {
     std::vector<BYTE> bytes;
     if (!ReadWhole(path, bytes))
         return false;
     const int slash = path.ReverseFind(_T('\\'));
     const CString folder = slash < 0 ? CString(_T(".")) : path.Left(slash);
     const q5shots::tagMaskIni ini = q5shots::ParseMaskIni(bytes.data(), bytes.size());
-    // More masks than a folder holds (an instrument's never has): nothing of
-    // it is written, and the unpacking fails.
-    if (ini.masks.size() > q5shots::MASK_INI_MASKS_MAX)
-        return false;
-    bool written = true;
+    bool whole = ini.complete;
+    auto refuse = [&](const CString& name, LPCTSTR why) {
+        whole = false;
+        if (refused)
+            refused->Add(name + _T(": ") + why);
+    };
     for (const q5shots::tagMaskFile& m : ini.masks) {
-        if (!IsMaskName(folder, m.name))
-            continue;
-        CFile file;
-        if (!file.Open(folder + _T("\\") + m.name + _T(".txt"), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-            written = false;
+        if (!CGlobals::IsMaskName(folder, m.name)) {
+            refuse(m.name, _T("недопустимое имя"));
             continue;
         }
-        try {
-            if (!m.bytes.empty())
-                file.Write(m.bytes.data(), UINT(m.bytes.size()));
-            file.Close();
-        } catch (CException* e) {
-            e->Delete();
-            written = false;
+        if (m.bytes.size() > q5shots::MASK_FILE_BYTES_MAX) {
+            refuse(m.name, _T("слишком большой файл"));
+            continue;
+        }
+        // Made whole beside an old mask of that name, which it then replaces
+        // (a link there is replaced, never written through).
+        const CString target = folder + _T("\\") + m.name + _T(".txt");
+        CString part;
+        HANDLE h = CreateCopyPart(target, part);
+        DWORD written = 0;
+        const bool ok = h != INVALID_HANDLE_VALUE &&
+                        (m.bytes.empty() || (::WriteFile(h, m.bytes.data(), DWORD(m.bytes.size()), &written, nullptr) &&
+                                             written == m.bytes.size()));
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        if (!ok) {
+            if (h != INVALID_HANDLE_VALUE)
+                ::DeleteFileW(part);
+            refuse(m.name, _T("не записан"));
+        } else if (!ReplaceWithCopyPart(part, target)) {
+            refuse(m.name, _T("не записан"));
         }
     }
-    return ini.complete && written;
+    if (!ini.complete && refused)
+        refused->Add(_T("MASK.ini: повреждён, остальные маски не распакованы"));
+    return whole;
 }
 
 bool CGlobals::RenameAFPGaugeFile(int up, CString& oldName, CString& newName, bool) {

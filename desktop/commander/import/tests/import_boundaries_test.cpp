@@ -20,6 +20,7 @@ TEST_F(ImportTest, AnOldIdentityInTheArchiveFolderIsReplacedByTheSources) {
     WriteFile(card + "MetReg.ini", identity);
     WriteFile(device + "/SD_Card/Korvane/E1/MetReg.ini", identity);
     BuildCaches(remoteData);
+    BuildCaches(card);
     Connect();
     // Another instrument's identity, and one longer than the source's.
     const std::string stale[] = {Identity(0x0C02, true), Identity(0x0C03, true, 120)};

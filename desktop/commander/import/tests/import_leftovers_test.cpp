@@ -3,9 +3,13 @@
 // mask file too long to unpack is not fetched at all.
 #include "ImportFixture.h"
 
+#include "Globals.h"
+#include "MainSource.h"
+#include "MaskLimits.h"
 #include "ShotFiles.h"
 
 #include <platform/codepage.h>
+#include <platform/testing_sums.h>
 
 #include <filesystem>
 
@@ -20,6 +24,7 @@ TEST_F(ImportTest, CardFilesWhoseNamesCannotBeCopiedAreNamedAndTheCopyIsIncomple
     // A name holding a backslash, and one that is not UTF-8.
     WriteFile(session + "/note\\1.txt", "kept on the card");
     WriteFile(session + "/\xFF\xFE.bin", "kept too");
+    BuildCaches(card);
     CRemoteDir dlg(nullptr);
     dlg.m_LocalRoots = {u"E:"};
     CString result;
@@ -39,6 +44,72 @@ TEST_F(ImportTest, CardFilesWhoseNamesCannotBeCopiedAreNamedAndTheCopyIsIncomple
     EXPECT_EQ(ReadFile(session + "/note\\1.txt"), "kept on the card");
 }
 
+// From either source, what the copy cannot carry as it is stays where it
+// is and is named, and the copy is incomplete: two sessions whose names
+// differ only in bytes that are not UTF-8 (which would become one folder), a
+// file whose name holds a backslash, and a session folder of the local
+// archive that is a link (never written through).
+TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + "2026_12/2026_12_15/10_00_0\xFF", StatsSession(0, 100));
+        Place(data + "2026_12/2026_12_15/10_00_0\xFE", StatsSession(0, 200));
+        Place(data + "2026_12/2026_12_15/11_00_00", StatsSession(0, 100));
+        Place(data + "2026_12/2026_12_15/12_00_00", StatsSession(0, 100));
+        WriteFile(data + "2026_12/2026_12_15/11_00_00/note\\1.txt", "kept");
+        BuildCaches(data);
+    }
+    Connect();
+    const std::string elsewhere = roots.Drive('C') + "/Elsewhere";
+    WriteFile(elsewhere + "/A_SEC.dat", "the user's");
+    const auto elsewhereSums = q5::test::TreeSums(elsewhere);
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "over the link" : "from a card");
+        fs::remove_all(archive);
+        const std::string day = archive + "Q5#0000000/2026_12/2026_12_15/";
+        fs::create_directories(day);
+        fs::create_directory_symlink(elsewhere, day + "12_00_00");
+        // The card's caches are the commander's to write; its files are the user's.
+        auto sums = [](const std::string& root) {
+            auto all = q5::test::TreeSums(root);
+            std::erase_if(all, [](const auto& e) { return e.first.ends_with("FolderParam.ttt"); });
+            return all;
+        };
+        const auto sourceSums = sums(link ? device : card);
+        ImportCopyRequest r;
+        r.path = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12\\2026_12_15"
+                      : u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15";
+        r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.cardRoot = u"E:";
+        const std::size_t shown = boxes.Count();
+        EXPECT_FALSE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+        ASSERT_EQ(boxes.Count(), shown + 1);
+        EXPECT_EQ(boxes.Boxes()[shown].type & MB_ICONMASK, UINT(MB_ICONERROR));
+        // One line per thing left, each once; the card spells the backslash,
+        // the link marks it as it marks bytes that are not UTF-8.
+        std::multiset<std::string> lines;
+        std::string text = q5::ToUtf8(boxes.Texts()[shown]);
+        for (std::size_t at = 0, next; at <= text.size(); at = next + 1) {
+            next = std::min(text.find('\n', at), text.size());
+            lines.insert(text.substr(at, next - at));
+        }
+        const std::string bad = "10_00_0\xEF\xBF\xBD\\";
+        EXPECT_EQ(lines, (std::multiset<std::string>{"Не скопированы файлы:", bad, bad,
+                                                     link ? "11_00_00\\note\xEF\xBF\xBD" "1.txt"
+                                                          : "11_00_00\\note\\1.txt",
+                                                     "12_00_00\\"}));
+        for (const auto& [name, bytes] : StatsSession(0, 100))
+            EXPECT_EQ(ReadFile(day + "11_00_00/" + name), bytes) << name;
+        EXPECT_EQ(FilesBelow(day), (std::set<std::string>{"11_00_00/A_SEC.dat", "11_00_00/A_FULL.dat",
+                                                          "11_00_00/A_MIN.dat", "11_00_00/A_MIN15.dat",
+                                                          "11_00_00/ACanalSetup.ini", "11_00_00/TwoCanalSetup.ini",
+                                                          "11_00_00/FolderParam.ttt", "FolderParam.ttt"}));
+        EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
+        EXPECT_EQ(sums(link ? device : card), sourceSums);
+        main->Take();
+    }
+}
+
 TEST(ImportLeftovers, TheBoxNamesTheFirstTwentyAndCountsTheRest) {
     CStringArray names;
     for (int i = 0; i < 22; ++i) {
@@ -50,6 +121,73 @@ TEST(ImportLeftovers, TheBoxNamesTheFirstTwentyAndCountsTheRest) {
     EXPECT_EQ(text.Left(28), CString(u"Не скопированы файлы:\nf0\nf1\n"));
     EXPECT_NE(text.Find(u"\nf19\n... (22)"), -1);
     EXPECT_EQ(text.Find(u"f20"), -1);
+}
+
+// Every mask of the instrument's folder travels, however many: 150 masks
+// packed by the instrument's own "MASK.ini" writer arrive as 150 files equal
+// to the instrument's. A mask whose name cannot be a file of its folder, or
+// that is longer than a mask file may be, is left out and named with why.
+TEST_F(ImportTest, EveryMaskTravelsAndWhatIsLeftOutIsTold) {
+    CMainSource source;
+    CGlobals globals(&source);
+    source.m_pMode = &globals.m_Mode;
+    const CString instrumentFolder = globals.AFPGaugeFolder(0);
+    const std::string instrument = q5::MapPath(std::u16string_view(LPCTSTR(instrumentFolder)));
+    std::map<std::string, std::string> masks;
+    for (int i = 0; i < 150; ++i) {
+        // The editor's names, renamed ones, and one of the longest length.
+        std::string name = i < 100 ? q5::ToUtf8(u"Новая_маска_") + (i < 10 ? "0" : "") + std::to_string(i)
+                                   : "Кабель " + std::to_string(i);
+        if (i == 149)
+            name = q5::ToUtf8(std::u16string(40, u'Ж'));
+        masks[name] = std::to_string(100 + i) + " -0.300\r\n3800 -" + std::to_string(i % 7) + ".250\r\n";
+        WriteFile(instrument + "/" + name + ".txt", masks[name]);
+    }
+    CString chosen = u"Кабель 120";
+    globals.SaveAFPGaugeIniFile(0, chosen);
+    const std::string packed = ReadFile(instrument + "/MASK.ini");
+    ASSERT_FALSE(packed.empty());
+    const std::string e1 = device + "/SD_Card/Korvane/E1/_MASK/VF/AFC/";
+    WriteFile(e1 + "Dn/MASK.ini", packed);
+    // The other side: a name that leads out of the folder, one too long, and
+    // a mask longer than a mask file may be, beside a plain one.
+    std::vector<q5shots::tagMaskFile> hostile(4);
+    hostile[0].name = u"..\\evil";
+    hostile[1].name = CString(std::u16string(41, u'Ж').c_str());
+    hostile[2].name = u"big";
+    hostile[2].bytes.assign(q5shots::MASK_FILE_BYTES_MAX + 1, '1');
+    hostile[3].name = u"plain";
+    hostile[3].bytes = {'1', ' ', '1'};
+    for (auto& m : hostile)
+        if (m.bytes.empty())
+            m.bytes = {'2', ' ', '2'};
+    const std::vector<BYTE> up = q5shots::BuildMaskIni(u"plain", hostile);
+    WriteFile(e1 + "Up/MASK.ini", std::string(up.begin(), up.end()));
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    BuildCaches(remoteData);
+    const auto deviceSums = q5::test::TreeSums(device);
+    Connect();
+    ImportCopyRequest r;
+    r.path = u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12\\2026_12_15\\10_00_00";
+    r.sourceRoot = u"\\SD_Card\\Korvane\\E1\\DATA\\";
+    r.archiveFolder = ImportArchiveFolder(u"0151201");
+    const std::size_t shown = boxes.Count();
+    EXPECT_TRUE(RemoteImportCopy(r)); // the session is whole
+    const std::string dn = archive + "Q5#0151201/_MASK/VF/AFC/Dn/";
+    std::set<std::string> want;
+    for (const auto& [name, text] : masks) {
+        want.insert(name + ".txt");
+        EXPECT_EQ(ReadFile(dn + name + ".txt"), ReadFile(instrument + "/" + name + ".txt")) << name;
+    }
+    EXPECT_EQ(FilesBelow(dn), want);
+    EXPECT_EQ(FilesBelow(archive + "Q5#0151201/_MASK/VF/AFC/Up/"), std::set<std::string>{"plain.txt"});
+    ASSERT_EQ(boxes.Count(), shown + 1);
+    EXPECT_EQ(boxes.Boxes()[shown].type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]),
+              "Не распакованы маски:\n_MASK\\VF\\AFC\\Up\\..\\evil: недопустимое имя\n_MASK\\VF\\AFC\\Up\\" +
+                  q5::ToUtf8(std::u16string(41, u'Ж')) +
+                  ": недопустимое имя\n_MASK\\VF\\AFC\\Up\\big: слишком большой файл");
+    EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
 }
 
 TEST_F(ImportTest, AMaskFileLongerThanTheUnpackerReadsIsNotFetched) {
@@ -65,8 +203,12 @@ TEST_F(ImportTest, AMaskFileLongerThanTheUnpackerReadsIsNotFetched) {
     Connect();
     TextWnd progress(u"");
     const CString folder = ImportArchiveFolder(u"0151201");
-    FetchImportMasks(folder, false, &progress);
+    CStringArray refused;
+    FetchImportMasks(folder, false, &progress, &refused);
     EXPECT_EQ(FilesBelow(archive + "Q5#0151201/_MASK/"), (std::set<std::string>{"VF/AFC/Dn/small.txt"}));
+    // Its masks are told as not unpacked.
+    ASSERT_EQ(refused.GetSize(), 1);
+    EXPECT_EQ(Utf8(refused[0]), "_MASK\\VF\\AFC\\Up\\MASK.ini: слишком большой файл");
     // The long one was never read: no percentage of it was shown.
     for (const CString& t : progress.texts)
         EXPECT_EQ(t.Find(u'%'), -1) << q5::ToUtf8(std::u16string(LPCTSTR(t)));

@@ -6,7 +6,12 @@
 
 #include "ShotFiles.h"
 
+#include <platform/signals.h>
+#include <platform/signals_ui.h>
+#include <platform/testing_sums.h>
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -17,6 +22,7 @@ TEST_F(ImportTest, CardFullCopyTakesEverySessionFileAndTheIdentity) {
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
     CRemoteDir dlg(nullptr);
     dlg.m_bConnection = 0;
+    BuildCaches(card);
     dlg.m_LocalRoots = {u"?", u"E:"};
     dlg.m_bLocalSources = true;
     bool full = false, minute = false, quarter = false;
@@ -97,6 +103,7 @@ TEST_F(ImportTest, KindsShownAndTheCableBoxesFollowTheSourceWithTheOption) {
     Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     BuildCaches(remoteData);
+    BuildCaches(card);
     Connect();
     for (const Case& c : cases) {
         CRemoteDir dlg(nullptr);
@@ -123,6 +130,7 @@ TEST_F(ImportTest, KindsShownAndTheCableBoxesFollowTheSourceWithTheOption) {
 TEST_F(ImportTest, AllKindsAndShowApplyTheEditedMask) {
     Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     Place(card + "2026_12/2026_12_15/11_00_00", StatsSession(3, 100));
+    BuildCaches(card);
     CRemoteDir dlg(nullptr);
     dlg.m_LocalRoots = {u"E:"};
     dlg.m_iKindMask = 0; // taken as all
@@ -159,6 +167,7 @@ TEST_F(ImportTest, AllKindsAndShowApplyTheEditedMask) {
 TEST_F(ImportTest, StatisticsAndDescriptionOfASelection) {
     Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     WriteFile(card + "2026_12/2026_12_15/10_00_00/Info.txt", std::string("n\0o\0t\0e\0!", 9)); // odd length
+    BuildCaches(card);
     CRemoteDir dlg(nullptr);
     dlg.m_LocalRoots = {u"E:"};
     CString name, stats, description, note, monthStats, monthDescription;
@@ -191,6 +200,7 @@ TEST_F(ImportTest, CardMinuteCopyLeavesOutSecondsWhateverTheirCase) {
     session["b_sec.DAT"] = Pattern(28 * 70);
     Place(card + "2026_12/2026_12_15/10_00_00", session);
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    BuildCaches(card);
     CRemoteDir dlg(nullptr);
     dlg.m_LocalRoots = {u"E:"};
     CString result;
@@ -213,8 +223,10 @@ TEST_F(ImportTest, LocalSerialIsZerosUntilACardHasAnExact80ByteIdentity) {
     Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false, 79));
     WriteFile(card + "2026_12/MetReg.ini", Identity(0x0D02, false));
+    BuildCaches(card);
     Place(roots.Drive('F') + "/Korvane/E1/DATA/2026_12/2026_12_16/10_00_00", StatsSession(0, 100));
     WriteFile(roots.Drive('F') + "/Korvane/E1/DATA/MetReg.ini", Identity(0x0C01, false));
+    BuildCaches(roots.Drive('F') + "/Korvane/E1/DATA/");
     CRemoteDir dlg(nullptr);
     dlg.m_LocalRoots = {u"E:", u"F:"};
     dlg.m_sDatePrefix = u"2026_12\\";
@@ -241,6 +253,7 @@ TEST_F(ImportTest, LocalSerialIsZerosUntilACardHasAnExact80ByteIdentity) {
 TEST_F(ImportTest, CardCopyThatCannotWriteIsReportedAsFailed) {
     Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    BuildCaches(card);
     // A file where the copy needs the month's folder.
     WriteFile(archive + "Q5#0151201/2026_12", "in the way");
     CRemoteDir dlg(nullptr);
@@ -404,6 +417,7 @@ TEST_F(ImportTest, EachSetUpFileArrivesAfterItsSessionsData) {
     Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
     Place(card + "2026_12/2026_12_15/11_00_00", StatsSession(3, 100, true));
     BuildCaches(remoteData);
+    BuildCaches(card);
     Connect();
     for (bool link : {true, false}) {
         fs::remove_all(archive);
@@ -484,6 +498,7 @@ TEST_F(ImportTest, ACopyWhoseSetUpFileCannotArriveFailsFromEitherSource) {
         Place(data + "2026_12/2026_12_15/11_00_00", StatsSession(0, 100));
     }
     BuildCaches(remoteData);
+    BuildCaches(card);
     Connect();
     for (bool link : {true, false}) {
         fs::remove_all(archive);
@@ -499,6 +514,118 @@ TEST_F(ImportTest, ACopyWhoseSetUpFileCannotArriveFailsFromEitherSource) {
         EXPECT_TRUE(fs::is_regular_file(archive + "Q5#0000000/2026_12/2026_12_15/10_00_00/TwoCanalSetup.ini")) << link;
         main->Take();
     }
+}
+
+// A session the instrument has not filed yet (still being recorded: no
+// cache of its own, a seconds file at its preallocated size) is not offered,
+// over the link as from a card; the card is only read.
+TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+        BuildCaches(data);
+        Files recording = StatsSession(0, 3600);
+        recording["A_MIN.dat"] = Pattern(108 * 2, 3);
+        Place(data + "2026_12/2026_12_15/11_00_00", recording);
+    }
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    Connect();
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "over the link" : "from a card");
+        const auto sourceSums = q5::test::TreeSums(link ? device : card);
+        CRemoteDir dlg(nullptr);
+        dlg.m_bConnection = link ? 1 : 0;
+        dlg.m_sSerial = u"0151201";
+        dlg.m_LocalRoots = {u"E:"};
+        std::vector<CString> shown;
+        CString stats;
+        Run(dlg, [&](CRemoteDir& d, HWND h) {
+            ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15"));
+            stats = Text(h, CRemoteDir::IDC_STATS);
+            CDirTreeCtrl* tree = d.Tree();
+            HTREEITEM day = tree->GetSelectedItem();
+            tree->Expand(day, TVE_EXPAND);
+            q5::test::Pump();
+            for (HTREEITEM c = tree->GetChildItem(day); c; c = tree->GetNextSiblingItem(c))
+                shown.push_back(tree->GetItemText(c));
+        });
+        EXPECT_EQ(shown, std::vector<CString>{u"10_00_00"});
+        EXPECT_EQ(Utf8(stats), "Сеансов 1\n3KB");
+        EXPECT_EQ(q5::test::TreeSums(link ? device : card), sourceSums);
+    }
+}
+
+// A stop (an end signal, carried to the commander as its close) during an
+// import over the link: during the seconds of a session imported whole
+// before, the earlier copy stays exactly as it was; during the set-up pass
+// of a first import, the import ends as stopped, the sessions stay without
+// their set-up files and no masks are fetched. The instrument's files stay
+// as they were.
+TEST_F(ImportTest, AStopLeavesTheEarlierCopyAndFetchesNoMasks) {
+    const std::string session = remoteData + "2026_12/2026_12_15/10_00_00";
+    Files files = StatsSession(0, 100);
+    files["A_SEC.dat"] = Pattern(3u << 20, 6); // 48 blocks with percentages
+    Place(session, files);
+    q5shots::tagMaskFile mask;
+    mask.name = u"m";
+    mask.bytes = {'1', ' ', '1'};
+    const std::vector<BYTE> ini = q5shots::BuildMaskIni(u"m", {mask});
+    WriteFile(device + "/SD_Card/Korvane/E1/_MASK/VF/AFC/Dn/MASK.ini", std::string(ini.begin(), ini.end()));
+    BuildCaches(remoteData);
+    const auto deviceSums = q5::test::TreeSums(device);
+    Connect();
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    // Asks for the stop when the progress line first shows the text wanted.
+    class StoppingWnd : public TextWnd {
+    public:
+        explicit StoppingWnd(std::function<bool(const CString&)> when) : TextWnd(u""), m_when(std::move(when)) {}
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            const LRESULT r = TextWnd::WindowProc(msg, w, l);
+            if (msg == WM_SETTEXT && l && !asked && m_when(reinterpret_cast<LPCTSTR>(l))) {
+                asked = true;
+                EXPECT_TRUE(q5::RequestClose());
+            }
+            return r;
+        }
+        bool asked = false;
+
+    private:
+        std::function<bool(const CString&)> m_when;
+    };
+    const std::string copied = archive + "Q5#0000000/2026_12/2026_12_15/10_00_00/";
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "seconds over a whole earlier copy" : "set-up pass of a first import");
+        fs::remove_all(archive);
+        ImportCopyRequest r;
+        r.path = u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12\\2026_12_15";
+        r.sourceRoot = u"\\SD_Card\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        if (earlier) {
+            ASSERT_TRUE(RemoteImportCopy(r));
+            ASSERT_EQ(ReadFile(copied + "A_SEC.dat"), files["A_SEC.dat"]);
+            ASSERT_TRUE(fs::exists(archive + "Q5#0000000/_MASK/VF/AFC/Dn/m.txt"));
+        }
+        const auto before = q5::test::TreeSums(archive);
+        int percentages = 0;
+        StoppingWnd progress([&](const CString& t) {
+            return earlier ? t.Find(u'%') >= 0 && ++percentages == 3 : t == CString(u"TwoCanalSetup.ini");
+        });
+        r.progress = &progress;
+        EXPECT_FALSE(RemoteImportCopy(r));
+        EXPECT_TRUE(progress.asked);
+        if (earlier) {
+            EXPECT_EQ(q5::test::TreeSums(archive), before);
+        } else {
+            EXPECT_TRUE(fs::exists(copied + "A_SEC.dat"));
+            EXPECT_FALSE(fs::exists(copied + "TwoCanalSetup.ini"));
+            EXPECT_FALSE(fs::exists(archive + "Q5#0000000/_MASK"));
+        }
+        EXPECT_EQ(boxes.Count(), 0u);
+        main->Take();
+        MSG m{};
+        while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+            ;
+    }
+    EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
 }
 
 TEST_F(ImportTest, LayoutOfTheTreeAndTheKindColumn) {

@@ -8,6 +8,7 @@
 
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
+#include <platform/testing_sums.h>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -131,6 +132,22 @@ TEST_F(FoldersTest, StatisticsComeFromTheCaches) {
         shown.push_back(tree.GetItemText(c));
     EXPECT_EQ(shown, (std::vector<CString>{u"2026_11", u"2026_12"}));
     tree.DestroyWindow();
+
+    // Every kind of a cache counts, the last (12, unknown kind) too: kind k
+    // holds k + 1 sessions of 100 (k + 1) bytes.
+    std::map<int, std::pair<int, int>> every;
+    for (int k = 0; k < FOLDER_PARAM_KINDS; ++k)
+        every[k] = {k + 1, 100 * (k + 1)};
+    Cache("2025_01", every);
+    const std::u16string year = kData + u"\\2025_01";
+    for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
+        int n = -1;
+        EXPECT_EQ(RemoteGetFilesLength(year.c_str(), &n, 1u << k), DWORD(100 * (k + 1))) << k;
+        EXPECT_EQ(n, k + 1) << k;
+    }
+    int n = -1;
+    EXPECT_EQ(RemoteGetFilesLength(year.c_str(), &n, 0xFFFFFFFF), 9100u);
+    EXPECT_EQ(n, 91);
 }
 
 TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
@@ -293,60 +310,113 @@ TEST_F(FoldersTest, CopiesFilesOfTwoAndFourGigabytes) {
 }
 
 // A stop asked while a copy runs (an end signal, carried to this thread as
-// the commander's close) ends the copy at the next block: the file it was
-// making is removed, nothing further is copied, no message is shown, and the
-// session is left without its set-up file, the mark of an incomplete copy.
-// The close stays queued for the loops that end the program.
+// the commander's close) ends the copy at the next block: nothing further
+// is copied, no message is shown, and the session is left without its
+// set-up file, the mark of an incomplete copy. Into a fresh folder, the file
+// it was making is removed; over a whole earlier copy, the earlier copy
+// stays exactly as it was (the file being replaced included). The close
+// stays queued for the loops that end the program.
 TEST_F(FoldersTest, AStopEndsTheCopyAtTheNextBlock) {
     const std::uint64_t two = 1ull << 31;
     const std::string day = data + "2026_12/2026_12_15";
     Session("2026_12/2026_12_15/10_00_00", 3, 10);
     fs::resize_file(day + "/10_00_00/A_SEC.dat", two + 10);
     Session("2026_12/2026_12_15/11_00_00", 3, 1000);
+    const auto deviceSums = q5::test::TreeSums(device);
     ASSERT_TRUE(q5::ui::CloseOnEndSignals());
     ASSERT_TRUE(OpenConnection());
     InjectFault(RAPI_FAULT_HOLES_AS_HOLES, 1, 0);
-    // The stop comes while the third block's percentage is shown.
-    class StoppingWnd : public TextWnd {
-    public:
-        StoppingWnd() : TextWnd(u"") {}
-        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-            const LRESULT r = TextWnd::WindowProc(msg, w, l);
-            if (msg == WM_SETTEXT && l && CString(reinterpret_cast<LPCTSTR>(l)).Find(u'%') >= 0 &&
-                ++percentages == 3) {
-                EXPECT_TRUE(q5::RequestClose());
-            }
-            return r;
-        }
-        int percentages = 0;
-    } progress;
     CStringArray setup;
     setup.Add(u"TWOCANALSETUP.INI");
     const CString to = u"C:\\Local\\day";
-    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, 1, setup, 0xFFFFFFFF,
-                               &progress),
-              REMOTE_COPY_STOPPED);
-    EXPECT_EQ(progress.percentages, 3); // no block after the stop
-    EXPECT_EQ(FilesBelow(local + "/day"), std::set<std::string>{});
-    EXPECT_FALSE(fs::exists(local + "/day"));
-    // The set-up pass that would follow copies nothing either.
-    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, -1, setup, 0xFFFFFFFF),
-              REMOTE_COPY_STOPPED);
-    EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
-                                u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
-              0u);
-    EXPECT_FALSE(fs::exists(local + "/Info.txt"));
-    EXPECT_TRUE(main->Take().empty()); // dispatches the queued close to the main window
-    EXPECT_EQ(boxes.Count(), 0u);
-    // The close was queued for this thread; taken, the copies go on again.
-    MSG m{};
-    while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
-        ;
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over a whole earlier copy" : "into a fresh folder");
+        fs::remove_all(local + "/day");
+        if (earlier) // the earlier import of both sessions, whole
+            for (const char* session : {"10_00_00", "11_00_00"}) {
+                WriteFile(local + "/day/" + session + "/TwoCanalSetup.ini", std::string(88, '\3'));
+                WriteFile(local + "/day/" + session + "/A_SEC.dat", Pattern(300000, 9));
+                WriteFile(local + "/day/" + session + "/Info.txt", "note");
+            }
+        const auto before = q5::test::TreeSums(local);
+        // The stop comes while the third block's percentage is shown.
+        class StoppingWnd : public TextWnd {
+        public:
+            StoppingWnd() : TextWnd(u"") {}
+            LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+                const LRESULT r = TextWnd::WindowProc(msg, w, l);
+                if (msg == WM_SETTEXT && l && CString(reinterpret_cast<LPCTSTR>(l)).Find(u'%') >= 0 &&
+                    ++percentages == 3) {
+                    EXPECT_TRUE(q5::RequestClose());
+                }
+                return r;
+            }
+            int percentages = 0;
+        } progress;
+        EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, 1, setup,
+                                   0xFFFFFFFF, &progress),
+                  REMOTE_COPY_STOPPED);
+        EXPECT_EQ(progress.percentages, 3); // no block after the stop
+        if (earlier) {
+            EXPECT_EQ(q5::test::TreeSums(local), before);
+        } else {
+            EXPECT_EQ(FilesBelow(local + "/day"), std::set<std::string>{});
+            EXPECT_FALSE(fs::exists(local + "/day"));
+        }
+        // The set-up pass that would follow copies nothing either.
+        EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), to, CREATE_ALWAYS, -1, setup,
+                                   0xFFFFFFFF),
+                  REMOTE_COPY_STOPPED);
+        EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
+                                    u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
+                  0u);
+        EXPECT_FALSE(fs::exists(local + "/Info.txt"));
+        EXPECT_EQ(q5::test::TreeSums(local), before);
+        EXPECT_TRUE(main->Take().empty()); // dispatches the queued close to the main window
+        EXPECT_EQ(boxes.Count(), 0u);
+        // The close was queued for this thread; taken, the copies go on again.
+        MSG m{};
+        while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+            ;
+    }
     EXPECT_EQ(RemoteFileToLocal((kData + u"\\2026_12\\2026_12_15\\11_00_00\\Info.txt").c_str(),
                                 u"C:\\Local\\Info.txt", CREATE_ALWAYS, true),
               4u);
-    EXPECT_EQ(ReadFile(day + "/10_00_00/Info.txt"), "note"); // the device's files are untouched
-    EXPECT_EQ(fs::file_size(day + "/10_00_00/A_SEC.dat"), two + 10);
+    EXPECT_EQ(q5::test::TreeSums(device), deviceSums); // the device's files are untouched
+}
+
+// What the copy cannot carry as it is stays where it is and is named: two
+// sessions whose names differ only in bytes that are not UTF-8 (which would
+// become one folder), a file whose name holds a backslash, and a session
+// folder of the destination that is a link (never written through).
+TEST_F(FoldersTest, NamesThatCannotBeCarriedAndLinkedFoldersAreLeftAndNamed) {
+    Session("2026_12/2026_12_15/10_00_0\xFF", 3, 100);
+    Session("2026_12/2026_12_15/10_00_0\xFE", 3, 200);
+    Session("2026_12/2026_12_15/11_00_00", 3, 300);
+    Session("2026_12/2026_12_15/12_00_00", 3, 400);
+    WriteFile(data + "2026_12/2026_12_15/11_00_00/note\\1.txt", "on the device");
+    // The destination's session folder 12_00_00 is a link to the user's folder elsewhere.
+    const std::string elsewhere = roots.Drive('C') + "/Elsewhere";
+    WriteFile(elsewhere + "/A_SEC.dat", "the user's");
+    fs::create_directories(local + "/day");
+    fs::create_directory_symlink(elsewhere, local + "/day/12_00_00");
+    const auto deviceSums = q5::test::TreeSums(device);
+    const auto elsewhereSums = q5::test::TreeSums(elsewhere);
+    ASSERT_TRUE(OpenConnection());
+    CStringArray none, failed;
+    EXPECT_EQ(RemoteCopyFolder((kData + u"\\2026_12\\2026_12_15").c_str(), u"C:\\Local\\day", CREATE_ALWAYS, 0,
+                               none, 0xFFFFFFFF, nullptr, &failed),
+              300 + 4 + 88);
+    std::vector<std::string> named;
+    for (INT_PTR i = 0; i < failed.GetSize(); ++i)
+        named.push_back(q5::ToUtf8(std::u16string(LPCTSTR(failed[i]))));
+    EXPECT_EQ(named, (std::vector<std::string>{"10_00_0\xEF\xBF\xBD\\", "10_00_0\xEF\xBF\xBD\\",
+                                               "11_00_00\\note\xEF\xBF\xBD" "1.txt", "12_00_00\\"}));
+    EXPECT_EQ(FilesBelow(local + "/day"),
+              (std::set<std::string>{"11_00_00/A_SEC.dat", "11_00_00/Info.txt", "11_00_00/TwoCanalSetup.ini"}));
+    EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
+    EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
+    EXPECT_TRUE(main->Take().empty());
 }
 
 // The import's two passes into one folder: the data first, then each

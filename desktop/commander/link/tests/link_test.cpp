@@ -207,9 +207,10 @@ TEST_F(LinkTest, AFailedReadEndsTheCopyWithNothing) {
         if (!errors.empty()) {
             EXPECT_NE(errors[0].Find(u"\\SD_Card\\big.bin"), -1);
         }
-        if (c.result) {
-            EXPECT_TRUE(ReadFile(local + "/big.bin") == bytes);
-        }
+        // A copy that fails leaves the whole earlier copy as it was, and
+        // nothing beside it.
+        EXPECT_TRUE(ReadFile(local + "/big.bin") == bytes) << c.fault << " " << c.nth;
+        EXPECT_EQ(FilesBelow(local), std::set<std::string>{"big.bin"}) << c.fault << " " << c.nth;
     }
     // A missing remote file makes no local file.
     EXPECT_EQ(RemoteFileToLocal(u"\\SD_Card\\none.bin", u"C:\\Local\\none.bin", CREATE_ALWAYS, true), 0u);

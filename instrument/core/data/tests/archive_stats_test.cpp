@@ -4,6 +4,7 @@
 #include "CopyRules.h"
 #include "test_bytes.h"
 #include "DataD.h"
+#include "ArchiveCopy.h"
 
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
@@ -262,6 +263,43 @@ TEST(ArchiveStats, WalksNeverFollowSymbolicLinks) {
     EXPECT_FALSE(fs::is_symlink(copy + "/2026_12/2026_12_15/10_00_00/A_SEC.dat"));
     EXPECT_EQ(fs::file_size(copy + "/2026_12/2026_12_15/10_00_00/A_SEC.dat"),
               fs::file_size(a.linux + "2026_12/2026_12_15/10_00_00/A_SEC.dat"));
+
+    // A month or a day folder one level below the destination that is a link:
+    // the same, and the copy names it.
+    for (const std::string linked : {"2026_12", "2026_12/2026_12_14"}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(copy);
+        const std::string top = linked == "2026_12" ? copy : copy + "/2026_12";
+        fs::create_directories(top);
+        fs::create_directory_symlink(elsewhere, copy + "/" + linked);
+        const CString from = linked == "2026_12" ? Ce(a.ce) : Ce(a.ce + "2026_12\\");
+        const CString to = linked == "2026_12" ? Ce("\\SD_CARD\\copy\\") : Ce("\\SD_CARD\\copy\\2026_12\\");
+        const auto sums = q5::test::TreeSums(elsewhere);
+        CStringArray failed;
+        CopyFolderTellingFailures(from, to, 0, none, 0xFFFFFFFF, nullptr, failed);
+        EXPECT_EQ(q5::test::TreeSums(elsewhere), sums);
+        EXPECT_TRUE(fs::is_symlink(copy + "/" + linked));
+        ASSERT_EQ(failed.GetSize(), 1);
+        EXPECT_EQ(failed[0], linked == "2026_12" ? CString(u"2026_12\\") : CString(u"2026_12_14\\"));
+    }
+}
+
+// A file copied over an earlier one is made whole beside it first: a copy
+// whose reading fails half-way leaves the earlier file as it was, and
+// nothing beside it.
+TEST(ArchiveStats, ACopyThatFailsLeavesTheEarlierFileAsItWas) {
+    Archive a;
+    const std::string folder = a.linux + "copy";
+    WriteFile(folder + "/A_SEC.dat", Bytes(5000, 7));
+    const auto before = q5::test::TreeSums(folder);
+    // Opens, and fails at its first read.
+    EXPECT_FALSE(CopyFileThroughPart(u"Z:\\proc\\self\\mem", Ce(a.ce + "copy\\A_SEC.dat")));
+    EXPECT_EQ(q5::test::TreeSums(folder), before);
+    // A whole one replaces it.
+    WriteFile(a.linux + "new.dat", Bytes(300, 3));
+    EXPECT_TRUE(CopyFileThroughPart(Ce(a.ce + "new.dat"), Ce(a.ce + "copy\\A_SEC.dat")));
+    EXPECT_EQ(fs::file_size(folder + "/A_SEC.dat"), 300u);
+    EXPECT_EQ(q5::test::TreeSums(folder).size(), 1u);
 }
 
 TEST(ArchiveStats, UncachedWalkBySelectedKinds) {

@@ -5,6 +5,8 @@
 #include "Address.h"
 #include "CL.h"
 #include "JitterResult.h"
+#include "MaskLimits.h"
+#include "MaskUnpack.h"
 #include "MemoFile.h"
 #include "Norms92.h"
 #include "ShotFiles.h"
@@ -356,11 +358,15 @@ TEST(Masks, UnpackerCraftedNamesWriteNothingOutsideTheFolder) {
     WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"ok", masks));
     const fs::path root = h.roots.Root();
     std::set<fs::path> before = Tree(root);
-    EXPECT_TRUE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0));
+    CStringArray refused;
+    EXPECT_FALSE(UnpackMaskIni(local + u"\\MASK.in~", &refused));
     std::set<fs::path> after = Tree(root);
     for (const fs::path& p : before)
         after.erase(p);
     EXPECT_EQ(after, (std::set<fs::path>{Native(local) / "ok.txt", Native(local) / "ok2.txt"}));
+    // Each name left out is told, in the file's order.
+    EXPECT_EQ(refused.GetSize(), INT_PTR(masks.size() - 2));
+    EXPECT_EQ(refused[0], CString(u"..\\..\\..\\evil: недопустимое имя"));
 }
 
 TEST(Masks, UnpackerABrokenEntryStopsThereAndKeepsTheMasksBefore) {
@@ -376,23 +382,51 @@ TEST(Masks, UnpackerABrokenEntryStopsThereAndKeepsTheMasksBefore) {
     EXPECT_FALSE(CGlobals::UnpackAFPGaugeIniFile(local + u"\\missing.ini", 0));
 }
 
-// A file of more masks than a folder holds writes none of them; one of as
-// many as a folder holds is unpacked whole.
-TEST(Masks, UnpackerWritesNothingOfAFileOfMoreMasksThanAFolderHolds) {
+// Every mask of a file travels, however many (a folder holds any number of
+// "*.txt"); a mask longer than a mask file may be is left out and told, and
+// an old file of a mask's name is replaced only by a whole one: a link
+// there is replaced, never written through.
+TEST(Masks, UnpackerWritesEveryMaskAndLeavesOutOnlyWhatIsTooLong) {
     GlobalsHost h;
     const CString local = CAddress::KORVANE_FOLDER() + u"\\Q5Archive\\_MASK\\VF\\AFC\\Dn";
-    for (const std::size_t count : {std::size_t(100), std::size_t(101), std::size_t(100000)}) {
+    for (const std::size_t count : {std::size_t(100), std::size_t(101), std::size_t(150)}) {
         SCOPED_TRACE(count);
         fs::remove_all(Native(local));
         std::vector<q5shots::tagMaskFile> masks(count);
         for (std::size_t i = 0; i < count; ++i) {
             masks[i].name.Format(u"m%d", int(i));
-            masks[i].bytes = BytesOf("1 1");
+            masks[i].bytes = BytesOf("1 " + std::to_string(i));
         }
         WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"m0", masks));
-        EXPECT_EQ(CGlobals::UnpackAFPGaugeIniFile(local + u"\\MASK.in~", 0), count <= 100);
-        EXPECT_EQ(Tree(Native(local)).size(), 1 + (count <= 100 ? count : 0));
+        CStringArray refused;
+        EXPECT_TRUE(UnpackMaskIni(local + u"\\MASK.in~", &refused));
+        EXPECT_EQ(Tree(Native(local)).size(), 1 + count);
+        EXPECT_EQ(ReadAll(Native(local) / ("m" + std::to_string(count - 1) + ".txt")),
+                  BytesOf("1 " + std::to_string(count - 1)));
+        EXPECT_EQ(refused.GetSize(), 0);
     }
+    fs::remove_all(Native(local));
+    const fs::path elsewhere = Native(CAddress::KORVANE_FOLDER()) / "elsewhere.txt";
+    WriteBytes(elsewhere, BytesOf("the user's"));
+    fs::create_directories(Native(local));
+    fs::create_symlink(elsewhere, Native(local) / "linked.txt");
+    std::vector<q5shots::tagMaskFile> masks(3);
+    masks[0].name = u"big";
+    masks[0].bytes.assign(q5shots::MASK_FILE_BYTES_MAX + 1, '1');
+    masks[1].name = u"largest";
+    masks[1].bytes.assign(q5shots::MASK_FILE_BYTES_MAX, '2');
+    masks[2].name = u"linked";
+    masks[2].bytes = BytesOf("3 3");
+    WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"big", masks));
+    CStringArray refused;
+    EXPECT_FALSE(UnpackMaskIni(local + u"\\MASK.in~", &refused));
+    ASSERT_EQ(refused.GetSize(), 1);
+    EXPECT_EQ(refused[0], CString(u"big: слишком большой файл"));
+    EXPECT_FALSE(fs::exists(Native(local) / "big.txt"));
+    EXPECT_EQ(fs::file_size(Native(local) / "largest.txt"), q5shots::MASK_FILE_BYTES_MAX);
+    EXPECT_FALSE(fs::is_symlink(Native(local) / "linked.txt"));
+    EXPECT_EQ(ReadAll(Native(local) / "linked.txt"), BytesOf("3 3"));
+    EXPECT_EQ(ReadAll(elsewhere), BytesOf("the user's"));
 }
 
 TEST(Masks, LineHelpers) {

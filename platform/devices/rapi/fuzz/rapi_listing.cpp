@@ -176,6 +176,10 @@ void CheckEntry(const std::string& dir, const CE_FIND_DATA& fd) {
     const std::u16string name(fd.cFileName);
     if (name.empty() || name.find(u'\\') != std::u16string::npos || name.find(u'#') != std::u16string::npos)
         __builtin_trap();
+    // A name marked where it cannot be spelled (bytes that are not UTF-8, a
+    // backslash) stands for an entry that no path reaches as it is.
+    if (name.find(u'\xFFFD') != std::u16string::npos)
+        return;
     struct stat st{};
     if (::lstat((dir + "/" + q5::ToUtf8(name)).c_str(), &st) != 0)
         return; // a name whose bytes do not survive the round trip is looked up without regard to case

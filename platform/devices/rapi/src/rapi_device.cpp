@@ -63,11 +63,6 @@ struct State {
     HANDLE event = nullptr;
     std::string root;
     std::string resolvedRoot; // the root with its links followed, at the connection
-    // The folder the last path check found inside the device: the same
-    // spelling leading to the same folder needs no second check.
-    mutable std::string insideDir;
-    mutable dev_t insideDev = 0;
-    mutable ino_t insideIno = 0;
     std::vector<std::u16string> cards;
     DWORD processor = RAPI_PROCESSOR_ARM920;
     std::map<std::uintptr_t, std::unique_ptr<Search>> searches;
@@ -250,7 +245,11 @@ std::vector<CE_FIND_DATA> List(const State& s, const std::string& dir, bool topL
     while (dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        const std::u16string name = q5::FromUtf8(e->d_name);
+        // A name the device cannot serve as it is (bytes that are not UTF-8,
+        // a backslash) is still listed, marked with U+FFFD where it cannot be
+        // spelled, so that a copy can name what it leaves behind.
+        std::u16string name = q5::FromUtf8(e->d_name);
+        std::replace(name.begin(), name.end(), u'\\', u'\xFFFD');
         if (!q5::rapi::IsDeviceName(name) || !q5::paths::MatchWildcard(pattern, name) ||
             (topLevel && q5::paths::EqualNoCase(name, kRegistryFolder)))
             continue;
@@ -348,15 +347,13 @@ bool LocateFolder(const State& s, const std::vector<std::u16string>& parts, std:
         Fail(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (S_ISDIR(st.st_mode) && dir == s.insideDir && st.st_dev == s.insideDev && st.st_ino == s.insideIno)
-        return true;
+    // Looked at on every call: between two calls a folder on the way (not
+    // only the last) may have been replaced by a link, which the same
+    // spelling and the same folder at its end would not tell.
     if (!S_ISDIR(st.st_mode) || !Unlinked(s, dir)) {
         Fail(ERROR_ACCESS_DENIED);
         return false;
     }
-    s.insideDir = dir;
-    s.insideDev = st.st_dev;
-    s.insideIno = st.st_ino;
     return true;
 }
 
@@ -513,7 +510,6 @@ __attribute__((visibility("default"))) HRESULT CeRapiInitEx(RAPIINIT* init) {
     s.initialized = IsFolder(s.root);
     // Every path is checked against the root: it is resolved once.
     s.resolvedRoot = s.initialized ? Resolved(s.root) : std::string();
-    s.insideDir.clear();
     const bool silent = s.signalFault.kind == RAPI_FAULT_NO_SIGNAL;
     if (s.initialized && !silent)
         ::SetEvent(s.event);

@@ -218,7 +218,9 @@ TEST_F(RapiLibrary, SignalsOnlyWhenTheRootCanBeReached) {
     EXPECT_FALSE(Connect());
 }
 
-TEST_F(RapiLibrary, ListsTheDeviceWithCardsAndWithoutBackslashNames) {
+// A name the device cannot serve as it is (a backslash in it) is listed
+// marked with U+FFFD, so that a copy can name it; it opens nothing.
+TEST_F(RapiLibrary, ListsTheDeviceWithCardsAndMarksBackslashNames) {
     ::setenv("Q5_CARDS", "SD_Card,USB HD", 1);
     for (const char* d : {"Network", "FlashDisk", "SD_Card", "USB HD", "SD_Card/USB HD"})
         fs::create_directories(m_device + "/" + d);
@@ -231,7 +233,9 @@ TEST_F(RapiLibrary, ListsTheDeviceWithCardsAndWithoutBackslashNames) {
     // Below the top level a card's name is a plain folder.
     EXPECT_EQ(Find(u"\\sd_card\\usb hd"), (std::vector<std::pair<std::u16string, DWORD>>{{u"USB HD", 0x10}}));
     EXPECT_EQ(Find(u"\\SD_CARD\\KORVANE\\e1\\*.*"),
-              (std::vector<std::pair<std::u16string, DWORD>>{{u"MetReg.ini", FILE_ATTRIBUTE_ARCHIVE}}));
+              (std::vector<std::pair<std::u16string, DWORD>>{{u"MetReg.ini", FILE_ATTRIBUTE_ARCHIVE},
+                                                            {u"a\xFFFD" u"b.ini", FILE_ATTRIBUTE_ARCHIVE}}));
+    EXPECT_EQ(Open(u"\\SD_Card\\Korvane\\E1\\a\xFFFD" u"b.ini"), INVALID_HANDLE_VALUE);
     CE_FIND_DATA fd{};
     EXPECT_EQ(findFirst(u"\\SD_Card\\none\\*.*", &fd), INVALID_HANDLE_VALUE);
     EXPECT_EQ(lastError(), DWORD(ERROR_PATH_NOT_FOUND));
@@ -694,6 +698,49 @@ TEST_F(RapiLibrary, MakesMovesAndRemovesFoldersAndFiles) {
     EXPECT_TRUE(removeDir(u"\\SD_Card\\Korvane\\New\\E1old\\"));
     EXPECT_TRUE(removeDir(u"\\SD_Card\\Korvane\\NEW"));
     EXPECT_FALSE(fs::exists(m_device + "/SD_Card/Korvane/New"));
+}
+
+// A folder found inside the device once is looked at again on the next
+// call: replaced meanwhile by a link (itself, or a folder above it), the
+// call is refused and nothing behind the link is read or written.
+TEST_F(RapiLibrary, AFolderReplacedByALinkBetweenTwoCallsIsRefused) {
+    const std::string outside = m_roots.Root() + "/outside";
+    for (const std::string moved : {"SD_Card/Korvane", "SD_Card/Korvane/E1/DATA"}) {
+        SCOPED_TRACE(moved);
+        fs::remove_all(m_device);
+        fs::remove_all(outside);
+        WriteFile(m_device + "/SD_Card/Korvane/E1/DATA/x.txt", "x");
+        ASSERT_TRUE(Connect());
+        HANDLE h = Open(u"\\SD_Card\\Korvane\\E1\\DATA\\x.txt");
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        close(h);
+        // The folder moves out of the device and a link takes its place.
+        fs::create_directories(outside);
+        fs::rename(m_device + "/" + moved, outside + "/moved");
+        fs::create_directory_symlink(outside + "/moved", m_device + "/" + moved);
+        const std::string behind = outside + (moved == "SD_Card/Korvane" ? "/moved/E1/DATA" : "/moved");
+        ASSERT_EQ(Slurp(m_device + "/SD_Card/Korvane/E1/DATA/x.txt"), "x"); // the link does lead there
+        EXPECT_EQ(Open(u"\\SD_Card\\Korvane\\E1\\DATA\\x.txt"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(create(u"\\SD_Card\\Korvane\\E1\\DATA\\x.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                         nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(deleteFile(u"\\SD_Card\\Korvane\\E1\\DATA\\x.txt"));
+        EXPECT_EQ(Slurp(behind + "/x.txt"), "x");
+        uninit();
+    }
+}
+
+// A folder moved beside a sibling whose name begins with its own ("\A" into
+// "\AB") does not move into its own tree.
+TEST_F(RapiLibrary, AFolderMovesIntoASiblingWhoseNameBeginsWithItsOwn) {
+    WriteFile(m_device + "/SD_Card/A/a.txt", "a");
+    fs::create_directories(m_device + "/SD_Card/AB");
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(moveFile(u"\\SD_Card\\A", u"\\SD_Card\\AB\\A"));
+    EXPECT_EQ(Slurp(m_device + "/SD_Card/AB/A/a.txt"), "a");
+    EXPECT_FALSE(moveFile(u"\\SD_Card\\AB", u"\\SD_Card\\AB\\A\\AB"));
+    EXPECT_EQ(lastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
 // The device errors each call leaves, on CeGetLastError with no link error.
