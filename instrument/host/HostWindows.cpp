@@ -54,7 +54,10 @@ CHostMainScreen::CHostMainScreen(CGlobals* g, q5::WindowHandler* host, std::func
     m_Table.push_back({kTestPattern, u"Тестовая последовательность",
                        [](CGlobals& gl) { return gl.MPDlgIsPossible(); }, {}, PlainDialog<CSignalDlg>()});
     m_Table.push_back({kProfiles, u"Конфигурации", {}, {}, RunProfiles});
-    m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, PlainDialog<CGenSetup>()});
+    m_Table.push_back({ID_GENERAL_SETUP, u"Общие настройки", {}, {}, [this](CGlobals* gl, CWnd* parent) {
+                           if (RunGeneralSettings(gl, parent))
+                               ColorsChanged();
+                       }});
     m_Table.push_back({ID_HOST_ARCHIVE, u"Архив", {}, {}, RunArchiveBrowser});
     // A stored cable session's set-up edits its norms.
     m_Table.push_back({ID_HOST_CABLE_SETUP, u"Настройка анализа кабеля",
@@ -150,6 +153,25 @@ void RunLineSettings(CGlobals* g, CWnd* parent) {
         std::memcpy(dialog->m_CanalData, g->m_pSource->m_CanalData, sizeof dialog->m_CanalData);
     dialog->DoModal();
     delete dialog;
+}
+
+bool RunGeneralSettings(CGlobals* g, CWnd* parent) {
+    auto dialog = std::make_unique<CGenSetup>(parent);
+    dialog->m_pGlobals = g;
+    dialog->DoModal();
+    const bool taken = g && dialog->m_nResult == 1;
+    if (taken) {
+        // The copies are taken before the dialog's end writes its last tab
+        // into the live record.
+        if (const GeneralReg* reg = dialog->GetGeneralRegPtr(); reg && g->m_pGeneralReg)
+            *g->m_pGeneralReg = *reg;
+        if (g->m_pHostState)
+            *g->m_pHostState = *dialog->GetGeneralDataPtr();
+        if (g->m_pGeneralReg)
+            g->SetGeneralSetupData(g->m_pGeneralReg);
+    }
+    dialog.reset();
+    return taken;
 }
 
 void RunChangingSetup(CGlobals* g, CWnd* parent, const std::function<void(CGlobals*, CWnd*)>& run) {

@@ -142,6 +142,12 @@ void RunChangingSetup(CGlobals* g, CWnd* parent, const std::function<void(CGloba
 
 inline void RunProfiles(CGlobals* g, CWnd* parent) { RunChangingSetup(g, parent, PlainDialog<CLoadSaveDlg>()); }
 
+// The general settings: after OK the live general settings record and the
+// session settings record take the dialog's two copies, and the central
+// state applies the general settings (colours and line width). Cancel
+// keeps both. True: the copies were taken.
+bool RunGeneralSettings(CGlobals* g, CWnd* parent);
+
 // The voice-channel windows: the spectrum (also the main menu's voice
 // command) and the frequency response, each the other's sister window.
 constexpr UINT kVoiceSpectrum = CAFP::ID_SPECTRUM;

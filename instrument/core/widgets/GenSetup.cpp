@@ -150,8 +150,7 @@ BOOL CGenSetup::OnInitDialog() {
     GetClientRect(&client);
     m_tab.MoveWindow(&client);
     m_tab.OnSize(SIZE_RESTORED, client.Width(), client.Height());
-    if (CGeneralSetup0* screen = ScreenPage(); screen && screen->m_hWnd)
-        screen->FitWidth(client.Width());
+    FitPages(client.Width());
     CDataD::PMEndWaitCursor();
     return TRUE;
 }
@@ -178,7 +177,15 @@ void CGenSetup::OnSize(UINT type, int cx, int cy) {
     if (m_tab.m_hWnd) {
         m_tab.MoveWindow(0, 0, cx, cy);
         m_tab.OnSize(type, cx, cy);
-        if (CGeneralSetup0* screen = ScreenPage(); screen && screen->m_hWnd)
-            screen->FitWidth(cx);
+        FitPages(cx);
     }
+}
+
+void CGenSetup::FitPages(int width) {
+    if (CGeneralSetup0* screen = ScreenPage(); screen && screen->m_hWnd)
+        screen->FitWidth(width);
+    // The session page centred its controls on the tab control as it was
+    // made; on the width the dialog has now.
+    if (m_pPages[1] && m_pPages[1]->m_hWnd)
+        CL::CenterControlsX(m_pPages[1], width);
 }

@@ -53,4 +53,6 @@ protected:
 
 private:
     CGeneralSetup0* ScreenPage() const;
+    // The screen and session pages laid out on the dialog's width.
+    void FitPages(int width);
 };

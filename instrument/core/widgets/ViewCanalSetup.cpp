@@ -89,11 +89,15 @@ CColorText* CViewSetupPage::AddText(const CRect& r, const CString& text, COLORRE
     return t;
 }
 
-int CViewSetupPage::AddRows(const CStringArray& lines, int first, int top, int step, int pad, UINT mask) {
+int CViewSetupPage::AddRows(const CStringArray& lines, int first, int top, int step, int pad, UINT mask,
+                            const CString& stamp) {
     const CRect title = TitleRect();
     for (int i = first; i < lines.GetSize(); ++i) {
         CString text = lines[i];
-        CL::SetSpaceLength(text, pad, u':');
+        if (text == CString(u"`"))
+            text = stamp; // a date and time, not a caption: its ':' is the clock's
+        else
+            CL::SetSpaceLength(text, pad, u':');
         const int k = i - first;
         m_Rows.push_back(AddText(CRect(title.left, top, title.right, top + step), text,
                                  Bit(mask, k) ? kRed : RGB(0, 0, 0), m_pFontText));
@@ -466,10 +470,7 @@ BOOL CViewSinMicDyn::OnInitDialog() {
         AddText(CRect(title.left, top, title.right, top + 18), StartPlus(distSecond),
                 distSecond >= 1 ? kRed : RGB(0, 0, 0), m_pFontText);
         top += 18;
-        for (int i = 0; i < dist.GetSize(); ++i)
-            if (dist[i] == CString(u"`"))
-                dist.SetAt(i, StartPlus(0));
-        AddRows(dist, 0, top, 18, 23, distMask);
+        AddRows(dist, 0, top, 18, 23, distMask, StartPlus(0));
     }
     SetFormPositions(ScrollId());
     return TRUE;

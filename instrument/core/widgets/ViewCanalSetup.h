@@ -56,7 +56,10 @@ protected:
     CColorText* AddText(const CRect& r, const CString& text, COLORREF colour, CFont* font);
     // Rows of lines first..end from top, step apart; the part up to ':' is
     // padded to `pad` characters; a set bit k of mask (from 0) makes row k red.
-    int AddRows(const CStringArray& lines, int first, int top, int step, int pad, UINT mask);
+    // A line of the single grave accent stands for `stamp`, the session's
+    // start, shown as it is.
+    int AddRows(const CStringArray& lines, int first, int top, int step, int pad, UINT mask,
+                const CString& stamp = CString());
     // The session start plus a second, as the title shows it.
     CString StartPlus(int second) const;
     CMultyCheck* AddGrid(const BYTE* states, POINT origin, int count, int columns, LPCTSTR name, UINT id,

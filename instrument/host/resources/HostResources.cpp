@@ -185,19 +185,21 @@ void RegisterSettingsTemplates() {
     }
     q5::ui::RegisterDialogTemplate(colours);
 
-    // Session page: timed start, duration and the storage card.
+    // Session page: timed start, duration and the storage card, in one
+    // column that the portrait screen (480 pixels) holds whole: each
+    // numeric field stands left of its unit.
     q5::ui::DialogTemplate session = MakeTemplate(kSessionPageTemplate, page, 354, 200);
-    session.items.push_back({u"BUTTON", 1156, u"Старт по времени", 8, 10, 90, 10, check, 0});
-    session.items.push_back({u"STATIC", 1065, u"Время старта:", 110, 11, 60, 9, label, 0});
-    session.items.push_back({DATETIMEPICK_CLASS, 1071, u"", 172, 8, 70, 14, WS_VISIBLE | WS_TABSTOP | DTS_TIMEFORMAT, 0});
-    session.items.push_back({u"STATIC", 0xFFFF, u"Длительность записи:", 8, 36, 90, 9, label, 0});
-    session.items.push_back({u"STATIC", 1077, u"сут.", 140, 36, 20, 9, label, 0});
-    session.items.push_back({u"STATIC", 1064, u"ч", 200, 36, 12, 9, label, 0});
-    session.items.push_back({u"STATIC", 1079, u"мин", 252, 36, 20, 9, label, 0});
-    session.items.push_back({u"STATIC", 1073, u"Носитель:", 8, 62, 50, 9, label, 0});
-    session.items.push_back({u"COMBOBOX", 1074, u"", 60, 60, 100, 80, combo, 0});
-    session.items.push_back({u"BUTTON", 1696, u"Обновить статистику", 172, 59, 90, 14, button, 0});
-    session.items.push_back({u"STATIC", 1154, u"", 8, 84, 300, 9, label, 0});
+    session.items.push_back({u"BUTTON", 1156, u"Старт по времени", 8, 8, 100, 10, check, 0});
+    session.items.push_back({u"STATIC", 1065, u"Время старта:", 8, 25, 62, 9, label, 0});
+    session.items.push_back({DATETIMEPICK_CLASS, 1071, u"", 72, 22, 70, 14, WS_VISIBLE | WS_TABSTOP | DTS_TIMEFORMAT, 0});
+    session.items.push_back({u"STATIC", 0xFFFF, u"Длительность записи:", 8, 46, 100, 9, label, 0});
+    session.items.push_back({u"STATIC", 1077, u"сут.", 40, 62, 20, 9, label, 0});
+    session.items.push_back({u"STATIC", 1064, u"ч", 100, 62, 12, 9, label, 0});
+    session.items.push_back({u"STATIC", 1079, u"мин", 160, 62, 20, 9, label, 0});
+    session.items.push_back({u"STATIC", 1073, u"Носитель:", 8, 88, 50, 9, label, 0});
+    session.items.push_back({u"COMBOBOX", 1074, u"", 60, 86, 100, 80, combo, 0});
+    session.items.push_back({u"BUTTON", 1696, u"Обновить статистику", 60, 104, 100, 14, button, 0});
+    session.items.push_back({u"STATIC", 1154, u"", 8, 126, 200, 9, label, 0});
     q5::ui::RegisterDialogTemplate(session);
 
     // About: the centred title, the version line (the identity lines follow

@@ -263,6 +263,49 @@ TEST_F(HostArchive, OpeningASessionPostsItAndTheStandInLoadsItUntilTheUnload) {
     EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
 }
 
+// Names of the children of a tree item, as the tree shows them.
+std::vector<std::u16string> ChildNames(CDirTreeCtrl& tree, HTREEITEM item) {
+    std::vector<std::u16string> names;
+    for (HTREEITEM c = tree.GetChildItem(item); c; c = tree.GetNextSiblingItem(c))
+        names.emplace_back(tree.GetItemText(c).GetString());
+    return names;
+}
+
+// The browser was shown before a recording began in the same day; opened
+// again during the recording (its tree kept), it lists the session being
+// recorded, counts it on the day's panel and shows it unavailable.
+TEST_F(HostArchive, OpenedAgainDuringARecordingItListsTheRecordingSession) {
+    TestViewDir& first = Open();
+    ASSERT_TRUE(first.Select(Day()));
+    EXPECT_EQ(first.Text(CViewDir::IDC_SIZE).Find(u"Сеансов 1\n"), 0);
+    first.Command(IDCANCEL);
+    Close();
+
+    // The recording's folder appears in the day as the data thread writes it.
+    CString recording = s_session;
+    recording.SetAt(recording.GetLength() - 9, u'0' + ((recording[recording.GetLength() - 9] - u'0' + 1) % 2));
+    fs::copy(Linux(s_session), Linux(recording), fs::copy_options::recursive);
+    g->m_Recording = 1;
+    g->m_LiveFolder = recording;
+
+    TestViewDir& again = Open();
+    ASSERT_EQ(again.Tree(), CViewDir::KeptTree(false));
+    HTREEITEM day = again.Tree()->GetSelectedItem();
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(std::u16string(again.Text(CViewDir::IDC_NAME).GetString()),
+              std::u16string(viewdir::FolderName(Day()).GetString()));
+    const std::vector<std::u16string> listed = ChildNames(*again.Tree(), day);
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), std::u16string(viewdir::FolderName(recording).GetString())),
+              listed.end());
+    EXPECT_EQ(again.Text(CViewDir::IDC_SIZE).Find(u"Сеансов 2\n"), 0) << q5::ToUtf8(again.Text(CViewDir::IDC_SIZE).GetString());
+    ASSERT_TRUE(again.Select(recording));
+    EXPECT_NE(again.Text(CViewDir::IDC_SIZE).Find(u"НЕДОСТУПНО"), -1);
+    EXPECT_FALSE(again.SessionSelected());
+    g->m_Recording = 0;
+    g->m_LiveFolder.Empty();
+}
+
 TEST_F(HostArchive, RefusalsKeepTheBrowserOpenWithTheirTexts) {
     // The recording session, spelled otherwise: not available, and refused when chosen.
     g->m_LiveFolder = Respelled(false);

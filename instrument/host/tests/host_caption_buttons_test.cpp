@@ -3,13 +3,20 @@
 // button shows in the caption where the dialog offers it at once, the help
 // button where the dialog has one, and with nothing changed the caption OK
 // (or Enter, where the OK shows only after a change) ends the dialog.
+// The general settings: what the user changed and confirmed with the
+// caption's OK is what the dialog shows when opened again (a cancelled
+// change leaves nothing behind), and every page lies on the screen in both
+// orientations.
 #include "../HostWindowedRun.h"
 #include "HostFixture.h"
 
 #include "AnalogSetupResources.h"
 #include "E1Resources.h"
 #include "FrameworkResources.h"
+#include "EditFloat.h"
 #include "GenSetup.h"
+#include "GeneralSetup0.h"
+#include "GeneralSetup2.h"
 #include "HostResources.h"
 #include "JTFResources.h"
 #include "LimitsDlg.h"
@@ -235,6 +242,116 @@ TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
         ASSERT_EQ(topics.size(), 1u) << "F1 asked for " << topics.size() << " topics";
         EXPECT_EQ(q5::ToUtf8(topics[0]), q5::ToUtf8(cases[i].topic));
     }
+}
+
+// ---- The general settings kept after the caption OK ----------------------------
+constexpr UINT kGenGraphsDark = 1583, kGenGraphsLight = 1582;
+
+class HostGeneralSettings : public q5test::HostScreenTest<> {
+protected:
+    void SetUp() override {
+        q5test::StartHost();
+        MakeGlobals();
+        MakeScreen(nullptr);
+        screen->UpdateWindow();
+        q5test::Pump();
+    }
+    void TearDown() override {
+        EndScreen();
+        g.reset();
+    }
+
+    // What the reopened dialog shows.
+    struct Shown {
+        bool graphsDark = false;
+        int hours = -1;
+    };
+
+    // Opens the settings from the main screen; `act` works the dialog, and
+    // the dialog ends by the caption's OK (ok) or by Cancel.
+    void Open(const std::function<void(CGenSetup&)>& act, bool ok) {
+        q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+            ASSERT_EQ(templateId, UINT(CGenSetup::IDD));
+            auto* d = dynamic_cast<CGenSetup*>(CWnd::FromHandlePermanent(dialog));
+            ASSERT_NE(d, nullptr);
+            act(*d);
+            if (!ok) {
+                ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            // A click on the caption's OK button, where the layer places it.
+            RECT r{};
+            ::GetWindowRect(dialog, &r);
+            const POINT p{r.right - 16, r.top + 10};
+            ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTCLOSE);
+            ::SendMessage(dialog, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+        });
+        ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_GENERAL_SETUP, 0);
+        q5test::Pump();
+        q5::ui::SetModalHook(nullptr);
+    }
+
+    Shown Reopen() {
+        Shown shown;
+        Open(
+            [&](CGenSetup& d) {
+                CWnd* screenPage = d.m_pPages[0];
+                const auto checked = [&](UINT id) {
+                    return screenPage->GetDlgItem(int(id))->SendMessage(BM_GETCHECK) == BST_CHECKED;
+                };
+                shown.graphsDark = checked(kGenGraphsDark) && !checked(kGenGraphsLight);
+                shown.hours = static_cast<CGeneralSetup2*>(d.m_pPages[1])->m_pHours->GetData();
+            },
+            false);
+        return shown;
+    }
+};
+
+TEST_F(HostGeneralSettings, ConfirmedChangesAreShownOnReopeningAndCancelledOnesAreNot) {
+    reg.bDarkGraphs = 0;
+    host.iPlannedMinutes = 0;
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "caption OK" : "Cancel");
+        // "Графики: Темный" on "Экран", one hour of the duration on "Сеанс".
+        Open(
+            [](CGenSetup& d) {
+                ::SendMessage(d.m_pPages[0]->GetDlgItem(kGenGraphsDark)->m_hWnd, BM_CLICK, 0, 0);
+                q5test::Pump();
+                static_cast<CGeneralSetup2*>(d.m_pPages[1])->m_pHours->SetData(1);
+            },
+            ok);
+        const Shown shown = Reopen();
+        EXPECT_EQ(shown.graphsDark, ok);
+        EXPECT_EQ(shown.hours, ok ? 1 : 0);
+        // The windows draw with what was kept.
+        EXPECT_EQ(reg.bDarkGraphs, ok ? 1 : 0);
+        EXPECT_EQ(host.iPlannedMinutes, ok ? 60 : 0);
+    }
+}
+
+// Every page, the session page's numeric fields and buttons included, lies
+// on the screen in either orientation.
+TEST_F(HostGeneralSettings, EveryPageLiesOnTheScreenInBothOrientations) {
+    for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        q5::SetScreenSize(size.cx, size.cy);
+        Open(
+            [&](CGenSetup& d) {
+                for (int i = 0; i < CGenSetup::kPages; ++i) {
+                    // The user picks the tab.
+                    CRect item;
+                    d.m_tab.GetItemRect(i, &item);
+                    d.m_tab.ClientToScreen(&item);
+                    q5::ui::InjectClick(item.CenterPoint().x, item.CenterPoint().y);
+                    q5test::Pump();
+                    ASSERT_EQ(d.m_tab.m_nCurrent, i);
+                    const std::string what = std::to_string(size.cx) + " x " + std::to_string(size.cy) + ", page " +
+                                             std::to_string(i);
+                    q5test::ExpectChildrenOnScreen(*d.m_pPages[i], size, what.c_str(), 0);
+                }
+            },
+            false);
+    }
+    q5::SetScreenSize(640, 480);
 }
 
 } // namespace

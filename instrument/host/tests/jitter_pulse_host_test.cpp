@@ -8,6 +8,7 @@
 #include "JitterRunFixture.h"
 
 #include "ADCHandling.h"
+#include "BDialog.h"
 #include "E1Data.h"
 #include "FFT.h"
 #include "HostResources.h"
@@ -16,13 +17,16 @@
 #include "JitterPulseResources.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "MemoFile.h"
 #include "PulseDlg.h"
 #include "PulseView.h"
 #include "ReferencePicture.h"
+#include "StopFrame.h"
 #include "ObjectStore.h"
 
 #include <platform/clock.h>
 #include <platform/msgbox.h>
+#include <platform/screen.h>
 #include <platform/testing.h>
 #include <platform/testing_ui.h>
 
@@ -232,6 +236,155 @@ TEST_F(JitterPulseHost, PulseWindowMatchesItsReferences) {
     }
     CImpulsDlg::s_Split = saved;
     q5::SetScreenSize(640, 480);
+}
+
+// ---- The photo button beside both hand buttons ---------------------------------
+// A recording whose line set-up inserts a defect and errors, so that both
+// hand buttons ("D" and "E") stand on the command bar: on the pause the
+// photo button ("Запись в архив") shows on the bar of the jitter and pulse
+// windows, and a click on it, where the user sees it, stores the held shot
+// or pulse.
+
+// What the bar of a window shows of a button, and where.
+struct PhotoBarButton {
+    bool barShown = false;
+    bool hidden = true;
+    bool inside = false; // within the bar's client area, not cut off
+    POINT centre{};      // screen coordinates
+};
+
+PhotoBarButton PhotoBarButtonOf(CWnd& window, UINT id) {
+    PhotoBarButton b;
+    CWnd* bar = window.GetDlgItem(int(CBDialog::kCommandBarId));
+    if (!bar)
+        return b;
+    b.barShown = bar->IsWindowVisible() != FALSE;
+    b.hidden = bar->SendMessage(TB_ISBUTTONHIDDEN, id) != 0;
+    RECT r{};
+    if (!bar->SendMessage(TB_GETRECT, id, reinterpret_cast<LPARAM>(&r)))
+        return b;
+    CRect client;
+    bar->GetClientRect(&client);
+    b.inside = r.left >= client.left && r.right <= client.right && r.top >= client.top && r.bottom <= client.bottom;
+    CPoint c((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    bar->ClientToScreen(&c);
+    b.centre = c;
+    return b;
+}
+
+struct PhotoSeen {
+    int phase = 0;
+    bool handsShown[2] = {}; // jitter, pulse
+    PhotoBarButton photo[2];
+    int before[2] = {-1, -1}, after[2] = {-1, -1};
+};
+
+TEST(HostPhotoButton, WithBothHandButtonsTheHeldShotAndPulseAreStoredByAClickOnTheButton) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5::test::MessageBoxRecorder boxes;
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
+    CGlobals* g = nullptr;
+    PhotoSeen seen;
+    const auto hands = [](CWnd& w) {
+        const PhotoBarButton d = PhotoBarButtonOf(w, ID_HAND_DEFECT), e = PhotoBarButtonOf(w, ID_HAND_ERROR);
+        return !d.hidden && !e.hidden;
+    };
+    // One step per second: the user looks, then acts.
+    const auto step = [&] {
+        CBDialog* open = screen ? screen->OpenWindow() : nullptr;
+        auto* jitter = dynamic_cast<CDlgJitter*>(open);
+        auto* pulse = dynamic_cast<CImpulsDlg*>(open);
+        const bool held = screen && screen->Paused() && g->m_pStopFrame->IsWriting() == 0;
+        switch (seen.phase) {
+        case 0: {
+            // A defect inserted on A and errors in "Автомат": both hand buttons.
+            tagCanalData& a = g->m_pSource->m_CanalData[0];
+            a.ins.usDefect = 2;
+            a.ins.usSendErrorsON = 1;
+            ::PostMessage(main, WM_COMMAND, ID_JITTER_WND, 0);
+            ++seen.phase;
+            break;
+        }
+        case 1:
+            if (jitter && jitter->HasRecord()) {
+                seen.handsShown[0] = hands(*jitter);
+                jitter->PostMessage(WM_COMMAND, ID_PAUSE, 0);
+                ++seen.phase;
+            }
+            break;
+        case 2:
+            if (jitter && held) {
+                seen.photo[0] = PhotoBarButtonOf(*jitter, ID_PHOTO);
+                seen.before[0] = g->m_pJitterFile->GetRecordsCount();
+                if (!seen.photo[0].hidden)
+                    q5::ui::InjectClick(seen.photo[0].centre.x, seen.photo[0].centre.y);
+                ++seen.phase;
+            }
+            break;
+        case 3:
+            if (jitter) {
+                seen.after[0] = g->m_pJitterFile->GetRecordsCount();
+                jitter->SendMessage(WM_COMMAND, ID_PAUSE, 0);
+                jitter->PostMessage(WM_COMMAND, ID_TO_MAIN_MENU, 0);
+                ++seen.phase;
+            }
+            break;
+        case 4:
+            if (!open) {
+                ::PostMessage(main, WM_COMMAND, ID_IMPULS_WND, 0);
+                ++seen.phase;
+            }
+            break;
+        case 5:
+            if (pulse && pulse->HasPulse()) {
+                seen.handsShown[1] = hands(*pulse);
+                pulse->PostMessage(WM_COMMAND, ID_PAUSE, 0);
+                ++seen.phase;
+            }
+            break;
+        case 6:
+            if (pulse && held && g->m_pStopFrame->PulseExists()) {
+                seen.photo[1] = PhotoBarButtonOf(*pulse, ID_PHOTO);
+                seen.before[1] = g->m_pPulseFile->GetRecordsCount();
+                if (!seen.photo[1].hidden)
+                    q5::ui::InjectClick(seen.photo[1].centre.x, seen.photo[1].centre.y);
+                ++seen.phase;
+            }
+            break;
+        case 7:
+            if (pulse) {
+                seen.after[1] = g->m_pPulseFile->GetRecordsCount();
+                pulse->SendMessage(WM_COMMAND, ID_PAUSE, 0);
+                pulse->PostMessage(WM_COMMAND, ID_TO_MAIN_MENU, 0);
+                ++seen.phase;
+            }
+            break;
+        default:
+            break;
+        }
+    };
+    q5host::HostOptions options = q5host::SteppedOptions(40);
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals& central) { g = &central; });
+    options.onSecond = [&](int) { step(); };
+    {
+        q5host::CHostProgram host(options);
+        const q5host::HostResult result = host.Run();
+        EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    }
+    screen.reset();
+    EXPECT_EQ(seen.phase, 8) << "the user's steps stopped at " << seen.phase;
+    const char* windows[2] = {"jitter", "pulse"};
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(windows[w]);
+        EXPECT_TRUE(seen.handsShown[w]);
+        EXPECT_TRUE(seen.photo[w].barShown);
+        EXPECT_FALSE(seen.photo[w].hidden);
+        EXPECT_TRUE(seen.photo[w].inside) << "the photo button is cut off by the bar's edge";
+        EXPECT_EQ(seen.after[w], seen.before[w] + 1) << "the click stored nothing";
+    }
 }
 
 } // namespace

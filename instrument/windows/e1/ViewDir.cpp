@@ -285,9 +285,21 @@ void CViewDir::InitCreate() {
     if (kept && kept->m_hWnd) {
         m_pTree = kept;
         m_pTree->SetParent(this);
+        // The archive may have changed since the tree was last shown (a
+        // recording started or ended, sessions were deleted or copied in):
+        // its folders are listed anew, and the last selection, where it
+        // still is, is taken again with what it holds now.
+        HTREEITEM selected = m_pTree->GetSelectedItem();
+        const CString path = selected ? m_pTree->GetFullPath(selected) : CString();
+        m_pTree->DisplayTree(m_strArchiveRoot, 0, CString());
+        m_pTree->ExpandRoot();
+        if (path.IsEmpty() || !m_pTree->SetSelPath(path)) {
+            delete[] s_pSelection[slot];
+            s_pSelection[slot] = nullptr;
+            s_Level[slot] = 0;
+            OnSelect(0, CString());
+        }
         m_pTree->ShowWindow(SW_SHOW);
-        if (s_pSelection[slot])
-            OnSelect(int(s_Level[slot]), CString(s_pSelection[slot]));
         return;
     }
     delete kept; // a tree whose window went with an earlier parent

@@ -155,6 +155,9 @@ void CBDialog::InitCommandBar(int, bool withToolbar) {
     if (m_CommandBar.m_hWnd) {
         m_CommandBar.GetToolBarCtrl().HideButton(ID_WND_SIZE);
         m_CommandBar.GetToolBarCtrl().HideButton(ID_HELP_BUTTON);
+        // Five buttons fit in; with both hand buttons, the reset and the
+        // photo button shown there are six, and the bar grows to hold them.
+        m_CommandBar.FitToButtons(115);
     }
     SendToMain(WM_MEASWND_REFRESH, 0, 0);
 }

@@ -98,6 +98,37 @@ std::vector<HoverButton> CPMCommandBar::HoverButtons() const {
     return out;
 }
 
+int CPMCommandBar::ButtonsRight() const {
+    RECT first{};
+    SendMessage(TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    int right = first.left;
+    for (const HoverButton& b : HoverButtons())
+        right += b.hidden ? 0 : b.width;
+    return right;
+}
+
+void CPMCommandBar::FitToButtons(int width) {
+    m_nMinWidth = width;
+    Fit();
+}
+
+void CPMCommandBar::Fit() {
+    if (m_nMinWidth <= 0 || !m_hWnd)
+        return;
+    CRect r;
+    GetWindowRect(&r);
+    const int width = std::max(m_nMinWidth, ButtonsRight());
+    if (width != r.Width())
+        SetWindowPos(nullptr, 0, 0, width, r.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CPMCommandBar::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+    const LRESULT result = CCommandBar::WindowProc(msg, w, l);
+    if (msg == TB_HIDEBUTTON)
+        Fit();
+    return result;
+}
+
 BOOL CPMCommandBar::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE && msg->hwnd == m_hWnd && msg->lParam != m_LastPos) {
         m_LastPos = msg->lParam;

@@ -44,7 +44,20 @@ public:
     // The buttons as the hit test sees them.
     std::vector<HoverButton> HoverButtons() const;
 
+    // From now on the bar is at least `width` wide and grows, whenever a
+    // button is shown or hidden, to the right edge of its last visible
+    // button: a button shown is never cut off by the bar's edge.
+    void FitToButtons(int width);
+    // The right edge of the last visible button (bar client coordinates).
+    int ButtonsRight() const;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+
 private:
+    void Fit();
+
+    int m_nMinWidth = 0;
     int m_nCheckCount = 0;
     UINT m_CheckIds[kMaxCheckButtons]{};
     LPARAM m_LastPos = 2147483647;

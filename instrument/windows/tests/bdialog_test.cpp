@@ -6,6 +6,8 @@
 #include "QentisFixture.h"
 #include "TblSetup.h"
 
+#include <platform/screen.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -61,12 +63,17 @@ protected:
 
 public:
     int formPositions = 0;
+    int photos = 0;
     std::vector<UINT> newData;
 
 protected:
     BOOL OnCommand(WPARAM w, LPARAM l) override {
         if (w == 5555 && onTestCommand) {
             onTestCommand();
+            return TRUE;
+        }
+        if (w == ID_PHOTO) {
+            ++photos;
             return TRUE;
         }
         return CBDialog::OnCommand(w, l);
@@ -314,6 +321,40 @@ TEST_F(WindowBase, ResetAndPauseButtons) {
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back().w, WPARAM(ID_PAUSE));
     w->DestroyWindow();
+}
+
+// The photo button, shown by a window on a pause, is on the bar and takes a
+// click whichever of the hand buttons show beside it.
+TEST_F(WindowBase, ThePhotoButtonShownBesideBothHandButtonsTakesItsClick) {
+    OpenLink();
+    struct Case {
+        WORD defect, errors;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{0, 1}, Case{2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "defect " << c.defect << ", errors " << c.errors);
+        source.m_CanalData[0].ins.usDefect = c.defect;
+        source.m_CanalData[1].ins.usSendErrorsON = c.errors;
+        auto w = Open();
+        CToolBarCtrl& bar = w->Bar().GetToolBarCtrl();
+        EXPECT_EQ(w->Hidden(ID_HAND_DEFECT), c.defect == 0);
+        EXPECT_EQ(w->Hidden(ID_HAND_ERROR), c.errors == 0);
+        bar.HideButton(ID_PHOTO, FALSE); // as a window shows it on a pause
+        Pump();
+        RECT button{};
+        ASSERT_TRUE(bar.GetRect(ID_PHOTO, &button));
+        CRect client;
+        w->Bar().GetClientRect(&client);
+        EXPECT_LE(button.right, client.right) << "the button is cut off by the bar's edge";
+        CPoint centre((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        w->Bar().ClientToScreen(&centre);
+        q5::ui::InjectClick(centre.x, centre.y);
+        Pump();
+        EXPECT_EQ(w->photos, 1);
+        // Hidden again, the bar is as narrow as before.
+        bar.HideButton(ID_PHOTO, TRUE);
+        EXPECT_EQ(RectIn(w.get(), &w->Bar()).Width(), std::max(115, w->Bar().ButtonsRight()));
+        w->DestroyWindow();
+    }
 }
 
 TEST_F(WindowBase, SwitchClosesWaitsAndPostsTheCommandAfterTheModalRun) {

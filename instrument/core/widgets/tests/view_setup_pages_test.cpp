@@ -226,6 +226,28 @@ TEST_F(SetupPagesTest, CommonPageGridsOnlyForNonZeroMasks) {
     EXPECT_TRUE(p.IsKindOf(RUNTIME_CLASS(CViewSinMicDyn)));
 }
 
+// The session's start stands among the impairment lines (before the slip
+// measurement) whole, as the title shows it: a date and time, not a caption
+// padded at its first ':'.
+TEST_F(SetupPagesTest, CommonPageShowsTheStartAmongTheImpairmentLinesWhole) {
+    Source().m_TwoCanalData.dist.uSlipRef = 0;
+    m_common = std::make_unique<CViewSinMicDyn>();
+    m_common->m_bLive = TRUE;
+    CViewSinMicDyn& p = Open(m_common);
+    const SYSTEMTIME& s = m_StoredStart;
+    CString start;
+    start.Format(u"%02d/%02d/%02d %02d:%02d:%02d", s.wDay, s.wMonth, s.wYear % 100, s.wHour, s.wMinute, s.wSecond);
+    int stamps = 0;
+    bool slipFollows = false;
+    for (std::size_t i = 0; i < p.m_Rows.size(); ++i)
+        if (TextOf(p.m_Rows[i]) == start) {
+            ++stamps;
+            slipFollows = i + 1 < p.m_Rows.size() && TextOf(p.m_Rows[i + 1]).Find(u"Изм. проскальзываний") == 0;
+        }
+    EXPECT_EQ(stamps, 1);
+    EXPECT_TRUE(slipFollows);
+}
+
 // A data source that answers with the given lines.
 class CannedPage : public CViewCanalSetup {
 public:
