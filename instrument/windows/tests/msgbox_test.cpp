@@ -3,6 +3,7 @@
 #include "MyMessageBox.h"
 #include "QentisFixture.h"
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -212,6 +213,8 @@ TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
             inkRight.push_back(right);
         }
         ::ReleaseDC(nullptr, screen);
+        if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+            q5::ui::SaveScreenPng(std::string(dir) + "/message_box_wrapped.png");
         for (UINT id : {UINT(IDYES), UINT(IDNO), UINT(IDCANCEL)}) {
             CString t;
             CWnd::FromHandle(::GetDlgItem(dialog, int(id)))->GetWindowText(t);
