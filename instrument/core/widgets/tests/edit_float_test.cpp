@@ -385,6 +385,8 @@ TEST_F(KeypadTest, CaptionOkAndTheCloseBoxSaveWithTheClampEscapeDoesNot) {
                 value = owner.m_edit->GetData();
                 changes = owner.m_changes - before;
                 ended = !keys.ContinueModal();
+                if (!ended)
+                    keys.EndDialog(IDCANCEL);  // a failure, not a hang
             }
         });
         owner.DoModal();
