@@ -73,8 +73,11 @@ function(q5_tests name dir)
   if("threads" IN_LIST T_LABELS)
     set(_label threads)
   endif()
+  # Tests run headless even where a desktop is there (xvfb-run sets DISPLAY,
+  # and the desktop programs open their window on it): a test that wants a
+  # display sets Q5_DISPLAY itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS "${_label}" TIMEOUT 300)
+                       PROPERTIES LABELS "${_label}" TIMEOUT 300 ENVIRONMENT Q5_DISPLAY=headless)
   # gtest_discover_tests registered its script last; ours takes its place and
   # includes it only for the entries per test.
   get_property(_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
@@ -152,7 +155,8 @@ function(q5_tests name dir)
     list(POP_FRONT _entries _test _filter)
     string(APPEND _grouped "  add_test([==[${_test}]==] [==[$<TARGET_FILE:${name}>]==] [==[--gtest_filter=${_filter}]==])
   set_tests_properties([==[${_test}]==] PROPERTIES
-    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LABELS ${_label} TIMEOUT 1200)
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LABELS ${_label} TIMEOUT 1200
+    ENVIRONMENT Q5_DISPLAY=headless)
 ")
   endwhile()
   set(_ctest ${CMAKE_CURRENT_BINARY_DIR}/${name}_ctest.cmake)

@@ -97,7 +97,10 @@ GeneralReg ReadGeneralReg() {
 
 } // namespace vn4
 
-CVN4App::CVN4App() : CWinApp(nullptr), m_strTitle(vn4::kProgramTitle) {}
+CVN4App::CVN4App() : CWinApp(nullptr), m_strTitle(vn4::kProgramTitle) {
+    // The program title is the application's title: the caption of its message boxes.
+    m_pszAppName = m_strTitle.GetString();
+}
 
 BOOL CVN4App::InitInstance() {
     // The layer's common controls need no initialisation.

@@ -162,4 +162,84 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     EXPECT_TRUE(fs::exists(C() / "Windows/System32/rapi.dll")) << "the PC's own files stay";
 }
 
+// Runs a shell script on a fresh X desktop of its own (Xvfb through
+// xvfb-run); "" when the desktop's tools are missing.
+constexpr const char* kDesktopTools[] = {"xvfb-run", "Xvfb", "xwininfo", "xprop", "gio"};
+
+bool DesktopToolsThere(std::string& missing) {
+    for (const char* tool : kDesktopTools) {
+        std::string out;
+        if (RunCommand(std::string("command -v ") + tool, out) != 0) {
+            missing = tool;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The script's helpers: `window TITLE` waits (at most 60 s) for a top-level
+// window of that title, as the window system names it (_NET_WM_NAME), and
+// prints its id; `end ID` ends its program (SIGTERM to its _NET_WM_PID) and
+// waits for it to be gone.
+constexpr const char* kDesktopHelpers = R"(set -u
+window() {
+    i=0
+    while [ $i -lt 600 ]; do
+        for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+            if xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\""; then echo "$id"; return 0; fi
+        done
+        i=$((i + 1)); sleep 0.1
+    done
+    echo "no window \"$1\"; the desktop shows:" >&2; xwininfo -root -tree >&2; return 1
+}
+end() {
+    pid=$(xprop -id "$1" _NET_WM_PID | sed 's/.* = //')
+    kill "$pid"
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 600 ]; do i=$((i + 1)); sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then echo "$pid still runs"; kill -9 "$pid"; fi
+}
+)";
+
+// On a desktop the menu shortcut that the install made opens the commander's
+// window, titled with the main window's caption, as the window system's own
+// tools read it; the installer and the help program show theirs too. With
+// Q5_DISPLAY=headless, or without a desktop, the programs stay headless and
+// say so (exit code 6).
+TEST_F(InstallJourney, OnADesktopTheProgramsShowTheirWindowsWithTheirTitles) {
+    std::string missing;
+    if (!DesktopToolsThere(missing)) GTEST_SKIP() << missing << " is missing (scripts/setup.sh installs it)";
+    ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
+    fs::remove(C() / "Korvane");
+    ASSERT_EQ(RunInstaller(kInstallScript, "installed.png"), 0) << m_output;
+    ASSERT_TRUE(fs::exists(GroupLink()));
+    const std::string commander = (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string();
+    const std::string script = m_roots.Root() + "/desktop.sh";
+    Write(script, std::string(kDesktopHelpers) + R"(
+env -u Q5_DISPLAY gio launch "$1" || echo "gio launch failed"
+id=$(window "Zentor Q-5 Commander") && { xprop -id "$id" WM_NAME _NET_WM_NAME; end "$id"; }
+env -u Q5_DISPLAY "$2/q5-install" &
+id=$(window "Установка Zentor Q-5") && { xprop -id "$id" _NET_WM_NAME; end "$id"; }
+env -u Q5_DISPLAY "$3/Lumetra.exe" &
+id=$(window "Help") && { xprop -id "$id" _NET_WM_NAME; end "$id"; }
+Q5_DISPLAY=headless "$4"; echo "told headless: $?"
+env -u Q5_DISPLAY -u DISPLAY -u WAYLAND_DISPLAY "$4"; echo "no desktop: $?"
+xwininfo -root -children | grep -c '"' | sed 's/^/windows left: /'
+)");
+    RunCommand("cd '" + m_roots.Root() + "' && xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script + "' '" +
+                   GroupLink().string() + "' '" + Delivery() + "' '" + Delivery() + "/CMD' '" + commander + "'",
+               m_output);
+    EXPECT_NE(m_output.find("WM_NAME(STRING) = \"Zentor Q-5 Commander\""), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("_NET_WM_NAME(UTF8_STRING) = \"Zentor Q-5 Commander\""), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("_NET_WM_NAME(UTF8_STRING) = \"Установка Zentor Q-5\""), std::string::npos)
+        << m_output;
+    EXPECT_NE(m_output.find("_NET_WM_NAME(UTF8_STRING) = \"Help\""), std::string::npos) << m_output;
+    EXPECT_EQ(m_output.find("still runs"), std::string::npos) << m_output;
+    EXPECT_EQ(m_output.find("no window"), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("told headless: 6"), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("no desktop: 6"), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("Q5_Cmd.exe: no display: "), std::string::npos) << m_output;
+    EXPECT_NE(m_output.find("windows left: 0"), std::string::npos) << m_output;
+}
+
 } // namespace

@@ -39,6 +39,8 @@ void RegisterTemplates() {
     // The keypad: its columns and buttons are laid out when it opens.
     q5::ui::DialogTemplate keypad =
         MakeTemplate(kKeypadTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER, 120, 120, u"Ред");
+    // Confirmed by touch: OK and the close box in its caption.
+    keypad.exStyle = WS_EX_CAPTIONOKBTN;
     keypad.items.push_back({u"BUTTON", 1608, u"0", 4, 4, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     keypad.items.push_back({u"BUTTON", 1609, u"9", 4, 20, 20, 12, DWORD(WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), 0});
     q5::ui::RegisterDialogTemplate(keypad);

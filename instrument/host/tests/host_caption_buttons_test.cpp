@@ -23,6 +23,7 @@
 #include "NormsInfoResources.h"
 #include "TablesResources.h"
 
+#include <platform/caption_buttons.h>
 #include <platform/msgbox.h>
 #include <platform/screen.h>
 #include <platform/testing.h>
@@ -80,12 +81,14 @@ std::map<UINT, Seen> RunDialogs(const std::vector<UINT>& commands, int cable, in
         s.ok = (ex & WS_EX_CAPTIONOKBTN) != 0;
         s.help = (ex & WS_EX_CONTEXTHELP) != 0;
         if (s.ok) {
-            // A click on the caption's OK button, where the layer places it.
+            // A click on the caption's OK button, where the layer places it
+            // (left of the close box of a dialog with a system menu).
             RECT r{};
             ::GetWindowRect(dialog, &r);
-            const POINT p{r.right - 16, r.top + 10};
-            ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTCLOSE);
-            ::SendMessage(dialog, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+            const bool closeBox = (::GetWindowLong(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+            const POINT p{r.right - 16 - (closeBox ? 18 : 0), r.top + 10};
+            ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTOKBUTTON);
+            ::SendMessage(dialog, WM_NCLBUTTONUP, HTOKBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
         } else {
             ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); // Enter
         }

@@ -12,24 +12,24 @@ int FindFrom(const CString& s, char16_t ch, int from) {
     return -1;
 }
 
-// The source line cut into pieces of at most c characters.
+// The source line cut into pieces of at most c characters, at blanks: a
+// piece ends with the last blank that fits (the blank stays at its end and
+// may be its character c + 1, as it shows nothing). Only a word longer than
+// a line is cut inside, every c characters.
 void CutLine(const CString& line, int c, std::vector<CString>& out, int maxLines) {
-    if (line.GetLength() <= c) {
-        out.push_back(line);
-        return;
-    }
     int s = 0;
     while (int(out.size()) < maxLines) {
         if (line.GetLength() - s <= c) {
             out.push_back(line.Mid(s));
             return;
         }
-        int b = FindFrom(line, u' ', s + (4 * c) / 5);
-        if (b < 0 || b - s > c)
-            b = FindFrom(line, u',', s);
-        if (b < 0 || b - s > c)
-            b = FindFrom(line, u';', s);
-        if (b < 0 || b - s > c)
+        int b = -1;
+        for (int i = s + c; i > s; --i)
+            if (line[i] == u' ') {
+                b = i;
+                break;
+            }
+        if (b < 0)
             b = s + c - 1;
         out.push_back(line.Mid(s, b - s + 1));
         s = b + 1;
@@ -172,16 +172,16 @@ void CMyMessageBox::CreateButtons(int W, int top, CSize size) {
     switch (m_nButtonSet) {
     case MB_OKCANCEL:
         row = {{&m_BtnOK, IDOK, u"OK", std::max(8, W / 2 - bw - 8)},
-               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + 8)}};
+               {&m_BtnCancel, IDCANCEL, u"Отмена", std::min(W - bw - 12, W / 2 + 8)}};
         break;
     case MB_YESNOCANCEL:
-        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - 3 * bw / 2 - 16)},
-               {&m_BtnNo, IDNO, u"No", W / 2 - bw / 2 - 2},
-               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + bw / 2 + 8)}};
+        row = {{&m_BtnYes, IDYES, u"Да", std::max(8, W / 2 - 3 * bw / 2 - 16)},
+               {&m_BtnNo, IDNO, u"Нет", W / 2 - bw / 2 - 2},
+               {&m_BtnCancel, IDCANCEL, u"Отмена", std::min(W - bw - 12, W / 2 + bw / 2 + 8)}};
         break;
     case MB_YESNO:
-        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - bw - 8)},
-               {&m_BtnNo, IDNO, u"No", std::min(W - bw - 12, W / 2 + 8)}};
+        row = {{&m_BtnYes, IDYES, u"Да", std::max(8, W / 2 - bw - 8)},
+               {&m_BtnNo, IDNO, u"Нет", std::min(W - bw - 12, W / 2 + 8)}};
         break;
     default:
         row = {{&m_BtnOK, IDOK, u"OK", (W - bw) / 2}};

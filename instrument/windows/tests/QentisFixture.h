@@ -100,14 +100,17 @@ public:
 };
 
 // Whether the caption's OK button is drawn on the screen: its raised left
-// edge stands where the layer puts the button (the rightmost 28 pixels of
-// the caption, inside the border), where the caption is flat without it.
+// edge stands where the layer puts the button (28 pixels at the caption's
+// right, inside the border), where the caption is flat without it.
 inline bool CaptionOkDrawn(const CWnd& w) {
     const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
     CRect r;
     w.GetWindowRect(&r);
     const int b = 1, top = r.top + b + 2, bottom = r.top + b + ::GetSystemMetrics(SM_CYCAPTION) - 2;
-    const int left = r.right - b - 2 - 28;
+    // Left of the close box of a window with a system menu (a square 2 pixels
+    // from the border).
+    const int closeBox = (w.GetStyle() & WS_SYSMENU) ? bottom - top + 2 : 0;
+    const int left = r.right - b - 2 - closeBox - 28;
     const std::uint32_t flat = q5::PixelFromColor(::GetSysColor(COLOR_ACTIVECAPTION));
     int differing = 0;
     for (int y = top; y < bottom; ++y)

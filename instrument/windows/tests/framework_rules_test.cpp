@@ -158,15 +158,20 @@ std::vector<std::u16string> Wrap(const char16_t* text, int c, int max) {
     return out;
 }
 
-TEST(MessageText, BreaksAtBlanksCommasAndSemicolonsOrHard) {
+TEST(MessageText, BreaksAtBlanksAndInsideOnlyAWordLongerThanALine) {
     using V = std::vector<std::u16string>;
-    // c = 10: a blank at or after 8 breaks, the blank ending the piece.
+    // c = 10: the last blank that fits ends the piece, the blank kept.
     EXPECT_EQ(Wrap(u"abcdefgh ijklmnop", 10, 9), (V{u"abcdefgh ", u"ijklmnop"}));
-    // No blank near enough: the first comma, then the first semicolon.
-    EXPECT_EQ(Wrap(u"abc,defghijklmno", 10, 9), (V{u"abc,", u"defghijklm", u"no"}));
-    EXPECT_EQ(Wrap(u"abcde;fghijklmnop", 10, 9), (V{u"abcde;", u"fghijklmno", u"p"}));
+    EXPECT_EQ(Wrap(u"ab cd ef gh ij kl", 10, 9), (V{u"ab cd ef ", u"gh ij kl"}));
+    // A blank just after ten characters still ends the piece.
+    EXPECT_EQ(Wrap(u"abcdefghij klm", 10, 9), (V{u"abcdefghij ", u"klm"}));
+    // A word is never cut where a blank comes before it: the whole word goes on.
+    EXPECT_EQ(Wrap(u"НЕ удалось загрузить выбранную конфигурацию!", 40, 9),
+              (V{u"НЕ удалось загрузить выбранную ", u"конфигурацию!"}));
+    EXPECT_EQ(Wrap(u"a abc,defgh", 10, 9), (V{u"a ", u"abc,defgh"}));
     // One word longer than a line is cut every c characters.
     EXPECT_EQ(Wrap(u"abcdefghijklmnopqrstuvwxy", 10, 9), (V{u"abcdefghij", u"klmnopqrst", u"uvwxy"}));
+    EXPECT_EQ(Wrap(u"a abcdefghijklmnop", 10, 9), (V{u"a ", u"abcdefghij", u"klmnop"}));
     // Line breaks of every kind; a trailing break adds no line.
     EXPECT_EQ(Wrap(u"one\r\ntwo\rthree\nfour\n", 10, 9), (V{u"one", u"two", u"three", u"four"}));
     EXPECT_EQ(Wrap(u"", 10, 9), V{});

@@ -3,7 +3,9 @@
 #include "MyMessageBox.h"
 #include "QentisFixture.h"
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 
 using namespace qentis_test;
 
@@ -177,6 +179,57 @@ TEST_F(MessageBoxTest, LongWordsAndTooManyLinesAreCut) {
         many += u"строка\n";
     Run(many, 0, Press(IDOK));
     EXPECT_EQ(seen.lines, L - 1);
+}
+
+// A word goes whole onto the next line: a first line of "a " and then one
+// word of c characters shows "a" alone on the first line and the whole word
+// on the second (ink read from the screen). The buttons speak Russian.
+TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    Run(u"x", 0, Press(IDOK));
+    const int c = (int(work.right - work.left) / 2) / seen.averageWidth;
+    ASSERT_GT(c, 4);
+    CString text(u"a ");
+    for (int i = 0; i < c; ++i)
+        text += u'ж';
+    std::vector<int> inkRight;  // per line: the rightmost ink column (client x), -1 none
+    std::map<UINT, std::u16string> captions;
+    Run(text, 0x23, [&](HWND dialog) {
+        ::UpdateWindow(dialog);
+        const int h = seen.lineHeight;
+        HDC screen = ::GetDC(nullptr);
+        CRect client;
+        ::GetClientRect(dialog, &client);
+        for (int line = 0; line < seen.lines; ++line) {
+            int right = -1;
+            for (int y = (h / 4) * 2 + line * h; y < (h / 4) * 2 + line * h + h - 4; ++y)
+                for (int x = seen.pictureWidth + 24; x < client.right; ++x) {
+                    POINT p{x, y};
+                    ::ClientToScreen(dialog, &p);
+                    if (::GetPixel(screen, p.x, p.y) != ::GetSysColor(COLOR_BTNFACE))
+                        right = std::max(right, x);
+                }
+            inkRight.push_back(right);
+        }
+        ::ReleaseDC(nullptr, screen);
+        if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+            q5::ui::SaveScreenPng(std::string(dir) + "/message_box_wrapped.png");
+        for (UINT id : {UINT(IDYES), UINT(IDNO), UINT(IDCANCEL)}) {
+            CString t;
+            CWnd::FromHandle(::GetDlgItem(dialog, int(id)))->GetWindowText(t);
+            captions[id] = t.GetString();
+        }
+        ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    ASSERT_EQ(inkRight.size(), 2u);
+    const int x0 = seen.pictureWidth + 24, w = seen.averageWidth;
+    EXPECT_GE(inkRight[0], x0);
+    EXPECT_LT(inkRight[0], x0 + w) << "the first line is the \"a\" alone";
+    EXPECT_GE(inkRight[1], x0 + (c - 1) * w) << "the second line is the whole word";
+    EXPECT_EQ(captions[IDYES], u"Да");
+    EXPECT_EQ(captions[IDNO], u"Нет");
+    EXPECT_EQ(captions[IDCANCEL], u"Отмена");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Message boxes through a replaceable handler.
 #include <platform/kernel_threads.h>
 
+#include <platform/app_title.h>
+
 #include <platform/codepage.h>
 #include <platform/cstring.h>
 
@@ -13,6 +15,7 @@ namespace {
 std::mutex g_msgBoxLock;
 q5::MessageBoxHandler g_handler;
 std::atomic<long> g_beeps{0};
+std::atomic<q5::AppTitleSource> g_appTitle{nullptr};
 
 std::u16string ProgramName() {
     char path[4096];
@@ -48,7 +51,12 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
     (void)nIDHelp;
     HWND owner = q5::GetMainWindow();
-    std::u16string caption = owner ? q5::GetWindowTitle(owner) : std::u16string();
+    std::u16string caption;
+    if (const q5::AppTitleSource source = g_appTitle.load())
+        if (const char16_t* title = source())
+            caption = title;
+    if (caption.empty() && owner)
+        caption = q5::GetWindowTitle(owner);
     if (caption.empty())
         caption = ProgramName();
     return MessageBox(owner, lpszText, caption.c_str(), nType);
@@ -94,6 +102,8 @@ int DefaultMessageBoxAnswer(UINT type) {
 }
 
 long MessageBeepCount() { return g_beeps.load(); }
+
+void SetAppTitleSource(AppTitleSource source) { g_appTitle.store(source); }
 
 namespace test {
 

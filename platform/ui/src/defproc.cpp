@@ -1,6 +1,7 @@
 // What DefWindowProc does for windows of this layer.
 #include "wm.h"
 
+#include <platform/caption_buttons.h>
 #include <platform/controls.h>
 #include <platform/menu.h>
 #include <platform/wnd.h>
@@ -124,9 +125,12 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_NCLBUTTONUP:
-        // The caption's OK button answers IDOK; the help button asks for help.
-        if (wParam == WPARAM(HTCLOSE)) {
+        // The caption's OK button answers IDOK, its close box closes the
+        // window; the help button asks for help.
+        if (wParam == WPARAM(HTOKBUTTON)) {
             SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (wParam == WPARAM(HTCLOSE)) {
+            SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, lParam);
         } else if (wParam == WPARAM(HTMINBUTTON)) {
             SendMessage(h, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
         } else if (wParam == WPARAM(HTMAXBUTTON)) {

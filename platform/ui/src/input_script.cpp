@@ -10,6 +10,7 @@
 
 #include "ctl_common.h"
 #include "idle.h"
+#include "wm.h"
 
 #include <platform/clock.h>
 #include <platform/codepage.h>
@@ -52,7 +53,7 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot };
+enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot, Caption };
 
 struct ScriptStep {
     Kind kind = Kind::Wait;
@@ -63,6 +64,7 @@ struct ScriptStep {
     std::uint64_t waitMs = kDefaultWaitMs; // wait: at most; sleep: exactly
     int answer = 0;   // answer
     std::string file; // shot
+    int button = 0;   // caption: 0 OK, 1 close box, 2 help
 };
 
 // ---- reading ---------------------------------------------------------------------
@@ -302,8 +304,20 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             return false;
         }
         s.file = tokens[1].utf8;
+    } else if (name == "caption") {
+        // A click on a button of the window's caption.
+        s.kind = Kind::Caption;
+        const char* const words[] = {"ok", "close", "help"};
+        s.button = -1;
+        for (int i = 0; i < 3; ++i)
+            if (args == 1 && !tokens[1].quoted && tokens[1].utf8 == words[i]) s.button = i;
+        if (s.button < 0) {
+            error = "caption ok|close|help";
+            return false;
+        }
     } else {
-        error = "unknown step \"" + name + "\" (wait, sleep, press, check, uncheck, menu, choose, key, answer, shot)";
+        error = "unknown step \"" + name +
+                "\" (wait, sleep, press, check, uncheck, menu, choose, key, answer, shot, caption)";
         return false;
     }
     step = std::move(s);
@@ -696,6 +710,7 @@ private:
         HWND window = Target(step);
         if (!window) return Outcome::Failed;
         if (step.kind == Kind::Menu) return ChooseMenu(step, window);
+        if (step.kind == Kind::Caption) return ClickCaption(step, window);
         if (step.kind == Kind::Press && !FindControl(window, step.id))
             if (const ToolButton button = FindToolButton(window, step.id); button.bar)
                 return PressToolButton(step, window, button);
@@ -718,6 +733,28 @@ private:
         default:
             return Outcome::Failed;
         }
+    }
+
+    // A touch at the centre of a caption button, where the caption shows it.
+    Outcome ClickCaption(const ScriptStep& step, HWND window) {
+        RECT box{}, wr{};
+        {
+            Guard g(Lock());
+            Window* w = Find(window);
+            if (!w) return Failed(step.line, "window " + Named(window) + " is gone");
+            RECT ok, help, close;
+            CaptionButtons(*w, &ok, &help, &close);
+            box = step.button == 0 ? ok : step.button == 1 ? close : help;
+            wr = ScreenRect(*w);
+        }
+        static const char* const kNames[] = {"OK button", "close box", "help button"};
+        const std::string what = kNames[step.button];
+        if (box.right <= box.left) return Failed(step.line, "the caption of " + Named(window) + " has no " + what);
+        const POINT centre{wr.left + (box.left + box.right) / 2, wr.top + (box.top + box.bottom) / 2};
+        if (WindowFromPoint(centre) != window)
+            return Failed(step.line, "the " + what + " of " + Named(window) + " is covered");
+        InjectClick(centre.x, centre.y);
+        return Outcome::Acted;
     }
 
     Outcome Failed(int line, const std::string& what) {

@@ -131,11 +131,11 @@ void DrawFrame(HWND h, bool barsOnly) {
         RECT text = cap;
         text.left += 4;
         DrawText(dc, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-        RECT ok{}, help{}, min{}, max{};
+        RECT ok{}, help{}, close{}, min{}, max{};
         {
             Guard g(Lock());
             if (Window* w = Find(h)) {
-                CaptionButtons(*w, &ok, &help);
+                CaptionButtons(*w, &ok, &help, &close);
                 CaptionSizeBoxes(*w, &min, &max);
             }
         }
@@ -154,6 +154,23 @@ void DrawFrame(HWND h, bool barsOnly) {
             const RECT thick{frame.left, frame.top, frame.right, frame.top + 2};
             FillRect(dc, &thick, glyph);
             DeleteObject(glyph);
+        }
+        if (close.right > close.left) {
+            // A raised box with a cross of two-pixel strokes.
+            FillRect(dc, &close, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &close, EDGE_RAISED, BF_RECT);
+            HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            const int inset = (close.bottom - close.top) / 4 + 1;
+            const int l = close.left + inset, t = close.top + inset, r = close.right - inset, bo = close.bottom - inset;
+            for (int d = 0; d < 2; ++d) {
+                MoveToEx(dc, l + d, t, nullptr);
+                LineTo(dc, r + d, bo);
+                MoveToEx(dc, r - 1 + d, t, nullptr);
+                LineTo(dc, l - 1 + d, bo);
+            }
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
         }
         if (ok.right > ok.left) {
             DrawEdge(dc, &ok, EDGE_RAISED, BF_RECT);

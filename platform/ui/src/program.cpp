@@ -23,21 +23,36 @@ bool FirstFrameExitSet() {
     return value && *value && *value != '0';
 }
 
+// A desktop is there when the window system's variables name one.
+bool DesktopThere() { return ProgramVariableSet("DISPLAY") || ProgramVariableSet("WAYLAND_DISPLAY"); }
+
+// The layer's variables after Q5_DISPLAY.
+#define Q5_LAYER_VARIABLES_AFTER_DISPLAY                                                         \
+    "  Q5_SCREENSHOT=FILE   headless: write the screen as PNG once the program has\n"            \
+    "                       a window and nothing left to do, then end it\n"                      \
+    "                       (Q5_SCREENSHOT_AFTER=MS: after MS of the program's clock;\n"         \
+    "                       Q5_SCREENSHOT_TIMEOUT=S: give up after S s, default 60)\n"           \
+    "  Q5_INPUT_SCRIPT=FILE click and type as the steps of FILE say (platform/README.md)\n"      \
+    "  Q5_INSTRUMENT_ROOT   the instrument's \"\\\" (~/.local/share/zentor-q5/instrument)\n"      \
+    "  Q5_DRIVE_C, _D, ...  the desktop drives (~/.local/share/zentor-q5/drives/c, ...)\n"       \
+    "  Q5_CARDS             top-level folders of the instrument that are cards (SD_CARD)\n"      \
+    "  Q5_REGISTRY_ROOT     the registry (~/.local/share/zentor-q5/registry)\n"                  \
+    "  Q5_RUNTIME_DIR       sockets between programs ($XDG_RUNTIME_DIR/zentor-q5)\n"
+
 } // namespace
 
-const char* LayerEnvironmentHelp() {
+const char* LayerEnvironmentHelp(bool displayFromDesktop) {
+    if (displayFromDesktop)
+        return "  Q5_DISPLAY           unset: the program's window (SDL2) on the desktop that\n"
+               "                       DISPLAY or WAYLAND_DISPLAY names; headless without one or\n"
+               "                       with Q5_SCREENSHOT or Q5_INPUT_SCRIPT; sdl: the window\n"
+               "                       always; headless: no window, even on a desktop\n"
+            Q5_LAYER_VARIABLES_AFTER_DISPLAY;
     return "  Q5_DISPLAY=sdl       show the screen in an SDL2 window (default: headless)\n"
-           "  Q5_SCREENSHOT=FILE   headless: write the screen as PNG once the program has\n"
-           "                       a window and nothing left to do, then end it\n"
-           "                       (Q5_SCREENSHOT_AFTER=MS: after MS of the program's clock;\n"
-           "                       Q5_SCREENSHOT_TIMEOUT=S: give up after S s, default 60)\n"
-           "  Q5_INPUT_SCRIPT=FILE click and type as the steps of FILE say (platform/README.md)\n"
-           "  Q5_INSTRUMENT_ROOT   the instrument's \"\\\" (~/.local/share/zentor-q5/instrument)\n"
-           "  Q5_DRIVE_C, _D, ...  the desktop drives (~/.local/share/zentor-q5/drives/c, ...)\n"
-           "  Q5_CARDS             top-level folders of the instrument that are cards (SD_CARD)\n"
-           "  Q5_REGISTRY_ROOT     the registry (~/.local/share/zentor-q5/registry)\n"
-           "  Q5_RUNTIME_DIR       sockets between programs ($XDG_RUNTIME_DIR/zentor-q5)\n";
+        Q5_LAYER_VARIABLES_AFTER_DISPLAY;
 }
+
+#undef Q5_LAYER_VARIABLES_AFTER_DISPLAY
 
 const char* LayerExitCodesHelp() {
     return "  2  bad command line\n"
@@ -50,7 +65,7 @@ std::string ProgramHelpText(const ProgramHelp& help) {
     std::string text = help.usage;
     text += "Environment:\n";
     text += help.environment;
-    text += LayerEnvironmentHelp();
+    text += LayerEnvironmentHelp(true);
     text += "Exit codes:\n  0  ended normally\n";
     text += help.exitCodes;
     text += LayerExitCodesHelp();
@@ -73,14 +88,27 @@ int HandleProgramOptions(int argc, char** argv, const ProgramHelp& help) {
     return -1;
 }
 
-bool StartProgramDisplay(const char* program) {
-    const bool shown = StartDisplay() && DisplayIsShown();
-    static bool s_displayFailureSaid = false;
+const char* ProgramDisplayChoice() {
     const char* wanted = std::getenv("Q5_DISPLAY");
-    if (!shown && wanted && std::strcmp(wanted, "sdl") == 0 && !s_displayFailureSaid) {
+    if (wanted && *wanted) return wanted;
+    // A run that a script drives or a picture ends is nobody's to watch.
+    const bool unattended =
+        ProgramVariableSet("Q5_SCREENSHOT") || ProgramVariableSet("Q5_INPUT_SCRIPT") || FirstFrameExitSet();
+    return DesktopThere() && !unattended ? "sdl" : "headless";
+}
+
+bool StartProgramDisplay(const char* program) {
+    const char* choice = ProgramDisplayChoice();
+    const bool shown = StartDisplay(choice) && DisplayIsShown();
+    static bool s_displayFailureSaid = false;
+    if (!shown && std::strcmp(choice, "sdl") == 0 && !s_displayFailureSaid) {
         s_displayFailureSaid = true;
-        std::fprintf(stderr, "%s: Q5_DISPLAY=sdl: the display cannot be opened (is DISPLAY or WAYLAND_DISPLAY set?); "
-                             "running headless\n", program);
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr,
+                     "%s: the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s, SDL2 needed); running "
+                     "headless\n",
+                     program, x ? x : "", wayland ? wayland : "");
     }
     return shown;
 }
@@ -94,9 +122,10 @@ bool SayNoDisplay(const char* program, bool endAfterScript) {
         return false;
     }
     std::fprintf(stderr,
-                 "%s: no display: its windows can be neither seen nor used. Give it one with Q5_DISPLAY=sdl "
-                 "(on a desktop), or run it headless with Q5_SCREENSHOT=FILE.png (its screen as PNG) or "
-                 "Q5_INPUT_SCRIPT=FILE (steps that click and type); --help says more\n",
+                 "%s: no display: its windows can be neither seen nor used. Start it on a desktop (DISPLAY or "
+                 "WAYLAND_DISPLAY set, Q5_DISPLAY not \"headless\"), or run it headless with "
+                 "Q5_SCREENSHOT=FILE.png (its screen as PNG) or Q5_INPUT_SCRIPT=FILE (steps that click and "
+                 "type); --help says more\n",
                  program);
     return true;
 }

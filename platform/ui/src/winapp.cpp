@@ -1,7 +1,10 @@
 // The application object.
 #include <platform/winapp.h>
 
+#include "wm.h"
+
 #include <platform/module.h>
+#include <platform/app_title.h>
 #include <platform/process.h>
 #include <platform/screen.h>
 
@@ -48,8 +51,19 @@ void CWinApp::SetRegistryKey(LPCTSTR key) {
 void CWinApp::DoWaitCursor(int code) { q5::ui::DoWaitCursor(code); }
 
 CWinApp* AfxGetApp() { return g_app; }
+
+namespace {
+const char16_t* AppTitle() { return g_app ? g_app->m_pszAppName : nullptr; }
+const bool s_appTitleSource = (q5::SetAppTitleSource(&AppTitle), true);
+} // namespace
 HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : kInstance; }
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
+
+void q5::ui::NoteShownWindow(HWND hwnd) {
+    CWinApp* app = AfxGetApp();
+    if (!app || AfxGetThread() != app || !app->m_pMainWnd || app->m_pMainWnd->m_hWnd != hwnd) return;
+    q5::SetMainWindow(hwnd);
+}
 
 int q5::ui::RunApplication() {
     CWinApp* app = AfxGetApp();

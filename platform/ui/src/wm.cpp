@@ -1,6 +1,7 @@
 // Window classes, creation, geometry, styles, z-order and visibility.
 #include "wm.h"
 
+#include <platform/caption_buttons.h>
 #include <platform/controls.h>
 #include <platform/menu.h>
 
@@ -189,6 +190,7 @@ void Forget(HWND hwnd) {
         if (Window* cw = Find(c)) cw->parent = nullptr;
     Windows().erase(hwnd);
     if (was.right > was.left) InvalidateScreen(was);
+    if (q5::GetMainWindow() == hwnd) q5::SetMainWindow(nullptr);
 }
 
 // ---- creation --------------------------------------------------------------
@@ -400,6 +402,7 @@ BOOL ShowWindow(HWND h, int cmd) {
         if (visibleBefore || Visible(*w)) InvalidateScreen(ScreenRect(*w));
     }
     if (!show && GetFocus() && (GetFocus() == h || IsChild(h, GetFocus()))) SetFocus(nullptr);
+    if (show) NoteShownWindow(h);
     return was;
 }
 
@@ -730,14 +733,20 @@ HWND q5::ui::WindowFromPointExcept(POINT p, const std::vector<HWND>& skip) {
 
 HWND WindowFromPoint(POINT p) { return q5::ui::WindowFromPointExcept(p, {}); }
 
-void q5::ui::CaptionButtons(const Window& w, RECT* ok, RECT* help) {
+void q5::ui::CaptionButtons(const Window& w, RECT* ok, RECT* help, RECT* close) {
     *ok = RECT{0, 0, 0, 0};
     *help = RECT{0, 0, 0, 0};
+    if (close) *close = RECT{0, 0, 0, 0};
     if ((w.style & WS_CAPTION) != WS_CAPTION) return;
     const int b = (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
     const int width = w.rect.right - w.rect.left;
     const int top = b + 2, bottom = b + GetSystemMetrics(SM_CYCAPTION) - 2;
     int right = width - b - 2;
+    // The close box of a window with a system menu stands at the far right.
+    if (w.style & WS_SYSMENU) {
+        if (close) *close = RECT{right - (bottom - top), top, right, bottom};
+        right -= bottom - top + 2;
+    }
     if (w.exStyle & WS_EX_CAPTIONOKBTN) {
         *ok = RECT{right - 28, top, right, bottom};
         right -= 30;
@@ -752,12 +761,15 @@ void q5::ui::CaptionSizeBoxes(const Window& w, RECT* min, RECT* max) {
     // for both boxes.
     const DWORD both = WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     if ((w.style & WS_CHILD) || !(w.style & WS_SYSMENU) || (w.style & both) != both) return;
-    RECT ok, help;
-    CaptionButtons(w, &ok, &help);
+    RECT ok, help, close;
+    CaptionButtons(w, &ok, &help, &close);
     if ((w.style & WS_CAPTION) != WS_CAPTION) return;
     const int b = (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
     const int top = b + 2, bottom = b + GetSystemMetrics(SM_CYCAPTION) - 2;
-    const int right = help.right > help.left ? help.left - 2 : ok.right > ok.left ? ok.left - 2 : w.rect.right - w.rect.left - b - 2;
+    const int right = help.right > help.left ? help.left - 2
+                      : ok.right > ok.left   ? ok.left - 2
+                      : close.right > close.left ? close.left - 2
+                                                 : w.rect.right - w.rect.left - b - 2;
     const int size = bottom - top;
     *max = RECT{right - size, top, right, bottom};
     *min = RECT{right - 2 * size - 2, top, right - size - 2, bottom};
@@ -793,9 +805,10 @@ LRESULT q5::ui::NonClientHitTest(HWND h, POINT p) {
     if (in(ScrollBarRect(*w, true), q)) return HTVSCROLL;
     if (in(ScrollBarRect(*w, false), q)) return HTHSCROLL;
     if (in(MenuBarRect(*w), q)) return HTMENU;
-    RECT ok, help;
-    CaptionButtons(*w, &ok, &help);
-    if (in(ok, q)) return HTCLOSE;  // the caption OK button
+    RECT ok, help, close;
+    CaptionButtons(*w, &ok, &help, &close);
+    if (in(close, q)) return HTCLOSE;
+    if (in(ok, q)) return HTOKBUTTON;
     if (in(help, q)) return HTHELP;
     RECT min, max;
     CaptionSizeBoxes(*w, &min, &max);

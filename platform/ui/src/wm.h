@@ -82,9 +82,10 @@ void InvalidateScreen(const RECT& screenRect);
 void DrawFrame(HWND hwnd, bool barsOnly = false);
 
 // Non-client layout, in window coordinates (callers hold the lock): the
-// caption's OK (WS_EX_CAPTIONOKBTN) and help (WS_EX_CONTEXTHELP) buttons
-// (empty when absent), the menu bar and the scroll bars.
-void CaptionButtons(const Window& w, RECT* ok, RECT* help);
+// caption's buttons from the right, the close box (WS_SYSMENU), OK
+// (WS_EX_CAPTIONOKBTN) and help (WS_EX_CONTEXTHELP), empty when absent; the
+// menu bar and the scroll bars.
+void CaptionButtons(const Window& w, RECT* ok, RECT* help, RECT* close = nullptr);
 // The minimise and maximise boxes, left of those buttons (empty when absent).
 void CaptionSizeBoxes(const Window& w, RECT* min, RECT* max);
 RECT MenuBarRect(const Window& w);
@@ -103,8 +104,12 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen);
 void DrawMenuBarItems(HWND hwnd, HDC dc, const RECT& bar);
 void TrackMenuBar(HWND hwnd, POINT screen);
 
-// Removes a destroyed window's records.
+// Removes a destroyed window's records (and the main window's mark).
 void Forget(HWND hwnd);
+// A window shown on the application's thread that is its main window
+// (m_pMainWnd) becomes the program's main window: the display's title and
+// the message boxes' caption follow its caption (winapp.cpp).
+void NoteShownWindow(HWND hwnd);
 
 // Offers a message to the PreTranslateMessage of its window and that
 // window's parents (the windows' part of a thread's translation).

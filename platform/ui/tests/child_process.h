@@ -24,7 +24,7 @@ inline Child RunChildScenario(const std::string& test, const std::string& variab
     // From the root folder: an earlier test may have removed the working folder.
     const std::string command =
         "cd / && env -u Q5_SCREENSHOT -u Q5_SCREENSHOT_AFTER -u Q5_SCREENSHOT_TIMEOUT -u Q5_INPUT_SCRIPT "
-        "-u Q5_DISPLAY -u Q5_FIRST_FRAME_EXIT " +
+        "-u Q5_FIRST_FRAME_EXIT Q5_DISPLAY=headless " +
         variables + " /proc/" + std::to_string(getpid()) +
         "/exe --gtest_also_run_disabled_tests --gtest_filter=" + test + " 2>&1";
     Child child;

@@ -28,6 +28,7 @@ inline LRESULT CALLBACK RecordingParent(HWND h, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
     case WM_COMMAND: Log().push_back({msg, LOWORD(w), HIWORD(w)}); return 0;
     case WM_HELP: Log().push_back({msg, 0, 0}); return TRUE;
+    case WM_CLOSE: Log().push_back({msg, 0, 0}); return 0;  // heard, the window stays
     case WM_HSCROLL:
     case WM_VSCROLL: {
         const UINT code = LOWORD(w);

@@ -27,7 +27,7 @@ TEST(ProgramOptions, HelpAndUnknownOptionsEndTheProgramAndAnAddressGoesOn) {
         const char* out;
         const char* err;
     } cases[] = {
-        {{"--help"}, 0, "usage: prog [ADDRESS]\nEnvironment:\n  PROG_VAR  its own\n  Q5_DISPLAY=sdl", ""},
+        {{"--help"}, 0, "usage: prog [ADDRESS]\nEnvironment:\n  PROG_VAR  its own\n  Q5_DISPLAY           unset: ", ""},
         {{"169.254.2.1", "-h"}, 0, "Exit codes:\n  0  ended normally\n  9  its own\n  2  bad command line", ""},
         {{"--helpme"}, 2, "", "prog: unknown option --helpme\nusage: prog [ADDRESS]\n"},
         {{"169.254.2.1", "--open"}, 2, "", "prog: unknown option --open\n"},
@@ -97,6 +97,46 @@ TEST(ProgramOptions, HeadlessWithNothingToShowOrDriveItSaysSo) {
         } else {
             EXPECT_EQ(err, "");
         }
+    }
+}
+
+// A program started by its user on a desktop shows its window; Q5_DISPLAY
+// decides when set; a run that a script drives or a picture ends, or one
+// without a desktop, stays headless.
+TEST(ProgramOptions, TheDisplayFollowsTheDesktopUnlessTold) {
+    ProgramVariable display("Q5_DISPLAY"), x("DISPLAY"), wayland("WAYLAND_DISPLAY"), script("Q5_INPUT_SCRIPT"),
+        shot("Q5_SCREENSHOT"), firstFrame("Q5_FIRST_FRAME_EXIT");
+    struct Case {
+        const char* q5Display;
+        const char* x;
+        const char* wayland;
+        const char* unattended;  // the variable that makes the run unattended
+        const char* choice;
+    } cases[] = {
+        {nullptr, ":5", nullptr, nullptr, "sdl"},
+        {nullptr, nullptr, "wayland-0", nullptr, "sdl"},
+        {"", ":5", "", nullptr, "sdl"},
+        {nullptr, nullptr, nullptr, nullptr, "headless"},
+        {nullptr, "", "", nullptr, "headless"},
+        {"headless", ":5", "wayland-0", nullptr, "headless"},
+        {"sdl", nullptr, nullptr, nullptr, "sdl"},
+        {nullptr, ":5", nullptr, "Q5_SCREENSHOT", "headless"},
+        {nullptr, ":5", nullptr, "Q5_INPUT_SCRIPT", "headless"},
+        {nullptr, ":5", nullptr, "Q5_FIRST_FRAME_EXIT", "headless"},
+        {"sdl", ":5", nullptr, "Q5_SCREENSHOT", "sdl"},
+    };
+    auto set = [](const char* name, const char* value) {
+        value ? void(::setenv(name, value, 1)) : void(::unsetenv(name));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.q5Display ? c.q5Display : "-") << " " << (c.x ? c.x : "-") << " "
+                                        << (c.wayland ? c.wayland : "-") << " " << (c.unattended ? c.unattended : "-"));
+        set("Q5_DISPLAY", c.q5Display);
+        set("DISPLAY", c.x);
+        set("WAYLAND_DISPLAY", c.wayland);
+        for (const char* name : {"Q5_SCREENSHOT", "Q5_INPUT_SCRIPT", "Q5_FIRST_FRAME_EXIT"})
+            set(name, c.unattended && std::string(name) == c.unattended ? "1" : nullptr);
+        EXPECT_STREQ(q5::ui::ProgramDisplayChoice(), c.choice);
     }
 }
 

@@ -2,6 +2,8 @@
 // buttons, menus and message boxes, driven through injected input.
 #include "control_fixture.h"
 
+#include <platform/caption_buttons.h>
+
 namespace {
 
 using q5::test::ControlTest;
@@ -154,7 +156,7 @@ TEST_F(ScrollBars, FrameHitTestsAndCaptionButtons) {
         LRESULT code;
     };
     const Hit hits[] = {{150, 150, HTCLIENT}, {120, 110, HTCAPTION}, {wr.right - 5, 160, HTVSCROLL},
-                        {wr.right - 10, 110, HTCLOSE}, {wr.right - 40, 110, HTHELP}, {100, 240, HTBORDER}};
+                        {wr.right - 10, 110, HTOKBUTTON}, {wr.right - 40, 110, HTHELP}, {100, 240, HTBORDER}};
     for (const Hit& h : hits)
         EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(h.x, h.y)), h.code) << int(&h - hits);
 
@@ -177,6 +179,60 @@ TEST_F(ScrollBars, FrameHitTestsAndCaptionButtons) {
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 1);
 }
 
+// A caption with a system menu shows the close box at its far right, the OK
+// and help buttons left of it; a click on it closes the window. Without a
+// system menu there is none and OK stands at the right.
+TEST_F(ScrollBars, CaptionCloseBoxStandsRightOfOkAndCloses) {
+    HWND w = MakeTop(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_SYSMENU, WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP, 100, 100,
+                     200, 150);
+    HWND plain = MakeTop(WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_CAPTIONOKBTN, 100, 300, 200, 150);
+    Pump();
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    RedrawWindow(plain, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    // Caption 20 high under a 1-pixel border: boxes 16 high from y 103, 2
+    // pixels from the right edge (300): close 281-297, OK 251-279, help 233-249;
+    // without the close box OK takes 269-297.
+    const int y = 111;
+    const RECT close{281, 103, 297, 119};
+    auto pixel = [](int x, int py) {
+        HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, x, py);
+        ReleaseDC(nullptr, screen);
+        return c;
+    };
+    // The cross: ink at its middle and on its arms, button face between the arms.
+    EXPECT_EQ(pixel(289, y), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(pixel(287, 109), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(pixel(291, 109), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(pixel(289, close.top + 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixel(close.left + 3, y), GetSysColor(COLOR_BTNFACE));
+    // Without a system menu that place belongs to the OK button: no cross.
+    EXPECT_NE(pixel(289, y + 200), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_NE(pixel(287, 109 + 200), GetSysColor(COLOR_BTNTEXT));
+
+    struct Hit {
+        int x, y;
+        LRESULT code;
+    };
+    const Hit hits[] = {{289, y, HTCLOSE},      {close.left - 1, y, HTCAPTION}, {265, y, HTOKBUTTON},
+                        {241, y, HTHELP},       {225, y, HTCAPTION},            {289, y + 200, HTOKBUTTON},
+                        {270, y + 200, HTOKBUTTON}, {265, y + 200, HTCAPTION}};
+    for (const Hit& h : hits) {
+        const HWND target = h.y > 200 ? plain : w;
+        EXPECT_EQ(SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(h.x, h.y)), h.code) << int(&h - hits);
+    }
+    Log().clear();
+    for (int x : {289, 265, 241}) {
+        q5::ui::InjectClick(x, y);
+        Pump();
+    }
+    ASSERT_EQ(Log().size(), 3u);
+    EXPECT_EQ(Log()[0].msg, UINT(WM_CLOSE));
+    EXPECT_EQ(Log()[1].msg, UINT(WM_COMMAND));
+    EXPECT_EQ(Log()[1].id, UINT(IDOK));
+    EXPECT_EQ(Log()[2].msg, UINT(WM_HELP));
+}
+
 // A top-level caption with a system menu and both size boxes shows the
 // minimise and maximise boxes left of its help button; they minimise,
 // maximise and restore. With one box asked for, or on a child, none.
@@ -190,7 +246,7 @@ TEST_F(ScrollBars, CaptionSizeBoxes) {
     RECT wr{};
     GetWindowRect(w, &wr);
     const int top = 100 + 1 + 2, size = GetSystemMetrics(SM_CYCAPTION) - 4;
-    const int helpLeft = wr.right - 1 - 2 - size;  // the help button is square
+    const int helpLeft = wr.right - 1 - 2 - size - 2 - size;  // square, left of the close box
     const RECT max{helpLeft - 2 - size, top, helpLeft - 2, top + size};
     const RECT min{max.left - 2 - size, top, max.left - 2, top + size};
     const int y = top + size / 2;
@@ -198,7 +254,8 @@ TEST_F(ScrollBars, CaptionSizeBoxes) {
     EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM((max.left + max.right) / 2, y)), HTMAXBUTTON);
     EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM((min.left + min.right) / 2, y)), HTMINBUTTON);
     EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(min.left - 3, y)), HTCAPTION);
-    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(400 + 200 - 10, y)), HTCAPTION);
+    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(400 + 200 - 10, y)), HTCLOSE);
+    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(400 + 200 - 30, y)), HTCAPTION);
     // Drawn: button face with the glyph's foot bar; the caption colour
     // where a window asks for one box only.
     auto pixel = [](int x, int py) {
@@ -209,7 +266,7 @@ TEST_F(ScrollBars, CaptionSizeBoxes) {
     };
     EXPECT_EQ(pixel((min.left + min.right) / 2, min.bottom - 5), GetSysColor(COLOR_BTNTEXT));
     EXPECT_EQ(pixel(max.left + 2, y), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(pixel(400 + 200 - 10, y), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(pixel(400 + 200 - 30, y), GetSysColor(COLOR_ACTIVECAPTION));
 
     q5::ui::InjectClick((max.left + max.right) / 2, y);
     Pump();

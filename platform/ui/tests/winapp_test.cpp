@@ -83,4 +83,46 @@ TEST(WinApp, NameIconsAndTheWaitCursorGoThroughTheApp) {
     EXPECT_EQ(std::u16string(app.m_pszRegistryKey), u"Local AppWizard-Generated Applications");
 }
 
+// The main window shown on the application's thread becomes the program's
+// main window (the display's title follows its caption) until it is
+// destroyed; a message box of AfxMessageBox carries the application's title.
+class CMainWindowApp : public CWinApp {
+public:
+    CMainWindowApp() : CWinApp(u"Проба") {}
+    BOOL InitInstance() override {
+        q5::test::MessageBoxRecorder boxes;
+        CWnd main;
+        main.CreateEx(0, nullptr, u"Главное окно", WS_POPUP | WS_CAPTION, 0, 0, 200, 100, nullptr, nullptr);
+        m_pMainWnd = &main;
+        beforeShown = q5::GetMainWindow();
+        main.ShowWindow(SW_SHOW);
+        whileShown = q5::GetMainWindow() == main.m_hWnd;
+        AfxMessageBox(u"Текст");
+        m_pszAppName = u"Другое имя";
+        AfxMessageBox(u"Текст");
+        for (const q5::MessageBoxRequest& b : boxes.Boxes()) {
+            captions.push_back(b.caption);
+            owners.push_back(b.owner == main.m_hWnd);
+        }
+        main.DestroyWindow();
+        m_pMainWnd = nullptr;
+        afterDestroyed = q5::GetMainWindow();
+        return FALSE;
+    }
+    HWND beforeShown = HWND(1), afterDestroyed = HWND(1);
+    bool whileShown = false;
+    std::vector<std::u16string> captions;
+    std::vector<bool> owners;
+};
+
+TEST(WinApp, ItsShownMainWindowIsTheProgramsAndItsTitleCaptionsTheBoxes) {
+    CMainWindowApp app;
+    q5::ui::RunApplication();
+    EXPECT_EQ(app.beforeShown, nullptr);
+    EXPECT_TRUE(app.whileShown);
+    EXPECT_EQ(app.afterDestroyed, nullptr);
+    EXPECT_EQ(app.captions, (std::vector<std::u16string>{u"Проба", u"Другое имя"}));
+    EXPECT_EQ(app.owners, (std::vector<bool>{true, true}));
+}
+
 } // namespace

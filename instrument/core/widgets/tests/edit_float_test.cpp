@@ -347,17 +347,21 @@ TEST_F(KeypadTest, LeadingZerosBlankAndAKeySetsItsDigit) {
     EXPECT_EQ(saved, 400);
 }
 
-TEST_F(KeypadTest, OkAndTheCloseBoxSaveWithTheClampEscapeDoesNot) {
+// Touch only: the caption's OK button and its close box, where the caption
+// shows them (boxes 16 pixels high, 2 from the right edge: the close box at
+// the far right, OK 28 wide left of it), write the digits back; Escape does not.
+TEST_F(KeypadTest, CaptionOkAndTheCloseBoxSaveWithTheClampEscapeDoesNot) {
     struct Case {
         const char* name;
-        int how; // 0 OK, 1 close box, 2 Escape
+        int how; // 0 caption OK, 1 close box, 2 Escape
         int expected;
-    } cases[] = {{"ok", 0, 600}, {"close box", 1, 600}, {"escape", 2, 12}};
+    } cases[] = {{"caption OK", 0, 600}, {"close box", 1, 600}, {"escape", 2, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COwnerDialog owner(3, 0);
         owner.m_start = 12;
         int value = -1, changes = 0;
+        bool ended = false;
         q5::ui::SetModalHook([&](HWND, UINT id) {
             if (id == kOwnerTemplate) {
                 CRect r;
@@ -368,19 +372,27 @@ TEST_F(KeypadTest, OkAndTheCloseBoxSaveWithTheClampEscapeDoesNot) {
                 PressKey(keys, 0, 9); // 912, above the maximum 600
                 Pump();
                 const int before = owner.m_changes;
-                if (c.how == 0)
-                    keys.OnOK();
-                else if (c.how == 1)
-                    keys.SendMessage(WM_CLOSE);
-                else
-                    q5::ui::InjectKey(VK_ESCAPE, true), q5::ui::InjectKey(VK_ESCAPE, false), Pump();
+                CRect w;
+                keys.GetWindowRect(&w);
+                const int y = w.top + 1 + 2 + 8;
+                const int closeX = w.right - 1 - 2 - 8, okX = w.right - 1 - 2 - 16 - 2 - 14;
+                if (c.how == 2) {
+                    q5::ui::InjectKey(VK_ESCAPE, true), q5::ui::InjectKey(VK_ESCAPE, false);
+                } else {
+                    q5::ui::InjectClick(c.how == 0 ? okX : closeX, y);
+                }
+                Pump();
                 value = owner.m_edit->GetData();
                 changes = owner.m_changes - before;
+                ended = !keys.ContinueModal();
+                if (!ended)
+                    keys.EndDialog(IDCANCEL);  // a failure, not a hang
             }
         });
         owner.DoModal();
         EXPECT_EQ(value, c.expected);
         EXPECT_EQ(changes > 0, c.how != 2);
+        EXPECT_TRUE(ended);
     }
 }
 

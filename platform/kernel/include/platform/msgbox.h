@@ -16,7 +16,8 @@
 // lpCaption null: "Error", as on Windows.
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
 #define MessageBoxW MessageBox
-// The caption is the main window's title (the program's name without one).
+// The caption is the application's title (<platform/app_title.h>), else the
+// main window's title, else the program's name.
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // The text is the string resource nIDPrompt.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = UINT(-1));

@@ -292,7 +292,7 @@ constexpr LRESULT HTVSCROLL = 7;
 constexpr LRESULT HTMINBUTTON = 8;
 constexpr LRESULT HTMAXBUTTON = 9;
 constexpr LRESULT HTBORDER = 18;
-constexpr LRESULT HTCLOSE = 20;  // also the caption OK button
+constexpr LRESULT HTCLOSE = 20;  // the close box (the OK button: <platform/caption_buttons.h>)
 constexpr LRESULT HTHELP = 21;
 constexpr int HELPINFO_WINDOW = 1;
 

@@ -22,8 +22,10 @@ struct ProgramHelp {
 // The help: the usage, the program's variables and the layer's, the program's
 // exit codes and the layer's.
 std::string ProgramHelpText(const ProgramHelp& help);
-// The layer's variables and exit codes as ProgramHelpText lists them.
-const char* LayerEnvironmentHelp();
+// The layer's variables and exit codes as ProgramHelpText lists them; with
+// displayFromDesktop, Q5_DISPLAY as StartProgramDisplay reads it, else as
+// StartDisplay does.
+const char* LayerEnvironmentHelp(bool displayFromDesktop = false);
 const char* LayerExitCodesHelp();
 
 // "--help" or "-h": the help on standard output, 0. Any other argument that
@@ -31,9 +33,14 @@ const char* LayerExitCodesHelp();
 // usage, kExitBadCommandLine. Otherwise -1: the program goes on.
 int HandleProgramOptions(int argc, char** argv, const ProgramHelp& help);
 
-// Starts the display that Q5_DISPLAY chooses; when "sdl" cannot be opened it
-// says so once, in the program's name, and the program stays headless.
-// True when a display shows the screen.
+// The display of a program started by its user: Q5_DISPLAY when set ("sdl",
+// "headless"), else "sdl" when DISPLAY or WAYLAND_DISPLAY names a desktop
+// and neither Q5_SCREENSHOT, Q5_INPUT_SCRIPT nor Q5_FIRST_FRAME_EXIT makes
+// the run unattended, else "headless".
+const char* ProgramDisplayChoice();
+// Starts that display; when "sdl" cannot be opened it says so once, in the
+// program's name, and the program stays headless. True when a display shows
+// the screen.
 bool StartProgramDisplay(const char* program);
 
 // Headless with neither Q5_INPUT_SCRIPT nor Q5_SCREENSHOT, the program's
