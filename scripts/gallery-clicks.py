@@ -78,12 +78,7 @@ def steps_for(cid, kind):
     }[kind]
 
 
-# The main screen's buttons that open the windows (the --open names).
-COMMANDS = {"insertion": 32822, "cas": 32844, "sisa": 32846, "frames": 32773, "distortion": 1196, "line": 32991,
-            "pattern": 32992, "profiles": 32993, "setup": 32786, "tables": 32774, "norms": 33012,
-            "analysis": 32772, "intervals": 33011, "jitter": 1503, "pulse": 264, "jtf": 32994,
-            "jt-setup": 32995, "mtj": 32996, "cable-setup": 32997, "cable-spectrum": 33014,
-            "cable-afc": 33013, "refl": 33010, "voice": 32807, "afc": 112}
+
 
 
 # Windows: name, --open, main template, [(variant, options)], extra runs of
@@ -106,11 +101,8 @@ def cable(name, open_name, tid, kind, key, subs=None):
             subs or [])
 
 
-# The value kept: changed, confirmed with the caption OK (the close box),
-# the window opened again from the main screen's button.
-KEPT = [(244, 1229, "press 1229"), (244, None, "shot")]
 WINDOWS = [
-    e1("line", 244, [("ais-kept", KEPT)]),
+    e1("line", 244),
     # The superframe buttons work with a frame structure of CAS.
     e1("line-cas", 244, subs=[(248, ["press 1197", 'wait "Биты CAS"']),
                               (247, ["press 1194", 'wait "S-биты FAS/NFAS"'])], key="cas", more=("--structure", "PCM30C"), open_name="line"),
@@ -125,8 +117,10 @@ WINDOWS = [
                            (324, ['choose 1164 "Экран"', "press 1562", 'wait "Цвета RGB"'])]),
     e1("archive", 266),
     e1("tables", 2148),
-    e1("norms", 252),
-    e1("analysis", 2114),
+    # The keypad opens from the share entry's keypad button (3992, made with the entry).
+    e1("norms", 252, subs=[(249, ["press 3992", 'wait "Доля нормы,%"'])]),
+    e1("analysis", 2114, subs=[(199, ["press 32786", 'wait "Настройки анализа"']),
+                                (198, ["press 32786", 'wait "Настройки анализа"', 'choose 1164 "Диаграммы"'])]),
     e1("intervals", 2113),
     e1("jitter", 2130),
     e1("pulse", 2131),
@@ -174,11 +168,14 @@ def note(tid, cid, variant, reason):
         cell[variant] = reason
 
 
-def run_script(label, open_name, options, orient, steps):
-    """Runs steps [(template, control, line)] until done; a refused step is
-    dropped and the run made again from the start. Returns the pictures."""
+def run_script(label, open_name, options, orient, steps, lead=()):
+    """Runs lead + steps [(template, control, line)] until done; a refused
+    step is dropped and the run made again from the start, with the lead (the
+    steps that bring the dialog) and the steps not yet done. Returns the
+    pictures."""
     global runs
-    pending = list(steps)
+    lead = list(lead)
+    pending = lead + list(steps)
     while True:
         script = os.path.join(work, "script.txt")
         lines, owners = [], {}
@@ -218,12 +215,19 @@ def run_script(label, open_name, options, orient, steps):
                 note(tid, cid, variant_of(options, orient), None)
         for png in shots:
             written = os.path.exists(os.path.join(out, png))
-            rows.append((label.split("-")[0], png[:-4], png if written else "", "" if written else "not reached"))
+            why = "" if written else (m.group(2) if m else "not written")
+            rows.append((label.split("-")[0], png[:-4], png if written else "", why))
         if not m or failed > len(lines):
             return shots, None
         i = owners[failed]
         tid, cid, step = pending[i]
         reason = m.group(2).replace(" the rest of the script is skipped", "").rstrip("; ")
+        if i < len(lead):
+            # The dialog itself was not brought: none of its steps can be done.
+            for t, c, _ in pending[len(lead):]:
+                if c is not None and c >= 0:
+                    note(t, c, variant_of(options, orient), "not brought: " + reason)
+            return shots, None
         if cid is not None and cid >= 0:
             note(tid, cid, variant_of(options, orient), reason)
         # The steps after it are made again, without it and the steps
@@ -233,7 +237,7 @@ def run_script(label, open_name, options, orient, steps):
             rest.pop(0)
         if not any(c is not None and c >= 0 for _, c, _ in rest):
             return shots, None
-        pending = [(tid, None, "sleep 1000")] + rest
+        pending = lead + rest
 
 
 def variant_of(options, orient):
@@ -264,7 +268,7 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                         note(part, cid, v, "window not offered: " + refused)
                     continue
                 quiet = [c for c in ctrls if c[1] not in (PUSH, EDIT)]
-                steps = lead + [(part, None, "shot")]
+                steps = [(part, None, "shot")]
                 last_kind = None
                 for cid, kind, _ in quiet:
                     if kind != last_kind and last_kind is not None:
@@ -278,26 +282,31 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     steps.append((part, None, f"key {quiet[0][0]} 112"))
                     steps.append((part, None, "sleep 1000"))
                     steps.append((part, None, "shot"))
-                if quiet and part == tid and open_name in COMMANDS:
-                    # Confirmed (Enter), then opened again from the main
-                    # screen: the values above must still be there.
-                    steps.append((part, None, f"key {quiet[0][0]} return"))
-                    steps.append((part, None, "sleep 1000"))
-                    steps.append((part, None, f"press {COMMANDS[open_name]}"))
-                    steps.append((part, None, "sleep 1000"))
-                    steps.append((part, None, "shot"))
-                _, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps)
+                _, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps, lead)
                 if refused:
                     for cid, _, _ in ctrls:
                         note(part, cid, v, "window not offered: " + refused)
                     rows.append((name, f"{tag}-{variant}-{orient}", "", refused))
                     continue
+                if quiet and part == tid:
+                    # Opened again (the run above ended as its user ends the
+                    # program, the window closed first): the values above kept?
+                    run_script(f"{tag}-{variant}-reopened", open_name, options, orient,
+                               [(tid, None, "sleep 2000"), (tid, None, "shot")])
+                    # A value changed, then Esc; opened again: is it back?
+                    cid, kind, _ = quiet[0]
+                    run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                               [(tid, None, "sleep 2000")] + [(tid, None, s) for s in steps_for(cid, kind)]
+                               + [(tid, None, "shot"), (tid, None, f"key {cid} escape"), (tid, None, "sleep 500"),
+                                  (tid, None, "shot")])
+                    run_script(f"{tag}-{variant}-cancel-reopened", open_name, options, orient,
+                               [(tid, None, "sleep 2000"), (tid, None, "shot")])
                 for cid, kind, _ in ctrls:
                     if kind not in (PUSH, EDIT):
                         continue
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
-                               lead + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
-                                       (part, None, "shot")])
+                               [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
+                                (part, None, "shot")], lead)
             if not refused:
                 for label, hand in extra:
                     run_script(f"{name}-{variant}-{label}", open_name, options, orient,
