@@ -97,7 +97,8 @@ def e1(name, tid, extra=None, subs=None, key="e1", more=(), open_name=None):
 
 
 def cable(name, open_name, tid, kind, key, subs=None):
-    return (name, open_name, tid, [("live", ["--cable", kind, "--seconds", "600"]), ("stored", stored(key))], [],
+    return (name, open_name, tid, [("idle", ["--cable", kind, "--idle"]),
+                                   ("live", ["--cable", kind, "--seconds", "600"]), ("stored", stored(key))], [],
             subs or [])
 
 
@@ -125,7 +126,8 @@ WINDOWS = [
     e1("jitter", 2130),
     e1("pulse", 2131),
     ("jtf", "jtf", 2120, [("live", ["--jtf", "A"]), ("stored", stored("jtf"))], [], []),
-    ("jt-setup", "jt-setup", 207, [("live", ["--mtj", "A"]), ("stored", stored("mtj"))], [], []),
+    ("jt-setup", "jt-setup", 207, [("idle", ["--mtj", "A", "--idle"]), ("live", ["--mtj", "A"]),
+                                   ("stored", stored("mtj"))], [], []),
     ("mtj", "mtj", 2122, [("live", ["--mtj", "A"]), ("stored", stored("mtj"))], [], []),
     cable("cable-analysis", "analysis", 2115, "A_D", "a_d"),
     cable("cable-spectrum", "cable-spectrum", 2140, "A_D", "a_d"),
@@ -259,10 +261,12 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
         for orient in ORIENTS:
             v = f"{variant}-{orient}"
             refused = None
+            # A recording runs on its fast clock: 15 s of it fill the live windows.
+            settle = "sleep 15000" if variant == "live" else "sleep 2000"
             for part, bring in parts_of(tid, subs):
                 ctrls = controls(part)
                 tag = name if part == tid else f"{name}.{part}"
-                lead = [(tid, None, "sleep 2000")] + [(part, None, s) for s in bring]
+                lead = [(tid, None, settle)] + [(part, None, s) for s in bring]
                 if refused:
                     for cid, _, _ in ctrls:
                         note(part, cid, v, "window not offered: " + refused)
@@ -292,15 +296,15 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     # Opened again (the run above ended as its user ends the
                     # program, the window closed first): the values above kept?
                     run_script(f"{tag}-{variant}-reopened", open_name, options, orient,
-                               [(tid, None, "sleep 2000"), (tid, None, "shot")])
+                               [(tid, None, settle), (tid, None, "shot")])
                     # A value changed, then Esc; opened again: is it back?
                     cid, kind, _ = quiet[0]
                     run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
-                               [(tid, None, "sleep 2000")] + [(tid, None, s) for s in steps_for(cid, kind)]
+                               [(tid, None, settle)] + [(tid, None, s) for s in steps_for(cid, kind)]
                                + [(tid, None, "shot"), (tid, None, f"key {cid} escape"), (tid, None, "sleep 500"),
                                   (tid, None, "shot")])
                     run_script(f"{tag}-{variant}-cancel-reopened", open_name, options, orient,
-                               [(tid, None, "sleep 2000"), (tid, None, "shot")])
+                               [(tid, None, settle), (tid, None, "shot")])
                 for cid, kind, _ in ctrls:
                     if kind not in (PUSH, EDIT):
                         continue
@@ -310,7 +314,7 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
             if not refused:
                 for label, hand in extra:
                     run_script(f"{name}-{variant}-{label}", open_name, options, orient,
-                               [(tid, None, "sleep 2000")] + hand)
+                               [(tid, None, settle)] + hand)
 
 # The report: per window, reached / total over all its runs, then per variant.
 total_reached = total_all = 0

@@ -5,15 +5,21 @@
 # resource library), records the sessions its windows need on roots of its
 # own (E1, E1 with CAS, MTJ, JTF, the cable kinds A_D, A_F, A_R and a voice
 # channel), then drives each window with input scripts (platform/README.md)
-# live and stored, in both orientations (scripts/gallery-clicks.py): each
-# drop list and list chosen from, each check box and radio button clicked,
-# sliders, tabs and time fields moved, F1 pressed, each push button and entry
-# in a run of its own. It prints for each window how many of its template's
-# controls were reached and which were not, with the program's reason, and
-# writes each step's picture into the folder given (default
-# build/gallery-clicks) with an index.html. Q5_CLICKS_ONLY="line pattern"
-# drives only those windows, Q5_CLICKS_ORIENTS=landscape one orientation,
-# Q5_GALLERY_BIN=<bin folder> takes programs already built.
+# before a recording (idle), while it records (live) and on the stored
+# session, in both orientations (scripts/gallery-clicks.py): each drop list
+# and list chosen from, each check box and radio button clicked, sliders, tabs
+# and time fields moved, F1 pressed; each push button and entry (a value
+# typed) in a run of its own; the dialogs a window opens (colour editor, bit
+# dialogs, analysis settings, keypad, mask editor) the same way; a value
+# changed then Esc, and each window opened again in a new run. A control
+# counts as reached only when the script got past its step. It prints for
+# each window how many of its template's controls were reached and which were
+# not, with the program's reason, and writes each step's picture into the
+# folder given (default build/gallery-clicks) with an index.html. Controls a
+# window makes at run time (not in its template) are not counted.
+# Q5_CLICKS_ONLY="line pattern" drives only those windows,
+# Q5_CLICKS_ORIENTS=landscape one orientation, Q5_GALLERY_BIN=<bin folder>
+# takes programs already built. About 4 minutes after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
