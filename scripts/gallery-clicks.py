@@ -74,7 +74,9 @@ def steps_for(cid, kind):
         TAB: [f"key {cid} right"],
         TIME: [f"key {cid} up"],
         PUSH: [f"press {cid}"],
-        EDIT: [f"key {cid} 53", f"key {cid} 49", f"press {cid}"],  # "51" typed, then a click
+        # A click counts; the keys of "51" follow, but the script has no step
+        # that types characters, so no value lands in the entry.
+        EDIT: [f"press {cid}", f"key {cid} 53", f"key {cid} 49"],
     }[kind]
 
 
@@ -116,7 +118,6 @@ WINDOWS = [
     e1("profiles", 191),
     e1("setup", 199, subs=[(160, ['choose 1164 "Экран"']), (162, ['choose 1164 "Сеанс"']),
                            (324, ['choose 1164 "Экран"', "press 1562", 'wait "Цвета RGB"'])]),
-    e1("archive", 266),
     e1("tables", 2148),
     # The keypad opens from the share entry's keypad button (3992, made with the entry).
     e1("norms", 252, subs=[(249, ["press 3992", 'wait "Доля нормы,%"'])]),
@@ -137,7 +138,14 @@ WINDOWS = [
     cable("refl", "refl", 374, "A_R", "a_r"),
     ("voice", "voice", 371, [("live", ["--voice"]), ("stored", stored("voice"))], [], []),
     ("afc", "afc", 370, [("live", ["--voice"]), ("stored", stored("voice"))], [], []),
+    # Last, as its buttons change the archive the stored runs open. Again with
+    # a session chosen in the folder tree (999, made at run time): the session
+    # buttons work on it.
+    e1("archive", 266, subs=[(266, ['choose 999 "*" "*" "*" "*"'])]),
 ]
+ALL_WINDOWS = list(WINDOWS)
+# Questions answered No, so that the sessions stay.
+ANSWERS = {(266, 1158): "answer no"}
 only = os.environ.get("Q5_CLICKS_ONLY", "").split()
 if only:
     WINDOWS = [w for w in WINDOWS if w[0] in only]
@@ -308,8 +316,9 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                 for cid, kind, _ in ctrls:
                     if kind not in (PUSH, EDIT):
                         continue
+                    answer = [(part, None, ANSWERS[part, cid])] if (part, cid) in ANSWERS else []
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
-                               [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
+                               answer + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
                                 (part, None, "shot")], lead)
             if not refused:
                 for label, hand in extra:
@@ -321,7 +330,11 @@ total_reached = total_all = 0
 print(f"\n{'window':20} {'template':>8}  reached/total   per variant")
 report = []
 for name, open_name, tid, variants, extra, subs in WINDOWS:
-    report += [(name if part == tid else f"{name}.{part}", part, variants) for part, _ in parts_of(tid, subs)]
+    for part, _ in parts_of(tid, subs):
+        row = (name if part == tid else f"{name}.{part}", part, variants)
+        if row not in report:
+            report.append(row)
+every = {part for _, _, tid, _, _, subs in ALL_WINDOWS for part, _ in parts_of(tid, subs)}
 for name, tid, variants in report:
     ctrls = controls(tid)
     reached = [c for c in ctrls if any(r is None for r in results.get((tid, c[0]), {}).values())]
@@ -350,7 +363,17 @@ for name, tid, variants in report:
         for vs, ls in by_variants.items():
             what = "all" if len(ls) == len(ctrls) else "; ".join(ls)
             print(f"    not reached [{vs}]: {what}: {r}")
-print(f"\nall windows: {total_reached} of {total_all} controls reached at least once; "
+# Totals over the templates (one template may serve two windows, e.g. the
+# line settings with and without CAS).
+driven = sorted({tid for _, tid, _ in report})
+total_all = sum(len(controls(t)) for t in driven)
+total_reached = sum(1 for t in driven for c in controls(t)
+                    if any(r is None for r in results.get((t, c[0]), {}).values()))
+for t in sorted(templates):
+    if t not in every:
+        print(f"not driven: template {t} \"{templates[t][0]}\", {len(controls(t))} controls "
+              f"(not opened by a window of this script)")
+print(f"\nall templates driven: {total_reached} of {total_all} controls reached at least once; "
       f"{runs} runs, {time.time() - start:.0f} s")
 
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
