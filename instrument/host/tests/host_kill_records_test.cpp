@@ -251,8 +251,22 @@ TEST(HostKillRecords, MinuteAndWiderRecordsHoldTheirSecondsAfterAKill) {
         KillAfterAndCheck(target);
 }
 
+// A day of seconds takes the stand-in about a minute and a half under the
+// address sanitizer; the thread sanitizer's run, there for the races, would
+// take several and leaves it out.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOST_KILL_RECORDS_NO_DAY 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define HOST_KILL_RECORDS_NO_DAY 1
+#endif
+#ifndef HOST_KILL_RECORDS_NO_DAY
 TEST(HostKillRecords, ADayBoundaryCrossedBeforeTheKill) {
     KillAfterAndCheck(86401);
 }
+#endif
+#undef HOST_KILL_RECORDS_NO_DAY
 
 } // namespace host_kill_records
