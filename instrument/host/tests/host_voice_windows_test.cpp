@@ -43,7 +43,7 @@ namespace {
 using q5test::AdvancingClock;
 using q5test::Pump;
 
-struct HostRecorder : q5::WindowHandler {
+struct VoiceWindowsRecorder : q5::WindowHandler {
     LRESULT HandleWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProc(h, m, w, l); }
 };
 
@@ -154,7 +154,7 @@ protected:
     }
 
     CStopFrame stopFrame;
-    HostRecorder recorder;
+    VoiceWindowsRecorder recorder;
     std::unique_ptr<CSpectrSgn> voice;
     std::unique_ptr<CSpAnalog> cable;
 };

@@ -41,12 +41,15 @@ TEST(ProgramOptions, HelpAndUnknownOptionsEndTheProgramAndAnAddressGoesOn) {
         EXPECT_EQ(HandleProgramArgs(c.args), c.code);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(out.find(c.out), std::string::npos) << out;
-        EXPECT_NE(err.find(c.err), std::string::npos) << err;
-        if (c.code != 0) {
+        // A text expected is found in the output; none expected: nothing printed.
+        if (*c.out) {
+            EXPECT_NE(out.find(c.out), std::string::npos) << out;
+        } else {
             EXPECT_EQ(out, "");
         }
-        if (c.code != 2) {
+        if (*c.err) {
+            EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        } else {
             EXPECT_EQ(err, "");
         }
     }

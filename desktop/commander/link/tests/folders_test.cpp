@@ -244,8 +244,6 @@ TEST_F(FoldersTest, CopiesOnlyRegularFilesAndRealFolders) {
     EXPECT_TRUE(fs::is_fifo(day + "/FolderParam.ttt"));
     for (const CString& e : main->Take())
         ADD_FAILURE() << q5::ToUtf8(std::u16string(LPCTSTR(e)));
-    if (!root)
-        GTEST_SKIP() << "a device node needs root to be made";
 }
 
 // Files of 2 GiB and more are copied whole and counted in 64 bits: sparse

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -382,6 +383,24 @@ TEST(ArchiveStats, CopyFolderFilters) {
     fs::remove(card + "/c6/deep/11_00_00/A_SEC.dat");
     EXPECT_EQ(CDataD::CopyFolder(day, deep, 0, names, 0xFFFFFFFF, nullptr), 1);
     EXPECT_EQ(ReadFile(card + "/c6/deep/11_00_00/A_SEC.dat").size(), 100u);
+}
+
+// The copy passes over names that begin with a dot, files and folders alike
+// (".x" as "..x": only "." and ".." are no entries at all), and copies the rest.
+TEST(ArchiveStats, CopyFolderPassesOverDotNames) {
+    Archive a;
+    const std::string s = a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
+    for (const char* name : {".x", "..x", "...", ".d/A_SEC.dat", "..d/A_SEC.dat"})
+        WriteFile(s + name, Bytes(7, 2));
+    const std::string card = a.linux.substr(0, a.linux.find("/Korvane/"));
+    CStringArray none;
+    EXPECT_EQ(CDataD::CopyFolder(Ce(a.ce + "2026_12\\2026_12_14\\"), Ce("\\SD_CARD\\dots\\"), 0, none,
+                                 0xFFFFFFFF, nullptr),
+              1);
+    std::set<std::string> copied;
+    for (const auto& e : fs::recursive_directory_iterator(card + "/dots"))
+        copied.insert(fs::relative(e.path(), card + "/dots").generic_string());
+    EXPECT_EQ(copied, (std::set<std::string>{"10_00_00", "10_00_00/A_SEC.dat", "10_00_00/TwoCanalSetup.ini"}));
 }
 
 // A stop asked while a copy runs (an end signal, carried to this thread as

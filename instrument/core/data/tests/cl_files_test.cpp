@@ -1,6 +1,7 @@
 // Files, folders, binary settings files, mappings and storage cards of CL.
 #include "Address.h"
 #include "CL.h"
+#include "TreeWalk.h"
 
 #include <platform/mapping.h>
 #include <platform/testing.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -381,6 +383,45 @@ TEST_F(ClFilesTest, TreeWalksNeverFollowLinks) {
     EXPECT_TRUE(CL::RemoveDir(_T("\\asLink")));
     EXPECT_FALSE(fs::is_symlink(Host("/asLink")));
     EXPECT_EQ(q5::test::TreeSums(user), before);
+}
+
+// A name that begins with a dot is a name like any other to the listing:
+// only "." and ".." are not entries. The removals delete files so named; the
+// removals and the count pass over folders so named, and the count files so
+// named too.
+TEST_F(ClFilesTest, NamesBeginningWithADot) {
+    auto tree = [&] {
+        fs::remove_all(Host("/d"));
+        WriteBytes("/d/a.bin", {1, 2});
+        WriteBytes("/d/.x", std::vector<BYTE>(10));
+        WriteBytes("/d/..x", std::vector<BYTE>(100));
+        WriteBytes("/d/...", std::vector<BYTE>(1000));
+        WriteBytes("/d/sub/..y", {1});
+        WriteBytes("/d/sub/k", std::vector<BYTE>(5));
+        WriteBytes("/d/.f/k", std::vector<BYTE>(10000));
+        WriteBytes("/d/..f/k", std::vector<BYTE>(20000));
+    };
+    tree();
+    std::vector<WIN32_FIND_DATAW> entries;
+    ASSERT_TRUE(treewalk::List(_T("\\d"), nullptr, entries));
+    std::set<std::u16string> names;
+    for (const auto& e : entries)
+        names.insert(e.cFileName);
+    EXPECT_EQ(names, (std::set<std::u16string>{u"a.bin", u".x", u"..x", u"...", u"sub", u".f", u"..f"}));
+
+    EXPECT_EQ(CL::GetFilesLengthSimple(_T("\\d")), 2u + 5u);
+
+    EXPECT_TRUE(CL::RemoveFiles(_T("\\d"), _T("*.*")));
+    std::set<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(Host("/d")))
+        left.insert(fs::relative(e.path(), Host("/d")).generic_string());
+    EXPECT_EQ(left, (std::set<std::string>{".f", ".f/k", "..f", "..f/k"}));
+
+    tree();
+    EXPECT_TRUE(CL::MyRemoveFilesInTree(_T("\\d"), _T("K")));
+    EXPECT_FALSE(fs::exists(Host("/d/sub/k")));
+    EXPECT_TRUE(fs::exists(Host("/d/.f/k")));
+    EXPECT_TRUE(fs::exists(Host("/d/..f/k")));
 }
 
 } // namespace

@@ -996,8 +996,6 @@ TEST_F(RapiLibrary, ServesOnlyRegularFilesAndFolders) {
     EXPECT_TRUE(read(h, buf, sizeof buf, &n, nullptr));
     EXPECT_EQ(std::string(buf, n), "minutes");
     close(h);
-    if (!root)
-        GTEST_SKIP() << "a device node needs root to be made";
 }
 
 TEST_F(RapiLibrary, ReadsTheDeviceRegistry) {
