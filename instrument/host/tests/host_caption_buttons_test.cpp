@@ -37,6 +37,17 @@
 
 namespace {
 
+// A click on the caption's OK button, where the layer places it (left of
+// the close box of a dialog with a system menu).
+void ClickCaptionOk(HWND dialog) {
+    RECT r{};
+    ::GetWindowRect(dialog, &r);
+    const bool closeBox = (::GetWindowLong(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+    const POINT p{r.right - 16 - (closeBox ? 18 : 0), r.top + 10};
+    ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTOKBUTTON);
+    ::SendMessage(dialog, WM_NCLBUTTONUP, HTOKBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+}
+
 // The dialog's end code, which the class keeps to itself.
 struct ModalResult : CDialog {
     static int Of(CDialog& d) {
@@ -81,14 +92,7 @@ std::map<UINT, Seen> RunDialogs(const std::vector<UINT>& commands, int cable, in
         s.ok = (ex & WS_EX_CAPTIONOKBTN) != 0;
         s.help = (ex & WS_EX_CONTEXTHELP) != 0;
         if (s.ok) {
-            // A click on the caption's OK button, where the layer places it
-            // (left of the close box of a dialog with a system menu).
-            RECT r{};
-            ::GetWindowRect(dialog, &r);
-            const bool closeBox = (::GetWindowLong(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
-            const POINT p{r.right - 16 - (closeBox ? 18 : 0), r.top + 10};
-            ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTOKBUTTON);
-            ::SendMessage(dialog, WM_NCLBUTTONUP, HTOKBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+            ClickCaptionOk(dialog);
         } else {
             ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); // Enter
         }
@@ -282,12 +286,7 @@ protected:
                 ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
                 return;
             }
-            // A click on the caption's OK button, where the layer places it.
-            RECT r{};
-            ::GetWindowRect(dialog, &r);
-            const POINT p{r.right - 16, r.top + 10};
-            ASSERT_EQ(::SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(unsigned(p.x), unsigned(p.y))), HTCLOSE);
-            ::SendMessage(dialog, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+            ClickCaptionOk(dialog);
         });
         ::PostMessage(screen->m_hWnd, WM_COMMAND, ID_GENERAL_SETUP, 0);
         q5test::Pump();
