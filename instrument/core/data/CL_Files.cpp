@@ -394,9 +394,11 @@ bool CL::RemoveDir(LPCTSTR path) {
             return result;
         error = ::GetLastError();
     }
-    if (error == ERROR_SHARING_VIOLATION)
-        ::RemoveDirectoryW(folder);
-    return result;
+    if (error == ERROR_SHARING_VIOLATION && ::RemoveDirectoryW(folder))
+        return result;
+    // A folder still there (one holding a sub-folder the emptying passes
+    // over, whose name begins with ".") is not removed: no success.
+    return result && ::GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool CL::MyRemoveFilesInTree(LPCTSTR folder, LPCTSTR fileName) {

@@ -422,6 +422,17 @@ TEST_F(ClFilesTest, NamesBeginningWithADot) {
     EXPECT_FALSE(fs::exists(Host("/d/sub/k")));
     EXPECT_TRUE(fs::exists(Host("/d/.f/k")));
     EXPECT_TRUE(fs::exists(Host("/d/..f/k")));
+
+    // Deleting the whole folder (a session's delete) leaves the folders the
+    // emptying passes over, and says so rather than reporting success.
+    tree();
+    EXPECT_FALSE(CL::RemoveDir(_T("\\d")));
+    EXPECT_TRUE(fs::exists(Host("/d/.f/k")));
+    EXPECT_FALSE(fs::exists(Host("/d/a.bin")));
+    fs::remove_all(Host("/d/.f"));
+    fs::remove_all(Host("/d/..f"));
+    EXPECT_TRUE(CL::RemoveDir(_T("\\d")));
+    EXPECT_FALSE(fs::exists(Host("/d")));
 }
 
 } // namespace
