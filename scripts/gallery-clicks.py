@@ -6,8 +6,10 @@ recorded and the templates listed (scripts/gallery-templates.cpp). For each
 window, live and stored, landscape and portrait, it writes input scripts
 (platform/README.md) from the window's template: each drop list and list
 chosen from, each check box and radio button clicked, each slider, tab and
-time field moved, F1 pressed; each push button and entry in a run of its own
-(they open dialogs that take the input). A step the program refuses ends its
+time field moved, F1 pressed, then the caption's OK (a dialog brought from
+its window is brought again in the same run); each push button and entry (a
+digit typed, then OK) in a run of its own (they open dialogs that take the
+input). A step the program refuses ends its
 script with the line named; the run is then made again without that step, so
 that one refusal does not hide the others. A control counts as reached only
 when a step on it was done. Prints, per window, reached / total and the
@@ -74,9 +76,8 @@ def steps_for(cid, kind):
         TAB: [f"key {cid} right"],
         TIME: [f"key {cid} up"],
         PUSH: [f"press {cid}"],
-        # A click counts; the keys of "51" follow, but the script has no step
-        # that types characters, so no value lands in the entry.
-        EDIT: [f"press {cid}", f"key {cid} 53", f"key {cid} 49"],
+        # A digit typed counts: a value the instrument's entries take.
+        EDIT: [f'type {cid} "5"'],
     }[kind]
 
 
@@ -250,6 +251,17 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         pending = lead + rest
 
 
+def confirm(part, tid, bring):
+    """The steps that confirm the values by the caption's OK; a dialog
+    brought from its window is brought again in the same run (the value
+    kept?). A window the program opened at the start is opened again only
+    by a new run: the main screen has no control a script reaches."""
+    steps = [(part, None, "caption ok"), (part, None, "sleep 500")]
+    if part != tid:
+        steps += [(part, None, s) for s in bring] + [(part, None, "shot")]
+    return steps
+
+
 def variant_of(options, orient):
     kind = "stored" if "--session" in options else "idle" if "--idle" in options else "live"
     return kind + "-" + orient
@@ -294,12 +306,20 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     steps.append((part, None, f"key {quiet[0][0]} 112"))
                     steps.append((part, None, "sleep 1000"))
                     steps.append((part, None, "shot"))
+                    steps += confirm(part, tid, bring)
                 _, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps, lead)
                 if refused:
                     for cid, _, _ in ctrls:
                         note(part, cid, v, "window not offered: " + refused)
                     rows.append((name, f"{tag}-{variant}-{orient}", "", refused))
                     continue
+                if quiet and part != tid:
+                    # A value changed, then Esc; brought again: is it back?
+                    cid, kind, _ = quiet[0]
+                    run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                               [(part, None, s) for s in steps_for(cid, kind)]
+                               + [(part, None, "shot"), (part, None, f"key {cid} escape"), (part, None, "sleep 500")]
+                               + [(part, None, s) for s in bring] + [(part, None, "shot")], lead)
                 if quiet and part == tid:
                     # Opened again (the run above ended as its user ends the
                     # program, the window closed first): the values above kept?
@@ -319,7 +339,8 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     answer = [(part, None, ANSWERS[part, cid])] if (part, cid) in ANSWERS else []
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
                                answer + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
-                                (part, None, "shot")], lead)
+                                (part, None, "shot")] + (confirm(part, tid, bring) if kind == EDIT or part != tid else []),
+                               lead)
             if not refused:
                 for label, hand in extra:
                     run_script(f"{name}-{variant}-{label}", open_name, options, orient,

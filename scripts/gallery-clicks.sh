@@ -8,10 +8,12 @@
 # before a recording (idle), while it records (live) and on the stored
 # session, in both orientations (scripts/gallery-clicks.py): each drop list
 # and list chosen from, each check box and radio button clicked, sliders, tabs
-# and time fields moved, F1 pressed; each push button and entry (a value
-# typed) in a run of its own; the dialogs a window opens (colour editor, bit
-# dialogs, analysis settings, keypad, mask editor) the same way; a value
-# changed then Esc, and each window opened again in a new run. A control
+# and time fields moved, F1 pressed, the values confirmed by the caption's OK;
+# each push button and entry (a digit typed, then OK) in a run of its own;
+# the dialogs a window opens (colour editor, bit dialogs, analysis settings,
+# keypad, mask editor) the same way, each brought again in the same run after
+# its OK; a value changed then Esc, and each window opened again in a new run
+# (a dialog: brought again in the same run). A control
 # counts as reached only when the script got past its step. It prints for
 # each window how many of its template's controls were reached and which were
 # not, with the program's reason, and writes each step's picture into the

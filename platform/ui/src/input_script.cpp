@@ -53,17 +53,18 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Answer, Shot, Caption };
+enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Type, Answer, Shot, Caption };
 
 struct ScriptStep {
     Kind kind = Kind::Wait;
     int line = 0;
-    int id = 0;                 // press, check, uncheck, choose, key
+    int id = 0;                 // press, check, uncheck, choose, key, type
     UINT vk = 0;                // key
     std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
     std::uint64_t waitMs = kDefaultWaitMs; // wait: at most; sleep: exactly
     int answer = 0;   // answer
     std::string file; // shot
+    std::u16string typed; // type
     int button = 0;   // caption: 0 OK, 1 close box, 2 help
 };
 
@@ -286,6 +287,21 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             }
             s.vk = UINT(*code);
         }
+    } else if (name == "type") {
+        s.kind = Kind::Type;
+        if (args != 2 || !tokens[2].quoted) {
+            error = "type ID \"TEXT\"";
+            return false;
+        }
+        if (!id(tokens[1])) return false;
+        // The text as written, a final star too; keys that type no
+        // character are the key step's.
+        s.typed = FromUtf8(tokens[2].utf8);
+        for (const char16_t c : s.typed)
+            if (c < 0x20 || c == 0x7F) {
+                error = "type types characters; a control key is a key step";
+                return false;
+            }
     } else if (name == "answer") {
         s.kind = Kind::Answer;
         const AnswerWord* found = nullptr;
@@ -317,7 +333,7 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
         }
     } else {
         error = "unknown step \"" + name +
-                "\" (wait, sleep, press, check, uncheck, menu, choose, key, answer, shot, caption)";
+                "\" (wait, sleep, press, check, uncheck, menu, choose, key, type, answer, shot, caption)";
         return false;
     }
     step = std::move(s);
@@ -730,8 +746,30 @@ private:
             InjectKey(step.vk, true);
             InjectKey(step.vk, false);
             return Outcome::Acted;
+        case Kind::Type:
+            if (GetFocus() != control) SetFocus(control);
+            TypeText(step.typed);
+            return Outcome::Acted;
         default:
             return Outcome::Failed;
+        }
+    }
+
+    // Each character as the keyboard brings it: its key down, the character,
+    // its key up; a character without a key of its own (a stop, a Cyrillic
+    // letter) only as the character, as the display gives typed text.
+    static void TypeText(const std::u16string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size();
+            UINT vk = 0;
+            if (c >= u'a' && c <= u'z') vk = UINT(c - u'a' + 'A');
+            if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) vk = UINT(c);
+            if (c == u' ') vk = VK_SPACE;
+            if (vk) InjectKey(vk, true);
+            InjectChars(text.substr(i, pair ? 2 : 1));
+            if (vk) InjectKey(vk, false);
+            if (pair) ++i;
         }
     }
 

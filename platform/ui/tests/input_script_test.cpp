@@ -44,6 +44,8 @@ enum : UINT {
     kLabel = 1009, // takes clicks
     kText = 1010,  // lets clicks through
     kTabs = 1011,
+    kEdit = 1012,
+    kEditOff = 1013,
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
@@ -82,6 +84,8 @@ void RegisterProgram() {
         DialogItem{u"BUTTON", kDisabled, u"Off", 5, 110, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED},
         DialogItem{u"STATIC", kLabel, u"Метка", 70, 110, 60, 14, WS_VISIBLE | SS_NOTIFY},
         DialogItem{u"STATIC", kText, u"Текст", 135, 110, 60, 14, WS_VISIBLE},
+        DialogItem{u"EDIT", kEdit, u"", 200, 110, 60, 14, WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+        DialogItem{u"EDIT", kEditOff, u"", 265, 110, 30, 14, WS_VISIBLE | WS_BORDER | WS_DISABLED},
         DialogItem{u"SysTabControl32", kTabs, u"", 5, 155, 150, 20, WS_VISIBLE | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
@@ -186,6 +190,9 @@ public:
         q5::SetMainWindow(nullptr);
     }
     void OnOK() override {
+        CString typed;
+        CWnd::FromHandle(::GetDlgItem(m_hWnd, kEdit))->GetWindowText(typed);
+        if (!typed.IsEmpty()) ProgramLog().push_back("edit " + Utf8(typed));
         ProgramLog().push_back("main ok, auto " + std::to_string(IsDlgButtonChecked(m_hWnd, kAuto)) +
                                ", three " + std::to_string(IsDlgButtonChecked(m_hWnd, kThree)));
         CDialog::OnOK();
@@ -377,6 +384,18 @@ TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
     EXPECT_EQ(ProgramLog(), expected);
 }
 
+TEST_F(InputScript, TypeGivesAnEditTheTextAsTheKeyboardDoes) {
+    // Latin, digits, a space, a stop, Cyrillic and a character beyond the
+    // first plane; the text already there stays, the typing goes on after it.
+    const std::vector<std::string> errors = RunProgram("wait \"Script Main\"\n"
+                                                       "type 1012 \"Ab 5.\"\n"
+                                                       "type 1012 \"я\\\"\xF0\x9F\x98\x80*\"\n"
+                                                       "press 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"edit Ab 5.я\"\xF0\x9F\x98\x80*", "main ok, auto 0, three 0"};
+    EXPECT_EQ(ProgramLog(), expected);
+}
+
 TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     struct Case {
         const char* steps; // from line 2; a check of 1003 follows them
@@ -401,6 +420,8 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo, tree or tab control", ""},
         {"choose 1011 \"C\"", 2, "control 1011 has no tab \"C\"", ""},
         {"check 1005", 2, "control 1005 is no check box or radio button", ""},
+        {"type 4242 \"12\"", 2, "window \"Script Main\" has no control 4242", ""},
+        {"type 1013 \"12\"", 2, "control 1013 of \"Script Main\" is disabled", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
         {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
     };
@@ -443,6 +464,10 @@ TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
         "sleep",
         "sleep soon",
         "sleep 100000000",
+        "type 1012",
+        "type 1012 12",
+        "type \"12\"",
+        "type 1012 \"a\tb\"",
     };
     for (const char* line : bad) {
         std::vector<std::string> errors;
