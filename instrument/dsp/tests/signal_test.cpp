@@ -27,6 +27,14 @@ std::vector<short> Sine(double bin, double amplitude) {
     return b;
 }
 
+// A 12-bit block of the volts, at 2 mV a step around the middle code.
+std::vector<short> Samples(const std::vector<double>& volts) {
+    std::vector<short> block(volts.size());
+    for (std::size_t i = 0; i < volts.size(); ++i)
+        block[i] = short(std::lround(2048 + volts[i] / 0.002));
+    return block;
+}
+
 } // namespace
 
 TEST(OndrelSignalSetup, RangesOfEveryParameter) {
@@ -194,9 +202,7 @@ TEST(OndrelSignal, BipolarPulsesGiveShape) {
             volts[i] = sign * 3.0 * edge;
         }
     }
-    std::vector<short> block(kN);
-    for (int i = 0; i < kN; ++i)
-        block[i] = short(std::lround(2048 + volts[i] / 0.002));
+    std::vector<short> block = Samples(volts);
     ASSERT_EQ(E1m_Sgn(block.data(), 0.0, 5), 5);
     Val* v = Results();
     const double ns = 1e6 / fs; // one sample
@@ -239,9 +245,7 @@ TEST(OndrelSignal, RiseAndFallTimesOfStraightEdges) {
             volts[ui * 32 + 5 + x] = (p ? -3.0 : 3.0) * level;
         }
     }
-    std::vector<short> block(kN);
-    for (int i = 0; i < kN; ++i)
-        block[i] = short(std::lround(2048 + volts[i] / 0.002));
+    std::vector<short> block = Samples(volts);
     ASSERT_EQ(E1m_Sgn(block.data(), 0.0, 5), 5);
     Val* v = Results();
     const double ns = 1e6 / fs; // one sample

@@ -109,6 +109,25 @@ Outcome Finish(const q5::test::TempRoots& roots, pid_t pid, const std::string& t
     return r;
 }
 
+// Sends the signal and waits (bounded, yielding) for the program's end; one
+// that goes on is killed and fails the test with `wentOn`.
+Outcome SignalAndFinish(const q5::test::TempRoots& roots, pid_t pid, int signal, const char* wentOn) {
+    ::kill(pid, signal);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    if (ended == 0)
+        ::kill(pid, SIGKILL);
+    Outcome r = Finish(roots, ended == 0 ? pid : 0);
+    if (ended == pid)
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    else
+        ADD_FAILURE() << wentOn;
+    return r;
+}
+
 Outcome RunHost(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
                 bool unprivileged = false, bool ignoreSigxfsz = true) {
     return Finish(roots, Start(roots, args, fileLimit, "", unprivileged, ignoreSigxfsz));
@@ -481,20 +500,7 @@ TEST(HostFailure, EndSignalsStopTheRecordingAsItsStopDoes) {
             }
             std::this_thread::yield();
         }
-        ::kill(pid, c.signal);
-        // Bounded: a program that goes on after the signal is killed and fails the case.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        if (ended == 0)
-            ::kill(pid, SIGKILL);
-        Outcome r = Finish(roots, ended == 0 ? pid : 0);
-        if (ended == pid)
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        else
-            ADD_FAILURE() << "the program went on after the signal";
+        Outcome r = SignalAndFinish(roots, pid, c.signal, "the program went on after the signal");
         ASSERT_TRUE(recording) << r.err;
         EXPECT_EQ(r.code, 0) << r.err;
         const std::vector<std::string> sessions = Sessions(card);
@@ -658,19 +664,7 @@ TEST(HostFailure, AStopSignalInTheFirstMomentsEndsTheProgramAsItsStop) {
             if (!ready)
                 std::this_thread::yield();
         }
-        ::kill(pid, c.signal);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        if (ended == 0)
-            ::kill(pid, SIGKILL);
-        Outcome r = Finish(roots, ended == 0 ? pid : 0);
-        if (ended == pid)
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        else
-            ADD_FAILURE() << "the signal was lost: the program went on recording";
+        Outcome r = SignalAndFinish(roots, pid, c.signal, "the signal was lost: the program went on recording");
         ASSERT_TRUE(ready) << r.err;
         EXPECT_EQ(r.code, 0) << r.err;
         const std::vector<std::string> sessions = Sessions(card);
