@@ -91,17 +91,26 @@ bool NothingToCopy(HWND owner) {
 
 } // namespace
 
-CString ImportFailedFilesText(const CStringArray& names) {
-    CString text = u"Не скопированы файлы:";
-    const INT_PTR shown = std::min<INT_PTR>(names.GetSize(), IMPORT_FAILED_NAMES_SHOWN);
+namespace {
+
+// A heading and the first lines under it, with the count when there are more.
+CString ListedText(const CString& heading, const CStringArray& lines) {
+    CString text = heading;
+    const INT_PTR shown = std::min<INT_PTR>(lines.GetSize(), IMPORT_FAILED_NAMES_SHOWN);
     for (INT_PTR i = 0; i < shown; ++i)
-        text += u"\n" + names[i];
-    if (names.GetSize() > shown) {
+        text += u"\n" + lines[i];
+    if (lines.GetSize() > shown) {
         CString more;
-        more.Format(u"\n... (%d)", int(names.GetSize()));
+        more.Format(u"\n... (%d)", int(lines.GetSize()));
         text += more;
     }
     return text;
+}
+
+} // namespace
+
+CString ImportFailedFilesText(const CStringArray& names) {
+    return ListedText(u"Не скопированы файлы:", names);
 }
 
 CString InstrumentDataFolder() {
@@ -203,16 +212,7 @@ CString ImportRelativePath(const CString& path, const CString& sourceRoot, const
 }
 
 CString ImportMaskFailuresText(const CStringArray& lines) {
-    CString text = u"Не распакованы маски:";
-    const INT_PTR shown = std::min<INT_PTR>(lines.GetSize(), IMPORT_FAILED_NAMES_SHOWN);
-    for (INT_PTR i = 0; i < shown; ++i)
-        text += u"\n" + lines[i];
-    if (lines.GetSize() > shown) {
-        CString more;
-        more.Format(u"\n... (%d)", int(lines.GetSize()));
-        text += more;
-    }
-    return text;
+    return ListedText(u"Не распакованы маски:", lines);
 }
 
 void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, CStringArray* refused) {
