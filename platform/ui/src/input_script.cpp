@@ -53,7 +53,7 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Type, Answer, Shot, Caption };
+enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Type, Answer, Shot, Caption, Click };
 
 struct ScriptStep {
     Kind kind = Kind::Wait;
@@ -66,6 +66,7 @@ struct ScriptStep {
     std::string file; // shot
     std::u16string typed; // type
     int button = 0;   // caption: 0 OK, 1 close box, 2 help
+    POINT at{};       // click: in the window's client area
 };
 
 // ---- reading ---------------------------------------------------------------------
@@ -331,9 +332,20 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             error = "caption ok|close|help";
             return false;
         }
+    } else if (name == "click") {
+        // A click at a point of the window, for what no control or menu
+        // offers (rows a window paints itself).
+        s.kind = Kind::Click;
+        const auto x = args == 2 ? Number(tokens[1], 0x7FFF) : std::nullopt;
+        const auto y = args == 2 ? Number(tokens[2], 0x7FFF) : std::nullopt;
+        if (!x || !y) {
+            error = "click X Y (a point of the window's client area, 0 to 32767)";
+            return false;
+        }
+        s.at = POINT{LONG(*x), LONG(*y)};
     } else {
         error = "unknown step \"" + name +
-                "\" (wait, sleep, press, check, uncheck, menu, choose, key, type, answer, shot, caption)";
+                "\" (wait, sleep, press, check, uncheck, menu, choose, key, type, answer, shot, caption, click)";
         return false;
     }
     step = std::move(s);
@@ -727,6 +739,7 @@ private:
         if (!window) return Outcome::Failed;
         if (step.kind == Kind::Menu) return ChooseMenu(step, window);
         if (step.kind == Kind::Caption) return ClickCaption(step, window);
+        if (step.kind == Kind::Click) return ClickAt(step, window);
         if (step.kind == Kind::Press && !FindControl(window, step.id))
             if (const ToolButton button = FindToolButton(window, step.id); button.bar)
                 return PressToolButton(step, window, button);
@@ -792,6 +805,22 @@ private:
         if (WindowFromPoint(centre) != window)
             return Failed(step.line, "the " + what + " of " + Named(window) + " is covered");
         InjectClick(centre.x, centre.y);
+        return Outcome::Acted;
+    }
+
+    // A click where the window shows that point, as the mouse clicks it:
+    // on the window or a control of it, not on another window over it.
+    Outcome ClickAt(const ScriptStep& step, HWND window) {
+        RECT client{};
+        GetClientRect(window, &client);
+        const std::string where = "the point " + std::to_string(step.at.x) + " " + std::to_string(step.at.y);
+        if (!PtInRect(&client, step.at))
+            return Failed(step.line, where + " is outside the client area of " + Named(window));
+        POINT p = step.at;
+        ClientToScreen(window, &p);
+        if (TopLevelOf(WindowFromPoint(p)) != window)
+            return Failed(step.line, where + " of " + Named(window) + " is covered");
+        InjectClick(p.x, p.y);
         return Outcome::Acted;
     }
 

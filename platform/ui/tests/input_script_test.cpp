@@ -396,6 +396,27 @@ TEST_F(InputScript, TypeGivesAnEditTheTextAsTheKeyboardDoes) {
     EXPECT_EQ(ProgramLog(), expected);
 }
 
+TEST_F(InputScript, ClickClicksAPointOfTheWindowAsTheMouseDoes) {
+    // The label's centre and a point on the bare dialog, in its client area.
+    POINT label{}, bare{};
+    {
+        CMainDlg measure;
+        ASSERT_TRUE(measure.Create(kMainTemplate));
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(measure.m_hWnd, kLabel), &r);
+        ::MapWindowPoints(nullptr, measure.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        label = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        bare = POINT{label.x, r.bottom + 30};
+        measure.DestroyWindow();
+    }
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\nclick " + std::to_string(bare.x) + " " + std::to_string(bare.y) +
+                   "\nclick " + std::to_string(label.x) + " " + std::to_string(label.y) + "\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"label 0", "main ok, auto 0, three 0"};
+    EXPECT_EQ(ProgramLog(), expected);
+}
+
 TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
     struct Case {
         const char* steps; // from line 2; a check of 1003 follows them
@@ -423,6 +444,7 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"type 4242 \"12\"", 2, "window \"Script Main\" has no control 4242", ""},
         {"type 1013 \"12\"", 2, "control 1013 of \"Script Main\" is disabled", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
+        {"click 5000 20", 2, "the point 5000 20 is outside the client area of \"Script Main\"", ""},
         {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
     };
     for (const Case& c : cases) {
@@ -468,6 +490,10 @@ TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
         "type 1012 12",
         "type \"12\"",
         "type 1012 \"a\tb\"",
+        "click",
+        "click 5",
+        "click x 5",
+        "click 5 40000",
     };
     for (const char* line : bad) {
         std::vector<std::string> errors;
