@@ -7,13 +7,14 @@ window, live and stored, landscape and portrait, it writes input scripts
 (platform/README.md) from the window's template: each drop list and list
 chosen from, each check box and radio button clicked, each slider, tab and
 time field moved, F1 pressed, then the caption's OK (a dialog brought from
-its window is brought again in the same run); each push button and entry (a
-digit typed, then OK) in a run of its own (they open dialogs that take the
-input). A step the program refuses ends its
+its window is brought again in the same run, a window with a main-screen row
+closed and opened again from that row); each push button and entry (a digit
+typed, then OK) in a run of its own (they open dialogs that take the input). A step the program refuses ends its
 script with the line named; the run is then made again without that step, so
 that one refusal does not hide the others. A control counts as reached only
 when a step on it was done. Prints, per window, reached / total and the
-controls not reached with the program's reason, and writes index.html.
+controls not reached with the program's reason, per orientation, and
+writes index.html.
 """
 import glob
 import html
@@ -145,6 +146,38 @@ WINDOWS = [
     e1("archive", 266, subs=[(266, ['choose 999 "*" "*" "*" "*"'])]),
 ]
 ALL_WINDOWS = list(WINDOWS)
+
+# The main screen's rows in their order, by --open name: painted by the main
+# screen itself, so a click step reaches them. A window with a row is closed
+# and opened again from there in the same run; the others (opened from
+# another window or by their command) only by a new run.
+MAIN_ROWS = ["insertion", "cas", "sisa", "frames", "analysis", "distortion", "jtf", "jt-setup", "mtj", "tables",
+             "jitter", "pulse", "line", "pattern", "profiles", "setup", "archive", "cable-setup", "refl"]
+
+
+def row_point(open_name, orient):
+    """The centre of the window's row on the main screen, laid out as the
+    main screen lays them out (rows of 34 pixels, down to 28 before a column
+    more, the record row at the bottom). A point off its row shows as the
+    window not brought again."""
+    if open_name not in MAIN_ROWS:
+        return None
+    w, h = (640, 480) if orient == "landscape" else (480, 640)
+    status, row_pitch, min_pitch, gap, margin, rows_top = 24, 34, 28, 6, 24, 40
+    count = len(MAIN_ROWS)
+    height = h - status - row_pitch - gap - rows_top
+    columns = 1
+    while True:
+        per_column = -(-count // columns)
+        pitch = min(row_pitch, height // per_column)
+        if pitch >= min_pitch or per_column <= 1:
+            break
+        columns += 1
+    width = (w - 2 * margin - (columns - 1) * gap) // columns
+    place = MAIN_ROWS.index(open_name)
+    left = margin + (place // per_column) * (width + gap)
+    top = rows_top + (place % per_column) * pitch
+    return left + width // 2, top + (pitch - gap) // 2
 # Questions answered No, so that the sessions stay.
 ANSWERS = {(266, 1158): "answer no"}
 only = os.environ.get("Q5_CLICKS_ONLY", "").split()
@@ -168,6 +201,12 @@ def forget_run_sessions():
 
 # (template, control) -> {variant: None when reached, else the reason}
 results = {}
+# The steps of the last run_script that counted no control and failed: (step, reason).
+uncounted = []
+# (window, variant, orientation) -> how the window was closed and brought again, or why not.
+reopened = {}
+# (window, variant) -> the steps that confirmed its values and closed it.
+closer = {}
 rows = []  # (section, picture name, file or "", note)
 runs = 0
 shot_counts = {}
@@ -185,6 +224,7 @@ def run_script(label, open_name, options, orient, steps, lead=()):
     steps that bring the dialog) and the steps not yet done. Returns the
     pictures."""
     global runs
+    del uncounted[:]
     lead = list(lead)
     pending = lead + list(steps)
     while True:
@@ -241,6 +281,8 @@ def run_script(label, open_name, options, orient, steps, lead=()):
             return shots, None
         if cid is not None and cid >= 0:
             note(tid, cid, variant_of(options, orient), reason)
+        else:
+            uncounted.append((step, reason))
         # The steps after it are made again, without it and the steps
         # already done; a step that goes with the one refused goes too.
         rest = pending[i + 1:]
@@ -251,20 +293,109 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         pending = lead + rest
 
 
-def confirm(part, tid, bring):
-    """The steps that confirm the values by the caption's OK; a dialog
-    brought from its window is brought again in the same run (the value
-    kept?). A window the program opened at the start is opened again only
-    by a new run: the main screen has no control a script reaches."""
-    steps = [(part, None, "caption ok"), (part, None, "sleep 500")]
+def confirm(part, tid, bring, again=(), close=("caption ok",)):
+    """The steps that confirm the values by the caption's OK, then bring the
+    window again in the same run (the values kept?): a dialog from its
+    window, a window from its main-screen row (again: reopen_steps; close:
+    the steps that confirm and close it, as learnt by close_and_reopen)."""
+    steps = [(part, None, st) for c in (close if again else ("caption ok",)) for st in (c, "sleep 500")]
     if part != tid:
         steps += [(part, None, s) for s in bring] + [(part, None, "shot")]
+    else:
+        steps += [(part, None, s) for s in again]
     return steps
+
+
+def reopen_steps(open_name, orient, settle, check):
+    """Clicks the window's row on the main screen, lets it fill, checks that
+    it is the window (a harmless Shift on a control of it), takes its picture.
+    Empty for a window without a row."""
+    point = row_point(open_name, orient)
+    if point is None:
+        return []
+    return [f"click {point[0]} {point[1]}", settle] + ([f"key {check} 16"] if check else []) + ["shot"]
+
+
+def failed_at(prefix):
+    """The reason the last run failed at a step starting so, else None."""
+    return next((r for st, r in uncounted if st.startswith(prefix)), None)
 
 
 def variant_of(options, orient):
     kind = "stored" if "--session" in options else "idle" if "--idle" in options else "live"
     return kind + "-" + orient
+
+
+def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle, quiet):
+    """The window's values changed (those its run above reached), then
+    confirmed by the caption's OK (else closed by its close box) and the
+    window brought again from its main-screen row: the values kept? Then one
+    value changed and Esc (else the close box), brought again: is it back?
+    A window without a row is opened again by a new run. Notes in reopened."""
+    v = variant_of(options, orient)
+    done = [(cid, kind) for cid, kind, _ in quiet if results.get((tid, cid), {}).get(v, "") is None]
+    # Esc and the check after the reopening go to a control the run above
+    # reached, else to any control of the template (a push button takes the
+    # focus as well).
+    check = done[0][0] if done else next((cid for cid, _, _ in controls(tid)), None)
+    again = reopen_steps(open_name, orient, settle, done[0][0] if done else None)
+    head = [(tid, None, settle)]
+    if not again:
+        why = "no main-screen row (opened from another window or by its command): brought again by a new run"
+        run_script(f"{tag}-{variant}-reopened", open_name, options, orient, head + [(tid, None, "shot")])
+        if done:
+            cid, kind = done[0]
+            run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                       head + [(tid, None, s) for s in steps_for(cid, kind)]
+                       + [(tid, None, "shot"), (tid, None, f"key {cid} escape"), (tid, None, "sleep 500"),
+                          (tid, None, "shot")])
+            run_script(f"{tag}-{variant}-cancel-reopened", open_name, options, orient, head + [(tid, None, "shot")])
+        reopened[name, v] = (why, why if done else "no control changed")
+        return
+    # Counted again (a change refused in this order is dropped, as above).
+    changes = [(tid, c, st) for cid, kind in done
+               for c, st in zip([cid] + [-cid] * 9, steps_for(cid, kind))]
+    outcome = []
+    for what, label, before, closes in (
+            # OK may apply the values and keep the window open: closed then
+            # by its close box, else by Esc (a measurement window has neither
+            # OK nor close box in its caption).
+            ("OK", "reopened", changes,
+             ["caption ok", "caption ok|caption close", "caption close"]
+             + ([f"caption ok|key {check} escape", f"key {check} escape"] if check else [])),
+            # A change one sees (a drop list: moved on by a key as well), then Esc.
+            ("cancel", "cancel", [c for c in changes if abs(c[1]) == check],
+             [f"key {check} escape", "caption close"] if check else [])):
+        if what == "cancel" and not done:
+            outcome.append("no control changed")
+            continue
+        why, tried = "not tried", ""
+        for close in closes:
+            if ("caption ok" in close and "has no OK button" in tried
+                    or "caption close" in close and "has no close box" in tried):
+                continue
+            shots, _ = run_script(f"{tag}-{variant}-{label}", open_name, options, orient,
+                       before + [(tid, None, "shot")]
+                       + [(tid, None, st) for c in close.split("|") for st in (c, "sleep 500")]
+                       + [(tid, None, s) for s in again], head)
+            if not uncounted:
+                why = None
+                if what == "OK":
+                    closer[name, v] = close.split("|")
+                outcome.append(f"{tried}{close.replace('|', ', ')}, then its main-screen row "
+                               f"({' -> '.join(shots or [])})")
+                break
+            step, reason = uncounted[0]
+            tried += f"({close.replace('|', ', ')}: {step} refused: {re.sub(r'control [0-9]+ of', 'control of', reason)}) "
+            if step.startswith("click"):
+                why = f"{close} left the window open ({reason})"
+            elif step.startswith("key") and "has no control" in reason:
+                why = f"{close}, then its main-screen row: the window did not come again ({reason})"
+            else:
+                why = f"{step}: {reason}"
+        if why is not None:
+            outcome.append("NOT brought again: " + why + ("" if check else " (Esc: its template has no control)"))
+    reopened[name, v] = tuple(outcome)
 
 
 start = time.time()
@@ -320,81 +451,91 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                                [(part, None, s) for s in steps_for(cid, kind)]
                                + [(part, None, "shot"), (part, None, f"key {cid} escape"), (part, None, "sleep 500")]
                                + [(part, None, s) for s in bring] + [(part, None, "shot")], lead)
-                if quiet and part == tid:
-                    # Opened again (the run above ended as its user ends the
-                    # program, the window closed first): the values above kept?
-                    run_script(f"{tag}-{variant}-reopened", open_name, options, orient,
-                               [(tid, None, settle), (tid, None, "shot")])
-                    # A value changed, then Esc; opened again: is it back?
-                    cid, kind, _ = quiet[0]
-                    run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
-                               [(tid, None, settle)] + [(tid, None, s) for s in steps_for(cid, kind)]
-                               + [(tid, None, "shot"), (tid, None, f"key {cid} escape"), (tid, None, "sleep 500"),
-                                  (tid, None, "shot")])
-                    run_script(f"{tag}-{variant}-cancel-reopened", open_name, options, orient,
-                               [(tid, None, settle), (tid, None, "shot")])
+                if part == tid:
+                    close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle, quiet)
                 for cid, kind, _ in ctrls:
                     if kind not in (PUSH, EDIT):
                         continue
                     answer = [(part, None, ANSWERS[part, cid])] if (part, cid) in ANSWERS else []
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
                                answer + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
-                                (part, None, "shot")] + (confirm(part, tid, bring) if kind == EDIT or part != tid else []),
+                                (part, None, "shot")]
+                               + (confirm(part, tid, bring, reopen_steps(open_name, orient, settle, cid),
+                                          closer.get((name, variant_of(options, orient)), ("caption ok",)))
+                                  if kind == EDIT or part != tid else []),
                                lead)
             if not refused:
                 for label, hand in extra:
                     run_script(f"{name}-{variant}-{label}", open_name, options, orient,
                                [(tid, None, settle)] + hand)
 
-# The report: per window, reached / total over all its runs, then per variant.
-total_reached = total_all = 0
-print(f"\n{'window':20} {'template':>8}  reached/total   per variant")
+# The report: per window and orientation, reached / total over its runs,
+# then per variant, the controls not reached with the reason, and how the
+# window was brought again after OK and after a cancel.
 report = []
 for name, open_name, tid, variants, extra, subs in WINDOWS:
     for part, _ in parts_of(tid, subs):
-        row = (name if part == tid else f"{name}.{part}", part, variants)
+        row = (name if part == tid else f"{name}.{part}", name, part, part == tid, variants)
         if row not in report:
             report.append(row)
 every = {part for _, _, tid, _, _, subs in ALL_WINDOWS for part, _ in parts_of(tid, subs)}
-for name, tid, variants in report:
+
+
+def reached_in(tid, orients, kinds=None):
+    return [c for c in controls(tid)
+            if any(r is None for v, r in results.get((tid, c[0]), {}).items()
+                   if v.split("-")[1] in orients and (kinds is None or v.split("-")[0] in kinds))]
+
+
+print(f"\n{'window':18} {'template':>8} {'orientation':11} reached/total  per variant")
+for label, name, tid, main, variants in report:
     ctrls = controls(tid)
-    reached = [c for c in ctrls if any(r is None for r in results.get((tid, c[0]), {}).values())]
-    total_reached += len(reached)
-    total_all += len(ctrls)
-    per = []
-    for variant, _ in variants:
-        for orient in ORIENTS:
-            v = f"{variant}-{orient}"
-            n = sum(1 for c in ctrls if results.get((tid, c[0]), {}).get(v, "") is None)
-            per.append(f"{v} {n}")
-    print(f"{name:20} {tid:>8}  {len(reached):>3} / {len(ctrls):<3}    {', '.join(per)}")
-    groups = {}
-    for cid, kind, text in ctrls:
-        cell = results.get((tid, cid), {})
+    for o in ORIENTS:
+        reached = reached_in(tid, [o])
+        per = []
         for variant, _ in variants:
-            for o in ORIENTS:
-                v = f"{variant}-{o}"
-                r = cell.get(v, "no step reached it (a step before it failed)")
+            v = f"{variant}-{o}"
+            n = sum(1 for c in ctrls if results.get((tid, c[0]), {}).get(v, "") is None)
+            per.append(f"{variant} {n}")
+        print(f"{label:18} {tid:>8} {o:11} {len(reached):>3} / {len(ctrls):<3}    {', '.join(per)}")
+        groups = {}
+        for cid, kind, text in ctrls:
+            cell = results.get((tid, cid), {})
+            for variant, _ in variants:
+                r = cell.get(f"{variant}-{o}", "no step reached it (a step before it failed)")
                 if r is not None:
-                    groups.setdefault(re.sub(r"control \d+ of", "control of", r), {}).setdefault(f"{cid} {kind}" + (f' "{text}"' if text else ""), []).append(v)
-    for r, labels in groups.items():
-        by_variants = {}
-        for label, vs in labels.items():
-            by_variants.setdefault(", ".join(vs), []).append(label)
-        for vs, ls in by_variants.items():
-            what = "all" if len(ls) == len(ctrls) else "; ".join(ls)
-            print(f"    not reached [{vs}]: {what}: {r}")
+                    groups.setdefault(re.sub(r"control \d+ of", "control of", r), {}).setdefault(
+                        f"{cid} {kind}" + (f' "{text}"' if text else ""), []).append(variant)
+        for r, labels in groups.items():
+            by_variants = {}
+            for what, vs in labels.items():
+                by_variants.setdefault(", ".join(vs), []).append(what)
+            for vs, ws in by_variants.items():
+                what = "all" if len(ws) == len(ctrls) else "; ".join(ws)
+                print(f"    not reached [{vs}]: {what}: {r}")
+        for variant, _ in variants:
+            if not main:
+                continue
+            got = reopened.get((name, f"{variant}-{o}"))
+            if got:
+                print(f"    brought again [{variant}]: after OK: {got[0]}; after cancel: {got[1]}")
+        if not main and any(results.get((tid, c[0]), {}).get(f"{variant}-{o}", "") is None
+                            for c in ctrls for variant, _ in variants):
+            print("    brought again: from its window in the same run, after OK and after Esc")
 # Totals over the templates (one template may serve two windows, e.g. the
 # line settings with and without CAS).
-driven = sorted({tid for _, tid, _ in report})
+driven = sorted({tid for _, _, tid, _, _ in report})
 total_all = sum(len(controls(t)) for t in driven)
-total_reached = sum(1 for t in driven for c in controls(t)
-                    if any(r is None for r in results.get((t, c[0]), {}).values()))
 for t in sorted(templates):
     if t not in every:
         print(f"not driven: template {t} \"{templates[t][0]}\", {len(controls(t))} controls "
               f"(not opened by a window of this script)")
-print(f"\nall templates driven: {total_reached} of {total_all} controls reached at least once; "
+print()
+for o in ORIENTS:
+    by_kind = ", ".join(f"{k} {sum(len(reached_in(t, [o], [k])) for t in driven)}" for k in ("idle", "live", "stored"))
+    print(f"{o}: {sum(len(reached_in(t, [o])) for t in driven)} of {total_all} controls reached ({by_kind})")
+total_reached = sum(len(reached_in(t, ORIENTS)) for t in driven)
+print(f"all templates driven: {total_reached} of {total_all} controls reached at least once; "
       f"{runs} runs, {time.time() - start:.0f} s")
 
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:

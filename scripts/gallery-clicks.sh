@@ -12,16 +12,19 @@
 # each push button and entry (a digit typed, then OK) in a run of its own;
 # the dialogs a window opens (colour editor, bit dialogs, analysis settings,
 # keypad, mask editor) the same way, each brought again in the same run after
-# its OK; a value changed then Esc, and each window opened again in a new run
-# (a dialog: brought again in the same run). A control
+# its OK; a value changed then Esc. A window with a row on the main screen is
+# closed (its caption's OK, its close box where OK keeps it open or it has
+# none) and opened again from that row in the same run (input script step
+# click), the others by a new run. A control
 # counts as reached only when the script got past its step. It prints for
-# each window how many of its template's controls were reached and which were
-# not, with the program's reason, and writes each step's picture into the
+# each window and orientation how many of its template's controls were
+# reached and which were not, with the program's reason, and how it was
+# brought again; then the totals. It writes each step's picture into the
 # folder given (default build/gallery-clicks) with an index.html. Controls a
 # window makes at run time (not in its template) are not counted.
 # Q5_CLICKS_ONLY="line pattern" drives only those windows,
 # Q5_CLICKS_ORIENTS=landscape one orientation, Q5_GALLERY_BIN=<bin folder>
-# takes programs already built. About 4 minutes after the build.
+# takes programs already built. About 7 minutes after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
