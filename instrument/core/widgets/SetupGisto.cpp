@@ -261,6 +261,10 @@ void CSetupGisto::FitWidth(int width) {
         if (r.left >= chosen.right)
             ::MoveWindow(h, r.left + dx, r.top + dy, r.Width(), r.Height(), TRUE);
     }
+    // The chosen list ends inside the page, its frame whole.
+    const int margin = 4;
+    if (chosen.right > width - margin && width - margin - chosen.left > chosen.Width() / 2)
+        m_lbChosen.MoveWindow(chosen.left, chosen.top, width - margin - chosen.left, chosen.Height());
     Invalidate();
 }
 
