@@ -140,17 +140,7 @@ BOOL CGenSetup::OnInitDialog() {
         m_tab.InsertItem(i, texts[i]);
     m_tab.Init(kPages, m_pPages, first);
     m_tab.SetCurSel(first);
-    // A screen narrower than the template (portrait) takes the dialog at its width.
-    CRect frame;
-    GetWindowRect(&frame);
-    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-    if (screenWidth > 0 && frame.Width() > screenWidth)
-        SetWindowPos(nullptr, 0, frame.top, screenWidth, frame.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-    CRect client;
-    GetClientRect(&client);
-    m_tab.MoveWindow(&client);
-    m_tab.OnSize(SIZE_RESTORED, client.Width(), client.Height());
-    FitPages(client.Width());
+    FitPages(m_tab.FitHolderToScreen(*this));
     CDataD::PMEndWaitCursor();
     return TRUE;
 }

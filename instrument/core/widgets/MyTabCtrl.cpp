@@ -78,6 +78,21 @@ void CMyTabCtrl::OnSize(UINT type, int cx, int cy) {
     SetRectangle(m_nCurrent);
 }
 
+int CMyTabCtrl::FitHolderToScreen(CWnd& holder) {
+    CRect frame;
+    holder.GetWindowRect(&frame);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    if (screenWidth > 0 && frame.Width() > screenWidth)
+        holder.SetWindowPos(nullptr, 0, frame.top, screenWidth, frame.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    CRect client;
+    holder.GetClientRect(&client);
+    if (m_hWnd) {
+        MoveWindow(&client);
+        OnSize(SIZE_RESTORED, client.Width(), client.Height());
+    }
+    return client.Width();
+}
+
 void CMyTabCtrl::SetItemText(int index, LPCTSTR text) {
     TCITEM item{};
     item.mask = TCIF_TEXT;

@@ -18,6 +18,10 @@ public:
     void SetRectangle(int current);
     // Called by the owner after resizing the tab control.
     void OnSize(UINT type, int cx, int cy);
+    // A tabbed dialog wider than the screen (portrait) takes the screen's
+    // width at its left edge; the tab control then fills its client area.
+    // Returns the client width.
+    int FitHolderToScreen(CWnd& holder);
     void SetItemText(int index, LPCTSTR text);
 
     LRESULT DefWindowProc(UINT msg, WPARAM w, LPARAM l) override;

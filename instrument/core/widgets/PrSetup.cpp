@@ -92,6 +92,9 @@ void CPrSetup::InitTabPages() {
         return;
     CGlobals& g = *m_pGlobals;
     CMainSource* source = g.m_pSource;
+    // In portrait the dialog takes the screen's width before the pages are
+    // made, so that the diagrams page sizes its alarm rows on it.
+    m_tab.FitHolderToScreen(*this);
 
     auto* screen = new CGeneralSetup0;
     CL::_CHECK_MEM(screen, 24001);
@@ -131,10 +134,17 @@ void CPrSetup::InitTabPages() {
     const int current = remembered < kPages ? remembered : 0;
     m_tab.Init(BYTE(kPages), m_pPages, current);
     m_tab.SetCurSel(current);
-    CRect client;
-    GetClientRect(&client);
-    m_tab.MoveWindow(&client);
-    m_tab.OnSize(0, client.Width(), client.Height());
+    FitPages(m_tab.FitHolderToScreen(*this));
+}
+
+void CPrSetup::FitPages(int width) {
+    if (auto* screen = static_cast<CGeneralSetup0*>(m_pPages[0]); screen && screen->m_hWnd)
+        screen->FitWidth(width);
+    if (auto* gisto = static_cast<CSetupGisto*>(m_pPages[1]); gisto && gisto->m_hWnd) {
+        CRect page;
+        gisto->GetClientRect(&page);
+        gisto->FitWidth(page.Width());
+    }
 }
 
 void CPrSetup::Save() {
@@ -165,6 +175,7 @@ void CPrSetup::OnSize(UINT type, int cx, int cy) {
     if (m_tab.m_hWnd) {
         m_tab.MoveWindow(0, 0, cx, cy);
         m_tab.OnSize(type, cx, cy);
+        FitPages(cx);
     }
 }
 

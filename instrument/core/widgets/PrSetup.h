@@ -47,6 +47,8 @@ protected:
     void OnCancel() override;
     void Save();
     void InitTabPages();
+    // The screen and diagrams pages laid out on the dialog's width.
+    void FitPages(int width);
     void LogWindow(short event) const;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnClose();

@@ -193,6 +193,19 @@ BOOL CSetupGisto::OnInitDialog() {
 }
 
 void CSetupGisto::SetCtrlCr() {
+    for (int i = 0; i < m_nAlarms; ++i) {
+        m_chkAlarm[i].Create(e1pr::AlarmText(i), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, CRect(0, 0, 8, 8),
+                             this, kFirstAlarm + UINT(i));
+        if (m_pFontMain)
+            m_chkAlarm[i].SetFont(m_pFontMain);
+        m_chkAlarm[i].SetCheck(m_pPr && m_pPr->iAlarm[i] ? BST_CHECKED : BST_UNCHECKED);
+    }
+    PlaceAlarms();
+}
+
+// Four alarm boxes a row under the anchor, each a quarter of the parent's
+// client width less twice the anchor's left.
+void CSetupGisto::PlaceAlarms() {
     CRect anchor;
     m_stAnchor.GetWindowRect(&anchor);
     ScreenToClient(&anchor);
@@ -204,15 +217,55 @@ void CSetupGisto::SetCtrlCr() {
     const int width = std::max(client.Width() / 4 - 2 * anchor.left, 8);
     const int height = anchor.Height();
     for (int i = 0; i < m_nAlarms; ++i) {
+        if (!m_chkAlarm[i].m_hWnd)
+            continue;
         const int column = i % 4, row = i / 4;
         const int x = anchor.left + column * (width + 1);
         const int y = anchor.bottom + 4 + row * (height + 4);
-        m_chkAlarm[i].Create(e1pr::AlarmText(i), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-                             CRect(x, y, x + width, y + height), this, kFirstAlarm + UINT(i));
-        if (m_pFontMain)
-            m_chkAlarm[i].SetFont(m_pFontMain);
-        m_chkAlarm[i].SetCheck(m_pPr && m_pPr->iAlarm[i] ? BST_CHECKED : BST_UNCHECKED);
+        m_chkAlarm[i].MoveWindow(x, y, width, height);
     }
+}
+
+void CSetupGisto::FitWidth(int width) {
+    if (width <= 0 || !m_hWnd || !m_lbChosen.m_hWnd)
+        return;
+    PlaceAlarms();
+    auto rectOf = [this](HWND h) {
+        CRect r;
+        ::GetWindowRect(h, &r);
+        ScreenToClient(&r);
+        return r;
+    };
+    // The column right of the chosen list: the channel checks with their
+    // samples painted beside them, and the visible-count box.
+    const CRect chosen = rectOf(m_lbChosen.m_hWnd);
+    CRect column, rest;
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        const CRect r = rectOf(h);
+        if (r.left >= chosen.right)
+            column.UnionRect(&column, &r);
+        else
+            rest.UnionRect(&rest, &r);
+    }
+    if (column.IsRectEmpty())
+        return;
+    // A channel's sample is painted 4 pixels right of its check, 16 wide.
+    const int right = std::max(int(column.right), int(rectOf(m_chkA.m_hWnd).right) + 4 + 16);
+    if (right <= width)
+        return;
+    // Too narrow (portrait): the column goes under the alarm rows, at the
+    // left edge of the page's other controls.
+    const int dx = rest.left - column.left, dy = rest.bottom + 8 - column.top;
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        const CRect r = rectOf(h);
+        if (r.left >= chosen.right)
+            ::MoveWindow(h, r.left + dx, r.top + dy, r.Width(), r.Height(), TRUE);
+    }
+    // The chosen list ends inside the page, its frame whole.
+    const int margin = 4;
+    if (chosen.right > width - margin && width - margin - chosen.left > chosen.Width() / 2)
+        m_lbChosen.MoveWindow(chosen.left, chosen.top, width - margin - chosen.left, chosen.Height());
+    Invalidate();
 }
 
 void CSetupGisto::SetCtrl() {

@@ -120,12 +120,17 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Fits the page into a width narrower than its template (portrait): the
+    // alarm rows take the width, and the column right of the chosen list
+    // (channel checks, visible-count box) goes under them when it does not fit.
+    void FitWidth(int width);
 
 protected:
     BOOL OnCommand(WPARAM w, LPARAM l) override;
     void DoDataExchange(CDataExchange* dx) override;
     LRESULT DefWindowProc(UINT msg, WPARAM w, LPARAM l) override;
     void SetCtrlCr();
+    void PlaceAlarms();
     void SetCtrl();
     void FillKinds(int index);
     int CurrentGroup() const;

@@ -191,7 +191,9 @@ void RegisterSettingsTemplates() {
     // column that the portrait screen (480 pixels) holds whole: each
     // numeric field stands left of its unit.
     q5::ui::DialogTemplate session = MakeTemplate(kSessionPageTemplate, page, 354, 200);
-    session.items.push_back({u"BUTTON", 1156, u"Старт по времени", 8, 8, 100, 10, check, 0});
+    // The timed start is a plain check box that the click turns (the screen
+    // page's pairs are turned by their page, one against the other).
+    session.items.push_back({u"BUTTON", 1156, u"Старт по времени", 8, 8, 100, 10, kCheck, 0});
     session.items.push_back({u"STATIC", 1065, u"Время старта:", 8, 25, 62, 9, label, 0});
     session.items.push_back({DATETIMEPICK_CLASS, 1071, u"", 72, 22, 70, 14, WS_VISIBLE | WS_TABSTOP | DTS_TIMEFORMAT, 0});
     session.items.push_back({u"STATIC", 0xFFFF, u"Длительность записи:", 8, 46, 100, 9, label, 0});

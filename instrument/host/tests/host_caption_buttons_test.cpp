@@ -272,6 +272,7 @@ protected:
     struct Shown {
         bool graphsDark = false;
         int hours = -1;
+        bool timedStart = false; // "Старт по времени" shown checked
     };
 
     // Opens the settings from the main screen; `act` works the dialog, and
@@ -303,6 +304,7 @@ protected:
                 };
                 shown.graphsDark = checked(kGenGraphsDark) && !checked(kGenGraphsLight);
                 shown.hours = static_cast<CGeneralSetup2*>(d.m_pPages[1])->m_pHours->GetData();
+                shown.timedStart = static_cast<CGeneralSetup2*>(d.m_pPages[1])->m_chkOn.GetCheck() == BST_CHECKED;
             },
             false);
         return shown;
@@ -312,6 +314,7 @@ protected:
 TEST_F(HostGeneralSettings, ConfirmedChangesAreShownOnReopeningAndCancelledOnesAreNot) {
     reg.bDarkGraphs = 0;
     host.iPlannedMinutes = 0;
+    host.bStartOn = 0;
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "caption OK" : "Cancel");
         // "Графики: Темный" on "Экран", one hour of the duration on "Сеанс".
@@ -320,14 +323,19 @@ TEST_F(HostGeneralSettings, ConfirmedChangesAreShownOnReopeningAndCancelledOnesA
                 ::SendMessage(d.m_pPages[0]->GetDlgItem(kGenGraphsDark)->m_hWnd, BM_CLICK, 0, 0);
                 q5test::Pump();
                 static_cast<CGeneralSetup2*>(d.m_pPages[1])->m_pHours->SetData(1);
+                // The timed start clicked as the user clicks it.
+                ::SendMessage(d.m_pPages[1]->GetDlgItem(CGeneralSetup2::IDC_ON)->m_hWnd, BM_CLICK, 0, 0);
+                q5test::Pump();
             },
             ok);
         const Shown shown = Reopen();
         EXPECT_EQ(shown.graphsDark, ok);
         EXPECT_EQ(shown.hours, ok ? 1 : 0);
+        EXPECT_EQ(shown.timedStart, ok);
         // The windows draw with what was kept.
         EXPECT_EQ(reg.bDarkGraphs, ok ? 1 : 0);
         EXPECT_EQ(host.iPlannedMinutes, ok ? 60 : 0);
+        EXPECT_EQ(host.bStartOn, ok ? 1 : 0);
     }
 }
 

@@ -61,9 +61,14 @@ void CJTSetup::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, int(IDC_MASK), m_Mask);
 }
 
-bool CJTSetup::Jtf() const { return m_pGlobals->IsRegJTF(); }
+// The registration the dialog serves: a stored session's own while one is
+// shown (a stored JTF or MTJ run is set up as its kind, whatever the live
+// registration is), else the live one.
+bool CJTSetup::StoredShown() const { return (m_pGlobals->m_Mode & 4) != 0 && m_pGlobals->m_pSource; }
 
-bool CJTSetup::Mtj() const { return m_pGlobals->IsRegMTJ(); }
+bool CJTSetup::Jtf() const { return StoredShown() ? m_pGlobals->m_pSource->IsSavedJTF() : m_pGlobals->IsRegJTF(); }
+
+bool CJTSetup::Mtj() const { return StoredShown() ? m_pGlobals->m_pSource->IsSavedMTJ() : m_pGlobals->IsRegMTJ(); }
 
 unsigned CJTSetup::ListFreqs(unsigned list, unsigned* out) const {
     return Mtj() ? CMTJ::ArrayFreq(list, out) : CJTF::ArrayFreq(list, out);

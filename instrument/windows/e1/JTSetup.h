@@ -56,6 +56,7 @@ protected:
     afx_msg void OnCheckSpeed();
 
 private:
+    bool StoredShown() const;
     bool Jtf() const;
     bool Mtj() const;
     unsigned ListFreqs(unsigned list, unsigned* out) const;

@@ -2,6 +2,8 @@
 // index, stored values read as the runs read them, and what OK keeps.
 #include "JTSetup.h"
 
+#include "Address.h"
+#include "CL.h"
 #include "JTF.h"
 #include "MTJ.h"
 #include "QentisFixture.h"
@@ -169,6 +171,55 @@ TEST_F(JTSetupTest, MtjSpeedThresholdAndStep) {
     EXPECT_EQ(int(s.Working().iSpeed), 0);
     EXPECT_EQ(int(s.Working().iErrLimit), 2);
     EXPECT_EQ(int(s.Working().iStepSec), 30);
+}
+
+// A stored session shown: the dialog sets up the session's own kind, a
+// stored MTJ or JTF run whatever the live registration is, and nothing for
+// a stored session of another kind.
+TEST_F(JTSetupTest, AStoredSessionIsSetUpAsItsOwnKind) {
+    const struct {
+        BYTE live, stored;
+        const char16_t* title;
+        int lists;
+        bool mtjRows; // the MTJ rows shown (threshold, step, speed), not the JTF mask
+    } rows[] = {
+        {11, 4, u"Настройка измерений MTJ", 3, true},
+        {3, 5, u"Настройка измерений JTF", 3, false},
+        {4, 5, u"Настройка измерений JTF", 3, false},
+        {4, 11, u"", 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.live) + " live, " + std::to_string(r.stored) + " stored");
+        CString below;
+        below.Format(u"\\S%d\\", int(r.stored));
+        const CString folder = CAddress::KORVANE_FOLDER() + below;
+        ASSERT_TRUE(CL::MyCreateDirectory(folder));
+        {
+            CString saving = folder;
+            BYTE mode = 1;
+            CMainSource writer;
+            writer.m_pMode = &mode;
+            writer.m_pSavingFolder = &saving;
+            writer.SetMSCurrentSec(0);
+            writer.AddSTCD(r.stored, true, 0);
+        }
+        ASSERT_TRUE(source.LoadTwoCanalData(folder + u"TwoCanalSetup.ini", 4));
+        g->m_Mode = 4;
+        reg.bRegKind = r.live;
+        TestJTSetup& s = Open();
+        CString title = u"?";
+        s.GetWindowText(title);
+        EXPECT_EQ(std::u16string(title.GetString()), std::u16string(r.title));
+        EXPECT_EQ(s.Box(1603).GetCount(), r.lists);
+        if (r.lists > 0) {
+            EXPECT_GT(s.Box(1605).GetCount(), 0);
+            EXPECT_EQ(s.Box(1625).GetCount(), r.mtjRows ? 3 : 0);
+            EXPECT_EQ(s.GetDlgItem(1601)->IsWindowVisible() != FALSE, !r.mtjRows);
+        }
+        d->DestroyWindow();
+        source.UnloadCD(4);
+    }
+    g->m_Mode = 1;
 }
 
 TEST_F(JTSetupTest, AnotherKindShowsNothing) {

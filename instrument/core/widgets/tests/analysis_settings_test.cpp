@@ -6,6 +6,7 @@
 #include "WidgetsFixture.h"
 #include "help_recorder.h"
 
+#include <platform/caption_buttons.h>
 #include <platform/screen.h>
 
 #include <filesystem>
@@ -460,6 +461,66 @@ TEST_F(AnalysisSettingsTest, TheAnalysisWindowsFlowComparesAsksAndStores) {
     EXPECT_FALSE(r.stored);
     EXPECT_FALSE(r.generalCopied);
     EXPECT_FALSE(std::filesystem::exists(iniLinux));
+}
+
+// On either screen the user reaches every control of "Диаграммы" with the
+// channel samples beside the checks, and the caption's OK where it is drawn
+// confirms the dialog.
+TEST_F(AnalysisSettingsTest, TheDiagramsPageAndTheCaptionOkLieOnTheScreenInBothOrientations) {
+    OpenSession(11, true, true);
+    const CString ini = G().m_SessionFolder + u"Process.ini";
+    for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        q5::SetScreenSize(size.cx, size.cy);
+        const CRect screen(0, 0, size.cx, size.cy);
+        tagE1Pr record{};
+        record.bCanalA = record.bCanalB = 1;
+        bool ended = false;
+        int result = 0;
+        ProcessSetup(
+            G(), record, ini, 0, m_StoredStart,
+            [&](CPrSetup& dlg) {
+                // The user picks the tab.
+                CRect item;
+                dlg.m_tab.GetItemRect(1, &item);
+                dlg.m_tab.ClientToScreen(&item);
+                q5::ui::InjectClick(item.CenterPoint().x, item.CenterPoint().y);
+                Pump();
+                ASSERT_EQ(dlg.m_tab.m_nCurrent, 1);
+                auto* page = static_cast<CSetupGisto*>(dlg.m_pPages[1]);
+                int shown = 0;
+                for (HWND h = ::GetWindow(page->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+                    if (!::IsWindowVisible(h))
+                        continue;
+                    CRect r;
+                    ::GetWindowRect(h, &r);
+                    CRect inside;
+                    inside.IntersectRect(&r, &screen);
+                    EXPECT_EQ(inside, r) << "control " << ::GetDlgCtrlID(h) << " reaches off the screen";
+                    ++shown;
+                }
+                EXPECT_GE(shown, 20);
+                for (CButton* check : {&page->m_chkA, &page->m_chkB}) {
+                    CRect r;
+                    check->GetWindowRect(&r);
+                    EXPECT_LE(r.right + 4 + 16, size.cx) << "the channel's sample is cut";
+                }
+                // The caption's OK, left of the close box, on the screen.
+                CRect frame;
+                dlg.GetWindowRect(&frame);
+                const CPoint ok(frame.right - 16 - 18, frame.top + 10);
+                ASSERT_TRUE(screen.PtInRect(ok));
+                ASSERT_EQ(dlg.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(unsigned(ok.x), unsigned(ok.y))), HTOKBUTTON);
+                q5::ui::InjectClick(ok.x, ok.y);
+                Pump();
+                ended = !dlg.ContinueModal();
+                result = dlg.m_nResult;
+            },
+            IDCANCEL);
+        EXPECT_TRUE(ended) << "the caption's OK did not end the dialog";
+        EXPECT_EQ(result, 1);
+    }
+    q5::SetScreenSize(640, 480);
 }
 
 TEST_F(AnalysisSettingsTest, F1AndHelpOpenTheTopic) {

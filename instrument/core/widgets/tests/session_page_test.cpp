@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -161,6 +162,46 @@ TEST_F(SessionPageTest, StoredFieldsShowAndAreStoredBack) {
     EXPECT_EQ(page.m_pHours->GetData(), 0); // the fields show what was stored
     EXPECT_EQ(m_data.bStartOn, 0);
     EXPECT_EQ(GetGeneralDataCard(m_data), last);
+}
+
+// The user's click on "Старт по времени" turns the box: the screen shows
+// the box changed where it stands, the record takes the state, and a page
+// opened again on the record shows it checked.
+TEST_F(SessionPageTest, AClickTurnsTheTimedStartAndThePageOpenedAgainShowsIt) {
+    m_data.bStartOn = 0;
+    CGeneralSetup2& page = Open();
+    CRect box;
+    page.m_chkOn.GetWindowRect(&box);
+    ASSERT_FALSE(box.IsRectEmpty());
+    const auto pixels = [&box] {
+        PaintAll();
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        std::vector<std::uint32_t> out;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.left + box.Height(); ++x) // the square at the left
+                out.push_back(screen->Get(x, y));
+        return out;
+    };
+    const std::vector<std::uint32_t> unchecked = pixels();
+    const CPoint centre = box.CenterPoint();
+    q5::ui::InjectClick(centre.x, centre.y);
+    Pump();
+    const std::vector<std::uint32_t> checked = pixels();
+    EXPECT_NE(checked, unchecked) << "the box looks the same after the click";
+    EXPECT_EQ(page.m_chkOn.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(m_data.bStartOn, 1);
+
+    // Opened again on the record: shown checked, drawn as after the click.
+    page.DestroyWindow();
+    Open();
+    EXPECT_EQ(m_page->m_chkOn.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(pixels(), checked);
+
+    // A second click turns it off again.
+    q5::ui::InjectClick(centre.x, centre.y);
+    Pump();
+    EXPECT_EQ(pixels(), unchecked);
+    EXPECT_EQ(m_data.bStartOn, 0);
 }
 
 TEST_F(SessionPageTest, FreeSpaceOfATemporaryCardAndOfAnUnreadableOne) {
