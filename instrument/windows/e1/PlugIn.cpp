@@ -325,6 +325,9 @@ void CPlugIn::OnSelchangeUsage() {
     }
     SetForCanalsVers();
     EnableShowControls();
+    // The letter boxes are painted on the form beside their labels: the one
+    // of a port no longer used goes with its label, the other one appears.
+    Invalidate();
 }
 
 void CPlugIn::OnModeChange(int port) {

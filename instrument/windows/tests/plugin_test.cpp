@@ -341,6 +341,32 @@ TEST_F(PlugInTest, CaptionOkIsDrawnWhileTheSetUpDiffers) {
     EXPECT_FALSE(CaptionOkDrawn(d)) << "saved: nothing differs any more";
 }
 
+// The port's letter box stands left of its label while the label shows: a
+// change of usage repaints both places at once, so "A" does not stay on
+// screen beside "Канал В" alone.
+TEST_F(PlugInTest, UsageChangeMovesTheLetterBoxAtOnce) {
+    Usage(0);
+    auto& d = Open();
+    Track();
+    const auto markPixels = [&](int port) {
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        CRect r;
+        d.GetDlgItem(int(CPlugIn::kLabelId[port]))->GetWindowRect(&r);
+        const std::uint32_t face = q5::PixelFromColor(::GetSysColor(COLOR_BTNFACE));
+        int differing = 0;
+        for (int y = r.top; y < r.top + 17; ++y)
+            for (int x = r.left - e1::kMarkRoom; x < r.left - e1::kMarkRoom + 16; ++x)
+                differing += (screen->Row(y)[x] & 0xFFFFFF) != face;
+        return differing;
+    };
+    ASSERT_GT(markPixels(0), 20) << "A's box beside its label";
+    ASSERT_EQ(markPixels(1), 0) << "B not used";
+    d.Choose(CPlugIn::IDC_USAGE, 1);
+    Track();
+    EXPECT_EQ(markPixels(0), 0) << "A's box gone with its label";
+    EXPECT_GT(markPixels(1), 20) << "B's box beside its label";
+}
+
 TEST_F(PlugInTest, OkWithNothingChangedSendsNothing) {
     OpenLink();
     auto& d = Open();
