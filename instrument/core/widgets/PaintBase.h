@@ -44,6 +44,8 @@ public:
     void SetExistsCount();
     UINT VertExistsCount() const { return m_uVertExists; }
     void SetAxisShift(long x, long y);
+    // Width of the widest value label, in the font the labels are drawn in.
+    int VertNamesWidth();
     void SetAxisData(CString caption, UINT pointWidth, double gridStep, UINT divY, double stepValue);
     void SetAxisX(UINT pointWidth, double gridStep, double stepValue);
     void SetStartPointX(double start, int format, int anchor);

@@ -13,6 +13,7 @@
 
 class CHorzGraph;
 class CHorzGraphVert;
+class CPaintTwo;
 class CTableList;
 class CMemoFile;
 
@@ -79,6 +80,7 @@ private:
     void UpdateSignalCursorData();
     void SetAxisSpectr();
     void SetAxisSignal();
+    static long AxisMargin(CPaintTwo& p, long usual);
     // The value text of the spectrum: in the graph's own text and, where it
     // has rows of its own, in those.
     void SetValueText(const CString& text);
