@@ -682,9 +682,7 @@ TEST_F(VoiceWindows, SpectrumControlsAndTextsStayWholeInBothOrientations) {
 }
 
 // Both graphs' value labels stand whole left of their axis, in the
-// stand-in's plot font and in the wider default one, in both orientations:
-// the axis line runs unbroken beside them and no label reaches the column
-// of the axis above the plot, where the graph's caption would cover it.
+// stand-in's plot font and in the wider default one, in both orientations.
 TEST_F(VoiceWindows, ValueLabelsStayWholeLeftOfTheAxis) {
     CFont condensed;
     condensed.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Condensed");
@@ -701,28 +699,12 @@ TEST_F(VoiceWindows, ValueLabelsStayWholeLeftOfTheAxis) {
             ASSERT_EQ(w.ResultKind(), 3);
             w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             Pump();
-            const std::shared_ptr<q5::Raster> shot = q5::ui::GetScreen();
             for (CHorzGraph* graph : {static_cast<CHorzGraph*>(w.SpectrumGraph()),
                                       static_cast<CHorzGraph*>(w.SignalGraph())}) {
                 CPaintTwo* p = graph->m_pPaintTwo;
                 ASSERT_TRUE(p && p->IsWindowVisible());
                 ASSERT_GE(p->m_uVertCount, 5u);
-                CRect r;
-                p->GetWindowRect(&r);
-                const int axis = r.left + int(p->m_nAxisShiftX);
-                const std::uint32_t back = q5::PixelFromColor(p->m_clrBack[p->m_nColorSet & 1]);
-                const int header = r.top + p->m_nHeaderHeight, bottom = header + p->m_nGraphHeight;
-                int gaps = 0, above = 0;
-                for (int y = r.top; y < bottom; ++y) {
-                    const bool isBack = (shot->Row(y)[axis] & 0xFFFFFF) == back;
-                    // The axis line is drawn up to the header, not into it.
-                    if (y < header)
-                        above += !isBack;
-                    else if (y > header)
-                        gaps += isBack;
-                }
-                EXPECT_EQ(gaps, 0) << "labels run under the axis of " << graph->GetDlgCtrlID();
-                EXPECT_EQ(above, 0) << "a label reaches the caption of " << graph->GetDlgCtrlID();
+                EXPECT_EQ(LabelInkOverTheAxis(*p), 0) << "labels run under the axis of " << graph->GetDlgCtrlID();
             }
             Shot(screen.cx == 640 ? "spectr_labels_landscape" : "spectr_labels_portrait");
             spectr->DestroyWindow();

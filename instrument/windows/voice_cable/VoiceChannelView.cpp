@@ -449,13 +449,6 @@ void CSpectrView::UpdateSignalCursorData() {
 
 // ---- Axes ------------------------------------------------------------------------------------
 
-// The left margin of a graph: its usual width, or wider when a value label
-// would not fit left of its tick in the painter's font (it would run under
-// the axis and the caption and lose its last digits).
-long CSpectrView::AxisMargin(CPaintTwo& p, long usual) {
-    return std::max(usual, long(p.VertNamesWidth()) + 4);
-}
-
 void CSpectrView::SetAxisSpectr() {
     CPaintTwo* p = m_pSpectr->m_pPaintTwo;
     if (!p)
@@ -468,7 +461,7 @@ void CSpectrView::SetAxisSpectr() {
     p->SetGraphType(3, 0);
     CString caption(_T("Спектр, дБм0(Гц)"));
     p->SetGraphCapture(&caption);
-    p->SetAxisShift(AxisMargin(*p, 24), 12);
+    p->SetAxisShift(p->LabelMargin(24), 12);
     p->SetStartPointX(0, -1, 0);
     p->SetAxisData(CString(_T("Гц")), 1, std::min(m_nSpectrColumns, SPECTR_LEVELS) * 0.125, SPECTR_DB_RANGE / 10,
                    500.0);
@@ -485,7 +478,7 @@ void CSpectrView::SetAxisSignal() {
     p->SetGraphType(8, 0);
     CString caption(_T("Осциллограмма,ед(мс)"));
     p->SetGraphCapture(&caption);
-    p->SetAxisShift(AxisMargin(*p, 34), 12);
+    p->SetAxisShift(p->LabelMargin(34), 12);
     const double g = m_pSignal->GetPointsG();
     double w = m_pSignal->Scale() ? 32.0 : std::max(20.0, g > 0 ? 100.0 / (g * 0.125) : 20.0);
     if (m_uPixels > 1)

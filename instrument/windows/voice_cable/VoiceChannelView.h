@@ -13,7 +13,6 @@
 
 class CHorzGraph;
 class CHorzGraphVert;
-class CPaintTwo;
 class CTableList;
 class CMemoFile;
 
@@ -80,7 +79,6 @@ private:
     void UpdateSignalCursorData();
     void SetAxisSpectr();
     void SetAxisSignal();
-    static long AxisMargin(CPaintTwo& p, long usual);
     // The value text of the spectrum: in the graph's own text and, where it
     // has rows of its own, in those.
     void SetValueText(const CString& text);
