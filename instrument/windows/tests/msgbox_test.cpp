@@ -69,6 +69,14 @@ protected:
             ids.push_back(b.first);
         return ids;
     }
+    // Characters of the average width that a line of the box holds: half
+    // the work area (a box is shown first to measure its font).
+    int LineChars() {
+        RECT work{};
+        ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+        Run(u"x", 0, Press(IDOK));
+        return (int(work.right - work.left) / 2) / seen.averageWidth;
+    }
     // Per line of the box shown: the rightmost ink column (client x), -1 none.
     std::vector<int> InkRight(HWND dialog) const {
         ::UpdateWindow(dialog);
@@ -207,10 +215,7 @@ TEST_F(MessageBoxTest, LongWordsAndTooManyLinesAreCut) {
 // word of c characters shows "a" alone on the first line and the whole word
 // on the second (ink read from the screen). The buttons speak Russian.
 TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
-    RECT work{};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    Run(u"x", 0, Press(IDOK));
-    const int c = (int(work.right - work.left) / 2) / seen.averageWidth;
+    const int c = LineChars();
     ASSERT_GT(c, 4);
     CString text(u"a ");
     for (int i = 0; i < c; ++i)
@@ -245,10 +250,7 @@ TEST_F(MessageBoxTest, AQuestionMarkSetApartStaysWithItsWord) {
     for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
         SCOPED_TRACE(screen.cx);
         q5::SetScreenSize(screen.cx, screen.cy);
-        RECT work{};
-        ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-        Run(u"x", 0, Press(IDOK));
-        const int c = (int(work.right - work.left) / 2) / seen.averageWidth;
+        const int c = LineChars();
         ASSERT_GT(c, 4);
         // "a ", a name of c - 3 letters, " ?": one character more than a line.
         CString text(u"a ");
