@@ -183,6 +183,19 @@ void CPaintBase::SetAxisShift(long x, long y) {
     SetXYSize();
 }
 
+int CPaintBase::VertNamesWidth() {
+    if (!m_pVertNames) return 0;
+    // Measured as drawn: in a memory context with the painter's font.
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr)) return 0;
+    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+    int widest = 0;
+    for (UINT i = 0; i < m_uVertCount; ++i)
+        widest = std::max(widest, int(dc.GetTextExtent(m_pVertNames[i]).cx));
+    if (old) dc.SelectObject(old);
+    return widest;
+}
+
 void CPaintBase::SetAxisData(CString caption, UINT pointWidth, double gridStep, UINT divY, double stepValue) {
     m_strAxisX = caption;
     m_uPointWidth = std::clamp<UINT>(pointWidth, 1, kMaxPointWidth);

@@ -10,6 +10,8 @@
 
 #include <platform/ui.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,6 +46,12 @@ public:
     void SetExistsCount();
     UINT VertExistsCount() const { return m_uVertExists; }
     void SetAxisShift(long x, long y);
+    // Width of the widest value label, in the font the labels are drawn in.
+    int VertNamesWidth();
+    // A left margin of the usual width, or wider when a value label would
+    // not fit left of its tick (it would run under the axis, the caption and
+    // the curves, and lose its last digits).
+    long LabelMargin(long usual) { return std::max(usual, long(VertNamesWidth()) + 4); }
     void SetAxisData(CString caption, UINT pointWidth, double gridStep, UINT divY, double stepValue);
     void SetAxisX(UINT pointWidth, double gridStep, double stepValue);
     void SetStartPointX(double start, int format, int anchor);

@@ -148,6 +148,7 @@ BOOL CLimitsDlg::OnInitDialog() {
         EndDialog(IDCANCEL);
         return TRUE;
     }
+    PlaceOnScreen();
     // The fields used as indexes count as their checked values here too.
     Check92(R());
     ReSetDuration();
@@ -204,13 +205,21 @@ BOOL CLimitsDlg::OnInitDialog() {
     DisableParam();
     if (m_pGlobals && m_pGlobals->m_pFontRow)
         m_Result.SetFont(m_pGlobals->m_pFontRow);
-
-    CRect window, client;
-    GetWindowRect(&window);
-    GetClientRect(&client);
-    const int x = (::GetSystemMetrics(SM_CXSCREEN) - client.Width()) / 2;
-    SetWindowPos(nullptr, x, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     return TRUE;
+}
+
+// At the top of the screen, centred. A dialog nearly as wide as the screen
+// (portrait) would leave slivers of the window under it beside its caption:
+// it spans the screen instead, before the route view takes its width.
+void CLimitsDlg::PlaceOnScreen() {
+    CRect window;
+    GetWindowRect(&window);
+    const int screen = ::GetSystemMetrics(SM_CXSCREEN);
+    const int gap = (screen - window.Width()) / 2;
+    if (gap < ::GetSystemMetrics(SM_CYCAPTION))
+        SetWindowPos(nullptr, 0, 0, screen, window.Height(), SWP_NOZORDER);
+    else
+        SetWindowPos(nullptr, gap, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void CLimitsDlg::ReSetDuration() {

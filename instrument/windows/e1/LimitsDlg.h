@@ -105,6 +105,7 @@ private:
     void CreatePCE();
     void EnableVisibleControls();
     void ReSetDuration();
+    void PlaceOnScreen();
     void SetMaxLength(unsigned section);
     void AfterChangePCEorM();
     void GetResultsJ20GZ();

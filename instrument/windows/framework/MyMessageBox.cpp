@@ -12,10 +12,22 @@ int FindFrom(const CString& s, char16_t ch, int from) {
     return -1;
 }
 
+// Whether the blank at i stands before a mark set apart from its word, as
+// in "удалить 18_40_53 ?": only marks up to the next blank or the end.
+bool BlankBeforeLoneMark(const CString& line, int i) {
+    const CString marks(u"?!:;.,");
+    int j = i + 1;
+    while (j < line.GetLength() && marks.Find(line[j]) >= 0)
+        ++j;
+    return j > i + 1 && (j == line.GetLength() || line[j] == u' ');
+}
+
 // The source line cut into pieces of at most c characters, at blanks: a
 // piece ends with the last blank that fits (the blank stays at its end and
-// may be its character c + 1, as it shows nothing). Only a word longer than
-// a line is cut inside, every c characters.
+// may be its character c + 1, as it shows nothing), but not with one before
+// a lone mark, which would start a line of its own: the word before the mark
+// goes on with it. Only a word longer than a line is cut inside, every c
+// characters.
 void CutLine(const CString& line, int c, std::vector<CString>& out, int maxLines) {
     int s = 0;
     while (int(out.size()) < maxLines) {
@@ -24,11 +36,12 @@ void CutLine(const CString& line, int c, std::vector<CString>& out, int maxLines
             return;
         }
         int b = -1;
-        for (int i = s + c; i > s; --i)
-            if (line[i] == u' ') {
-                b = i;
-                break;
-            }
+        for (int pass = 0; pass < 2 && b < 0; ++pass)
+            for (int i = s + c; i > s; --i)
+                if (line[i] == u' ' && (pass == 1 || !BlankBeforeLoneMark(line, i))) {
+                    b = i;
+                    break;
+                }
         if (b < 0)
             b = s + c - 1;
         out.push_back(line.Mid(s, b - s + 1));

@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "PaintBase.h"
 #include "QentisMessages.h"
 
 #include <platform/clock.h>
@@ -117,6 +118,29 @@ inline bool CaptionOkDrawn(const CWnd& w) {
         for (int x = left; x < left + 6; ++x)
             differing += (screen->Row(y)[x] & 0xFFFFFF) != flat;
     return differing > (bottom - top);
+}
+
+// Pixels of a graph's axis column on the screen that show a value label
+// running under it (as wide labels lose their last digits there): the
+// background between the header and the bottom of the plot, where the axis
+// line runs (drawn up to the header, not into it), or anything but the
+// background above the plot, where the graph's caption starts right of it.
+inline int LabelInkOverTheAxis(const CPaintBase& p) {
+    const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+    CRect r;
+    p.GetWindowRect(&r);
+    const int axis = r.left + int(p.m_nAxisShiftX);
+    const std::uint32_t back = q5::PixelFromColor(p.m_clrBack[p.m_nColorSet & 1]);
+    const int header = r.top + p.m_nHeaderHeight, bottom = header + p.m_nGraphHeight;
+    int n = 0;
+    for (int y = r.top; y < bottom; ++y) {
+        const bool isBack = (screen->Row(y)[axis] & 0xFFFFFF) == back;
+        if (y < header)
+            n += !isBack;
+        else if (y > header)
+            n += isBack;
+    }
+    return n;
 }
 
 // Pixels of a window's rectangle on the screen that differ from the dialog

@@ -169,6 +169,13 @@ TEST(MessageText, BreaksAtBlanksAndInsideOnlyAWordLongerThanALine) {
     EXPECT_EQ(Wrap(u"НЕ удалось загрузить выбранную конфигурацию!", 40, 9),
               (V{u"НЕ удалось загрузить выбранную ", u"конфигурацию!"}));
     EXPECT_EQ(Wrap(u"a abc,defgh", 10, 9), (V{u"a ", u"abc,defgh"}));
+    // A mark set apart by a blank never starts a line alone: its word goes
+    // on with it, unless no other blank fits.
+    EXPECT_EQ(Wrap(u"Вы действительно хотите удалить 18_40_53 ?", 40, 9),
+              (V{u"Вы действительно хотите удалить ", u"18_40_53 ?"}));
+    EXPECT_EQ(Wrap(u"ab cdefg ?!", 10, 9), (V{u"ab ", u"cdefg ?!"}));
+    EXPECT_EQ(Wrap(u"ab cdefg ?x", 10, 9), (V{u"ab cdefg ", u"?x"}));
+    EXPECT_EQ(Wrap(u"abcdefghi ?", 10, 9), (V{u"abcdefghi ", u"?"}));
     // One word longer than a line is cut every c characters.
     EXPECT_EQ(Wrap(u"abcdefghijklmnopqrstuvwxy", 10, 9), (V{u"abcdefghij", u"klmnopqrst", u"uvwxy"}));
     EXPECT_EQ(Wrap(u"a abcdefghijklmnop", 10, 9), (V{u"a ", u"abcdefghij", u"klmnop"}));

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -222,6 +223,24 @@ protected:
         return s;
     }
     fs::path Folder(int side) { return Native(g->AFPGaugeFolder(side)); }
+    // Runs body on the host's editor, opened and shown in each orientation,
+    // each time on empty mask folders.
+    void InBothOrientations(const std::function<void(CGauge&, SIZE)>& body) {
+        q5::ui::RegisterDialogTemplate(q5host::MaskEditorTemplate(q5host::kMaskEditorIds));
+        reg.bRegKind = 9;
+        for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+            SCOPED_TRACE(screen.cx);
+            q5::SetScreenSize(screen.cx, screen.cy);
+            auto& d = Open();
+            d.ShowWindow(SW_SHOW);
+            body(d, screen);
+            d.DestroyWindow();
+            dlg.reset();
+            for (int side = 0; side < 2; ++side)
+                fs::remove_all(Folder(side));
+        }
+        q5::SetScreenSize(640, 480);
+    }
     std::unique_ptr<CGauge> dlg;
 };
 
@@ -617,13 +636,7 @@ TEST_F(GaugeTest, ANumberTypedAfterAClickOnACellGoesIntoTheCell) {
 // in both orientations, and none covers another (the point lists are as wide
 // as their two columns and the copy buttons stood under the lower list).
 TEST_F(GaugeTest, EveryControlFitsTheScreenInBothOrientations) {
-    q5::ui::RegisterDialogTemplate(q5host::MaskEditorTemplate(q5host::kMaskEditorIds));
-    reg.bRegKind = 9;
-    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
-        SCOPED_TRACE(screen.cx);
-        q5::SetScreenSize(screen.cx, screen.cy);
-        auto& d = Open();
-        d.ShowWindow(SW_SHOW);
+    InBothOrientations([&](CGauge& d, SIZE screen) {
         Click(CGauge::kNewMaskId[0]);
         Click(CGauge::kNewMaskId[1]);
         for (int i = 0; i < 3; ++i)
@@ -668,10 +681,45 @@ TEST_F(GaugeTest, EveryControlFitsTheScreenInBothOrientations) {
         }
         if (const char* dir = std::getenv("Q5_SHOT_DIR"))
             q5::ui::SaveScreenPng(std::string(dir) + "/gauge_fit_" + std::to_string(screen.cx) + ".png");
-        d.DestroyWindow();
-        dlg.reset();
-        for (int side = 0; side < 2; ++side)
-            fs::remove_all(Folder(side));
-    }
-    q5::SetScreenSize(640, 480);
+    });
+}
+
+// "Удалить строку" as the user clicks it, in both orientations: a mask holds
+// at least two points, so the button is disabled at two rows and a click does
+// nothing; after "Новая строка" a click deletes the selected row, the list
+// shrinks on the screen, and back at the rows read, nothing is changed (no OK
+// in the caption).
+TEST_F(GaugeTest, DeletePointClickedDeletesARowDownToTwo) {
+    InBothOrientations([&](CGauge& d, SIZE screen) {
+        Click(CGauge::kNewMaskId[0]);
+        CPMListCtrl& list = *d.m_pList[0];
+        auto userClick = [&](CWnd& button) {
+            CRect r;
+            button.GetWindowRect(&r);
+            q5::ui::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
+            Track();
+        };
+        auto listHeight = [&] {
+            CRect r;
+            list.GetWindowRect(&r);
+            return r.Height();
+        };
+        ASSERT_EQ(list.GetItemCount(), 2);
+        const int twoRows = listHeight();
+        EXPECT_FALSE(Enabled(CGauge::kDelPointId[0]));
+        userClick(d.m_DelPoint[0]);
+        EXPECT_EQ(list.GetItemCount(), 2) << "never below two points";
+        userClick(d.m_NewPoint[0]);
+        ASSERT_EQ(list.GetItemCount(), 3);
+        EXPECT_GT(listHeight(), twoRows);
+        EXPECT_TRUE(Enabled(CGauge::kDelPointId[0]));
+        EXPECT_TRUE(CaptionOkDrawn(d));
+        userClick(d.m_DelPoint[0]);
+        EXPECT_EQ(list.GetItemCount(), 2);
+        EXPECT_EQ(listHeight(), twoRows);
+        EXPECT_FALSE(Enabled(CGauge::kDelPointId[0]));
+        EXPECT_FALSE(CaptionOkDrawn(d)) << "the rows read are back";
+        if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+            q5::ui::SaveScreenPng(std::string(dir) + "/gauge_delete_" + std::to_string(screen.cx) + ".png");
+    });
 }

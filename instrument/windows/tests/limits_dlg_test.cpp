@@ -296,3 +296,59 @@ TEST_F(LimitsTest, OkOnACopyIsSavedWholeByTheReportWindow) {
 }
 
 } // namespace
+
+// Over a window that fills the screen, the dialog stands at the top of the
+// screen: centred where it leaves room beside it, spanning the screen where
+// it would leave only slivers of the window under it beside its caption
+// (portrait). Read on the screen's top caption row, as the user sees it.
+TEST_F(LimitsTest, NoSliverOfTheWindowBelowBesideTheCaption) {
+    CWnd below;
+    const COLORREF red = RGB(255, 0, 0);
+    const HBRUSH brush = ::CreateSolidBrush(red);
+    struct Case {
+        SIZE screen;
+        int templateWidth;  // dialog units; 308 make it nearly as wide as the portrait screen
+    };
+    for (const Case c : {Case{{640, 480}, 264}, Case{{480, 640}, 264}, Case{{480, 640}, 308}}) {
+        SCOPED_TRACE(testing::Message() << c.screen.cx << " x " << c.screen.cy << ", " << c.templateWidth);
+        q5::SetScreenSize(c.screen.cx, c.screen.cy);
+        q5::ui::DialogTemplate t = *q5::ui::FindDialogTemplate(CLimitsDlg::IDD);
+        t.cx = short(c.templateWidth);
+        q5::ui::RegisterDialogTemplate(t);
+        ASSERT_TRUE(below.CreateEx(0, AfxRegisterWndClass(0, nullptr, brush), u"", WS_POPUP | WS_VISIBLE,
+                                   CRect(0, 0, c.screen.cx, c.screen.cy), nullptr, 0));
+        CLimitsDlg& d = Open();
+        d.ShowWindow(SW_SHOW);
+        Pump();
+        CRect r;
+        d.GetWindowRect(&r);
+        EXPECT_EQ(r.top, 0);
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        const std::uint32_t* row = screen->Row(::GetSystemMetrics(SM_CYCAPTION) / 2);
+        const std::uint32_t shown = q5::PixelFromColor(red);
+        int left = 0, right = 0;
+        while (left < c.screen.cx && (row[left] & 0xFFFFFF) == shown)
+            ++left;
+        while (right < c.screen.cx && (row[c.screen.cx - 1 - right] & 0xFFFFFF) == shown)
+            ++right;
+        EXPECT_LE(std::abs(left - right), 1) << "centred: " << left << " and " << right;
+        if (c.screen.cx < 640)
+            EXPECT_TRUE(left == 0 || left >= ::GetSystemMetrics(SM_CYCAPTION)) << left << " pixels beside it";
+        else
+            EXPECT_GT(left, 40);
+        // The route view and the result lines take the dialog's width.
+        CRect client, result;
+        d.GetClientRect(&client);
+        Item(1340)->GetWindowRect(&result);
+        d.ScreenToClient(&result);
+        EXPECT_EQ(result.right, client.Width() - ::GetSystemMetrics(SM_CXVSCROLL) - 4);
+        dlg->DestroyWindow();
+        dlg.reset();
+        below.DestroyWindow();
+    }
+    q5::ui::DialogTemplate t = *q5::ui::FindDialogTemplate(CLimitsDlg::IDD);
+    t.cx = 264;
+    q5::ui::RegisterDialogTemplate(t);
+    ::DeleteObject(brush);
+    q5::SetScreenSize(640, 480);
+}

@@ -69,6 +69,36 @@ protected:
             ids.push_back(b.first);
         return ids;
     }
+    // Characters of the average width that a line of the box holds: half
+    // the work area (a box is shown first to measure its font).
+    int LineChars() {
+        RECT work{};
+        ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+        Run(u"x", 0, Press(IDOK));
+        return (int(work.right - work.left) / 2) / seen.averageWidth;
+    }
+    // Per line of the box shown: the rightmost ink column (client x), -1 none.
+    std::vector<int> InkRight(HWND dialog) const {
+        ::UpdateWindow(dialog);
+        std::vector<int> inkRight;
+        const int h = seen.lineHeight;
+        HDC screen = ::GetDC(nullptr);
+        CRect client;
+        ::GetClientRect(dialog, &client);
+        for (int line = 0; line < seen.lines; ++line) {
+            int right = -1;
+            for (int y = (h / 4) * 2 + line * h; y < (h / 4) * 2 + line * h + h - 4; ++y)
+                for (int x = seen.pictureWidth + 24; x < client.right; ++x) {
+                    POINT p{x, y};
+                    ::ClientToScreen(dialog, &p);
+                    if (::GetPixel(screen, p.x, p.y) != ::GetSysColor(COLOR_BTNFACE))
+                        right = std::max(right, x);
+                }
+            inkRight.push_back(right);
+        }
+        ::ReleaseDC(nullptr, screen);
+        return inkRight;
+    }
     CRect Button(UINT id) const {
         for (const auto& b : seen.buttons)
             if (b.first == id)
@@ -185,10 +215,7 @@ TEST_F(MessageBoxTest, LongWordsAndTooManyLinesAreCut) {
 // word of c characters shows "a" alone on the first line and the whole word
 // on the second (ink read from the screen). The buttons speak Russian.
 TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
-    RECT work{};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    Run(u"x", 0, Press(IDOK));
-    const int c = (int(work.right - work.left) / 2) / seen.averageWidth;
+    const int c = LineChars();
     ASSERT_GT(c, 4);
     CString text(u"a ");
     for (int i = 0; i < c; ++i)
@@ -196,23 +223,7 @@ TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
     std::vector<int> inkRight;  // per line: the rightmost ink column (client x), -1 none
     std::map<UINT, std::u16string> captions;
     Run(text, 0x23, [&](HWND dialog) {
-        ::UpdateWindow(dialog);
-        const int h = seen.lineHeight;
-        HDC screen = ::GetDC(nullptr);
-        CRect client;
-        ::GetClientRect(dialog, &client);
-        for (int line = 0; line < seen.lines; ++line) {
-            int right = -1;
-            for (int y = (h / 4) * 2 + line * h; y < (h / 4) * 2 + line * h + h - 4; ++y)
-                for (int x = seen.pictureWidth + 24; x < client.right; ++x) {
-                    POINT p{x, y};
-                    ::ClientToScreen(dialog, &p);
-                    if (::GetPixel(screen, p.x, p.y) != ::GetSysColor(COLOR_BTNFACE))
-                        right = std::max(right, x);
-                }
-            inkRight.push_back(right);
-        }
-        ::ReleaseDC(nullptr, screen);
+        inkRight = InkRight(dialog);
         if (const char* dir = std::getenv("Q5_SHOT_DIR"))
             q5::ui::SaveScreenPng(std::string(dir) + "/message_box_wrapped.png");
         for (UINT id : {UINT(IDYES), UINT(IDNO), UINT(IDCANCEL)}) {
@@ -230,6 +241,35 @@ TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
     EXPECT_EQ(captions[IDYES], u"Да");
     EXPECT_EQ(captions[IDNO], u"Нет");
     EXPECT_EQ(captions[IDCANCEL], u"Отмена");
+}
+
+// The archive's questions, as "Вы действительно хотите удалить 18_40_53 ?",
+// in both orientations: the question mark set apart from the name never
+// stands alone on the last line (in portrait the lines are half as long).
+TEST_F(MessageBoxTest, AQuestionMarkSetApartStaysWithItsWord) {
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(screen.cx);
+        q5::SetScreenSize(screen.cx, screen.cy);
+        const int c = LineChars();
+        ASSERT_GT(c, 4);
+        // "a ", a name of c - 3 letters, " ?": one character more than a line.
+        CString text(u"a ");
+        for (int i = 0; i < c - 3; ++i)
+            text += u'ж';
+        text += u" ?";
+        std::vector<int> inkRight;
+        Run(text, MB_YESNO | MB_ICONQUESTION, [&](HWND dialog) {
+            inkRight = InkRight(dialog);
+            if (const char* dir = std::getenv("Q5_SHOT_DIR"))
+                q5::ui::SaveScreenPng(std::string(dir) + "/message_box_question_" + std::to_string(screen.cx) + ".png");
+            ::PostMessage(dialog, WM_COMMAND, IDNO, 0);
+        });
+        ASSERT_EQ(inkRight.size(), 2u);
+        const int x0 = seen.pictureWidth + 24, w = seen.averageWidth;
+        EXPECT_LT(inkRight[0], x0 + w) << "the first line is the \"a\" alone";
+        EXPECT_GE(inkRight[1], x0 + (c - 2) * w) << "the name and its mark together";
+    }
+    q5::SetScreenSize(640, 480);
 }
 
 } // namespace

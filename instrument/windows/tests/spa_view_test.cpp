@@ -10,6 +10,7 @@
 #include "HorzGraphVert.h"
 #include "ImitationInputs.h"
 #include "ObjectStore.h"
+#include "PaintKinds.h"
 #include "QentisFixture.h"
 #include "SpAnalog.h"
 #include "StopFrame.h"
@@ -440,5 +441,31 @@ TEST_F(CableSpectrumWindow, TheResultLineIsWholeInBothOrientations) {
         w.reset();
     }
     g->m_pFontRow = nullptr;
+    q5::SetScreenSize(640, 480);
+}
+
+// The value labels down to " -120" stand whole left of the axis, in the
+// stand-in's plot font, in both orientations (they ran under the bars).
+TEST_F(CableSpectrumWindow, ValueLabelsStayWholeLeftOfTheAxis) {
+    Record(8, 2, 8);
+    CFont plot;
+    plot.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Condensed");
+    g->m_pFontPlot = &plot;
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(screen.cx);
+        q5::SetScreenSize(screen.cx, screen.cy);
+        CSpAView& win = Open();
+        win.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        CPaintTwo* p = win.Graph()->m_pPaintTwo;
+        ASSERT_TRUE(p && p->IsWindowVisible());
+        ASSERT_GE(p->m_uVertCount, 2u);
+        EXPECT_NE(Utf8(p->m_pVertNames[0]).find("-1"), std::string::npos) << "three digits at the bottom";
+        EXPECT_EQ(LabelInkOverTheAxis(*p), 0);
+        Shot(screen.cx == 640 ? "cable_spectrum_labels" : "cable_spectrum_labels_portrait");
+        win.DestroyWindow();
+        w.reset();
+    }
+    g->m_pFontPlot = nullptr;
     q5::SetScreenSize(640, 480);
 }

@@ -681,6 +681,40 @@ TEST_F(VoiceWindows, SpectrumControlsAndTextsStayWholeInBothOrientations) {
     g->m_pFontValue = nullptr;
 }
 
+// Both graphs' value labels stand whole left of their axis, in the
+// stand-in's plot font and in the wider default one, in both orientations.
+TEST_F(VoiceWindows, ValueLabelsStayWholeLeftOfTheAxis) {
+    CFont condensed;
+    condensed.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans Condensed");
+    CSpectrC gen;
+    std::vector<short> sine(8000);
+    gen.Gen_Signal(kSignalSine, -10.0, 1000, 0, sine.data(), 8000);
+    Store({sine});
+    for (CFont* font : {&condensed, static_cast<CFont*>(nullptr)}) {
+        g->m_pFontPlot = font;
+        for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+            SCOPED_TRACE(testing::Message() << screen.cx << (font ? " condensed" : " default font"));
+            q5::SetScreenSize(screen.cx, screen.cy);
+            CSpectrView& w = OpenSpectr();
+            ASSERT_EQ(w.ResultKind(), 3);
+            w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Pump();
+            for (CHorzGraph* graph : {static_cast<CHorzGraph*>(w.SpectrumGraph()),
+                                      static_cast<CHorzGraph*>(w.SignalGraph())}) {
+                CPaintTwo* p = graph->m_pPaintTwo;
+                ASSERT_TRUE(p && p->IsWindowVisible());
+                ASSERT_GE(p->m_uVertCount, 5u);
+                EXPECT_EQ(LabelInkOverTheAxis(*p), 0) << "labels run under the axis of " << graph->GetDlgCtrlID();
+            }
+            Shot(screen.cx == 640 ? "spectr_labels_landscape" : "spectr_labels_portrait");
+            spectr->DestroyWindow();
+            spectr.reset();
+        }
+    }
+    q5::SetScreenSize(640, 480);
+    g->m_pFontPlot = nullptr;
+}
+
 TEST_F(VoiceWindows, ASelectedIndexOutOfRangeIsTakenBackToTheFirst) {
     Store({MultiTone(true)});
     g->m_SelRecord = 40;

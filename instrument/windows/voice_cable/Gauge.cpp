@@ -453,10 +453,12 @@ LRESULT CGauge::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 void CGauge::OnPaint() {
     CPaintDC dc(this);
 #ifndef Q5_DESKTOP
+    // The caption is redrawn with the button, or it shows the state of the
+    // change before.
     if (m_bChanged)
-        ModifyStyleEx(0, WS_EX_CAPTIONOKBTN);
+        ModifyStyleEx(0, WS_EX_CAPTIONOKBTN, SWP_FRAMECHANGED);
     else
-        ModifyStyleEx(WS_EX_CAPTIONOKBTN, 0);
+        ModifyStyleEx(WS_EX_CAPTIONOKBTN, 0, SWP_FRAMECHANGED);
 #endif
 }
 

@@ -351,7 +351,7 @@ void CSpAView::SetAxisToPictureSpectr() {
         return;
     SetAxisTypeSpectr();
     p->SetGraphType(3, 0);
-    p->SetAxisShift(24, 12);
+    p->SetAxisShift(p->LabelMargin(24), 12);
     const double labelStep = CableSpectrLabelStep(m_fStep, m_pGraph->GetPointsG());
     const double width = CableSpectrDivision(m_pGraph->GetLen(), m_nAdcKHz, labelStep);
     p->SetAxisData(CString(_T("кГц")), UINT(m_nPixels), width, UINT(std::max(m_pGraph->YMCount(0), 1)), labelStep);

@@ -461,7 +461,7 @@ void CSpectrView::SetAxisSpectr() {
     p->SetGraphType(3, 0);
     CString caption(_T("Спектр, дБм0(Гц)"));
     p->SetGraphCapture(&caption);
-    p->SetAxisShift(24, 12);
+    p->SetAxisShift(p->LabelMargin(24), 12);
     p->SetStartPointX(0, -1, 0);
     p->SetAxisData(CString(_T("Гц")), 1, std::min(m_nSpectrColumns, SPECTR_LEVELS) * 0.125, SPECTR_DB_RANGE / 10,
                    500.0);
@@ -478,7 +478,7 @@ void CSpectrView::SetAxisSignal() {
     p->SetGraphType(8, 0);
     CString caption(_T("Осциллограмма,ед(мс)"));
     p->SetGraphCapture(&caption);
-    p->SetAxisShift(34, 12);
+    p->SetAxisShift(p->LabelMargin(34), 12);
     const double g = m_pSignal->GetPointsG();
     double w = m_pSignal->Scale() ? 32.0 : std::max(20.0, g > 0 ? 100.0 / (g * 0.125) : 20.0);
     if (m_uPixels > 1)
