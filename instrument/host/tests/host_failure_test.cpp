@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -731,6 +733,26 @@ TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
             ASSERT_TRUE(begun) << r.err;
             ExpectEndedAsItsStop(r, card, pid);
         }
+}
+
+// zentor-q5 is static: no loader runs before its first instruction, which
+// holds the signals (a dynamic one would leave them open for milliseconds).
+TEST(HostFailure, TheLauncherRunsWithoutALoader) {
+    std::ifstream in(std::string(Q5_BIN_DIR) + "/zentor-q5", std::ios::binary);
+    Elf64_Ehdr header{};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+    int loads = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        in.seekg(std::streamoff(header.e_phoff + std::uint64_t(i) * header.e_phentsize));
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
+        EXPECT_NE(segment.p_type, std::uint32_t(PT_INTERP)) << "zentor-q5 names a loader";
+        EXPECT_NE(segment.p_type, std::uint32_t(PT_DYNAMIC)) << "zentor-q5 links shared libraries";
+        loads += segment.p_type == PT_LOAD;
+    }
+    EXPECT_GT(loads, 0);
 }
 
 // zentor-q5 without the stand-in beside it, or with one that is no program
