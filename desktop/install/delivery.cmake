@@ -4,9 +4,10 @@
 #                          "default.txt", its picture, its HTML help when
 #                          built, and the help program as "Lumetra.exe" with
 #                          its set
-#   Zavovid/Korvane/E1/    the instrument's programs (the stand-in, the log
-#                          viewer, the help program) with their libraries and
-#                          the help set, as the card holds them
+#   Zavovid/Korvane/E1/    the instrument's programs (the stand-in: zentor-q5
+#                          and the zentor-q5-main it starts; the log viewer;
+#                          the help program) with their libraries and the
+#                          help set, as the card holds them
 #   UPDATE0000.txt         the base update descriptor
 # Programs and libraries find the libraries beside them ($ORIGIN), so the
 # folder works wherever it is copied. Only the programs' own files go in:
@@ -68,7 +69,10 @@ endif()
 place_help(${_cmd})
 
 set(_e1 ${OUT}/Zavovid/Korvane/E1)
-place_program(${BIN}/zentor-q5 ${_e1}/zentor-q5 ${_e1} ${BIN}/libOndrel.so ${BIN}/libHalbrik.so)
+# The stand-in: zentor-q5, static with no libraries, starts zentor-q5-main
+# beside it.
+file(COPY_FILE ${BIN}/zentor-q5 ${_e1}/zentor-q5)
+place_program(${BIN}/zentor-q5-main ${_e1}/zentor-q5-main ${_e1} ${BIN}/libOndrel.so ${BIN}/libHalbrik.so)
 place_program(${BIN}/tobrix ${_e1}/tobrix ${_e1})
 file(COPY ${BIN}/tobrix-pictures DESTINATION ${_e1} PATTERN ".*" EXCLUDE)
 place_help(${_e1})

@@ -295,7 +295,8 @@ const char* HostUsage() {
         u += "  4  the window asked for with --open is not offered in this session\n"
              "  7  the storage card failed during the recording (the seconds stored up\n"
              "     to it are kept)\n"
-             "  8  memory problem\n";
+             "  8  memory problem\n"
+             "127  zentor-q5-main beside zentor-q5 could not be started (why is printed)\n";
         return u;
     }();
     return text.c_str();

@@ -1,6 +1,7 @@
-// zentor-q5: stand-in of the instrument's main program. Records one imitation
-// session onto the instrument's storage card and prints where it went and
-// each port's totals; with --cable a cable-analysis session and its summary,
+// zentor-q5-main: stand-in of the instrument's main program, which the user
+// starts as zentor-q5 (launcher/main.c). Records one imitation session onto
+// the instrument's storage card and prints where it went and each port's
+// totals; with --cable a cable-analysis session and its summary,
 // with --voice a voice-channel session, its snapshots and P.862 results;
 // with --mtj an MTJ session against an imitated device under test and its
 // results, with --jtf a JTF session likewise.
@@ -23,9 +24,10 @@ namespace {
 
 // The end signals are held from before the libraries start until their
 // handlers exist (CloseOnEndSignals releases them there), so that one that
-// comes meanwhile waits for them instead of killing the program. It runs
-// before any library is initialised, the sanitizers' runtimes included:
-// only the system call itself.
+// comes meanwhile waits for them instead of killing the program. zentor-q5
+// holds them already, from before the libraries load; this serves a start
+// without it. It runs before any library is initialised, the sanitizers'
+// runtimes included: only the system call itself.
 void HoldEndSignals(int, char**, char**) {
     const std::uint64_t held = (std::uint64_t(1) << (SIGTERM - 1)) | (std::uint64_t(1) << (SIGINT - 1)) |
                                (std::uint64_t(1) << (SIGHUP - 1));

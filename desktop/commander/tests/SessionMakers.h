@@ -13,10 +13,11 @@
 namespace vn4_test {
 
 // What the stand-in's sessions are made from, as a key of the recorded
-// ones: the stand-in and every shared library beside it (the engine, the
-// windows, the DSP, the speech engine, the layer), each by name, size and
-// modification time to the nanosecond. A library rebuilt alone gives a new
-// key; a test program rebuilt does not. Empty when the stand-in is missing.
+// ones: the stand-in (zentor-q5 and the zentor-q5-main it starts) and every
+// shared library beside it (the engine, the windows, the DSP, the speech
+// engine, the layer), each by name, size and modification time to the
+// nanosecond. A library rebuilt alone gives a new key; a test program rebuilt
+// does not. Empty when the stand-in is missing.
 inline std::string SessionMakersKey(const std::string& bin) {
     std::map<std::string, std::string> makers;
     std::error_code e;
@@ -24,7 +25,7 @@ inline std::string SessionMakersKey(const std::string& bin) {
         const std::string name = entry.path().filename().string();
         const bool library =
             name.rfind("lib", 0) == 0 && (name.ends_with(".so") || name.find(".so.") != std::string::npos);
-        if (name != "zentor-q5" && !library)
+        if (name != "zentor-q5" && name != "zentor-q5-main" && !library)
             continue;
         struct stat st {};
         if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))

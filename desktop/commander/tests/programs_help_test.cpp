@@ -67,8 +67,9 @@ TEST(ProgramsHelp, ListEachExitCodeTheyReturnOnceAndRefuseUnknownOptions) {
         return m;
     };
     const Case cases[] = {
-        // 1 failed, 4 a window --open names is not offered, 7 the card failed.
-        {"zentor-q5", once({0, 1, 2, 3, 4, 5, 6, 7, 8})},
+        // 1 failed, 4 a window --open names is not offered, 7 the card failed,
+        // 127 the stand-in beside the launcher could not be started.
+        {"zentor-q5", once({0, 1, 2, 3, 4, 5, 6, 7, 8, 127})},
         // 9 the link to the instrument lost during an import.
         {"vn4", once({0, 2, 3, 5, 6, 8, 9})},
         // 9: the empty help index's 777 as the shell sees it.

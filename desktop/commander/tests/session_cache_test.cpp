@@ -26,7 +26,7 @@ TEST(SessionCache, TheKeyFollowsTheStandInAndItsLibrariesOnly) {
         WriteBytes(bin + "/" + name, "0123456789", 10);
         std::filesystem::last_write_time(bin + "/" + name, base + std::chrono::seconds(++step));
     };
-    for (const char* name : {"zentor-q5", "libMervalo.so", "libOndrel.so", "libq5_kernel.so.1", "q5_commander_tests",
+    for (const char* name : {"zentor-q5", "zentor-q5-main", "libMervalo.so", "libOndrel.so", "libq5_kernel.so.1", "q5_commander_tests",
                              "vn4", "libq5_commander.a", "Q5CmdHelp.html"})
         put(name);
     const std::string first = SessionMakersKey(bin);
@@ -39,6 +39,7 @@ TEST(SessionCache, TheKeyFollowsTheStandInAndItsLibrariesOnly) {
         {"libOndrel.so", true},       // the DSP, loaded by name
         {"libq5_kernel.so.1", true},  // the layer
         {"zentor-q5", true},
+        {"zentor-q5-main", true},     // the stand-in itself, which the launcher starts
         {"q5_commander_tests", false},
         {"vn4", false},
         {"libq5_commander.a", false},

@@ -53,9 +53,11 @@ inline std::string StandInRoot() {
     const int lock = ::open((cache + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
     if (lock >= 0)
         ::flock(lock, LOCK_EX);
-    struct stat program {}, done {};
-    const bool fresh = ::stat((bin + "/zentor-q5").c_str(), &program) == 0 &&
-                       ::stat((cache + "/done").c_str(), &done) == 0 && done.st_mtime >= program.st_mtime;
+    struct stat program {}, launcher {}, done {};
+    const bool fresh = ::stat((bin + "/zentor-q5-main").c_str(), &program) == 0 &&
+                       ::stat((bin + "/zentor-q5").c_str(), &launcher) == 0 &&
+                       ::stat((cache + "/done").c_str(), &done) == 0 && done.st_mtime >= program.st_mtime &&
+                       done.st_mtime >= launcher.st_mtime;
     if (!fresh) {
         fs::remove_all(cache);
         for (const char* sub : {"/instrument/SD_CARD", "/registry", "/run"})

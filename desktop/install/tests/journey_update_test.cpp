@@ -36,11 +36,13 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     const auto before = Sessions(e1 + "/DATA");
     ASSERT_EQ(before.size(), 1u);
 
-    // The delivery: the stand-in in the card tree, and the base descriptor
-    // that the delivery ships.
+    // The delivery: the stand-in in the card tree (zentor-q5 and the
+    // zentor-q5-main it starts), and the base descriptor that the delivery
+    // ships.
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
     fs::create_directories(installer + "/Zavovid/Korvane/E1");
-    fs::copy_file(program, installer + "/Zavovid/Korvane/E1/zentor-q5");
+    for (const char* name : {"zentor-q5", "zentor-q5-main"})
+        fs::copy_file(std::string(Q5_BIN_DIR) + "/" + name, installer + "/Zavovid/Korvane/E1/" + name);
     fs::copy_file(std::string(Q5_BIN_DIR) + "/../delivery/UPDATE0000.txt", installer + "/UPDATE0000.txt");
 
     TextWnd status(u"");
@@ -52,11 +54,13 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     EXPECT_EQ(Tree(e1 + "/DATA"), archive);
     EXPECT_EQ(ReadFile(e1 + "/MetReg.ini"), identity);
     EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), ReadFile(program));
+    EXPECT_EQ(ReadFile(e1 + "/zentor-q5-main"), ReadFile(program + "-main"));
     EXPECT_FALSE(fs::exists(e1 + "/EXCHANGE.dat"));
 
     // A folder-backed device keeps no execute bit: the instrument runs what
-    // its card holds, so the test marks the copy as a program.
-    fs::permissions(e1 + "/zentor-q5", fs::perms::owner_exec, fs::perm_options::add);
+    // its card holds, so the test marks the copies as programs.
+    for (const char* name : {"/zentor-q5", "/zentor-q5-main"})
+        fs::permissions(e1 + name, fs::perms::owner_exec, fs::perm_options::add);
     fs::create_directories(roots.Root() + "/run2");
     const std::string line = "Q5_INSTRUMENT_ROOT='" + device + "' Q5_REGISTRY_ROOT='" + roots.Root() +
                              "/registry2' Q5_RUNTIME_DIR='" + roots.Root() + "/run2' Q5_AUDIO=null Q5_DISPLAY=headless '" +

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -628,6 +630,24 @@ std::uint64_t CaughtSignals(pid_t pid) {
     return 0;
 }
 
+// A program stopped in its first moments ended as its stop ends it: exit 0,
+// either before it recorded (no session kept) or with the seconds its
+// session holds, and its socket gone.
+void ExpectEndedAsItsStop(const Outcome& r, const std::string& card, pid_t pid) {
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> sessions = Sessions(card);
+    if (sessions.empty()) {
+        EXPECT_TRUE(r.out.find("No recording was started\n") != std::string::npos ||
+                    r.out.find("No second was recorded: no session was kept\n") != std::string::npos)
+            << r.out;
+    } else {
+        ASSERT_EQ(sessions.size(), 1u);
+        const UINT seconds = ExpectConsistent(sessions[0]);
+        EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + "\n"), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pid) + ".sock"));
+}
+
 } // namespace
 
 // A stop signal in the program's first moments, on the real clock: the moment
@@ -666,18 +686,101 @@ TEST(HostFailure, AStopSignalInTheFirstMomentsEndsTheProgramAsItsStop) {
         }
         Outcome r = SignalAndFinish(roots, pid, c.signal, "the signal was lost: the program went on recording");
         ASSERT_TRUE(ready) << r.err;
-        EXPECT_EQ(r.code, 0) << r.err;
-        const std::vector<std::string> sessions = Sessions(card);
-        if (sessions.empty()) {
-            EXPECT_TRUE(r.out.find("No recording was started\n") != std::string::npos ||
-                        r.out.find("No second was recorded: no session was kept\n") != std::string::npos)
-                << r.out;
-        } else {
-            ASSERT_EQ(sessions.size(), 1u);
-            const UINT seconds = ExpectConsistent(sessions[0]);
-            EXPECT_NE(r.out.find("Seconds recorded: " + std::to_string(seconds) + "\n"), std::string::npos) << r.out;
+        ExpectEndedAsItsStop(r, card, pid);
+    }
+}
+
+// A stop signal sent as the stand-in starts, before any of its code runs: at
+// once when the exec of zentor-q5-main has begun, and a few milliseconds
+// later, while its shared libraries load. zentor-q5 holds the signals across
+// that exec, and the stand-in's handlers take them: the signal neither kills
+// it (143) nor is lost (a recording of its whole length), also where SIGINT
+// comes to a background job of a script, inherited as ignored.
+TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool backgroundJob;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"Ctrl-C to a background job", SIGINT, true},
+    };
+    for (const Case& c : cases)
+        for (int delayMs : {0, 1, 5, 20}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(delayMs) + " ms after the exec");
+            q5::test::TempRoots roots;
+            const std::string card = roots.CreateCard();
+            const pid_t pid =
+                Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, c.backgroundJob);
+            ASSERT_GT(pid, 0);
+            // Bounded, yielding: the stand-in's exec has begun (its loader
+            // runs), then the moment of the case, the signal's.
+            const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+            bool begun = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!begun && std::chrono::steady_clock::now() < until) {
+                std::error_code e;
+                begun = fs::read_symlink(exe, e).filename() == "zentor-q5-main";
+                if (!begun)
+                    std::this_thread::yield();
+            }
+            const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+            while (std::chrono::steady_clock::now() < at)
+                std::this_thread::yield();
+            const Outcome r =
+                SignalAndFinish(roots, pid, c.signal, "the signal was lost: the program went on recording");
+            ASSERT_TRUE(begun) << r.err;
+            ExpectEndedAsItsStop(r, card, pid);
         }
-        EXPECT_FALSE(fs::exists(q5::RuntimeDir() + "/q5-" + std::to_string(pid) + ".sock"));
+}
+
+// zentor-q5 is static: no loader runs before its first instruction, which
+// holds the signals (a dynamic one would leave them open for milliseconds).
+TEST(HostFailure, TheLauncherRunsWithoutALoader) {
+    std::ifstream in(std::string(Q5_BIN_DIR) + "/zentor-q5", std::ios::binary);
+    Elf64_Ehdr header{};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+    int loads = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        in.seekg(std::streamoff(header.e_phoff + std::uint64_t(i) * header.e_phentsize));
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
+        EXPECT_NE(segment.p_type, std::uint32_t(PT_INTERP)) << "zentor-q5 names a loader";
+        EXPECT_NE(segment.p_type, std::uint32_t(PT_DYNAMIC)) << "zentor-q5 links shared libraries";
+        loads += segment.p_type == PT_LOAD;
+    }
+    EXPECT_GT(loads, 0);
+}
+
+// zentor-q5 without the stand-in beside it, or with one that is no program
+// (an update's copy not yet marked executable), says so and ends with 127.
+TEST(HostFailure, TheLauncherSaysWhyTheStandInDidNotStart) {
+    struct Case {
+        const char* name;
+        bool present;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"missing", false, "No such file or directory"},
+        {"not a program", true, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5::test::TempRoots roots;
+        const std::string folder = roots.Root() + "/E1";
+        fs::create_directories(folder);
+        fs::copy_file(std::string(Q5_BIN_DIR) + "/zentor-q5", folder + "/zentor-q5");
+        if (c.present)
+            std::ofstream(folder + "/zentor-q5-main") << "#!/bin/sh\necho started\n";
+        const std::string out = roots.Root() + "/out.txt";
+        const int status = std::system(("'" + folder + "/zentor-q5' --quiet > '" + out + "' 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 127);
+        EXPECT_EQ(q5test::ReadAllText(out),
+                  "zentor-q5: cannot start " + folder + "/zentor-q5-main: " + c.why + "\n");
     }
 }
 
