@@ -249,7 +249,8 @@ bool SamePath(const CString& a, const CString& b) {
 }
 
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
-             CWnd* progress, const CString& top, int depth, const CString& below, CStringArray* failed) {
+             CWnd* progress, const CString& top, int depth, const CString& below, CStringArray* failed,
+             const CopyLeftOut& leftOut) {
     const CString s = WithBackslashUnlessEmpty(source);
     const CString d = WithBackslashUnlessEmpty(destination);
     if (!CL::FolderExists(s) || treewalk::IsLink(s))
@@ -284,8 +285,16 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
                     failed->Add(below + e.name + u"\\");
                 continue;
             }
-            if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed) ==
-                COPY_STOPPED) {
+            if (leftOut) {
+                const CString why = leftOut(from);
+                if (!why.IsEmpty()) {
+                    if (failed)
+                        failed->Add(LeftOutFolderLine(below + e.name, why));
+                    continue;
+                }
+            }
+            if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed,
+                         leftOut) == COPY_STOPPED) {
                 ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
                 return COPY_STOPPED;
             }
@@ -314,7 +323,7 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
 }
 
 int CopyFolderTold(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
-                   CWnd* progress, CStringArray* failed) {
+                   CWnd* progress, CStringArray* failed, const CopyLeftOut& leftOut) {
     const CString s = WithBackslashUnlessEmpty(CString(source ? source : u""));
     const CString d = WithBackslashUnlessEmpty(CString(destination ? destination : u""));
     if (s.IsEmpty() || !CL::FolderExists(s))
@@ -322,7 +331,7 @@ int CopyFolderTold(LPCTSTR source, LPCTSTR destination, int mode, const CStringA
     // A folder is never copied onto itself.
     if (SamePath(s, d))
         return 0;
-    return CopyTree(s, d, mode, names, mask, progress, d, 0, CString(), failed);
+    return CopyTree(s, d, mode, names, mask, progress, d, 0, CString(), failed, leftOut);
 }
 
 } // namespace
@@ -371,12 +380,12 @@ DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const 
 
 int CDataD::CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
                        CWnd* progress) {
-    return CopyFolderTold(source, destination, mode, names, mask, progress, nullptr);
+    return CopyFolderTold(source, destination, mode, names, mask, progress, nullptr, {});
 }
 
 int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
-                              CWnd* progress, CStringArray& failed) {
-    return CopyFolderTold(source, destination, mode, names, mask, progress, &failed);
+                              CWnd* progress, CStringArray& failed, const CopyLeftOut& leftOut) {
+    return CopyFolderTold(source, destination, mode, names, mask, progress, &failed, leftOut);
 }
 
 
