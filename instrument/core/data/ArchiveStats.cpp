@@ -5,6 +5,7 @@
 #include "CopyRules.h"
 #include "DataD.h"
 #include "ArchiveCopy.h"
+#include "RecordingFolder.h"
 #include "TreeWalk.h"
 
 #include <platform/kernel.h>
@@ -141,11 +142,14 @@ bool ReadFolderCache(const CString& path, tagFolderParam& record) {
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
                    int depth) {
     const CString f = WithBackslashUnlessEmpty(folder);
+    // A folder being recorded, and those above it, are counted as they stand
+    // and kept: no cache is read or stored there, nothing is removed.
+    const bool recording = HoldsRecordingFolder(f);
     tagFolderParam cached;
     // Only a cache that was read is looked at for its age, and only above
     // the sessions: a listing of a day reads one cache per session, and a
     // session's own files change only through the operations that refresh.
-    if (ReadFolderCache(f + kCacheName, cached) &&
+    if (!recording && ReadFolderCache(f + kCacheName, cached) &&
         (CL::PathIsSeance(f) || CacheBelieved(f))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
@@ -180,7 +184,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     if (total != 0) {
         if (!subFolders) {
             // Sessions of unknown kind are deleted only inside the archive.
-            if (removeEmpty && kind == 12 && InsideArchive(f)) {
+            if (removeEmpty && kind == 12 && !recording && InsideArchive(f)) {
                 CL::RemoveDir(f);
                 RemoveEmptyParents(f);
                 return 0;
@@ -188,12 +192,13 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
             local.kind[kind].uCount += 1;
             local.kind[kind].uBytes = total;
         }
-        CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
+        if (!recording)
+            CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += local.kind[k].uCount;
             totals->kind[k].uBytes += local.kind[k].uBytes;
         }
-    } else if (removeEmpty) {
+    } else if (removeEmpty && !recording) {
         CString p = f.Left(f.GetLength() - 1);
         ::RemoveDirectoryW(p);
     }
