@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include "HostRecords.h"
+#include "RecordingFolder.h"
 
 #include <platform/signals.h>
 
@@ -238,6 +239,11 @@ void CHostProgram::Record() {
     }
     thread->InitSaving(mask, &toSave, tv, true);
     m_Result.folder = thread->GetSavingFolderName();
+    // The data thread marked the folder before its first file; this mark
+    // holds on after the thread ends, while the other stores still write
+    // into the session, until it is filed (FileSession).
+    if (!m_Result.folder.IsEmpty())
+        MarkRecordingFolder(m_Result.folder);
     if (m_Result.folder.IsEmpty()) {
         // Refused at the start: nothing was recorded, so no storage failure during the recording.
         m_pRecorder = nullptr;
@@ -598,7 +604,12 @@ void CHostProgram::SayOnce(const std::string& line, std::size_t keyLength) {
 }
 
 void CHostProgram::FileSession() {
-    if (m_Result.folder.IsEmpty() || !m_bDataThreadEnded)
+    if (m_Result.folder.IsEmpty())
+        return;
+    // Unmarked here, in the thread of the archive browser, so that no count
+    // comes between it and the final caches written below.
+    UnmarkRecordingFolder(m_Result.folder);
+    if (!m_bDataThreadEnded)
         return;
     CString changed = m_Result.folder;
     const bool empty = m_Result.secondsStored == 0;

@@ -276,13 +276,15 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
+    // A session still being recorded stays on the instrument and is named.
+    const CopyLeftOut recording = SessionsNotFiledLeftOut(RemoteFolderCaches());
     const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
-                                            r.progress, &failed);
+                                            r.progress, &failed, recording);
     // Each session's set-up file arrives after its data.
     CStringArray failedSecond;
-    const LONGLONG second =
-        first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask, r.progress, &failedSecond)
-                  : 0;
+    const LONGLONG second = first > 0 ? RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, -1, names, r.mask,
+                                                         r.progress, &failedSecond, recording)
+                                      : 0;
     AddSecondPassFailures(failed, failedSecond);
     const bool arrived = first > 0 && second > 0 &&
                          SetupsArrived(r.path, destination, r.mask, CRemoteSessionSource());
@@ -317,11 +319,14 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
-    const int first =
-        CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress, failed);
+    // A session still being recorded stays on the card and is named.
+    const CopyLeftOut recording = SessionsNotFiledLeftOut(LocalFolderCaches());
+    const int first = CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress,
+                                                failed, recording);
     CStringArray failedSecond;
-    const int second =
-        first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress, failedSecond) : 0;
+    const int second = first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress,
+                                                             failedSecond, recording)
+                                 : 0;
     AddSecondPassFailures(failed, failedSecond);
     // A file the copy could not write is no success.
     const bool arrived = first > 0 && second > 0 && SetupsArrived(r.path, destination, r.mask, LocalSessionSource());

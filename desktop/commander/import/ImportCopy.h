@@ -66,11 +66,14 @@ struct ImportCopyRequest {
 // The folder below the data folder, with the date prefix.
 CString ImportRelativePath(const CString& path, const CString& sourceRoot, const CString& datePrefix);
 // Copies over the link; true when both passes copied and every session's
-// set-up file arrived.
+// set-up file arrived. A session still being recorded (SessionNotFiled) is
+// not copied, nothing of the archive's for it is touched, and it is named in
+// the error box with what else stayed: the copy is incomplete.
 bool RemoteImportCopy(const ImportCopyRequest& r);
 // Copies from a card in a local drive; the same result, and false when a
 // file could not be copied (its name holds a path separator or is not valid
-// UTF-8, or the copy failed): those are named in an error box.
+// UTF-8, or the copy failed) or a session is still being recorded: those are
+// named in an error box.
 bool LocalImportCopy(const ImportCopyRequest& r);
 // The box's text: "Не скопированы файлы:" and a line per file (below the
 // copied folder), the first IMPORT_FAILED_NAMES_SHOWN of them, then the count.

@@ -143,10 +143,22 @@ DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask) {
     return FilesLengthFromCaches(folder, sessions, mask, LocalFolderCaches());
 }
 
+bool SessionNotFiled(const CString& folder, const CFolderCaches& caches) {
+    tagFolderParam cache{};
+    return CL::PathIsSeance(folder) && !caches.Read(WithBackslash(folder) + u"FolderParam.ttt", cache);
+}
+
+CopyLeftOut SessionsNotFiledLeftOut(const CFolderCaches& caches) {
+    return [&caches](const CString& folder) {
+        return SessionNotFiled(folder, caches) ? CString(u"запись не завершена") : CString();
+    };
+}
+
 namespace {
 
 LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder, DWORD disposition, int patternCount,
-                  const CStringArray& patterns, DWORD mask, CWnd* progress, const CString& below, CStringArray* failed) {
+                        const CStringArray& patterns, DWORD mask, CWnd* progress, const CString& below,
+                        CStringArray* failed, const CopyLeftOut& leftOut) {
     const CString remote = WithBackslash(remoteFolder);
     const CString local = WithBackslash(localFolder);
     // One creation serves a folder below an existing one (every folder of
@@ -184,8 +196,16 @@ LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder,
                     failed->Add(below + name + u"\\");
                 continue;
             }
+            if (leftOut) {
+                const CString why = leftOut(remote + name);
+                if (!why.IsEmpty()) {
+                    if (failed)
+                        failed->Add(LeftOutFolderLine(below + name, why));
+                    continue;
+                }
+            }
             result = RemoteCopyTree(remote + name, local + name, disposition, patternCount, patterns, mask, progress,
-                              below + name + u"\\", failed);
+                                    below + name + u"\\", failed, leftOut);
         } else {
             if (!CopyNameSelected(name, patternCount, patterns))
                 continue;
@@ -222,9 +242,10 @@ LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder,
 } // namespace
 
 LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
-                          const CStringArray& patterns, DWORD mask, CWnd* progress, CStringArray* failed) {
+                          const CStringArray& patterns, DWORD mask, CWnd* progress, CStringArray* failed,
+                          const CopyLeftOut& leftOut) {
     if (!RapiConnected())
         return 0;
-    return RemoteCopyTree(CString(remoteFolder ? remoteFolder : u""), CString(localFolder ? localFolder : u""), disposition,
-                    patternCount, patterns, mask, progress, CString(), failed);
+    return RemoteCopyTree(CString(remoteFolder ? remoteFolder : u""), CString(localFolder ? localFolder : u""),
+                          disposition, patternCount, patterns, mask, progress, CString(), failed, leftOut);
 }

@@ -40,6 +40,13 @@ DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals);
 DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask);
 // The same on a card in a reader: the sessions the instrument has filed.
 DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask);
+// A session folder (named as the instrument names them, "hh_mm_ss") without
+// the cache the instrument writes when it files the session: one still being
+// recorded, or whose recording was cut short. The statistics above count
+// nothing for it, so it is not offered; the import's copies leave it where it
+// is, as this tells them (its reason, "запись не завершена"), and name it.
+bool SessionNotFiled(const CString& folder, const CFolderCaches& caches);
+CopyLeftOut SessionsNotFiledLeftOut(const CFolderCaches& caches);
 // Copies the sessions of the kinds in the mask. patternCount > 0 leaves out
 // the files whose names contain one of the first patterns, < 0 copies only
 // those, 0 copies all (names and patterns compared in upper case). Bytes
@@ -49,7 +56,8 @@ DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask);
 // whose name cannot be carried as it is (UncopyableName), and a local
 // folder that is a link, are left out and added to failed (when given) by
 // their paths below the copied folder, a folder's with a final backslash.
+// The sub-folders leftOut gives a reason for are left and named with it.
 constexpr LONGLONG REMOTE_COPY_STOPPED = COPY_STOPPED;
 LONGLONG RemoteCopyFolder(LPCTSTR remoteFolder, LPCTSTR localFolder, DWORD disposition, int patternCount,
                           const CStringArray& patterns, DWORD mask, CWnd* progress = nullptr,
-                          CStringArray* failed = nullptr);
+                          CStringArray* failed = nullptr, const CopyLeftOut& leftOut = {});

@@ -1,6 +1,8 @@
 // The folder copy of the archive that tells which files it could not copy.
 #pragma once
 
+#include "CopyRules.h"
+
 #include <platform/base.h>
 
 class CWnd;
@@ -8,5 +10,6 @@ class CWnd;
 // CDataD::CopyFolder, and each file it could not copy (its name holds a path
 // separator or is not valid UTF-8 on the disk, or the copy failed) added to
 // failed by its path below the source (a folder's with a final backslash).
+// The sub-folders leftOut gives a reason for are left and named with it.
 int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
-                              CWnd* progress, CStringArray& failed);
+                              CWnd* progress, CStringArray& failed, const CopyLeftOut& leftOut = {});

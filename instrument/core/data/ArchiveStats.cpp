@@ -5,6 +5,7 @@
 #include "CopyRules.h"
 #include "DataD.h"
 #include "ArchiveCopy.h"
+#include "RecordingFolder.h"
 #include "TreeWalk.h"
 
 #include <platform/kernel.h>
@@ -141,11 +142,14 @@ bool ReadFolderCache(const CString& path, tagFolderParam& record) {
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
                    int depth) {
     const CString f = WithBackslashUnlessEmpty(folder);
+    // A folder being recorded, and those above it, are counted as they stand
+    // and kept: no cache is read or stored there, nothing is removed.
+    const bool recording = HoldsRecordingFolder(f);
     tagFolderParam cached;
     // Only a cache that was read is looked at for its age, and only above
     // the sessions: a listing of a day reads one cache per session, and a
     // session's own files change only through the operations that refresh.
-    if (ReadFolderCache(f + kCacheName, cached) &&
+    if (!recording && ReadFolderCache(f + kCacheName, cached) &&
         (CL::PathIsSeance(f) || CacheBelieved(f))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
@@ -180,7 +184,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     if (total != 0) {
         if (!subFolders) {
             // Sessions of unknown kind are deleted only inside the archive.
-            if (removeEmpty && kind == 12 && InsideArchive(f)) {
+            if (removeEmpty && kind == 12 && !recording && InsideArchive(f)) {
                 CL::RemoveDir(f);
                 RemoveEmptyParents(f);
                 return 0;
@@ -188,12 +192,13 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
             local.kind[kind].uCount += 1;
             local.kind[kind].uBytes = total;
         }
-        CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
+        if (!recording)
+            CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += local.kind[k].uCount;
             totals->kind[k].uBytes += local.kind[k].uBytes;
         }
-    } else if (removeEmpty) {
+    } else if (removeEmpty && !recording) {
         CString p = f.Left(f.GetLength() - 1);
         ::RemoveDirectoryW(p);
     }
@@ -249,7 +254,8 @@ bool SamePath(const CString& a, const CString& b) {
 }
 
 int CopyTree(const CString& source, const CString& destination, int mode, const CStringArray& names, DWORD mask,
-             CWnd* progress, const CString& top, int depth, const CString& below, CStringArray* failed) {
+             CWnd* progress, const CString& top, int depth, const CString& below, CStringArray* failed,
+             const CopyLeftOut& leftOut) {
     const CString s = WithBackslashUnlessEmpty(source);
     const CString d = WithBackslashUnlessEmpty(destination);
     if (!CL::FolderExists(s) || treewalk::IsLink(s))
@@ -284,8 +290,16 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
                     failed->Add(below + e.name + u"\\");
                 continue;
             }
-            if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed) ==
-                COPY_STOPPED) {
+            if (leftOut) {
+                const CString why = leftOut(from);
+                if (!why.IsEmpty()) {
+                    if (failed)
+                        failed->Add(LeftOutFolderLine(below + e.name, why));
+                    continue;
+                }
+            }
+            if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed,
+                         leftOut) == COPY_STOPPED) {
                 ::RemoveDirectoryW(d.Left(d.GetLength() - 1));
                 return COPY_STOPPED;
             }
@@ -314,7 +328,7 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
 }
 
 int CopyFolderTold(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
-                   CWnd* progress, CStringArray* failed) {
+                   CWnd* progress, CStringArray* failed, const CopyLeftOut& leftOut) {
     const CString s = WithBackslashUnlessEmpty(CString(source ? source : u""));
     const CString d = WithBackslashUnlessEmpty(CString(destination ? destination : u""));
     if (s.IsEmpty() || !CL::FolderExists(s))
@@ -322,7 +336,7 @@ int CopyFolderTold(LPCTSTR source, LPCTSTR destination, int mode, const CStringA
     // A folder is never copied onto itself.
     if (SamePath(s, d))
         return 0;
-    return CopyTree(s, d, mode, names, mask, progress, d, 0, CString(), failed);
+    return CopyTree(s, d, mode, names, mask, progress, d, 0, CString(), failed, leftOut);
 }
 
 } // namespace
@@ -371,12 +385,12 @@ DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const 
 
 int CDataD::CopyFolder(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
                        CWnd* progress) {
-    return CopyFolderTold(source, destination, mode, names, mask, progress, nullptr);
+    return CopyFolderTold(source, destination, mode, names, mask, progress, nullptr, {});
 }
 
 int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
-                              CWnd* progress, CStringArray& failed) {
-    return CopyFolderTold(source, destination, mode, names, mask, progress, &failed);
+                              CWnd* progress, CStringArray& failed, const CopyLeftOut& leftOut) {
+    return CopyFolderTold(source, destination, mode, names, mask, progress, &failed, leftOut);
 }
 
 

@@ -82,6 +82,10 @@ bool UncopyableName(const CString& name) {
     return false;
 }
 
+CString LeftOutFolderLine(const CString& below, const CString& why) {
+    return WithBackslash(below) + u" (" + why + u")";
+}
+
 const CSessionSource& LocalSessionSource() {
     static const CLocalSessionSource source;
     return source;

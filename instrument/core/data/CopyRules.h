@@ -5,6 +5,7 @@
 
 #include <platform/base.h>
 
+#include <functional>
 #include <vector>
 
 // mode 0 selects every file; mode > 0 leaves out, mode < 0 keeps only the
@@ -16,6 +17,14 @@ bool CopyNameSelected(const CString& name, int mode, const CStringArray& pattern
 // inside it, or bytes that are not UTF-8 (listed as U+FFFD). Two such names
 // may become one; the copies leave them where they are and name them.
 bool UncopyableName(const CString& name);
+
+// The sub-folders a copy leaves where they are: for a folder of the source,
+// why it stays (empty: it is copied). A folder left is not entered, nothing
+// at the target is made or touched for it, and the copy names it among the
+// files it could not copy (LeftOutFolderLine).
+using CopyLeftOut = std::function<CString(const CString& sourceFolder)>;
+// "<path below the copied folder>\ (<why>)".
+CString LeftOutFolderLine(const CString& below, const CString& why);
 
 // The source tree of a copy as the check reads it.
 class CSessionSource {

@@ -5,6 +5,7 @@
 #include "DataD.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "RecordingFolder.h"
 #include "StorageFault.h"
 
 #include <platform/ui.h>
@@ -84,6 +85,7 @@ CBaseDataThread::CBaseDataThread()
 CBaseDataThread::~CBaseDataThread()
 {
     CStorageFault::StopListening(this);
+    UnmarkFolder();
 }
 
 void CBaseDataThread::SetDataSource(CMainSource* source)
@@ -108,9 +110,17 @@ void CBaseDataThread::InitData(unsigned char usage)
 
 void CBaseDataThread::SetFolder(const CString& folder)
 {
+    if (folder.IsEmpty())
+        UnmarkFolder();
     {
         std::lock_guard<std::mutex> lock(m_folderLock);
         m_strFolder = folder;
+        // Before the session's first file: the archive totals store no cache
+        // in it while it is written (RecordingFolder.h).
+        if (!folder.IsEmpty() && m_strMarked.IsEmpty()) {
+            m_strMarked = folder;
+            MarkRecordingFolder(folder);
+        }
     }
     // While the thread has a session folder, the other writers' storage
     // failures come to it as its own.
@@ -122,6 +132,16 @@ void CBaseDataThread::SetFolder(const CString& folder)
             ::PostThreadMessage(thread, WM_DATATHREAD_STORAGE, WPARAM(error), 0);
         });
     }
+}
+
+// This thread's mark goes when it stops writing the session; whoever files
+// the session keeps its own mark until then.
+void CBaseDataThread::UnmarkFolder()
+{
+    std::lock_guard<std::mutex> lock(m_folderLock);
+    if (!m_strMarked.IsEmpty())
+        UnmarkRecordingFolder(m_strMarked);
+    m_strMarked.Empty();
 }
 
 void CBaseDataThread::OnStorageReport(DWORD error)
@@ -402,6 +422,7 @@ int CBaseDataThread::ExitInstance()
 {
     CStorageFault::StopListening(this);
     EndOfSaveFiles();
+    UnmarkFolder();
     if (HWND main = MainWindowHandle())
         ::PostMessage(main, WM_DATATHREAD_EXIT, 0, 0);
     ::Sleep(DT_EXIT_PAUSE_MS);

@@ -160,6 +160,7 @@ protected:
     // The main window, or null when there is none.
     HWND MainWindowHandle();
     void SetFolder(const CString& folder);
+    void UnmarkFolder();
     // Makes the session folder below base for the start time, or under the
     // next free second's name (start then holds its time). 0, or the
     // layer's error (ERROR_ALREADY_EXISTS: every name was taken).
@@ -178,6 +179,7 @@ protected:
     tagToSaveData m_ToSave;
     CString m_strFolder;
     mutable std::mutex m_folderLock;  // the folder is read from the main program's thread
+    CString m_strMarked;              // the folder this thread marked as being recorded (under the lock)
     // Per level: mapped length, growth step, record size (bytes), save interval (s).
     std::uint32_t m_uMapped[DT_LEVELS];
     std::uint32_t m_uStep[DT_LEVELS];

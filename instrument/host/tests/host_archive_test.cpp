@@ -5,6 +5,7 @@
 #include "../HostSessions.h"
 
 #include "DirTreeCtrl.h"
+#include "RecordingFolder.h"
 #include "../../windows/tests/KindBoxes.h"
 
 #include <platform/clock.h>
@@ -273,7 +274,8 @@ std::vector<std::u16string> ChildNames(CDirTreeCtrl& tree, HTREEITEM item) {
 
 // The browser was shown before a recording began in the same day; opened
 // again during the recording (its tree kept), it lists the session being
-// recorded, counts it on the day's panel and shows it unavailable.
+// recorded, counts it on the day's panel and shows it unavailable, and its
+// counts leave no statistics cache in that session.
 TEST_F(HostArchive, OpenedAgainDuringARecordingItListsTheRecordingSession) {
     TestViewDir& first = Open();
     ASSERT_TRUE(first.Select(Day()));
@@ -285,6 +287,12 @@ TEST_F(HostArchive, OpenedAgainDuringARecordingItListsTheRecordingSession) {
     CString recording = s_session;
     recording.SetAt(recording.GetLength() - 9, u'0' + ((recording[recording.GetLength() - 9] - u'0' + 1) % 2));
     fs::copy(Linux(s_session), Linux(recording), fs::copy_options::recursive);
+    fs::remove(fs::path(Linux(recording)) / "FolderParam.ttt");
+    // Marked as the data thread marks it, until the end of the test.
+    const std::unique_ptr<const CString, void (*)(const CString*)> marked(&recording, [](const CString* f) {
+        UnmarkRecordingFolder(*f);
+    });
+    MarkRecordingFolder(recording);
     g->m_Recording = 1;
     g->m_LiveFolder = recording;
 
@@ -302,6 +310,8 @@ TEST_F(HostArchive, OpenedAgainDuringARecordingItListsTheRecordingSession) {
     ASSERT_TRUE(again.Select(recording));
     EXPECT_NE(again.Text(CViewDir::IDC_SIZE).Find(u"НЕДОСТУПНО"), -1);
     EXPECT_FALSE(again.SessionSelected());
+    EXPECT_FALSE(fs::exists(fs::path(Linux(recording)) / "FolderParam.ttt"));
+    EXPECT_TRUE(fs::exists(fs::path(Linux(s_session)) / "FolderParam.ttt"));
     g->m_Recording = 0;
     g->m_LiveFolder.Empty();
 }
@@ -692,6 +702,9 @@ TEST(HostArchiveTotals, EachRecordingCountsAndOneWithoutASecondLeavesNothing) {
         const q5host::HostResult r = host.Run();
         ASSERT_TRUE(r.ok) << q5host::Utf8(r.error);
         month = r.folder.Left(data.GetLength() + 8); // "2026_01\"
+        // Filed at the end: its cache written, no longer marked as recorded.
+        EXPECT_TRUE(fs::exists(fs::path(q5::MapPath(std::u16string_view(r.folder.GetString()))) / "FolderParam.ttt"));
+        EXPECT_FALSE(HoldsRecordingFolder(r.folder));
         EXPECT_EQ(sessions(month), n);
         EXPECT_EQ(sessions(data), n);
     }

@@ -47,9 +47,14 @@ TEST_F(ImportTest, CardFilesWhoseNamesCannotBeCopiedAreNamedAndTheCopyIsIncomple
 // From either source, what the copy cannot carry as it is stays where it
 // is and is named, and the copy is incomplete: two sessions whose names
 // differ only in bytes that are not UTF-8 (which would become one folder), a
-// file whose name holds a backslash, and a session folder of the local
-// archive that is a link (never written through).
+// file whose name holds a backslash, a session folder of the local archive
+// that is a link (never written through), and a session still being
+// recorded (not filed yet: no cache of its own, a seconds file at its
+// preallocated size, minute records behind), whose earlier copy in the
+// archive, when there is one, stays as it was.
 TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
+    Files recording = StatsSession(0, 3600);
+    recording["A_MIN.dat"] = Pattern(108 * 2, 3);
     for (const std::string& data : {remoteData, card}) {
         Place(data + "2026_12/2026_12_15/10_00_0\xFF", StatsSession(0, 100));
         Place(data + "2026_12/2026_12_15/10_00_0\xFE", StatsSession(0, 200));
@@ -57,17 +62,26 @@ TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
         Place(data + "2026_12/2026_12_15/12_00_00", StatsSession(0, 100));
         WriteFile(data + "2026_12/2026_12_15/11_00_00/note\\1.txt", "kept");
         BuildCaches(data);
+        Place(data + "2026_12/2026_12_15/13_00_00", recording);
     }
     Connect();
     const std::string elsewhere = roots.Drive('C') + "/Elsewhere";
     WriteFile(elsewhere + "/A_SEC.dat", "the user's");
     const auto elsewhereSums = q5::test::TreeSums(elsewhere);
-    for (const bool link : {true, false}) {
+    for (const auto& [link, earlier] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
         SCOPED_TRACE(link ? "over the link" : "from a card");
+        SCOPED_TRACE(earlier ? "over an earlier copy" : "a first copy");
         fs::remove_all(archive);
         const std::string day = archive + "Q5#0000000/2026_12/2026_12_15/";
         fs::create_directories(day);
         fs::create_directory_symlink(elsewhere, day + "12_00_00");
+        // A copy of the session taken earlier, with the caches its import wrote.
+        if (earlier) {
+            Place(day + "13_00_00", StatsSession(0, 1800));
+            CString copied = CString(q5::UnmapPath(day).c_str());
+            CDataD::RefreshAfterChanging(copied, false, 0, nullptr);
+        }
+        const auto earlierSums = q5::test::TreeSums(day + "13_00_00");
         // The card's caches are the commander's to write; its files are the user's.
         auto sums = [](const std::string& root) {
             auto all = q5::test::TreeSums(root);
@@ -97,13 +111,21 @@ TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
         EXPECT_EQ(lines, (std::multiset<std::string>{"Не скопированы файлы:", bad, bad,
                                                      link ? "11_00_00\\note\xEF\xBF\xBD" "1.txt"
                                                           : "11_00_00\\note\\1.txt",
-                                                     "12_00_00\\"}));
+                                                     "12_00_00\\", "13_00_00\\ (запись не завершена)"}));
         for (const auto& [name, bytes] : StatsSession(0, 100))
             EXPECT_EQ(ReadFile(day + "11_00_00/" + name), bytes) << name;
-        EXPECT_EQ(FilesBelow(day), (std::set<std::string>{"11_00_00/A_SEC.dat", "11_00_00/A_FULL.dat",
-                                                          "11_00_00/A_MIN.dat", "11_00_00/A_MIN15.dat",
-                                                          "11_00_00/ACanalSetup.ini", "11_00_00/TwoCanalSetup.ini",
-                                                          "11_00_00/FolderParam.ttt", "FolderParam.ttt"}));
+        std::set<std::string> below = {"11_00_00/A_SEC.dat",        "11_00_00/A_FULL.dat",
+                                       "11_00_00/A_MIN.dat",        "11_00_00/A_MIN15.dat",
+                                       "11_00_00/ACanalSetup.ini",  "11_00_00/TwoCanalSetup.ini",
+                                       "11_00_00/FolderParam.ttt",  "FolderParam.ttt"};
+        if (earlier) {
+            for (const auto& [name, bytes] : StatsSession(0, 1800))
+                below.insert("13_00_00/" + name);
+            below.insert("13_00_00/FolderParam.ttt");
+        }
+        EXPECT_EQ(FilesBelow(day), below);
+        EXPECT_EQ(fs::exists(day + "13_00_00"), earlier);
+        EXPECT_EQ(q5::test::TreeSums(day + "13_00_00"), earlierSums);
         EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
         EXPECT_EQ(sums(link ? device : card), sourceSums);
         main->Take();

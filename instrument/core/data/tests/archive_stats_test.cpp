@@ -5,6 +5,7 @@
 #include "test_bytes.h"
 #include "DataD.h"
 #include "ArchiveCopy.h"
+#include "RecordingFolder.h"
 
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -220,6 +222,83 @@ TEST(ArchiveStats, RemoveEmptyStaysInsideTheArchive) {
     t = Totals(Ce("\\SD_CARD\\Other\\keep\\"), true);
     EXPECT_TRUE(fs::exists(foreign + "/file.bin"));
     EXPECT_EQ(t.kind[12].uCount, 1u);
+}
+
+// The day being recorded, counted as the archive browser counts it (each
+// session, then the day) and recounted with removal: the session being
+// recorded is counted but gets no cache, nor do the folders above it, and
+// it is kept whole, also while still empty; its neighbours' caches are
+// written. Once unmarked, the final refresh writes its cache as before.
+TEST(ArchiveStats, TheFolderBeingRecordedIsCountedButGetsNoCache) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_15/09_00_00", 0, 200);
+    // Before its set-up file: files of unknown kind, at their reserved size.
+    const std::string rec = a.Session("2026_12/2026_12_14/11_00_00", -1, 5000);
+    const std::string made = a.linux + "2026_12/2026_12_14/11_30_00/";
+    fs::create_directories(made);
+    // The month's cache from before the recording (planted: 7 sessions).
+    tagFolderParam old{};
+    old.uMaxKind = 12;
+    old.kind[3] = {7, 7};
+    const Bytes planted(reinterpret_cast<const BYTE*>(&old), reinterpret_cast<const BYTE*>(&old + 1));
+    WriteFile(a.Cache("2026_12"), planted);
+    // Marked as the recorder spells them; the browser spells them its way.
+    const CString recCe = Ce("\\sd_card/korvane/e1/data/2026_12/2026_12_14/11_00_00");
+    const CString madeCe = Ce(a.ce + "2026_12\\2026_12_14\\11_30_00\\");
+    MarkRecordingFolder(recCe);
+    MarkRecordingFolder(madeCe);
+    const auto sums = q5::test::TreeSums(rec);
+
+    const CString day = Ce(a.ce + "2026_12\\2026_12_14\\");
+    for (const char* name : {"10_00_00", "11_00_00", "11_30_00"})
+        CDataD::GetFilesLengthNew(day + Ce(name), nullptr, 0xFFFFFFFF);
+    int sessions = -1;
+    EXPECT_EQ(CDataD::GetFilesLengthNew(day, &sessions, 0xFFFFFFFF), 1088u + 5000u);
+    EXPECT_EQ(sessions, 2);
+    EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + "2026_12\\2026_12_14\\11_00_00"), &sessions, 0x1000), 5000u);
+    EXPECT_EQ(sessions, 1);
+    EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + "2026_12"), &sessions, 0xFFFFFFFF), 1088u + 5000u + 288u);
+    EXPECT_EQ(sessions, 3);
+    Totals(Ce(a.ce), true);
+
+    EXPECT_EQ(q5::test::TreeSums(rec), sums);
+    EXPECT_TRUE(fs::is_directory(made));
+    for (const std::string& held : {rec, made, a.linux + "2026_12/2026_12_14/", a.linux})
+        EXPECT_FALSE(fs::exists(held + "FolderParam.ttt")) << held;
+    EXPECT_EQ(ReadFile(a.Cache("2026_12")), planted);
+    EXPECT_EQ(At32(ReadFile(a.Cache("2026_12/2026_12_14/10_00_00")), 8 + 8 * 3), 1088u);
+    EXPECT_EQ(At32(ReadFile(a.Cache("2026_12/2026_12_15")), 8 + 8 * 0), 288u);
+
+    // The recording ends: its files cut, its set-up written, then filed.
+    UnmarkRecordingFolder(madeCe);
+    WriteFile(rec + "A_SEC.dat", Bytes(3000, 1));
+    Bytes tcd(88, 0);
+    tcd[4] = 3;
+    WriteFile(rec + "TwoCanalSetup.ini", tcd);
+    UnmarkRecordingFolder(Ce(a.ce + "2026_12\\2026_12_14\\11_00_00\\"));
+    CString filed = Ce(a.ce + "2026_12\\2026_12_14\\11_00_00\\");
+    CDataD::RefreshAfterChanging(filed, false, 0, nullptr);
+    EXPECT_EQ(At32(ReadFile(rec + "FolderParam.ttt"), 8 + 8 * 3), 3088u);
+    EXPECT_EQ(At32(ReadFile(a.Cache("2026_12/2026_12_14")), 4 + 8 * 3), 2u);
+    EXPECT_EQ(At32(ReadFile(a.Cache("2026_12")), 4 + 8 * 3), 2u);
+    EXPECT_EQ(At32(ReadFile(a.linux + "FolderParam.ttt"), 8 + 8 * 3), 1088u + 3088u);
+}
+
+// The recorder marks and unmarks in its own thread while the browser counts
+// (the thread sanitizer's build sees any unguarded access).
+TEST(ArchiveStats, TheRecordingMarkIsSharedBetweenThreads) {
+    const CString folder = Ce("\\SD_CARD\\Korvane\\E1\\DATA\\2026_12\\2026_12_14\\11_00_00\\");
+    std::thread recorder([&] {
+        for (int i = 0; i < 200; ++i) {
+            MarkRecordingFolder(folder);
+            UnmarkRecordingFolder(folder);
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        HoldsRecordingFolder(Ce("\\SD_CARD\\Korvane\\E1\\DATA\\"));
+    recorder.join();
+    EXPECT_FALSE(HoldsRecordingFolder(folder));
 }
 
 TEST(ArchiveStats, WalksNeverFollowSymbolicLinks) {

@@ -9,6 +9,7 @@
 #include "DataD.h"
 #include "LF.h"
 #include "MainSource.h"
+#include "RecordingFolder.h"
 #include "StorageFault.h"
 
 #include <platform/clock.h>
@@ -261,6 +262,8 @@ TEST_F(DataThreadTest, RecordsASessionThatLoadsBackWithTheLiveTotals)
 {
     Start(Case{});
     EXPECT_EQ(Narrow(std::u16string(m_folder)), "\\SD_CARD\\Korvane\\E1\\DATA\\2026_12\\2026_12_14\\09_05_07\\");
+    // Marked as being recorded from before its first file until the thread ends.
+    EXPECT_TRUE(HoldsRecordingFolder(m_folder));
     {
         // The first views are published before any second arrives.
         CSingleLock lock(&m_source.m_csView, TRUE);
@@ -300,6 +303,7 @@ TEST_F(DataThreadTest, RecordsASessionThatLoadsBackWithTheLiveTotals)
     Run(N);
     EXPECT_EQ(m_thread->GetCurrentSec(), int(N));
     EXPECT_EQ(End(), DT_EXIT_CODE);
+    EXPECT_FALSE(HoldsRecordingFolder(m_folder));
 
     // The main window heard every second once, in order, and the end once.
     ASSERT_EQ(g_log.seconds.size(), N);
@@ -486,6 +490,7 @@ TEST_F(DataThreadTest, AnUnwritableCardRefusesTheSessionAndLeavesNoFolder)
         q5::SetSpaceClaimHook({});
         EXPECT_TRUE(m_folder.IsEmpty());
         EXPECT_TRUE(m_thread->GetSavingFolderName().IsEmpty());
+        EXPECT_FALSE(HoldsRecordingFolder(u"\\SD_CARD\\")); // the removed folder is let go
         Run(3);
         EXPECT_TRUE(m_thread->StorageFailed());
         EXPECT_EQ(End(), DT_EXIT_CODE);
