@@ -473,6 +473,11 @@ LRESULT CHostMainScreen::WindowProc(UINT message, WPARAM w, LPARAM l) {
     case WM_MEASWND_HANDBTN:
         RepaintStatus();
         return 0;
+    case WM_TIMER:
+        if (w != kStatusTimer)
+            break;
+        RepaintStatus();
+        return 0;
     case WM_CURSOR_STATE:
     case WM_GRAPH_HOLD:
         // The painters tell the main window; their window is the open one.
@@ -543,10 +548,6 @@ LRESULT CHostMainScreen::WindowProc(UINT message, WPARAM w, LPARAM l) {
     default:
         break;
     }
-    if (message == WM_TIMER && m_pGlobals && m_pGlobals->m_pSource &&
-        (m_DefectSpan.Timed(m_pGlobals->m_pSource->m_CanalData[0].ins.usTimeDefErr) ||
-         m_ErrorSpan.Timed(m_pGlobals->m_pSource->m_CanalData[0].ins.usTimeErr)))
-        RepaintStatus(); // a timed insertion ends between the seconds of a recording, or without one
     if (message >= WM_USER || message == WM_TIMER) {
         // A message box asked for by the libraries shows over the open window.
         const HWND owner = message == WM_MESSAGE_BOX && m_pOpen && m_pOpen->m_hWnd ? m_pOpen->m_hWnd : m_hWnd;
@@ -858,6 +859,17 @@ std::u16string CHostMainScreen::StatusText() {
                 types = types * 31 + (std::uint64_t(p->usSendErrorsON) << 16 | p->usSendErrors);
             defect = m_DefectSpan.On(defect, defects, a.usTimeDefErr, now);
             errors = m_ErrorSpan.On(errors, types, a.usTimeErr, now);
+            // A timed insertion ends between the seconds of a recording, or
+            // without one: the strip is painted again until it has ended.
+            const bool timed =
+                (defect && m_DefectSpan.Timed(a.usTimeDefErr)) || (errors && m_ErrorSpan.Timed(a.usTimeErr));
+            if (m_hWnd && timed != m_bStatusTimer) {
+                if (timed)
+                    SetTimer(kStatusTimer, kStatusTimerMs);
+                else
+                    KillTimer(kStatusTimer);
+                m_bStatusTimer = timed;
+            }
         }
         text += u"   Дефект: " + std::u16string(defect ? u"вкл." : u"выкл.");
         text += u"   Ошибка: " + std::u16string(errors ? u"вкл." : u"выкл.");

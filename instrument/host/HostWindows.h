@@ -208,6 +208,9 @@ public:
     // The status strip's text: the recording's second, the pause, and
     // whether a defect and errors are being inserted now.
     std::u16string StatusText();
+    // The timer that paints the strip again while a timed insertion runs.
+    static constexpr UINT_PTR kStatusTimer = 0x5354;
+    static constexpr UINT kStatusTimerMs = 500;
 
     // The rows shown on the main screen, in order.
     std::vector<const HostWindowEntry*> Listed() const;
@@ -373,6 +376,7 @@ private:
     bool m_bNormsAsked = false;
     int m_StatusRepaints = 0;
     InsertionSpan m_DefectSpan, m_ErrorSpan;
+    bool m_bStatusTimer = false;
     bool m_InfoPending = false;
     int m_InfoCursor = 0;
     int m_InfoKind = 0;

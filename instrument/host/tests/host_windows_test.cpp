@@ -602,9 +602,9 @@ TEST_F(HostWindows, StatusStripShowsAnInsertionForItsDuration) {
         clock.Advance(c.lastOnMs);
         EXPECT_TRUE(shown(c.part));
         if (c.offMs) {
-            // The watchdog's second paints the strip again while it lasts.
+            // The strip's own timer paints it again while it lasts.
             const int before = screen->Repaints();
-            ::SendMessage(screen->m_hWnd, WM_TIMER, 0, 0);
+            ::SendMessage(screen->m_hWnd, WM_TIMER, q5host::CHostMainScreen::kStatusTimer, 0);
             EXPECT_GT(screen->Repaints(), before);
             clock.Advance(c.offMs - c.lastOnMs);
             EXPECT_FALSE(shown(c.part));
