@@ -1,5 +1,7 @@
 #include "HostWindows.h"
 
+#include "CommonD.h"
+
 namespace q5host {
 
 CHostMainScreen::CHostMainScreen(CGlobals* g, q5::WindowHandler* host, std::function<void(const std::u16string&)> log)
@@ -471,6 +473,11 @@ LRESULT CHostMainScreen::WindowProc(UINT message, WPARAM w, LPARAM l) {
     case WM_MEASWND_HANDBTN:
         RepaintStatus();
         return 0;
+    case WM_TIMER:
+        if (w != kStatusTimer)
+            break;
+        RepaintStatus();
+        return 0;
     case WM_CURSOR_STATE:
     case WM_GRAPH_HOLD:
         // The painters tell the main window; their window is the open one.
@@ -805,10 +812,32 @@ void CHostMainScreen::Paint() {
         dc.SelectObject(old);
 }
 
+bool CHostMainScreen::InsertionSpan::On(bool isDown, std::uint64_t nowSetup, WORD durationIndex, DWORD now) {
+    if (!isDown) {
+        down = false;
+        return false;
+    }
+    if (!down || nowSetup != setup) {
+        down = true;
+        setup = nowSetup;
+        from = now;
+    }
+    const WORD ms = CCommonD::usTIME_DEFERR(int(durationIndex));
+    return ms == 0 || now - from < ms;
+}
+
+bool CHostMainScreen::InsertionSpan::Timed(WORD durationIndex) const {
+    return down && CCommonD::usTIME_DEFERR(int(durationIndex)) != 0;
+}
+
 void CHostMainScreen::PaintStatus(CDC& dc) {
     const CRect r = StatusRect();
     dc.FillSolidRect(&r, RGB(32, 32, 32));
     dc.SetTextColor(RGB(255, 255, 160));
+    dc.TextOut(r.left + 8, r.top + 4, CString(StatusText().c_str()));
+}
+
+std::u16string CHostMainScreen::StatusText() {
     std::u16string text = u"Запись: ";
     if (m_pGlobals && m_pGlobals->m_Recording)
         text += Number(UINT(m_pGlobals->m_LiveSec)) + u" с";
@@ -817,10 +846,35 @@ void CHostMainScreen::PaintStatus(CDC& dc) {
     if (m_bPaused)
         text += u"   Пауза";
     if (m_pGlobals) {
-        text += u"   Дефект: " + std::u16string(m_pGlobals->m_DefectHand == HAND_DOWN ? u"вкл." : u"выкл.");
-        text += u"   Ошибка: " + std::u16string(m_pGlobals->m_ErrorHand == HAND_DOWN ? u"вкл." : u"выкл.");
+        bool defect = m_pGlobals->m_DefectHand == HAND_DOWN, errors = m_pGlobals->m_ErrorHand == HAND_DOWN;
+        if (const CMainSource* s = m_pGlobals->m_pSource) {
+            // The window writes one duration into both ports' records.
+            const tagInsertionPart& a = s->m_CanalData[0].ins;
+            const tagInsertionPart& b = s->m_CanalData[1].ins;
+            const DWORD now = ::GetTickCount();
+            const std::uint64_t defects = std::uint64_t(a.usDefect) | std::uint64_t(b.usDefect) << 16 |
+                                          std::uint64_t(a.usTimeDefErr) << 32;
+            std::uint64_t types = std::uint64_t(a.usTimeErr) << 48;
+            for (const tagInsertionPart* p : {&a, &b})
+                types = types * 31 + (std::uint64_t(p->usSendErrorsON) << 16 | p->usSendErrors);
+            defect = m_DefectSpan.On(defect, defects, a.usTimeDefErr, now);
+            errors = m_ErrorSpan.On(errors, types, a.usTimeErr, now);
+            // A timed insertion ends between the seconds of a recording, or
+            // without one: the strip is painted again until it has ended.
+            const bool timed =
+                (defect && m_DefectSpan.Timed(a.usTimeDefErr)) || (errors && m_ErrorSpan.Timed(a.usTimeErr));
+            if (m_hWnd && timed != m_bStatusTimer) {
+                if (timed)
+                    SetTimer(kStatusTimer, kStatusTimerMs);
+                else
+                    KillTimer(kStatusTimer);
+                m_bStatusTimer = timed;
+            }
+        }
+        text += u"   Дефект: " + std::u16string(defect ? u"вкл." : u"выкл.");
+        text += u"   Ошибка: " + std::u16string(errors ? u"вкл." : u"выкл.");
     }
-    dc.TextOut(r.left + 8, r.top + 4, CString(text.c_str()));
+    return text;
 }
 
 } // namespace q5host

@@ -52,6 +52,7 @@
 #include "HostRefl.h"
 #include "HostCableWindows.h"
 
+#include <cstdint>
 #include <platform/gdiobj.h>
 #include <platform/hwnd.h>
 #include <platform/screen.h>
@@ -204,6 +205,12 @@ public:
     UINT OpenCommand() const { return m_OpenCommand; }
     const std::vector<std::u16string>& Log() const { return m_Lines; }
     int Repaints() const { return m_StatusRepaints; }
+    // The status strip's text: the recording's second, the pause, and
+    // whether a defect and errors are being inserted now.
+    std::u16string StatusText();
+    // The timer that paints the strip again while a timed insertion runs.
+    static constexpr UINT_PTR kStatusTimer = 0x5354;
+    static constexpr UINT kStatusTimerMs = 500;
 
     // The rows shown on the main screen, in order.
     std::vector<const HostWindowEntry*> Listed() const;
@@ -342,6 +349,17 @@ private:
     void Paint();
 
     void PaintStatus(CDC& dc);
+    // An insertion reads as on while its button is down, for its duration
+    // from the moment the button went down or its set-up changed; a
+    // continuous one ("Непрер.") as long as the button is down.
+    struct InsertionSpan {
+        bool down = false;
+        std::uint64_t setup = 0;
+        DWORD from = 0;
+        bool On(bool isDown, std::uint64_t nowSetup, WORD durationIndex, DWORD now);
+        // Still on, but only for a while: the strip must be painted again.
+        bool Timed(WORD durationIndex) const;
+    };
 
     CGlobals* m_pGlobals;
     q5::WindowHandler* m_pHost;
@@ -357,6 +375,8 @@ private:
     std::u16string m_Refused;
     bool m_bNormsAsked = false;
     int m_StatusRepaints = 0;
+    InsertionSpan m_DefectSpan, m_ErrorSpan;
+    bool m_bStatusTimer = false;
     bool m_InfoPending = false;
     int m_InfoCursor = 0;
     int m_InfoKind = 0;

@@ -564,3 +564,55 @@ TEST_F(HostWindows, MainScreenMatchesItsReference) {
 }
 
 } // namespace
+
+// The status strip says a defect or errors are on while they are inserted:
+// for the insertion's duration from the moment its button went down or its
+// set-up changed, and as long as the button is down for a continuous one.
+TEST_F(HostWindows, StatusStripShowsAnInsertionForItsDuration) {
+    struct Case {
+        bool defect;  // else errors
+        WORD duration; // index: 0 continuous, 1 10 s, 2 5 s, 7 0.1 s
+        DWORD lastOnMs, offMs; // after the button went down
+        const char16_t* part;
+    } cases[] = {
+        {true, 1, 9999, 10000, u"Дефект: "},
+        {true, 0, 600000, 0, u"Дефект: "},
+        {false, 2, 4999, 5000, u"Ошибка: "},
+        {false, 7, 99, 100, u"Ошибка: "},
+    };
+    auto shown = [&](const char16_t* part) {
+        const std::u16string text = screen->StatusText();
+        const size_t at = text.find(part);
+        EXPECT_NE(at, std::u16string::npos) << q5::ToUtf8(text);
+        return text.compare(at + std::char_traits<char16_t>::length(part), 4, u"вкл.") == 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(q5::ToUtf8(c.part) + std::to_string(c.duration));
+        for (tagCanalData& cd : source.m_CanalData) {
+            cd.ins = tagInsertionPart{};
+            cd.ins.usDefect = 1;
+            cd.ins.usSendErrorsON = 1;
+            cd.ins.usSendErrors = 2;
+            cd.ins.usTimeDefErr = cd.ins.usTimeErr = c.duration;
+        }
+        g->m_DefectHand = g->m_ErrorHand = HAND_UP;
+        EXPECT_FALSE(shown(c.part));
+        (c.defect ? g->m_DefectHand : g->m_ErrorHand) = HAND_DOWN;
+        EXPECT_TRUE(shown(c.part));
+        clock.Advance(c.lastOnMs);
+        EXPECT_TRUE(shown(c.part));
+        if (c.offMs) {
+            // The strip's own timer paints it again while it lasts.
+            const int before = screen->Repaints();
+            ::SendMessage(screen->m_hWnd, WM_TIMER, q5host::CHostMainScreen::kStatusTimer, 0);
+            EXPECT_GT(screen->Repaints(), before);
+            clock.Advance(c.offMs - c.lastOnMs);
+            EXPECT_FALSE(shown(c.part));
+            // A new duration saved with the button down inserts again.
+            for (tagCanalData& cd : source.m_CanalData)
+                (c.defect ? cd.ins.usTimeDefErr : cd.ins.usTimeErr) = WORD(c.duration == 3 ? 4 : 3);
+            EXPECT_TRUE(shown(c.part));
+        }
+    }
+    g->m_DefectHand = g->m_ErrorHand = HAND_UP;
+}

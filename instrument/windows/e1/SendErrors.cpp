@@ -150,7 +150,7 @@ BOOL CSendErrors::OnInitDialog() {
     for (CStatic& label : m_Label)
         e1::MakeRoomForMark(*this, label);
     m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
-    SetWindowText(u"Дефекты и ошибки");
+    SetWindowText(kCaption);
     const HFONT label = g.m_pFontLabel ? HFONT(*g.m_pFontLabel) : nullptr;
     for (CWnd* w : {static_cast<CWnd*>(&m_Static[0]), static_cast<CWnd*>(&m_Static[2]),
                     static_cast<CWnd*>(&m_IndCaption)})
@@ -413,10 +413,15 @@ void CSendErrors::DoneAndSave() {
     CMainSource& s = *g.m_pSource;
     TrackChanges();
     if (!(Usable(0) && m_Sent[0].usSendErrors) && !(Usable(1) && m_Sent[1].usSendErrors)) {
+        // Nothing to insert: the errors go off. A mode the user chose is
+        // not dropped without a word.
+        const bool chosen = (Usable(0) || Usable(1)) && (m_Sent[0].usSendErrorsON || m_Sent[1].usSendErrorsON);
         for (int p = 0; p < 2; ++p)
             m_Sent[p].usSendErrorsON = m_Work[p].usSendErrorsON = 0;
         m_ErrMode.SetCurSel(0);
         OnSelchangeComboErr();
+        if (chosen)
+            ::MessageBox(m_hWnd, kNoErrorTypes, kCaption, MB_OK | MB_ICONEXCLAMATION);
     }
     const tagInsertionPart* live[2] = {&s.m_CanalData[0].ins, &s.m_CanalData[1].ins};
     BYTE changedPorts = 0;

@@ -4,6 +4,8 @@
 
 #include "QentisFixture.h"
 
+#include <platform/codepage.h>
+
 #include <cstring>
 
 namespace {
@@ -245,6 +247,54 @@ TEST_F(SendErrorsTest, NothingCheckedTurnsInsertionOffAndClosedLinkKeepsTheError
     EXPECT_EQ(source.m_CanalData[1].ins.usSendErrorsON, 0);
     EXPECT_EQ(d.Box(1083).GetCurSel(), 0);
     EXPECT_EQ(g->m_ErrorHand, HAND_DOWN) << "kept while the link is closed";
+}
+
+// The error mode chosen, OK, the window opened again: what the user reads in
+// the mode and duration lists then, and whether he was told.
+TEST_F(SendErrorsTest, ChosenErrorModeIsKeptOrTheUserIsToldWhyNot) {
+    struct Case {
+        int line;  // error type checked, -1 none
+        const char16_t* mode;
+        const char16_t* duration;
+        size_t boxes;
+    } cases[] = {
+        {1, u"Автомат", u" 10с", 0},
+        {2, u"Ручной", u"Непрер.", 0},
+        {-1, u"Выкл", u" 10с", 1},
+    };
+    OpenLink();
+    for (const Case& c : cases) {
+        for (tagCanalData& cd : source.m_CanalData) {
+            cd.ins.usSendErrorsON = 0;
+            cd.ins.usSendErrors = 0;
+            cd.ins.usTimeErr = 0;
+        }
+        const size_t before = boxes.Count();
+        auto& d = Open();
+        d.Choose(CSendErrors::IDC_ERR_MODE, c.line == 2 ? 2 : 1);
+        if (c.line != 2)
+            d.Choose(CSendErrors::IDC_TIME_ERR, 1);  // offered with "Автомат" only
+        if (c.line >= 0)
+            d.CheckLine(0, c.line, true);
+        Track();
+        d.Ok();
+        TakeCommands();
+        EXPECT_EQ(boxes.Count() - before, c.boxes) << q5::ToUtf8(c.mode);
+        if (boxes.Count() > before) {
+            EXPECT_EQ(boxes.Texts().back(), std::u16string(CSendErrors::kNoErrorTypes));
+        }
+        d.DestroyWindow();
+        w.reset();
+
+        auto& again = Open();
+        CString mode, duration;
+        again.Box(CSendErrors::IDC_ERR_MODE).GetLBText(again.Box(CSendErrors::IDC_ERR_MODE).GetCurSel(), mode);
+        again.Box(CSendErrors::IDC_TIME_ERR).GetLBText(again.Box(CSendErrors::IDC_TIME_ERR).GetCurSel(), duration);
+        EXPECT_EQ(std::u16string(mode.GetString()), c.mode);
+        EXPECT_EQ(std::u16string(duration.GetString()), c.duration) << q5::ToUtf8(c.mode);
+        again.DestroyWindow();
+        w.reset();
+    }
 }
 
 TEST_F(SendErrorsTest, ReceiveOnlyPortIsNotRead) {
