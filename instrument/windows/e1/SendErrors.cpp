@@ -413,15 +413,10 @@ void CSendErrors::DoneAndSave() {
     CMainSource& s = *g.m_pSource;
     TrackChanges();
     if (!(Usable(0) && m_Sent[0].usSendErrors) && !(Usable(1) && m_Sent[1].usSendErrors)) {
-        // Nothing to insert: the errors go off. A mode the user chose is
-        // not dropped without a word.
-        const bool chosen = (Usable(0) || Usable(1)) && (m_Sent[0].usSendErrorsON || m_Sent[1].usSendErrorsON);
         for (int p = 0; p < 2; ++p)
             m_Sent[p].usSendErrorsON = m_Work[p].usSendErrorsON = 0;
         m_ErrMode.SetCurSel(0);
         OnSelchangeComboErr();
-        if (chosen)
-            ::MessageBox(m_hWnd, kNoErrorTypes, kCaption, MB_OK | MB_ICONEXCLAMATION);
     }
     const tagInsertionPart* live[2] = {&s.m_CanalData[0].ins, &s.m_CanalData[1].ins};
     BYTE changedPorts = 0;

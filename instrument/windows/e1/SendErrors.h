@@ -30,8 +30,6 @@ public:
     static constexpr int kMemLabels = 65001;
     static constexpr const TCHAR* kHelpTopic = u"WinDefErr";
     static constexpr const TCHAR* kCaption = u"Дефекты и ошибки";
-    // Told on saving an error mode with no error type checked.
-    static constexpr const TCHAR* kNoErrorTypes = u"Не отмечен ни один тип ошибок:\nввод ошибок выключен";
     static constexpr UINT IDC_DEFECT[2] = {1081, 1082};
     static constexpr UINT IDC_ERR_MODE = 1083;
     static constexpr UINT IDC_GRID[2] = {4300, 4400};

@@ -250,17 +250,17 @@ TEST_F(SendErrorsTest, NothingCheckedTurnsInsertionOffAndClosedLinkKeepsTheError
 }
 
 // The error mode chosen, OK, the window opened again: what the user reads in
-// the mode and duration lists then, and whether he was told.
-TEST_F(SendErrorsTest, ChosenErrorModeIsKeptOrTheUserIsToldWhyNot) {
+// the mode and duration lists then. With no error type checked there is
+// nothing to insert and the mode goes off.
+TEST_F(SendErrorsTest, ChosenErrorModeIsKeptWithAnErrorTypeChecked) {
     struct Case {
         int line;  // error type checked, -1 none
         const char16_t* mode;
         const char16_t* duration;
-        size_t boxes;
     } cases[] = {
-        {1, u"Автомат", u" 10с", 0},
-        {2, u"Ручной", u"Непрер.", 0},
-        {-1, u"Выкл", u" 10с", 1},
+        {1, u"Автомат", u" 10с"},
+        {2, u"Ручной", u"Непрер."},
+        {-1, u"Выкл", u" 10с"},
     };
     OpenLink();
     for (const Case& c : cases) {
@@ -269,7 +269,6 @@ TEST_F(SendErrorsTest, ChosenErrorModeIsKeptOrTheUserIsToldWhyNot) {
             cd.ins.usSendErrors = 0;
             cd.ins.usTimeErr = 0;
         }
-        const size_t before = boxes.Count();
         auto& d = Open();
         d.Choose(CSendErrors::IDC_ERR_MODE, c.line == 2 ? 2 : 1);
         if (c.line != 2)
@@ -279,10 +278,6 @@ TEST_F(SendErrorsTest, ChosenErrorModeIsKeptOrTheUserIsToldWhyNot) {
         Track();
         d.Ok();
         TakeCommands();
-        EXPECT_EQ(boxes.Count() - before, c.boxes) << q5::ToUtf8(c.mode);
-        if (boxes.Count() > before) {
-            EXPECT_EQ(boxes.Texts().back(), std::u16string(CSendErrors::kNoErrorTypes));
-        }
         d.DestroyWindow();
         w.reset();
 
