@@ -219,6 +219,37 @@ TEST_F(GenSetupTest, TheArrowKeysOnTheTabsShowThePageOfTheMarkedTab) {
     q5::SetScreenSize(640, 480);
 }
 
+// The dialog covers the whole screen in either orientation: nothing of the
+// main screen under it (painted in a colour of its own here) shows anywhere.
+TEST_F(GenSetupTest, NothingOfTheMainScreenShowsAroundTheDialog) {
+    constexpr COLORREF kUnder = RGB(12, 34, 56);
+    HBRUSH brush = ::CreateSolidBrush(kUnder);
+    CWnd under;
+    under.CreateEx(0, AfxRegisterWndClass(0, nullptr, brush), u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 640, nullptr,
+                   nullptr);
+    for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        q5::SetScreenSize(int(size.cx), int(size.cy));
+        CGenSetup dlg;
+        dlg.m_pGlobals = &G();
+        OnModal(CGenSetup::IDD, [&](CWnd&) {
+            PaintAll();
+            const auto screen = q5::ui::GetScreen();
+            int shown = 0, top = screen->Height();
+            for (int y = 0; y < screen->Height(); ++y)
+                for (int x = 0; x < screen->Width(); ++x)
+                    if (screen->Get(x, y) == q5::PixelFromColor(kUnder))
+                        ++shown, top = std::min(top, y);
+            EXPECT_EQ(shown, 0) << "the main screen shows from row " << top;
+            return IDCANCEL;
+        });
+        dlg.DoModal();
+    }
+    q5::SetScreenSize(640, 480);
+    under.DestroyWindow();
+    ::DeleteObject(brush);
+}
+
 TEST_F(WidgetsFixtureNullFonts, GeneralSettingsDialogRunsWithoutFonts) {
     OpenStored();
     CGenSetup dlg;
