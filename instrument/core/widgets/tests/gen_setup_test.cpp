@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,21 @@ protected:
             for (int x = std::max(0, int(r.left)); x < r.right && x < screen->Width(); ++x)
                 out.push_back(freeSpace.PtInRect(CPoint(x, y)) ? 0 : screen->Get(x, y));
         return out;
+    }
+    // Opens the dialog on a page, the focus on the tabs, runs `inside` on it
+    // drawn, and cancels.
+    void RunOnTabs(BYTE first, const std::function<void(CGenSetup&)>& inside) {
+        m_GeneralReg.bTabGenSetup = first;
+        CGenSetup dlg;
+        dlg.m_pGlobals = &G();
+        OnModal(CGenSetup::IDD, [&](CWnd& wnd) {
+            auto& d = static_cast<CGenSetup&>(wnd);
+            d.m_tab.SetFocus();
+            PaintAll();
+            inside(d);
+            return IDCANCEL;
+        });
+        dlg.DoModal();
     }
     // A key pressed and let go on the focus window, then everything drawn.
     static void PressKey(UINT vk) {
@@ -177,43 +193,22 @@ TEST_F(GenSetupTest, TheArrowKeysOnTheTabsShowThePageOfTheMarkedTab) {
         q5::SetScreenSize(int(size.cx), int(size.cy));
         // Each of the first two pages as drawn when the dialog opens on it.
         std::vector<std::uint32_t> opened[2];
-        for (int page = 0; page < 2; ++page) {
-            m_GeneralReg.bTabGenSetup = BYTE(page);
-            CGenSetup dlg;
-            dlg.m_pGlobals = &G();
-            OnModal(CGenSetup::IDD, [&](CWnd& wnd) {
-                auto& d = static_cast<CGenSetup&>(wnd);
-                d.m_tab.SetFocus();
-                PaintAll();
-                opened[page] = PagePixels(d);
-                return IDCANCEL;
-            });
-            dlg.DoModal();
-        }
+        for (int page = 0; page < 2; ++page)
+            RunOnTabs(BYTE(page), [&](CGenSetup& d) { opened[page] = PagePixels(d); });
         ASSERT_FALSE(opened[0].empty());
         ASSERT_NE(opened[0], opened[1]);
 
-        m_GeneralReg.bTabGenSetup = 0;
-        {
-            CGenSetup dlg;
-            dlg.m_pGlobals = &G();
-            OnModal(CGenSetup::IDD, [&](CWnd& wnd) {
-                auto& d = static_cast<CGenSetup&>(wnd);
-                d.m_tab.SetFocus();
-                PaintAll();
-                PressKey(VK_RIGHT);
-                EXPECT_EQ(d.m_tab.GetCurSel(), 1);
-                EXPECT_TRUE(PagePixels(d) == opened[1]) << "\"Сеанс\" is marked, another page is drawn";
-                // The focus stayed on the tabs: Left steps back.
-                PressKey(VK_LEFT);
-                EXPECT_EQ(d.m_tab.GetCurSel(), 0);
-                EXPECT_TRUE(PagePixels(d) == opened[0]) << "\"Экран\" is marked, another page is drawn";
-                PressKey(VK_RIGHT);
-                EXPECT_TRUE(PagePixels(d) == opened[1]);
-                return IDCANCEL;
-            });
-            dlg.DoModal();
-        }
+        RunOnTabs(0, [&](CGenSetup& d) {
+            PressKey(VK_RIGHT);
+            EXPECT_EQ(d.m_tab.GetCurSel(), 1);
+            EXPECT_TRUE(PagePixels(d) == opened[1]) << "\"Сеанс\" is marked, another page is drawn";
+            // The focus stayed on the tabs: Left steps back.
+            PressKey(VK_LEFT);
+            EXPECT_EQ(d.m_tab.GetCurSel(), 0);
+            EXPECT_TRUE(PagePixels(d) == opened[0]) << "\"Экран\" is marked, another page is drawn";
+            PressKey(VK_RIGHT);
+            EXPECT_TRUE(PagePixels(d) == opened[1]);
+        });
         EXPECT_EQ(m_GeneralReg.bTabGenSetup, 1);
     }
     q5::SetScreenSize(640, 480);
@@ -230,10 +225,7 @@ TEST_F(GenSetupTest, NothingOfTheMainScreenShowsAroundTheDialog) {
     for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
         SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
         q5::SetScreenSize(int(size.cx), int(size.cy));
-        CGenSetup dlg;
-        dlg.m_pGlobals = &G();
-        OnModal(CGenSetup::IDD, [&](CWnd&) {
-            PaintAll();
+        RunOnTabs(0, [&](CGenSetup&) {
             const auto screen = q5::ui::GetScreen();
             int shown = 0, top = screen->Height();
             for (int y = 0; y < screen->Height(); ++y)
@@ -241,9 +233,7 @@ TEST_F(GenSetupTest, NothingOfTheMainScreenShowsAroundTheDialog) {
                     if (screen->Get(x, y) == q5::PixelFromColor(kUnder))
                         ++shown, top = std::min(top, y);
             EXPECT_EQ(shown, 0) << "the main screen shows from row " << top;
-            return IDCANCEL;
         });
-        dlg.DoModal();
     }
     q5::SetScreenSize(640, 480);
     under.DestroyWindow();
