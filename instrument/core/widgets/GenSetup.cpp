@@ -76,6 +76,9 @@ BOOL CGenSetup::OnInitDialog() {
         m_pGlobals->LogWindow(LF_WINDOW_ENTER, kWindowNumber);
 #ifndef Q5_DESKTOP
     ModifyStyleEx(0, WS_EX_CAPTIONOKBTN);
+    // The dialog takes the instrument's whole screen: the template is the
+    // landscape screen's, a portrait screen would show the main screen below.
+    MoveWindow(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
 #endif
     CDataD::PMBeginWaitCursor();
     m_nResult = 2;

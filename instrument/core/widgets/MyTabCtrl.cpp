@@ -7,6 +7,7 @@ IMPLEMENT_DYNAMIC(CMyTabCtrl, CTabCtrl)
 
 BEGIN_MESSAGE_MAP(CMyTabCtrl, CTabCtrl)
     ON_WM_LBUTTONDOWN()
+    ON_NOTIFY_REFLECT(TCN_SELCHANGE, &CMyTabCtrl::OnSelChange)
 END_MESSAGE_MAP()
 
 namespace {
@@ -101,17 +102,29 @@ void CMyTabCtrl::SetItemText(int index, LPCTSTR text) {
 }
 
 void CMyTabCtrl::OnLButtonDown(UINT flags, CPoint p) {
+    const int before = m_nCurrent;
     CTabCtrl::OnLButtonDown(flags, p);
-    const int focus = GetCurFocus();
-    if (focus == m_nCurrent || !Page(focus))
+    ShowPage(GetCurFocus());
+    // A tab pressed hands the focus to its page; chosen by the arrow keys,
+    // the focus stays on the tabs so that the next key steps on.
+    if (m_nCurrent != before)
+        if (CDialog* page = Page(m_nCurrent); page && page->m_hWnd)
+            page->SetFocus();
+}
+
+void CMyTabCtrl::OnSelChange(NMHDR*, LRESULT* result) {
+    ShowPage(GetCurSel());
+    *result = 0;
+}
+
+void CMyTabCtrl::ShowPage(int index) {
+    if (index == m_nCurrent || !Page(index))
         return;
     if (CDialog* page = Page(m_nCurrent); page && page->m_hWnd)
         page->ShowWindow(SW_HIDE);
-    m_nCurrent = focus;
-    if (CDialog* page = Page(m_nCurrent); page && page->m_hWnd) {
+    m_nCurrent = index;
+    if (CDialog* page = Page(m_nCurrent); page && page->m_hWnd)
         page->ShowWindow(SW_SHOW);
-        page->SetFocus();
-    }
     if (CWnd* holder = GetParent())
         if (CWnd* target = holder->GetParent())
             target->PostMessage(WM_TAB_SELECTED, 0, 0);

@@ -32,8 +32,12 @@ public:
 
 protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint p);
+    // The tab control chose a tab (an arrow key, a click): its page is shown.
+    afx_msg void OnSelChange(NMHDR* nm, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
     CDialog* Page(int index) const;
+    // Makes the page of that tab current and shown, and tells the owner.
+    void ShowPage(int index);
 };

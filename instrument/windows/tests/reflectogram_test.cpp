@@ -473,6 +473,46 @@ TEST_F(ReflWindow, TheResultLineShowsWholeInBothOrientations) {
     g->m_pFontValue = nullptr;
 }
 
+// The plot's width as drawn: beside the column of combos (landscape) it ends
+// left of them; starting below it (portrait) it takes the screen's width but
+// for the graph's own axis and slider margins.
+TEST_F(ReflWindow, ThePlotTakesTheWidthTheColumnLeavesInBothOrientations) {
+    Store();
+    CFont bold; // the stand-in's bold value font: two result rows in portrait
+    bold.CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    g->m_pFontValue = &bold;
+    for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(std::to_string(screen.cx) + " x " + std::to_string(screen.cy));
+        q5::SetScreenSize(screen.cx, screen.cy);
+        CReflView& win = Open();
+        win.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        Picture(screen.cx == 640 ? "refl_width_landscape" : "refl_width_portrait");
+        CRect plot, column;
+        win.Graph()->m_pPaintTwo->GetWindowRect(&plot);
+        win.TemplateCheck().GetWindowRect(&column);
+        // The plot's background (the light one) along its middle row.
+        const auto shot = q5::ui::GetScreen();
+        const std::uint32_t back = q5::PixelFromColor(g->m_BackColors[1]);
+        int right = -1;
+        for (int x = 0; x < shot->Width(); ++x)
+            if (shot->Get(x, int(plot.CenterPoint().y)) == back)
+                right = x;
+        ASSERT_GE(right, 0) << "no plot drawn";
+        if (screen.cx == 640) {
+            EXPECT_LT(right, column.left) << "the plot runs under the combos";
+        } else {
+            EXPECT_GE(right, screen.cx - 60) << "the plot ends at " << right << " of " << screen.cx;
+            CRect graph;
+            win.Graph()->GetWindowRect(&graph);
+            EXPECT_GE(graph.top, column.bottom) << "the graph runs into the column";
+        }
+        Close();
+    }
+    q5::SetScreenSize(640, 480);
+    g->m_pFontValue = nullptr;
+}
+
 // Live: each announced shot is drawn, at the velocity and rate in force; a
 // held pause ignores the announcement.
 TEST_F(ReflWindow, LiveFollowsTheAnnouncementExceptDuringAPause) {

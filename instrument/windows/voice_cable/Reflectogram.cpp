@@ -476,6 +476,7 @@ int CReflView::SetFormPositions() {
         w->SetWindowPos(nullptr, x, y, column, r.Height(), SWP_NOZORDER);
         y += r.Height() + 3;
     }
+    const int columnBottom = y - 3;
     // The date and time beside the command bar, the result line and the
     // template's date and time above the graph.
     CRect text;
@@ -508,7 +509,9 @@ int CReflView::SetFormPositions() {
     m_TemplateTimeText.SetWindowPos(nullptr, 2, templateTop, x - 6, row + 2, SWP_NOZORDER);
     const int graphTop = templateTop + row + 5;
 
-    int width = x - 4;
+    // Beside the column the graph takes the width left of it; starting below
+    // it (portrait, the result line on two rows) the whole width.
+    int width = graphTop >= columnBottom ? int(client.right) : x - 4;
     const int add = CHorzGraphVert::GetAddWidth(kLayoutStyle) + 28;
     int columns = (width - add) / m_nDiscret - 1;
     while (width > add && columns % 2 == 0)

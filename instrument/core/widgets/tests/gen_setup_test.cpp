@@ -11,7 +11,12 @@
 
 #include <platform/clock.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +42,45 @@ private:
     int& m_count;
 };
 
-class GenSetupTest : public WidgetsFixture {};
+class GenSetupTest : public WidgetsFixture {
+protected:
+    // The screen's pixels of the dialog's page area, row by row, but for the
+    // session page's free-space text: the card's free space is the machine's
+    // and moves between two looks.
+    static std::vector<std::uint32_t> PagePixels(CGenSetup& d) {
+        const auto screen = q5::ui::GetScreen();
+        CRect r, freeSpace;
+        d.m_pPages[0]->GetWindowRect(&r);
+        if (CWnd* text = d.m_pPages[1]->GetDlgItem(1154); text && text->IsWindowVisible())
+            text->GetWindowRect(&freeSpace);
+        std::vector<std::uint32_t> out;
+        for (int y = std::max(0, int(r.top)); y < r.bottom && y < screen->Height(); ++y)
+            for (int x = std::max(0, int(r.left)); x < r.right && x < screen->Width(); ++x)
+                out.push_back(freeSpace.PtInRect(CPoint(x, y)) ? 0 : screen->Get(x, y));
+        return out;
+    }
+    // Opens the dialog on a page, the focus on the tabs, runs `inside` on it
+    // drawn, and cancels.
+    void RunOnTabs(BYTE first, const std::function<void(CGenSetup&)>& inside) {
+        m_GeneralReg.bTabGenSetup = first;
+        CGenSetup dlg;
+        dlg.m_pGlobals = &G();
+        OnModal(CGenSetup::IDD, [&](CWnd& wnd) {
+            auto& d = static_cast<CGenSetup&>(wnd);
+            d.m_tab.SetFocus();
+            PaintAll();
+            inside(d);
+            return IDCANCEL;
+        });
+        dlg.DoModal();
+    }
+    // A key pressed and let go on the focus window, then everything drawn.
+    static void PressKey(UINT vk) {
+        q5::ui::InjectKey(vk, true);
+        q5::ui::InjectKey(vk, false);
+        PaintAll();
+    }
+};
 
 TEST_F(GenSetupTest, OkStoresEveryPageIntoTheCopies) {
     m_GeneralReg.bTabGenSetup = 0;
@@ -139,6 +182,62 @@ TEST_F(GenSetupTest, OpeningAndClosingAreLoggedOnlyWithTheLinkAndLogging) {
         EXPECT_EQ(LogLines() - before, bits == 3 ? 2 : 0) << bits;
     }
     G().m_FTDIOpen = G().m_LogWindows = 0;
+}
+
+// The keyboard user on the tab row: each arrow key shows the page of the tab
+// it marks, as the page looks when the dialog opens on it, and the dialog
+// opens again on the last page shown.
+TEST_F(GenSetupTest, TheArrowKeysOnTheTabsShowThePageOfTheMarkedTab) {
+    for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        q5::SetScreenSize(int(size.cx), int(size.cy));
+        // Each of the first two pages as drawn when the dialog opens on it.
+        std::vector<std::uint32_t> opened[2];
+        for (int page = 0; page < 2; ++page)
+            RunOnTabs(BYTE(page), [&](CGenSetup& d) { opened[page] = PagePixels(d); });
+        ASSERT_FALSE(opened[0].empty());
+        ASSERT_NE(opened[0], opened[1]);
+
+        RunOnTabs(0, [&](CGenSetup& d) {
+            PressKey(VK_RIGHT);
+            EXPECT_EQ(d.m_tab.GetCurSel(), 1);
+            EXPECT_TRUE(PagePixels(d) == opened[1]) << "\"Сеанс\" is marked, another page is drawn";
+            // The focus stayed on the tabs: Left steps back.
+            PressKey(VK_LEFT);
+            EXPECT_EQ(d.m_tab.GetCurSel(), 0);
+            EXPECT_TRUE(PagePixels(d) == opened[0]) << "\"Экран\" is marked, another page is drawn";
+            PressKey(VK_RIGHT);
+            EXPECT_TRUE(PagePixels(d) == opened[1]);
+        });
+        EXPECT_EQ(m_GeneralReg.bTabGenSetup, 1);
+    }
+    q5::SetScreenSize(640, 480);
+}
+
+// The dialog covers the whole screen in either orientation: nothing of the
+// main screen under it (painted in a colour of its own here) shows anywhere.
+TEST_F(GenSetupTest, NothingOfTheMainScreenShowsAroundTheDialog) {
+    constexpr COLORREF kUnder = RGB(12, 34, 56);
+    HBRUSH brush = ::CreateSolidBrush(kUnder);
+    CWnd under;
+    under.CreateEx(0, AfxRegisterWndClass(0, nullptr, brush), u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 640, nullptr,
+                   nullptr);
+    for (const SIZE size : {SIZE{640, 480}, SIZE{480, 640}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        q5::SetScreenSize(int(size.cx), int(size.cy));
+        RunOnTabs(0, [&](CGenSetup&) {
+            const auto screen = q5::ui::GetScreen();
+            int shown = 0, top = screen->Height();
+            for (int y = 0; y < screen->Height(); ++y)
+                for (int x = 0; x < screen->Width(); ++x)
+                    if (screen->Get(x, y) == q5::PixelFromColor(kUnder))
+                        ++shown, top = std::min(top, y);
+            EXPECT_EQ(shown, 0) << "the main screen shows from row " << top;
+        });
+    }
+    q5::SetScreenSize(640, 480);
+    under.DestroyWindow();
+    ::DeleteObject(brush);
 }
 
 TEST_F(WidgetsFixtureNullFonts, GeneralSettingsDialogRunsWithoutFonts) {

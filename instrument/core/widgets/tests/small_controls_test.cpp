@@ -358,11 +358,38 @@ TEST_F(TabTest, PressOnAnotherTabSwitchesThePageAndTellsTheHoldersParent) {
     EXPECT_EQ(m_tab.m_nCurrent, 1);
     EXPECT_TRUE(pages[1]->IsWindowVisible());
     EXPECT_FALSE(pages[0]->IsWindowVisible());
+    EXPECT_EQ(::GetFocus(), pages[1]->m_hWnd);
     EXPECT_EQ(m_main->Of(WM_TAB_SELECTED).size(), 1u);
 
     // The current tab again: nothing posted.
     Click(m_tab, item1.CenterPoint().x, item1.CenterPoint().y);
     EXPECT_EQ(m_main->Of(WM_TAB_SELECTED).size(), 1u);
+}
+
+// The arrow keys on the tab row choose a tab as a press does: its page shows,
+// the holder's parent hears each change, and the focus stays on the tabs.
+TEST_F(TabTest, ArrowKeysSwitchThePageAndTellTheHoldersParent) {
+    auto pages = MakePages(3);
+    m_tab.Init(3, pages.data(), 0);
+    m_tab.SetFocus();
+    Pump();
+    m_main->m_heard.clear();
+    struct Step {
+        UINT key;
+        int shown;
+        size_t told;
+    };
+    for (const Step& s : {Step{VK_RIGHT, 1, 1}, Step{VK_RIGHT, 2, 2}, Step{VK_RIGHT, 2, 2}, Step{VK_LEFT, 1, 3}}) {
+        q5::ui::InjectKey(s.key, true);
+        q5::ui::InjectKey(s.key, false);
+        Pump();
+        EXPECT_EQ(m_tab.GetCurSel(), s.shown);
+        EXPECT_EQ(m_tab.m_nCurrent, s.shown);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(pages[size_t(i)]->IsWindowVisible(), i == s.shown) << "page " << i << " after the key to " << s.shown;
+        EXPECT_EQ(m_main->Of(WM_TAB_SELECTED).size(), s.told);
+        EXPECT_EQ(::GetFocus(), m_tab.m_hWnd);
+    }
 }
 
 TEST_F(TabTest, MoreThanEightPagesKeepsTheFirstEightAndFreesTheRest) {
