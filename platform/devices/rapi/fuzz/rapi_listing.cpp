@@ -25,9 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names outside the device; the input's names never hold '#'.
+// Names and bytes outside the device; the input's names and file bytes never
+// hold '#', so reading the secret can only mean reading outside.
 constexpr const char* kSecretName = "se#cret";
-constexpr const char* kSecretBytes = "OUTSIDE-SECRET";
+constexpr const char* kSecretBytes = "OUTSIDE#SECRET";
 
 struct Api {
     PFN_CeRapiInitEx init = nullptr;
@@ -137,7 +138,10 @@ void Build(const Api& a, Reader& in) {
         case 0:
         case 1: {
             // Made new only: an earlier entry of the name may be a FIFO.
-            const std::string bytes = in.Bytes(in.Byte() % 64);
+            std::string bytes = in.Bytes(in.Byte() % 64);
+            for (char& c : bytes)
+                if (c == '#')
+                    c = '_';
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
