@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace q5host {
 
@@ -39,8 +40,11 @@ std::string FolderProblem(const std::string& what, const std::string& path) {
 std::string RootsProblem() {
     std::string why = FolderProblem("the runtime folder (Q5_RUNTIME_DIR)", q5::RuntimeDir());
     if (why.empty()) {
+        // Made with its parents, as the desktop programs make it: a first
+        // start in a fresh home has no ~/.local/share/zentor-q5 yet.
         const std::string registry = q5::RegistryRoot();
-        ::mkdir(registry.c_str(), 0755);
+        std::error_code ec;
+        std::filesystem::create_directories(registry, ec);
         why = FolderProblem("the registry folder (Q5_REGISTRY_ROOT)", registry);
     }
     return why;

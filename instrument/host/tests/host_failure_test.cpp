@@ -895,6 +895,12 @@ TEST(HostFailure, MessagesNameTheCause) {
              std::ofstream(r.Registry()) << "x";
          },
          {}, 1, "the registry folder (Q5_REGISTRY_ROOT)"},
+        {"registry root below folders not there yet (a fresh home)",
+         [](const q5::test::TempRoots& r) {
+             fs::remove_all(r.Registry());
+             ::setenv("Q5_REGISTRY_ROOT", (r.Registry() + "/share/zentor-q5/registry").c_str(), 1);
+         },
+         {"--seconds", "2"}, 0, ""},
         {"Q5_CARDS names no usable card",
          [](const q5::test::TempRoots&) { ::setenv("Q5_CARDS", "USB_DISK", 1); },
          {}, 1, "is no storage card: Q5_CARDS names only \"USB_DISK\""},
