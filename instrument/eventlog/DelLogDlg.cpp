@@ -4,6 +4,7 @@
 #include "LF.h"
 #include "LogFileIo.h"
 #include "LogStatusList.h"
+#include "TreeWalk.h"
 
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
@@ -35,7 +36,11 @@ struct Held {
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
     }
+    // A link is refused: rewriting through it would change a file that may
+    // lie outside the instrument's folder and is not the instrument's log.
     bool Open(const CString& path) {
+        if (treewalk::IsLink(path))
+            return false;
         h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return h != INVALID_HANDLE_VALUE;
     }

@@ -227,6 +227,29 @@ TEST_F(Deletion, FilesHeldByAReaderCannotBeOpened) {
     }
 }
 
+// Either file a link to a file outside the instrument root: the deletion
+// is refused and neither the target nor the other file changes.
+TEST_F(Deletion, LinkedFilesAreNotRewrittenThroughTheLink) {
+    const std::filesystem::path outside = std::filesystem::path(m_roots.Root()) / "outside.bin";
+    for (const std::string& linked : {LogPath(), DatPath()}) {
+        const bool isLog = linked == LogPath();
+        WriteBytes(outside.string(), isLog ? m_log : m_dat);
+        std::filesystem::remove(linked);
+        std::filesystem::create_symlink(outside, linked);
+        q5::test::MessageBoxRecorder boxes;
+        EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2000, 1, 1), Packed(2030, 1, 1)));
+        EXPECT_FALSE(HasOk(boxes));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Texts()[0],
+                  std::u16string(CString(u"Couldn't open  file ") +
+                                 (isLog ? CLogStatusList::LogPath() : CLogStatusList::WordsPath())));
+        EXPECT_EQ(ReadBytes(outside.string()), isLog ? m_log : m_dat);
+        ExpectUnchanged();
+        std::filesystem::remove(linked);
+        WriteBytes(linked, isLog ? m_log : m_dat);
+    }
+}
+
 TEST_F(Deletion, MissingFilesDoNothing) {
     std::filesystem::remove(DatPath());
     q5::test::MessageBoxRecorder boxes;
