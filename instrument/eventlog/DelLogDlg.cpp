@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -67,6 +68,20 @@ void TooLong() {
     MessageBoxW(nullptr, text, u"Tobrix", MB_OK | MB_ICONERROR);
 }
 
+// The packed time of a picked day at 00:00:00. A day past either end of the
+// 32-bit scale (March 1940, October 2073) would wrap round to another day
+// inside it; it is held to that end instead, so that a wide range deletes
+// what it covers and a range out there deletes nothing.
+int PackedDay(const CTime& day) {
+    const int packed = CL::PMSaveDate(&day);
+    SYSTEMTIME picked{}, back{};
+    day.GetAsSystemTime(picked);
+    CL::PMRestoreTime(packed, back);
+    if (back.wYear == picked.wYear && back.wMonth == picked.wMonth && back.wDay == picked.wDay)
+        return packed;
+    return picked.wYear < 2007 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
 } // namespace
 
 CDelLogDlg::CDelLogDlg(CWnd* parent) : CDialog(IDD, parent) {}
@@ -85,7 +100,7 @@ void CDelLogDlg::OnDelete() {
     CTime first, second;
     CL::PM_GetPickerWndTime(::GetDlgItem(m_hWnd, IDC_FROM), first);
     CL::PM_GetPickerWndTime(::GetDlgItem(m_hWnd, IDC_TO), second);
-    DeleteRange(CL::PMSaveDate(&first), CL::PMSaveDate(&second));
+    DeleteRange(PackedDay(first), PackedDay(second));
 }
 
 bool CDelLogDlg::DeleteRange(int from, int to) {
