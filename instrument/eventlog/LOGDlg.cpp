@@ -8,6 +8,7 @@
 #include <platform/msgbox.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,7 @@ void CLOGDlg::LayOut() {
     place->GetWindowRect(&table);
     ScreenToClient(&table);
     place->DestroyWindow();
+    table.top += WrapTopRow(client.right - 2);
 
     CRect up, track;
     m_btnUp.GetWindowRect(&up);
@@ -117,6 +119,39 @@ void CLOGDlg::LayOut() {
     m_Track.MoveWindow(track.left, track.top, track.Width(), std::max(10, downTop - 2 - track.top));
 
     m_Scroll.SetScrollSizes(kMapText, SIZE{inner.Width() + kTableExtraWidth, inner.Height()});
+}
+
+// On a narrow (portrait) screen the controls of the top row that would run
+// past the right edge go on a second row below it, in the same order and
+// spacing; the label and the table move down by that row. The shift.
+int CLOGDlg::WrapTopRow(int right) {
+    const UINT row[] = {IDC_CATEGORY, IDC_SOURCE, IDC_INCLUDE, IDC_EXCLUDE, IDC_FOLLOW, IDC_DELETE, IDC_CLEAR};
+    std::vector<CRect> rects;
+    for (UINT id : row) {
+        CRect r;
+        GetDlgItem(id)->GetWindowRect(&r);
+        ScreenToClient(&r);
+        rects.push_back(r);
+    }
+    std::size_t first = 0;
+    while (first < rects.size() && rects[first].right <= right)
+        ++first;
+    if (first == 0 || first == rects.size())
+        return 0;
+    CRect label;
+    m_txtLabel.GetWindowRect(&label);
+    ScreenToClient(&label);
+    const int top = rects[first - 1].bottom + 2;
+    const int shift = top + rects[first].Height() - label.top + 2;
+    int x = rects[0].left;
+    for (std::size_t i = first; i < rects.size(); ++i) {
+        if (i > first)
+            x += rects[i].left - rects[i - 1].right;
+        GetDlgItem(row[i])->MoveWindow(x, top, rects[i].Width(), rects[i].Height());
+        x += rects[i].Width();
+    }
+    m_txtLabel.MoveWindow(label.left, label.top + shift, std::min(label.Width(), right - label.left), label.Height());
+    return shift;
 }
 
 void CLOGDlg::EnsureList() {

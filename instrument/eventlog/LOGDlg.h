@@ -52,6 +52,7 @@ protected:
 
 private:
     void LayOut();
+    int WrapTopRow(int right);
     void EnsureList();
     void ApplyFilter(bool include);
     void SetFollow(bool on);

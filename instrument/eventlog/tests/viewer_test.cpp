@@ -174,4 +174,59 @@ TEST_F(Viewer, FollowingHoldsTheFilesAgainstDeletion) {
     EXPECT_EQ(ReadBytes(LogPath()), before);
 }
 
+// Turns the screen for its lifetime (1: a quarter turn, portrait).
+class TurnedScreen {
+public:
+    explicit TurnedScreen(DWORD orientation) { Turn(orientation); }
+    ~TurnedScreen() { Turn(0); }
+    TurnedScreen(const TurnedScreen&) = delete;
+    TurnedScreen& operator=(const TurnedScreen&) = delete;
+
+private:
+    static void Turn(DWORD orientation) {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmFields = DM_DISPLAYORIENTATION;
+        mode.dmDisplayOrientation = orientation;
+        ::ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr);
+    }
+};
+
+// On either screen every control of the top row and the label lie inside the
+// window, clear of one another and of the table, so that each can be clicked.
+TEST_F(LogFiles, EveryControlFitsBesideTheOthersOnEitherScreen) {
+    tobrix::RegisterResources();
+    const UINT ids[] = {CLOGDlg::IDC_CATEGORY, CLOGDlg::IDC_SOURCE, CLOGDlg::IDC_INCLUDE, CLOGDlg::IDC_EXCLUDE,
+                        CLOGDlg::IDC_FOLLOW,   CLOGDlg::IDC_DELETE, CLOGDlg::IDC_CLEAR,   CLOGDlg::IDC_LABEL,
+                        CLOGDlg::IDC_SCROLL,   CLOGDlg::IDC_UP,     CLOGDlg::IDC_DOWN};
+    for (DWORD orientation : {0u, 1u}) {
+        TurnedScreen screen(orientation);
+        CLOGDlg dlg;
+        ASSERT_TRUE(dlg.Create(CLOGDlg::IDD));
+        dlg.ShowWindow(SW_SHOW);
+        PumpAll();
+        CRect client;
+        dlg.GetClientRect(&client);
+        EXPECT_EQ(client.Width() < client.Height(), orientation == 1u);
+        std::vector<CRect> rects;
+        for (UINT id : ids) {
+            CRect r;
+            ASSERT_NE(dlg.GetDlgItem(id), nullptr) << id;
+            dlg.GetDlgItem(id)->GetWindowRect(&r);
+            dlg.ScreenToClient(&r);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << id << " at " << r.left << "," << r.top << ".." << r.right << "," << r.bottom << " turn "
+                << orientation;
+            rects.push_back(r);
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&rects[i], &rects[j])) << ids[i] << " over " << ids[j];
+            }
+        dlg.DestroyWindow();
+        PumpAll();
+    }
+}
+
 } // namespace
