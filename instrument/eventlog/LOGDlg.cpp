@@ -213,6 +213,10 @@ void CLOGDlg::SetFollow(bool on) {
     } else {
         KillTimer(kTimer);
         m_nTimer = 0;
+        // Not following, the viewer holds the files no longer, so that a
+        // deletion can have them; following again opens them afresh.
+        if (m_pList != nullptr)
+            m_pList->Close();
     }
     m_chkFollow.SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
 }

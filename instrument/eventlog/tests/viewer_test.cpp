@@ -174,6 +174,25 @@ TEST_F(Viewer, FollowingHoldsTheFilesAgainstDeletion) {
     EXPECT_EQ(ReadBytes(LogPath()), before);
 }
 
+// Following switched off lets go of the files: a deletion then goes ahead,
+// and following again reads the rewritten log afresh.
+TEST_F(Viewer, FollowingSwitchedOffLetsTheDeletionWork) {
+    Append({{1002, {1}, Packed(2026, 5, 5)}, {1002, {2}, Packed(2026, 5, 6)}});
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    ASSERT_EQ(m_dlg.List()->GetCount(), 2);
+    Click(CLOGDlg::IDC_FOLLOW);
+    ASSERT_FALSE(Checked());
+    q5::test::MessageBoxRecorder boxes;
+    EXPECT_TRUE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"OK");
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    ASSERT_EQ(m_dlg.List()->GetCount(), 1);
+    EXPECT_EQ(Row(0), CString(u"06/05/26 00:00:00 FRAME_DATA_OK lParam= 2"));
+}
+
 // Turns the screen for its lifetime (1: a quarter turn, portrait).
 class TurnedScreen {
 public:
