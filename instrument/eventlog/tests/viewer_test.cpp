@@ -211,38 +211,50 @@ private:
     }
 };
 
-// On either screen every control of the top row and the label lie inside the
-// window, clear of one another and of the table, so that each can be clicked.
+// On either screen, opened on it or turned to it while open, every control
+// of the top row and the label lie inside the window, clear of one another
+// and of the table, so that each can be clicked.
 TEST_F(LogFiles, EveryControlFitsBesideTheOthersOnEitherScreen) {
     tobrix::RegisterResources();
     const UINT ids[] = {CLOGDlg::IDC_CATEGORY, CLOGDlg::IDC_SOURCE, CLOGDlg::IDC_INCLUDE, CLOGDlg::IDC_EXCLUDE,
                         CLOGDlg::IDC_FOLLOW,   CLOGDlg::IDC_DELETE, CLOGDlg::IDC_CLEAR,   CLOGDlg::IDC_LABEL,
                         CLOGDlg::IDC_SCROLL,   CLOGDlg::IDC_UP,     CLOGDlg::IDC_DOWN};
-    for (DWORD orientation : {0u, 1u}) {
-        TurnedScreen screen(orientation);
-        CLOGDlg dlg;
-        ASSERT_TRUE(dlg.Create(CLOGDlg::IDD));
-        dlg.ShowWindow(SW_SHOW);
-        PumpAll();
+    auto expectFitting = [&](CLOGDlg& dlg, bool portrait, const char* when) {
         CRect client;
         dlg.GetClientRect(&client);
-        EXPECT_EQ(client.Width() < client.Height(), orientation == 1u);
+        EXPECT_EQ(client.Width() < client.Height(), portrait) << when;
+        CRect window;
+        dlg.GetWindowRect(&window);
+        EXPECT_EQ(window.Width(), GetSystemMetrics(SM_CXSCREEN)) << when;
         std::vector<CRect> rects;
         for (UINT id : ids) {
             CRect r;
-            ASSERT_NE(dlg.GetDlgItem(id), nullptr) << id;
             dlg.GetDlgItem(id)->GetWindowRect(&r);
             dlg.ScreenToClient(&r);
             EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-                << id << " at " << r.left << "," << r.top << ".." << r.right << "," << r.bottom << " turn "
-                << orientation;
+                << id << " at " << r.left << "," << r.top << ".." << r.right << "," << r.bottom << " " << when;
             rects.push_back(r);
         }
         for (std::size_t i = 0; i < rects.size(); ++i)
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 CRect both;
-                EXPECT_FALSE(both.IntersectRect(&rects[i], &rects[j])) << ids[i] << " over " << ids[j];
+                EXPECT_FALSE(both.IntersectRect(&rects[i], &rects[j])) << ids[i] << " over " << ids[j] << " " << when;
             }
+    };
+    for (DWORD orientation : {0u, 1u}) {
+        CLOGDlg dlg;
+        {
+            TurnedScreen screen(orientation);
+            ASSERT_TRUE(dlg.Create(CLOGDlg::IDD));
+            dlg.ShowWindow(SW_SHOW);
+            PumpAll();
+            expectFitting(dlg, orientation == 1u, "opened");
+            TurnedScreen turned(1u - orientation);
+            PumpAll();
+            expectFitting(dlg, orientation == 0u, "turned");
+        }
+        PumpAll();
+        expectFitting(dlg, false, "turned back");
         dlg.DestroyWindow();
         PumpAll();
     }
