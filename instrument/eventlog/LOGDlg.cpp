@@ -71,6 +71,7 @@ BOOL CLOGDlg::OnInitDialog() {
     for (int i = 0; i < CLF::GetLogSourceElements(); ++i)
         m_cbSource.AddString(CLF::GetLogSourceElement(i).szName);
     m_cbSource.SetCurSel(kFirstSource);
+    FitSourceList();
     m_btnUp.LoadBitmaps(131, 130);
     m_btnDown.LoadBitmaps(133, 132);
     m_btnUp.SetWindowText(u"");
@@ -142,6 +143,7 @@ void CLOGDlg::OnScreenTurned() {
         return;
     MoveWindow(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - 24);
     Arrange();
+    FitSourceList();
     if (m_pList != nullptr && m_pList->GetCount() > 0) {
         const int rows = int(m_pList->GetCount());
         const int visible = m_Table.GetRowCount();
@@ -150,6 +152,27 @@ void CLOGDlg::OnScreenTurned() {
         TableToTrack();
     }
     RedrawTable();
+}
+
+// The dropped list of sources as wide as its longest name, so that names
+// alike in their beginnings ("FT_SetMPSSE - ...") can be told apart, as far
+// as the screen reaches.
+void CLOGDlg::FitSourceList() {
+    CClientDC dc(&m_cbSource);
+    CFont* font = m_cbSource.GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    int widest = 0;
+    CString name;
+    for (int i = 0; i < m_cbSource.GetCount(); ++i) {
+        m_cbSource.GetLBText(i, name);
+        widest = std::max(widest, int(dc.GetTextExtent(name).cx));
+    }
+    if (old != nullptr)
+        dc.SelectObject(old);
+    CRect r;
+    m_cbSource.GetWindowRect(&r);
+    const int room = GetSystemMetrics(SM_CXSCREEN) - r.left;
+    m_cbSource.SetDroppedWidth(UINT(std::max(0, std::min(room, widest + GetSystemMetrics(SM_CXVSCROLL) + 8))));
 }
 
 // On a narrow (portrait) screen the controls of the top row that would run

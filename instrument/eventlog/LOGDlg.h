@@ -56,6 +56,7 @@ private:
     void LayOut();
     void Arrange();
     void OnScreenTurned();
+    void FitSourceList();
     int WrapTopRow(int right);
     void EnsureList();
     void ApplyFilter(bool include);

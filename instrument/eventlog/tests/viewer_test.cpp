@@ -235,6 +235,16 @@ TEST_F(LogFiles, EveryControlFitsBesideTheOthersOnEitherScreen) {
                 << id << " at " << r.left << "," << r.top << ".." << r.right << "," << r.bottom << " " << when;
             rects.push_back(r);
         }
+        // The dropped list of sources shows the longest name whole, on the screen.
+        CRect source;
+        dlg.GetDlgItem(CLOGDlg::IDC_SOURCE)->GetWindowRect(&source);
+        const int dropped = int(::SendDlgItemMessage(dlg.m_hWnd, CLOGDlg::IDC_SOURCE, CB_GETDROPPEDWIDTH, 0, 0));
+        CClientDC dc(dlg.GetDlgItem(CLOGDlg::IDC_SOURCE));
+        CFont* old = dc.SelectObject(dlg.GetDlgItem(CLOGDlg::IDC_SOURCE)->GetFont());
+        const int longest = int(dc.GetTextExtent(CString(u"FT_SetMPSSE - SetBitMode")).cx);
+        dc.SelectObject(old);
+        EXPECT_GE(dropped, longest + GetSystemMetrics(SM_CXVSCROLL)) << when;
+        EXPECT_LE(source.left + dropped, GetSystemMetrics(SM_CXSCREEN)) << when;
         for (std::size_t i = 0; i < rects.size(); ++i)
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 CRect both;
