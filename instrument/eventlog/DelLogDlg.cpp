@@ -4,12 +4,14 @@
 #include "LF.h"
 #include "LogFileIo.h"
 #include "LogStatusList.h"
+#include "TreeWalk.h"
 
 #include <platform/kernel.h>
 #include <platform/msgbox.h>
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -35,7 +37,11 @@ struct Held {
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
     }
+    // A link is refused: rewriting through it would change a file that may
+    // lie outside the instrument's folder and is not the instrument's log.
     bool Open(const CString& path) {
+        if (treewalk::IsLink(path))
+            return false;
         h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return h != INVALID_HANDLE_VALUE;
     }
@@ -62,6 +68,20 @@ void TooLong() {
     MessageBoxW(nullptr, text, u"Tobrix", MB_OK | MB_ICONERROR);
 }
 
+// The packed time of a picked day at 00:00:00. A day past either end of the
+// 32-bit scale (March 1940, October 2073) would wrap round to another day
+// inside it; it is held to that end instead, so that a wide range deletes
+// what it covers and a range out there deletes nothing.
+int PackedDay(const CTime& day) {
+    const int packed = CL::PMSaveDate(&day);
+    SYSTEMTIME picked{}, back{};
+    day.GetAsSystemTime(picked);
+    CL::PMRestoreTime(packed, back);
+    if (back.wYear == picked.wYear && back.wMonth == picked.wMonth && back.wDay == picked.wDay)
+        return packed;
+    return picked.wYear < 2007 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
 } // namespace
 
 CDelLogDlg::CDelLogDlg(CWnd* parent) : CDialog(IDD, parent) {}
@@ -80,7 +100,7 @@ void CDelLogDlg::OnDelete() {
     CTime first, second;
     CL::PM_GetPickerWndTime(::GetDlgItem(m_hWnd, IDC_FROM), first);
     CL::PM_GetPickerWndTime(::GetDlgItem(m_hWnd, IDC_TO), second);
-    DeleteRange(CL::PMSaveDate(&first), CL::PMSaveDate(&second));
+    DeleteRange(PackedDay(first), PackedDay(second));
 }
 
 bool CDelLogDlg::DeleteRange(int from, int to) {

@@ -8,6 +8,7 @@
 #include <platform/msgbox.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,7 @@ BOOL CLOGDlg::OnInitDialog() {
     for (int i = 0; i < CLF::GetLogSourceElements(); ++i)
         m_cbSource.AddString(CLF::GetLogSourceElement(i).szName);
     m_cbSource.SetCurSel(kFirstSource);
+    FitSourceList();
     m_btnUp.LoadBitmaps(131, 130);
     m_btnDown.LoadBitmaps(133, 132);
     m_btnUp.SetWindowText(u"");
@@ -80,33 +82,48 @@ BOOL CLOGDlg::OnInitDialog() {
 
 // The scroll view right of the buttons and below the top row, the table in
 // it 800 pixels wider than its place, the down button and the track bar
-// down to the bottom.
+// down to the bottom. The places of the template are kept, so that the
+// window is laid out again when the screen turns.
 void CLOGDlg::LayOut() {
-    CRect client;
-    GetClientRect(&client);
     CWnd* place = GetDlgItem(IDC_TABLE);
-    CRect table;
-    place->GetWindowRect(&table);
-    ScreenToClient(&table);
+    place->GetWindowRect(&m_rcTable);
+    ScreenToClient(&m_rcTable);
     place->DestroyWindow();
+    for (UINT id : kTopRow) {
+        CRect r;
+        GetDlgItem(id)->GetWindowRect(&r);
+        ScreenToClient(&r);
+        m_rcTopRow.push_back(r);
+    }
+    m_Track.GetWindowRect(&m_rcTrack);
+    ScreenToClient(&m_rcTrack);
 
-    CRect up, track;
-    m_btnUp.GetWindowRect(&up);
-    ScreenToClient(&up);
-    m_Track.GetWindowRect(&track);
-    ScreenToClient(&track);
-    const int left = std::max(up.right, track.right) + 4;
-    const CRect view(left, table.top, client.right - 2, client.bottom - 2);
-    if (!m_Scroll.CreateEx(WS_EX_CLIENTEDGE, nullptr, nullptr, WS_CHILD | WS_VISIBLE, view, this, IDC_SCROLL)) {
+    if (!m_Scroll.CreateEx(WS_EX_CLIENTEDGE, nullptr, nullptr, WS_CHILD | WS_VISIBLE, m_rcTable, this, IDC_SCROLL)) {
         ::MessageBox(m_hWnd, u"Failed to create scroll window", nullptr, MB_OK);
         return;
     }
     m_Scroll.m_clrBk = GetSysColor(COLOR_BTNFACE);
+    m_Table.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL, CRect(0, 0, 1, 1), &m_Scroll, IDC_TABLE);
+    m_Table.SetExternalFont(&m_Font);
+    Arrange();
+}
+
+void CLOGDlg::Arrange() {
+    CRect client;
+    GetClientRect(&client);
+    for (std::size_t i = 0; i < m_rcTopRow.size(); ++i)
+        GetDlgItem(kTopRow[i])->MoveWindow(&m_rcTopRow[i]);
+    const int shift = WrapTopRow(client.right - 2);
+
+    CRect up;
+    m_btnUp.GetWindowRect(&up);
+    ScreenToClient(&up);
+    const int left = std::max(up.right, m_rcTrack.right) + 4;
+    m_Scroll.MoveWindow(left, m_rcTable.top + shift, std::max(10, client.right - 2 - left),
+                        std::max(10, client.bottom - 2 - m_rcTable.top - shift));
     CRect inner;
     m_Scroll.GetClientRect(&inner);
-    m_Table.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL,
-                     CRect(0, 0, inner.Width() + kTableExtraWidth, inner.Height()), &m_Scroll, IDC_TABLE);
-    m_Table.SetExternalFont(&m_Font);
+    m_Table.MoveWindow(0, 0, inner.Width() + kTableExtraWidth, inner.Height());
     m_Table.SetRowsAndSymbols();
 
     CRect down;
@@ -114,9 +131,83 @@ void CLOGDlg::LayOut() {
     ScreenToClient(&down);
     const int downTop = client.bottom - 2 - down.Height();
     m_btnDown.MoveWindow(down.left, downTop, down.Width(), down.Height());
-    m_Track.MoveWindow(track.left, track.top, track.Width(), std::max(10, downTop - 2 - track.top));
+    m_Track.MoveWindow(m_rcTrack.left, m_rcTrack.top, m_rcTrack.Width(), std::max(10, downTop - 2 - m_rcTrack.top));
 
     m_Scroll.SetScrollSizes(kMapText, SIZE{inner.Width() + kTableExtraWidth, inner.Height()});
+}
+
+// The screen turned: the window takes its new size as at the start, and
+// the track bar the number of rows that now show.
+void CLOGDlg::OnScreenTurned() {
+    if (m_Scroll.m_hWnd == nullptr)
+        return;
+    MoveWindow(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - 24);
+    Arrange();
+    FitSourceList();
+    if (m_pList != nullptr && m_pList->GetCount() > 0) {
+        const int rows = int(m_pList->GetCount());
+        const int visible = m_Table.GetRowCount();
+        m_Track.SetRange(0, std::max(0, rows - visible + (m_bAuto ? 0 : 1)));
+        m_Track.SetPageSize(std::max(1, visible - 1));
+        TableToTrack();
+    }
+    RedrawTable();
+}
+
+// The dropped list of sources as wide as its longest name, so that names
+// alike in their beginnings ("FT_SetMPSSE - ...") can be told apart, as far
+// as the screen reaches.
+void CLOGDlg::FitSourceList() {
+    CClientDC dc(&m_cbSource);
+    CFont* font = m_cbSource.GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    int widest = 0;
+    CString name;
+    for (int i = 0; i < m_cbSource.GetCount(); ++i) {
+        m_cbSource.GetLBText(i, name);
+        widest = std::max(widest, int(dc.GetTextExtent(name).cx));
+    }
+    if (old != nullptr)
+        dc.SelectObject(old);
+    CRect r;
+    m_cbSource.GetWindowRect(&r);
+    const int room = GetSystemMetrics(SM_CXSCREEN) - r.left;
+    m_cbSource.SetDroppedWidth(UINT(std::max(0, std::min(room, widest + GetSystemMetrics(SM_CXVSCROLL) + 8))));
+}
+
+// On a narrow (portrait) screen the controls of the top row that would run
+// past the right edge go on a second row below it, in the same order and
+// spacing; the label and the table move down by that row. The shift.
+int CLOGDlg::WrapTopRow(int right) {
+    const auto& row = kTopRow;
+    std::vector<CRect> rects;
+    for (UINT id : row) {
+        CRect r;
+        GetDlgItem(id)->GetWindowRect(&r);
+        ScreenToClient(&r);
+        rects.push_back(r);
+    }
+    // The label, last of the row's places, stays where it is.
+    rects.pop_back();
+    std::size_t first = 0;
+    while (first < rects.size() && rects[first].right <= right)
+        ++first;
+    if (first == 0 || first == rects.size())
+        return 0;
+    CRect label;
+    m_txtLabel.GetWindowRect(&label);
+    ScreenToClient(&label);
+    const int top = rects[first - 1].bottom + 2;
+    const int shift = top + rects[first].Height() - label.top + 2;
+    int x = rects[0].left;
+    for (std::size_t i = first; i < rects.size(); ++i) {
+        if (i > first)
+            x += rects[i].left - rects[i - 1].right;
+        GetDlgItem(row[i])->MoveWindow(x, top, rects[i].Width(), rects[i].Height());
+        x += rects[i].Width();
+    }
+    m_txtLabel.MoveWindow(label.left, label.top + shift, std::min(label.Width(), right - label.left), label.Height());
+    return shift;
 }
 
 void CLOGDlg::EnsureList() {
@@ -178,6 +269,10 @@ void CLOGDlg::SetFollow(bool on) {
     } else {
         KillTimer(kTimer);
         m_nTimer = 0;
+        // Not following, the viewer holds the files no longer, so that a
+        // deletion can have them; following again opens them afresh.
+        if (m_pList != nullptr)
+            m_pList->Close();
     }
     m_chkFollow.SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -291,6 +386,9 @@ LRESULT CLOGDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
             TrackToTable();
             return 0;
         }
+        break;
+    case WM_DISPLAYCHANGE:
+        OnScreenTurned();
         break;
     case WM_MOUSEWHEEL:
         m_Scroll.OnMouseWheel(LOWORD(w), static_cast<short>(HIWORD(w)), CPoint(0, 0));

@@ -13,6 +13,8 @@
 #include <platform/commctrl_wrappers.h>
 #include <platform/ui.h>
 
+#include <vector>
+
 class CLOGDlg : public CDialog {
 public:
     static constexpr UINT IDD = 122;
@@ -52,6 +54,10 @@ protected:
 
 private:
     void LayOut();
+    void Arrange();
+    void OnScreenTurned();
+    void FitSourceList();
+    int WrapTopRow(int right);
     void EnsureList();
     void ApplyFilter(bool include);
     void SetFollow(bool on);
@@ -87,4 +93,11 @@ private:
     bool m_bCutReported = false;
     HICON m_hIcon = nullptr;
     HICON m_hIconSmall = nullptr;
+    // The template's places: the top row's controls then the label, the
+    // table and the track bar.
+    static constexpr UINT kTopRow[] = {IDC_CATEGORY, IDC_SOURCE, IDC_INCLUDE, IDC_EXCLUDE,
+                                       IDC_FOLLOW,   IDC_DELETE, IDC_CLEAR,   IDC_LABEL};
+    std::vector<CRect> m_rcTopRow;
+    CRect m_rcTable;
+    CRect m_rcTrack;
 };

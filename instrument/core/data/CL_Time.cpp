@@ -67,9 +67,14 @@ int CL::PMSaveDate(const CTime* time) {
 
 void CL::PMRestoreTime(int packed, SYSTEMTIME& st) {
     st = SYSTEMTIME{};
+    // The years round down, so that a time before 2007 (a clock that lost its
+    // setting) keeps its month, day and time of day in their ranges.
     std::int64_t v = packed;
-    st.wYear = WORD(v / kPackedYear + 2007);
-    v %= kPackedYear;
+    std::int64_t years = v / kPackedYear;
+    if (v % kPackedYear < 0)
+        --years;
+    st.wYear = WORD(years + 2007);
+    v -= years * kPackedYear;
     st.wMonth = WORD(v / kPackedMonth + 1);
     v %= kPackedMonth;
     st.wDay = WORD(v / kDay + 1);

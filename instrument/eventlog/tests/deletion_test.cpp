@@ -227,6 +227,29 @@ TEST_F(Deletion, FilesHeldByAReaderCannotBeOpened) {
     }
 }
 
+// Either file a link to a file outside the instrument root: the deletion
+// is refused and neither the target nor the other file changes.
+TEST_F(Deletion, LinkedFilesAreNotRewrittenThroughTheLink) {
+    const std::filesystem::path outside = std::filesystem::path(m_roots.Root()) / "outside.bin";
+    for (const std::string& linked : {LogPath(), DatPath()}) {
+        const bool isLog = linked == LogPath();
+        WriteBytes(outside.string(), isLog ? m_log : m_dat);
+        std::filesystem::remove(linked);
+        std::filesystem::create_symlink(outside, linked);
+        q5::test::MessageBoxRecorder boxes;
+        EXPECT_FALSE(CDelLogDlg::DeleteRange(Packed(2000, 1, 1), Packed(2030, 1, 1)));
+        EXPECT_FALSE(HasOk(boxes));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Texts()[0],
+                  std::u16string(CString(u"Couldn't open  file ") +
+                                 (isLog ? CLogStatusList::LogPath() : CLogStatusList::WordsPath())));
+        EXPECT_EQ(ReadBytes(outside.string()), isLog ? m_log : m_dat);
+        ExpectUnchanged();
+        std::filesystem::remove(linked);
+        WriteBytes(linked, isLog ? m_log : m_dat);
+    }
+}
+
 TEST_F(Deletion, MissingFilesDoNothing) {
     std::filesystem::remove(DatPath());
     q5::test::MessageBoxRecorder boxes;
@@ -257,6 +280,41 @@ TEST_F(Deletion, DialogDeletesTheDaysOfItsPickers) {
     CLogStatusList list;
     list.Load(-1, -1, true, false);
     EXPECT_EQ(list.GetCount(), 3);
+}
+
+// Picked days past the ends of the 32-bit scale do not wrap round to days
+// inside it: a range reaching far ahead deletes up to the scale's end, one
+// lying wholly out there deletes nothing (not the days it would wrap to).
+TEST_F(Deletion, DaysPickedBeyondTheScaleDoNotWrapRound) {
+    tobrix::RegisterResources();
+    Append({{1002, {8}, Packed(2006, 6, 1)}});
+    struct Case {
+        SYSTEMTIME from, to;
+        long rows;
+    } cases[] = {
+        {{2140, 1, 0, 1, 0, 0, 0, 0}, {2141, 1, 0, 1, 0, 0, 0, 0}, 6},
+        {{2026, 5, 0, 5, 0, 0, 0, 0}, {2100, 1, 0, 1, 0, 0, 0, 0}, 2},
+        {{1601, 1, 0, 1, 0, 0, 0, 0}, {2026, 5, 0, 5, 0, 0, 0, 0}, 4},
+    };
+    const std::vector<BYTE> log = ReadBytes(LogPath()), dat = ReadBytes(DatPath());
+    for (Case& c : cases) {
+        WriteBytes(LogPath(), log);
+        WriteBytes(DatPath(), dat);
+        q5::test::MessageBoxRecorder boxes;
+        q5::ui::SetModalHook([&](HWND dialog, UINT) {
+            ::SendDlgItemMessage(dialog, CDelLogDlg::IDC_FROM, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&c.from));
+            ::SendDlgItemMessage(dialog, CDelLogDlg::IDC_TO, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&c.to));
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CDelLogDlg::IDC_DELETE, BN_CLICKED), 0);
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        CDelLogDlg dialog;
+        dialog.DoModal();
+        q5::ui::SetModalHook(nullptr);
+        EXPECT_TRUE(HasOk(boxes)) << c.from.wYear;
+        CLogStatusList list;
+        list.Load(-1, -1, true, false);
+        EXPECT_EQ(list.GetCount(), c.rows) << c.from.wYear << " " << c.to.wYear;
+    }
 }
 
 } // namespace

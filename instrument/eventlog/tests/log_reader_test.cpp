@@ -47,6 +47,17 @@ TEST_F(LogReader, SixWordRecordHasNoTextButKeepsLaterArguments) {
     EXPECT_EQ(list.Words().size(), 7u);
 }
 
+// Times that a clock without its setting writes (before 2007, stored below
+// zero) and the ends of the 32-bit scale show as real dates.
+TEST_F(LogReader, TimesBeforeTheScaleStartShowAsDates) {
+    Append({{902, {}, -1}, {902, {}, -213883200}, {902, {}, INT32_MIN}, {902, {}, INT32_MAX}});
+    CLogStatusList list;
+    list.Load(-1, -1, true, false);
+    const std::vector<CString> expected = {u"31/12/06 23:59:59", u"05/05/00 12:00:00", u"07/03/40 20:45:52",
+                                           u"25/10/73 03:14:07"};
+    EXPECT_EQ(Rows(list), expected);
+}
+
 TEST_F(LogReader, IncrementalLoadAddsOnlyAppendedRecordsThatPass) {
     Append({{1002, {7}}, {2100, {}}});
     CLogStatusList list;

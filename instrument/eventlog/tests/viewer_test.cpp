@@ -174,4 +174,100 @@ TEST_F(Viewer, FollowingHoldsTheFilesAgainstDeletion) {
     EXPECT_EQ(ReadBytes(LogPath()), before);
 }
 
+// Following switched off lets go of the files: a deletion then goes ahead,
+// and following again reads the rewritten log afresh.
+TEST_F(Viewer, FollowingSwitchedOffLetsTheDeletionWork) {
+    Append({{1002, {1}, Packed(2026, 5, 5)}, {1002, {2}, Packed(2026, 5, 6)}});
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    ASSERT_EQ(m_dlg.List()->GetCount(), 2);
+    Click(CLOGDlg::IDC_FOLLOW);
+    ASSERT_FALSE(Checked());
+    q5::test::MessageBoxRecorder boxes;
+    EXPECT_TRUE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"OK");
+    Click(CLOGDlg::IDC_FOLLOW);
+    Tick();
+    ASSERT_EQ(m_dlg.List()->GetCount(), 1);
+    EXPECT_EQ(Row(0), CString(u"06/05/26 00:00:00 FRAME_DATA_OK lParam= 2"));
+}
+
+// Turns the screen for its lifetime (1: a quarter turn, portrait).
+class TurnedScreen {
+public:
+    explicit TurnedScreen(DWORD orientation) { Turn(orientation); }
+    ~TurnedScreen() { Turn(0); }
+    TurnedScreen(const TurnedScreen&) = delete;
+    TurnedScreen& operator=(const TurnedScreen&) = delete;
+
+private:
+    static void Turn(DWORD orientation) {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmFields = DM_DISPLAYORIENTATION;
+        mode.dmDisplayOrientation = orientation;
+        ::ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr);
+    }
+};
+
+// On either screen, opened on it or turned to it while open, every control
+// of the top row and the label lie inside the window, clear of one another
+// and of the table, so that each can be clicked.
+TEST_F(LogFiles, EveryControlFitsBesideTheOthersOnEitherScreen) {
+    tobrix::RegisterResources();
+    const UINT ids[] = {CLOGDlg::IDC_CATEGORY, CLOGDlg::IDC_SOURCE, CLOGDlg::IDC_INCLUDE, CLOGDlg::IDC_EXCLUDE,
+                        CLOGDlg::IDC_FOLLOW,   CLOGDlg::IDC_DELETE, CLOGDlg::IDC_CLEAR,   CLOGDlg::IDC_LABEL,
+                        CLOGDlg::IDC_SCROLL,   CLOGDlg::IDC_UP,     CLOGDlg::IDC_DOWN};
+    auto expectFitting = [&](CLOGDlg& dlg, bool portrait, const char* when) {
+        CRect client;
+        dlg.GetClientRect(&client);
+        EXPECT_EQ(client.Width() < client.Height(), portrait) << when;
+        CRect window;
+        dlg.GetWindowRect(&window);
+        EXPECT_EQ(window.Width(), GetSystemMetrics(SM_CXSCREEN)) << when;
+        std::vector<CRect> rects;
+        for (UINT id : ids) {
+            CRect r;
+            dlg.GetDlgItem(id)->GetWindowRect(&r);
+            dlg.ScreenToClient(&r);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << id << " at " << r.left << "," << r.top << ".." << r.right << "," << r.bottom << " " << when;
+            rects.push_back(r);
+        }
+        // The dropped list of sources shows the longest name whole, on the screen.
+        CRect source;
+        dlg.GetDlgItem(CLOGDlg::IDC_SOURCE)->GetWindowRect(&source);
+        const int dropped = int(::SendDlgItemMessage(dlg.m_hWnd, CLOGDlg::IDC_SOURCE, CB_GETDROPPEDWIDTH, 0, 0));
+        CClientDC dc(dlg.GetDlgItem(CLOGDlg::IDC_SOURCE));
+        CFont* old = dc.SelectObject(dlg.GetDlgItem(CLOGDlg::IDC_SOURCE)->GetFont());
+        const int longest = int(dc.GetTextExtent(CString(u"FT_SetMPSSE - SetBitMode")).cx);
+        dc.SelectObject(old);
+        EXPECT_GE(dropped, longest + GetSystemMetrics(SM_CXVSCROLL)) << when;
+        EXPECT_LE(source.left + dropped, GetSystemMetrics(SM_CXSCREEN)) << when;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&rects[i], &rects[j])) << ids[i] << " over " << ids[j] << " " << when;
+            }
+    };
+    for (DWORD orientation : {0u, 1u}) {
+        CLOGDlg dlg;
+        {
+            TurnedScreen screen(orientation);
+            ASSERT_TRUE(dlg.Create(CLOGDlg::IDD));
+            dlg.ShowWindow(SW_SHOW);
+            PumpAll();
+            expectFitting(dlg, orientation == 1u, "opened");
+            TurnedScreen turned(1u - orientation);
+            PumpAll();
+            expectFitting(dlg, orientation == 0u, "turned");
+        }
+        PumpAll();
+        expectFitting(dlg, false, "turned back");
+        dlg.DestroyWindow();
+        PumpAll();
+    }
+}
+
 } // namespace

@@ -35,6 +35,10 @@ TEST(PackedTime, KnownValuesAndRoundTrip) {
         {Time(2008, 1, 1, 0, 0, 1), 32140801},
         {Time(2007, 2, 31, 23, 59, 59), 2678400 + 30 * 86400 + 86399},
         {Time(2073, 1, 1, 0, 0, 0), 66 * 32140800},
+        // Before 2007 (a clock that lost its setting).
+        {Time(2006, 12, 31, 23, 59, 59), -1},
+        {Time(2000, 5, 5, 12, 0, 0), -213883200},
+        {Time(1941, 1, 1, 0, 0, 0), -2121292800},
     };
     for (const auto& c : cases) {
         SYSTEMTIME in = c.st;
