@@ -288,7 +288,12 @@ int CPartText::DistributePictures(const CString& strImageFolder, const CString& 
         const CString wide(q5::FromCp1251(name).c_str());
         const CString source = base + wide + u".JPG";
         const CString target = base + folder + wide + u".JPG";
-        if (FileExists(source) == 0 || !MyCreateDirectory(target) || !::CopyFileW(source, target, FALSE))
+        if (FileExists(source) == 0 || !MyCreateDirectory(target))
+            continue;
+        // The copy is made new: an earlier one goes first, and a link in its
+        // place is removed rather than written through.
+        ::DeleteFileW(target);
+        if (!::CopyFileW(source, target, TRUE))
             continue;
         // Replace the name in place: text before it, the new name, the rest.
         text = text.substr(0, start + first) + folderBytes + text.substr(start + first);

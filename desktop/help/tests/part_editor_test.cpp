@@ -301,6 +301,25 @@ TEST(PartEditor, DistributesPicturesOnce) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A link in the part's picture folder where the copy goes is replaced by the
+// copy; the file it points to keeps its bytes.
+TEST(PartEditor, DistributesNoPictureThroughALink) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    const fs::path image = fs::path(roots.Drive('C')) / "Lumetra" / "Image";
+    const fs::path outside = fs::path(roots.Drive('D')) / "mine.jpg";
+    WriteAll(image / "001.JPG", "jpeg bytes");
+    WriteAll(outside, "the user's own picture");
+    fs::create_directories(image / "WinMain");
+    fs::create_symlink(outside, image / "WinMain" / "001.JPG");
+    CPartText part = Indexed("<\\I1 001;;5/>a\r\n<\\E/>");
+    EXPECT_EQ(part.DistributePictures(u"C:\\Lumetra\\Image", u"WinMain"), 1);
+    EXPECT_EQ(Checksum(ReadBytes(outside)), Checksum("the user's own picture"));
+    EXPECT_FALSE(fs::is_symlink(image / "WinMain" / "001.JPG"));
+    EXPECT_EQ(ReadBytes(image / "WinMain" / "001.JPG"), "jpeg bytes");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(PartEditor, ParsesAndRebuildsBlocks) {
     const char* blocks[] = {
         "<\\P5 Link/>text\r\n",
