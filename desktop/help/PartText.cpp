@@ -133,6 +133,12 @@ bool CPartText::Save(const CString& strPath) const {
             MyFormatMessage(ERROR_ACCESS_DENIED, u" SavePartFile");
         return false;
     }
+    // A part marked read-only keeps its text, as creating it over it fails.
+    if (const DWORD attributes = ::GetFileAttributesW(strPath);
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        MyFormatMessage(ERROR_ACCESS_DENIED, u" SavePartFile");
+        return false;
+    }
     // The temporary file is made new: one left behind goes first, and a link
     // in its place is removed rather than written through.
     const CString temp = strPath + u".tmp";

@@ -234,6 +234,13 @@ TEST(PartText, SavesThroughATemporaryFile) {
     EXPECT_FALSE(part.Save(u"C:\\Text\\B.txt"));
     EXPECT_EQ(ReadBytes(c / "Text" / "B.txt"), "old");
     EXPECT_EQ(boxes.Count(), 1u);
+    // A part marked read-only is refused, as its creation over it is.
+    WriteAll(c / "Text" / "C.txt", "old");
+    fs::permissions(c / "Text" / "C.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(part.Save(u"C:\\Text\\C.txt"));
+    EXPECT_EQ(ReadBytes(c / "Text" / "C.txt"), "old");
+    EXPECT_FALSE(fs::exists(c / "Text" / "C.txt.tmp"));
+    EXPECT_EQ(boxes.Count(), 2u);
 }
 
 TEST(PartEditor, RightButtonGapUnderTheManualClock) {
