@@ -100,17 +100,20 @@ void ScanEntries(const std::string& text, int nMaxEntries, CEntryScan& scan) {
 bool CPartText::Read(const CString& strPath) {
     m_text.clear();
     m_scan = CEntryScan{};
+    m_nUnreadSize = 0;
     // All 64 bits: a file of 4 GiB and a few bytes must not pass for a few bytes.
     const ULONGLONG size = FileSize(strPath);
     if (size == 0 || GetFileLength(strPath) == INVALID_FILE_SIZE)
         return false;
     if (size > ULONGLONG(MAX_PART_BYTES)) {
+        m_nUnreadSize = size;
         PartTooLargeMessage(size);
         return false;
     }
     CFile file;
     CFileException error;
     if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyNone, &error)) {
+        m_nUnreadSize = size;
         ExceptionMessage(error, u" ReadPartFile");
         return false;
     }
@@ -121,8 +124,26 @@ bool CPartText::Read(const CString& strPath) {
 }
 
 bool CPartText::Save(const CString& strPath) const {
+    // A part that is there but was not read holds nothing of the file: saving
+    // it would put an empty or new text in place of the user's whole part.
+    if (m_nUnreadSize > 0) {
+        if (m_nUnreadSize > ULONGLONG(MAX_PART_BYTES))
+            PartTooLargeMessage(m_nUnreadSize, u"SavePartFile");
+        else
+            MyFormatMessage(ERROR_ACCESS_DENIED, u" SavePartFile");
+        return false;
+    }
+    // A part marked read-only keeps its text, as creating it over it fails.
+    if (const DWORD attributes = ::GetFileAttributesW(strPath);
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        MyFormatMessage(ERROR_ACCESS_DENIED, u" SavePartFile");
+        return false;
+    }
+    // The temporary file is made new: one left behind goes first, and a link
+    // in its place is removed rather than written through.
     const CString temp = strPath + u".tmp";
-    HANDLE h = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::DeleteFileW(temp);
+    HANDLE h = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         MyFormatMessage(::GetLastError(), u" SavePartFile");
         return false;
@@ -273,7 +294,12 @@ int CPartText::DistributePictures(const CString& strImageFolder, const CString& 
         const CString wide(q5::FromCp1251(name).c_str());
         const CString source = base + wide + u".JPG";
         const CString target = base + folder + wide + u".JPG";
-        if (FileExists(source) == 0 || !MyCreateDirectory(target) || !::CopyFileW(source, target, FALSE))
+        if (FileExists(source) == 0 || !MyCreateDirectory(target))
+            continue;
+        // The copy is made new: an earlier one goes first, and a link in its
+        // place is removed rather than written through.
+        ::DeleteFileW(target);
+        if (!::CopyFileW(source, target, TRUE))
             continue;
         // Replace the name in place: text before it, the new name, the rest.
         text = text.substr(0, start + first) + folderBytes + text.substr(start + first);

@@ -36,7 +36,8 @@ public:
     // unreadable or larger than 16,384 bytes (with a message).
     bool Read(const CString& strPath);
     // Writes a temporary file beside the part and renames it over the part,
-    // so a failed write leaves the old part as it was.
+    // so a failed write leaves the old part as it was. A part file that was
+    // there but could not be read is never saved over (with a message).
     bool Save(const CString& strPath) const;
     // Takes a text held in memory (bounded to the part's capacity).
     void SetText(std::string text);
@@ -76,6 +77,7 @@ private:
 
     std::string m_text;
     CEntryScan m_scan;
+    ULONGLONG m_nUnreadSize = 0; // size of the part file that Read refused
 };
 
 // The form of a block as the editor shows it: the kind and style of its

@@ -1,6 +1,7 @@
 #include "PrintWalker.h"
 
 #include "HelpText.h"
+#include "HelpUtil.h"
 #include "PictureStore.h"
 
 #include <platform/codepage.h>
@@ -35,7 +36,16 @@ CPrintWalker::CPrintWalker() {
 bool CPrintWalker::BeginPrint() {
     if (m_Print.OpenPrinter(&m_szPrinter) < 0)
         return false;
-    m_Print.StartDocument();
+    // A document that cannot start (no file to write, the save dialog
+    // cancelled) prints nothing; only a cancel goes unsaid.
+    if (m_Print.StartDocument() < 0) {
+        const DWORD error = ::GetLastError();
+        m_Print.EndDocument();
+        m_szPrinter.Empty();
+        if (error != ERROR_PRINT_CANCELLED)
+            MyFormatMessage(error, u" StartDoc");
+        return false;
+    }
     if (m_nPrintFixedFont == -1)
         m_nPrintFixedFont = m_Print.AddFontSet(u"Courier New");
     if (m_nPrintFixedFont == -1) {
@@ -55,18 +65,20 @@ bool CPrintWalker::BeginPrint() {
     return true;
 }
 
-void CPrintWalker::EndPrint() {
+bool CPrintWalker::EndPrint() {
     m_Print.EndLastPage();
-    m_Print.EndDocument();
+    const bool ended = m_Print.EndDocument();
+    if (!ended)
+        MyFormatMessage(::GetLastError(), u" EndDoc");
     m_szPrinter.Empty();
+    return ended;
 }
 
 bool CPrintWalker::PrintCurrentPart(const CPartDocument& doc) {
     if (!BeginPrint())
         return false;
     PrintPart(doc);
-    EndPrint();
-    return true;
+    return EndPrint();
 }
 
 bool CPrintWalker::PrintAllParts(int nParts, const std::function<const CPartDocument*(int)>& load) {
@@ -78,8 +90,7 @@ bool CPrintWalker::PrintAllParts(int nParts, const std::function<const CPartDocu
         m_Print.PrintText(CString(), 2);
         m_Print.PrintText(CString(), 2);
     }
-    EndPrint();
-    return true;
+    return EndPrint();
 }
 
 void CPrintWalker::PrintPageFrame(CPrivatePrint* pPrint, int nPage, bool bTop) {

@@ -44,7 +44,7 @@ public:
 
     bool BeginPrint();
     void PrintPart(const CPartDocument& doc);
-    void EndPrint();
+    bool EndPrint(); // false (said) when the document could not be finished
     void PrintPageFrame(CPrivatePrint* pPrint, int nPage, bool bTop);
 
     // Entry helpers (device units unless said).

@@ -128,7 +128,8 @@ int CPrivatePrint::StartDocument() {
         if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName)
             name = app->m_pszAppName;
     DOCINFO doc{sizeof(DOCINFO), name.GetString(), nullptr, nullptr, 0};
-    m_dc.StartDoc(&doc);
+    const int started = m_dc.StartDoc(&doc);
+    const DWORD error = started > 0 ? 0 : ::GetLastError();
     m_nPageWidth = m_dc.GetDeviceCaps(HORZRES);
     m_nPageHeight = m_dc.GetDeviceCaps(VERTRES);
     // The default set in its sizes on this page (the running header prints in it).
@@ -137,7 +138,10 @@ int CPrivatePrint::StartDocument() {
         if (m_nFontSet == m_nDefaultFontSet)
             SelectFontSet(m_nFontSet);
     }
-    return 0;
+    if (started > 0)
+        return 0;
+    ::SetLastError(error);
+    return -1;
 }
 
 int CPrivatePrint::BeginPage() {
@@ -171,14 +175,18 @@ void CPrivatePrint::EndLastPage() {
     m_dc.EndPage();
 }
 
-void CPrivatePrint::EndDocument() {
-    m_dc.EndDoc();
+bool CPrivatePrint::EndDocument() {
+    const bool ended = m_dc.EndDoc() > 0;
+    const DWORD error = ended ? 0 : ::GetLastError();
     m_dc.Detach();
     if (m_hFromDialog) {
         ::DeleteDC(m_hFromDialog);
         m_hFromDialog = nullptr;
         m_hPrinter = m_hByName;
     }
+    if (!ended)
+        ::SetLastError(error);
+    return ended;
 }
 
 void CPrivatePrint::SetPageCallback(PageCallback callback) {

@@ -103,13 +103,16 @@ public:
     // report's or part's title. Empty: the program's title string, else its
     // name.
     void SetDocumentTitle(const CString& title) { m_strDocumentTitle = title; }
+    // StartDoc: 0, or -1 when the document could not be started (the last
+    // error says why).
     int StartDocument();
     int BeginPage();
     void NewPage();
     // The page-end call (when on), then EndPage.
     void EndLastPage();
-    // EndDoc; the printer context leaves the engine.
-    void EndDocument();
+    // EndDoc; the printer context leaves the engine. False when the document
+    // could not be finished (the last error says why).
+    bool EndDocument();
 
     // ---- page callback and picture callback
     // Installs the callback; in the commander's configuration it also

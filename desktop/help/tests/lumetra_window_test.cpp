@@ -99,6 +99,31 @@ TEST_F(HelpWindow, F5AndF6PrintThroughThePrintDialog) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A PDF that cannot be written is said, not passed over as printed: a
+// folder that is not there (the document cannot start) and a full disk
+// (the document cannot be finished).
+TEST_F(HelpWindow, APrintThatCannotBeWrittenIsSaid) {
+    InstallSet();
+    // A file on a full disk: every write fails as there.
+    std::filesystem::create_symlink("/dev/full", m_roots.Instrument() + "/full.pdf");
+    q5::test::MessageBoxRecorder boxes;
+    Run(u"WinMain", [&](CLumetraDlg& dlg) {
+        MSG msg{dlg.m_hWnd, WM_KEYDOWN, KEY_F5, 0, 0, {}};
+        q5::test::ChoosePdfPrinter(u"\\missing\\part.pdf");
+        static_cast<CWnd&>(dlg).PreTranslateMessage(&msg);
+        EXPECT_EQ(boxes.Count(), 1u);
+        q5::test::ChoosePdfPrinter(u"\\full.pdf");
+        static_cast<CWnd&>(dlg).PreTranslateMessage(&msg);
+        ASSERT_EQ(boxes.Count(), 3u) << "the save dialog asks to replace the file first";
+        EXPECT_NE(boxes.Texts()[0].find(u"cannot open the device or file"), std::u16string::npos);
+        EXPECT_NE(boxes.Texts()[0].find(u"StartDoc"), std::u16string::npos);
+        EXPECT_NE(boxes.Texts()[2].find(u"cannot write"), std::u16string::npos);
+        EXPECT_NE(boxes.Texts()[2].find(u"EndDoc"), std::u16string::npos);
+        EXPECT_GT(dlg.Page().m_nTexts, 3) << "the part stays shown";
+    });
+    EXPECT_FALSE(std::filesystem::exists(m_roots.Instrument() + "/missing"));
+}
+
 // A resize lays the page out again for the new width; a maximize does not,
 // and the restore after it does.
 TEST_F(HelpWindow, AResizeReBreaksTheTextAndAMaximizeDoesNot) {

@@ -10,6 +10,7 @@
 #include "PartText.h"
 
 #include <platform/clock.h>
+#include <platform/codepage.h>
 #include <platform/msgbox.h>
 #include <platform/screen.h>
 #include <platform/testing.h>
@@ -38,6 +39,10 @@ const char kPart[] = "<\\P5 />Head\r\n"               // block 0
                      "<\\P1 Link/>Text\r\n"            // block 3
                      "<\\A2 0,0; 0,0; 0,0; 1,1;/>\r\n"  // no picture follows: part of block 3
                      "<\\E/>tail";
+
+size_t Checksum(const std::string& bytes) {
+    return std::hash<std::string>{}(bytes);
+}
 
 CPartText Indexed(const std::string& text) {
     CPartText part;
@@ -229,6 +234,13 @@ TEST(PartText, SavesThroughATemporaryFile) {
     EXPECT_FALSE(part.Save(u"C:\\Text\\B.txt"));
     EXPECT_EQ(ReadBytes(c / "Text" / "B.txt"), "old");
     EXPECT_EQ(boxes.Count(), 1u);
+    // A part marked read-only is refused, as its creation over it is.
+    WriteAll(c / "Text" / "C.txt", "old");
+    fs::permissions(c / "Text" / "C.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(part.Save(u"C:\\Text\\C.txt"));
+    EXPECT_EQ(ReadBytes(c / "Text" / "C.txt"), "old");
+    EXPECT_FALSE(fs::exists(c / "Text" / "C.txt.tmp"));
+    EXPECT_EQ(boxes.Count(), 2u);
 }
 
 TEST(PartEditor, RightButtonGapUnderTheManualClock) {
@@ -296,6 +308,25 @@ TEST(PartEditor, DistributesPicturesOnce) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A link in the part's picture folder where the copy goes is replaced by the
+// copy; the file it points to keeps its bytes.
+TEST(PartEditor, DistributesNoPictureThroughALink) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    const fs::path image = fs::path(roots.Drive('C')) / "Lumetra" / "Image";
+    const fs::path outside = fs::path(roots.Drive('D')) / "mine.jpg";
+    WriteAll(image / "001.JPG", "jpeg bytes");
+    WriteAll(outside, "the user's own picture");
+    fs::create_directories(image / "WinMain");
+    fs::create_symlink(outside, image / "WinMain" / "001.JPG");
+    CPartText part = Indexed("<\\I1 001;;5/>a\r\n<\\E/>");
+    EXPECT_EQ(part.DistributePictures(u"C:\\Lumetra\\Image", u"WinMain"), 1);
+    EXPECT_EQ(Checksum(ReadBytes(outside)), Checksum("the user's own picture"));
+    EXPECT_FALSE(fs::is_symlink(image / "WinMain" / "001.JPG"));
+    EXPECT_EQ(ReadBytes(image / "WinMain" / "001.JPG"), "jpeg bytes");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(PartEditor, ParsesAndRebuildsBlocks) {
     const char* blocks[] = {
         "<\\P5 Link/>text\r\n",
@@ -333,6 +364,57 @@ TEST(PartEditor, HelpSetRebuildsUnchanged) {
         ++parts;
     }
     EXPECT_GT(parts, 50);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A part too large to read opens with no blocks; what the user then inserts
+// and saves must not take the place of the whole part on the disk. A part
+// with no file yet is still saved, as the editor makes new parts so.
+TEST(PartText, NeverSavesOverAPartItCouldNotRead) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    const fs::path c = fs::path(roots.Drive('C'));
+    std::string big = "<\\P5 />Big\r\n";
+    while (big.size() < 20000)
+        big += "<\\P1 />a line the user wrote\r\n";
+    big += "<\\E/>";
+    WriteAll(c / "Text" / "Big.txt", big);
+    CPartText part;
+    EXPECT_FALSE(part.Read(u"C:\\Text\\Big.txt"));
+    EXPECT_EQ(part.Blocks(), 0);
+    part.ReplaceBlock("<\\+ />\r\n");
+    EXPECT_FALSE(part.Save(u"C:\\Text\\Big.txt"));
+    EXPECT_EQ(Checksum(ReadBytes(c / "Text" / "Big.txt")), Checksum(big));
+    EXPECT_FALSE(fs::exists(c / "Text" / "Big.txt.tmp"));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], u"Слишком большой файл (" + q5::FromUtf8(std::to_string(big.size())) +
+                                    u">16384) SavePartFile");
+
+    CPartText fresh;
+    EXPECT_FALSE(fresh.Read(u"C:\\Text\\New.txt"));
+    fresh.SetText("<\\P1 />new\r\n<\\E/>");
+    EXPECT_TRUE(fresh.Save(u"C:\\Text\\New.txt"));
+    EXPECT_EQ(ReadBytes(c / "Text" / "New.txt"), fresh.Text());
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+// A link left at the temporary file's name is not written through: the file
+// it points to keeps its bytes and the part becomes a file of its own.
+TEST(PartText, SavesNothingThroughALinkAtTheTemporaryName) {
+    q5::test::TempRoots roots;
+    q5::test::MessageBoxRecorder boxes;
+    const fs::path c = fs::path(roots.Drive('C'));
+    const fs::path outside = fs::path(roots.Drive('D')) / "mine.txt";
+    WriteAll(outside, "the user's own file");
+    WriteAll(c / "Text" / "A.txt", "old");
+    fs::create_symlink(outside, c / "Text" / "A.txt.tmp");
+    CPartText part;
+    part.SetText("<\\P1 />new\r\n<\\E/>");
+    EXPECT_TRUE(part.Save(u"C:\\Text\\A.txt"));
+    EXPECT_EQ(Checksum(ReadBytes(outside)), Checksum("the user's own file"));
+    EXPECT_FALSE(fs::is_symlink(c / "Text" / "A.txt"));
+    EXPECT_EQ(ReadBytes(c / "Text" / "A.txt"), part.Text());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "Text" / "A.txt.tmp")));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

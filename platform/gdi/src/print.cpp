@@ -496,7 +496,7 @@ int StartDoc(HDC h, const DOCINFOW* info) {
         q5::Cairo()->cairo_surface_destroy(job->pdf);
         job->pdf = nullptr;
         job->file.clear();
-        SetLastError(ERROR_CANTWRITE);
+        SetLastError(ERROR_OPEN_FAILED);
         return SP_ERROR;
     }
     if (info && info->lpszDocName)
@@ -557,7 +557,7 @@ int EndPage(HDC h) {
     if (image) q5::Cairo()->cairo_surface_destroy(image);
     job->runs.clear();
     if (!ok) {
-        SetLastError(ERROR_CANTWRITE);
+        SetLastError(ERROR_WRITE_FAULT);
         return SP_ERROR;
     }
     return 1;
@@ -577,7 +577,7 @@ int EndDoc(HDC h) {
     job->pdf = nullptr;
     if (!ok) {
         job->Close(true);
-        SetLastError(ERROR_CANTWRITE);
+        SetLastError(ERROR_WRITE_FAULT);
         return SP_ERROR;
     }
     if (job->tempFile) {
