@@ -180,23 +180,14 @@ void CLOGDlg::FitSourceList() {
 // spacing; the label and the table move down by that row. The shift.
 int CLOGDlg::WrapTopRow(int right) {
     const auto& row = kTopRow;
-    std::vector<CRect> rects;
-    for (UINT id : row) {
-        CRect r;
-        GetDlgItem(id)->GetWindowRect(&r);
-        ScreenToClient(&r);
-        rects.push_back(r);
-    }
-    // The label, last of the row's places, stays where it is.
-    rects.pop_back();
+    // The template's places; the label, last of them, stays where it is.
+    const std::vector<CRect> rects(m_rcTopRow.begin(), m_rcTopRow.end() - 1);
     std::size_t first = 0;
     while (first < rects.size() && rects[first].right <= right)
         ++first;
     if (first == 0 || first == rects.size())
         return 0;
-    CRect label;
-    m_txtLabel.GetWindowRect(&label);
-    ScreenToClient(&label);
+    const CRect label = m_rcTopRow.back();
     const int top = rects[first - 1].bottom + 2;
     const int shift = top + rects[first].Height() - label.top + 2;
     int x = rects[0].left;

@@ -196,14 +196,8 @@ LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder,
                     failed->Add(below + name + u"\\");
                 continue;
             }
-            if (leftOut) {
-                const CString why = leftOut(remote + name);
-                if (!why.IsEmpty()) {
-                    if (failed)
-                        failed->Add(LeftOutFolderLine(below + name, why));
-                    continue;
-                }
-            }
+            if (FolderLeftOut(leftOut, remote + name, below + name, failed))
+                continue;
             result = RemoteCopyTree(remote + name, local + name, disposition, patternCount, patterns, mask, progress,
                                     below + name + u"\\", failed, leftOut);
         } else {

@@ -290,14 +290,8 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
                     failed->Add(below + e.name + u"\\");
                 continue;
             }
-            if (leftOut) {
-                const CString why = leftOut(from);
-                if (!why.IsEmpty()) {
-                    if (failed)
-                        failed->Add(LeftOutFolderLine(below + e.name, why));
-                    continue;
-                }
-            }
+            if (FolderLeftOut(leftOut, from, below + e.name, failed))
+                continue;
             if (CopyTree(from, d + e.name, mode, names, mask, progress, top, depth + 1, below + e.name + u"\\", failed,
                          leftOut) == COPY_STOPPED) {
                 ::RemoveDirectoryW(d.Left(d.GetLength() - 1));

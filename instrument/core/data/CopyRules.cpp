@@ -82,8 +82,16 @@ bool UncopyableName(const CString& name) {
     return false;
 }
 
-CString LeftOutFolderLine(const CString& below, const CString& why) {
-    return WithBackslash(below) + u" (" + why + u")";
+bool FolderLeftOut(const CopyLeftOut& leftOut, const CString& sourceFolder, const CString& below,
+                   CStringArray* failed) {
+    if (!leftOut)
+        return false;
+    const CString why = leftOut(sourceFolder);
+    if (why.IsEmpty())
+        return false;
+    if (failed)
+        failed->Add(WithBackslash(below) + u" (" + why + u")");
+    return true;
 }
 
 const CSessionSource& LocalSessionSource() {

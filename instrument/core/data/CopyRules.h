@@ -21,10 +21,13 @@ bool UncopyableName(const CString& name);
 // The sub-folders a copy leaves where they are: for a folder of the source,
 // why it stays (empty: it is copied). A folder left is not entered, nothing
 // at the target is made or touched for it, and the copy names it among the
-// files it could not copy (LeftOutFolderLine).
+// files it could not copy.
 using CopyLeftOut = std::function<CString(const CString& sourceFolder)>;
-// "<path below the copied folder>\ (<why>)".
-CString LeftOutFolderLine(const CString& below, const CString& why);
+// Whether the copy leaves the source folder where it is; if so it is added
+// to failed (when given) as "<below>\ (<why>)", below being its path under
+// the copied folder.
+bool FolderLeftOut(const CopyLeftOut& leftOut, const CString& sourceFolder, const CString& below,
+                   CStringArray* failed);
 
 // The source tree of a copy as the check reads it.
 class CSessionSource {

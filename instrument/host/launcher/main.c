@@ -20,11 +20,13 @@ extern char** environ;
 // own entry runs as usual. The registers that entry reads are as the kernel
 // left them: the stack, and the exit function's (zero for a static program).
 _Static_assert(SIGHUP == 1 && SIGINT == 2 && SIGTERM == 15, "the held mask below");
+#define HELD_MASK                                                                                                      \
+    ".pushsection .rodata\n"                                                                                           \
+    ".balign 8\n"                                                                                                      \
+    "zentor_q5_held: .quad 0x4003\n" /* SIGHUP, SIGINT, SIGTERM */                                                     \
+    ".popsection\n"
 #if defined(__x86_64__)
-__asm__(".pushsection .rodata\n"
-        ".balign 8\n"
-        "zentor_q5_held: .quad 0x4003\n" // SIGHUP, SIGINT, SIGTERM
-        ".popsection\n"
+__asm__(HELD_MASK
         ".text\n"
         ".globl zentor_q5_entry\n"
         ".type zentor_q5_entry, @function\n"
@@ -39,10 +41,7 @@ __asm__(".pushsection .rodata\n"
         "  jmp _start\n"
         ".size zentor_q5_entry, .-zentor_q5_entry\n");
 #elif defined(__aarch64__)
-__asm__(".pushsection .rodata\n"
-        ".balign 8\n"
-        "zentor_q5_held: .quad 0x4003\n" // SIGHUP, SIGINT, SIGTERM
-        ".popsection\n"
+__asm__(HELD_MASK
         ".text\n"
         ".globl zentor_q5_entry\n"
         ".type zentor_q5_entry, %function\n"

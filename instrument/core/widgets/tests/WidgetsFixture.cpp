@@ -263,6 +263,14 @@ CString WidgetsFixture::ArchivePath(const std::string& below) {
 
 void WidgetsFixture::Pump() { widget_test::Pump(); }
 
+void WidgetsFixture::ClickTab(CTabCtrl& tab, int index) {
+    CRect item;
+    tab.GetItemRect(index, &item);
+    tab.ClientToScreen(&item);
+    q5::ui::InjectClick(item.CenterPoint().x, item.CenterPoint().y);
+    Pump();
+}
+
 void WidgetsFixture::PaintAll() {
     Pump();
     for (HWND top : q5::GetWindows(true))

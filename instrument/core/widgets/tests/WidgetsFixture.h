@@ -107,6 +107,8 @@ protected:
     // As the program's loop, until nothing is left (the main window frees
     // the event log lines posted to it, as the host does).
     static void Pump();
+    // The user presses a tab of the control, then the program's loop runs.
+    static void ClickTab(CTabCtrl& tab, int index);
     // Event log lines the main window received so far.
     int LogLines();
     // Runs the hook once for the next modal dialog of the template, then the

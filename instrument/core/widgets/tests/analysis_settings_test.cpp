@@ -481,11 +481,7 @@ TEST_F(AnalysisSettingsTest, TheDiagramsPageAndTheCaptionOkLieOnTheScreenInBothO
             G(), record, ini, 0, m_StoredStart,
             [&](CPrSetup& dlg) {
                 // The user picks the tab.
-                CRect item;
-                dlg.m_tab.GetItemRect(1, &item);
-                dlg.m_tab.ClientToScreen(&item);
-                q5::ui::InjectClick(item.CenterPoint().x, item.CenterPoint().y);
-                Pump();
+                ClickTab(dlg.m_tab, 1);
                 ASSERT_EQ(dlg.m_tab.m_nCurrent, 1);
                 auto* page = static_cast<CSetupGisto*>(dlg.m_pPages[1]);
                 int shown = 0;

@@ -147,11 +147,7 @@ TEST_F(GenSetupTest, TheTabByteIsWrittenOnDestructionAndABadOneOpensTheFirstPage
                 auto& d = static_cast<CGenSetup&>(wnd);
                 EXPECT_EQ(d.m_tab.m_nCurrent, c.shown) << int(c.stored);
                 // The user picks the "B" tab.
-                CRect item;
-                d.m_tab.GetItemRect(3, &item);
-                d.m_tab.ClientToScreen(&item);
-                q5::ui::InjectClick(item.CenterPoint().x, item.CenterPoint().y);
-                Pump();
+                ClickTab(d.m_tab, 3);
                 EXPECT_EQ(d.m_tab.m_nCurrent, 3);
                 if (c.answer == IDOK)
                     d.SendMessage(WM_COMMAND, IDOK);
