@@ -530,62 +530,98 @@ std::vector<std::uint32_t> ChronoPicture(CProcess& p) {
     return out;
 }
 
+// A stored session of seconds records, numbered from 1 in the upper 22 bits
+// of their word at 16, opened as the host opens it: the session's length,
+// the cursor on its last second. Its minute file holds the whole minutes
+// only, as the instrument leaves it.
+class StoredProcess : public ProcessWindow {
+protected:
+    static constexpr SYSTEMTIME kStart{2026, 11, 0, 1, 12, 0, 0, 0};
+    Process& OpenStored(std::uint32_t seconds) {
+        session = std::make_unique<tables_session::Session>(roots, seconds, 3, tables_session::Port{},
+                                                             tables_session::Port{});
+        std::vector<std::uint8_t> records(seconds * E1_REC_SIZE[0], 0);
+        for (std::uint32_t i = 0; i < seconds; ++i)
+            tables_session::Put(records, int(i * E1_REC_SIZE[0] + 16), (i + 1) << 10);
+        std::vector<std::uint8_t> minutes(std::size_t(seconds / 60) * E1_REC_SIZE[1], 0);
+        for (std::uint32_t i = 0; i < seconds / 60; ++i)
+            tables_session::Put(minutes, int(i * E1_REC_SIZE[1]), i + 1, 2);
+        for (int port = 0; port < 2; ++port) {
+            tables_session::WriteBytes(session->Path(port, 0), records);
+            tables_session::WriteBytes(session->Path(port, 1), minutes);
+        }
+        session->Write();
+        g->m_Mode = 4;
+        source.LoadTwoCanalData(session->Folder() + u"TwoCanalSetup.ini", 4);
+        for (int port = 0; port < 2; ++port) {
+            source.LoadCanalData(port, session->Folder() + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4);
+            int level = 0;
+            EXPECT_NE(source.LoadSavedFile(session->Folder(), port, 0, level), 0u);
+            EXPECT_EQ(source.GetRecCount(port, 0), seconds);
+            EXPECT_EQ(source.GetRecCount(port, 1), seconds / 60);
+        }
+        w = std::make_unique<Process>(g.get());
+        w->SetGraphTimeSec(kStart, int(seconds), 0, int(seconds) - 1);
+        EXPECT_TRUE(w->Create(kProcessFixture));
+        return *w;
+    }
+    static std::string Text(int seconds) {
+        CString t;
+        const CTime at = CTime(kStart) + CTimeSpan(seconds);
+        CL::PMDateTimeFormatC(&at, t, 0);
+        return Utf8(t);
+    }
+    void Choose(Process& p, int item) {
+        CComboBox& box = static_cast<CComboBox&>(p.Button(CProcess::IDC_INTERVAL));
+        box.SetCurSel(item);
+        p.SendMessage(WM_COMMAND, MAKEWPARAM(CProcess::IDC_INTERVAL, CBN_SELCHANGE), LPARAM(box.m_hWnd));
+    }
+    std::unique_ptr<tables_session::Session> session;
+};
+
 // A stored session of four whole minutes: whichever way the interval box
 // goes, and after Left and End, the cursor stands on a record the session
 // holds, and the chronogram shows it under the labels of its time.
-TEST_F(ProcessWindow, AStoredSessionsCursorStaysOnItsRecordsAcrossIntervalsAndEnd) {
+TEST_F(StoredProcess, AStoredSessionsCursorStaysOnItsRecordsAcrossIntervalsAndEnd) {
     constexpr std::uint32_t kSeconds = 240;
-    tables_session::Session session(roots, kSeconds, 3, {}, {});
-    // Second records, numbered from 1 in the upper 22 bits of their word at 16.
-    std::vector<std::uint8_t> seconds(kSeconds * E1_REC_SIZE[0], 0);
-    for (std::uint32_t i = 0; i < kSeconds; ++i)
-        tables_session::Put(seconds, int(i * E1_REC_SIZE[0] + 16), (i + 1) << 10);
-    for (int port = 0; port < 2; ++port)
-        tables_session::WriteBytes(session.Path(port, 0), seconds);
-    session.Write();
-    g->m_Mode = 4;
-    source.LoadTwoCanalData(session.Folder() + u"TwoCanalSetup.ini", 4);
-    for (int port = 0; port < 2; ++port) {
-        source.LoadCanalData(port, session.Folder() + (port == 0 ? u"ACanalSetup.ini" : u"BCanalSetup.ini"), 4);
-        int level = 0;
-        ASSERT_NE(source.LoadSavedFile(session.Folder(), port, 0, level), 0u);
-        ASSERT_EQ(source.GetRecCount(port, 0), kSeconds);
-        ASSERT_EQ(source.GetRecCount(port, 1), kSeconds / 60);
-    }
-    w = std::make_unique<Process>(g.get());
-    const SYSTEMTIME start{2026, 11, 0, 1, 12, 0, 0, 0};
-    // As the host opens it: the session's length, the cursor on its last second.
-    w->SetGraphTimeSec(start, int(kSeconds), 0, int(kSeconds) - 1);
-    ASSERT_TRUE(w->Create(kProcessFixture));
-    Process& p = *w;
-    auto text = [&](int seconds) {
-        CString t;
-        const CTime at = CTime(start) + CTimeSpan(seconds);
-        CL::PMDateTimeFormatC(&at, t, 0);
-        return Utf8(t);
-    };
-    ASSERT_EQ(Utf8(p.TimeText()), text(kSeconds - 1));
+    Process& p = OpenStored(kSeconds);
+    ASSERT_EQ(Utf8(p.TimeText()), Text(kSeconds - 1));
     const std::vector<std::uint32_t> last = ChronoPicture(p);
-    CComboBox& box = static_cast<CComboBox&>(p.Button(CProcess::IDC_INTERVAL));
-    auto choose = [&](int item) {
-        box.SetCurSel(item);
-        p.SendMessage(WM_COMMAND, MAKEWPARAM(CProcess::IDC_INTERVAL, CBN_SELCHANGE), LPARAM(box.m_hWnd));
-    };
-    choose(1);
-    EXPECT_EQ(Utf8(p.TimeText()), text(180)) << "the fourth minute, the last one held";
+    Choose(p, 1);
+    EXPECT_EQ(Utf8(p.TimeText()), Text(180)) << "the fourth minute, the last one held";
     EXPECT_FALSE(p.Button(CProcess::IDC_END).IsWindowEnabled());
-    choose(0);
-    EXPECT_EQ(Utf8(p.TimeText()), text(kSeconds - 1));
+    Choose(p, 0);
+    EXPECT_EQ(Utf8(p.TimeText()), Text(kSeconds - 1));
     EXPECT_TRUE(ChronoPicture(p) == last) << "the last seconds again, as at the opening";
     // Left fixes the cursor; End brings it back to the last record, not past it.
     p.Key(VK_LEFT);
     p.Key(VK_END);
-    EXPECT_EQ(Utf8(p.TimeText()), text(kSeconds - 1));
-    choose(1);
+    EXPECT_EQ(Utf8(p.TimeText()), Text(kSeconds - 1));
+    Choose(p, 1);
     clock.Advance(200);
     p.Key(VK_LEFT);
     p.Key(VK_END);
-    EXPECT_EQ(Utf8(p.TimeText()), text(180));
+    EXPECT_EQ(Utf8(p.TimeText()), Text(180));
+    Close();
+}
+
+// Four minutes and 40 seconds: the cursor fixed by Left in the last, unfinished
+// minute stands, at the minute interval, on the last minute the session holds,
+// never on one past it; the buttons that lead further are off.
+TEST_F(StoredProcess, ACursorFixedByLeftThenACoarserIntervalStandsOnTheLastRecord) {
+    constexpr std::uint32_t kSeconds = 280;
+    Process& p = OpenStored(kSeconds);
+    clock.Advance(200);
+    p.Key(VK_LEFT);
+    ASSERT_EQ(Utf8(p.TimeText()), Text(kSeconds - 2));
+    Choose(p, 1);
+    EXPECT_EQ(p.Cursor(), 3);
+    EXPECT_EQ(Utf8(p.TimeText()), Text(180));
+    EXPECT_FALSE(p.Button(CProcess::IDC_END).IsWindowEnabled());
+    EXPECT_FALSE(p.Button(CProcess::IDC_RIGHT).IsWindowEnabled());
+    // Coarser again, to 15 minutes: the one record of the session.
+    Choose(p, 2);
+    EXPECT_EQ(p.Cursor(), 0);
     Close();
 }
 
