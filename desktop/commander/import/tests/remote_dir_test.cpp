@@ -339,6 +339,46 @@ TEST_F(ImportTest, LinkCopyOfAVanishedDeviceFolderTellsTheLinkMayBeBroken) {
     EXPECT_FALSE(fs::exists(archive + "Q5#0000000/2026_12/2026_12_15/10_00_00"));
 }
 
+// A card import of kinds none of whose sessions the selected folder holds
+// (the tree, filtered by the same kinds, offers no such folder; the copy
+// is asked with them all the same) says there is nothing to copy and leaves
+// the archive untouched; a kind that is there is copied alone.
+TEST_F(ImportTest, CardCopyOfKindsTheFolderDoesNotHoldSaysThereIsNothingToCopy) {
+    Place(card + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(card + "2026_12/2026_12_15/11_00_00", StatsSession(3, 100));
+    BuildCaches(card);
+    const struct {
+        DWORD mask;
+        bool copied;
+    } cases[] = {{1u << 1, false}, {(1u << 4) | (1u << 5), false}, {1u << 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        fs::remove_all(archive);
+        const std::size_t before = boxes.Texts().size();
+        TextWnd progress(u"");
+        ImportCopyRequest r;
+        r.path = u"E:\\Korvane\\E1\\DATA\\2026_12";
+        r.sourceRoot = u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0151201");
+        r.cardRoot = u"E:";
+        r.mask = c.mask;
+        r.progress = &progress;
+        EXPECT_EQ(LocalImportCopy(r), c.copied);
+        std::vector<std::string> told;
+        for (std::size_t i = before; i < boxes.Texts().size(); ++i)
+            told.push_back(q5::ToUtf8(boxes.Texts()[i]));
+        const std::string day = archive + "Q5#0151201/2026_12/2026_12_15/";
+        if (c.copied) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(fs::exists(day + "11_00_00/TwoCanalSetup.ini"));
+            EXPECT_FALSE(fs::exists(day + "10_00_00"));
+        } else {
+            EXPECT_EQ(told, std::vector<std::string>{" Копирование невозможно.\nПроверьте, не нарушена ли связь."});
+            EXPECT_FALSE(fs::exists(archive));
+        }
+    }
+}
+
 TEST_F(ImportTest, HelpOpensTheImportTopic) {
     qentis_test::CHelpRecorder help;
     CRemoteDir dlg(nullptr);
