@@ -150,6 +150,65 @@ TEST_F(FoldersTest, StatisticsComeFromTheCaches) {
     EXPECT_EQ(n, 91);
 }
 
+// A month and a day folder without caches of their own (the instrument has
+// not summed them yet) are still listed with their finished sessions, each
+// counted by its own cache; a session still being recorded (no cache) adds
+// nothing and is not listed.
+TEST_F(FoldersTest, ADayOrMonthWithoutItsCacheListsItsFinishedSessions) {
+    Session("2026_12/2026_12_15/10_00_00", 3, 1000);
+    Cache("2026_12/2026_12_15/10_00_00", {{3, {1, 1200}}});
+    Session("2026_12/2026_12_15/11_00_00", 0, 2000);
+    Cache("2026_12/2026_12_15/11_00_00", {{0, {1, 2200}}});
+    Session("2026_12/2026_12_15/12_00_00", 0, 3000); // being recorded
+    Cache("2026_12/2026_12_16", {{5, {2, 900}}});
+    ASSERT_TRUE(OpenConnection());
+    const struct {
+        std::u16string folder;
+        DWORD mask;
+        DWORD bytes;
+        int sessions;
+    } cases[] = {
+        {u"", 0xFFFFFFFF, 4300, 4}, // the data folder, as the import of its root item asks
+        {u"\\2026_12", 0xFFFFFFFF, 4300, 4},
+        {u"\\2026_12", 0x8, 1200, 1},
+        {u"\\2026_12\\2026_12_15", 0xFFFFFFFF, 3400, 2},
+        {u"\\2026_12\\2026_12_15", 0x1, 2200, 1},
+        {u"\\2026_12\\2026_12_15\\12_00_00", 0xFFFFFFFF, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int sessions = -1;
+        EXPECT_EQ(RemoteGetFilesLength((kData + c.folder).c_str(), &sessions, c.mask), c.bytes)
+            << q5::ToUtf8(c.folder) << " " << c.mask;
+        EXPECT_EQ(sessions, c.bytes ? c.sessions : -1) << q5::ToUtf8(c.folder) << " " << c.mask;
+    }
+
+    // The tree over the link, opened as the user opens it.
+    MainWnd parent;
+    CDesktopDirTreeCtrl tree(1, u"C:\\");
+    tree.SetViewReg(0xFFFFFFFF, 80);
+    tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 300, 400), &parent, 1201);
+    ASSERT_TRUE(tree.DisplayTree(kData.c_str(), 0, CString()));
+    auto children = [&](HTREEITEM item) {
+        tree.Expand(item, TVE_EXPAND);
+        std::vector<std::pair<CString, HTREEITEM>> shown;
+        for (HTREEITEM c = tree.GetChildItem(item); c; c = tree.GetNextSiblingItem(c))
+            shown.emplace_back(tree.GetItemText(c), c);
+        return shown;
+    };
+    const auto months = children(tree.GetRootItem());
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].first, CString(u"2026_12"));
+    const auto days = children(months[0].second);
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].first, CString(u"2026_12_15"));
+    EXPECT_EQ(days[1].first, CString(u"2026_12_16"));
+    std::vector<CString> sessions;
+    for (const auto& [name, item] : children(days[0].second))
+        sessions.push_back(name);
+    EXPECT_EQ(sessions, (std::vector<CString>{u"10_00_00", u"11_00_00"}));
+    tree.DestroyWindow();
+}
+
 TEST_F(FoldersTest, CopiesFolderTreesByPatternAndKind) {
     Session("2026_12/2026_12_15/10_00_00", 3, 1000);
     Session("2026_12/2026_12_15/11_00_00", 0, 70000);
