@@ -144,6 +144,41 @@ TEST_F(ReportCommitTest, AReportThatCannotBeWrittenWholeLeavesTheFolderAsItWasAn
     EXPECT_EQ(FolderSums(kReportFolder).size(), 6u);
 }
 
+// A side file of the report written short (the disk fills up at its size)
+// is named in the box with the real cause, each file alone: "Prop.dat",
+// the comment's copy, the report, the summary it appends to.
+TEST_F(ReportCommitTest, EachFileWrittenShortIsNamedWithItsCause) {
+    std::u16string comment;
+    while (comment.size() < 600)
+        comment += u"Длинный комментарий сеанса. ";
+    report_test::Write(kReportSession + u"Info.txt", report_test::Utf16(comment));
+    const std::size_t info = ReadFile(kReportSession + u"Info.txt").size();
+    ASSERT_TRUE(Report(0));
+    ASSERT_EQ(ReadFile(kReportFolder + u"Info.txt").size(), info);
+    const std::size_t own = ReadFile(kReportFolder + u"Impuls000.html").size();
+    const std::size_t summary = ReadFile(kReportFolder + u"_SUMMARY.html").size();
+    ASSERT_GT(own, info + 200);
+    const auto before = FolderSums(kReportFolder);
+    const struct {
+        rlim_t limit;
+        const char16_t* file;
+    } cases[] = {
+        {4, u"Prop.dat"},
+        {rlim_t(info / 2), u"Info.txt"},
+        {rlim_t((info + own) / 2), u"Impuls001.html"},
+        {rlim_t(summary + 100), u"_SUMMARY.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(q5::ToUtf8(c.file));
+        const std::size_t count = boxes.Count();
+        EXPECT_FALSE(Report(c.limit));
+        EXPECT_EQ(FolderSums(kReportFolder), before);
+        ASSERT_EQ(boxes.Count(), count + 1);
+        EXPECT_EQ(q5::ToUtf8(boxes.Texts()[count]),
+                  q5::ToUtf8(u"Отчет не сохранен: There is not enough space on the disk.\n" + (kReportFolder + c.file).Str()));
+    }
+}
+
 // A failed report leaves every file of its folder as it was, an earlier
 // report's files of the names it writes included: an empty report under its
 // number (which leaves the number free), the summary, "Prop.dat" and the
