@@ -59,11 +59,13 @@ struct ReportSession : GlobalsHost {
     }
 };
 
-// A view's report over data the test sets.
+// A view's report over data the test sets (with the report's own further
+// arguments, such as the cable view it reports).
 template <class Report, class Data>
 class DataReport : public Report {
 public:
-    explicit DataReport(CGlobals* g) : Report(nullptr, g) {}
+    template <class... More>
+    explicit DataReport(CGlobals* g, More... more) : Report(nullptr, g, more...) {}
     Data data;
 
 protected:

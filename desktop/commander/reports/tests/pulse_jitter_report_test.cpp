@@ -6,6 +6,7 @@
 #include "VoiceReport.h"
 
 #include "FileSizeLimit.h"
+#include "PulseSamples.h"
 #include "ReportSession.h"
 #include "GoldenFile.h"
 
@@ -55,28 +56,20 @@ public:
     }
 };
 
-// A pulse of n samples per pulse: the positive pulse rising by 0.1 V a
-// sample from -3 V, the negative its mirror; a 10 ns step.
+// A pulse of n samples per pulse (PulseSamples) with its record's head,
+// shifts, verdicts and captions.
 PulseReportData Pulse(int n) {
-    PulseReportData d;
-    d.hasRecord = true;
-    d.record.iPoints = 2 * n;
+    PulseReportData d = PulseSamples(n);
     d.record.st = SYSTEMTIME{2026, 12, 2, 15, 2, 40, 5, 0};
     d.record.uPointsMark = ADC_POINTS_MARK;
     d.record.iSec = 77;
     d.record.dParam[2] = 0.5;
     d.record.dParam[3] = 0.7;
-    d.samples = n;
-    d.stepNs = 10.0;
     d.shift[0] = 0.0;
     d.shift[1] = 0.5;
     d.inMask[0] = 1;
     d.inMask[1] = 0;
     d.ampRange = 3;
-    for (int j = 0; j < n; ++j) {
-        d.values[0].push_back(j * 0.1 - 3.0);
-        d.values[1].push_back(3.0 - j * 0.1);
-    }
     d.captions[0] = u"ПИ";
     d.captions[1] = u"ОИ";
     return d;

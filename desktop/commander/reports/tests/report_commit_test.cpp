@@ -6,6 +6,7 @@
 #include "ReportCommit.h"
 
 #include "FileSizeLimit.h"
+#include "PulseSamples.h"
 #include "ReportSession.h"
 
 #include <platform/codepage.h>
@@ -53,14 +54,7 @@ protected:
             if (id == CDlgPrint::IDD)
                 AnswerOptions(dialog);
         });
-        report.data.hasRecord = true;
-        report.data.samples = 16;
-        report.data.record.iPoints = 32;
-        report.data.stepNs = 10.0;
-        for (int j = 0; j < 16; ++j) {
-            report.data.values[0].push_back(j * 0.1 - 3.0);
-            report.data.values[1].push_back(3.0 - j * 0.1);
-        }
+        report.data = PulseSamples(16);
     }
     void TearDown() override { EndReports(); }
     // The report to a file, with the size of files limited to limit bytes
