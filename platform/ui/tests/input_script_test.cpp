@@ -239,7 +239,11 @@ private:
         case kCombo:
             if (code == CBN_SELCHANGE) {
                 CWnd::FromHandle(::GetDlgItem(m_hWnd, kCombo))->GetWindowText(text);
-                ProgramLog().push_back("combo " + Utf8(text));
+                // A choice the program does not take: the first item comes back.
+                if (Utf8(text) == "три")
+                    SendDlgItemMessage(m_hWnd, kCombo, CB_SETCURSEL, 0, 0);
+                else
+                    ProgramLog().push_back("combo " + Utf8(text));
             }
             return code == CBN_SELCHANGE;
         case kList:
@@ -384,6 +388,15 @@ TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
     EXPECT_EQ(ProgramLog(), expected);
 }
 
+TEST_F(InputScript, ChangeClicksTheItemAfterTheChosenOneAndWrapsAfterTheLast) {
+    const std::vector<std::string> errors = RunProgram(
+        "wait \"Script Main\"\nchange 1004\nchange 1005\nchange 1005\nchange 1005\nchange 1005\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"combo два", "list 0", "list 1", "list 2", "list 0",
+                                               "main ok, auto 0, three 0"};
+    EXPECT_EQ(ProgramLog(), expected);
+}
+
 TEST_F(InputScript, TypeGivesAnEditTheTextAsTheKeyboardDoes) {
     // Latin, digits, a space, a stop, Cyrillic and a character beyond the
     // first plane; the text already there stays, the typing goes on after it.
@@ -441,6 +454,9 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo, tree or tab control", ""},
         {"choose 1011 \"C\"", 2, "control 1011 has no tab \"C\"", ""},
         {"check 1005", 2, "control 1005 is no check box or radio button", ""},
+        {"choose 1004 \"два\"\nchange 1004", 3, "control 1004 did not take item 2 (it shows item 0)",
+         "combo два"},
+        {"change 1003", 2, "control 1003 is a BUTTON, not a list or combo box", ""},
         {"type 4242 \"12\"", 2, "window \"Script Main\" has no control 4242", ""},
         {"type 1013 \"12\"", 2, "control 1013 of \"Script Main\" is disabled", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
