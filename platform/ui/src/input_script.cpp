@@ -924,6 +924,8 @@ private:
     }
 
     Outcome ChooseMenu(const ScriptStep& step, HWND window) {
+        HWND popupWindow = nullptr;
+        if (HMENU popup = TrackedPopupMenu(&popupWindow)) return ChoosePopupItem(step, popup, popupWindow);
         HMENU bar = GetMenu(window);
         if (!bar) return Failed(step.line, "window " + Named(window) + " has no menu");
         if (!IsWindowEnabled(window))
@@ -957,6 +959,32 @@ private:
             return Failed(step.line, "the menu item " + wanted + " of " + Named(window) + " is greyed");
         PostMessage(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
         return Outcome::Acted;
+    }
+
+    // A popup menu that is up (a window's own menu button opened it): its
+    // command is clicked at its centre as the mouse clicks it. A step that
+    // cannot be done closes the menu, so that the program goes on.
+    Outcome ChoosePopupItem(const ScriptStep& step, HMENU popup, HWND popupWindow) {
+        const std::string wanted = PathText(step.texts);
+        auto refuse = [&](const std::string& why) {
+            EndMenu();
+            return Failed(step.line, why);
+        };
+        if (step.texts.size() != 1) return refuse("the popup menu that is up takes one command's text, not a path");
+        Pattern text = step.texts[0];
+        text.text = Plain(text.text);
+        const int count = GetMenuItemCount(popup);
+        for (int i = 0; i < count; ++i) {
+            const UINT flags = GetMenuState(popup, UINT(i), MF_BYPOSITION);
+            if ((flags & MF_SEPARATOR) || !text.Matches(MenuText(popup, i))) continue;
+            if (flags & (MF_GRAYED | MF_DISABLED)) return refuse("the item " + wanted + " of the popup menu is greyed");
+            RECT r{};
+            if (!GetMenuItemRect(popupWindow, popup, UINT(i), &r))
+                return refuse("the item " + wanted + " of the popup menu is not shown");
+            InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            return Outcome::Acted;
+        }
+        return refuse("the popup menu that is up has no command " + wanted);
     }
 
     // As a click: focus, the selection, and the parent hears of a change.

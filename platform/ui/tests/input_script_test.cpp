@@ -46,6 +46,7 @@ enum : UINT {
     kTabs = 1011,
     kEdit = 1012,
     kEditOff = 1013,
+    kPopupButton = 1014, // opens the "Файл" menu as a popup below itself
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
@@ -87,6 +88,7 @@ void RegisterProgram() {
         DialogItem{u"EDIT", kEdit, u"", 200, 110, 60, 14, WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
         DialogItem{u"EDIT", kEditOff, u"", 265, 110, 30, 14, WS_VISIBLE | WS_BORDER | WS_DISABLED},
         DialogItem{u"SysTabControl32", kTabs, u"", 5, 155, 150, 20, WS_VISIBLE | WS_TABSTOP},
+        DialogItem{u"BUTTON", kPopupButton, u"Меню", 205, 130, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
     };
@@ -229,6 +231,12 @@ private:
         case kOpenSecond: {
             CSecondDlg second(this);
             ProgramLog().push_back("second " + std::to_string(second.DoModal()));
+            return true;
+        }
+        case kPopupButton: {
+            RECT r{};
+            ::GetWindowRect(::GetDlgItem(m_hWnd, kPopupButton), &r);
+            ::TrackPopupMenu(::GetSubMenu(m_menu.m_hMenu, 0), 0, r.left, r.bottom, 0, m_hWnd, nullptr);
             return true;
         }
         case kAsk: {
@@ -397,6 +405,17 @@ TEST_F(InputScript, ChangeClicksTheItemAfterTheChosenOneAndWrapsAfterTheLast) {
     EXPECT_EQ(ProgramLog(), expected);
 }
 
+TEST_F(InputScript, MenuChoosesFromAPopupMenuThatIsUpAsTheMouseDoes) {
+    // The popup's command comes to its owner as from a click; the owner
+    // greys "Закрыть" when the popup opens.
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\npress 1014\nmenu \"Открыть\"\npress 1014\nmenu \"Печать\"\n"
+                   "menu \"В файл\"\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"menu 2001", "menu 2003", "main ok, auto 0, three 0"};
+    EXPECT_EQ(ProgramLog(), expected);
+}
+
 TEST_F(InputScript, TypeGivesAnEditTheTextAsTheKeyboardDoes) {
     // Latin, digits, a space, a stop, Cyrillic and a character beyond the
     // first plane; the text already there stays, the typing goes on after it.
@@ -457,6 +476,9 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"choose 1004 \"два\"\nchange 1004", 3, "control 1004 did not take item 2 (it shows item 0)",
          "combo два"},
         {"change 1003", 2, "control 1003 is a BUTTON, not a list or combo box", ""},
+        // The popup is closed again, so that the program goes on.
+        {"press 1014\nmenu \"Закрыть\"", 3, "the item \"Закрыть\" of the popup menu is greyed", ""},
+        {"press 1014\nmenu \"Сохранить\"", 3, "the popup menu that is up has no command \"Сохранить\"", ""},
         {"type 4242 \"12\"", 2, "window \"Script Main\" has no control 4242", ""},
         {"type 1013 \"12\"", 2, "control 1013 of \"Script Main\" is disabled", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
