@@ -69,8 +69,9 @@ def controls(tid):
 def steps_for(cid, kind):
     """The steps that work one control; the first is the one that counts."""
     return {
-        COMBO: [f'choose {cid} "*"', f"key {cid} down"],
-        LIST: [f'choose {cid} "*"', f"key {cid} down"],
+        # A list counts when its choice changed: the item after the chosen one.
+        COMBO: [f"change {cid}", f"key {cid} down"],
+        LIST: [f"change {cid}", f"key {cid} down"],
         CHECK: [f"press {cid}"],
         RADIO: [f"press {cid}"],
         SLIDER: [f"key {cid} right"],
@@ -107,7 +108,10 @@ def cable(name, open_name, tid, kind, key, subs=None):
 
 
 WINDOWS = [
-    e1("line", 244),
+    # A run of its own from the window's first state, as the run above
+    # leaves it where these are off: the slip reference is for both ports'
+    # usages only, port A's gain for a sensitivity other than the second.
+    e1("line", 244, extra=[("slip-gain", [(244, 1524, "change 1524"), (244, 32818, "change 32818")])]),
     # The superframe buttons work with a frame structure of CAS.
     e1("line-cas", 244, subs=[(248, ["press 1197", 'wait "Биты CAS"']),
                               (247, ["press 1194", 'wait "S-биты FAS/NFAS"'])], key="cas", more=("--structure", "PCM30C"), open_name="line"),
@@ -117,14 +121,21 @@ WINDOWS = [
     e1("cas", 2252, key="cas", more=("--structure", "PCM30C")),
     e1("frames", 254),
     e1("distortion", 2121),
-    e1("profiles", 191),
+    # Its own message box: "Сохранить" without a name.
+    e1("profiles", 191, subs=[(118, ["press 1003"])]),
+    # The port pages are made at run time on the empty page.
     e1("setup", 199, subs=[(160, ['choose 1164 "Экран"']), (162, ['choose 1164 "Сеанс"']),
-                           (324, ['choose 1164 "Экран"', "press 1562", 'wait "Цвета RGB"'])]),
+                           (324, ['choose 1164 "Экран"', "press 1562", 'wait "Цвета RGB"']),
+                           (148, ['choose 1164 "A"'])]),
     e1("tables", 2148),
     # The keypad opens from the share entry's keypad button (3992, made with the entry).
-    e1("norms", 252, subs=[(249, ["press 3992", 'wait "Доля нормы,%"'])]),
+    # The share of the norm is off once the international norms are ticked.
+    e1("norms", 252, subs=[(249, ["press 3992", 'wait "Доля нормы,%"'])],
+       extra=[("share", [(252, 1526, "press 1526")])]),
+    # About, as from every measurement window: its menu button's popup.
     e1("analysis", 2114, subs=[(199, ["press 32786", 'wait "Настройки анализа"']),
-                                (198, ["press 32786", 'wait "Настройки анализа"', 'choose 1164 "Диаграммы"'])]),
+                                (198, ["press 32786", 'wait "Настройки анализа"', 'choose 1164 "Диаграммы"']),
+                                (100, ["press 32771", 'menu "О приборе"', 'wait "О приборе"'])]),
     e1("intervals", 2113),
     e1("jitter", 2130),
     e1("pulse", 2131),
@@ -180,6 +191,18 @@ def row_point(open_name, orient):
     return left + width // 2, top + (pitch - gap) // 2
 # Questions answered No, so that the sessions stay.
 ANSWERS = {(266, 1158): "answer no"}
+# What a user does first so that a push button is enabled: the cursor moved
+# back before "▶" and "▶|", a kind of session unticked before "Показать",
+# a mask and a third row made before "Удалить строку".
+BEFORE = {
+    **{(t, c): ["press 1114"] for t in (2114, 2113, 2115) for c in (1127, 1124)},
+    (266, 1677): ["press 1675"],
+    (373, 1615): ["press 1609", "press 1613"],
+    (373, 1616): ["press 1610", "press 1614"],
+}
+# Templates no script step can show, and why.
+UNDRIVEN = {378: "the wait window is shown and hidden within one handler of the program (no idle turn "
+                 "between, so no step sees it)"}
 only = os.environ.get("Q5_CLICKS_ONLY", "").split()
 if only:
     WINDOWS = [w for w in WINDOWS if w[0] in only]
@@ -189,6 +212,11 @@ ORIENTS = os.environ.get("Q5_CLICKS_ORIENTS", "landscape portrait").split()
 # run (the names of one minute of start seconds would run out otherwise).
 data = os.path.join(work, "instrument", "SD_CARD", "Korvane", "E1", "DATA")
 kept = set(glob.glob(os.path.join(data, "*", "*", "*")))
+# The instrument's mark of its last session ("Последний сеанс"): a run that
+# recorded moves it to its own session, which is removed after it.
+last_mark = os.path.join(work, "instrument", "Korvane", "E1", "DATA", "SysTime.ini")
+with open(last_mark, "rb") as f:
+    kept_mark = f.read()
 
 
 def forget_run_sessions():
@@ -197,6 +225,8 @@ def forget_run_sessions():
             shutil.rmtree(d, ignore_errors=True)
     for f in glob.glob(os.path.join(data, "**", "FolderParam.ttt"), recursive=True):
         os.remove(f)
+    with open(last_mark, "wb") as f:
+        f.write(kept_mark)
 
 
 # (template, control) -> {variant: None when reached, else the reason}
@@ -457,6 +487,7 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     if kind not in (PUSH, EDIT):
                         continue
                     answer = [(part, None, ANSWERS[part, cid])] if (part, cid) in ANSWERS else []
+                    answer += [(part, None, st) for st in BEFORE.get((part, cid), [])]
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
                                answer + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
                                 (part, None, "shot")]
@@ -529,7 +560,7 @@ total_all = sum(len(controls(t)) for t in driven)
 for t in sorted(templates):
     if t not in every:
         print(f"not driven: template {t} \"{templates[t][0]}\", {len(controls(t))} controls "
-              f"(not opened by a window of this script)")
+              f"({UNDRIVEN.get(t, 'not opened by a window of this script')})")
 print()
 for o in ORIENTS:
     by_kind = ", ".join(f"{k} {sum(len(reached_in(t, [o], [k])) for t in driven)}" for k in ("idle", "live", "stored"))

@@ -53,7 +53,7 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Key, Type, Answer, Shot, Caption, Click };
+enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Change, Key, Type, Answer, Shot, Caption, Click };
 
 struct ScriptStep {
     Kind kind = Kind::Wait;
@@ -271,6 +271,14 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             return false;
         }
         if (!id(tokens[1]) || !texts(2)) return false;
+    } else if (name == "change") {
+        // Another item than the chosen one: the next, after the last the first.
+        s.kind = Kind::Change;
+        if (args != 1) {
+            error = "change ID";
+            return false;
+        }
+        if (!id(tokens[1])) return false;
     } else if (name == "key") {
         s.kind = Kind::Key;
         if (args != 2 || tokens[2].quoted) {
@@ -753,6 +761,8 @@ private:
             return SetCheck(step, control);
         case Kind::Choose:
             return Choose(step, control);
+        case Kind::Change:
+            return Change(step, control);
         case Kind::Key:
             // As a user: the control takes the focus, the key goes down and up.
             if (GetFocus() != control) SetFocus(control);
@@ -889,7 +899,7 @@ private:
         const int clicks = type == BS_AUTO3STATE ? (wanted - state + 3) % 3 : 1;
         for (int i = 0; i < clicks; ++i)
             PostMessage(control, BM_CLICK, 0, 0);
-        m_verify = Verification{step.line, control, step.id, wanted};
+        m_verify = Verification{step.line, control, step.id, wanted, Verification::Checked};
         return Outcome::Acted;
     }
 
@@ -897,13 +907,25 @@ private:
     bool Verify() {
         const Verification v = *m_verify;
         m_verify.reset();
-        if (!IsWindow(v.control) || int(SendMessage(v.control, BM_GETCHECK, 0, 0)) == v.wanted) return true;
+        if (!IsWindow(v.control)) return true;
+        if (v.what == Verification::Choice) {
+            // A parent that puts another choice back has not taken the change.
+            const bool combo = ClassOf(v.control) == u"COMBOBOX";
+            const int now = int(SendMessage(v.control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+            if (now == v.wanted) return true;
+            Fail(v.line, "control " + std::to_string(v.id) + " did not take item " + std::to_string(v.wanted) +
+                             " (it shows item " + std::to_string(now) + ")");
+            return false;
+        }
+        if (int(SendMessage(v.control, BM_GETCHECK, 0, 0)) == v.wanted) return true;
         Fail(v.line, "control " + std::to_string(v.id) + " stayed " +
                          (v.wanted == BST_CHECKED ? "unchecked" : "checked") + " after its click");
         return false;
     }
 
     Outcome ChooseMenu(const ScriptStep& step, HWND window) {
+        HWND popupWindow = nullptr;
+        if (HMENU popup = TrackedPopupMenu(&popupWindow)) return ChoosePopupItem(step, popup, popupWindow);
         HMENU bar = GetMenu(window);
         if (!bar) return Failed(step.line, "window " + Named(window) + " has no menu");
         if (!IsWindowEnabled(window))
@@ -939,6 +961,78 @@ private:
         return Outcome::Acted;
     }
 
+    // A popup menu that is up (a window's own menu button opened it): its
+    // command is clicked at its centre as the mouse clicks it. A step that
+    // cannot be done closes the menu, so that the program goes on.
+    Outcome ChoosePopupItem(const ScriptStep& step, HMENU popup, HWND popupWindow) {
+        const std::string wanted = PathText(step.texts);
+        auto refuse = [&](const std::string& why) {
+            EndMenu();
+            return Failed(step.line, why);
+        };
+        if (step.texts.size() != 1) return refuse("the popup menu that is up takes one command's text, not a path");
+        Pattern text = step.texts[0];
+        text.text = Plain(text.text);
+        const int count = GetMenuItemCount(popup);
+        for (int i = 0; i < count; ++i) {
+            const UINT flags = GetMenuState(popup, UINT(i), MF_BYPOSITION);
+            if ((flags & MF_SEPARATOR) || !text.Matches(MenuText(popup, i))) continue;
+            if (flags & (MF_GRAYED | MF_DISABLED)) return refuse("the item " + wanted + " of the popup menu is greyed");
+            RECT r{};
+            if (!GetMenuItemRect(popupWindow, popup, UINT(i), &r))
+                return refuse("the item " + wanted + " of the popup menu is not shown");
+            InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            return Outcome::Acted;
+        }
+        return refuse("the popup menu that is up has no command " + wanted);
+    }
+
+    // As a click: focus, the selection, and the parent hears of a change.
+    static void ClickListItem(HWND control, int index) {
+        if (GetFocus() != control) SetFocus(control);
+        if (int(SendMessage(control, LB_GETCURSEL, 0, 0)) != index) {
+            SendMessage(control, LB_SETCURSEL, WPARAM(index), 0);
+            if (ctl::Style(control) & LBS_NOTIFY) ctl::Notify(control, LBN_SELCHANGE);
+        }
+    }
+
+    // As a user: the list drops (its parent may fill it now), then an item is clicked.
+    static HWND DropCombo(HWND control) {
+        if (GetFocus() != control) SetFocus(control);
+        SendMessage(control, CB_SHOWDROPDOWN, TRUE, 0);
+        return DroppedListOf(control);
+    }
+
+    static void ClickComboItem(HWND control, HWND list, int index) {
+        SendMessage(list, LB_SETCURSEL, WPARAM(index), 0);
+        ctl::ComboListDone(control, true);
+    }
+
+    // The item after the chosen one (after the last, the first) clicked; once
+    // the click was handled, the list must show it.
+    Outcome Change(const ScriptStep& step, HWND control) {
+        const std::u16string cls = ClassOf(control);
+        const std::string what = "control " + std::to_string(step.id);
+        const bool combo = cls == u"COMBOBOX";
+        if (!combo && cls != u"LISTBOX")
+            return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list or combo box");
+        HWND list = combo ? DropCombo(control) : control;
+        const int count = int(SendMessage(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+        const int before = int(SendMessage(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+        if (!list || count == 0 || (count == 1 && before == 0)) {
+            if (combo) SendMessage(control, CB_SHOWDROPDOWN, FALSE, 0);
+            return Failed(step.line, what + " has " + std::to_string(count) +
+                                         (count == 1 ? " item" : " items") + ": its choice cannot change");
+        }
+        const int index = before < 0 ? 0 : (before + 1) % count;
+        if (combo)
+            ClickComboItem(control, list, index);
+        else
+            ClickListItem(control, index);
+        m_verify = Verification{step.line, control, step.id, index, Verification::Choice};
+        return Outcome::Acted;
+    }
+
     Outcome Choose(const ScriptStep& step, HWND control) {
         const std::u16string cls = ClassOf(control);
         const std::string what = "control " + std::to_string(step.id);
@@ -949,27 +1043,18 @@ private:
         if (cls == u"LISTBOX") {
             const int index = FindListItem(control, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, step.texts[0]);
             if (index < 0) return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
-            // As a click: focus, the selection, and the parent hears of a change.
-            if (GetFocus() != control) SetFocus(control);
-            if (int(SendMessage(control, LB_GETCURSEL, 0, 0)) != index) {
-                SendMessage(control, LB_SETCURSEL, WPARAM(index), 0);
-                if (ctl::Style(control) & LBS_NOTIFY) ctl::Notify(control, LBN_SELCHANGE);
-            }
+            ClickListItem(control, index);
             return Outcome::Acted;
         }
         if (cls == u"COMBOBOX") {
-            // As a user: the list drops (its parent may fill it now), the item is clicked.
-            if (GetFocus() != control) SetFocus(control);
-            SendMessage(control, CB_SHOWDROPDOWN, TRUE, 0);
-            HWND list = DroppedListOf(control);
+            HWND list = DropCombo(control);
             const int index =
                 FindListItem(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, step.texts[0]);
             if (!list || index < 0) {
                 SendMessage(control, CB_SHOWDROPDOWN, FALSE, 0);
                 return Failed(step.line, what + " has no item " + step.texts[0].Quoted());
             }
-            SendMessage(list, LB_SETCURSEL, WPARAM(index), 0);
-            ctl::ComboListDone(control, true);
+            ClickComboItem(control, list, index);
             return Outcome::Acted;
         }
         if (tree) {
@@ -1009,11 +1094,15 @@ private:
         return Failed(step.line, what + " is a " + ToUtf8(cls) + ", not a list, combo, tree or tab control");
     }
 
+    // What an acted step must show once its input was handled: a check box
+    // its state, a list the item clicked (wanted).
     struct Verification {
+        enum What { Checked, Choice };
         int line;
         HWND control;
         int id;
         int wanted;
+        What what;
     };
 
     const std::string m_path;

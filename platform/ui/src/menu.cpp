@@ -436,6 +436,13 @@ bool MenuBarOnScreen(HWND h, HMENU* menu, RECT* bar) {
 
 } // namespace
 
+HMENU TrackedPopupMenu(HWND* window) {
+    const Tracking* t = t_tracking;
+    if (!t || t->levels.empty()) return nullptr;
+    if (window) *window = t->levels.back().wnd;
+    return t->levels.back().menu;
+}
+
 void SetMenuHook(MenuHook hook) {
     MenuGuard g(MenuLock());
     MenuTrackingHook() = std::move(hook);
@@ -659,6 +666,15 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     if (owner) SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
     if (flags & TPM_RETURNCMD) return BOOL(id);
     if (id && owner) PostMessage(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return TRUE;
+}
+
+BOOL EndMenu() {
+    Tracking* t = t_tracking;
+    if (!t || t->levels.empty()) return FALSE;
+    t->done = true;
+    // The menu's loop waits for a message before it looks again.
+    PostMessage(t->levels.front().wnd, WM_NULL, 0, 0);
     return TRUE;
 }
 

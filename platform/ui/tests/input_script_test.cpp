@@ -46,6 +46,7 @@ enum : UINT {
     kTabs = 1011,
     kEdit = 1012,
     kEditOff = 1013,
+    kPopupButton = 1014, // opens the "Файл" menu as a popup below itself
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
@@ -87,6 +88,7 @@ void RegisterProgram() {
         DialogItem{u"EDIT", kEdit, u"", 200, 110, 60, 14, WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
         DialogItem{u"EDIT", kEditOff, u"", 265, 110, 30, 14, WS_VISIBLE | WS_BORDER | WS_DISABLED},
         DialogItem{u"SysTabControl32", kTabs, u"", 5, 155, 150, 20, WS_VISIBLE | WS_TABSTOP},
+        DialogItem{u"BUTTON", kPopupButton, u"Меню", 205, 130, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
     };
@@ -231,6 +233,12 @@ private:
             ProgramLog().push_back("second " + std::to_string(second.DoModal()));
             return true;
         }
+        case kPopupButton: {
+            RECT r{};
+            ::GetWindowRect(::GetDlgItem(m_hWnd, kPopupButton), &r);
+            ::TrackPopupMenu(::GetSubMenu(m_menu.m_hMenu, 0), 0, r.left, r.bottom, 0, m_hWnd, nullptr);
+            return true;
+        }
         case kAsk: {
             const int answer = MessageBox(m_hWnd, u"Удалить?", u"Вопрос", MB_YESNO | MB_ICONQUESTION);
             ProgramLog().push_back(answer == IDYES ? "box yes" : answer == IDNO ? "box no" : "box other");
@@ -239,7 +247,11 @@ private:
         case kCombo:
             if (code == CBN_SELCHANGE) {
                 CWnd::FromHandle(::GetDlgItem(m_hWnd, kCombo))->GetWindowText(text);
-                ProgramLog().push_back("combo " + Utf8(text));
+                // A choice the program does not take: the first item comes back.
+                if (Utf8(text) == "три")
+                    SendDlgItemMessage(m_hWnd, kCombo, CB_SETCURSEL, 0, 0);
+                else
+                    ProgramLog().push_back("combo " + Utf8(text));
             }
             return code == CBN_SELCHANGE;
         case kList:
@@ -384,6 +396,26 @@ TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
     EXPECT_EQ(ProgramLog(), expected);
 }
 
+TEST_F(InputScript, ChangeClicksTheItemAfterTheChosenOneAndWrapsAfterTheLast) {
+    const std::vector<std::string> errors = RunProgram(
+        "wait \"Script Main\"\nchange 1004\nchange 1005\nchange 1005\nchange 1005\nchange 1005\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"combo два", "list 0", "list 1", "list 2", "list 0",
+                                               "main ok, auto 0, three 0"};
+    EXPECT_EQ(ProgramLog(), expected);
+}
+
+TEST_F(InputScript, MenuChoosesFromAPopupMenuThatIsUpAsTheMouseDoes) {
+    // The popup's command comes to its owner as from a click; the owner
+    // greys "Закрыть" when the popup opens.
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\npress 1014\nmenu \"Открыть\"\npress 1014\nmenu \"Печать\"\n"
+                   "menu \"В файл\"\npress 1\n");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> expected = {"menu 2001", "menu 2003", "main ok, auto 0, three 0"};
+    EXPECT_EQ(ProgramLog(), expected);
+}
+
 TEST_F(InputScript, TypeGivesAnEditTheTextAsTheKeyboardDoes) {
     // Latin, digits, a space, a stop, Cyrillic and a character beyond the
     // first plane; the text already there stays, the typing goes on after it.
@@ -441,6 +473,12 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"choose 1003 \"x\"", 2, "control 1003 is a BUTTON, not a list, combo, tree or tab control", ""},
         {"choose 1011 \"C\"", 2, "control 1011 has no tab \"C\"", ""},
         {"check 1005", 2, "control 1005 is no check box or radio button", ""},
+        {"choose 1004 \"два\"\nchange 1004", 3, "control 1004 did not take item 2 (it shows item 0)",
+         "combo два"},
+        {"change 1003", 2, "control 1003 is a BUTTON, not a list or combo box", ""},
+        // The popup is closed again, so that the program goes on.
+        {"press 1014\nmenu \"Закрыть\"", 3, "the item \"Закрыть\" of the popup menu is greyed", ""},
+        {"press 1014\nmenu \"Сохранить\"", 3, "the popup menu that is up has no command \"Сохранить\"", ""},
         {"type 4242 \"12\"", 2, "window \"Script Main\" has no control 4242", ""},
         {"type 1013 \"12\"", 2, "control 1013 of \"Script Main\" is disabled", ""},
         {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},

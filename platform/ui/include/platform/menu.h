@@ -67,6 +67,8 @@ int GetMenuString(HMENU menu, UINT item, LPTSTR text, int max, UINT flags);
 // id comes back (0 when none); otherwise WM_COMMAND is posted to the owner.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
+// Closes the popup menu being tracked on this thread, choosing nothing.
+BOOL EndMenu();
 // Screen rectangle of an item of a menu being shown (a tracked popup or a menu bar).
 BOOL GetMenuItemRect(HWND hWnd, HMENU menu, UINT position, LPRECT rect);
 // The menu bar of a top-level window.
@@ -95,6 +97,10 @@ void RegisterMenuResource(UINT id, std::vector<MenuResourceItem> items);
 // press keys from here).
 using MenuHook = std::function<void(HWND menuWindow, HMENU menu)>;
 void SetMenuHook(MenuHook hook);
+
+// The innermost level of the popup menu tracked on this thread (its window
+// in *window), or nullptr when no popup menu is up.
+HMENU TrackedPopupMenu(HWND* window);
 
 } // namespace q5::ui
 
