@@ -48,10 +48,11 @@ TEST_F(ImportTest, CardFilesWhoseNamesCannotBeCopiedAreNamedAndTheCopyIsIncomple
 // is and is named, and the copy is incomplete: two sessions whose names
 // differ only in bytes that are not UTF-8 (which would become one folder), a
 // file whose name holds a backslash, a session folder of the local archive
-// that is a link (never written through), and a session still being
-// recorded (not filed yet: no cache of its own, a seconds file at its
+// that is a link (never written through), and over the link a session still
+// being recorded (not filed yet: no cache of its own, a seconds file at its
 // preallocated size, minute records behind), whose earlier copy in the
-// archive, when there is one, stays as it was.
+// archive, when there is one, stays as it was. On a card nothing is being
+// recorded: the same session, cut short, is copied as it is.
 TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
     Files recording = StatsSession(0, 3600);
     recording["A_MIN.dat"] = Pattern(108 * 2, 3);
@@ -108,24 +109,30 @@ TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
             lines.insert(text.substr(at, next - at));
         }
         const std::string bad = "10_00_0\xEF\xBF\xBD\\";
-        EXPECT_EQ(lines, (std::multiset<std::string>{"Не скопированы файлы:", bad, bad,
-                                                     link ? "11_00_00\\note\xEF\xBF\xBD" "1.txt"
-                                                          : "11_00_00\\note\\1.txt",
-                                                     "12_00_00\\", "13_00_00\\ (запись не завершена)"}));
+        std::multiset<std::string> named{"Не скопированы файлы:", bad, bad,
+                                         link ? "11_00_00\\note\xEF\xBF\xBD" "1.txt" : "11_00_00\\note\\1.txt",
+                                         "12_00_00\\"};
+        if (link)
+            named.insert("13_00_00\\ (запись не завершена)");
+        EXPECT_EQ(lines, named);
         for (const auto& [name, bytes] : StatsSession(0, 100))
             EXPECT_EQ(ReadFile(day + "11_00_00/" + name), bytes) << name;
         std::set<std::string> below = {"11_00_00/A_SEC.dat",        "11_00_00/A_FULL.dat",
                                        "11_00_00/A_MIN.dat",        "11_00_00/A_MIN15.dat",
                                        "11_00_00/ACanalSetup.ini",  "11_00_00/TwoCanalSetup.ini",
                                        "11_00_00/FolderParam.ttt",  "FolderParam.ttt"};
-        if (earlier) {
-            for (const auto& [name, bytes] : StatsSession(0, 1800))
+        if (earlier || !link) {
+            for (const auto& [name, bytes] : link ? StatsSession(0, 1800) : recording)
                 below.insert("13_00_00/" + name);
             below.insert("13_00_00/FolderParam.ttt");
         }
         EXPECT_EQ(FilesBelow(day), below);
-        EXPECT_EQ(fs::exists(day + "13_00_00"), earlier);
-        EXPECT_EQ(q5::test::TreeSums(day + "13_00_00"), earlierSums);
+        EXPECT_EQ(fs::exists(day + "13_00_00"), earlier || !link);
+        if (link)
+            EXPECT_EQ(q5::test::TreeSums(day + "13_00_00"), earlierSums);
+        else
+            for (const auto& [name, bytes] : recording)
+                EXPECT_EQ(ReadFile(day + "13_00_00/" + name), bytes) << name;
         EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
         EXPECT_EQ(sums(link ? device : card), sourceSums);
         main->Take();

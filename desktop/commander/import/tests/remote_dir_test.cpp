@@ -11,6 +11,7 @@
 #include <platform/testing_sums.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -516,16 +517,22 @@ TEST_F(ImportTest, ACopyWhoseSetUpFileCannotArriveFailsFromEitherSource) {
     }
 }
 
-// A session the instrument has not filed yet (still being recorded: no
-// cache of its own, a seconds file at its preallocated size) is not offered,
-// over the link as from a card; the card is only read.
-TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
+// A session the instrument has not filed (no cache of its own, a seconds
+// file at its preallocated size, minute records behind its seconds): over
+// the link it may be being recorded, and is not offered. A card in a reader
+// is not in the instrument: there it is a session whose recording was cut
+// short (power lost), offered and counted from its files (the day's cache is
+// the instrument's from before that recording began), said to be cut short,
+// and copied byte for byte as the card holds it. The card is only read.
+TEST_F(ImportTest, ASessionNotFiledIsOfferedFromACardAsCutShortButNotOverTheLink) {
+    Files cut = StatsSession(0, 3600);
+    cut["A_MIN.dat"] = Pattern(108 * 2, 3);
     for (const std::string& data : {remoteData, card}) {
         Place(data + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
         BuildCaches(data);
-        Files recording = StatsSession(0, 3600);
-        recording["A_MIN.dat"] = Pattern(108 * 2, 3);
-        Place(data + "2026_12/2026_12_15/11_00_00", recording);
+        const std::string dayCache = data + "2026_12/2026_12_15/FolderParam.ttt";
+        fs::last_write_time(dayCache, fs::last_write_time(dayCache) - std::chrono::seconds(10));
+        Place(data + "2026_12/2026_12_15/11_00_00", cut);
     }
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
     Connect();
@@ -537,7 +544,8 @@ TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
         dlg.m_sSerial = u"0151201";
         dlg.m_LocalRoots = {u"E:"};
         std::vector<CString> shown;
-        CString stats;
+        CString stats, description, result;
+        bool copyOffered = false;
         Run(dlg, [&](CRemoteDir& d, HWND h) {
             ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15"));
             stats = Text(h, CRemoteDir::IDC_STATS);
@@ -547,10 +555,35 @@ TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
             q5::test::Pump();
             for (HTREEITEM c = tree->GetChildItem(day); c; c = tree->GetNextSiblingItem(c))
                 shown.push_back(tree->GetItemText(c));
+            if (link)
+                return;
+            ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\11_00_00"));
+            description = Text(h, CRemoteDir::IDC_DESCRIPTION);
+            copyOffered = Enabled(h, CRemoteDir::IDC_COPY_FULL);
+            Shot(h, "import-card-cut-short.png");
+            Click(h, CRemoteDir::IDC_COPY_FULL);
+            result = Text(h, CRemoteDir::IDC_PROGRESS);
         });
-        EXPECT_EQ(shown, std::vector<CString>{u"10_00_00"});
-        EXPECT_EQ(Utf8(stats), "Сеансов 1\n3KB");
         EXPECT_EQ(q5::test::TreeSums(link ? device : card), sourceSums);
+        if (link) {
+            EXPECT_EQ(shown, std::vector<CString>{u"10_00_00"});
+            EXPECT_EQ(Utf8(stats), "Сеансов 1\n3KB");
+            continue;
+        }
+        // 3,636 bytes and 101,528 bytes.
+        EXPECT_EQ(shown, (std::vector<CString>{u"10_00_00", u"11_00_00"}));
+        EXPECT_EQ(Utf8(stats), "Сеансов 2\n102KB");
+        EXPECT_NE(Utf8(description).find("(запись не завершена)"), std::string::npos) << Utf8(description);
+        EXPECT_TRUE(copyOffered);
+        EXPECT_EQ(Utf8(result), "Успешно скопировано 11_00_00");
+        EXPECT_EQ(boxes.Count(), 0u);
+        const std::string copied = archive + "Q5#0151201/2026_12/2026_12_15/11_00_00/";
+        std::set<std::string> names = {"FolderParam.ttt"};
+        for (const auto& [name, bytes] : cut) {
+            names.insert(name);
+            EXPECT_EQ(ReadFile(copied + name), bytes) << name;
+        }
+        EXPECT_EQ(FilesBelow(copied), names);
     }
 }
 
