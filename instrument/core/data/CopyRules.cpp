@@ -108,8 +108,9 @@ namespace {
 
 constexpr TCHAR kPartEnding[] = u".part~";
 
-// Removes the plain files among the entries of folder whose names are parts;
-// the rest of the folder's entries when folders is set.
+// Removes the plain files among the entries of folder whose names are parts,
+// and those below its sub-folders when folders is set (a folder of a part's
+// name is no copy's: it is left as it is).
 void RemoveParts(const CString& folder, LPCTSTR pattern, bool folders, int depth) {
     const CString f = WithBackslash(folder);
     std::vector<WIN32_FIND_DATAW> entries;
@@ -117,7 +118,7 @@ void RemoveParts(const CString& folder, LPCTSTR pattern, bool folders, int depth
         return;
     for (const WIN32_FIND_DATAW& e : entries) {
         const treewalk::Kind kind = treewalk::KindOf(e);
-        if (kind == treewalk::Kind::Folder && folders)
+        if (kind == treewalk::Kind::Folder && folders && !IsCopyPartName(e.cFileName))
             RemoveParts(f + e.cFileName, nullptr, true, depth + 1);
         else if (kind == treewalk::Kind::File && IsCopyPartName(e.cFileName))
             ::DeleteFileW(f + e.cFileName); // refused while a copy holds it
@@ -155,10 +156,14 @@ HANDLE CreateCopyPart(const CString& target, CString& part) {
         if (n > 0)
             part.AppendFormat(u"%u", n);
         HANDLE h = ::CreateFileW(part, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const DWORD error = ::GetLastError();
-        if (h != INVALID_HANDLE_VALUE || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ||
-            n == 0xFFFFFFFFu)
+        if (h != INVALID_HANDLE_VALUE)
             return h;
+        const DWORD error = ::GetLastError();
+        const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || ReplacesAFile(part);
+        if (!taken || n == 0xFFFFFFFFu) {
+            ::SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
     }
 }
 
