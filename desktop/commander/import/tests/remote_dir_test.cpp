@@ -3,6 +3,7 @@
 // card and over the link.
 #include "ImportFixture.h"
 #include "QentisFixture.h"
+#include "RemoteFolders.h"
 
 #include "ShotFiles.h"
 
@@ -584,6 +585,68 @@ TEST_F(ImportTest, ASessionNotFiledIsOfferedFromACardAsCutShortButNotOverTheLink
             EXPECT_EQ(ReadFile(copied + name), bytes) << name;
         }
         EXPECT_EQ(FilesBelow(copied), names);
+    }
+}
+
+// A card's session cut by a power loss at each point of its recording: it is
+// counted from its files with the filed one beside it, and a copy takes it
+// as the card holds it. The card is only read.
+TEST_F(ImportTest, ACardSessionCutAtEachKillPointIsCountedAndCopiedAsItIs) {
+    auto filesOf = [](std::initializer_list<std::pair<const std::string, std::string>> extra) {
+        Files f = StatsSession(0, 0, false, 0, 0);
+        f["SysTime.ini"] = Pattern(32, 9);
+        for (const auto& [name, bytes] : extra)
+            f[name] = bytes;
+        return f;
+    };
+    const std::vector<std::pair<const char*, Files>> points = {
+        {"during the first second: the files made, the seconds file one zero block",
+         filesOf({{"A_SEC.dat", std::string(4096, '\0')}, {"A_FULL.dat", std::string(1800, '\0')}})},
+        {"mid-run: seconds and minutes behind them in their blocks",
+         filesOf({{"A_SEC.dat", Pattern(28 * 300, 2) + std::string(32768 - 28 * 300, '\0')},
+                  {"A_MIN.dat", Pattern(108 * 5, 3) + std::string(2048 - 108 * 5, '\0')},
+                  {"A_FULL.dat", Pattern(1800, 4)}})},
+        {"at a block boundary of the seconds file", filesOf({{"A_SEC.dat", Pattern(16384, 5)}})},
+        {"before its set-up file was written", Files{{"SysTime.ini", Pattern(32, 9)}, {"A_SEC.dat", Pattern(28, 1)}}},
+    };
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    const Files filed = StatsSession(0, 100);
+    auto bytesOf = [](const Files& f) {
+        DWORD n = 0;
+        for (const auto& [name, bytes] : f)
+            n += DWORD(bytes.size());
+        return n;
+    };
+    for (const auto& [point, cut] : points) {
+        SCOPED_TRACE(point);
+        fs::remove_all(card + "2026_12");
+        fs::remove_all(archive);
+        Place(card + "2026_12/2026_12_15/10_00_00", filed);
+        BuildCaches(card);
+        const std::string dayCache = card + "2026_12/2026_12_15/FolderParam.ttt";
+        fs::last_write_time(dayCache, fs::last_write_time(dayCache) - std::chrono::seconds(10));
+        Place(card + "2026_12/2026_12_15/11_00_00", cut);
+        const auto cardSums = q5::test::TreeSums(card);
+        int sessions = 0;
+        EXPECT_EQ(CardFilesLength(u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15", &sessions, 0xFFFFFFFF),
+                  bytesOf(filed) + bytesOf(cut));
+        EXPECT_EQ(sessions, 2);
+        EXPECT_TRUE(SessionNotFiled(u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15\\11_00_00", LocalFolderCaches()));
+        ImportCopyRequest r;
+        r.path = u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15";
+        r.sourceRoot = u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0151201");
+        r.cardRoot = u"E:";
+        EXPECT_TRUE(LocalImportCopy(r));
+        const std::string copied = archive + "Q5#0151201/2026_12/2026_12_15/11_00_00/";
+        std::set<std::string> names = {"FolderParam.ttt"};
+        for (const auto& [name, bytes] : cut) {
+            names.insert(name);
+            EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+        }
+        EXPECT_EQ(FilesBelow(copied), names);
+        EXPECT_EQ(q5::test::TreeSums(card), cardSums);
+        EXPECT_EQ(boxes.Count(), 0u);
     }
 }
 
