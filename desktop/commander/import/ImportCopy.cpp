@@ -276,6 +276,7 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
+    RemoveLeftCopyParts(destination);
     // A session still being recorded stays on the instrument and is named.
     const CopyLeftOut recording = SessionsNotFiledLeftOut(RemoteFolderCaches());
     const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
@@ -305,7 +306,7 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
 }
 
 bool LocalImportCopy(const ImportCopyRequest& r) {
-    // As the tree counts it: the sessions the instrument has filed.
+    // As the tree counts it.
     const DWORD total = CardFilesLength(r.path, nullptr, r.mask);
     if (total == 0)
         return NothingToCopy(r.owner);
@@ -319,14 +320,14 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
-    // A session still being recorded stays on the card and is named.
-    const CopyLeftOut recording = SessionsNotFiledLeftOut(LocalFolderCaches());
+    RemoveLeftCopyParts(destination);
+    // Nothing on a card is being recorded: every session is copied as it is,
+    // one whose recording was cut short too.
     const int first = CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress,
-                                                failed, recording);
+                                                failed);
     CStringArray failedSecond;
-    const int second = first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress,
-                                                             failedSecond, recording)
-                                 : 0;
+    const int second =
+        first > 0 ? CopyFolderTellingFailures(r.path, destination, -1, names, r.mask, r.progress, failedSecond) : 0;
     AddSecondPassFailures(failed, failedSecond);
     // A file the copy could not write is no success.
     const bool arrived = first > 0 && second > 0 && SetupsArrived(r.path, destination, r.mask, LocalSessionSource());

@@ -341,7 +341,12 @@ void CRemoteDir::OnSelect(WPARAM level, const TCHAR* data) {
     }
     const ImportDescription d = ParseImportDescription(description, selected);
     m_iMaskType = d.maskType;
-    SetText(IDC_DESCRIPTION, !selected || summarised ? CString(u" ") : u" " + d.text + u"  " + d.marks);
+    CString shown = !selected || summarised ? CString(u" ") : u" " + d.text + u"  " + d.marks;
+    // A card's session whose recording was cut short is offered and copied as
+    // it is, and said to be so.
+    if (selected && !usb && level == 2 && SessionNotFiled(path, LocalFolderCaches()))
+        shown += CString(u" (") + SESSION_NOT_FILED_TEXT + u")";
+    SetText(IDC_DESCRIPTION, shown);
     const CString name = m_pTree ? m_pTree->GetSubPath(path) : CString();
     SetText(IDC_NAME, !selected || path.IsEmpty() ? CString(u"     ") : name);
     if (selected && !d.kindText.IsEmpty()) {

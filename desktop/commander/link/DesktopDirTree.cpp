@@ -19,8 +19,9 @@ CDesktopDirTreeCtrl::~CDesktopDirTreeCtrl() {
 }
 
 DWORD CDesktopDirTreeCtrl::FolderLength(const CString& path, int* count) {
-    // A card as the link: only the sessions the instrument has filed (with
-    // their caches) are offered, and nothing is written on the card.
+    // Over the link only the sessions the instrument has filed (with their
+    // caches) are offered: one may be being recorded. A card offers every
+    // session, and nothing is written on it.
     if (m_pRemote)
         return RemoteGetFilesLength(path, count, m_uViewKinds);
     return CardFilesLength(path, count, m_uViewKinds);

@@ -4,6 +4,7 @@
 #include "RemoteFileFind.h"
 #include "RemoteLink.h"
 
+#include "ArchiveCopy.h"
 #include "CL.h"
 #include "CopyRules.h"
 #include "TreeWalk.h"
@@ -140,7 +141,7 @@ DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask) {
 }
 
 DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask) {
-    return FilesLengthFromCaches(folder, sessions, mask, LocalFolderCaches());
+    return FilesLengthReadOnly(folder, sessions, mask);
 }
 
 bool SessionNotFiled(const CString& folder, const CFolderCaches& caches) {
@@ -150,7 +151,7 @@ bool SessionNotFiled(const CString& folder, const CFolderCaches& caches) {
 
 CopyLeftOut SessionsNotFiledLeftOut(const CFolderCaches& caches) {
     return [&caches](const CString& folder) {
-        return SessionNotFiled(folder, caches) ? CString(u"запись не завершена") : CString();
+        return SessionNotFiled(folder, caches) ? CString(SESSION_NOT_FILED_TEXT) : CString();
     };
 }
 

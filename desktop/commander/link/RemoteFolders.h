@@ -14,7 +14,7 @@ class CWnd;
 
 // Appends "\<name>" for every mounted storage root of the instrument.
 void GetRemoteStorageCards(CStringArray& roots);
-// Where the statistics of an archive tree are read: the caches
+// Where the link's statistics of an archive tree are read: the caches
 // "FolderParam.ttt" that the instrument leaves in a session's folder when it
 // files the session (and in the folders above when its archive browser
 // lists them). A folder without one counts what its subfolders' caches
@@ -38,14 +38,20 @@ DWORD FilesLengthFromCaches(LPCTSTR folder, int* sessions, DWORD mask, const CFo
 // The same over the link (0 with the link down).
 DWORD GetFolderParam(LPCTSTR remoteFolder, tagFolderParam& totals);
 DWORD RemoteGetFilesLength(LPCTSTR remoteFolder, int* sessions, DWORD mask);
-// The same on a card in a reader: the sessions the instrument has filed.
+// The same on a card in a reader. A card is not in the instrument: nothing
+// on it is being recorded, so every session is counted, one the instrument
+// never filed (its recording cut short) from its files (FilesLengthReadOnly:
+// the card is only read).
 DWORD CardFilesLength(LPCTSTR folder, int* sessions, DWORD mask);
 // A session folder (named as the instrument names them, "hh_mm_ss") without
-// the cache the instrument writes when it files the session: one still being
-// recorded, or whose recording was cut short. The statistics above count
-// nothing for it, so it is not offered; the import's copies leave it where it
-// is, as this tells them (its reason, "запись не завершена"), and name it.
+// the cache the instrument writes when it files the session: over the link
+// one still being recorded, or whose recording was cut short; on a card one
+// cut short. The link's statistics count nothing for it, so it is not
+// offered there, and the link's copies leave it where it is, as this tells
+// them (its reason, "запись не завершена"), and name it. From a card it is
+// offered, copied as it is and marked as cut short with the same words.
 bool SessionNotFiled(const CString& folder, const CFolderCaches& caches);
+constexpr TCHAR SESSION_NOT_FILED_TEXT[] = u"запись не завершена";
 CopyLeftOut SessionsNotFiledLeftOut(const CFolderCaches& caches);
 // Copies the sessions of the kinds in the mask. patternCount > 0 leaves out
 // the files whose names contain one of the first patterns, < 0 copies only

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "GlobalsReports.h"
 #include "MainSource.h"
+#include "TreeWalk.h"
 
 #include <platform/kernel.h>
 #include <platform/paths.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -56,6 +58,35 @@ bool PutBackReportTail(const CString& path, ULONGLONG position, const std::strin
     return ::CloseHandle(file) && ok;
 }
 
+// "<prefix><n><suffix>", n a number from 0 without leading zeros: a name
+// the commit gives its temporary files.
+bool ReportTemporaryName(const CString& name, LPCTSTR prefix, LPCTSTR suffix) {
+    const int front = int(std::char_traits<TCHAR>::length(prefix)), back = int(std::char_traits<TCHAR>::length(suffix));
+    const int digits = name.GetLength() - front - back;
+    if (digits < 1 || digits > 10 || name.Left(front) != prefix || name.Right(back) != suffix)
+        return false;
+    for (int i = front; i < front + digits; ++i)
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
+    return digits == 1 || name[front] != u'0';
+}
+
+// What a report killed in the folder left: its temporary files and the side
+// files it had put aside (the report writes the side files anew). Plain
+// files of those names only, none a report still holds open; a link or a
+// folder of such a name stays.
+void RemoveLeftReportFiles(const CString& folder) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    if (!treewalk::List(folder, u"~*", entries))
+        return;
+    for (const WIN32_FIND_DATAW& e : entries) {
+        const CString name = e.cFileName;
+        if (treewalk::KindOf(e) == treewalk::Kind::File &&
+            (ReportTemporaryName(name, u"~report", u".tmp") || ReportTemporaryName(name, u"~side", u".old")))
+            ::DeleteFileW(folder + name);
+    }
+}
+
 } // namespace
 
 CReportCommit::CReportCommit() : m_pOuter(s_activeReportCommit) {
@@ -65,6 +96,8 @@ CReportCommit::CReportCommit() : m_pOuter(s_activeReportCommit) {
 void CReportCommit::Start(const CString& folder) {
     m_strFolder = folder;
     m_MadeFolders.clear();
+    if (!folder.IsEmpty() && !ReportEntryIsLink(ReportPathWithoutBackslash(folder)))
+        RemoveLeftReportFiles(folder);
     // The folders along the path that are missing now are the report's own.
     for (CString f = ReportPathWithoutBackslash(folder); f.GetLength() > 3 && !ReportPathExists(f);) {
         m_MadeFolders.insert(m_MadeFolders.begin(), f);

@@ -34,7 +34,8 @@ public:
     static CReportCommit* Active();
 
     // The reports folder (with its trailing backslash); the folders along
-    // it that are missing now go again when the report fails.
+    // it that are missing now go again when the report fails. What a report
+    // killed there left ("~report<n>.tmp", "~side<n>.old") goes now.
     void Start(const CString& folder);
     // Puts the side file aside before the report rewrites it; false (the
     // report cannot start) when it exists and cannot be moved.

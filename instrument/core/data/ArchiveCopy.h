@@ -1,4 +1,5 @@
-// The folder copy of the archive that tells which files it could not copy.
+// The folder copy of the archive that tells which files it could not copy,
+// and the totals of a tree that is only read.
 #pragma once
 
 #include "CopyRules.h"
@@ -13,3 +14,10 @@ class CWnd;
 // The sub-folders leftOut gives a reason for are left and named with it.
 int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, const CStringArray& names, DWORD mask,
                               CWnd* progress, CStringArray& failed, const CopyLeftOut& leftOut = {});
+
+// CDataD::GetFilesLengthNew of a tree this program only reads (a card in a
+// reader): the caches are read where they hold (one older than its folder's
+// last change does not), and a folder without one is counted from its files,
+// a session never filed (its recording cut short) among them; nothing in the
+// tree is written, deleted or removed.
+DWORD FilesLengthReadOnly(LPCTSTR folder, int* sessions, DWORD mask);

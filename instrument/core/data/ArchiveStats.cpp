@@ -107,9 +107,10 @@ void RemoveEmptyParents(const CString& folder) {
 
 // A cache written before its folder last changed (an entry added, removed or
 // renamed there, as when sessions are copied in from outside) is stale: it
-// is not believed, and the caches above it, which summed it, go too. One
-// whose times cannot be read is believed, as before.
-bool CacheBelieved(const CString& f) {
+// is not believed, and (when the archive is written) the caches above it,
+// which summed it, go too. One whose times cannot be read is believed, as
+// before.
+bool CacheBelieved(const CString& f, bool store) {
     WIN32_FILE_ATTRIBUTE_DATA folder{}, cache{};
     if (!::GetFileAttributesExW(f.Left(f.GetLength() - 1), GetFileExInfoStandard, &folder) ||
         !::GetFileAttributesExW(f + kCacheName, GetFileExInfoStandard, &cache))
@@ -117,7 +118,7 @@ bool CacheBelieved(const CString& f) {
     if (::CompareFileTime(&cache.ftLastWriteTime, &folder.ftLastWriteTime) >= 0)
         return true;
     // As a refresh of the folder does: its own cache and those on the path up.
-    if (!ArchiveRoot(f).IsEmpty())
+    if (store && !ArchiveRoot(f).IsEmpty())
         CL::MyDeleteFiles(f.Left(f.GetLength() - 1), kCacheName);
     return false;
 }
@@ -139,18 +140,21 @@ bool ReadFolderCache(const CString& path, tagFolderParam& record) {
     return whole;
 }
 
+// store false: a tree this program only reads (a card in a reader) is
+// counted the same way, and nothing in it is written, deleted or removed.
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
-                   int depth) {
+                   int depth, bool store = true) {
     const CString f = WithBackslashUnlessEmpty(folder);
     // A folder being recorded, and those above it, are counted as they stand
     // and kept: no cache is read or stored there, nothing is removed.
     const bool recording = HoldsRecordingFolder(f);
+    removeEmpty = removeEmpty && store;
     tagFolderParam cached;
     // Only a cache that was read is looked at for its age, and only above
     // the sessions: a listing of a day reads one cache per session, and a
     // session's own files change only through the operations that refresh.
     if (!recording && ReadFolderCache(f + kCacheName, cached) &&
-        (CL::PathIsSeance(f) || CacheBelieved(f))) {
+        (CL::PathIsSeance(f) || CacheBelieved(f, store))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += cached.kind[k].uCount;
@@ -179,7 +183,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
         subFolders = true;
         if (Excluded(e.name, count, names))
             continue;
-        total += FoldersParam(f + e.name, &local, removeEmpty, count, names, depth + 1);
+        total += FoldersParam(f + e.name, &local, removeEmpty, count, names, depth + 1, store);
     }
     if (total != 0) {
         if (!subFolders) {
@@ -192,7 +196,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
             local.kind[kind].uCount += 1;
             local.kind[kind].uBytes = total;
         }
-        if (!recording)
+        if (!recording && store)
             CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += local.kind[k].uCount;
@@ -353,10 +357,12 @@ void CDataD::RefreshAfterChanging(CString& path, bool removeEmpty, int count, co
     FoldersParam(root, &totals, removeEmpty, count, names, 0);
 }
 
-DWORD CDataD::GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask) {
+namespace {
+
+DWORD FilesLength(LPCTSTR folder, int* sessions, DWORD mask, bool store) {
     tagFolderParam totals{};
     totals.uMaxKind = FOLDER_PARAM_KINDS - 1;
-    if (GetFoldersParam(folder, &totals, false, 0, nullptr) == 0)
+    if (!folder || FoldersParam(CString(folder), &totals, false, 0, nullptr, 0, store) == 0)
         return 0;
     DWORD bytes = 0;
     int found = 0;
@@ -369,6 +375,16 @@ DWORD CDataD::GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask) {
     if (sessions)
         *sessions = found;
     return bytes;
+}
+
+} // namespace
+
+DWORD CDataD::GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask) {
+    return FilesLength(folder, sessions, mask, true);
+}
+
+DWORD FilesLengthReadOnly(LPCTSTR folder, int* sessions, DWORD mask) {
+    return FilesLength(folder, sessions, mask, false);
 }
 
 DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const CString* names, DWORD mask) {

@@ -7,6 +7,7 @@
 #include <platform/kernel.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -103,17 +104,67 @@ bool SetupsArrived(const CString& source, const CString& target, DWORD mask, con
     return Arrived(source, target, mask, from, 0);
 }
 
-HANDLE CreateCopyPart(const CString& target, CString& part) {
-    // A name left by a copy that was killed is passed over, never reused.
-    for (int n = 0; n < 100; ++n) {
-        part = target + u".part~";
-        if (n > 0)
-            part.AppendFormat(u"%d", n);
-        HANDLE h = ::CreateFileW(part, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE || (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS))
-            return h;
+namespace {
+
+constexpr TCHAR kPartEnding[] = u".part~";
+
+// Removes the plain files among the entries of folder whose names are parts,
+// and those below its sub-folders when folders is set (a folder of a part's
+// name is no copy's: it is left as it is).
+void RemoveParts(const CString& folder, LPCTSTR pattern, bool folders, int depth) {
+    const CString f = WithBackslash(folder);
+    std::vector<WIN32_FIND_DATAW> entries;
+    if (depth > kMaxDepth || !treewalk::List(f, pattern, entries))
+        return;
+    for (const WIN32_FIND_DATAW& e : entries) {
+        const treewalk::Kind kind = treewalk::KindOf(e);
+        if (kind == treewalk::Kind::Folder && folders && !IsCopyPartName(e.cFileName))
+            RemoveParts(f + e.cFileName, nullptr, true, depth + 1);
+        else if (kind == treewalk::Kind::File && IsCopyPartName(e.cFileName))
+            ::DeleteFileW(f + e.cFileName); // refused while a copy holds it
     }
-    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+bool IsCopyPartName(const CString& name) {
+    const int at = name.Find(kPartEnding);
+    if (at <= 0)
+        return false;
+    const int digits = at + int(std::char_traits<TCHAR>::length(kPartEnding));
+    for (int i = digits; i < name.GetLength(); ++i)
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
+    // "<name>.part~" or "<name>.part~<n>", n from 1 without leading zeros.
+    return digits == name.GetLength() || name[digits] != u'0';
+}
+
+void RemoveLeftCopyParts(const CString& folder) {
+    RemoveParts(folder, nullptr, true, 0);
+}
+
+HANDLE CreateCopyPart(const CString& target, CString& part) {
+    const int slash = target.ReverseFind(u'\\');
+    const CString name = target.Mid(slash + 1);
+    // What copies of this file killed earlier left goes first.
+    if (!name.IsEmpty())
+        RemoveParts(target.Left(slash + 1), name + kPartEnding + u"*", false, 0);
+    // What stands at a name still (a live copy's part, a link, a folder) is
+    // passed over, never written through: the names run on until one is free.
+    for (unsigned n = 0;; ++n) {
+        part = target + kPartEnding;
+        if (n > 0)
+            part.AppendFormat(u"%u", n);
+        HANDLE h = ::CreateFileW(part, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return h;
+        const DWORD error = ::GetLastError();
+        const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || ReplacesAFile(part);
+        if (!taken || n == 0xFFFFFFFFu) {
+            ::SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
 }
 
 BOOL ReplaceWithCopyPart(const CString& part, const CString& target) {

@@ -58,9 +58,20 @@ constexpr int COPY_STOPPED = -3;
 // place in one rename, so that a copy that fails or is stopped leaves the
 // earlier file exactly as it was (and a link there is replaced, never
 // written through). CreateCopyPart makes the file in the making, a free
-// name beside the target that no session file has, and gives its name;
-// INVALID_HANDLE_VALUE with the layer's error when none can be made.
+// name beside the target that no session file has ("<name>.part~", then
+// "<name>.part~1", ...), and gives its name; INVALID_HANDLE_VALUE with the
+// layer's error when none can be made. The parts of the same target that a
+// killed copy left are removed first, so that they never pile up; a name
+// taken by anything else (a live copy's part, a link, a folder) is passed
+// over, never written through, and never blocks the copy.
 HANDLE CreateCopyPart(const CString& target, CString& part);
+// Whether a name is one CreateCopyPart makes.
+bool IsCopyPartName(const CString& name);
+// Removes, in the folder and below it, the parts a killed copy left: plain
+// files of the part names that no copy holds open (a live copy's part is
+// refused by its sharing). A link or a folder of such a name stays, and no
+// link is entered.
+void RemoveLeftCopyParts(const CString& folder);
 // Moves a whole part over its target; the part is deleted when it cannot.
 BOOL ReplaceWithCopyPart(const CString& part, const CString& target);
 // True when something stands at the target (a file, a folder or a link).

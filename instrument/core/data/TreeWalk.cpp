@@ -1,5 +1,10 @@
 #include "TreeWalk.h"
 
+#include <platform/paths.h>
+
+#include <filesystem>
+#include <string_view>
+
 namespace treewalk {
 
 Kind KindOf(const WIN32_FIND_DATAW& entry) {
@@ -37,8 +42,14 @@ bool IsLink(const CString& path) {
     // The entry itself as a listing shows it: a link that names nothing too.
     WIN32_FIND_DATAW data{};
     HANDLE find = ::FindFirstFileW(p, &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
+    if (find == INVALID_HANDLE_VALUE) {
+        // The layer's listings leave out a link to nothing; it stands there
+        // all the same, and a file made at its name would be made through it.
+        std::error_code error;
+        const auto entry = std::filesystem::symlink_status(
+            q5::MapPath(std::u16string_view(LPCTSTR(p), std::size_t(p.GetLength()))), error);
+        return !error && std::filesystem::is_symlink(entry);
+    }
     ::FindClose(find);
     return KindOf(data) == Kind::Link;
 }

@@ -48,10 +48,11 @@ TEST_F(ImportTest, CardFilesWhoseNamesCannotBeCopiedAreNamedAndTheCopyIsIncomple
 // is and is named, and the copy is incomplete: two sessions whose names
 // differ only in bytes that are not UTF-8 (which would become one folder), a
 // file whose name holds a backslash, a session folder of the local archive
-// that is a link (never written through), and a session still being
-// recorded (not filed yet: no cache of its own, a seconds file at its
+// that is a link (never written through), and over the link a session still
+// being recorded (not filed yet: no cache of its own, a seconds file at its
 // preallocated size, minute records behind), whose earlier copy in the
-// archive, when there is one, stays as it was.
+// archive, when there is one, stays as it was. On a card nothing is being
+// recorded: the same session, cut short, is copied as it is.
 TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
     Files recording = StatsSession(0, 3600);
     recording["A_MIN.dat"] = Pattern(108 * 2, 3);
@@ -108,27 +109,142 @@ TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
             lines.insert(text.substr(at, next - at));
         }
         const std::string bad = "10_00_0\xEF\xBF\xBD\\";
-        EXPECT_EQ(lines, (std::multiset<std::string>{"Не скопированы файлы:", bad, bad,
-                                                     link ? "11_00_00\\note\xEF\xBF\xBD" "1.txt"
-                                                          : "11_00_00\\note\\1.txt",
-                                                     "12_00_00\\", "13_00_00\\ (запись не завершена)"}));
+        std::multiset<std::string> named{"Не скопированы файлы:", bad, bad,
+                                         link ? "11_00_00\\note\xEF\xBF\xBD" "1.txt" : "11_00_00\\note\\1.txt",
+                                         "12_00_00\\"};
+        if (link)
+            named.insert("13_00_00\\ (запись не завершена)");
+        EXPECT_EQ(lines, named);
         for (const auto& [name, bytes] : StatsSession(0, 100))
             EXPECT_EQ(ReadFile(day + "11_00_00/" + name), bytes) << name;
         std::set<std::string> below = {"11_00_00/A_SEC.dat",        "11_00_00/A_FULL.dat",
                                        "11_00_00/A_MIN.dat",        "11_00_00/A_MIN15.dat",
                                        "11_00_00/ACanalSetup.ini",  "11_00_00/TwoCanalSetup.ini",
                                        "11_00_00/FolderParam.ttt",  "FolderParam.ttt"};
-        if (earlier) {
-            for (const auto& [name, bytes] : StatsSession(0, 1800))
+        if (earlier || !link) {
+            for (const auto& [name, bytes] : link ? StatsSession(0, 1800) : recording)
                 below.insert("13_00_00/" + name);
             below.insert("13_00_00/FolderParam.ttt");
         }
         EXPECT_EQ(FilesBelow(day), below);
-        EXPECT_EQ(fs::exists(day + "13_00_00"), earlier);
-        EXPECT_EQ(q5::test::TreeSums(day + "13_00_00"), earlierSums);
+        EXPECT_EQ(fs::exists(day + "13_00_00"), earlier || !link);
+        if (link)
+            EXPECT_EQ(q5::test::TreeSums(day + "13_00_00"), earlierSums);
+        else
+            for (const auto& [name, bytes] : recording)
+                EXPECT_EQ(ReadFile(day + "13_00_00/" + name), bytes) << name;
         EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
         EXPECT_EQ(sums(link ? device : card), sourceSums);
         main->Take();
+    }
+}
+
+// What a re-import killed (kill -9) at each point leaves beside the earlier
+// copy of a session, and what else stands at a part's name: the next import
+// of that session, over the link and from a card, in full and reduced to 1
+// minute, still goes through a part, removes what the killed ones left (and
+// only that), never writes through a link, and brings the session whole.
+TEST_F(ImportTest, WhatAKilledReimportLeftGoesWithTheNextImportAndNeverBlocksIt) {
+    const std::string below = "2026_12/2026_12_15/10_00_00";
+    Files files = StatsSession(0, 100);
+    files["A_SEC.dat"] = Pattern(200000, 6); // a few link blocks
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + below, files);
+        BuildCaches(data);
+    }
+    Connect();
+    const std::string elsewhere = roots.Drive('C') + "/Elsewhere";
+    WriteFile(elsewhere + "/mine.dat", "the user's");
+    const auto elsewhereSums = q5::test::TreeSums(elsewhere);
+    const std::string copied = archive + "Q5#0000000/" + below + "/";
+    const std::string part = copied + "A_SEC.dat.part~";
+    // The entries below a folder, a link as "<name> ->" (never followed).
+    auto entries = [](const std::string& root) {
+        std::set<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_symlink())
+                out.insert(e.path().lexically_relative(root).string() + " ->");
+            else if (e.is_regular_file())
+                out.insert(e.path().lexically_relative(root).string());
+        return out;
+    };
+    struct KillPoint {
+        const char* name;
+        std::function<void()> leave;
+        std::set<std::string> stays; // besides the session's files
+        bool folderStays = false;    // the folder at "A_SEC.dat.part~1"
+    };
+    const std::vector<KillPoint> points = {
+        {"during the first second: an empty part", [&] { WriteFile(part, ""); }, {}},
+        {"mid-copy: half of the file", [&] { WriteFile(part, files["A_SEC.dat"].substr(0, 100000)); }, {}},
+        {"at a block boundary of the file's growth",
+         [&] { WriteFile(part, files["A_SEC.dat"].substr(0, 65536)); }, {}},
+        {"whole, before its rename", [&] { WriteFile(part, files["A_SEC.dat"]); }, {}},
+        {"150 kills in a row",
+         [&] {
+             for (int n = 0; n < 150; ++n)
+                 WriteFile(part + (n ? std::to_string(n) : ""), Pattern(1000 + n, 7));
+         },
+         {}},
+        {"a killed copy of another file too", [&] { WriteFile(copied + "B_SEC.dat.part~3", "x"); }, {}},
+        {"a link to the user's file at the part's name",
+         [&] { fs::create_symlink(elsewhere + "/mine.dat", part); }, {"A_SEC.dat.part~ ->"}},
+        {"a link to nothing at the part's name and a folder at the next",
+         [&] {
+             fs::create_symlink(elsewhere + "/none.dat", part);
+             fs::create_directories(part + "1");
+         },
+         {"A_SEC.dat.part~ ->"}, true},
+        {"a link to nothing at the file itself", [&] { fs::remove(copied + "A_SEC.dat");
+                                                        fs::create_symlink(elsewhere + "/none.dat",
+                                                                           copied + "A_SEC.dat"); }, {}},
+        // Names of the user's that only look like parts.
+        {"the user's own names",
+         [&] {
+             WriteFile(copied + "notes.part~x", "u1");
+             WriteFile(copied + "A_SEC.dat.part~01", "u2");
+             WriteFile(copied + ".part~", "u3");
+         },
+         {"notes.part~x", "A_SEC.dat.part~01", ".part~"}},
+    };
+    for (const bool link : {true, false}) {
+        for (const int mode : {IMPORT_FULL, IMPORT_TO_1M}) {
+            for (const KillPoint& point : points) {
+                SCOPED_TRACE(point.name);
+                SCOPED_TRACE(link ? "over the link" : "from a card");
+                SCOPED_TRACE(mode == IMPORT_FULL ? "in full" : "to 1 minute");
+                fs::remove_all(archive);
+                ImportCopyRequest r;
+                r.path = CString(link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\") +
+                         u"2026_12\\2026_12_15\\10_00_00";
+                r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+                r.archiveFolder = ImportArchiveFolder(u"0000000");
+                r.cardRoot = u"E:";
+                ASSERT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+                point.leave();
+                r.mode = mode;
+                EXPECT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+                // Reduced to 1 minute, the seconds file is not copied: a
+                // link to nothing at its name stays as it was.
+                const bool linkStays = mode == IMPORT_TO_1M && fs::is_symlink(copied + "A_SEC.dat");
+                std::set<std::string> want = point.stays;
+                want.insert("FolderParam.ttt");
+                for (const auto& [name, bytes] : files) {
+                    if (linkStays && name == "A_SEC.dat") {
+                        want.insert(name + " ->");
+                        continue;
+                    }
+                    want.insert(name);
+                    EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+                }
+                EXPECT_EQ(entries(copied), want);
+                EXPECT_EQ(fs::is_directory(part + "1"), point.folderStays);
+                EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
+                EXPECT_FALSE(fs::exists(elsewhere + "/none.dat"));
+                EXPECT_EQ(boxes.Count(), 0u);
+                main->Take();
+            }
+        }
     }
 }
 

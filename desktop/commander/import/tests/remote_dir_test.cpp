@@ -3,6 +3,7 @@
 // card and over the link.
 #include "ImportFixture.h"
 #include "QentisFixture.h"
+#include "RemoteFolders.h"
 
 #include "ShotFiles.h"
 
@@ -11,6 +12,7 @@
 #include <platform/testing_sums.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -556,16 +558,22 @@ TEST_F(ImportTest, ACopyWhoseSetUpFileCannotArriveFailsFromEitherSource) {
     }
 }
 
-// A session the instrument has not filed yet (still being recorded: no
-// cache of its own, a seconds file at its preallocated size) is not offered,
-// over the link as from a card; the card is only read.
-TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
+// A session the instrument has not filed (no cache of its own, a seconds
+// file at its preallocated size, minute records behind its seconds): over
+// the link it may be being recorded, and is not offered. A card in a reader
+// is not in the instrument: there it is a session whose recording was cut
+// short (power lost), offered and counted from its files (the day's cache is
+// the instrument's from before that recording began), said to be cut short,
+// and copied byte for byte as the card holds it. The card is only read.
+TEST_F(ImportTest, ASessionNotFiledIsOfferedFromACardAsCutShortButNotOverTheLink) {
+    Files cut = StatsSession(0, 3600);
+    cut["A_MIN.dat"] = Pattern(108 * 2, 3);
     for (const std::string& data : {remoteData, card}) {
         Place(data + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
         BuildCaches(data);
-        Files recording = StatsSession(0, 3600);
-        recording["A_MIN.dat"] = Pattern(108 * 2, 3);
-        Place(data + "2026_12/2026_12_15/11_00_00", recording);
+        const std::string dayCache = data + "2026_12/2026_12_15/FolderParam.ttt";
+        fs::last_write_time(dayCache, fs::last_write_time(dayCache) - std::chrono::seconds(10));
+        Place(data + "2026_12/2026_12_15/11_00_00", cut);
     }
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
     Connect();
@@ -577,7 +585,8 @@ TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
         dlg.m_sSerial = u"0151201";
         dlg.m_LocalRoots = {u"E:"};
         std::vector<CString> shown;
-        CString stats;
+        CString stats, description, result;
+        bool copyOffered = false;
         Run(dlg, [&](CRemoteDir& d, HWND h) {
             ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15"));
             stats = Text(h, CRemoteDir::IDC_STATS);
@@ -587,10 +596,97 @@ TEST_F(ImportTest, ASessionStillBeingRecordedIsNotOfferedFromEitherSource) {
             q5::test::Pump();
             for (HTREEITEM c = tree->GetChildItem(day); c; c = tree->GetNextSiblingItem(c))
                 shown.push_back(tree->GetItemText(c));
+            if (link)
+                return;
+            ASSERT_TRUE(Select(d, u"2026_12\\2026_12_15\\11_00_00"));
+            description = Text(h, CRemoteDir::IDC_DESCRIPTION);
+            copyOffered = Enabled(h, CRemoteDir::IDC_COPY_FULL);
+            Shot(h, "import-card-cut-short.png");
+            Click(h, CRemoteDir::IDC_COPY_FULL);
+            result = Text(h, CRemoteDir::IDC_PROGRESS);
         });
-        EXPECT_EQ(shown, std::vector<CString>{u"10_00_00"});
-        EXPECT_EQ(Utf8(stats), "Сеансов 1\n3KB");
         EXPECT_EQ(q5::test::TreeSums(link ? device : card), sourceSums);
+        if (link) {
+            EXPECT_EQ(shown, std::vector<CString>{u"10_00_00"});
+            EXPECT_EQ(Utf8(stats), "Сеансов 1\n3KB");
+            continue;
+        }
+        // 3,636 bytes and 101,528 bytes.
+        EXPECT_EQ(shown, (std::vector<CString>{u"10_00_00", u"11_00_00"}));
+        EXPECT_EQ(Utf8(stats), "Сеансов 2\n102KB");
+        EXPECT_NE(Utf8(description).find("(запись не завершена)"), std::string::npos) << Utf8(description);
+        EXPECT_TRUE(copyOffered);
+        EXPECT_EQ(Utf8(result), "Успешно скопировано 11_00_00");
+        EXPECT_EQ(boxes.Count(), 0u);
+        const std::string copied = archive + "Q5#0151201/2026_12/2026_12_15/11_00_00/";
+        std::set<std::string> names = {"FolderParam.ttt"};
+        for (const auto& [name, bytes] : cut) {
+            names.insert(name);
+            EXPECT_EQ(ReadFile(copied + name), bytes) << name;
+        }
+        EXPECT_EQ(FilesBelow(copied), names);
+    }
+}
+
+// A card's session cut by a power loss at each point of its recording: it is
+// counted from its files with the filed one beside it, and a copy takes it
+// as the card holds it. The card is only read.
+TEST_F(ImportTest, ACardSessionCutAtEachKillPointIsCountedAndCopiedAsItIs) {
+    auto filesOf = [](std::initializer_list<std::pair<const std::string, std::string>> extra) {
+        Files f = StatsSession(0, 0, false, 0, 0);
+        f["SysTime.ini"] = Pattern(32, 9);
+        for (const auto& [name, bytes] : extra)
+            f[name] = bytes;
+        return f;
+    };
+    const std::vector<std::pair<const char*, Files>> points = {
+        {"during the first second: the files made, the seconds file one zero block",
+         filesOf({{"A_SEC.dat", std::string(4096, '\0')}, {"A_FULL.dat", std::string(1800, '\0')}})},
+        {"mid-run: seconds and minutes behind them in their blocks",
+         filesOf({{"A_SEC.dat", Pattern(28 * 300, 2) + std::string(32768 - 28 * 300, '\0')},
+                  {"A_MIN.dat", Pattern(108 * 5, 3) + std::string(2048 - 108 * 5, '\0')},
+                  {"A_FULL.dat", Pattern(1800, 4)}})},
+        {"at a block boundary of the seconds file", filesOf({{"A_SEC.dat", Pattern(16384, 5)}})},
+        {"before its set-up file was written", Files{{"SysTime.ini", Pattern(32, 9)}, {"A_SEC.dat", Pattern(28, 1)}}},
+    };
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    const Files filed = StatsSession(0, 100);
+    auto bytesOf = [](const Files& f) {
+        DWORD n = 0;
+        for (const auto& [name, bytes] : f)
+            n += DWORD(bytes.size());
+        return n;
+    };
+    for (const auto& [point, cut] : points) {
+        SCOPED_TRACE(point);
+        fs::remove_all(card + "2026_12");
+        fs::remove_all(archive);
+        Place(card + "2026_12/2026_12_15/10_00_00", filed);
+        BuildCaches(card);
+        const std::string dayCache = card + "2026_12/2026_12_15/FolderParam.ttt";
+        fs::last_write_time(dayCache, fs::last_write_time(dayCache) - std::chrono::seconds(10));
+        Place(card + "2026_12/2026_12_15/11_00_00", cut);
+        const auto cardSums = q5::test::TreeSums(card);
+        int sessions = 0;
+        EXPECT_EQ(CardFilesLength(u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15", &sessions, 0xFFFFFFFF),
+                  bytesOf(filed) + bytesOf(cut));
+        EXPECT_EQ(sessions, 2);
+        EXPECT_TRUE(SessionNotFiled(u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15\\11_00_00", LocalFolderCaches()));
+        ImportCopyRequest r;
+        r.path = u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15";
+        r.sourceRoot = u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0151201");
+        r.cardRoot = u"E:";
+        EXPECT_TRUE(LocalImportCopy(r));
+        const std::string copied = archive + "Q5#0151201/2026_12/2026_12_15/11_00_00/";
+        std::set<std::string> names = {"FolderParam.ttt"};
+        for (const auto& [name, bytes] : cut) {
+            names.insert(name);
+            EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+        }
+        EXPECT_EQ(FilesBelow(copied), names);
+        EXPECT_EQ(q5::test::TreeSums(card), cardSums);
+        EXPECT_EQ(boxes.Count(), 0u);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -192,6 +193,43 @@ TEST_F(ReportCommitTest, AReportThatFailsBeforeItsCommitLeavesEarlierFilesOfItsN
     // With room the report takes the empty one's number.
     ASSERT_TRUE(Report(0));
     EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls000.html");
+}
+
+// What reports killed in the folder left (each kill point: a report cut in
+// its first file, one that had put "Prop.dat" aside and not written it
+// anew, one cut among its pictures) goes with the next report into that
+// folder; a report still being written (its file held open), the user's
+// files of other names, and a link of such a name stay as they were.
+TEST_F(ReportCommitTest, WhatAKilledReportLeftGoesWithTheNextReport) {
+    const std::string outside = Linux(u"C:\\Outside");
+    std::filesystem::create_directories(outside);
+    report_test::Write(u"C:\\Outside\\mine.html", "the user's file");
+    const auto outsideSums = q5::test::TreeSums(outside);
+    ASSERT_TRUE(Report(0));
+    const std::string folder = Linux(kReportFolder);
+    // Cut in its first file; "Prop.dat" put aside and not written anew; cut
+    // among its pictures (a number far on, as many kills leave).
+    report_test::Write(kReportFolder + u"~report0.tmp", "<html><body>cut");
+    std::filesystem::rename(folder + "/Prop.dat", folder + "/~side1.old");
+    report_test::Write(kReportFolder + u"~side2.old", "an old comment");
+    report_test::Write(kReportFolder + u"~report17.tmp", "BM cut");
+    // The user's own names, and a link of a report's temporary name.
+    for (const char16_t* name : {u"~report.tmp", u"~report01.tmp", u"~side3.old.txt", u"~report4.tmpx", u"my~report5.tmp"})
+        report_test::Write(kReportFolder + name, "the user's");
+    std::filesystem::create_symlink(outside + "/mine.html", folder + "/~report6.tmp");
+    // A report being written now holds its file open.
+    HANDLE live = ::CreateFileW(kReportFolder + u"~report8.tmp", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(Report(0));
+    ::CloseHandle(live);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string() + (e.is_symlink() ? " ->" : ""));
+    EXPECT_EQ(names, (std::set<std::string>{"Impuls000.html", "Impuls001.html", "_SUMMARY.html", "Prop.dat",
+                                            "Info.txt", "~report.tmp", "~report01.tmp", "~side3.old.txt",
+                                            "~report4.tmpx", "my~report5.tmp", "~report6.tmp ->", "~report8.tmp"}));
+    EXPECT_EQ(q5::test::TreeSums(outside), outsideSums);
 }
 
 // No report writes through a link, nor over one: a link where one of its

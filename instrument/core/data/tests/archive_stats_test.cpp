@@ -382,6 +382,45 @@ TEST(ArchiveStats, ACopyThatFailsLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(q5::test::TreeSums(folder).size(), 1u);
 }
 
+// What stands at a part's name: the part of a live copy (held open) stays
+// and is passed over; the parts copies killed earlier left go; a link (to
+// the user's file, or to nothing) stays and is never written through; the
+// copy still goes through a part and replaces the earlier file.
+TEST(ArchiveStats, APartNameTakenNeverBlocksACopyNorIsWrittenThrough) {
+    Archive a;
+    const std::string folder = a.linux + "copy";
+    const std::string elsewhere = a.linux + "elsewhere";
+    WriteFile(folder + "/A_SEC.dat", Bytes(5000, 7));
+    WriteFile(elsewhere + "/mine.dat", Bytes(10, 1));
+    const CString target = Ce(a.ce + "copy\\A_SEC.dat");
+    HANDLE live = ::CreateFileW(target + u".part~", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+    for (int n = 1; n <= 120; ++n)
+        WriteFile(folder + "/A_SEC.dat.part~" + std::to_string(n), Bytes(100, 2));
+    fs::remove(folder + "/A_SEC.dat.part~7");
+    fs::create_symlink(elsewhere + "/mine.dat", folder + "/A_SEC.dat.part~7");
+    fs::remove(folder + "/A_SEC.dat.part~8");
+    fs::create_symlink(elsewhere + "/none.dat", folder + "/A_SEC.dat.part~8");
+    const auto sums = q5::test::TreeSums(elsewhere);
+    WriteFile(a.linux + "new.dat", Bytes(300, 3));
+    EXPECT_TRUE(CopyFileThroughPart(Ce(a.ce + "new.dat"), target));
+    ::CloseHandle(live);
+    EXPECT_EQ(ReadFile(folder + "/A_SEC.dat"), Bytes(300, 3));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder))
+        left.insert(e.path().filename().string() + (e.is_symlink() ? " ->" : ""));
+    EXPECT_EQ(left, (std::set<std::string>{"A_SEC.dat", "A_SEC.dat.part~", "A_SEC.dat.part~7 ->",
+                                           "A_SEC.dat.part~8 ->"}));
+    EXPECT_EQ(q5::test::TreeSums(elsewhere), sums);
+    // The names a copy makes, and names that only look like them.
+    for (const auto& [name, part] : std::vector<std::pair<std::string, bool>>{
+             {"A_SEC.dat.part~", true}, {"A_SEC.dat.part~12", true}, {"A_SEC.dat.part~01", false},
+             {"A_SEC.dat.part~1x", false}, {".part~", false}, {"A_SEC.dat.part", false},
+             {"A_SEC.dat.part~~", false}})
+        EXPECT_EQ(IsCopyPartName(Ce(name)), part) << name;
+}
+
 TEST(ArchiveStats, UncachedWalkBySelectedKinds) {
     Archive a;
     a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
