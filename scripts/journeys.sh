@@ -406,7 +406,15 @@ cp -a "$i" "$device"
 mkdir -p "$work/device-run" "$work/device-run2"
 on_device() { env Q5_INSTRUMENT_ROOT="$device" Q5_REGISTRY_ROOT="$device/.registry" Q5_RUNTIME_DIR="$work/device-run" "$@"; }
 run logged on_device "$bin/zentor-q5" --quiet --log --seconds 10
-run tobrix-before on_device Q5_SCREENSHOT="$work/out/tobrix-before.png" "$bin/tobrix"
+# Tobrix lists every event after "Вкл."; the picture of no log at all
+# tells an empty list.
+tobrix_shot() { printf '%s\n' 'wait "Tobrix"' 'press 1005' "shot $work/out/$1.png" >"$work/$1.txt"; }
+tobrix_shot tobrix-before
+tobrix_shot tobrix-empty
+mkdir -p "$work/no-log"
+run tobrix-empty env Q5_INSTRUMENT_ROOT="$work/no-log" Q5_INPUT_SCRIPT="$work/tobrix-empty.txt" "$bin/tobrix"
+run tobrix-before on_device Q5_INPUT_SCRIPT="$work/tobrix-before.txt" "$bin/tobrix"
+! cmp -s "$work/out/tobrix-before.png" "$work/out/tobrix-empty.png" || fail "Tobrix lists none of the events"
 mkdir -p "$device/.registry"
 printf '[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n"ProductVersion"=dword:00000005\n"FileVersion"=dword:0000000c\n' \
   >"$device/.registry/HKEY_LOCAL_MACHINE.reg"
@@ -464,7 +472,8 @@ step "start the updated programs from the instrument"
 # card (marked as programs, as the README has the user do) and load none of
 # their libraries from the build.
 chmod +x "$de1/zentor-q5" "$de1/zentor-q5-main" "$de1/tobrix"
-run tobrix-after on_device Q5_SCREENSHOT="$work/out/tobrix-after.png" "$de1/tobrix"
+tobrix_shot tobrix-after
+run tobrix-after on_device Q5_INPUT_SCRIPT="$work/tobrix-after.txt" "$de1/tobrix"
 cmp -s "$work/out/tobrix-before.png" "$work/out/tobrix-after.png" ||
   fail "Tobrix shows other events after the update (tobrix-before.png, tobrix-after.png)"
 sessions_before=$(find "$de1/DATA" -mindepth 3 -maxdepth 3 -type d | wc -l)

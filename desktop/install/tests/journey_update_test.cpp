@@ -77,11 +77,20 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     const auto before = Sessions(e1 + "/DATA");
     ASSERT_EQ(before.size(), 2u);
 
-    // What Tobrix shows of that log.
+    // What Tobrix lists of that log ("Вкл." shows every event), and what it
+    // shows of no log at all.
     const std::string shots = roots.Root() + "/shots";
-    fs::create_directories(shots);
-    ASSERT_EQ(Shell(env + "Q5_SCREENSHOT='" + shots + "/before.png' '" + Q5_BIN_DIR + "/tobrix'", out), 0)
-        << ReadFile(out);
+    fs::create_directories(shots + "/empty");
+    const auto tobrix = [&](const std::string& instrument, const std::string& program, const std::string& shot) {
+        const std::string script = shots + "/" + shot + ".txt";
+        WriteFile(script, "wait \"Tobrix\"\npress 1005\nshot " + shots + "/" + shot + ".png\n");
+        return Shell("Q5_INSTRUMENT_ROOT='" + instrument + "' Q5_DISPLAY=headless Q5_INPUT_SCRIPT='" + script + "' '" +
+                         program + "'",
+                     out);
+    };
+    ASSERT_EQ(tobrix(shots + "/empty", std::string(Q5_BIN_DIR) + "/tobrix", "empty"), 0) << ReadFile(out);
+    ASSERT_EQ(tobrix(device, std::string(Q5_BIN_DIR) + "/tobrix", "before"), 0) << ReadFile(out);
+    ASSERT_NE(ReadFile(shots + "/before.png"), ReadFile(shots + "/empty.png")) << "Tobrix lists no event";
 
     // The delivery as built, beside the installer.
     fs::copy(delivery + "/Zavovid", installer + "/Zavovid", fs::copy_options::recursive);
@@ -103,7 +112,7 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     // has the user do.
     for (const char* name : {"/zentor-q5", "/zentor-q5-main", "/tobrix"})
         fs::permissions(e1 + name, fs::perms::owner_exec, fs::perm_options::add);
-    ASSERT_EQ(Shell(env + "Q5_SCREENSHOT='" + shots + "/after.png' '" + e1 + "/tobrix'", out), 0) << ReadFile(out);
+    ASSERT_EQ(tobrix(device, e1 + "/tobrix", "after"), 0) << ReadFile(out);
     EXPECT_TRUE(ReadFile(shots + "/after.png") == ReadFile(shots + "/before.png"))
         << "Tobrix shows other events after the update (" << shots << ")";
 
