@@ -62,12 +62,7 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
               0)
         << ReadFile(out);
     ASSERT_GT(fs::file_size(e1 + "/error.log"), 0u);
-    WriteFile(e1 + "/INI_A_D/GenSetup.ini", Pattern(400, 1));
-    WriteFile(e1 + "/INI_DELAY/JTSetup.ini", Pattern(28, 2));
-    WriteFile(e1 + "/INI_IMIT/GenSetup.ini", Pattern(400, 3));
-    WriteFile(e1 + "/INI_SETTING/Tables.ini", Pattern(64, 4));
-    WriteFile(e1 + "/GenReg.ini", Pattern(40, 5));
-    WriteFile(e1 + "/default.txt", "LogFileType=3\r\n");
+    WriteInstrumentSetUps(e1);
     // All but the previous software and the imitation's inputs (written
     // again where missing) is the user's.
     std::map<std::string, std::string> kept = Tree(e1);

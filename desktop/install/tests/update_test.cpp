@@ -59,19 +59,10 @@ protected:
         WriteFile(e1 + "/_MASK/VF/AFC/Up/Mine.txt", "1000 -3.5\r\n2000 -4\r\n");
         WriteFile(e1 + "/REPORTS/0151234/20261216_081000.txt", Pattern(3000, 7));
         WriteFile(e1 + "/P862/mine.wav", Pattern(5000, 9));
-        WriteFile(e1 + "/INI_A_D/GenSetup.ini", Pattern(400, 21));
-        WriteFile(e1 + "/INI_DELAY/JTSetup.ini", Pattern(28, 22));
-        WriteFile(e1 + "/INI_IMIT/Setup92.ini", Pattern(1200, 23));
-        WriteFile(e1 + "/INI_SETTING/Tables.ini", Pattern(64, 24));
-        WriteFile(e1 + "/ConfigA/line1.prSE", Pattern(900, 25));
-        WriteFile(e1 + "/ADC/2026_12_16/08_10_00.dat", Pattern(2048, 26));
+        WriteInstrumentSetUps(e1);
         WriteFile(e1 + "/error.log", Pattern(80, 27));
         WriteFile(e1 + "/error.dat", Pattern(40, 28));
         WriteFile(e1 + "/error_log.txt", "START | 16/12/26 08:10:00\r\n");
-        WriteFile(e1 + "/default.txt", "LogFileType=3\r\nSoundReleaseOff=Y\r\n");
-        WriteFile(e1 + "/default_CALIBR.txt", "PathToReports=\\SD_CARD\r\n");
-        WriteFile(e1 + "/GenReg.ini", Pattern(40, 29));
-        WriteFile(e1 + "/_SD_CARDSaveRepeat.dat", Pattern(52, 30));
     }
     // Every file the user owns on the instrument, by path and bytes.
     std::map<std::string, std::string> UserFiles() {
