@@ -517,8 +517,15 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesLoseNothing) {
              WriteFile(delivered + "p862/MINE.WAV", "x");
              // A folder where the user has a file of that name.
              WriteFile(delivered + "REPORTS/0151234/20261216_081000.txt/inner.txt", "x");
+             // Factory set-ups and settings texts: one arrives where the
+             // user has none; the user's own stay.
+             WriteFile(delivered + "INI_A_D/GenSetup.ini", "factory");
+             WriteFile(delivered + "INI_A_D/Tables.ini", "factory tables");
+             WriteFile(delivered + "default.txt", "LogFileType=0\r\n");
+             WriteFile(delivered + "error.log", "x");
          },
-         true, true, {{"Korvane/E1/_MASK/VF/AFC/Up/New.txt", "new mask"}}},
+         true, true,
+         {{"Korvane/E1/_MASK/VF/AFC/Up/New.txt", "new mask"}, {"Korvane/E1/INI_A_D/Tables.ini", "factory tables"}}},
         {"a descriptor of exactly 1 MiB", exactlyOneMiB, nullptr, true, true},
         {"the shipped descriptor ending with Ctrl-Z", shipped + "\x1a", nullptr, true, true},
         {"a delivery into AutoCopy", shipped,
