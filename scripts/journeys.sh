@@ -28,7 +28,7 @@ if [ ! -e "$build/build.ninja" ]; then
   bash scripts/setup.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target zentor-q5 vn4 lumetra rapi q5-install q5-delivery \
+cmake --build "$build" --target zentor-q5 vn4 lumetra tobrix rapi q5-install q5-delivery \
   -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 bin=$build/bin
 delivery=$build/delivery
@@ -401,6 +401,20 @@ done
 step "update the instrument over the link"
 device=$work/device
 cp -a "$i" "$device"
+# The instrument records once more with its event log on, and its regimes
+# keep the set-ups its dialogs wrote; Tobrix shows that log.
+mkdir -p "$work/device-run" "$work/device-run2"
+on_device() { env Q5_INSTRUMENT_ROOT="$device" Q5_REGISTRY_ROOT="$device/.registry" Q5_RUNTIME_DIR="$work/device-run" "$@"; }
+run logged on_device "$bin/zentor-q5" --quiet --log --seconds 10
+# Tobrix lists every event after "Вкл."; the picture of no log at all
+# tells an empty list.
+tobrix_shot() { printf '%s\n' 'wait "Tobrix"' 'press 1005' "shot $work/out/$1.png" >"$work/$1.txt"; }
+tobrix_shot tobrix-before
+tobrix_shot tobrix-empty
+mkdir -p "$work/no-log"
+run tobrix-empty env Q5_INSTRUMENT_ROOT="$work/no-log" Q5_INPUT_SCRIPT="$work/tobrix-empty.txt" "$bin/tobrix"
+run tobrix-before on_device Q5_INPUT_SCRIPT="$work/tobrix-before.txt" "$bin/tobrix"
+! cmp -s "$work/out/tobrix-before.png" "$work/out/tobrix-empty.png" || fail "Tobrix lists none of the events"
 mkdir -p "$device/.registry"
 printf '[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n"ProductVersion"=dword:00000005\n"FileVersion"=dword:0000000c\n' \
   >"$device/.registry/HKEY_LOCAL_MACHINE.reg"
@@ -409,21 +423,32 @@ printf '[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n"ProductVersion"=dword:000
 # the calibration reports, the masks and the card's AutoCopy.
 card=$device/SD_CARD
 de1=$card/Korvane/E1
-mkdir -p "$de1/REPORTS/0151201" "$de1/_MASK/VF/AFC/Up" "$card/AutoCopy/2026_12"
+# The regimes' set-ups and the settings texts, as the instrument writes
+# them, and the event log it wrote: kept byte for byte too.
+mkdir -p "$de1/REPORTS/0151201" "$de1/_MASK/VF/AFC/Up" "$card/AutoCopy/2026_12" "$de1/INI_A_D" "$de1/INI_DELAY" "$de1/INI_IMIT"
 echo "the user's calibration report" >"$de1/REPORTS/0151201/report.txt"
 echo "the user's mask" >"$de1/_MASK/VF/AFC/Up/mask.txt"
 echo "a session the user copied" >"$card/AutoCopy/2026_12/session.txt"
-kept=("$de1/DATA" "$de1/P862" "$de1/REPORTS" "$de1/_MASK" "$card/AutoCopy")
+head -c 400 /dev/urandom >"$de1/INI_A_D/GenSetup.ini"
+head -c 28 /dev/urandom >"$de1/INI_DELAY/JTSetup.ini"
+head -c 400 /dev/urandom >"$de1/INI_IMIT/GenSetup.ini"
+head -c 40 /dev/urandom >"$de1/GenReg.ini"
+printf 'LogFileType=1\r\n' >"$de1/default.txt"
+kept=("$de1/DATA" "$de1/P862" "$de1/REPORTS" "$de1/_MASK" "$card/AutoCopy" "$de1/INI_A_D" "$de1/INI_DELAY" "$de1/INI_IMIT")
+kept_files=("$de1/MetReg.ini" "$de1/error.log" "$de1/error.dat" "$de1/default.txt" "$de1/GenReg.ini")
 for folder in "${kept[@]}"; do
   [ -n "$(find "$folder" -type f)" ] || fail "$folder holds nothing to keep"
 done
+for file in "${kept_files[@]}"; do
+  [ -s "$file" ] || fail "$file is missing or empty"
+done
 sums "${kept[@]}" >"$work/kept.sums"
-sha256sum "$de1/MetReg.ini" >>"$work/kept.sums"
+sha256sum "${kept_files[@]}" >>"$work/kept.sums"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer yes' 'answer ok' 'press 1009' >"$work/update.txt"
 run update env Q5_RAPI_ROOT="$device" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/updated.png" exec "$3"' \
   _ "$work/out" "$work/update.txt" "$delivery/q5-install"
 # Nothing kept may be lost or changed (the delivery may add to the folders).
-{ sums "${kept[@]}"; sha256sum "$de1/MetReg.ini" 2>/dev/null || true; } | sort >"$work/kept-after.sums"
+{ sums "${kept[@]}"; sha256sum "${kept_files[@]}" 2>/dev/null || true; } | sort >"$work/kept-after.sums"
 sort "$work/kept.sums" | comm -23 - "$work/kept-after.sums" | sed "s|^[0-9a-f]*  $card/||" >"$log/lost.txt"
 [ ! -s "$log/lost.txt" ] || fail "the update lost or changed what it keeps: $(head -n 5 "$log/lost.txt" | tr '\n' ' ')"
 # Every delivered file is on the card as delivered: one listing of the card,
@@ -441,6 +466,22 @@ while IFS= read -r -d '' file; do
   [ -n "$target" ] && cmp -s "$delivery/Zavovid/$name" "$target" || fail "the device lacks the new $name"
 done < <(cd "$delivery/Zavovid" && find . -type f ! -name ".*" -print0)
 [ "$delivered" -gt 0 ] || fail "the delivery's Zavovid is empty"
+
+step "start the updated programs from the instrument"
+# What the device holds must be enough to run: the programs start from the
+# card (marked as programs, as the README has the user do) and load none of
+# their libraries from the build.
+chmod +x "$de1/zentor-q5" "$de1/zentor-q5-main" "$de1/tobrix"
+tobrix_shot tobrix-after
+run tobrix-after on_device Q5_INPUT_SCRIPT="$work/tobrix-after.txt" "$de1/tobrix"
+cmp -s "$work/out/tobrix-before.png" "$work/out/tobrix-after.png" ||
+  fail "Tobrix shows other events after the update (tobrix-before.png, tobrix-after.png)"
+sessions_before=$(find "$de1/DATA" -mindepth 3 -maxdepth 3 -type d | wc -l)
+run updated on_device Q5_RUNTIME_DIR="$work/device-run2" LD_DEBUG=libs "$de1/zentor-q5" --quiet --seconds 10
+from_build=$(grep -o "calling init: $bin/[^ ]*" "$log/updated.txt" | sed 's/^calling init: //' | sort -u || true)
+[ -z "$from_build" ] || fail "the updated stand-in loads from the build, not from the instrument: $from_build"
+[ "$(find "$de1/DATA" -mindepth 3 -maxdepth 3 -type d | wc -l)" -eq $((sessions_before + 1)) ] ||
+  fail "the updated stand-in recorded no session on the updated card"
 
 step "remove the commander, keeping its archive (\"Нет\")"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer no' 'press 1001' >"$work/remove.txt"

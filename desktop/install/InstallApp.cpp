@@ -10,7 +10,7 @@ BOOL CInstallApp::InitInstance() {
     m_pszAppName = kInstallTitle;
     // The update's state (descriptor lists, versions) lives as long as the window.
     CInstrumentUpdate update(GetInstallerFolder());
-    CInstallDlg dlg([&update](CWnd* status) { update.UpdateInstrument(status); });
+    CInstallDlg dlg([&update](CWnd* status) { return update.UpdateInstrument(status); });
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -3,6 +3,7 @@
 #include "InstallResources.h"
 #include "InstallUtil.h"
 #include "Shortcuts.h"
+#include "Update.h"
 
 #include <platform/codepage.h>
 #include <platform/registry_holders.h>
@@ -251,7 +252,9 @@ void CInstallDlg::OnRemove() {
 }
 
 void CInstallDlg::OnUpdateInstrument() {
-    if (m_update) m_update(&m_stUpdateStatus);
+    if (!m_update) return;
+    const UpdateOutcome outcome = m_update(&m_stUpdateStatus);
+    if (outcome != UpdateOutcome::Declined) m_bFailed = outcome == UpdateOutcome::Failed;
 }
 
 void CInstallDlg::OnSysCommand(UINT id, LPARAM) {

@@ -21,6 +21,7 @@ extern const TCHAR kRemovedText[];
 extern const TCHAR kRemoveFailedText[];
 
 struct TreeFailure;
+enum class UpdateOutcome : int;
 // The words of a failed install or removal's box: what kept a tree
 // operation from finishing (a full drive, a read-only one, a file in use),
 // and what kept the registry value from being written (a running program's
@@ -42,15 +43,17 @@ public:
 class CInstallDlg : public CDialog {
 public:
     enum { IDD = 102 };
-    // The handler of the update button: the status control 1010 is given.
-    using UpdateCommand = std::function<void(CWnd* status)>;
+    // The handler of the update button: the status control 1010 is given;
+    // it says how the update ended.
+    using UpdateCommand = std::function<UpdateOutcome(CWnd* status)>;
 
     explicit CInstallDlg(UpdateCommand update = {}, CWnd* parent = nullptr);
 
     // Reads "FullPath" and enables the remove button when the program file
     // it names exists.
     void RefreshInstalledState();
-    // True when the last install or removal did not finish.
+    // True when the last install, removal or update did not finish (an
+    // update refused counts; one the user declined leaves it as it was).
     bool Failed() const { return m_bFailed; }
 
     CStatic m_stTarget;       // 1003

@@ -118,6 +118,10 @@ bool DescriptorByte(unsigned char c) {
 
 bool ParseDescriptor(std::string_view raw, UpdateDescriptor& out) {
     out = UpdateDescriptor{};
+    // An old editor's end-of-file mark (Ctrl-Z) as the last byte ends the
+    // text; anywhere else it is a control byte like any other.
+    if (!raw.empty() && raw.back() == '\x1a')
+        raw.remove_suffix(1);
     // A byte that no text descriptor holds means a damaged file: read up to
     // it, the protections after it would be lost.
     if (!std::all_of(raw.begin(), raw.end(), [](char c) { return DescriptorByte(static_cast<unsigned char>(c)); }))
@@ -338,14 +342,14 @@ bool CInstrumentUpdate::CheckBeforeChange(bool installed) {
     return true;
 }
 
-void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
+UpdateOutcome CInstrumentUpdate::UpdateInstrument(CWnd* status) {
     ListDescriptors();
     if (m_arrDescriptors.IsEmpty()) {
         AfxMessageBox(u"Не найдены UPDATE...txt файлы", MB_ICONERROR);
-        return;
+        return UpdateOutcome::Failed;
     }
     if (!OpenConnection())
-        return;
+        return UpdateOutcome::Failed;
     // A device that does not answer the query is refused like a stranger.
     CString info;
     const DWORD processor = RemoteGetSystemInfo(info);
@@ -355,7 +359,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
     if (!answered || (processor != 0 && processor != RAPI_PROCESSOR_ARM920)) {
         AfxMessageBox(u"Незнакомый тип процессора", MB_ICONERROR);
         CloseConnection();
-        return;
+        return UpdateOutcome::Failed;
     }
 
     const DWORD fileVersion = RemoteReadDword(kVersionKey, u"FileVersion");
@@ -370,7 +374,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
     // An unreadable descriptor stops here, before anything is changed.
     if (!ChooseDescriptor()) {
         Finish(status, kUpdateFailed);
-        return;
+        return UpdateOutcome::Failed;
     }
 
     const bool installed = RemoteDirExists(kSoftwareFolder);
@@ -382,14 +386,14 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
         question.Format(u"Будет произведена установка версии %s.\n\tПродолжить ?", m_strNewVersion.GetString());
     if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         CloseConnection();
-        return;
+        return UpdateOutcome::Declined;
     }
     if (installed)
         AfxMessageBox(u"Закройте программу анализатора\n Zentor Q-5 и Zentor Q-5 Help.", MB_OK);
 
     if (!CheckBeforeChange(installed)) {
         Finish(status, kUpdateFailed);
-        return;
+        return UpdateOutcome::Failed;
     }
 
     const CString base = CString(kSoftwareFolder) + u"\\";
@@ -398,7 +402,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
         SplitCopyFolder(m_arrCopyFolders[i], source, target);
         if (CopyRemoteDirectory(base + source, base + target) < 0) {
             Finish(status, kUpdateFailed);
-            return;
+            return UpdateOutcome::Failed;
         }
     }
 
@@ -418,7 +422,7 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
             wait.reset();
             AfxMessageBox(CString(u" Не удалось полностью удалить ") + folder, MB_ICONERROR);
             Finish(status, kUpdateFailed);
-            return;
+            return UpdateOutcome::Failed;
         }
     }
 
@@ -426,4 +430,5 @@ void CInstrumentUpdate::UpdateInstrument(CWnd* status) {
         LocalToRemoteDir(m_strFolder + u"\\Zavovid", JoinCardPath(u""), CREATE_ALWAYS, status, &keep);
     wait.reset();
     Finish(status, copied > 0 ? kUpdateDone : kUpdateFailed);
+    return copied > 0 ? UpdateOutcome::Done : UpdateOutcome::Failed;
 }

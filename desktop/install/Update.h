@@ -26,13 +26,17 @@ struct UpdateDescriptor {
 // Reads a descriptor's text (8-bit, code page 1251); false, with nothing
 // read, when the text holds a byte no such text holds: a control byte other
 // than tab, CR and LF (NUL among them), DEL, or 0x98, undefined in the code
-// page.
+// page. A Ctrl-Z as the very last byte is an end-of-file mark, not text.
 bool ParseDescriptor(std::string_view text, UpdateDescriptor& out);
 
 // A move "source:target" of a descriptor, both relative to the software
 // folder: false when a half is empty or absolute, names a drive or climbs
 // out with "..", so that no move leaves that folder.
 bool SplitCopyFolder(const CString& entry, CString& source, CString& target);
+
+// How an update ended: done, declined by the user at its question, or
+// refused or failed (the installer then ends with exit code 1).
+enum class UpdateOutcome : int { Done, Declined, Failed };
 
 // The update's texts.
 extern const TCHAR kUpdateDone[];
@@ -45,7 +49,9 @@ public:
     explicit CInstrumentUpdate(const CString& installerFolder = GetInstallerFolder());
 
     // The handler of the update button; status is the dialog's status text.
-    void UpdateInstrument(CWnd* status);
+    // Failed for every refusal (no descriptor, no link, a stranger device,
+    // a descriptor or delivery refused) and every failure after a change.
+    UpdateOutcome UpdateInstrument(CWnd* status);
     void ListDescriptors();
     // Picks the descriptor for m_strVersionCode and reads it; false (after
     // one message box) when it cannot be read.

@@ -31,7 +31,8 @@ const char kInstallerEnvironment[] =
     "                       (~/.local/share); the desktop one to xdg-user-dir DESKTOP\n";
 
 const char kInstallerExitCodes[] =
-    "  1  the installation, removal or update did not complete (a box said why)\n"
+    "  1  the last installation, removal or update was refused or did not complete\n"
+    "     (a box said why); one declined at its question leaves the code as it was\n"
     "  8  memory problem\n";
 
 } // namespace

@@ -37,9 +37,10 @@ void HoldEndSignals(int, char**, char**) {
 
 int RunHost(int argc, char** argv) {
     // Ctrl-C, SIGTERM and SIGHUP end a recording as its stop does; taken
-    // from the first moment on, also when inherited as ignored (a
-    // background job of a script), so that none is lost or kills the
-    // program while it starts.
+    // from the first moment on, so that none is lost or kills the program
+    // while it starts. A hang-up or Ctrl-C the caller set to be ignored
+    // (nohup, a background job of a script) stays ignored: SIGTERM ends
+    // such a recording.
     q5::ui::CloseOnEndSignals();
     // A file-size limit (ulimit -f) must not kill the recorder: the write
     // past it fails with its error instead and ends the recording as a full

@@ -1,6 +1,7 @@
 // Fuzzes the update descriptor reader: a text holding a byte no text
 // descriptor holds (a control byte but tab, CR and LF; DEL; 0x98) is
-// refused with nothing read, any other is read as the key search of every
+// refused with nothing read (a Ctrl-Z as the very last byte ends the text
+// instead), any other is read as the key search of every
 // key/value file finds it, key by key; every family holds at most 100
 // values, none empty, none crossing a line end, none with a lower-case
 // Latin letter; a move accepted by SplitCopyFolder has two relative halves
@@ -67,13 +68,16 @@ void CheckValues(const std::vector<CString>& values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     UpdateDescriptor d;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+    // A Ctrl-Z as the very last byte is an end-of-file mark: the text ends before it.
+    const std::string_view text = !raw.empty() && raw.back() == '\x1a' ? raw.substr(0, size - 1) : raw;
     bool text8 = true;
-    for (std::size_t i = 0; i < size; ++i)
-        if ((data[i] < 0x20 && data[i] != 0x09 && data[i] != 0x0A && data[i] != 0x0D) || data[i] == 0x7F ||
-            data[i] == 0x98)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0x7F || c == 0x98)
             text8 = false;
-    if (ParseDescriptor(text, d) != text8)
+    }
+    if (ParseDescriptor(raw, d) != text8)
         __builtin_trap();
     if (!text8) {
         if (d.hasNewVersion || !d.newVersion.IsEmpty() || !d.excludeFolders.empty() || !d.excludeFiles.empty() ||

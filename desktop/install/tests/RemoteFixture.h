@@ -42,6 +42,23 @@ inline std::map<std::string, std::string> Tree(const std::string& root) {
     return out;
 }
 
+// What the instrument writes for its user into its folder as it runs,
+// beside the archive and the event log: the regimes' set-ups, a saved
+// profile, a pulse dump, the settings texts and the archive browser's
+// recent list.
+inline void WriteInstrumentSetUps(const std::string& e1) {
+    WriteFile(e1 + "/INI_A_D/GenSetup.ini", Pattern(400, 21));
+    WriteFile(e1 + "/INI_DELAY/JTSetup.ini", Pattern(28, 22));
+    WriteFile(e1 + "/INI_IMIT/Setup92.ini", Pattern(1200, 23));
+    WriteFile(e1 + "/INI_SETTING/Tables.ini", Pattern(64, 24));
+    WriteFile(e1 + "/ConfigA/line1.prSE", Pattern(900, 25));
+    WriteFile(e1 + "/ADC/2026_12_16/08_10_00.dat", Pattern(2048, 26));
+    WriteFile(e1 + "/default.txt", "LogFileType=3\r\nSoundReleaseOff=Y\r\n");
+    WriteFile(e1 + "/default_CALIBR.txt", "PathToReports=\\SD_CARD\r\n");
+    WriteFile(e1 + "/GenReg.ini", Pattern(40, 29));
+    WriteFile(e1 + "/_SD_CARDSaveRepeat.dat", Pattern(52, 30));
+}
+
 // An instrument root the stand-in recorded one session on, once per test
 // program build (a lock keeps parallel test processes from recording
 // twice): its card "SD_CARD" holds the archive and "MetReg.ini", and

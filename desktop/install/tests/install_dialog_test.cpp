@@ -1,6 +1,7 @@
 // The installer's window: install, remove and the state shown, with scripted
 // message boxes on temporary drives.
 #include "InstallBench.h"
+#include "Update.h"
 
 #include <FileSizeLimit.h>
 #include <platform/files.h>
@@ -448,13 +449,29 @@ TEST_F(InstallDialog, AboutBoxFromTheSystemMenu) {
     EXPECT_EQ(shown, 100u);
 }
 
-TEST_F(InstallDialog, TheUpdateButtonHandsOverTheStatusControl) {
+// The update gets the status control, and how it ended decides the exit
+// code as an install's or a removal's does: a refusal or failure is a
+// failure, a done update is not, a declined one leaves the last outcome.
+TEST_F(InstallDialog, TheUpdateButtonHandsOverTheStatusControlAndItsOutcomeCounts) {
     CWnd* given = nullptr;
-    m_dlg = std::make_unique<CInstallDlg>([&](CWnd* status) { given = status; });
+    UpdateOutcome next = UpdateOutcome::Failed;
+    m_dlg = std::make_unique<CInstallDlg>([&](CWnd* status) {
+        given = status;
+        return next;
+    });
     ASSERT_TRUE(m_dlg->Create(CInstallDlg::IDD));
-    ASSERT_TRUE(Click(1009));
-    ASSERT_NE(given, nullptr);
-    EXPECT_EQ(given->GetDlgCtrlID(), 1010);
+    const std::pair<UpdateOutcome, bool> steps[] = {
+        {UpdateOutcome::Failed, true},    {UpdateOutcome::Declined, true}, {UpdateOutcome::Done, false},
+        {UpdateOutcome::Declined, false}, {UpdateOutcome::Failed, true},
+    };
+    for (const auto& [outcome, failed] : steps) {
+        next = outcome;
+        given = nullptr;
+        ASSERT_TRUE(Click(1009));
+        ASSERT_NE(given, nullptr);
+        EXPECT_EQ(given->GetDlgCtrlID(), 1010);
+        EXPECT_EQ(m_dlg->Failed(), failed) << int(outcome);
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
+#include <sstream>
 
 namespace {
 
@@ -160,6 +162,92 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     EXPECT_FALSE(fs::exists(GroupLink().parent_path())) << "the menu folder the install made";
     EXPECT_FALSE(fs::exists(DesktopLink()));
     EXPECT_TRUE(fs::exists(C() / "Windows/System32/rapi.dll")) << "the PC's own files stay";
+}
+
+// The installer from a folder of its own beside its descriptor and its
+// "Zavovid", updating a device over the link: every refusal and failure of
+// the update ends the program with exit code 1, as its --help says, and
+// leaves the device as it was; a declined update ends with 0 and changes
+// nothing, a done one with 0.
+TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
+    ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
+    // The installer with its libraries, as the delivery lays them out.
+    const fs::path folder = D() / "Updater";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(Delivery()))
+        if (entry.is_regular_file() && entry.path().filename() != "UPDATE0000.txt") {
+            std::error_code linked;
+            fs::create_hard_link(entry.path(), folder / entry.path().filename(), linked);
+            if (linked) fs::copy_file(entry.path(), folder / entry.path().filename());
+        }
+    const fs::path device = m_roots.Root() + "/device";
+    const fs::path system32 = C() / "Windows/System32";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* answers;  // the boxes' answers in turn
+        int code;
+        const char* says;     // a text of the installer's boxes ("" for none)
+        bool changes = false;
+    };
+    const std::string shipped = Read(Delivery() + "/UPDATE0000.txt");
+    const Case cases[] = {
+        {"no descriptor", [&] { fs::remove(folder / "UPDATE0000.txt"); }, "ok", 1, "Zentor Q-5: Не найдены UPDATE...txt файлы\n"},
+        {"no link", [&] { fs::remove(system32 / "rapi.dll"); }, "ok", 1, "rapi.dll"},
+        {"a device of another processor", [&] { ::setenv("Q5_RAPI_PROCESSOR", "1234", 1); }, "ok", 1,
+         "Zentor Q-5: Незнакомый тип процессора\n"},
+        {"a damaged descriptor", [&] { Write(folder / "UPDATE0000.txt", "NewVersion=1\r\n\x01\r\n"); }, "ok", 1,
+         "UPDATE0000.txt"},
+        {"no Zavovid", [&] { fs::remove_all(folder / "Zavovid"); }, "yes ok ok", 1, "Zavovid"},
+        {"a move onto the archive", [&] { Write(folder / "UPDATE0000.txt", shipped + "CopyFolder00=old:DATA\r\n"); },
+         "yes ok ok", 1, "OLD:DATA"},
+        {"declined", [] {}, "no", 0, ""},
+        {"done", [] {}, "yes ok", 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(device);
+        Write(device / "SD_CARD/Korvane/E1/zentor-q5", "old program");
+        Write(device / "SD_CARD/Korvane/E1/old/a.txt", "old");
+        Write(device / "SD_CARD/Korvane/E1/DATA/2026_12/2026_12_15/02_31_21/A_SEC.dat", std::string(280, 's'));
+        Write(device / "SD_CARD/Korvane/E1/MetReg.ini", std::string(80, 'm'));
+        Write(device / "SD_CARD/Korvane/E1/INI_A_D/GenSetup.ini", std::string(400, 'g'));
+        Write(device / "SD_CARD/Korvane/E1/error.log", std::string(16, 'e'));
+        fs::remove_all(folder / "Zavovid");
+        Write(folder / "Zavovid/Korvane/E1/zentor-q5", "new program");
+        Write(folder / "UPDATE0000.txt", shipped);
+        fs::create_directories(system32);
+        fs::remove(system32 / "rapi.dll");
+        fs::create_symlink(std::string(Q5_BIN_DIR) + "/librapi.so", system32 / "rapi.dll");
+        c.prepare();
+        const auto before = Tree(device);
+        const std::string script = m_roots.Root() + "/update.txt";
+        std::string lines = "wait \"Установка Zentor Q-5\"\n";
+        std::istringstream answers(c.answers);
+        for (std::string answer; answers >> answer;)
+            lines += "answer " + answer + "\n";
+        Write(script, lines + "press 1009\n");
+        const int code = RunCommand("cd '" + m_roots.Root() + "' && env Q5_DISPLAY=headless Q5_AUDIO=null Q5_RAPI_ROOT='" +
+                                        device.string() + "' Q5_INPUT_SCRIPT='" + script + "' '" +
+                                        (folder / "q5-install").string() + "'",
+                                    m_output);
+        ::unsetenv("Q5_RAPI_PROCESSOR");
+        EXPECT_EQ(code, c.code) << m_output;
+        EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
+        if (*c.says) {
+            EXPECT_NE(m_output.find(c.says), std::string::npos) << m_output;
+        }
+        const auto after = Tree(device);
+        if (!c.changes) {
+            EXPECT_TRUE(after == before) << "the device changed";
+        } else {
+            EXPECT_EQ(Read(device / "SD_CARD/Korvane/E1/zentor-q5"), "new program");
+            for (const char* kept : {"SD_CARD/Korvane/E1/DATA/2026_12/2026_12_15/02_31_21/A_SEC.dat",
+                                     "SD_CARD/Korvane/E1/MetReg.ini", "SD_CARD/Korvane/E1/INI_A_D/GenSetup.ini",
+                                     "SD_CARD/Korvane/E1/error.log"})
+                EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+        }
+    }
 }
 
 // Runs a shell script on a fresh X desktop of its own (Xvfb through

@@ -1,10 +1,12 @@
-// Journey "install and update", the update's steps: a delivery-like
-// "Zavovid" carrying the stand-in replaces the software of an instrument
-// root the stand-in recorded on, keeping its archive and identity; then the
-// stand-in copy that the update put on the card records a session there.
+// Journey "install and update", the update's steps: the delivery as built
+// replaces the software of an instrument root the stand-in recorded on,
+// keeping its archive, identity, set-ups and event log; then the programs
+// that the update put on the card run from there.
 #include "RemoteFixture.h"
 
 #include "Update.h"
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -24,56 +26,116 @@ std::set<std::string> Sessions(const std::string& data) {
     return out;
 }
 
+// Runs a command line through the shell with its output to a file of the
+// roots; its exit code (-1 when it did not end by itself).
+int Shell(const std::string& line, const std::string& out) {
+    const int status = std::system((line + " > '" + out + "' 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The update from the delivery as built (its "Zavovid" tree and its
+// descriptor, nothing picked by hand) of an instrument that recorded with its
+// event log on and keeps its regimes' set-ups: the set-ups, the event log,
+// the archive and the identity stay byte for byte, Tobrix started from the
+// card shows the same events as before, and the stand-in started from the
+// card records there. A delivery that lacks what the instrument needs to run
+// (zentor-q5-main, a library) fails here.
 TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
     const std::string root = StandInRoot();
     ASSERT_FALSE(root.empty());
+    const std::string delivery = std::string(Q5_BIN_DIR) + "/../delivery";
+    ASSERT_TRUE(fs::exists(delivery + "/Zavovid/Korvane/E1")) << "the delivery was not built";
     fs::remove_all(device);
     fs::copy(root, device, fs::copy_options::recursive);
     const std::string e1 = device + "/SD_CARD/Korvane/E1";
     WriteFile(e1 + "/zentor-q5", "the previous software");
-    const auto archive = Tree(e1 + "/DATA");
-    const std::string identity = ReadFile(e1 + "/MetReg.ini");
+    WriteFile(e1 + "/tobrix", "the previous viewer");
+    const std::string env = "Q5_INSTRUMENT_ROOT='" + device + "' Q5_AUDIO=null Q5_DISPLAY=headless ";
+    const std::string out = roots.Root() + "/out.txt";
+
+    // The instrument records with its event log on (a second session), and
+    // its regimes keep their set-ups as its dialogs write them.
+    fs::create_directories(roots.Root() + "/run1");
+    ASSERT_EQ(Shell(env + "Q5_REGISTRY_ROOT='" + roots.Root() + "/registry1' Q5_RUNTIME_DIR='" + roots.Root() +
+                        "/run1' '" + Q5_BIN_DIR + "/zentor-q5' --quiet --log --seconds 10",
+                    out),
+              0)
+        << ReadFile(out);
+    ASSERT_GT(fs::file_size(e1 + "/error.log"), 0u);
+    WriteInstrumentSetUps(e1);
+    // All but the previous software and the imitation's inputs (written
+    // again where missing) is the user's.
+    std::map<std::string, std::string> kept = Tree(e1);
+    for (const char* name : {"zentor-q5", "tobrix", "EXCHANGE.dat", "ImpulsSimul.Dat", "JitterSimul.Dat"})
+        ASSERT_EQ(kept.erase(name), 1u) << name;
+    ASSERT_TRUE(kept.contains("error.dat") && kept.contains("MetReg.ini"));
     const auto before = Sessions(e1 + "/DATA");
-    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before.size(), 2u);
 
-    // The delivery: the stand-in in the card tree (zentor-q5 and the
-    // zentor-q5-main it starts), and the base descriptor that the delivery
-    // ships.
-    const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
-    fs::create_directories(installer + "/Zavovid/Korvane/E1");
-    for (const char* name : {"zentor-q5", "zentor-q5-main"})
-        fs::copy_file(std::string(Q5_BIN_DIR) + "/" + name, installer + "/Zavovid/Korvane/E1/" + name);
-    fs::copy_file(std::string(Q5_BIN_DIR) + "/../delivery/UPDATE0000.txt", installer + "/UPDATE0000.txt");
+    // What Tobrix lists of that log ("Вкл." shows every event), and what it
+    // shows of no log at all.
+    const std::string shots = roots.Root() + "/shots";
+    fs::create_directories(shots + "/empty");
+    const auto tobrix = [&](const std::string& instrument, const std::string& program, const std::string& shot) {
+        const std::string script = shots + "/" + shot + ".txt";
+        WriteFile(script, "wait \"Tobrix\"\npress 1005\nshot " + shots + "/" + shot + ".png\n");
+        return Shell("Q5_INSTRUMENT_ROOT='" + instrument + "' Q5_DISPLAY=headless Q5_INPUT_SCRIPT='" + script + "' '" +
+                         program + "'",
+                     out);
+    };
+    ASSERT_EQ(tobrix(shots + "/empty", std::string(Q5_BIN_DIR) + "/tobrix", "empty"), 0) << ReadFile(out);
+    ASSERT_EQ(tobrix(device, std::string(Q5_BIN_DIR) + "/tobrix", "before"), 0) << ReadFile(out);
+    ASSERT_NE(ReadFile(shots + "/before.png"), ReadFile(shots + "/empty.png")) << "Tobrix lists no event";
 
+    // The delivery as built, beside the installer.
+    fs::copy(delivery + "/Zavovid", installer + "/Zavovid", fs::copy_options::recursive);
+    fs::copy_file(delivery + "/UPDATE0000.txt", installer + "/UPDATE0000.txt");
     TextWnd status(u"");
     CInstrumentUpdate update(u"C:\\Inst");
-    update.UpdateInstrument(&status);
+    EXPECT_EQ(update.UpdateInstrument(&status), UpdateOutcome::Done);
     CString result;
     status.GetWindowText(result);
     ASSERT_EQ(result, CString(kUpdateDone));
-    EXPECT_EQ(Tree(e1 + "/DATA"), archive);
-    EXPECT_EQ(ReadFile(e1 + "/MetReg.ini"), identity);
-    EXPECT_EQ(ReadFile(e1 + "/zentor-q5"), ReadFile(program));
-    EXPECT_EQ(ReadFile(e1 + "/zentor-q5-main"), ReadFile(program + "-main"));
+    for (const auto& [name, bytes] : kept)
+        EXPECT_TRUE(ReadFile(e1 + "/" + name) == bytes) << name << " changed";
+    for (const auto& [name, bytes] : Tree(installer + "/Zavovid/Korvane/E1"))
+        EXPECT_TRUE(ReadFile(e1 + "/" + name) == bytes) << name << " is not the delivery's";
     EXPECT_FALSE(fs::exists(e1 + "/EXCHANGE.dat"));
 
     // A folder-backed device keeps no execute bit: the instrument runs what
-    // its card holds, so the test marks the copies as programs.
-    for (const char* name : {"/zentor-q5", "/zentor-q5-main"})
+    // its card holds, so the test marks the delivered programs as the README
+    // has the user do.
+    for (const char* name : {"/zentor-q5", "/zentor-q5-main", "/tobrix"})
         fs::permissions(e1 + name, fs::perms::owner_exec, fs::perm_options::add);
+    ASSERT_EQ(tobrix(device, e1 + "/tobrix", "after"), 0) << ReadFile(out);
+    EXPECT_TRUE(ReadFile(shots + "/after.png") == ReadFile(shots + "/before.png"))
+        << "Tobrix shows other events after the update (" << shots << ")";
+
+    // The loader names each library it starts: none may come from the
+    // build (a library the program loads by name is looked for there too).
     fs::create_directories(roots.Root() + "/run2");
-    const std::string line = "Q5_INSTRUMENT_ROOT='" + device + "' Q5_REGISTRY_ROOT='" + roots.Root() +
-                             "/registry2' Q5_RUNTIME_DIR='" + roots.Root() + "/run2' Q5_AUDIO=null Q5_DISPLAY=headless '" +
-                             e1 + "/zentor-q5' --quiet --seconds 10 > '" + roots.Root() + "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << ReadFile(roots.Root() + "/out.txt");
+    ASSERT_EQ(Shell(env + "LD_DEBUG=libs Q5_REGISTRY_ROOT='" + roots.Root() + "/registry2' Q5_RUNTIME_DIR='" +
+                        roots.Root() + "/run2' '" + e1 + "/zentor-q5' --quiet --seconds 10",
+                    out),
+              0)
+        << ReadFile(out);
+    const std::string loaded = ReadFile(out);
+    const std::string bin = fs::canonical(Q5_BIN_DIR).string() + "/";
+    ASSERT_NE(loaded.find("calling init: " + fs::canonical(e1).string() + "/libq5_base.so"), std::string::npos)
+        << loaded;
+    for (std::size_t at = loaded.find("calling init: "); at != std::string::npos;
+         at = loaded.find("calling init: ", at + 1)) {
+        const std::string path = loaded.substr(at + 14, loaded.find('\n', at) - at - 14);
+        EXPECT_FALSE(path.starts_with(bin)) << path << " is loaded from the build, not from the instrument";
+    }
     const auto after = Sessions(e1 + "/DATA");
-    EXPECT_EQ(after.size(), 2u);
+    EXPECT_EQ(after.size(), 3u);
     EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
-    // The recorded session is still the same bytes beside the new one (the
+    // The recorded sessions are still the same bytes beside the new one (the
     // folders' statistics caches count the new one too).
-    for (const auto& [name, bytes] : archive)
-        if (fs::path(name).filename() != "FolderParam.ttt") {
-            EXPECT_EQ(ReadFile(e1 + "/DATA/" + name), bytes) << name;
+    for (const auto& [name, bytes] : kept)
+        if (name.starts_with("DATA/") && fs::path(name).filename() != "FolderParam.ttt") {
+            EXPECT_TRUE(ReadFile(e1 + "/" + name) == bytes) << name;
         }
 }
 

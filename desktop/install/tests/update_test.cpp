@@ -51,26 +51,38 @@ protected:
     }
     void Descriptor(const std::string& name, const std::string& text) { WriteFile(installer + "/" + name, text); }
     // What a user makes on the instrument beside the archive: a mask of the
-    // mask editor, a calibration report, a speech reference.
+    // mask editor, a calibration report, a speech reference; and what the
+    // instrument writes for its user as it runs: the regimes' set-ups, a
+    // saved profile, a pulse dump, the event log, the settings texts and
+    // the archive browser's recent list.
     void AddUserFiles() {
         WriteFile(e1 + "/_MASK/VF/AFC/Up/Mine.txt", "1000 -3.5\r\n2000 -4\r\n");
         WriteFile(e1 + "/REPORTS/0151234/20261216_081000.txt", Pattern(3000, 7));
         WriteFile(e1 + "/P862/mine.wav", Pattern(5000, 9));
+        WriteInstrumentSetUps(e1);
+        WriteFile(e1 + "/error.log", Pattern(80, 27));
+        WriteFile(e1 + "/error.dat", Pattern(40, 28));
+        WriteFile(e1 + "/error_log.txt", "START | 16/12/26 08:10:00\r\n");
     }
     // Every file the user owns on the instrument, by path and bytes.
     std::map<std::string, std::string> UserFiles() {
         std::map<std::string, std::string> out;
-        for (const char* folder : {"Korvane/E1/DATA", "Korvane/E1/_MASK", "Korvane/E1/REPORTS", "Korvane/E1/P862", "AutoCopy"})
+        for (const char* folder : {"Korvane/E1/DATA", "Korvane/E1/_MASK", "Korvane/E1/REPORTS", "Korvane/E1/P862",
+                                   "Korvane/E1/INI_A_D", "Korvane/E1/INI_DELAY", "Korvane/E1/INI_IMIT",
+                                   "Korvane/E1/INI_SETTING", "Korvane/E1/ConfigA", "Korvane/E1/ADC", "AutoCopy"})
             for (const auto& [name, bytes] : Tree(card + "/" + folder))
                 out[std::string(folder) + "/" + name] = bytes;
-        out["MetReg.ini"] = ReadFile(e1 + "/MetReg.ini");
+        for (const char* file : {"MetReg.ini", "error.log", "error.dat", "error_log.txt", "default.txt",
+                                 "default_CALIBR.txt", "GenReg.ini", "_SD_CARDSaveRepeat.dat"})
+            if (fs::exists(e1 + "/" + file))
+                out[file] = ReadFile(e1 + "/" + file);
         return out;
     }
     // Runs the update as the dialog's button does.
     CString Run() {
         status = std::make_unique<TextWnd>(u"");
         CInstrumentUpdate update(u"C:\\Inst");
-        update.UpdateInstrument(status.get());
+        outcome = update.UpdateInstrument(status.get());
         CString text;
         status->GetWindowText(text);
         return text;
@@ -89,6 +101,7 @@ protected:
     std::string card, e1, identity;
     std::map<std::string, std::string> archive;
     std::unique_ptr<TextWnd> status;
+    UpdateOutcome outcome = UpdateOutcome::Declined;
 };
 
 TEST(Descriptor, ParsesNumberedKeysWithGapsAndUpperCasedValues) {
@@ -135,12 +148,43 @@ TEST(Descriptor, RefusesAByteNoTextHolds) {
     const std::string text = "NewVersion=1\r\nExcludeFolder00=_MASK\r\n";
     for (const char bad : {'\0', '\x01', '\x0b', '\x0c', '\x1a', '\x1b', '\x1f', '\x7f', '\x98'})
         for (const std::size_t at : {std::size_t(0), std::size_t(14), std::size_t(30), text.size()}) {
+            if (bad == '\x1a' && at == text.size())
+                continue; // an end-of-file mark, below
             std::string damaged = text;
             damaged.insert(at, 1, bad);
             EXPECT_FALSE(ParseDescriptor(damaged, d)) << int(bad) << " at " << at;
             EXPECT_FALSE(d.hasNewVersion);
             EXPECT_TRUE(d.excludeFolders.empty());
         }
+}
+
+// An old editor ends its text with Ctrl-Z: as the very last byte it is the
+// end of the text (also right after the last value, which it would
+// otherwise change); anywhere else it stays a control byte.
+TEST(Descriptor, ACtrlZAtTheVeryEndEndsTheText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"after the last line end", "NewVersion=1\r\nExcludeFile00=MetReg.ini\r\n\x1a", true},
+        {"right after the last value", "NewVersion=1\r\nExcludeFile00=MetReg.ini\x1a", true},
+        {"alone", "\x1a", true},
+        {"two of them", "NewVersion=1\r\nExcludeFile00=MetReg.ini\r\n\x1a\x1a", false},
+        {"before the last line end", "NewVersion=1\r\nExcludeFile00=MetReg.ini\x1a\r\n", false},
+        {"before the last line", "NewVersion=1\r\n\x1a" "ExcludeFile00=MetReg.ini\r\n", false},
+        {"at the start", "\x1aNewVersion=1\r\nExcludeFile00=MetReg.ini\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateDescriptor d;
+        EXPECT_EQ(ParseDescriptor(c.text, d), c.read);
+        if (c.read && c.text.size() > 1) {
+            EXPECT_EQ(d.newVersion, CString(u"1"));
+            EXPECT_EQ(d.excludeFiles, (std::vector<CString>{u"METREG.INI"}));
+        }
+    }
 }
 
 TEST(Descriptor, MovesStayInsideTheSoftwareFolder) {
@@ -251,6 +295,7 @@ TEST_F(Update, AnswerNoChangesNothing) {
     fs::remove(device + "/.registry/HKEY_LOCAL_MACHINE.reg"); // no version
     boxes.Script({IDNO});
     EXPECT_EQ(Run(), CString(u""));
+    EXPECT_EQ(outcome, UpdateOutcome::Declined);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Texts()[0], u"Будет произведена замена ПО\nверсии без номера на ПО версии 06.00.\n\tПродолжить ?");
     EXPECT_TRUE(Untouched());
@@ -310,6 +355,7 @@ TEST_F(Update, AnyCheckFailingBeforeTheFirstChangeChangesNothing) {
         c.prepare();
         const std::size_t before = boxes.Count();
         EXPECT_EQ(Run(), CString(kUpdateFailed));
+        EXPECT_EQ(outcome, UpdateOutcome::Failed);
         // The question, the closing request, then one message.
         const std::size_t questions = std::string(c.what) == "descriptor unreadable" ? 0 : 2;
         EXPECT_EQ(boxes.Count(), before + questions + 1);
@@ -327,12 +373,14 @@ TEST_F(Update, AnyCheckFailingBeforeTheFirstChangeChangesNothing) {
 TEST_F(Update, RefusesADeviceItCannotIdentify) {
     ::setenv("Q5_RAPI_PROCESSOR", "1234", 1);
     EXPECT_EQ(Run(), CString(u""));
+    EXPECT_EQ(outcome, UpdateOutcome::Failed);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Texts()[0], u"Незнакомый тип процессора");
     // The query failing counts as a stranger too.
     ::unsetenv("Q5_RAPI_PROCESSOR");
     Arm(RAPI_FAULT_LINK_ERROR, 1, DWORD(E_FAIL));
     EXPECT_EQ(Run(), CString(u""));
+    EXPECT_EQ(outcome, UpdateOutcome::Failed);
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Texts()[1], u"Незнакомый тип процессора");
     EXPECT_TRUE(Untouched());
@@ -358,6 +406,7 @@ TEST_F(Update, LosingTheLinkAtAnyCallNeverReportsSuccess) {
         Arm(RAPI_FAULT_LOST_AT_CALL, n, 0);
         const CString result = Run();
         EXPECT_NE(result, CString(kUpdateDone));
+        EXPECT_EQ(outcome, UpdateOutcome::Failed);
         EXPECT_TRUE(ArchiveIntact());
         EXPECT_TRUE(Untouched() || result == CString(kUpdateFailed));
         EXPECT_FALSE(RapiConnected());
@@ -392,6 +441,13 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesLoseNothing) {
     std::string huge = shipped;
     while (huge.size() <= (1u << 20))
         huge += "Comment" + std::to_string(huge.size()) + "=" + std::string(100, 'c') + "\r\n";
+    // The shipped descriptor padded by a last line to a size in bytes.
+    const auto sized = [&](std::size_t bytes) {
+        std::string text = shipped + "Comment=";
+        text += std::string(bytes - text.size() - 2, 'c') + "\r\n";
+        return text;
+    };
+    const std::string exactlyOneMiB = sized(1048576), oneBytePast = sized(1048577);
     std::string garbage = Pattern(4096, 11);
     const std::size_t firstLine = shipped.find('\n') + 1;
     std::string nul = shipped, control = shipped;
@@ -435,6 +491,7 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesLoseNothing) {
         {"a descriptor of garbage", garbage, nullptr, false},
         {"a descriptor of blanks and comments", "\r\n  \t\r\n;NewVersion=1\r\nExcludeFolder00\r\n", nullptr, false},
         {"a descriptor over a megabyte", huge, nullptr, false},
+        {"a descriptor one byte past 1 MiB", oneBytePast, nullptr, false},
         {"a descriptor that is a FIFO", "",
          [&](const std::string&) {
              fs::remove(installer + "/UPDATE0000.txt");
@@ -460,8 +517,17 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesLoseNothing) {
              WriteFile(delivered + "p862/MINE.WAV", "x");
              // A folder where the user has a file of that name.
              WriteFile(delivered + "REPORTS/0151234/20261216_081000.txt/inner.txt", "x");
+             // Factory set-ups and settings texts: one arrives where the
+             // user has none; the user's own stay.
+             WriteFile(delivered + "INI_A_D/GenSetup.ini", "factory");
+             WriteFile(delivered + "INI_A_D/Tables.ini", "factory tables");
+             WriteFile(delivered + "default.txt", "LogFileType=0\r\n");
+             WriteFile(delivered + "error.log", "x");
          },
-         true, true, {{"Korvane/E1/_MASK/VF/AFC/Up/New.txt", "new mask"}}},
+         true, true,
+         {{"Korvane/E1/_MASK/VF/AFC/Up/New.txt", "new mask"}, {"Korvane/E1/INI_A_D/Tables.ini", "factory tables"}}},
+        {"a descriptor of exactly 1 MiB", exactlyOneMiB, nullptr, true, true},
+        {"the shipped descriptor ending with Ctrl-Z", shipped + "\x1a", nullptr, true, true},
         {"a delivery into AutoCopy", shipped,
          [&](const std::string&) {
              WriteFile(installer + "/Zavovid/AutoCopy/auto.txt", "new");
@@ -499,11 +565,13 @@ TEST_F(Update, HostileDescriptorsAndDeliveriesLoseNothing) {
         const std::size_t boxesBefore = boxes.Count();
         if (!c.installs) {
             EXPECT_EQ(Run(), CString(kUpdateFailed));
+            EXPECT_EQ(outcome, UpdateOutcome::Failed);
             EXPECT_EQ(boxes.Count(), boxesBefore + (c.asked ? 3 : 1));
             EXPECT_EQ(UserFiles(), user);
             EXPECT_TRUE(Tree(device) == before);
         } else {
             EXPECT_EQ(Run(), CString(kUpdateDone));
+            EXPECT_EQ(outcome, UpdateOutcome::Done);
             EXPECT_EQ(boxes.Count(), boxesBefore + 2);
             auto expected = user;
             for (const auto& [path, bytes] : c.added) {

@@ -1,6 +1,6 @@
 // zentor-q5: the program the user starts. It holds the end signals (SIGTERM,
 // SIGINT, SIGHUP) and starts the stand-in, zentor-q5-main beside it, with the
-// same arguments and environment. The held mask and the signals waiting in
+// same arguments and environment; their dispositions it leaves alone. The held mask and the signals waiting in
 // it survive the exec, so that a stop sent while the stand-in's shared
 // libraries load waits for its handlers instead of killing it or being lost.
 // Linked statically and without the sanitizers; nothing else belongs here.
@@ -72,13 +72,8 @@ int main(int argc, char** argv) {
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGHUP);
     sigprocmask(SIG_BLOCK, &held, NULL);
-    // A background job of a script inherits SIGINT ignored, which the exec
-    // keeps. Linux keeps an ignored signal waiting while it is held, but a
-    // system may drop it at once; the stand-in takes SIGINT, so the default
-    // stands meanwhile (held, it cannot kill).
-    struct sigaction inherited;
-    if (sigaction(SIGINT, NULL, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-        signal(SIGINT, SIG_DFL);
+    // What the caller set to be ignored (nohup's SIGHUP, a background job's
+    // SIGINT) is left ignored: the exec keeps it, and the stand-in keeps it.
 
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - sizeof kProgram);

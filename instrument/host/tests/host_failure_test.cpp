@@ -63,7 +63,7 @@ unsigned g_childAlarmSeconds = 0;
 // cannot write into read-only folders.
 pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& args, rlim_t fileLimit = 0,
             const std::string& tag = "", bool unprivileged = false, bool ignoreSigxfsz = true,
-            bool backgroundJob = false) {
+            const std::vector<int>& inheritedIgnored = {}) {
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
     std::vector<std::string> all = {program, "--quiet"};
     all.insert(all.end(), args.begin(), args.end());
@@ -89,12 +89,14 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
             ::alarm(g_childAlarmSeconds); // kept across exec
         if (drop && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
             ::_exit(126);
-        // A background job of a script ("bash -c 'zentor-q5 &'") starts with
-        // SIGINT and SIGQUIT ignored.
-        if (backgroundJob) {
-            ::signal(SIGINT, SIG_IGN);
-            ::signal(SIGQUIT, SIG_IGN);
-        }
+        // The end signals as a plain start has them (also where the tests
+        // themselves run under nohup), then those the case's caller ignores:
+        // a background job of a script ("bash -c 'zentor-q5 &'") starts with
+        // SIGINT and SIGQUIT ignored, nohup ignores SIGHUP.
+        for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+            ::signal(signal, SIG_DFL);
+        for (int signal : inheritedIgnored)
+            ::signal(signal, SIG_IGN);
         ::execve(program.c_str(), argv.data(), environ);
         ::_exit(127);
     }
@@ -630,6 +632,35 @@ std::uint64_t CaughtSignals(pid_t pid) {
     return 0;
 }
 
+// The signals a process ignores, from its status in /proc (0: none, or gone).
+std::uint64_t IgnoredSignals(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigIgn:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// Waits (bounded, yielding) until the program has recorded `more` seconds
+// past those its session held at the call; false when it ended first.
+bool GoesOnRecording(pid_t pid, const std::string& card, std::int64_t more) {
+    auto counted = [&] {
+        const std::vector<std::string> now = Sessions(card);
+        return now.empty() ? std::int64_t(0) : std::max<std::int64_t>(CountAndSecondFile(now.back()).first, 0);
+    };
+    const std::int64_t from = counted();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            return false;
+        if (counted() >= from + more)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 // A program stopped in its first moments ended as its stop ends it: exit 0,
 // either before it recorded (no session kept) or with the seconds its
 // session holds, and its socket gone.
@@ -654,39 +685,59 @@ void ExpectEndedAsItsStop(const Outcome& r, const std::string& card, pid_t pid) 
 // its end signals are caught (before the recording starts), or the moment its
 // session folder appears. Neither is lost nor kills the program: it ends at
 // once as its stop ends it (exit 0, the files cut, the socket gone), never
-// recording its whole length. A background job of a script takes Ctrl-C too.
+// recording its whole length. A hang-up or Ctrl-C that the caller set to be
+// ignored (nohup, a background job of a script) stays ignored: the
+// recording goes on, and SIGTERM ends it as its stop.
 TEST(HostFailure, AStopSignalInTheFirstMomentsEndsTheProgramAsItsStop) {
     struct Case {
         const char* name;
         int signal;
-        bool atFolder;           // sent when the session folder appears, else when the signal is caught
-        bool backgroundJob = false;
+        bool atFolder;                  // sent when the session folder appears, else when SIGTERM is caught
+        std::vector<int> ignored = {};  // what the caller set to be ignored
     };
     const Case cases[] = {
         {"SIGTERM at the start", SIGTERM, false},
         {"SIGHUP at the start", SIGHUP, false},
-        {"Ctrl-C to a background job at the start", SIGINT, false, true},
+        {"Ctrl-C at the start", SIGINT, false},
         {"SIGTERM as the session folder appears", SIGTERM, true},
-        {"Ctrl-C to a background job as the session folder appears", SIGINT, true, true},
+        {"Ctrl-C as the session folder appears", SIGINT, true},
+        {"Ctrl-C to a background job at the start", SIGINT, false, {SIGINT, SIGQUIT}},
+        {"Ctrl-C to a background job as the session folder appears", SIGINT, true, {SIGINT, SIGQUIT}},
+        {"a hang-up under nohup at the start", SIGHUP, false, {SIGHUP}},
+        {"a hang-up under nohup as the session folder appears", SIGHUP, true, {SIGHUP}},
+        {"SIGTERM ignored by the caller, as the session folder appears", SIGTERM, true, {SIGTERM}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         q5::test::TempRoots roots;
         const std::string card = roots.CreateCard();
-        const pid_t pid = Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, c.backgroundJob);
+        const pid_t pid = Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, c.ignored);
         ASSERT_GT(pid, 0);
-        // Bounded, yielding: the moment of the case.
-        const std::uint64_t bit = std::uint64_t(1) << (c.signal - 1);
+        // Bounded, yielding: the moment of the case (SIGTERM, always taken,
+        // is caught once the handlers exist).
+        const std::uint64_t term = std::uint64_t(1) << (SIGTERM - 1);
         bool ready = false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!ready && std::chrono::steady_clock::now() < until) {
-            ready = c.atFolder ? !Sessions(card).empty() : (CaughtSignals(pid) & bit) != 0;
+            ready = c.atFolder ? !Sessions(card).empty() : (CaughtSignals(pid) & term) != 0;
             if (!ready)
                 std::this_thread::yield();
         }
-        Outcome r = SignalAndFinish(roots, pid, c.signal, "the signal was lost: the program went on recording");
+        const std::uint64_t bit = std::uint64_t(1) << (c.signal - 1);
+        const bool keptIgnored = c.signal != SIGTERM && std::count(c.ignored.begin(), c.ignored.end(), c.signal) > 0;
+        if (keptIgnored) {
+            EXPECT_NE(IgnoredSignals(pid) & bit, 0u) << "the inherited ignore was replaced";
+            ::kill(pid, c.signal);
+            EXPECT_TRUE(GoesOnRecording(pid, card, 2)) << "the ignored signal ended the recording";
+        }
+        Outcome r = SignalAndFinish(roots, pid, keptIgnored ? SIGTERM : c.signal,
+                                    "the signal was lost: the program went on recording");
         ASSERT_TRUE(ready) << r.err;
         ExpectEndedAsItsStop(r, card, pid);
+        if (keptIgnored) {
+            ASSERT_EQ(Sessions(card).size(), 1u);
+            EXPECT_GE(ExpectConsistent(Sessions(card)[0]), 2u);
+        }
     }
 }
 
@@ -694,25 +745,27 @@ TEST(HostFailure, AStopSignalInTheFirstMomentsEndsTheProgramAsItsStop) {
 // once when the exec of zentor-q5-main has begun, and a few milliseconds
 // later, while its shared libraries load. zentor-q5 holds the signals across
 // that exec, and the stand-in's handlers take them: the signal neither kills
-// it (143) nor is lost (a recording of its whole length), also where SIGINT
-// comes to a background job of a script, inherited as ignored.
+// it (143) nor is lost (a recording of its whole length). A hang-up or
+// Ctrl-C the caller set to be ignored, sent then, is dropped: the recording
+// goes on until SIGTERM.
 TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
     struct Case {
         const char* name;
         int signal;
-        bool backgroundJob;
+        std::vector<int> ignored = {};
     };
     const Case cases[] = {
-        {"SIGTERM", SIGTERM, false},
-        {"Ctrl-C to a background job", SIGINT, true},
+        {"SIGTERM", SIGTERM},
+        {"Ctrl-C", SIGINT},
+        {"Ctrl-C to a background job", SIGINT, {SIGINT, SIGQUIT}},
+        {"a hang-up under nohup", SIGHUP, {SIGHUP}},
     };
     for (const Case& c : cases)
         for (int delayMs : {0, 1, 5, 20}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(delayMs) + " ms after the exec");
             q5::test::TempRoots roots;
             const std::string card = roots.CreateCard();
-            const pid_t pid =
-                Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, c.backgroundJob);
+            const pid_t pid = Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, c.ignored);
             ASSERT_GT(pid, 0);
             // Bounded, yielding: the stand-in's exec has begun (its loader
             // runs), then the moment of the case, the signal's.
@@ -728,8 +781,13 @@ TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
             const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
             while (std::chrono::steady_clock::now() < at)
                 std::this_thread::yield();
-            const Outcome r =
-                SignalAndFinish(roots, pid, c.signal, "the signal was lost: the program went on recording");
+            const bool keptIgnored = !c.ignored.empty();
+            if (keptIgnored) {
+                ::kill(pid, c.signal);
+                EXPECT_TRUE(GoesOnRecording(pid, card, 2)) << "the ignored signal ended the recording";
+            }
+            const Outcome r = SignalAndFinish(roots, pid, keptIgnored ? SIGTERM : c.signal,
+                                              "the signal was lost: the program went on recording");
             ASSERT_TRUE(begun) << r.err;
             ExpectEndedAsItsStop(r, card, pid);
         }

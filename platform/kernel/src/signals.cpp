@@ -213,14 +213,19 @@ bool CloseOnEndSignals(std::function<void(int signal)> close) {
     // Interrupted calls go on; every signal of a kind comes to the handler.
     action.sa_flags = SA_RESTART;
     bool ok = true;
-    // Installed over what the program inherited: a background job of a
-    // script starts with SIGINT ignored, a spawner may have held the
-    // signals back; either way the close is what they ask for now (one that
-    // came while they were held arrives here).
+    // A hang-up or a terminal's Ctrl-C that the caller set to be ignored
+    // (nohup, a background job of a script) stays ignored: the caller asked
+    // that they not reach the program. SIGTERM, the way to stop a program
+    // started so, is always taken. Signals a spawner held back are released
+    // here (one that came meanwhile arrives now, or is dropped if ignored).
     sigset_t held;
     sigemptyset(&held);
     for (int signal : kEndSignals) {
-        ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
+        struct sigaction inherited {};
+        const bool keepIgnored = signal != SIGTERM && ::sigaction(signal, nullptr, &inherited) == 0 &&
+                                 inherited.sa_handler == SIG_IGN;
+        if (!keepIgnored)
+            ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
         sigaddset(&held, signal);
     }
     ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);

@@ -237,37 +237,54 @@ TEST(EndSignalsDeathTest, UnderASteppedClockARepeatedCtrlCCutsOnlyAfterTheRealTi
         testing::KilledBySignal(SIGINT), "^cut at real 20000\n$");
 }
 
-// What a program inherits does not stand against its close: SIGINT ignored
-// (a background job of a script) and SIGTERM held back by its spawner. One
-// that came while held is taken once the handlers exist.
-TEST(EndSignalsDeathTest, InheritedIgnoreAndHoldDoNotLoseASignal) {
+// What a program inherits: a hang-up and Ctrl-C set to be ignored (nohup, a
+// background job of a script) stay ignored, also one that came while held;
+// SIGTERM is taken, also when it was ignored or held back by the spawner,
+// and one that came while held is taken once the handlers exist.
+TEST(EndSignalsDeathTest, InheritedIgnoresOfHangUpAndCtrlCStaySIGTERMIsTaken) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::signal(SIGINT, SIG_IGN);
+            std::signal(SIGHUP, SIG_IGN);
+            std::signal(SIGTERM, SIG_IGN);
             sigset_t held;
             sigemptyset(&held);
             sigaddset(&held, SIGTERM);
+            sigaddset(&held, SIGHUP);
             ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+            std::raise(SIGHUP);
             std::raise(SIGTERM);
             int closed = 0;
             q5::CloseOnEndSignals([&](int s) { closed = s; });
+            for (int signal : {SIGINT, SIGHUP}) {
+                struct sigaction now {};
+                if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_IGN)
+                    std::_Exit(2);
+            }
             // Bounded: a signal that never comes ends the child with its own code.
             HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
             auto await = [&](int signal) {
                 MSG msg;
-                for (int look = 0; look < 100 && closed != signal; ++look) {
+                for (int look = 0; look < 100 && closed == 0; ++look) {
                     MsgWaitForMultipleObjects(1, &never, FALSE, 100, QS_ALLINPUT);
                     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
                         DispatchMessage(&msg);
                 }
                 return closed == signal;
             };
+            // The held SIGHUP came first: the first signal taken carries the
+            // close, so SIGTERM is the one only if SIGHUP was not taken.
             if (!await(SIGTERM))
                 std::_Exit(3);
+            // Handlers armed again: Ctrl-C and a hang-up, then SIGTERM (each
+            // raise is handled before it returns, in this order).
+            closed = 0;
             q5::CloseOnEndSignals([&](int s) { closed = s; });
             std::raise(SIGINT);
-            if (!await(SIGINT))
+            std::raise(SIGHUP);
+            std::raise(SIGTERM);
+            if (!await(SIGTERM))
                 std::_Exit(4);
             std::_Exit(0);
         },

@@ -17,6 +17,8 @@ class Clock;
 // Signals that come while the close runs leave it alone as long as it makes
 // progress (see NoteCloseProgress); only a close that has stood still for
 // the stuck time (SetStuckClose) is ended by a repeated signal.
+// SIGHUP and SIGINT inherited as ignored (nohup, a background job of a
+// script) stay ignored; SIGTERM is always taken.
 // Asking again re-arms the handlers and replaces the call and the thread.
 // False when the handlers cannot be installed.
 bool CloseOnEndSignals(std::function<void(int signal)> close);
