@@ -6,6 +6,7 @@
 #include "DataD.h"
 #include "E1Data.h"
 #include "E1FandS.h"
+#include "MemoFile.h"
 #include "SessionFiles.h"
 
 #include <platform/msgbox.h>
@@ -43,6 +44,17 @@ DWORD JitterPayload(const CString& path, BYTE kind, BYTE mark) {
     return length > header ? length - header : 0;
 }
 
+// Points of a JTF or MTJ file. The current layout counts its points in its
+// first header word: a run cut off by a power loss leaves the room of the
+// points it did not reach behind them, which are no points.
+DWORD JitterPoints(const CString& path, BYTE kind, BYTE mark) {
+    const DWORD payload = JitterPayload(path, kind, mark);
+    if (mark < 0x46 || payload < 16)
+        return payload / 16;
+    const DWORD header = JitterHeader(kind, mark);
+    return DWORD(CMemoFile::CountedRecords(payload + header, int(header / 4), 16, CL::GetFileUINT(path, 0)));
+}
+
 CString PortFile(const CString& folder, int port, int level) {
     CString path;
     CDataD::GetSavingFileName(&folder, port, level, path);
@@ -64,9 +76,10 @@ struct PortLevels {
 
 // sizes: second, minute, 15-minute, hour record sizes; capSeconds: the
 // session's seconds count caps the second records (E1 only); minimum: second
-// records a usable session needs.
+// records a usable session needs; cableKind: a cable kind's files count the
+// records written (0: E1, counted by length).
 PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bool capSeconds, UINT sessionSeconds,
-                       UINT minimum) {
+                       UINT minimum, int cableKind = 0) {
     static constexpr UINT kLevelSpan[4] = {1, 60, 900, 3600};
     static constexpr UINT kLevelMinimum[4] = {0, 2, 1, 1};
     PortLevels r;
@@ -75,7 +88,8 @@ PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bo
         if (length == 0)
             continue;
         r.found = true;
-        UINT n = length / sizes[level];
+        UINT n = cableKind ? CDataA::StoredRecords(PortFile(folder, port, level), level, cableKind)
+                           : length / sizes[level];
         if (level == 0 && capSeconds) {
             r.cutSeconds = n < sessionSeconds;
             n = std::min(n, sessionSeconds);
@@ -143,7 +157,7 @@ int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
     if (kind == 5 || kind == 4) {
         for (int port = 0; port < 2; ++port) {
             CString path = folder + (port == 0 ? u"A" : u"B") + JitterFileEnding(kind);
-            if (JitterPayload(path, kind, mark) >= 16) {
+            if (JitterPoints(path, kind, mark) >= 1) {
                 count += port + 1;
                 return kind == 5 ? 0xFE : 0xFF;
             }
@@ -171,7 +185,8 @@ int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
     for (int port = 0; port < 2; ++port) {
         if (!HasCanalSetup(folder, port))
             continue;
-        PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60);
+        PortLevels levels =
+            FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60, cable ? int(kind) : 0);
         if (!levels.found)
             continue;
         result = levels.code;
@@ -210,7 +225,7 @@ int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
                 continue;
             portText += port == 0 ? u'A' : u'B';
             result = kind == 5 ? 0xFE : 0xFF;
-            amount = JitterPayload(path, kind, mark) / 16;
+            amount = JitterPoints(path, kind, mark);
             found = points = true;
         }
     } else {
@@ -220,7 +235,7 @@ int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
             if (cableKind >= 6 && cableKind <= 8) {
                 DWORD sizes[4];
                 CableSizes(cableKind, sizes);
-                PortLevels levels = FinestLevel(folder, 0, sizes, false, 0, 5);
+                PortLevels levels = FinestLevel(folder, 0, sizes, false, 0, 5, cableKind);
                 if (levels.found) {
                     result = levels.code;
                     if (result != kNoSession) {
