@@ -69,6 +69,7 @@ bool HasCanalSetup(const CString& folder, int port) {
 struct PortLevels {
     int code = kNoSession;     // 0..3, or -2
     bool found = false;        // some level file exists
+    int level = 0;             // the finest level found
     UINT records = 0;          // records of the finest level
     __int64 seconds = 0;       // the duration they cover
     bool cutSeconds = false;   // second file shorter than the session
@@ -94,6 +95,7 @@ PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bo
             r.cutSeconds = n < sessionSeconds;
             n = std::min(n, sessionSeconds);
         }
+        r.level = level;
         r.records = n;
         r.seconds = static_cast<__int64>(n) * kLevelSpan[level];
         r.code = n < (level == 0 ? minimum : kLevelMinimum[level]) ? kNoSession : level;
@@ -194,6 +196,37 @@ int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
             count += port + 1;
     }
     return CableResult(kind, result);
+}
+
+__int64 E1Data::ShortSessionSeconds(LPCTSTR folderIn, __int64* shortest) {
+    static constexpr __int64 kShortest[4] = {60, 120, 900, 3600};
+    const CString folder = SessionFolder(folderIn);
+    BYTE kind = 255;
+    BYTE mark = 0;
+    if (GetMainData(folder, nullptr) >= 0 || !ReadKind(folder, kind, mark) || kind == 4 || kind == 5)
+        return -1;
+    int cableKind = 0;
+    const bool cable = ReadCableKind(folder, cableKind);
+    DWORD sizes[4];
+    if (cable)
+        CableSizes(cableKind, sizes);
+    else
+        E1Sizes(sizes);
+    __int64 seconds = -1;
+    int level = 0;
+    for (int port = 0; port < 2; ++port) {
+        if (!HasCanalSetup(folder, port))
+            continue;
+        PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60,
+                                        cable ? cableKind : 0);
+        if (!levels.found || levels.code != kNoSession || levels.seconds < seconds)
+            continue;
+        seconds = levels.seconds;
+        level = levels.level;
+    }
+    if (shortest)
+        *shortest = seconds < 0 ? 0 : kShortest[level];
+    return seconds;
 }
 
 int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
