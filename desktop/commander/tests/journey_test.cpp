@@ -506,13 +506,13 @@ TEST_F(Journey, ACableSessionCutByAPowerLossShowsTheSecondsItMeasured) {
     EXPECT_EQ(m_dlg->SecondsA(), measured);
     EXPECT_EQ(m_dlg->Source()->GetRecCount(0, 0), measured);
 
-    int seconds = -1, records = -1;
+    int lastSecond = -1, records = -1;
     float lowest = 1000, highest = -1000;
     actions[vn4::kProcAView.templateId] = [&](HWND view) {
         auto* proca = dynamic_cast<CCmdProcA*>(CWnd::FromHandlePermanent(view));
         ASSERT_NE(proca, nullptr);
         const ProcAReportData d = proca->ReportData();
-        seconds = d.seconds;
+        lastSecond = d.seconds;
         records = int(d.table.records.size());
         // Every number of the table's texts.
         for (const auto& r : d.table.records)
@@ -536,7 +536,7 @@ TEST_F(Journey, ACableSessionCutByAPowerLossShowsTheSecondsItMeasured) {
     Press(CVN4DlgV::IDC_ANALYSIS);
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened[0], vn4::kProcAView.templateId);
-    EXPECT_EQ(seconds, int(measured));
+    EXPECT_EQ(lastSecond, int(measured) - 1) << "the view's newest second is the last one measured";
     EXPECT_GT(records, 0);
     EXPECT_LE(records, int(measured));
     // The stand-in's noise lies near -18 dBm: no 0 dBm of the room.

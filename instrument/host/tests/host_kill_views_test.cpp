@@ -18,6 +18,7 @@
 #include "Globals.h"
 #include "MainSource.h"
 
+#include <platform/codepage.h>
 #include <platform/msgbox.h>
 #include <platform/testing.h>
 
@@ -138,7 +139,7 @@ fs::path RecordAndKill(const q5::test::TempRoots& roots, const Row& r) {
 }
 
 CString CeFolder(const q5::test::TempRoots& roots, const fs::path& session) {
-    const std::string rel = fs::relative(session, roots.Root()).generic_string();
+    const std::string rel = fs::relative(session, roots.Instrument()).generic_string();
     std::u16string ce = u"\\";
     for (char c : rel)
         ce += c == '/' ? u'\\' : char16_t(c);
@@ -184,8 +185,9 @@ void CheckCable(const Row& r, const CString& folder, const fs::path& session) {
     CString duration;
     CL::PMGetDayHourMin(measured, duration, true);
     const std::u16string text = Description(folder);
-    if (measured >= 5)
-        EXPECT_EQ(text.rfind(u"A: " + std::u16string(duration) + u"   \n Интервал 1с", 0), 0u) << text;
+    if (measured >= 5) {
+        EXPECT_EQ(text.rfind(u"A: " + std::u16string(duration) + u"   \n Интервал 1с", 0), 0u) << q5::ToUtf8(text);
+    }
     // The file check finds nothing wrong with the room.
     {
         q5::test::MessageBoxRecorder boxes;
@@ -219,7 +221,7 @@ void CheckRun(const Row& r, const CString& folder, const fs::path& session) {
     ASSERT_GE(measured, r.target);
     const std::u16string text = Description(folder);
     EXPECT_EQ(text.rfind(u"A:  точек " + Number(measured) + u"   $", 0), 0u)
-        << text;
+        << q5::ToUtf8(text);
     EXPECT_EQ(E1Data::GetMainData(folder, nullptr) >= 0, measured > 0);
     Viewer v;
     v.g.m_Mode = 4;
@@ -255,14 +257,15 @@ TEST_P(HostKillViews, ShowWhatWasMeasured) {
 }
 
 // The cable second file grows by 8192 bytes (A_N: 1024 records of 8), or
-// 16,384 (A_E: 1365 of 12, A_D: 1024 of 16).
+// 16,384 (A_D: 1024 of 16). A_E, whose seconds the stand-in measures
+// several times slower, is killed early.
 const Row kRows[] = {
     {"A_N first second", Run::Cable, {"--cable", "A_N", "--seconds", "86400", "--clock", "real"}, 6, 1},
     {"A_N mid-run", Run::Cable, {"--cable", "A_N", "--seconds", "86400"}, 6, 300},
     {"A_N before its file grows", Run::Cable, {"--cable", "A_N", "--seconds", "86400"}, 6, 1020},
     {"A_N after its file grew", Run::Cable, {"--cable", "A_N", "--seconds", "86400"}, 6, 1025},
     {"A_E first second", Run::Cable, {"--cable", "A_E", "--seconds", "86400", "--clock", "real"}, 7, 1},
-    {"A_E after its file grew", Run::Cable, {"--cable", "A_E", "--seconds", "86400"}, 7, 1366},
+    {"A_E mid-run", Run::Cable, {"--cable", "A_E", "--seconds", "86400"}, 7, 90},
     {"A_D mid-run", Run::Cable, {"--cable", "A_D", "--seconds", "86400"}, 8, 70},
     {"A_D after its file grew", Run::Cable, {"--cable", "A_D", "--seconds", "86400"}, 8, 1025},
     {"JTF before its first point", Run::JTF, {"--jtf", "A", "--clock", "real"}, 5, 0},

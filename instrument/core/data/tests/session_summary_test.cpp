@@ -152,10 +152,10 @@ TEST(SessionSummary, TheLengthThatKeepsAShortSessionClosed) {
         SCOPED_TRACE(c.name);
         __int64 shortest = -7;
         EXPECT_EQ(E1Data::ShortSessionSeconds(c.folder.ce, &shortest), c.seconds);
-        if (c.seconds >= 0)
+        if (c.seconds >= 0) {
             EXPECT_EQ(shortest, c.shortest);
-        if (c.seconds >= 0)
             EXPECT_LT(E1Data::GetMainData(c.folder.ce, nullptr), 0);
+        }
     }
 }
 
@@ -241,10 +241,11 @@ TEST(SessionSummary, CableSessionsGiveTheirKindBelow255) {
         setup[0] = std::uint8_t(c.kind);
         f.Write("Analog.ini", setup);
         const std::size_t secondSize = c.kind == 6 ? 8 : c.kind == 8 ? 16 : 12;
+        const std::size_t minuteSize = c.kind == 8 ? 28 : 12;
         if (c.secondBytes)
             f.Write("A_SEC.dat", CableRecords(secondSize, c.secondBytes / secondSize, c.secondZeros));
         if (c.minuteBytes)
-            f.Write("A_MIN.dat", CableRecords(12, c.minuteBytes / 12, c.minuteZeros));
+            f.Write("A_MIN.dat", CableRecords(minuteSize, c.minuteBytes / minuteSize, c.minuteZeros));
         if (c.spectrum)
             f.Write("SpectrSgn.dat", Bytes(21, 0));
         Summary s = Ask(f);
