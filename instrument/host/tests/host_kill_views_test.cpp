@@ -78,6 +78,8 @@ struct Row {
     std::uint32_t target;  // seconds or points counted before the kill
 };
 
+void PrintTo(const Row& r, std::ostream* os) { *os << r.moment << ", target " << r.target; }
+
 // The file the kill waits on and what it counts so far.
 fs::path Watched(const Row& r, const fs::path& session) {
     switch (r.run) {
@@ -232,6 +234,9 @@ void CheckRun(const Row& r, const CString& folder, const fs::path& session) {
         EXPECT_EQ(host.Run().JTFPointCount(), measured);
         const std::vector<tagDATA_JTF> points = q5host::StoredJTFPoints(folder, 0);
         ASSERT_EQ(points.size(), measured);
+        if (measured > 0) {
+            ASSERT_NE(host.Run().GetDATA_JTF(), nullptr);
+        }
         for (std::uint32_t i = 0; i < measured; ++i)
             EXPECT_EQ(host.Run().GetDATA_JTF()[i].uFreq, Word(file, header + 16 * i)) << i;
     } else {
