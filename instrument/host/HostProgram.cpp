@@ -47,9 +47,9 @@ HostResult CHostProgram::Run() {
         return m_Result;
     }
     Start();
-    if (!m_Options.recordAtStart && !m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
-        Fail(u"the stored session could not be opened");
-    else if (m_Options.recordAtStart || WaitForStart())
+    if (!m_Options.recordAtStart && !m_Options.session.IsEmpty() && !OpenStoredSession()) {
+        // Failed with its cause.
+    } else if (m_Options.recordAtStart || WaitForStart())
         Record();
     else
         m_Result.ok = true; // the program ended before any recording
@@ -315,8 +315,8 @@ void CHostProgram::Record() {
         m_pShots->AfterOpenE1();
     g.m_Recording = 2;
     LogRecording(true);
-    if (m_Options.recordAtStart && !m_Options.session.IsEmpty() && !m_pSessions->OpenFolder(m_Options.session))
-        return Fail(u"the stored session could not be opened");
+    if (m_Options.recordAtStart && !m_Options.session.IsEmpty() && !OpenStoredSession())
+        return;
     m_LastProgress = GetTickCount();
     SetTimer(m_hMain, kWatchdogTimer, kWatchdogPeriodMs, nullptr);
 
@@ -357,6 +357,17 @@ std::u16string CHostProgram::StartRefusal(DWORD error) const {
     if (error != 0)
         why += ": " + Utf8(ErrorText(error));
     return u"no session folder: " + q5::FromUtf8(why);
+}
+
+bool CHostProgram::OpenStoredSession() {
+    CString why;
+    if (m_pSessions->OpenFolder(m_Options.session, &why))
+        return true;
+    CString text = u"the stored session could not be opened";
+    if (!why.IsEmpty())
+        text += u": " + why;
+    Fail(text);
+    return false;
 }
 
 void CHostProgram::Fail(const char16_t* why) {

@@ -182,6 +182,8 @@ private:
     std::u16string StartRefusal(DWORD error) const;
 
     void Fail(const char16_t* why);
+    // Opens --session; fails the program with the cause when it cannot.
+    bool OpenStoredSession();
 
     // Ends the recording's loop. With the main screen, a window or dialog
     // may hold the thread in its modal loop: the quit message ends that loop

@@ -22,12 +22,19 @@ bool CHostSessions::Handle(UINT message, WPARAM w, LPARAM l) {
     return false;
 }
 
-bool CHostSessions::OpenFolder(const CString& folder) {
+bool CHostSessions::OpenFolder(const CString& folder, CString* why) {
     const CString path = viewdir::WithBackslash(folder);
     int ports = 0;
     const int code = E1Data::GetMainData(path, &ports);
-    if (code < 0 || ports < 1 || ports > 3)
+    if (code < 0 || ports < 1 || ports > 3) {
+        __int64 shortest = 0;
+        const __int64 seconds = E1Data::ShortSessionSeconds(path, &shortest);
+        if (why && seconds >= 0)
+            why->Format(u"it holds %lld s of data, shorter than the %lld s a stored session needs to open "
+                        u"(a recording stopped that early is kept on the card, but it is not opened)",
+                        static_cast<long long>(seconds), static_cast<long long>(shortest));
         return false;
+    }
     m_g.m_SessionFolder = path;
     return Load(ports, code);
 }

@@ -38,8 +38,9 @@ public:
     // WM_SESSION_SELECTED and WM_SESSION_SELECTED12; false for other messages.
     bool Handle(UINT message, WPARAM w, LPARAM l);
 
-    // Opens the session folder as the browser's choice does (--session).
-    bool OpenFolder(const CString& folder);
+    // Opens the session folder as the browser's choice does (--session);
+    // false with the cause in why (when given) when it cannot be opened.
+    bool OpenFolder(const CString& folder, CString* why = nullptr);
 
     // Loads the session of the central state's viewed-session path in mode 4.
     bool Load(int ports, int code);

@@ -476,6 +476,75 @@ TEST_F(Journey, ErrorAnalysisReportedWithItsPictureAndPrintedToPdf) {
     g_bColorPrint = colourBefore;
 }
 
+// A cable session that a power cut ended: its files hold the seconds it
+// measured and the zero-filled room they had grown by (a step of 8192 bytes
+// of the second file, and the interval files' own steps). The commander's
+// main window, its time series view and that view's report show the
+// measured seconds alone, as the instrument does.
+TEST_F(Journey, ACableSessionCutByAPowerLossShowsTheSecondsItMeasured) {
+    const std::string cable = RecordedSession("cable_A_N", "--cable A_N --seconds 70");
+    ASSERT_FALSE(cable.empty()) << "the stand-in recorded no cable session";
+    const CString session = Place(cable, "14_00_00", "2026_11_03");
+    const std::string folder = Linux(session);
+    const std::pair<const char*, std::uintmax_t> room[] = {
+        {"A_SEC.dat", 8192}, {"A_MIN.dat", 256}, {"A_MIN15.dat", 128}, {"A_HOUR.dat", 64}, {"A_DAY.dat", 32}};
+    std::uintmax_t measured = 0;
+    for (const auto& [file, grown] : room) {
+        const fs::path path = fs::path(folder) / file;
+        ASSERT_TRUE(fs::exists(path)) << file;
+        if (measured == 0)
+            measured = fs::file_size(path) / 8;
+        ASSERT_LT(fs::file_size(path), grown) << file;
+        fs::resize_file(path, grown);
+    }
+    ASSERT_EQ(measured, 70u);
+    q5::test::MessageBoxRecorder boxes;
+    Open();
+    m_dlg->ShowWindow(SW_SHOW);
+    Pump();
+    LoadThroughBrowser(session);
+    EXPECT_EQ(m_dlg->SecondsA(), measured);
+    EXPECT_EQ(m_dlg->Source()->GetRecCount(0, 0), measured);
+
+    int lastSecond = -1, records = -1;
+    float lowest = 1000, highest = -1000;
+    actions[vn4::kProcAView.templateId] = [&](HWND view) {
+        auto* proca = dynamic_cast<CCmdProcA*>(CWnd::FromHandlePermanent(view));
+        ASSERT_NE(proca, nullptr);
+        const ProcAReportData d = proca->ReportData();
+        lastSecond = d.seconds;
+        records = int(d.table.records.size());
+        // Every number of the table's texts.
+        for (const auto& r : d.table.records)
+            for (const CString& v : r.values) {
+                const std::string text(static_cast<LPCTSTR>(v), static_cast<LPCTSTR>(v) + v.GetLength());
+                const char* p = text.c_str();
+                while (*p) {
+                    char* end = nullptr;
+                    const float f = std::strtof(p, &end);
+                    if (end == p) {
+                        ++p;
+                        continue;
+                    }
+                    lowest = std::min(lowest, f);
+                    highest = std::max(highest, f);
+                    p = end;
+                }
+            }
+    };
+    opened.clear();
+    Press(CVN4DlgV::IDC_ANALYSIS);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], vn4::kProcAView.templateId);
+    EXPECT_EQ(lastSecond, int(measured) - 1) << "the view's newest second is the last one measured";
+    EXPECT_GT(records, 0);
+    EXPECT_LE(records, int(measured));
+    // The stand-in's noise lies near -18 dBm: no 0 dBm of the room.
+    EXPECT_LT(highest, -1.0f);
+    EXPECT_GT(lowest, -100.0f);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // The cable time series of a stand-in E1-level session (A_E) as a report in
 // black and white: the stacked picture of its windows in the print colours,
 // the screen colours back afterwards, the table with its LOS, AIS and LOF

@@ -1,6 +1,7 @@
 #include "AnalogData.h"
 
 #include "CL.h"
+#include "MemoFileMap.h"
 
 #include <platform/kernel.h>
 #include <platform/ui.h>
@@ -345,7 +346,7 @@ template <class Check> int AnalyzeFile(CString* path, LPCTSTR mapping, DWORD siz
     const int mapped = MapForCheck(path, mapping, view, length);
     if (mapped != 0 || !view)
         return mapped;
-    const DWORD count = length / size;
+    const DWORD count = CDataA::WrittenRecords(view, length, size);
     const int result = count == 0 ? 1 : check(view, count);
     Release(view);
     return result;
@@ -393,6 +394,25 @@ int CDataA::FramesFileAnalyzeA(CString* path, int kind) {
         }
         return result;
     });
+}
+
+UINT CDataA::WrittenRecords(const BYTE* view, DWORD length, DWORD recordSize) {
+    if (!view || recordSize < 4)
+        return 0;
+    UINT n = length / recordSize;
+    while (n > 0 && Load<std::uint32_t>(view + std::size_t(n - 1) * recordSize) == 0)
+        --n;
+    return n;
+}
+
+UINT CDataA::StoredRecords(const CString& path, int fileType, int kind) {
+    DWORD length = 0;
+    const void* view = MapExistingFile(path, nullptr, false, length);
+    if (!view)
+        return 0;
+    const UINT n = WrittenRecords(static_cast<const BYTE*>(view), length, DWORD(ARecordSize(fileType, kind)));
+    UnmapReportingFailure(view);
+    return n;
 }
 
 int CDataA::SavedFileAnalyzeA(CString* folder, int code) {

@@ -111,6 +111,16 @@ public:
 
     static int SavedFileAnalyzeA(CString* folder, int code);
 
+    // Records a stored cable file holds: its whole records up to the last
+    // one written. The recording grows its files in zero-filled steps ahead
+    // of the seconds, and every record it writes carries a number from 1 in
+    // its first word, so the zero records behind the last one written are
+    // room a cut recording never reached, not measured zeros.
+    static UINT WrittenRecords(const BYTE* view, DWORD length, DWORD recordSize);
+    // The same of the file of that type (0 second, 1..4 interval) and kind;
+    // 0 for a missing, empty or unreadable file.
+    static UINT StoredRecords(const CString& path, int fileType, int kind);
+
     // Position of a result key in the core's copy of the DSP library's
     // result-key table; -1 when no entry carries it.
     static int ResultKeyPosition(int key);

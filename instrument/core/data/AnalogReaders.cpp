@@ -39,7 +39,8 @@ unsigned CMainSource::LoadSavedAnalog(const CString& folder, int code, int& firs
             continue;
         }
         m_uAnalogBytes[j] = length;
-        const UINT count = length / UINT(CDataA::ARecordSize(j, m_iAnalogKind));
+        const UINT count = CDataA::WrittenRecords(m_pSavedAnalog[j], length,
+                                                  DWORD(CDataA::ARecordSize(j, m_iAnalogKind)));
         m_uSavedCount[0][j] = count;
         if (count > 1) {
             best = j;

@@ -87,6 +87,11 @@ public:
     // The archive list's description (out: at least 92 characters, may be
     // null); the same codes, -1 for a folder that is not a session.
     static int GetCommentTXT(LPCTSTR folder, TCHAR* out);
+    // Why GetMainData refuses a session whose data is too short to open (a
+    // recording stopped in its first minute): the seconds its finest level
+    // holds, and in shortest the seconds that level needs (60 of seconds, 2
+    // minutes of minutes). -1 when the session is not refused for its length.
+    static __int64 ShortSessionSeconds(LPCTSTR folder, __int64* shortest = nullptr);
 
 protected:
     // Offset of a counter in a record; false (offset 0) for a refused group.

@@ -4,6 +4,7 @@
 #include "MemoFileMap.h"
 #include "StorageFault.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -116,6 +117,26 @@ int CMemoFile::OpenStatic(const CString& path, bool writable) {
     }
     m_iCountSt = int(count);
     return (length - header) / DWORD(m_iRecSizeSt) == count ? 0 : int(count);
+}
+
+int CMemoFile::OpenStaticCounted(const CString& path) {
+    const int r = OpenStatic(path, false);
+    if (r <= 0)
+        return r;
+    m_iCountSt = CountedRecords(m_dwLengthSt, m_iHeaderWords, m_iRecSizeSt, m_iCountSt);
+    if (m_iCountSt == 0) {
+        CloseStatic();
+        return -1;
+    }
+    return 0;
+}
+
+int CMemoFile::CountedRecords(DWORD length, int headerWords, int recordSize, std::int64_t count) {
+    const std::uint64_t header = 4u * std::uint64_t(std::max(headerWords, 0));
+    if (recordSize <= 0 || count <= 0 || length < header)
+        return 0;
+    const std::uint64_t whole = (length - header) / std::uint64_t(recordSize);
+    return int(std::min<std::uint64_t>({whole, std::uint64_t(count), 0x7FFFFFFFu}));
 }
 
 int CMemoFile::GetMappingForWriteDn(int count) {

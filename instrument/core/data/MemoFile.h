@@ -7,6 +7,8 @@
 #include <platform/base.h>
 #include <platform/kernel.h>
 
+#include <cstdint>
+
 // Allocation and mapping sites of record files (CL::_CHECK_MEM numbers).
 constexpr int MEMO_MEM_BASE = 39000;
 
@@ -27,6 +29,15 @@ public:
     int OpenStaticForView(const CString& path) { return OpenStatic(path, false); }
     int OpenStaticForWrite(const CString& path) { return OpenStatic(path, true); }
     int OpenStatic(const CString& path, bool writable);
+    // A stored file of the session's own writing, read-only: its counted
+    // records, as many as the file holds whole. A recording cut off by a
+    // power loss leaves the file longer than its count (room it had grown
+    // for the records to come) or, rarely, shorter: neither hides the
+    // records it holds. 0 ready (count > 0); -1 nothing to read.
+    int OpenStaticCounted(const CString& path);
+    // The records of such a file to read: its count, at most the records the
+    // length holds whole after the header; 0 when none is readable.
+    static int CountedRecords(DWORD length, int headerWords, int recordSize, std::int64_t count);
 
     // Opens the file of the session being recorded. An existing file whose
     // header and length agree keeps its records and is appended to; any

@@ -6,6 +6,7 @@
 #include "DataD.h"
 #include "E1Data.h"
 #include "E1FandS.h"
+#include "MemoFile.h"
 #include "SessionFiles.h"
 
 #include <platform/msgbox.h>
@@ -43,6 +44,17 @@ DWORD JitterPayload(const CString& path, BYTE kind, BYTE mark) {
     return length > header ? length - header : 0;
 }
 
+// Points of a JTF or MTJ file. The current layout counts its points in its
+// first header word: a run cut off by a power loss leaves the room of the
+// points it did not reach behind them, which are no points.
+DWORD JitterPoints(const CString& path, BYTE kind, BYTE mark) {
+    const DWORD payload = JitterPayload(path, kind, mark);
+    if (mark < 0x46 || payload < 16)
+        return payload / 16;
+    const DWORD header = JitterHeader(kind, mark);
+    return DWORD(CMemoFile::CountedRecords(payload + header, int(header / 4), 16, CL::GetFileUINT(path, 0)));
+}
+
 CString PortFile(const CString& folder, int port, int level) {
     CString path;
     CDataD::GetSavingFileName(&folder, port, level, path);
@@ -57,6 +69,7 @@ bool HasCanalSetup(const CString& folder, int port) {
 struct PortLevels {
     int code = kNoSession;     // 0..3, or -2
     bool found = false;        // some level file exists
+    int level = 0;             // the finest level found
     UINT records = 0;          // records of the finest level
     __int64 seconds = 0;       // the duration they cover
     bool cutSeconds = false;   // second file shorter than the session
@@ -64,9 +77,10 @@ struct PortLevels {
 
 // sizes: second, minute, 15-minute, hour record sizes; capSeconds: the
 // session's seconds count caps the second records (E1 only); minimum: second
-// records a usable session needs.
+// records a usable session needs; cableKind: a cable kind's files count the
+// records written (0: E1, counted by length).
 PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bool capSeconds, UINT sessionSeconds,
-                       UINT minimum) {
+                       UINT minimum, int cableKind = 0) {
     static constexpr UINT kLevelSpan[4] = {1, 60, 900, 3600};
     static constexpr UINT kLevelMinimum[4] = {0, 2, 1, 1};
     PortLevels r;
@@ -75,11 +89,13 @@ PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bo
         if (length == 0)
             continue;
         r.found = true;
-        UINT n = length / sizes[level];
+        UINT n = cableKind ? CDataA::StoredRecords(PortFile(folder, port, level), level, cableKind)
+                           : length / sizes[level];
         if (level == 0 && capSeconds) {
             r.cutSeconds = n < sessionSeconds;
             n = std::min(n, sessionSeconds);
         }
+        r.level = level;
         r.records = n;
         r.seconds = static_cast<__int64>(n) * kLevelSpan[level];
         r.code = n < (level == 0 ? minimum : kLevelMinimum[level]) ? kNoSession : level;
@@ -143,7 +159,7 @@ int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
     if (kind == 5 || kind == 4) {
         for (int port = 0; port < 2; ++port) {
             CString path = folder + (port == 0 ? u"A" : u"B") + JitterFileEnding(kind);
-            if (JitterPayload(path, kind, mark) >= 16) {
+            if (JitterPoints(path, kind, mark) >= 1) {
                 count += port + 1;
                 return kind == 5 ? 0xFE : 0xFF;
             }
@@ -171,7 +187,8 @@ int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
     for (int port = 0; port < 2; ++port) {
         if (!HasCanalSetup(folder, port))
             continue;
-        PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60);
+        PortLevels levels =
+            FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60, cable ? int(kind) : 0);
         if (!levels.found)
             continue;
         result = levels.code;
@@ -179,6 +196,37 @@ int E1Data::GetMainData(LPCTSTR folderIn, int* ports) {
             count += port + 1;
     }
     return CableResult(kind, result);
+}
+
+__int64 E1Data::ShortSessionSeconds(LPCTSTR folderIn, __int64* shortest) {
+    static constexpr __int64 kShortest[4] = {60, 120, 900, 3600};
+    const CString folder = SessionFolder(folderIn);
+    BYTE kind = 255;
+    BYTE mark = 0;
+    if (GetMainData(folder, nullptr) >= 0 || !ReadKind(folder, kind, mark) || kind == 4 || kind == 5)
+        return -1;
+    int cableKind = 0;
+    const bool cable = ReadCableKind(folder, cableKind);
+    DWORD sizes[4];
+    if (cable)
+        CableSizes(cableKind, sizes);
+    else
+        E1Sizes(sizes);
+    __int64 seconds = -1;
+    int level = 0;
+    for (int port = 0; port < 2; ++port) {
+        if (!HasCanalSetup(folder, port))
+            continue;
+        PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60,
+                                        cable ? cableKind : 0);
+        if (!levels.found || levels.code != kNoSession || levels.seconds < seconds)
+            continue;
+        seconds = levels.seconds;
+        level = levels.level;
+    }
+    if (shortest)
+        *shortest = seconds < 0 ? 0 : kShortest[level];
+    return seconds;
 }
 
 int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
@@ -210,7 +258,7 @@ int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
                 continue;
             portText += port == 0 ? u'A' : u'B';
             result = kind == 5 ? 0xFE : 0xFF;
-            amount = JitterPayload(path, kind, mark) / 16;
+            amount = JitterPoints(path, kind, mark);
             found = points = true;
         }
     } else {
@@ -220,7 +268,7 @@ int E1Data::GetCommentTXT(LPCTSTR folderIn, TCHAR* out) {
             if (cableKind >= 6 && cableKind <= 8) {
                 DWORD sizes[4];
                 CableSizes(cableKind, sizes);
-                PortLevels levels = FinestLevel(folder, 0, sizes, false, 0, 5);
+                PortLevels levels = FinestLevel(folder, 0, sizes, false, 0, 5, cableKind);
                 if (levels.found) {
                     result = levels.code;
                     if (result != kNoSession) {

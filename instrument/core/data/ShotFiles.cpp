@@ -224,10 +224,7 @@ char* GetTwoStrings(char* line, CString& first, CString& second, char lineEnd) {
 int OpenPulseFile(CMemoFile& file, const CString& path) {
     file.CloseStatic();
     file.ResetRecordLengthSt(int(PULSE_RECORD_BYTES));
-    const int r = file.OpenStaticForView(path);
-    if (r > 0)
-        file.CloseStatic();
-    return r;
+    return file.OpenStaticCounted(path);
 }
 
 int OpenJitterFile(CMemoFile& file, const CString& path) {

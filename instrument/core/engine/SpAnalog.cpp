@@ -204,9 +204,9 @@ void CSpAnalog::LoadSavedA(LPCTSTR folder) {
     CString path(folder);
     if (path.IsEmpty() || path[path.GetLength() - 1] != _T('\\'))
         path += _T("\\");
-    // A file whose length does not match its count, or whose records are
-    // shorter than their head, is not read.
-    if (OpenStaticForView(path + _T("SpectrSgn.dat")) != 0 ||
+    // The snapshots its count names that the file holds whole; a file whose
+    // records are shorter than their head is not read.
+    if (OpenStaticCounted(path + _T("SpectrSgn.dat")) != 0 ||
         GetRecordLengthSt() < int(sizeof(tagSpectrAStruct)))
         CloseStatic();
 }
@@ -234,9 +234,12 @@ void CSpAnalog::LoadSavedG(LPCTSTR folder) {
     }
     std::memcpy(&m_iGaugeCount, m_pGauge, 4);
     std::memcpy(&m_iGaugeSize, m_pGauge + 4, 4);
-    // A record shorter than its head would be read past its end.
+    // A record shorter than its head would be read past its end. The counted
+    // records the file holds whole are read (a cut recording leaves room
+    // behind them).
+    if (m_iGaugeSize >= int(sizeof(tagSpectrAStruct)))
+        m_iGaugeCount = CMemoFile::CountedRecords(size, 2, m_iGaugeSize, m_iGaugeCount);
     if (m_iGaugeSize < int(sizeof(tagSpectrAStruct)) || m_iGaugeCount <= 0 ||
-        (size - 8) / DWORD(m_iGaugeSize) != DWORD(m_iGaugeCount) ||
         !CL::ReadIniFileFullFN(path + _T("Analog.ini"), &m_SetupG, sizeof m_SetupG, true)) {
         UnmapViewSavedG();
         return;

@@ -234,7 +234,7 @@ void CSpectrSgn::LoadSavedSpectr(LPCTSTR folder) {
     // releases the short results, which are mapped after it.
     const CString path = WithBackslash(folder);
     ResetRecordLengthSt(kRecordSize);
-    if (OpenStatic(path + _T("SpectrSgn.dat"), false) != 0)
+    if (OpenStaticCounted(path + _T("SpectrSgn.dat")) != 0)
         CMemoFile::CloseStatic();
     Load862Saved(folder);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kSeconds = 310; // past one 300-second cycle of the imitation pattern
+constexpr int kStoredSessionSeconds = 310; // past one 300-second cycle of the imitation pattern
 
 template <class T>
 T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
@@ -67,11 +67,11 @@ private:
 
 TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
     m_roots.CreateCard();
-    q5host::CHostProgram host(Options(kSeconds));
+    q5host::CHostProgram host(Options(kStoredSessionSeconds));
     const q5host::HostResult r = host.Run();
     ASSERT_TRUE(r.ok) << CStringA(r.error).GetString();
-    EXPECT_EQ(r.secondsStored, kSeconds);
-    EXPECT_EQ(r.framesToTank, kSeconds);
+    EXPECT_EQ(r.secondsStored, kStoredSessionSeconds);
+    EXPECT_EQ(r.framesToTank, kStoredSessionSeconds);
     EXPECT_EQ(r.messageBoxes, 0);
     EXPECT_EQ(r.warnings, 0);
 
@@ -110,7 +110,7 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
     EXPECT_EQ(tcd[4], q5host::kRegImitation);
 
     // Every level file is cut to the periods the session touched.
-    const std::uint32_t n = kSeconds;
+    const std::uint32_t n = kStoredSessionSeconds;
     struct Level {
         const char* ending;
         std::uint32_t size;
@@ -130,7 +130,7 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
         // Second records: numbered, with the imitated loss of signal.
         const auto sec = q5test::ReadAllBytes(dir + letter + "_SEC.dat");
         int los = 0;
-        for (int s = 0; s < kSeconds; ++s) {
+        for (int s = 0; s < kStoredSessionSeconds; ++s) {
             const auto w0 = At<std::uint32_t>(sec, std::size_t(s) * 28);
             const auto w4 = At<std::uint32_t>(sec, std::size_t(s) * 28 + 16);
             ASSERT_EQ(w4 >> 10, std::uint32_t(s + 1)) << letter << " second " << s;
@@ -142,7 +142,7 @@ TEST_F(HostSession, RecordsAnImitationSessionThatLoadsBackWithTheLiveTotals) {
         const auto mnt = q5test::ReadAllBytes(dir + letter + "_MIN.dat");
         for (std::uint32_t m = 0; m < Ceil(n, 60); ++m) {
             const std::size_t at = m * 108;
-            const int first = int(m) * 60, last = std::min(first + 60, kSeconds);
+            const int first = int(m) * 60, last = std::min(first + 60, kStoredSessionSeconds);
             int expectLOS = 0;
             for (int s = first; s < last; ++s)
                 expectLOS += q5test::ImitatedLOS(port, s);

@@ -107,9 +107,10 @@ void CJTF::LoadOld(const CString& path) {
 }
 
 void CJTF::LoadCurrent(const CString& path) {
-    // The record size is the header's: only a file of 16-byte records whose
-    // count matches its length and is at most 39 is shown.
-    if (OpenStaticForView(path) != 0 || m_iRecSizeSt != jtf::kRecordBytes || m_iCountSt <= 0 ||
+    // The record size is the header's: only a file of 16-byte records that
+    // counts at most 39 is shown, with the points its header counts (a run
+    // cut off by a power loss leaves room for the points it did not reach).
+    if (OpenStaticCounted(path) != 0 || m_iRecSizeSt != jtf::kRecordBytes || m_iCountSt <= 0 ||
         m_iCountSt > int(jtlists::kMaxPoints) || !m_pViewSt) {
         CloseStored();
         return;

@@ -160,7 +160,9 @@ void CMTJ::LoadOld(const CString& path) {
 }
 
 void CMTJ::LoadCurrent(const CString& path) {
-    if (OpenStaticForView(path) != 0 || m_iRecSizeSt != mtj::kRecordBytes || m_iCountSt <= 0 ||
+    // The finished points the header counts; a run cut off by a power loss
+    // leaves the records of the points it did not finish behind them.
+    if (OpenStaticCounted(path) != 0 || m_iRecSizeSt != mtj::kRecordBytes || m_iCountSt <= 0 ||
         m_iCountSt > int(jtlists::kMaxPoints) || !m_pViewSt) {
         CloseStored();
         return;

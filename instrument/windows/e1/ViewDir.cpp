@@ -530,7 +530,18 @@ void CViewDir::OpenPath(CString path) {
     int ports = 0;
     const int code = E1Data::GetMainData(path, &ports);
     if (code < 0 || ports < 1 || ports > 3) {
-        Message(u"Данные НЕКОРРЕКТНЫ!", MB_OK | MB_ICONERROR);
+        // A recording stopped in its first minute is kept but not opened:
+        // the box says so rather than leaving the user to guess.
+        CString text = u"Данные НЕКОРРЕКТНЫ!";
+        __int64 shortest = 0;
+        const __int64 seconds = E1Data::ShortSessionSeconds(path, &shortest);
+        if (seconds >= 0) {
+            CString cause;
+            cause.Format(u"\nСеанс короче %lld с: записано %lld с", static_cast<long long>(shortest),
+                         static_cast<long long>(seconds));
+            text += cause;
+        }
+        Message(text, MB_OK | MB_ICONERROR);
         g.m_SessionFolder.Empty();
         return;
     }

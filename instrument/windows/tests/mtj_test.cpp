@@ -335,8 +335,10 @@ TEST_F(MTJRunTest, StoredFilesInBothLayouts) {
         {"current", 70, Current(9, 9), 9, 61, 2, 20, 1},
         {"current, 39", 0x50, Current(39, 39), 39, 61, 2, 20, 1},
         {"current, 40 records", 70, Current(40, 40), 0, 0, 0, 0, 0},
-        {"current, truncated", 70, cut, 0, 0, 0, 0, 0},
-        {"current, count off", 70, Current(8, 9), 0, 0, 0, 0, 0},
+        // Cut off by a power loss: the finished points the file holds whole,
+        // never the records of the points not finished.
+        {"current, truncated", 70, cut, 8, 61, 2, 20, 1},
+        {"current, room behind the count", 70, Current(8, 9), 8, 61, 2, 20, 1},
         {"current, record size 12", 70, Current(9, 12, 12), 0, 0, 0, 0, 0},
         {"current, header only", 70, Current(0, 0), 0, 0, 0, 0, 0},
         {"current, 3 bytes", 70, {1, 2, 3}, 0, 0, 0, 0, 0},

@@ -494,13 +494,19 @@ TEST_F(VoiceWindows, AMissingRecordClearsTheCurveAndShortRecordsAreRefused) {
     EXPECT_EQ(w.SignalKind(), -1);
     EXPECT_EQ(w.Rows()->GetCount(), 1) << "only the header";
     CloseAfp();
-    // A file cut inside its second record: that record is not read.
+    // A file cut inside its second record: the whole first record is read,
+    // the cut one is not.
     const std::string path = q5::MapPath(std::u16string_view(LPCTSTR(folder + u"SpectrSgn.dat")));
     store->CloseStatic();
     fs::resize_file(path, fs::file_size(path) - 100);
     store->LoadSavedSpectr(folder);
-    g->m_SelRecord = 1;
+    EXPECT_EQ(store->GetStaticRecordsCount(), 1);
+    g->m_SelRecord = 0;
     auto& cut = OpenAfp();
+    EXPECT_EQ(cut.ValidPoints(), 38);
+    g->m_SelRecord = 1;
+    cut.GetData();
+    cut.HandlingData();
     EXPECT_EQ(cut.ValidPoints(), 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -261,7 +262,9 @@ TEST_F(SavedCableSession, TheSumOfTheFileChecks) {
     EXPECT_EQ(boxes.Count(), 2u);
     // A second file shorter than a record: 1 and no message.
     Write(u"A_SEC.dat", std::vector<std::uint8_t>(7, 1));
-    EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 249), 1 + 4);  // the others are 28-byte records read as 12
+    // The others are 28-byte records read as 12: past the first number only
+    // zero words, read as room no record was written into.
+    EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 249), 1);
     // A missing second file counts nothing; an empty minute file is negative.
     WriteSound(6);
     CFile::Remove(folder + _T("\\A_SEC.dat"));
@@ -271,6 +274,48 @@ TEST_F(SavedCableSession, TheSumOfTheFileChecks) {
     EXPECT_LT(CDataA::SavedFileAnalyzeA(&folder, 249), 0);
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_EQ(boxes.Texts().back().rfind(u"Пустой файл \n", 0), 0u);
+}
+
+// A recording cut off by a power loss: each file holds its written records
+// and the zero-filled room it had grown by. The records written are sound,
+// and nothing warns of the room.
+TEST_F(SavedCableSession, TheRoomACutRecordingLeftIsNoFault) {
+    for (int kind : {6, 7, 8}) {
+        SCOPED_TRACE(kind);
+        auto withRoom = [](std::vector<std::uint8_t> b, std::size_t grownTo) {
+            b.resize(std::max(b.size(), grownTo), 0);
+            return b;
+        };
+        const int s = CDataA::ARecordSize0(kind), n = CDataA::ARecordSizeN(kind);
+        Write(u"A_SEC.dat", withRoom(Records(61, s), 16384));
+        Write(u"A_MIN.dat", withRoom(Records(2, n), 512));
+        Write(u"A_MIN15.dat", withRoom(Records(1, n), 128));
+        Write(u"A_HOUR.dat", withRoom(Records(1, n), 64));
+        Write(u"A_DAY.dat", withRoom(Records(1, n), 32));
+        const std::size_t before = boxes.Count();
+        EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 255 - kind), 0);
+        EXPECT_EQ(boxes.Count(), before);
+        // Numbers that do not run from 1 to the records written still warn.
+        Write(u"A_SEC.dat", withRoom(Records(61, s, 2), 16384));
+        EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 255 - kind), 2);
+    }
+}
+
+TEST(CableWrittenRecords, CountsUpToTheLastRecordWritten) {
+    std::vector<std::uint8_t> b(10 * 12 + 5, 0);
+    auto number = [&](int i, std::uint32_t v) { std::memcpy(b.data() + i * 12, &v, 4); };
+    EXPECT_EQ(CDataA::WrittenRecords(b.data(), DWORD(b.size()), 12), 0u);
+    number(0, 1);
+    EXPECT_EQ(CDataA::WrittenRecords(b.data(), DWORD(b.size()), 12), 1u);
+    number(6, 7);
+    // A record with no number before the last one written counts: the
+    // file's check tells of it.
+    EXPECT_EQ(CDataA::WrittenRecords(b.data(), DWORD(b.size()), 12), 7u);
+    // The A_E interval record: a 16-bit number with the alarm word above.
+    number(9, 0x80000000u);
+    EXPECT_EQ(CDataA::WrittenRecords(b.data(), DWORD(b.size()), 12), 10u);
+    EXPECT_EQ(CDataA::WrittenRecords(b.data(), 12 * 9 + 11, 12), 7u);  // the part record is none
+    EXPECT_EQ(CDataA::WrittenRecords(nullptr, 100, 12), 0u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,36 @@ TEST_F(AnalogReaders, AWholeSessionLoadsWithItsIntervalsAndPoints) {
     float d[6][2];
     source.GetA_D_Data(0, 0, 2, 0, d[0], d[1], d[2], d[3], d[4], d[5]);
     source.UnloadSavedAnalog();
+}
+
+// A recording cut off by a power loss: its files grown in zero-filled steps
+// beyond what it measured. Only the measured seconds load and are drawn.
+TEST_F(AnalogReaders, ACutSessionLoadsTheSecondsItMeasured) {
+    for (int measured : {1, 70, 1024}) {
+        SCOPED_TRACE(measured);
+        WriteNoiseSession(measured, true, true);
+        auto grow = [&](const char16_t* name, std::size_t to) {
+            CFile f;
+            ASSERT_TRUE(f.Open(folder + name, CFile::modeWrite));
+            f.SetLength(std::max<std::size_t>(std::size_t(f.GetLength()), to));
+            f.Close();
+        };
+        grow(u"A_SEC.dat", 8192 * ((measured * 8) / 8192 + 1));
+        grow(u"A_MIN.dat", 256);
+        grow(u"A_MIN15.dat", 128);
+        int firstInterval = -1, lastInterval = -1;
+        EXPECT_EQ(source.LoadSavedAnalog(folder, 249, firstInterval, lastInterval), unsigned(measured));
+        EXPECT_EQ(source.GetRecCount(0, 0), unsigned(measured));
+        EXPECT_EQ(source.GetRecCount(0, 1), unsigned((measured + 59) / 60));
+        int first = -1;
+        EXPECT_EQ(source.GetAPoints(0, 1, measured - 1, 2000, first), unsigned(std::min(measured, 1999)));
+        EXPECT_EQ(source.GetAPoints(0, 1, measured, 2000, first), 0u) << "no point past the measured ones";
+        float a = 0, b = 0;
+        source.GetA_N_DataMinMax(0, &a, &b);
+        EXPECT_FLOAT_EQ(a, -60.0f) << "no 0 dBm of the room behind";
+        EXPECT_FLOAT_EQ(b, -60.0f + float(std::min(measured - 1, 49)));
+        source.UnloadSavedAnalog();
+    }
 }
 
 TEST_F(AnalogReaders, ASessionWithoutItsSecondAndMinuteFiles) {

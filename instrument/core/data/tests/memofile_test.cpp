@@ -74,6 +74,44 @@ TEST(MemoFile, StaticOpenChecksHeaderAgainstLength) {
     EXPECT_FALSE(f.Exists("NONE.dat"));
 }
 
+// A stored file of the session's own writing, as a power loss may leave it:
+// grown for records never written, or cut short of its count. The records
+// it counts and holds whole are read; the rest is not.
+TEST(MemoFile, CountedOpenReadsTheCountedRecordsTheFileHolds) {
+    q5::test::TempRoots roots;
+    const Folder f = fixture::MakeFolder(roots, "memo");
+    struct Case {
+        const char* name;
+        Bytes file;
+        int headerWords;
+        int result, count;
+    } cases[] = {
+        {"sound", RecordFile({3, 16}, 3, 16), 2, 0, 3},
+        {"room for 39, 12 counted", RecordFile({12, 16, 0, 0}, 39, 16), 4, 0, 12},
+        {"a part record of room", [] { Bytes b = RecordFile({2}, 2, 16); b.resize(b.size() + 9); return b; }(), 1,
+         0, 2},
+        {"counted beyond its end", RecordFile({5, 16}, 2, 16), 2, 0, 2},
+        {"none counted", RecordFile({0, 16}, 39, 16), 2, -1, 0},
+        {"counted, nothing whole", RecordFile({4, 16}, 0, 16), 2, -1, 0},
+    };
+    BYTE mode = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.Write("JTF.dat", c.file);
+        CMemoFile memo(16, c.headerWords);
+        memo.m_pMode = &mode;
+        EXPECT_EQ(memo.OpenStaticCounted(f.ce + u"JTF.dat"), c.result);
+        EXPECT_EQ(memo.GetRecordsCount(), c.count);
+        for (int i = 0; i < 6; ++i) {
+            const BYTE* rec = memo.GetRecordPtr(i);
+            EXPECT_EQ(rec != nullptr, i < c.count) << i;
+            if (rec) {
+                EXPECT_EQ(rec[0], i + 1);
+            }
+        }
+    }
+}
+
 TEST(MemoFile, MappingNamesOfStaticOpensDiffer) {
     EXPECT_EQ(CMemoFile::MappingName(u"\\SD_CARD\\a\\PULSE.dat", u"DN"), CString(u"PULSEDN"));
     EXPECT_EQ(CMemoFile::MappingName(u"\\SD_CARD\\a.b\\JITTER", u"ST3"), CString(u"JITTERST3"));

@@ -59,6 +59,16 @@ Summary Ask(const Folder& f) {
     return s;
 }
 
+// Cable records of the size, numbered from 1 in their first word as the
+// recording numbers them, followed by zeroRecords records of the zero-filled
+// room a file grows by.
+Bytes CableRecords(std::size_t size, std::size_t records, std::size_t zeroRecords = 0) {
+    Bytes b((records + zeroRecords) * size, 0);
+    for (std::size_t i = 0; i < records; ++i)
+        fixture::Put32(b, i * size, std::uint32_t(i + 1));
+    return b;
+}
+
 void Truncate(const Folder& f, const std::string& file, std::uintmax_t size) {
     std::filesystem::resize_file(f.Path(file), size);
 }
@@ -110,6 +120,45 @@ TEST(SessionSummary, E1SessionsByTheirFinestLevel) {
     EXPECT_EQ(Ask(marked).text, u"A: 02:00   \n Интервал 1с$Измерение ошибок\n|Им Дж ТЧ");
 }
 
+// Why a session is not opened for its length: what its finest level holds
+// and what that level needs; -1 for every session refused for another cause
+// or not refused at all.
+TEST(SessionSummary, TheLengthThatKeepsAShortSessionClosed) {
+    q5::test::TempRoots roots;
+    Folder minutes = E1Session(roots, "13_00_04", 60);
+    std::filesystem::remove(minutes.LevelFile(0, 0));
+    Folder noSetup = fixture::MakeFolder(roots, "13_00_05");
+    fixture::Record(noSetup, 30, true, false);
+    Folder noPoint = fixture::MakeFolder(roots, "13_00_06");
+    WriteKind(noPoint, 5);
+    noPoint.Write("AJTF.dat", Bytes(16 + 39 * 16, 0));
+    struct Case {
+        const char* name;
+        Folder folder;
+        __int64 seconds, shortest;
+    } cases[] = {
+        {"59 seconds", E1Session(roots, "13_00_00", 59), 59, 60},
+        {"one second", E1Session(roots, "13_00_01", 1, true, true), 1, 60},
+        {"a minute", E1Session(roots, "13_00_02", 60), -1, 0},
+        {"two ports", E1Session(roots, "13_00_03", 75, true, true), -1, 0},
+        // Minutes alone: one minute is below the two the list needs.
+        {"one minute of minutes", minutes, 60, 120},
+        // No readable kind (taken as seconds data), and a JTF run that has
+        // no point: not a matter of length.
+        {"no set-up", noSetup, -1, 0},
+        {"a JTF run without a point", noPoint, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        __int64 shortest = -7;
+        EXPECT_EQ(E1Data::ShortSessionSeconds(c.folder.ce, &shortest), c.seconds);
+        if (c.seconds >= 0) {
+            EXPECT_EQ(shortest, c.shortest);
+            EXPECT_LT(E1Data::GetMainData(c.folder.ce, nullptr), 0);
+        }
+    }
+}
+
 TEST(SessionSummary, JitterSessionsCountTheirPoints) {
     q5::test::TempRoots roots;
     struct Case {
@@ -117,21 +166,32 @@ TEST(SessionSummary, JitterSessionsCountTheirPoints) {
         int kind, mark;
         const char* file;
         std::size_t length;
+        std::uint32_t counted; // the first header word
         int main, ports;
         const char16_t* text;
     } cases[] = {
         // Mark 0x46: a 16-byte header and one point.
-        {"11_00_00", 5, 0x46, "AJTF.dat", 32, 0xFE, 1, u"A:  точек 1   $Измерение JTF\n|"},
-        // Older mark: a 12-byte header.
-        {"11_00_01", 5, 0x45, "AJTF.dat", 44, 0xFE, 1, u"A:  точек 2   $Измерение JTF\n|"},
-        {"11_00_02", 4, 0x46, "BMTJ.dat", 20 + 48, 0xFF, 2, u"B:  точек 3   $Измерение MTJ\n|"},
+        {"11_00_00", 5, 0x46, "AJTF.dat", 32, 1, 0xFE, 1, u"A:  точек 1   $Измерение JTF\n|"},
+        // Older mark: a 12-byte header, the points by the length.
+        {"11_00_01", 5, 0x45, "AJTF.dat", 44, 0, 0xFE, 1, u"A:  точек 2   $Измерение JTF\n|"},
+        {"11_00_02", 4, 0x46, "BMTJ.dat", 20 + 48, 3, 0xFF, 2, u"B:  точек 3   $Измерение MTJ\n|"},
         // Shorter than its header: no points, no crash.
-        {"11_00_03", 4, 0x46, "AMTJ.dat", 7, -2, 0, u"A:  точек 0   $Измерение MTJ\n|"},
+        {"11_00_03", 4, 0x46, "AMTJ.dat", 7, 0, -2, 0, u"A:  точек 0   $Измерение MTJ\n|"},
+        // Runs cut off by a power loss: room for 39 points, the measured
+        // ones counted; none measured yet is no run to open.
+        {"11_00_04", 5, 0x50, "AJTF.dat", 16 + 39 * 16, 19, 0xFE, 1, u"A:  точек 19   $Измерение JTF\n|"},
+        {"11_00_05", 4, 0x50, "AMTJ.dat", 20 + 9 * 16, 2, 0xFF, 1, u"A:  точек 2   $Измерение MTJ\n|"},
+        {"11_00_06", 5, 0x50, "AJTF.dat", 16 + 39 * 16, 0, -2, 0, u"A:  точек 0   $Измерение JTF\n|"},
+        // A count above the records held: the whole records only.
+        {"11_00_07", 5, 0x50, "AJTF.dat", 16 + 2 * 16 + 5, 7, 0xFE, 1, u"A:  точек 2   $Измерение JTF\n|"},
     };
     for (const Case& c : cases) {
         Folder f = fixture::MakeFolder(roots, c.name);
         WriteKind(f, c.kind, c.mark);
-        f.Write(c.file, Bytes(c.length, 0));
+        Bytes file(c.length, 0);
+        if (c.length >= 4)
+            fixture::Put32(file, 0, c.counted);
+        f.Write(c.file, file);
         Summary s = Ask(f);
         EXPECT_EQ(s.main, c.main) << c.name;
         EXPECT_EQ(s.ports, c.ports) << c.name;
@@ -150,6 +210,9 @@ TEST(SessionSummary, CableSessionsGiveTheirKindBelow255) {
         bool spectrum;
         int main, ports, comment;
         const char16_t* text;
+        // Zero-filled records behind the written ones: the room of a
+        // recording cut off by a power loss.
+        std::size_t secondZeros = 0, minuteZeros = 0;
     } cases[] = {
         // Ten seconds: too short for the summary, enough for the description.
         {"12_00_00", 8, 16 * 10, 0, false, -2, 0, 247, u"A: 10   \n Интервал 1с$Анализ кабеля: Затухание\n|"},
@@ -162,6 +225,13 @@ TEST(SessionSummary, CableSessionsGiveTheirKindBelow255) {
         // A spectrum file decides at once; kind 9 shows no duration.
         {"12_00_04", 9, 0, 0, true, 0xFF - 9, 1, 0xFF - 9, u"$Анализ кабеля: АЧХ\n|Спектр,АЧХ"},
         {"12_00_05", 10, 0, 0, true, 0xFF - 10, 1, 0xFF - 10, u"$Анализ кабеля: Рефлектометр\n|Рефлектограмма"},
+        // Cut off: 70 seconds written in a file grown to 1024 records; one
+        // second in a file grown to 1365; minutes behind the zero room.
+        {"12_00_06", 6, 8 * 70, 0, false, 249, 1, 249, u"A: 01:10   \n Интервал 1с$Анализ кабеля: Уровень шума\n|",
+         1024 - 70},
+        {"12_00_07", 7, 12 * 1, 0, false, -2, 0, -2, u"$Анализ кабеля: Уровень E1\n|", 1364},
+        {"12_00_08", 8, 0, 28 * 3, false, 0xFF - 8, 1, 0xFF - 8,
+         u"A: 03:00   \n Интервал 1м$Анализ кабеля: Затухание\n|", 0, 13},
     };
     for (const Case& c : cases) {
         Folder f = fixture::MakeFolder(roots, c.name);
@@ -170,10 +240,12 @@ TEST(SessionSummary, CableSessionsGiveTheirKindBelow255) {
         Bytes setup(48, 0);
         setup[0] = std::uint8_t(c.kind);
         f.Write("Analog.ini", setup);
+        const std::size_t secondSize = c.kind == 6 ? 8 : c.kind == 8 ? 16 : 12;
+        const std::size_t minuteSize = c.kind == 8 ? 28 : 12;
         if (c.secondBytes)
-            f.Write("A_SEC.dat", Bytes(c.secondBytes, 0));
+            f.Write("A_SEC.dat", CableRecords(secondSize, c.secondBytes / secondSize, c.secondZeros));
         if (c.minuteBytes)
-            f.Write("A_MIN.dat", Bytes(c.minuteBytes, 0));
+            f.Write("A_MIN.dat", CableRecords(minuteSize, c.minuteBytes / minuteSize, c.minuteZeros));
         if (c.spectrum)
             f.Write("SpectrSgn.dat", Bytes(21, 0));
         Summary s = Ask(f);

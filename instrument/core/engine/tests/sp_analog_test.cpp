@@ -242,8 +242,11 @@ TEST_F(SpAnalogFiles, HeadsThatLieGiveNoRecordAndCurvesThatDoNotFitNoCurve) {
         std::size_t bytes;
         int records;
     };
-    // Record size below the 60-byte head; zero; count against length.
-    const Case cases[] = {{2, 40, 88, 0}, {2, 0, 8, 0}, {3, 60, 128, 0}, {2, 60, 128, 2}};
+    // Record size below the 60-byte head; zero; a count above the records
+    // held (the whole ones are read); room behind the count (a recording
+    // cut off by a power loss).
+    const Case cases[] = {{2, 40, 88, 0}, {2, 0, 8, 0}, {3, 60, 128, 2}, {2, 60, 128, 2}, {1, 60, 188, 1},
+                          {0, 60, 188, 0}};
     for (const Case& c : cases) {
         {
             std::vector<std::uint8_t> file(c.bytes, 0);
