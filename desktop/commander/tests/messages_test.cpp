@@ -28,6 +28,7 @@ struct Seen {
     bool earlierGone;   // every view opened before it has no window left
     bool isOpenView;    // the main window names it as the open view
     std::u16string mainCaption;
+    std::u16string programTitle; // the title of the program's window on the desktop
 };
 
 class Messages : public CommanderViews {
@@ -39,7 +40,7 @@ protected:
         char16_t caption[128] = {};
         ::GetWindowText(m_dlg->m_hWnd, caption, 128);
         auto* view = dynamic_cast<CBDialog*>(CWnd::FromHandlePermanent(dialog));
-        shown.push_back({templateId, gone, view && m_dlg->OpenView() == view, caption});
+        shown.push_back({templateId, gone, view && m_dlg->OpenView() == view, caption, q5::ui::ProgramWindowTitle()});
         windows.push_back(dialog);
         if (onOpen && shown.size() == 1)
             onOpen(dialog, view);
@@ -111,9 +112,13 @@ TEST_F(Messages, FollowUpViewOpensFromTheMainLoopAfterTheClosingViewIsGone) {
         }
         // The voice-channel windows run under "Канал ТЧ"; the caption comes back.
         EXPECT_EQ(shown[0].mainCaption == u"Канал ТЧ", c.which <= 2);
+        // The program's window says the program, and the caption besides.
+        EXPECT_EQ(shown[0].programTitle,
+                  c.which <= 2 ? u"Zentor Q-5 Commander - Канал ТЧ" : u"Zentor Q-5 Commander");
         char16_t caption[128] = {};
         ::GetWindowText(m_dlg->m_hWnd, caption, 128);
         EXPECT_EQ(std::u16string(caption), std::u16string(CVN4DlgV::ProgramTitle().GetString()));
+        EXPECT_EQ(q5::ui::ProgramWindowTitle(), u"Zentor Q-5 Commander") << "back with the caption";
         EXPECT_EQ(m_dlg->OpenView(), nullptr);
     }
 }

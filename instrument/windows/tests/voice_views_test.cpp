@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -110,10 +111,13 @@ TEST(SpectrArithmetic, ColumnMaximumBinningAndBars) {
     EXPECT_EQ(two[1], std::max(levels[1], levels[2]));
     EXPECT_EQ(two[3], 3.0) << "point 5 belongs to column 3";
     EXPECT_EQ(two[2], std::max(levels[3], levels[4]));
-    // Fewer points than columns: some columns take none.
+    // Fewer points than columns (the band spread over a wide graph): each
+    // column shows the point it stands on, with no empty columns between.
     const std::vector<double> spread = SpectrColumnMaxima(levels, 4, 9, 0.5);
-    EXPECT_EQ(spread[1], -1000000000.0);
+    EXPECT_EQ(spread[0], levels[0]);
+    EXPECT_EQ(spread[1], levels[0]);
     EXPECT_EQ(spread[2], levels[1]);
+    EXPECT_EQ(spread[7], levels[3]);
     EXPECT_EQ(spread[8], -1000000000.0) << "only the points there are count";
     EXPECT_TRUE(SpectrColumnMaxima(nullptr, 512, 3, 1.0).size() == 3);
     for (auto [level, bar] : {std::pair{-80.0, 0}, {-81.0, 0}, {10.0, 90}, {-35.0, 45}, {-79.0, 1}})
@@ -526,7 +530,8 @@ TEST_F(VoiceWindows, SpectrumWindowModesAndTheOscillogram) {
     // The strongest column lies at 1000 Hz.
     const auto& bars = w.Bars();
     const std::size_t top = std::size_t(std::max_element(bars.begin(), bars.end()) - bars.begin());
-    const double hz = top * w.SpectrumGraph()->GetPointsG() * 4 * 8000.0 / 4096;
+    // The band (0 .. 4000 Hz) spans the columns.
+    const double hz = top * 4000.0 / double(bars.size());
     EXPECT_NEAR(hz, 1000, 20);
     Shot("spectr_640x480");
 
@@ -787,18 +792,21 @@ TEST_F(VoiceWindows, F4TogglesTheSharedDrawingSwitch) {
 }
 
 // A second without a recognised signal lists no levels; the spectrum's X
-// axis ends with the band at 4000 Hz, also on a screen wider than the band.
+// axis ends with the band at 4000 Hz, also on a screen wider than the band:
+// the band spans the columns, the last column's row just below 4000 Hz.
 TEST_F(VoiceWindows, NoLevelsWithoutASignalAndTheAxisEndsWithTheBand) {
     Store({MultiTone(true)});
     CSpectrView& w = OpenSpectr();
     ASSERT_GE(w.ResultKind(), 0);
-    ASSERT_GT(w.Rows()->GetCount(), 100);
-    // 1 pixel a column, 64 pixels for 500 Hz: 4500 Hz would lie at 576.
+    const int columns = w.Rows()->GetCount() - 1;
+    ASSERT_GT(columns, 512) << "a screen wider than the band's 512 levels";
     CPaintTwo* painter = w.SpectrumGraph()->m_pPaintTwo;
     CRect client;
     painter->GetClientRect(&client);
-    EXPECT_LT(client.Width() - 24, 576);
-    EXPECT_GE(client.Width() - 24, 512);
+    EXPECT_GE(client.Width() - 24, columns);
+    const int lastHz = std::atoi(w.Rows()->GetText(columns));
+    EXPECT_GE(lastHz, 4000 - 8);
+    EXPECT_LT(lastHz, 4000);
     // A record that is not there: no samples, no signal.
     g->m_SelRecord = 5;
     w.HandlingData();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -91,23 +92,37 @@ protected:
     // A stored voice-channel session of sine seconds, written as the
     // instrument writes "SpectrSgn.dat", loaded as the commander loads it.
     void StoreSines(int count) {
+        std::vector<std::vector<short>> seconds;
+        for (int i = 0; i < count; ++i)
+            seconds.push_back(Tones({1000.0}));
+        Store(seconds);
+    }
+    // Sines of these frequencies at -10 dBm0 each (0 dBm0: a peak of
+    // 22921), a little noise.
+    static std::vector<short> Tones(const std::vector<double>& hz) {
+        std::vector<short> x(8000);
+        std::srand(1);
+        for (int k = 0; k < 8000; ++k) {
+            double v = 2.0 * (std::rand() / double(RAND_MAX) - 0.5);
+            for (double f : hz)
+                v += 22921.0 * std::pow(10.0, -0.5) * std::sin(2 * std::numbers::pi * f * k / 8000.0);
+            x[std::size_t(k)] = short(std::lround(v));
+        }
+        return x;
+    }
+    void Store(const std::vector<std::vector<short>>& seconds) {
         const CString folder = u"C:\\Q5Archive\\S1\\";
         const fs::path dir = fs::path(roots.Drive('C')) / "Q5Archive" / "S1";
         fs::create_directories(dir);
         auto rec = std::make_unique<tagSpectrSgnStruct>();
         std::ofstream f(dir / "SpectrSgn.dat", std::ios::binary);
-        const std::int32_t n = count;
+        const std::int32_t n = std::int32_t(seconds.size());
         f.write(reinterpret_cast<const char*>(&n), 4);
-        for (int i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < seconds.size(); ++i) {
             std::memset(rec.get(), 0, sizeof *rec);
-            rec->iNumber = i + 1;
-            rec->iSec = 10 * (i + 1);
-            // 1000 Hz at -10 dBm0 (0 dBm0: a peak of 22921), a little noise.
-            std::srand(1);
-            for (int k = 0; k < 8000; ++k)
-                rec->sSignal[k] = short(std::lround(22921.0 * std::pow(10.0, -0.5) *
-                                                        std::sin(2 * std::numbers::pi * 1000.0 * k / 8000.0) +
-                                                    2.0 * (std::rand() / double(RAND_MAX) - 0.5)));
+            rec->iNumber = int(i + 1);
+            rec->iSec = int(10 * (i + 1));
+            std::copy_n(seconds[i].begin(), std::min<std::size_t>(seconds[i].size(), 8000), rec->sSignal);
             f.write(reinterpret_cast<const char*>(rec.get()), sizeof *rec);
         }
         f.close();
@@ -129,6 +144,29 @@ protected:
         EXPECT_TRUE(cable->Create(kCableAfpTemplate));
         Pump();
         return *cable;
+    }
+    // The window at a size, laid out as after the user's resize.
+    static void Resize(CBDialog& w, int cx, int cy) {
+        w.MoveWindow(0, 0, cx, cy);
+        w.SendMessage(WM_MEASWND_RELAYOUT);
+        Pump();
+    }
+    // Record `index` chosen in the window's record list.
+    static void Choose(CVoiceWnd& w, int index) {
+        w.RecordCombo().SetCurSel(index);
+        w.SendMessage(WM_COMMAND, MAKEWPARAM(CVoiceWnd::IDC_RECORDS, CBN_SELCHANGE), LPARAM(w.RecordCombo().m_hWnd));
+        Pump();
+    }
+    // The screen's columns within `r` where two pictures differ.
+    static std::vector<int> ChangedColumns(const q5::Raster& a, const q5::Raster& b, const CRect& r) {
+        std::vector<int> columns;
+        for (int x = std::max(0, int(r.left)); x < std::min(int(r.right), a.Width()); ++x)
+            for (int y = std::max(0, int(r.top)); y < std::min(int(r.bottom), a.Height()); ++y)
+                if (a.Get(x, y) != b.Get(x, y)) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
     }
     static CRect Rect(CWnd& w) {
         CRect r;
@@ -238,4 +276,77 @@ TEST_F(DesktopVoiceCable, CableMaskCheckCommandTakesTheCheckBox) {
     CRect client;
     w.GetClientRect(&client);
     EXPECT_GT(Rect(graph).Width(), client.Width() / 2);
+}
+
+// The smallest size: the instrument's screen, which the views' templates are
+// made for; the largest: the commander's whole screen.
+constexpr SIZE kViewSizes[] = {{640, 480}, {1280, 1000}};
+
+// The spectrum spreads the band over the window's width at every size: the
+// bars of 1000 Hz and 3500 Hz stand at a quarter and seven eighths of the
+// plot, which spans the width (the picture of a silent second taken away
+// leaves the bars alone).
+TEST_F(DesktopVoiceCable, SpectrumSpreadsTheBandOverTheWindowsWidth) {
+    Store({Tones({1000.0, 3500.0}), std::vector<short>(8000, 0)});
+    CSpectrView& w = OpenSpectr();
+    w.ShowWindow(SW_SHOW);
+    for (const SIZE size : kViewSizes) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        Resize(w, size.cx, size.cy);
+        Choose(w, 0);
+        ASSERT_GE(w.ResultKind(), 0) << "a signal recognised";
+        const q5::Raster tones = *q5::ui::GetScreen();
+        Choose(w, 1);
+        const q5::Raster silent = *q5::ui::GetScreen();
+        CRect plot = Rect(*w.SpectrumGraph()->m_pPaintTwo);
+        plot.top = plot.CenterPoint().y; // the bars' feet, below the value texts
+        const std::vector<int> bars = ChangedColumns(tones, silent, plot);
+        ASSERT_FALSE(bars.empty());
+        CRect client;
+        w.GetClientRect(&client);
+        w.ClientToScreen(&client);
+        const double first = double(bars.front() - client.left) / client.Width();
+        const double last = double(bars.back() - client.left) / client.Width();
+        EXPECT_NEAR(first, 0.25, 0.04) << "1000 Hz at x " << bars.front();
+        EXPECT_NEAR(last, 0.875, 0.04) << "3500 Hz at x " << bars.back();
+        EXPECT_GE(plot.right, client.right - 12) << "the plot spans the width";
+    }
+}
+
+// The frequency response spreads its 38 tones over the window's width at
+// every size: its curve reaches the right part of the window.
+TEST_F(DesktopVoiceCable, FrequencyResponseSpreadsItsTonesOverTheWindowsWidth) {
+    // The multi-tone signal: 100 .. 3800 Hz in steps of 100 Hz, each at
+    // -22 dBm0, with phases that keep its peaks low.
+    std::vector<short> tones(8000);
+    for (int k = 0; k < 8000; ++k) {
+        double v = 0;
+        for (int i = 1; i <= 38; ++i)
+            v += 22921.0 * std::pow(10.0, -2.2) *
+                 std::sin(2 * std::numbers::pi * 100.0 * i * k / 8000.0 + std::numbers::pi * i * i / 38.0);
+        tones[std::size_t(k)] = short(std::lround(v));
+    }
+    Store({tones, std::vector<short>(8000, 0)});
+    auto afp = std::make_unique<CAFP>(nullptr, kVoiceAfpTemplate, 0, 0, g.get());
+    ASSERT_TRUE(afp->Create(kVoiceAfpTemplate));
+    afp->ShowWindow(SW_SHOW);
+    Pump();
+    for (const SIZE size : kViewSizes) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        Resize(*afp, size.cx, size.cy);
+        Choose(*afp, 0);
+        ASSERT_EQ(afp->ValidPoints(), 38);
+        const q5::Raster curve = *q5::ui::GetScreen();
+        Choose(*afp, 1);
+        ASSERT_EQ(afp->ValidPoints(), 0);
+        const q5::Raster none = *q5::ui::GetScreen();
+        const std::vector<int> drawn = ChangedColumns(curve, none, Rect(*afp->Graph()->m_pPaintTwo));
+        ASSERT_FALSE(drawn.empty());
+        CRect client;
+        afp->GetClientRect(&client);
+        afp->ClientToScreen(&client);
+        EXPECT_GE(double(drawn.back() - client.left) / client.Width(), 0.8) << "the curve ends at x " << drawn.back();
+        EXPECT_LE(drawn.front() - client.left, 0.1 * client.Width()) << "and begins at x " << drawn.front();
+    }
+    afp->DestroyWindow();
 }

@@ -381,8 +381,20 @@ int CAFP::SetFormPositions() {
     // Below the top row: the command bar, or where there is none (the
     // desktop), the header, the date and the record list.
     const int top = std::max(int(m_nToolbarHeight), 2 + combo.Height()) + 2;
-    const int width = ::GetSystemMetrics(SM_CXVSCROLL) + 9 * (39 + 1) + 64;
+    const int scroll = ::GetSystemMetrics(SM_CXVSCROLL);
+#ifdef Q5_DESKTOP
+    // The commander's window is as wide as its user makes it: the tones
+    // spread over its width.
+    const int tone = AfpTonePixels(client.Width(), scroll);
+#else
+    const int tone = AFP_TONE_PIXELS;
+#endif
+    const int width = AfpGraphWidth(tone, scroll);
     m_pGraph->SetPositions(0, top, std::min(width, int(client.Width())), client.Height() - top - 4);
+    if (tone != m_nTonePixels) {
+        m_nTonePixels = tone;
+        SetAxisToPicture();
+    }
     RefitValue();
     if (client.Height() >= client.Width())
         SetUpRowCntrlPos();
@@ -427,8 +439,8 @@ void CAFP::SetAxisToPicture() {
             p->SetAxisType(2, UINT(std::min(count, 12)), labels[a], nullptr);
             p->SetGraphType(3, 0);
             p->SetAxisShift(32, a == 0 ? 0 : 12);
-            // Nine pixels per tone, the first at 100 Hz.
-            p->SetAxisData(CString(_T("Гц")), 9, 5.0, UINT(std::max(marks, 1)), 500.0);
+            // The first tone at 100 Hz.
+            p->SetAxisData(CString(_T("Гц")), UINT(m_nTonePixels), 5.0, UINT(std::max(marks, 1)), 500.0);
             p->SetStartPointX(100.0, -1, 0);
             p->SetPaintPolyline(true);
             CString caption(a == 0 ? _T("АЧХ, дБ(Гц)") : _T("C/Ш, дБ(Гц)"));

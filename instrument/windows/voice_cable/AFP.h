@@ -69,6 +69,7 @@ private:
     double m_Response[AFP_POINTS] = {};
     double m_Noise[AFP_POINTS] = {};
     int m_iValid = 0;
+    int m_nTonePixels = AFP_TONE_PIXELS; // pixels per tone of the graph's X axis
     BYTE m_bStopEntry = 0;
     BYTE m_bOffset = 0;
     short m_sKind = -1;

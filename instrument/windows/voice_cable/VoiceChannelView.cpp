@@ -277,7 +277,7 @@ void CSpectrView::UpdateSpectr() {
     }
     m_pSpectr->CheckCursors();
     const int a = std::max(m_pSpectr->GetPointsCount(), 0);
-    const double g = m_pSpectr->GetPointsG();
+    const double g = SpectrPointsPerColumn();
     m_Bars.assign(std::size_t(std::max(a, 1)), 0);
     const bool rebuild = m_pRows->GetCount() != a + 1;
     if (rebuild) {
@@ -312,12 +312,16 @@ void CSpectrView::UpdateSpectr() {
         m_pSpectr->m_twRep->Invalidate();
 }
 
+double CSpectrView::SpectrPointsPerColumn() const {
+    return m_pSpectr->GetPointsG() * SpectrLevelsPerPoint(m_nSpectrColumns);
+}
+
 void CSpectrView::UpdateCursorDataSpectr() {
     if (m_bChannel > 1 || !m_pSpectr->m_pPaintTwo)
         return;
     const bool two = m_pSpectr->CursorCount() > 1;
     m_CursorText = SpectrCursorText(m_pSpectr->FullCursor(0, 0), m_pSpectr->FullCursor(1, 0), m_CursorLevel[0],
-                                    m_CursorLevel[1], m_pSpectr->GetPointsG() * m_dStep, two);
+                                    m_CursorLevel[1], SpectrPointsPerColumn() * m_dStep, two);
     CString none;
     if (m_bChannel == 0)
         m_pSpectr->m_pPaintTwo->SetCursorData(&m_CursorText, &none);
@@ -463,8 +467,8 @@ void CSpectrView::SetAxisSpectr() {
     p->SetGraphCapture(&caption);
     p->SetAxisShift(p->LabelMargin(24), 12);
     p->SetStartPointX(0, -1, 0);
-    p->SetAxisData(CString(_T("Гц")), 1, std::min(m_nSpectrColumns, SPECTR_LEVELS) * 0.125, SPECTR_DB_RANGE / 10,
-                   500.0);
+    // The band (8 x 500 Hz) spans the visible columns.
+    p->SetAxisData(CString(_T("Гц")), 1, m_nSpectrColumns * 0.125, SPECTR_DB_RANGE / 10, 500.0);
 }
 
 void CSpectrView::SetAxisSignal() {
@@ -710,9 +714,9 @@ int CSpectrView::SetFormPositions() {
     const int top = headerHeight + (m > 20 ? 16 : 2);
 
     m_nSpectrColumns = SpectrColumns(client.Width());
-    m_pSpectr->SetMaxPoints(SPECTR_LEVELS);
-    // No more columns than levels: wider, the painter ends with the band.
-    m_pSpectr->SetMaxPointsCount(short(std::min(m_nSpectrColumns, SPECTR_LEVELS)));
+    // More columns than levels: the band is spread over the whole width.
+    m_pSpectr->SetMaxPoints(SpectrGraphPoints(m_nSpectrColumns));
+    m_pSpectr->SetMaxPointsCount(short(m_nSpectrColumns));
     m_pSpectr->SetHScroll();
     m_pSpectr->SetPointsG();
     m_pSpectr->SliderHSets();
@@ -734,8 +738,6 @@ int CSpectrView::SetFormPositions() {
                 line.ShowWindow(SW_HIDE);
         m_nActive = int(IDC_SIGNAL);
     } else {
-        // Columns beyond the 512 levels would carry nothing: the painter
-        // ends with the band (0 .. 4000 Hz), the frame keeps its width.
         m_pSpectr->SetPositions(0, top, client.Width(), layout.spectrum, 0);
         // Where the widest value text does not fit beside the graph's
         // buttons, it takes a row of its own above the graph, or two where
@@ -760,14 +762,6 @@ int CSpectrView::SetFormPositions() {
             if (m_ValueLine[i].m_hWnd)
                 m_ValueLine[i].ShowWindow(i < m_nValueLines ? SW_SHOW : SW_HIDE);
         ShowValueText();
-        if (CPaintTwo* painter = m_pSpectr->m_pPaintTwo; painter && painter->m_hWnd) {
-            const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
-            CRect r;
-            painter->GetWindowRect(&r);
-            m_pSpectr->ScreenToClient(&r);
-            if (excess > 0 && r.Width() > excess)
-                painter->MoveWindow(r.left, r.top, r.Width() - excess, r.Height());
-        }
         if (m_nValueLines == 0)
             FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
         m_pSpectr->ShowWindow(SW_SHOW);

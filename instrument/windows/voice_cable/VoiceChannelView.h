@@ -73,6 +73,8 @@ private:
     void OnSizeReaction();
     void TakeChannel();
     void UpdateSpectr();
+    // Spectrum levels per visible column (below 1 where the band is spread).
+    double SpectrPointsPerColumn() const;
     void UpdateCursorDataSpectr();
     void PrepareSignal();
     void UpdateSignal();

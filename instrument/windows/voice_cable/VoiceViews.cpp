@@ -68,6 +68,10 @@ int SpectrColumns(int clientWidth) {
     return std::max(columns, 1);
 }
 
+int SpectrGraphPoints(int columns) { return std::max(columns, SPECTR_LEVELS); }
+
+double SpectrLevelsPerPoint(int columns) { return double(SPECTR_LEVELS) / SpectrGraphPoints(columns); }
+
 int SignalColumns(int width, int pixelsPerPoint) {
     if (pixelsPerPoint < 1)
         pixelsPerPoint = 1;
@@ -78,7 +82,14 @@ int SignalColumns(int width, int pixelsPerPoint) {
 }
 
 std::vector<double> SpectrColumnMaxima(const double* levels, int count, int columns, double pointsPerColumn) {
-    return ColumnMaxima(levels, std::min(count, SPECTR_LEVELS), 0, columns, pointsPerColumn);
+    count = std::min(count, SPECTR_LEVELS);
+    if (pointsPerColumn >= 1.0 || !levels || count <= 0)
+        return ColumnMaxima(levels, count, 0, columns, pointsPerColumn);
+    std::vector<double> out(std::size_t(std::max(columns, 0)), -1000000000.0);
+    for (int i = 0; i < columns; ++i)
+        if (const int point = int(std::floor(i * pointsPerColumn)); point < count)
+            out[std::size_t(i)] = levels[point];
+    return out;
 }
 
 int SpectrBar(double level, int height, int range) {
@@ -147,6 +158,12 @@ CString AfpTableRow(int i, double response, double noise) {
     CString row;
     row.Format(_T(" %4d  %8.3f   %8.3f"), (i + 1) * 100, response, noise);
     return row;
+}
+
+int AfpGraphWidth(int tonePixels, int scrollWidth) { return scrollWidth + tonePixels * (AFP_POINTS + 2) + 64; }
+
+int AfpTonePixels(int clientWidth, int scrollWidth) {
+    return std::max(AFP_TONE_PIXELS, (clientWidth - scrollWidth - 64) / (AFP_POINTS + 2));
 }
 
 tagDPoint AfpMaskToPainter(const tagDPoint& p, double bottom, double span, int height) {

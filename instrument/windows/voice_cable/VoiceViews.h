@@ -56,6 +56,13 @@ tagSpectrLayout SpectrLayout(int mode, int clientHeight, int headerHeight);
 // divided by the pixels per point, one pixel less while the count is even.
 int SpectrColumns(int clientWidth);
 int SignalColumns(int width, int pixelsPerPoint);
+// The spectrum graph's points for its visible columns: the 512 levels, or
+// one a column where there are more columns than levels, so that the band
+// spans the graph's whole width on a wide window.
+int SpectrGraphPoints(int columns);
+// Spectrum levels per graph point: 1, or below 1 where the band is spread
+// over more points than it has levels.
+double SpectrLevelsPerPoint(int columns);
 
 // The largest level of each column from point `first` on: column i takes the
 // points up to first + floor(i x g) (below count) not taken by an earlier
@@ -74,7 +81,9 @@ std::vector<double> ColumnMaxima(const T* levels, int count, int first, int colu
     }
     return out;
 }
-// The voice channel's columns from its first level on.
+// The voice channel's columns from its first level on; below one level a
+// column (a band spread over a wide graph) each column shows the level it
+// stands on, so that the bars carry no gaps.
 std::vector<double> SpectrColumnMaxima(const double* levels, int count, int columns, double pointsPerColumn);
 // Bar height of a level: h x (range - 10 + level) / range when above 0.
 int SpectrBar(double level, int height, int range = SPECTR_DB_RANGE);
@@ -99,6 +108,14 @@ CString SpectrCursorText(int cursor1, int cursor2, double level1, double level2,
 // ---- Frequency-response window ----------------------------------------------------------
 
 constexpr int AFP_POINTS = 38;
+constexpr int AFP_TONE_PIXELS = 9; // pixels per tone on the instrument's screen
+
+// The graph frame's width for a number of pixels per tone: the value axes'
+// scroll bar, 39 tones and one more, and the frame's margins.
+int AfpGraphWidth(int tonePixels, int scrollWidth);
+// Pixels per tone where the tones spread over a window's client width: as
+// many as fit, never fewer than the instrument's.
+int AfpTonePixels(int clientWidth, int scrollWidth);
 
 // A curve entry: (value - bottom) x h / span, truncated, when above 0.
 int AfpCurveY(double value, double bottom, double span, int height);

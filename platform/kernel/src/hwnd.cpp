@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <unistd.h>
 
 using namespace q5::detail;
@@ -634,9 +636,26 @@ BOOL PostWindowCall(HWND hWnd, std::function<void()> call) {
     return TRUE;
 }
 
-void SetMainWindow(HWND hWnd) { g_mainWindow.store(hWnd); }
+namespace {
+std::mutex g_mainTitleLock;
+std::u16string g_mainTitle; // the main window's caption when it became the main window
+} // namespace
+
+void SetMainWindow(HWND hWnd) {
+    if (hWnd && g_mainWindow.load() != hWnd) {
+        std::u16string title = GetWindowTitle(hWnd);
+        std::lock_guard<std::mutex> g(g_mainTitleLock);
+        g_mainTitle = std::move(title);
+    }
+    g_mainWindow.store(hWnd);
+}
 
 HWND GetMainWindow() { return g_mainWindow.load(); }
+
+std::u16string GetMainWindowFirstTitle() {
+    std::lock_guard<std::mutex> g(g_mainTitleLock);
+    return g_mainTitle;
+}
 
 void SetPaintSource(PaintSource source) { g_paintSource.store(source); }
 void SetIdleHook(IdleHook hook) { g_idleHook.store(hook); }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace q5::ui {
 
@@ -54,12 +55,14 @@ struct Display {
     std::atomic<UINT> cursor{0};  // the standard cursor shown
     std::mutex lock;
     std::string title;  // the window's title (UTF-8), under the lock
+    std::vector<std::string> titles;  // every title it carried, under the lock
     std::condition_variable changed;
     bool started = false;
     bool ok = false;
     // A capture request served by the display thread.
     bool captureWanted = false;
     bool captureDone = false;
+    bool captured = false;
     Raster capture;
     // A program that ends without stopping the display: the thread ends
     // before the state it uses goes.
@@ -205,6 +208,13 @@ bool SdlHasScreen() {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+// The program shows a window: a top-level window of it is visible.
+bool AWindowIsShown() {
+    for (HWND h : q5::GetWindows(true))
+        if (IsWindowVisible(h)) return true;
+    return false;
+}
+
 void Run(Display& d, SIZE size) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -219,18 +229,10 @@ void Run(Display& d, SIZE size) {
     // the display thread is left out of leak checking but for the input it
     // injects.
     Q5_LSAN_DISABLE();
-    // The window carries the program's own title: its main window's caption
-    // (followed below), until there is one the application's name.
-    std::string title = "Zentor Q-5";
-    if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName)
-        title = q5::ToUtf8(std::u16string_view(app->m_pszAppName));
-    const bool ok =
-        Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen() &&
-        (window = Sdl()->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          size.cx, size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
-        (renderer = Sdl()->SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
-        (texture = Sdl()->SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                            size.cx, size.cy)) != nullptr;
+    // The window is made when the program first shows a window, with the
+    // program's own title and the screen's size: no empty window under
+    // another name stands on the desktop while the program starts.
+    const bool ok = Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen();
     // Shown as soon as the start is answered: a capture asked for right after
     // the start waits for the loop's next frame instead of failing at once.
     {
@@ -238,20 +240,44 @@ void Run(Display& d, SIZE size) {
         d.ok = ok;
         d.shown = ok;
         d.started = true;
-        d.title = title;
+        d.title.clear();
+        d.titles.clear();
     }
     d.changed.notify_all();
     if (ok) Sdl()->SDL_StartTextInput();
     // Freed before SDL shuts down.
     auto cursors = std::make_unique<Cursors>();
+    std::string title;
     while (ok && !d.stop) {
-        if (HWND main = q5::GetMainWindow()) {
-            const std::u16string caption = q5::GetWindowTitle(main);
-            if (!caption.empty() && q5::ToUtf8(caption) != title) {
-                title = q5::ToUtf8(caption);
+        if (!window && AWindowIsShown()) {
+            title = q5::ToUtf8(ProgramWindowTitle());
+            if (title.empty()) title = "Zentor Q-5";
+            size = GetScreenSize();
+            const bool made =
+                (window = Sdl()->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                  size.cx, size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
+                (renderer = Sdl()->SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&
+                (texture = Sdl()->SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                    SDL_TEXTUREACCESS_STREAMING, size.cx, size.cy)) != nullptr;
+            std::lock_guard<std::mutex> g(d.lock);
+            if (!made) {
+                d.shown = false;
+                d.captured = false;
+                d.captureDone = true;
+                d.changed.notify_all();
+                break;
+            }
+            d.title = title;
+            d.titles.push_back(title);
+        }
+        if (window) {
+            const std::string now = q5::ToUtf8(ProgramWindowTitle());
+            if (!now.empty() && now != title) {
+                title = now;
                 Sdl()->SDL_SetWindowTitle(window, title.c_str());
                 std::lock_guard<std::mutex> g(d.lock);
                 d.title = title;
+                d.titles.push_back(title);
             }
         }
         const UINT wanted = q5::GetStandardCursorId(GetCursor());
@@ -262,6 +288,20 @@ void Run(Display& d, SIZE size) {
             Q5_LSAN_ENABLE();  // what the input does is ours
             HandleEvent(e);
             Q5_LSAN_DISABLE();
+        }
+        if (!window) {
+            // Nothing shown yet: a capture finds no window.
+            {
+                std::lock_guard<std::mutex> g(d.lock);
+                if (d.captureWanted) {
+                    d.captureWanted = false;
+                    d.captured = false;
+                    d.captureDone = true;
+                    d.changed.notify_all();
+                }
+            }
+            Sdl()->SDL_Delay(33);
+            continue;
         }
         {
             // A turned screen (rotation) gets a window and texture of its new size.
@@ -289,6 +329,7 @@ void Run(Display& d, SIZE size) {
                 Sdl()->SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, d.capture.Data(),
                                             size.cx * 4);
                 for (int i = 0; i < size.cx * size.cy; ++i) d.capture.Data()[i] &= 0xFFFFFF;
+                d.captured = true;
                 d.captureWanted = false;
                 d.captureDone = true;
                 d.changed.notify_all();
@@ -351,9 +392,16 @@ bool CaptureDisplay(Raster& out) {
     std::unique_lock<std::mutex> g(d.lock);
     d.captureDone = false;
     d.captureWanted = true;
-    if (!d.changed.wait_for(g, std::chrono::seconds(5), [&] { return d.captureDone; })) return false;
+    if (!d.changed.wait_for(g, std::chrono::seconds(5), [&] { return d.captureDone; }) || !d.captured)
+        return false;
     out = d.capture;
     return true;
+}
+
+std::vector<std::string> DisplayTitles() {
+    Display& d = State();
+    std::lock_guard<std::mutex> g(d.lock);
+    return d.titles;
 }
 
 } // namespace q5::ui

@@ -8,6 +8,7 @@
 #include <platform/process.h>
 #include <platform/screen.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -63,6 +64,16 @@ void q5::ui::NoteShownWindow(HWND hwnd) {
     CWinApp* app = AfxGetApp();
     if (!app || AfxGetThread() != app || !app->m_pMainWnd || app->m_pMainWnd->m_hWnd != hwnd) return;
     q5::SetMainWindow(hwnd);
+}
+
+std::u16string q5::ui::ProgramWindowTitle() {
+    const HWND main = q5::GetMainWindow();
+    const std::u16string caption = main ? q5::GetWindowTitle(main) : std::u16string();
+    std::u16string own = main ? q5::GetMainWindowFirstTitle() : std::u16string();
+    if (!main && g_app && g_app->m_pszAppName) own = g_app->m_pszAppName;
+    if (caption.empty()) return own;
+    if (own.empty() || caption.find(own) != std::u16string::npos) return caption;
+    return own + u" - " + caption;
 }
 
 int q5::ui::RunApplication() {

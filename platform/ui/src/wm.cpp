@@ -389,6 +389,9 @@ BOOL ShowWindow(HWND h, int cmd) {
     }
     const bool show = cmd != SW_HIDE;
     if (show != was) SendMessage(h, WM_SHOWWINDOW, show, 0);
+    // The main window is the program's main window before it shows: what
+    // shows it on the desktop finds its title there.
+    if (show && !was) NoteShownWindow(h);
     {
         Guard g(Lock());
         Window* w = Find(h);
@@ -402,7 +405,6 @@ BOOL ShowWindow(HWND h, int cmd) {
         if (visibleBefore || Visible(*w)) InvalidateScreen(ScreenRect(*w));
     }
     if (!show && GetFocus() && (GetFocus() == h || IsChild(h, GetFocus()))) SetFocus(nullptr);
-    if (show) NoteShownWindow(h);
     return was;
 }
 

@@ -101,6 +101,9 @@ BOOL PostWindowCall(HWND hWnd, std::function<void()> call);
 // The application's main window (the window layer's AfxGetMainWnd reads it).
 void SetMainWindow(HWND hWnd);
 HWND GetMainWindow();
+// The main window's caption when it became the main window: the program's
+// own title.
+std::u16string GetMainWindowFirstTitle();
 
 // The window layer supplies WM_PAINT: called without locks by GetMessage and
 // PeekMessage after posted messages and WM_QUIT, before timers; returns true

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace q5::ui {
 
@@ -41,7 +42,14 @@ bool CaptureDisplay(Raster& out);
 // display shows for the program's cursor; 0 when no display is shown.
 UINT DisplayCursor();
 // The title the display window carries (UTF-8; empty when none is shown):
-// the main window's caption.
+// ProgramWindowTitle.
 std::string DisplayTitle();
+// Every title the display window carried, the one it was made with first.
+std::vector<std::string> DisplayTitles();
+// The title of the program's window: the program's own title (its main
+// window's caption when it became the main window; before there is one, the
+// application's name), followed, while the main window's caption says
+// something else, by that caption ("Zentor Q-5 Commander - Архив").
+std::u16string ProgramWindowTitle();
 
 } // namespace q5::ui
