@@ -35,6 +35,8 @@ e1="$root/SD_CARD/Korvane/E1"
 mkdir -p "$e1"
 [ -e "$e1/Lumetra.exe" ] || cp build/release/bin/lumetra "$e1/Lumetra.exe"
 [ -e "$e1/Lumetra" ] || cp -r build/release/bin/Lumetra "$e1/Lumetra"
+# A copy of an earlier build also took the source tree's ".gitattributes".
+rm -f "$e1/Lumetra/.gitattributes"
 for bmp in build/release/bin/Lumetra*.bmp; do
   [ -e "$e1/$(basename "$bmp")" ] || cp "$bmp" "$e1/"
 done

@@ -140,6 +140,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out, std::string& mess
         } else if (a == "--portrait") {
             out.portrait = true;
         } else if (value("--open", v)) {
+            // A window is opened from the main screen: it comes with it.
+            out.windows = true;
             out.firstWindow = WindowCommandOf(v);
             out.firstWindowName = v;
             if (out.firstWindow == 0) {
@@ -215,7 +217,7 @@ const char* HostUsage() {
         std::string u = "usage: zentor-q5 [--seconds N] [--clock fast|real] [--cable A_N|A_E|A_D|A_F|A_R] [--voice] [--mtj A|B]\n"
                "                 [--structure NONE|PCM31|PCM31C|PCM30|PCM30C] [--quiet]\n"
                "                 [--calibration-report] [--log]\n"
-               "                 [--windows [--portrait] [--open NAME]] [--idle]\n"
+               "                 [--windows [--portrait]] [--open NAME] [--idle]\n"
                "                 [--session FOLDER]\n"
                "                 [--kind 0|1|2|3|5]\n"
                "                 [--jtf A|B]\n"
@@ -265,8 +267,8 @@ const char* HostUsage() {
                "                screen (implies --windows; headless it needs Q5_SCREENSHOT or\n"
                "                Q5_INPUT_SCRIPT, else it ends with code 6); --portrait: the\n"
                "                screen starts turned to portrait (480 x 640); --open NAME\n"
-               "                opens a window or dialog first (one that the session does not\n"
-               "                offer ends the program with code 4):\n";
+               "                (implies --windows) opens a window or dialog first (one that\n"
+               "                the session does not offer ends the program with code 4):\n";
         for (const HostWindowName& n : HostWindowNames()) {
             std::string line = "                " + std::string(n.name);
             line.resize(std::max<size_t>(line.size() + 1, 32), ' ');

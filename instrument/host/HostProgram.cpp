@@ -200,6 +200,10 @@ void CHostProgram::Record() {
     } else if (!m_pShots->PrepareE1()) {
         return Fail(u"the imitation's jitter and pulse inputs could not be written into the instrument folder");
     }
+    // A stored session open on the main screen gives way to the one now
+    // recorded: the screen and its windows show the live session.
+    if (m_pSessions)
+        m_pSessions->Unload();
     g.m_Recording = 1;
     g.RestartErrorsTank();
     GetLocalTime(&m_MeasStart);

@@ -5,13 +5,20 @@
 
 #include <platform/testing.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -20,10 +27,13 @@ struct ProgramRun {
     std::string output; // standard output and error
 };
 
-ProgramRun RunProgram(const std::string& cwd, const std::string& program, const std::string& option) {
+// Headless, with nothing of the caller's display, picture or script, and
+// the variables given (NAME=value ...).
+ProgramRun RunProgram(const std::string& cwd, const std::string& program, const std::string& option,
+                      const std::string& variables = "") {
     const std::string command = "cd '" + cwd + "' && env -u Q5_SCREENSHOT -u Q5_INPUT_SCRIPT -u DISPLAY " +
-                                "-u WAYLAND_DISPLAY Q5_DISPLAY=headless '" + std::string(Q5_BIN_DIR) + "/" +
-                                program + "' " + option + " 2>&1";
+                                "-u WAYLAND_DISPLAY Q5_DISPLAY=headless " + variables + " '" +
+                                std::string(Q5_BIN_DIR) + "/" + program + "' " + option + " 2>&1";
     ProgramRun r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -98,6 +108,64 @@ TEST(ProgramsHelp, ListEachExitCodeTheyReturnOnceAndRefuseUnknownOptions) {
         // Neither wrote anything where it was started.
         EXPECT_TRUE(std::filesystem::is_empty(cwd));
     }
+}
+
+// The widget demo keeps the promises every program keeps: headless, an
+// input script whose step cannot be done is said with its line and ends it
+// with 5 (also in its plain mode, which writes the pictures), and SIGTERM
+// ends it as its close does, with 0.
+TEST(ProgramsHelp, WidgetsDemoEndsAsEveryProgramDoes) {
+    q5::test::TempRoots roots;
+    const std::string folder = roots.Root();
+    {
+        std::ofstream(folder + "/fails.txt") << "wait \"No such window\" 100\n";
+        const ProgramRun run =
+            RunProgram(folder, "widgets-demo", "--out '" + folder + "/pictures'", "Q5_INPUT_SCRIPT=fails.txt");
+        EXPECT_EQ(run.code, 5) << run.output;
+        EXPECT_NE(run.output.find("fails.txt:1: no window \"No such window\""), std::string::npos) << run.output;
+    }
+    // Started, it shows its first scene (the script's picture), then waits.
+    const std::string shown = folder + "/shown.png";
+    std::ofstream(folder + "/waits.txt") << "shot " << shown << "\nsleep 600000\n";
+    // The child's environment and arguments, made before the fork.
+    std::vector<std::string> variables{"Q5_DISPLAY=headless", "Q5_INPUT_SCRIPT=" + folder + "/waits.txt"};
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        const std::string name = v.substr(0, v.find('='));
+        if (name != "Q5_SCREENSHOT" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "Q5_DISPLAY" &&
+            name != "Q5_INPUT_SCRIPT")
+            variables.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(Q5_BIN_DIR) + "/widgets-demo", out = "--out", pictures = folder + "/pictures";
+    char* argv[] = {program.data(), out.data(), pictures.data(), nullptr};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(shown) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::filesystem::exists(shown));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    until = Clock::now() + std::chrono::seconds(60);
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "widgets-demo did not end on SIGTERM within 60 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

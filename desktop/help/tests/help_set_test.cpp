@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,32 @@ TEST(HelpSet, DISABLED_DrawHelpSetPictures) {
         dc.SetTextColor(RGB(0, 0, 200));
         dc.TextOut(26, 22, u"?", 1);
     });
+}
+
+} // namespace
+
+namespace {
+
+// The help set beside the programs, which the instrument folder and the
+// delivery copy, holds the set's own files and no hidden file of the source
+// tree (".gitattributes" reached the instrument so).
+TEST(HelpSet, BesideTheProgramsOnlyItsOwnFiles) {
+    namespace fs = std::filesystem;
+    const fs::path beside = fs::path(Q5_BIN_DIR) / "Lumetra";
+    std::vector<std::string> copied, own;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(beside))
+        copied.push_back(fs::relative(e.path(), beside).generic_string());
+    for (auto it = fs::recursive_directory_iterator(kHelpContent); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename().string().front() == '.') {
+            it.disable_recursion_pending();
+            continue;
+        }
+        own.push_back(fs::relative(it->path(), kHelpContent).generic_string());
+    }
+    std::sort(copied.begin(), copied.end());
+    std::sort(own.begin(), own.end());
+    ASSERT_GT(own.size(), 50u);
+    EXPECT_EQ(copied, own);
 }
 
 } // namespace

@@ -237,7 +237,10 @@ bool CGlobals::IsSignalTypeP862() {
 }
 
 UINT CGlobals::FREQ_REG_A_D() {
+    // Before a recording the session has no set-up yet: the live one, which
+    // the recording takes, gives the generator.
     const tagTwoCanalData* tcd = m_pSource->GetTwoCanalDataByReg();
+    if (!tcd && (m_Mode & 1)) tcd = &m_pSource->m_TwoCanalData;
     if (!tcd) return 0;
     std::uint32_t value = 0;
     std::memcpy(&value, reinterpret_cast<const BYTE*>(tcd) + 76, sizeof value);

@@ -6,7 +6,10 @@
 #include <platform/datetime.h>
 #include <platform/dialog.h>
 
+#include <platform/dc.h>
 #include <platform/msgbox.h>
+#include <platform/msgbox_ui.h>
+#include <platform/raster.h>
 
 using namespace tobrix_test;
 
@@ -67,6 +70,54 @@ TEST_F(Deletion, RemovesExactlyTheDaysInRangeWithTheirWords) {
     EXPECT_NE(rows[1].Find(u"= 5, iPrev=6"), -1);
     EXPECT_EQ(rows[2], CString(u"07/05/26 09:00:00 FRAME_DATA_OK lParam= 7"));
     EXPECT_EQ(ReadBytes(DatPath()).size(), 4u * 4);
+}
+
+// The result box, shown as a window, shows its whole caption: the caption
+// strip on the screen holds the title as the title drawn alone, neither cut
+// by the close box nor by the box's edge.
+TEST_F(Deletion, TheResultBoxShowsItsWholeCaption) {
+    q5::ui::UseWindowedMessageBoxes(true);
+    const std::u16string title = u"Удаление данных";
+    const int height = ::GetSystemMetrics(SM_CYCAPTION);
+    // The title alone, as the frame paints it from 4 pixels in.
+    auto alone = std::make_shared<q5::Raster>(600, height);
+    HDC own = q5::CreateRasterDC(alone);
+    RECT all{0, 0, 600, height};
+    HBRUSH back = ::CreateSolidBrush(::GetSysColor(COLOR_ACTIVECAPTION));
+    ::FillRect(own, &all, back);
+    ::DeleteObject(back);
+    ::SelectObject(own, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetBkMode(own, TRANSPARENT);
+    ::SetTextColor(own, ::GetSysColor(COLOR_CAPTIONTEXT));
+    SIZE extent{};
+    ::GetTextExtentPoint32(own, title.c_str(), int(title.size()), &extent);
+    RECT text{4, 0, 600, height};
+    ::DrawText(own, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    std::u16string caption;
+    int differing = -1, ink = 0;
+    q5::ui::SetModalHook([&](HWND box, UINT) {
+        ::UpdateWindow(box);
+        caption = q5::GetWindowTitle(box);
+        RECT r{};
+        ::GetWindowRect(box, &r);
+        HDC screen = ::GetDC(nullptr);
+        differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 4 + int(extent.cx) + 2; ++x) {
+                const COLORREF want = ::GetPixel(own, x, y);
+                ink += want != ::GetSysColor(COLOR_ACTIVECAPTION);
+                differing += ::GetPixel(screen, r.left + 1 + x, r.top + 1 + y) != want;
+            }
+        ::ReleaseDC(nullptr, screen);
+        ::PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_TRUE(CDelLogDlg::DeleteRange(Packed(2026, 5, 5), Packed(2026, 5, 6)));
+    q5::ui::SetModalHook(nullptr);
+    q5::ui::UseWindowedMessageBoxes(false);
+    ::DeleteDC(own);
+    EXPECT_EQ(caption, title);
+    EXPECT_GT(ink, 100);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(Deletion, WrongOrderOrEqualDatesChangeNothing) {

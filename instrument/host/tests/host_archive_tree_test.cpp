@@ -32,16 +32,14 @@ struct Shot {
     q5::Raster screen;
 };
 
-// Runs the windowed archive browser with the script; its screenshot.
-Shot RunBrowser(const q5::test::TempRoots& roots, const std::string& script, bool portrait) {
+// Runs the stand-in headless with its options and the script; its screenshot.
+Shot RunStandIn(const q5::test::TempRoots& roots, const std::string& script, std::vector<std::string> options) {
     const std::string scriptPath = roots.Root() + "/look.txt", png = roots.Root() + "/screen.png";
     const std::string errPath = roots.Root() + "/err.txt";
     std::ofstream(scriptPath) << script;
     fs::remove(png);
-    std::vector<std::string> args = {std::string(Q5_BIN_DIR) + "/zentor-q5", "--quiet", "--windows", "--idle",
-                                     "--open", "archive"};
-    if (portrait)
-        args.push_back("--portrait");
+    std::vector<std::string> args = {std::string(Q5_BIN_DIR) + "/zentor-q5", "--quiet"};
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -72,6 +70,14 @@ Shot RunBrowser(const q5::test::TempRoots& roots, const std::string& script, boo
     if (!q5::ReadPng(bytes, shot.screen))
         shot.screen = q5::Raster();
     return shot;
+}
+
+// The windowed archive browser with the script.
+Shot RunBrowser(const q5::test::TempRoots& roots, const std::string& script, bool portrait) {
+    std::vector<std::string> options = {"--windows", "--idle", "--open", "archive"};
+    if (portrait)
+        options.push_back("--portrait");
+    return RunStandIn(roots, script, options);
 }
 
 class HostArchiveTree : public ::testing::Test {
@@ -132,6 +138,18 @@ TEST_F(HostArchiveTree, ADayOfFiftySessionsOpensByKeyAndByChoiceWithEveryRowDraw
             EXPECT_EQ(shot.screen.Width(), portrait ? 480 : 640) << what;
             ExpectRowsDrawn(shot.screen, what);
         }
+}
+
+// "--open NAME" alone brings the main screen with it: the window asked for
+// shows over it (its title "Имитация" waited for through the layer), where
+// the option was once ignored and the recording ran without windows.
+TEST(HostOpenOption, ShowsItsWindowWithoutWindowsGiven) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    const Shot shot = RunStandIn(roots, "wait \"Имитация\" 60000\n", {"--open", "tables", "--seconds", "120"});
+    EXPECT_EQ(shot.code, 0) << shot.err;
+    EXPECT_EQ(shot.err.find("Q5_INPUT_SCRIPT"), std::string::npos) << shot.err;
+    EXPECT_EQ(shot.screen.Width(), 640);
 }
 
 } // namespace

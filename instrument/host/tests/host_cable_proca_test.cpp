@@ -107,4 +107,47 @@ TEST(HostCableProcA, LiveA_DFollowsTheRecordingAndStoredA_DShows) {
     }
 }
 
+// Opened from the main screen before a recording, the A_D time series is
+// the window of the regime set up, as it reads during the recording: its
+// caption names the kind, its three graphs stand empty, and the frequency
+// axis reads around the generator (1000 kHz), not around 0.
+TEST(HostCableProcA, BeforeARecordingA_DShowsItsKindWithEmptyGraphs) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    q5test::ScreenRun screens;
+    HWND& main = screens.main;
+    q5host::HostOptions options = q5host::SteppedOptions(kSeconds, 8);
+    options.recordAtStart = false;
+    options.mainWindow = screens.MainWindow(
+        [&](HWND, CGlobals&) { ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf("analysis"), 0); });
+    CString title;
+    int kind = -1, graphs = -1, shown = 0;
+    CString lowestFrequency;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        ::GetWindowText(dialog, title.GetBuffer(256), 256);
+        title.ReleaseBuffer();
+        if (auto* w = dynamic_cast<CProcA*>(CWnd::FromHandlePermanent(dialog))) {
+            kind = w->RegKind();
+            graphs = w->GraphCount();
+            lowestFrequency = w->AxisLabel(0, 0);
+            for (int g = 0; g < 3; ++g)
+                if (HWND painter = ::GetDlgItem(dialog, int(CProcA::kGraphId) + g); painter && ::IsWindowVisible(painter))
+                    ++shown;
+        }
+        ::PostMessage(dialog, WM_CLOSE, 0, 0);
+        ::PostMessage(main, WM_CLOSE, 0, 0);
+    });
+    q5host::CHostProgram host(options);
+    const q5host::HostResult result = host.Run();
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    EXPECT_EQ(result.secondsStored, 0);
+    EXPECT_EQ(title, CString(u"Анализ кабеля: Затухание"));
+    EXPECT_EQ(kind, 8);
+    EXPECT_EQ(graphs, 3);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(lowestFrequency, CString(u" 968"));  // -32 kHz below the generator
+    screens.screen.reset();
+}
+
 } // namespace

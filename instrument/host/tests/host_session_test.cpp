@@ -220,6 +220,8 @@ TEST(HostOptions, CommandLine) {
         // An MTJ session runs until its search ends (a day at most), with the main screen.
         {{"--mtj", "A"}, true, q5host::kMTJMaxSeconds, true, 0},
         {{"--mtj=B", "--seconds", "600", "--open", "mtj"}, true, 600, true, 1},
+        // A window to open first comes with the main screen.
+        {{"--open", "tables"}, true, 70, true, -1, q5host::kImitationStructure, true},
         {{"--mtj", "C"}, false, 70, true},
         {{"--mtj"}, false, 70, true},
         {{"--mtj", "A", "--cable", "A_N"}, false, 70, true},

@@ -382,6 +382,61 @@ TEST(HostWindowedRun, MainScreenStartsAndStopsTheRecording) {
     screen.reset();
 }
 
+// A recording started from the main screen while a stored cable session is
+// open shows the live E1 session on the screen: the result tables' row,
+// greyed for the stored cable session, is offered as soon as it records.
+TEST(HostWindowedRun, ARecordingStartedOverAStoredSessionShowsTheLiveOne) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    CString stored;
+    {
+        q5host::CHostProgram cable(q5host::SteppedOptions(3, 8));
+        stored = cable.Run().folder;
+    }
+    ASSERT_FALSE(stored.IsEmpty());
+    q5test::ScreenRun screens;
+    std::unique_ptr<q5host::CHostMainScreen>& screen = screens.screen;
+    HWND& main = screens.main;
+    // The fill of the tables' row as the screen shows it.
+    auto tablesRow = [&]() -> COLORREF {
+        screen->Invalidate();
+        screen->UpdateWindow();
+        const std::vector<const q5host::HostWindowEntry*> rows = screen->Listed();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->command == ID_TABLES_WND) {
+                const CRect r = screen->RowRect(i);
+                HDC dc = ::GetDC(nullptr);
+                const COLORREF c = ::GetPixel(dc, r.left + 4, r.top + 4);
+                ::ReleaseDC(nullptr, dc);
+                return c;
+            }
+        return CLR_INVALID;
+    };
+    const COLORREF offered = RGB(200, 208, 216), greyed = RGB(110, 120, 130);
+    COLORREF before = CLR_INVALID, recording = CLR_INVALID;
+    q5host::HostOptions options = q5host::SteppedOptions(1000);
+    options.recordAtStart = false;
+    options.session = stored;
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+        // Once the stored session is open, before the recording starts.
+        q5::PostWindowCall(main, [&] { before = tablesRow(); });
+        ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
+    });
+    options.onSecond = [&](int second) {
+        if (second == 3) {
+            recording = tablesRow();
+            ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
+        }
+    };
+    q5host::CHostProgram host(options);
+    const q5host::HostResult result = host.Run();
+    EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    EXPECT_NE(result.folder, stored);
+    EXPECT_EQ(before, greyed);
+    EXPECT_EQ(recording, offered);
+    screen.reset();
+}
+
 // Every row of the main screen lies whole on the screen above the status
 // strip, in either orientation, apart from the others, and a click on it
 // asks for its command; the recording's row spans the bottom of the screen.

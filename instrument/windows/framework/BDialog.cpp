@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "CL.h"
 #include "CommonFTDI.h"
+#include "DataD.h"
 #include "Globals.h"
 #include "MainSource.h"
 #include "PowerShare.h"
@@ -301,6 +302,26 @@ bool CBDialog::PauseHeld() const {
         return false;
     tagSTOPFRAME_HeaderS* header = sf->GetHeaderPtrS();
     return header && header->iSec > 0 && sf->IsWriting() == 0;
+}
+
+int CBDialog::LiveSessionKind() const {
+    const CGlobals& g = *m_pGlobals;
+    const int recorded = g.m_pSource ? g.m_pSource->GetRegSTCD() : -1;
+    if (recorded >= 0 || !g.m_pGeneralReg)
+        return recorded;
+    return g.m_pGeneralReg->bRegKind;
+}
+
+CString CBDialog::SessionKindCaption() const {
+    const CGlobals& g = *m_pGlobals;
+    CString caption;
+    if ((g.m_Mode & 4) != 0 || !g.m_pGeneralReg) {
+        if (g.m_pSource)
+            g.m_pSource->GetShortDataType(caption);
+    } else {
+        caption = CDataD::thAllRegBg(LiveSessionKind());
+    }
+    return caption;
 }
 
 SendButtonsInput CBDialog::SendButtonsNow() const {

@@ -124,6 +124,12 @@ protected:
     SendButtonsInput SendButtonsNow() const;
     PopupGates PopupGatesNow() const;
     bool PauseHeld() const;
+    // The registration kind of the live session: the data source's once it
+    // records, before that the regime's set-up, which the recording will take.
+    int LiveSessionKind() const;
+    // The caption of a window named after its session: the stored session's
+    // kind text, or the live session's.
+    CString SessionKindCaption() const;
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();

@@ -12,22 +12,23 @@ int FindFrom(const CString& s, char16_t ch, int from) {
     return -1;
 }
 
-// Whether the blank at i stands before a mark set apart from its word, as
-// in "удалить 18_40_53 ?": only marks up to the next blank or the end.
-bool BlankBeforeLoneMark(const CString& line, int i) {
-    const CString marks(u"?!:;.,");
-    int j = i + 1;
-    while (j < line.GetLength() && marks.Find(line[j]) >= 0)
-        ++j;
-    return j > i + 1 && (j == line.GetLength() || line[j] == u' ');
+// The break of a piece that starts at s: the first blank at or after four
+// fifths of a line, else the first comma, else the first semicolon, each
+// only when it ends the piece within c + 1 characters; else a hard cut after
+// c characters. The break character stays at the end of its piece.
+int BreakOf(const CString& line, int s, int c) {
+    int b = FindFrom(line, u' ', s + (4 * c) / 5);
+    if (b < 0 || b - s > c)
+        b = FindFrom(line, u',', s);
+    if (b < 0 || b - s > c)
+        b = FindFrom(line, u';', s);
+    if (b < 0 || b - s > c)
+        b = s + c - 1;
+    return b;
 }
 
-// The source line cut into pieces of at most c characters, at blanks: a
-// piece ends with the last blank that fits (the blank stays at its end and
-// may be its character c + 1, as it shows nothing), but not with one before
-// a lone mark, which would start a line of its own: the word before the mark
-// goes on with it. Only a word longer than a line is cut inside, every c
-// characters.
+// The source line cut into pieces; a remainder of at most c characters
+// stays one piece.
 void CutLine(const CString& line, int c, std::vector<CString>& out, int maxLines) {
     int s = 0;
     while (int(out.size()) < maxLines) {
@@ -35,15 +36,7 @@ void CutLine(const CString& line, int c, std::vector<CString>& out, int maxLines
             out.push_back(line.Mid(s));
             return;
         }
-        int b = -1;
-        for (int pass = 0; pass < 2 && b < 0; ++pass)
-            for (int i = s + c; i > s; --i)
-                if (line[i] == u' ' && (pass == 1 || !BlankBeforeLoneMark(line, i))) {
-                    b = i;
-                    break;
-                }
-        if (b < 0)
-            b = s + c - 1;
+        const int b = BreakOf(line, s, c);
         out.push_back(line.Mid(s, b - s + 1));
         s = b + 1;
     }
@@ -185,16 +178,16 @@ void CMyMessageBox::CreateButtons(int W, int top, CSize size) {
     switch (m_nButtonSet) {
     case MB_OKCANCEL:
         row = {{&m_BtnOK, IDOK, u"OK", std::max(8, W / 2 - bw - 8)},
-               {&m_BtnCancel, IDCANCEL, u"Отмена", std::min(W - bw - 12, W / 2 + 8)}};
+               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + 8)}};
         break;
     case MB_YESNOCANCEL:
-        row = {{&m_BtnYes, IDYES, u"Да", std::max(8, W / 2 - 3 * bw / 2 - 16)},
-               {&m_BtnNo, IDNO, u"Нет", W / 2 - bw / 2 - 2},
-               {&m_BtnCancel, IDCANCEL, u"Отмена", std::min(W - bw - 12, W / 2 + bw / 2 + 8)}};
+        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - 3 * bw / 2 - 16)},
+               {&m_BtnNo, IDNO, u"No", W / 2 - bw / 2 - 2},
+               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + bw / 2 + 8)}};
         break;
     case MB_YESNO:
-        row = {{&m_BtnYes, IDYES, u"Да", std::max(8, W / 2 - bw - 8)},
-               {&m_BtnNo, IDNO, u"Нет", std::min(W - bw - 12, W / 2 + 8)}};
+        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - bw - 8)},
+               {&m_BtnNo, IDNO, u"No", std::min(W - bw - 12, W / 2 + 8)}};
         break;
     default:
         row = {{&m_BtnOK, IDOK, u"OK", (W - bw) / 2}};

@@ -87,12 +87,7 @@ void CTimeSeriesDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, int(IDC_SECOND), m_Second);
 }
 
-void CTimeSeriesDlg::ShowSourceTitle() {
-    CString title;
-    if (m_pGlobals->m_pSource)
-        m_pGlobals->m_pSource->GetShortDataType(title);
-    SetWindowText(title);
-}
+void CTimeSeriesDlg::ShowSourceTitle() { SetWindowText(SessionKindCaption()); }
 
 void CTimeSeriesDlg::SetNavBitmaps() {
     m_Home.SetBitmapBtn(kBmpHome[0], kBmpHome[1]);

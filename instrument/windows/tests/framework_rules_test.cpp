@@ -158,30 +158,49 @@ std::vector<std::u16string> Wrap(const char16_t* text, int c, int max) {
     return out;
 }
 
-TEST(MessageText, BreaksAtBlanksAndInsideOnlyAWordLongerThanALine) {
+// Lines of c = 10 characters: a piece breaks at the first blank at or after
+// character 8 (four fifths), else at the first comma, else at the first
+// semicolon, each only when the piece keeps at most 11 characters with it;
+// else it is cut after 10. The break character ends its piece.
+TEST(MessageText, BreaksByBlankCommaSemicolonOrCut) {
     using V = std::vector<std::u16string>;
-    // c = 10: the last blank that fits ends the piece, the blank kept.
-    EXPECT_EQ(Wrap(u"abcdefgh ijklmnop", 10, 9), (V{u"abcdefgh ", u"ijklmnop"}));
-    EXPECT_EQ(Wrap(u"ab cd ef gh ij kl", 10, 9), (V{u"ab cd ef ", u"gh ij kl"}));
-    // A blank just after ten characters still ends the piece.
-    EXPECT_EQ(Wrap(u"abcdefghij klm", 10, 9), (V{u"abcdefghij ", u"klm"}));
-    // A word is never cut where a blank comes before it: the whole word goes on.
-    EXPECT_EQ(Wrap(u"НЕ удалось загрузить выбранную конфигурацию!", 40, 9),
-              (V{u"НЕ удалось загрузить выбранную ", u"конфигурацию!"}));
-    EXPECT_EQ(Wrap(u"a abc,defgh", 10, 9), (V{u"a ", u"abc,defgh"}));
-    // A mark set apart by a blank never starts a line alone: its word goes
-    // on with it, unless no other blank fits.
-    EXPECT_EQ(Wrap(u"Вы действительно хотите удалить 18_40_53 ?", 40, 9),
-              (V{u"Вы действительно хотите удалить ", u"18_40_53 ?"}));
-    EXPECT_EQ(Wrap(u"ab cdefg ?!", 10, 9), (V{u"ab ", u"cdefg ?!"}));
-    EXPECT_EQ(Wrap(u"ab cdefg ?x", 10, 9), (V{u"ab cdefg ", u"?x"}));
-    EXPECT_EQ(Wrap(u"abcdefghi ?", 10, 9), (V{u"abcdefghi ", u"?"}));
-    // One word longer than a line is cut every c characters.
-    EXPECT_EQ(Wrap(u"abcdefghijklmnopqrstuvwxy", 10, 9), (V{u"abcdefghij", u"klmnopqrst", u"uvwxy"}));
-    EXPECT_EQ(Wrap(u"a abcdefghijklmnop", 10, 9), (V{u"a ", u"abcdefghij", u"klmnop"}));
-    // Line breaks of every kind; a trailing break adds no line.
-    EXPECT_EQ(Wrap(u"one\r\ntwo\rthree\nfour\n", 10, 9), (V{u"one", u"two", u"three", u"four"}));
-    EXPECT_EQ(Wrap(u"", 10, 9), V{});
+    struct Case {
+        const char16_t* text;
+        V lines;
+    } cases[] = {
+        // At most a line: whole.
+        {u"abcdefghij", {u"abcdefghij"}},
+        {u"ab, cd; ef", {u"ab, cd; ef"}},
+        // No break character: cut after c.
+        {u"abcdefghijk", {u"abcdefghij", u"k"}},
+        {u"abcdefghijklmnopqrstuvwxy", {u"abcdefghij", u"klmnopqrst", u"uvwxy"}},
+        // The blank: from four fifths of the line (8) up to c (10).
+        {u"abcdefgh ijk", {u"abcdefgh ", u"ijk"}},
+        {u"abcdefghij klm", {u"abcdefghij ", u"klm"}},
+        {u"abcdefg hijkl", {u"abcdefg hi", u"jkl"}},         // before 8: not a break
+        {u"a abcdefghijk", {u"a abcdefgh", u"ijk"}},           // nor near the start
+        {u"abcdefghijk lm", {u"abcdefghij", u"k lm"}},         // past c: not a break
+        {u"ab cd ef gh ij kl", {u"ab cd ef ", u"gh ij kl"}},   // the first from 8 on
+        // The comma, anywhere up to c, when no blank breaks.
+        {u"ab,cdefghijklm", {u"ab,", u"cdefghijkl", u"m"}},
+        {u"abcdefghij,k", {u"abcdefghij,", u"k"}},
+        {u"abcdefghijk,lm", {u"abcdefghij", u"k,lm"}},         // past c: cut
+        {u"ab,cdefgh ijk", {u"ab,cdefgh ", u"ijk"}},           // a blank first
+        {u"ab,cdefghijk lm", {u"ab,", u"cdefghijk ", u"lm"}},  // the blank past c
+        // The semicolon, when neither a blank nor a comma breaks.
+        {u"abcd;efghijklm", {u"abcd;", u"efghijklm"}},
+        {u"ab;cd,efghijkl", {u"ab;cd,", u"efghijkl"}},         // a comma first
+        {u"a;bcdefghijk,l", {u"a;", u"bcdefghijk,", u"l"}},   // the comma past c
+        {u"abcdefghijk;lm", {u"abcdefghij", u"k;lm"}},
+        // Other marks never break a line.
+        {u"abcd.efgh:ij!k?l-mn", {u"abcd.efgh:", u"ij!k?l-mn"}},
+        {u"abcdefg ?!:.-()\"x", {u"abcdefg ?!", u":.-()\"x"}},
+        // Line breaks of every kind; a trailing break adds no line.
+        {u"one\r\ntwo\rthree\nfour\n", {u"one", u"two", u"three", u"four"}},
+        {u"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrap(c.text, 10, 9), c.lines) << q5::ToUtf8(c.text);
     // The cap on the lines kept.
     EXPECT_EQ(Wrap(u"1\n2\n3\n4\n5", 10, 3), (V{u"1", u"2", u"3"}));
     EXPECT_EQ(Wrap(u"abcdefghijklmnopqrstuvwxyz", 10, 2), (V{u"abcdefghij", u"klmnopqrst"}));

@@ -211,63 +211,49 @@ TEST_F(MessageBoxTest, LongWordsAndTooManyLinesAreCut) {
     EXPECT_EQ(seen.lines, L - 1);
 }
 
-// A word goes whole onto the next line: a first line of "a " and then one
-// word of c characters shows "a" alone on the first line and the whole word
-// on the second (ink read from the screen). The buttons speak Russian.
-TEST_F(MessageBoxTest, WordsGoWholeOntoTheNextLineAndTheButtonsAreRussian) {
-    const int c = LineChars();
-    ASSERT_GT(c, 4);
-    CString text(u"a ");
-    for (int i = 0; i < c; ++i)
-        text += u'ж';
-    std::vector<int> inkRight;  // per line: the rightmost ink column (client x), -1 none
-    std::map<UINT, std::u16string> captions;
-    Run(text, 0x23, [&](HWND dialog) {
-        inkRight = InkRight(dialog);
-        if (const char* dir = std::getenv("Q5_SHOT_DIR"))
-            q5::ui::SaveScreenPng(std::string(dir) + "/message_box_wrapped.png");
-        for (UINT id : {UINT(IDYES), UINT(IDNO), UINT(IDCANCEL)}) {
-            CString t;
-            CWnd::FromHandle(::GetDlgItem(dialog, int(id)))->GetWindowText(t);
-            captions[id] = t.GetString();
-        }
-        ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-    });
-    ASSERT_EQ(inkRight.size(), 2u);
-    const int x0 = seen.pictureWidth + 24, w = seen.averageWidth;
-    EXPECT_GE(inkRight[0], x0);
-    EXPECT_LT(inkRight[0], x0 + w) << "the first line is the \"a\" alone";
-    EXPECT_GE(inkRight[1], x0 + (c - 1) * w) << "the second line is the whole word";
-    EXPECT_EQ(captions[IDYES], u"Да");
-    EXPECT_EQ(captions[IDNO], u"Нет");
-    EXPECT_EQ(captions[IDCANCEL], u"Отмена");
-}
-
-// The archive's questions, as "Вы действительно хотите удалить 18_40_53 ?",
-// in both orientations: the question mark set apart from the name never
-// stands alone on the last line (in portrait the lines are half as long).
-TEST_F(MessageBoxTest, AQuestionMarkSetApartStaysWithItsWord) {
+// What the box shows, in both orientations (in portrait the lines are
+// shorter): a line breaks at the first blank from four fifths of it on, and
+// an earlier blank does not break it, so "a " and one word of c letters fill
+// the first line and leave two letters for the second (ink read from the
+// screen); the buttons read "Yes", "No" and "Cancel", and "OK".
+TEST_F(MessageBoxTest, LinesBreakByTheRuleAndTheButtonsReadOKCancelYesNo) {
     for (const SIZE screen : {SIZE{640, 480}, SIZE{480, 640}}) {
         SCOPED_TRACE(screen.cx);
         q5::SetScreenSize(screen.cx, screen.cy);
         const int c = LineChars();
         ASSERT_GT(c, 4);
-        // "a ", a name of c - 3 letters, " ?": one character more than a line.
         CString text(u"a ");
-        for (int i = 0; i < c - 3; ++i)
+        for (int i = 0; i < c; ++i)
             text += u'ж';
-        text += u" ?";
-        std::vector<int> inkRight;
-        Run(text, MB_YESNO | MB_ICONQUESTION, [&](HWND dialog) {
+        std::vector<int> inkRight;  // per line: the rightmost ink column (client x), -1 none
+        std::map<UINT, std::u16string> captions;
+        auto readCaptions = [&](HWND dialog) {
+            for (UINT id : {UINT(IDOK), UINT(IDYES), UINT(IDNO), UINT(IDCANCEL)})
+                if (HWND b = ::GetDlgItem(dialog, int(id))) {
+                    CString t;
+                    CWnd::FromHandle(b)->GetWindowText(t);
+                    captions[id] = t.GetString();
+                }
+        };
+        Run(text, MB_YESNOCANCEL | MB_ICONQUESTION, [&](HWND dialog) {
             inkRight = InkRight(dialog);
             if (const char* dir = std::getenv("Q5_SHOT_DIR"))
-                q5::ui::SaveScreenPng(std::string(dir) + "/message_box_question_" + std::to_string(screen.cx) + ".png");
-            ::PostMessage(dialog, WM_COMMAND, IDNO, 0);
+                q5::ui::SaveScreenPng(std::string(dir) + "/message_box_wrapped_" + std::to_string(screen.cx) + ".png");
+            readCaptions(dialog);
+            ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        Run(u"Загрузить?", 33, [&](HWND dialog) {
+            readCaptions(dialog);
+            ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         ASSERT_EQ(inkRight.size(), 2u);
         const int x0 = seen.pictureWidth + 24, w = seen.averageWidth;
-        EXPECT_LT(inkRight[0], x0 + w) << "the first line is the \"a\" alone";
-        EXPECT_GE(inkRight[1], x0 + (c - 2) * w) << "the name and its mark together";
+        EXPECT_GE(inkRight[0], x0 + (c - 1) * w) << "the first line is full";
+        EXPECT_LT(inkRight[1], x0 + 3 * w) << "two letters are left for the second";
+        EXPECT_EQ(captions[IDYES], u"Yes");
+        EXPECT_EQ(captions[IDNO], u"No");
+        EXPECT_EQ(captions[IDCANCEL], u"Cancel");
+        EXPECT_EQ(captions[IDOK], u"OK");
     }
     q5::SetScreenSize(640, 480);
 }

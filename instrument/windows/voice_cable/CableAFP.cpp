@@ -50,7 +50,7 @@ BOOL CA_AFP::OnInitDialog() {
     m_pSp = g.m_pSpAnalog;
     g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
 
-    SetWindowText(SessionCaption());
+    SetWindowText(SessionKindCaption());
 
     graph.Create(this, IDC_GRAPH, g.m_pFontPlot, 0x1922, g.m_pFontValue, g.m_pFontMain);
     s.graph.Restore(*this, graph);

@@ -40,15 +40,6 @@ CString CCableGraphWnd::DateTimeText() const {
     return text;
 }
 
-CString CCableGraphWnd::SessionCaption() const {
-    const CGlobals& g = *m_pGlobals;
-    CString caption;
-    if (g.m_Mode == 4 && g.m_pSource)
-        g.m_pSource->GetShortDataType(caption);
-    else if (g.m_pGeneralReg)
-        caption = CDataD::thAllRegBg(g.m_pGeneralReg->bRegKind);
-    return caption;
-}
 
 void CCableGraphWnd::SetCmbRec() {
     FillCableRecords(m_Records, RecordCount(), Live(), Frozen(), m_pGlobals->m_SelRecord);

@@ -79,9 +79,6 @@ protected:
     bool Frozen() const { return PauseHeld(); }
     int RecordCount() const;
     void SetDateTime();
-    // The window's caption: the stored session's data kind, else the
-    // registration kind of the general settings.
-    CString SessionCaption() const;
     // The channel mark and the date right of the command bar, at 6 pixels
     // from the top.
     void PlaceMarkAndDate(int markGap, int dateGap);

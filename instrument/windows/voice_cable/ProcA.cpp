@@ -52,7 +52,7 @@ CProcA::CProcA(CWnd*, UINT templateId, int menuId, UINT toolbarId, CGlobals* glo
                      globals) {
     CMainSource* source = m_pGlobals ? m_pGlobals->m_pSource : nullptr;
     if (source)
-        m_nRegKind = Stored() ? source->GetSavedRegAnalog() : std::max(source->GetRegSTCD(), 0);
+        m_nRegKind = Stored() ? source->GetSavedRegAnalog() : std::max(LiveSessionKind(), 0);
     m_nGraphs = proca::GraphCount(m_nRegKind);
     for (int g = 0; g < m_nGraphs; ++g)
         m_usParam[g] = std::uint16_t(proca::GraphParam(m_nRegKind, g));

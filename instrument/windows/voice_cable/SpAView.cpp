@@ -164,7 +164,7 @@ BOOL CSpAView::OnInitDialog() {
     m_pSp = g.m_pSpAnalog;
     g.m_SelRecord = ClampVoiceRecord(g.m_SelRecord, RecordCount(), Live());
 
-    SetWindowText(SessionCaption());
+    SetWindowText(SessionKindCaption());
     if ((g.m_Mode & 4) && g.m_pSource)
         m_bKind = BYTE(g.m_pSource->GetRegSTCD());
     else if (g.m_pGeneralReg)

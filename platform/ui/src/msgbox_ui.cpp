@@ -129,6 +129,12 @@ DialogTemplate MakeMessageBoxTemplate(const std::u16string& text, const std::u16
     const SIZE screen = q5::GetScreenSize();
     RECT r{0, 0, std::max(120, int(screen.cx) * 3 / 5), 0};
     DrawText(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    // The caption's room as the frame paints it: the title from 4 pixels in,
+    // a gap, then the close box and its margin, inside a border on each side.
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE title{};
+    GetTextExtentPoint32(dc, caption.c_str(), int(caption.size()), &title);
+    const int captionWidth = 4 + int(title.cx) + 6 + (GetSystemMetrics(SM_CYCAPTION) - 4) + 2;
     DeleteDC(dc);
     DeleteObject(font);
     auto duX = [&](int px) { return short((px * 4 + base.cx - 1) / base.cx); };
@@ -149,7 +155,7 @@ DialogTemplate MakeMessageBoxTemplate(const std::u16string& text, const std::u16
     const short bw = 50, bh = 14, gap = 6;
     const short rowW = short(int(ids.size()) * bw + (int(ids.size()) - 1) * gap);
     const short contentW = short(x + textW + margin);
-    t.cx = std::max<short>(contentW, short(rowW + 2 * margin));
+    t.cx = std::max<short>({contentW, short(rowW + 2 * margin), duX(captionWidth)});
     const short rowY = short(margin + std::max<int>(textH, icon ? iconHeight : 0) + 2 * margin);
     t.cy = short(rowY + bh + margin);
     const std::size_t def = std::min<std::size_t>((type & MB_DEFMASK) >> 8, ids.size() - 1);

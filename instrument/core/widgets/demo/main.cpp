@@ -2,14 +2,17 @@
 // windows exist. Headless it writes one PNG per scene into a folder; with
 // Q5_DISPLAY=sdl it shows the scenes in a window (Left and Right, or Page Up
 // and Page Down, switch scenes; the widgets take the mouse and keys).
-// Q5_SCREENSHOT works on it as on every program: it then shows the chosen
-// scene until the layer has taken the picture.
+// Q5_SCREENSHOT and Q5_INPUT_SCRIPT work on it as on every program: it then
+// shows the chosen scene until the layer has taken the picture or the script
+// has ended. SIGTERM, SIGINT and SIGHUP end it as its close does.
 #include "HostResources.h"
+#include "LF.h"
 #include "Scenes.h"
 
 #include <platform/msgbox_ui.h>
 #include <platform/program.h>
 #include <platform/screen.h>
+#include <platform/signals_ui.h>
 #include <platform/ui.h>
 
 #include <algorithm>
@@ -70,16 +73,24 @@ public:
             Show(m_index - 1);
         else if (msg == WM_CLOSE) {
             m_scene.reset();
+            m_closed = true;
             PostQuitMessage(0);
+        } else if (msg == WM_LOG_LINE && w == LF_LOG_LINE_WPARAM) {
+            // A line the library logs: the demo keeps no log, the copy is ours to free.
+            delete[] reinterpret_cast<WCHAR*>(l);
+            return 0;
         }
         return CWnd::WindowProc(msg, w, l);
     }
     const char* Name() const { return kScenes[m_index].name; }
+    // Closed (an end signal): nothing more is shown.
+    bool Closed() const { return m_closed; }
 
 private:
     CFont m_font;
     std::unique_ptr<q5demo::Scene> m_scene;
     int m_index = 0;
+    bool m_closed = false;
 };
 
 int FindScene(const std::string& name) {
@@ -94,9 +105,11 @@ int WritePngs(const std::string& folder) {
     std::filesystem::create_directories(folder, error);
     CDemoWnd window;
     int written = 0;
-    for (int i = 0; i < kSceneCount; ++i) {
+    for (int i = 0; i < kSceneCount && !window.Closed(); ++i) {
         window.Show(i);
         Pump();
+        if (window.Closed())
+            break;
         const std::string file = folder + "/" + kScenes[i].name + ".png";
         if (q5::ui::SaveScreenPng(file)) {
             std::printf("%s\n", file.c_str());
@@ -105,8 +118,10 @@ int WritePngs(const std::string& folder) {
             std::fprintf(stderr, "widgets-demo: cannot write %s\n", file.c_str());
         }
     }
+    const bool closed = window.Closed();
     window.DestroyWindow();
-    return written == kSceneCount ? 0 : 1;
+    // Ended by a signal, it ends as asked; otherwise every picture counts.
+    return closed || written == kSceneCount ? 0 : 1;
 }
 
 int RunWindow(int first) {
@@ -128,6 +143,8 @@ const char kUsage[] =
     "usage: widgets-demo [--out FOLDER] [--scene NAME]\n"
     "  Headless: writes one PNG per scene into FOLDER (default ./widgets-demo-png).\n"
     "  Q5_DISPLAY=sdl: shows the scenes in a window; Left/Right switch scenes.\n"
+    "  Q5_SCREENSHOT or Q5_INPUT_SCRIPT (headless): shows the first scene for the\n"
+    "  picture or the script's steps, and ends after them.\n"
     "  --scene NAME: the scene shown first (graph_frame, chronogram, check_window, keypad, coloured_list,\n"
     "                folder_tree, table_setup,\n"
     "                cas_bits, sa_bits, analysis_setup,\n"
@@ -179,6 +196,11 @@ int RunDemo(const std::string& folder, int first) {
     }
     if (const char* shot = std::getenv("Q5_SCREENSHOT"); shot && *shot)
         return RunWindow(first); // the layer takes the picture and ends the loop
+    if (const char* script = std::getenv("Q5_INPUT_SCRIPT"); script && *script) {
+        // The script acts on the window and ends the program when it has ended.
+        q5::ui::SayNoDisplay("widgets-demo");
+        return RunWindow(first);
+    }
     std::printf("Writing the scenes into %s\n", folder.c_str());
     return WritePngs(folder);
 }
@@ -207,6 +229,7 @@ int main(int argc, char** argv) {
         else if ((first = FindScene(v)) < 0)
             return BadCommandLine("no scene " + v);
     }
+    q5::ui::CloseOnEndSignals();
     // A failed input script ends the program with its own code.
     return q5::ui::ProgramExitCode(RunDemo(folder, first));
 }
