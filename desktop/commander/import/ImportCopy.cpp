@@ -84,6 +84,19 @@ void AddSecondPassFailures(CStringArray& failed, const CStringArray& second) {
     }
 }
 
+// A selected folder whose path holds a name that is not UTF-8 (listed with
+// U+FFFD, which two such folders share) cannot be told apart from its
+// namesakes: it stays where it is and is named by its path below the data
+// folder, and nothing is copied under the replacement name.
+bool SelectionUncopyable(const ImportCopyRequest& r) {
+    if (r.path.Find(u'\xFFFD') < 0)
+        return false;
+    CStringArray named;
+    named.Add(WithBackslash(ImportRelativePath(r.path, r.sourceRoot, r.datePrefix)));
+    Ask(r.owner, ImportFailedFilesText(named), MB_OK | MB_ICONERROR);
+    return true;
+}
+
 bool NothingToCopy(HWND owner) {
     Ask(owner, u" Копирование невозможно.\nПроверьте, не нарушена ли связь.", MB_OK | MB_ICONERROR);
     return false;
@@ -252,6 +265,8 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
 }
 
 bool RemoteImportCopy(const ImportCopyRequest& r) {
+    if (SelectionUncopyable(r))
+        return false;
     const DWORD total = RemoteGetFilesLength(r.path, nullptr, 0xFFFFFFFF);
     if (total == 0)
         return NothingToCopy(r.owner);
@@ -305,6 +320,8 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
 }
 
 bool LocalImportCopy(const ImportCopyRequest& r) {
+    if (SelectionUncopyable(r))
+        return false;
     // As the tree counts it: the sessions the instrument has filed.
     const DWORD total = CardFilesLength(r.path, nullptr, r.mask);
     if (total == 0)

@@ -132,6 +132,106 @@ TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
     }
 }
 
+// A selected session, day or month whose own name (or a folder above it) is
+// not UTF-8 is listed with U+FFFD, as its namesakes are: from either source
+// it stays where it is and is named, the copy says it failed, and nothing
+// is made, merged or replaced in the archive under the replacement name (an
+// earlier copy there stays byte-equal). A file whose name begins with "."
+// and holds a backslash is named from a card as over the link.
+TEST_F(ImportTest, AFolderWhoseOwnNameIsNotUtf8IsLeftAndNamedFromEitherSource) {
+    const std::string bad = "\xEF\xBF\xBD"; // U+FFFD as the tree shows it
+    struct Case {
+        const char* what;
+        std::vector<std::string> sessions; // below the data folder, as on the disk
+        std::string select;                // as the tree shows it
+        std::string named;                 // the box's line
+        std::string status;
+        bool fileRow = false;              // a session with a file "..\A_SEC.dat"
+    };
+    const Case cases[] = {
+        {"two sessions", {"2026_12/2026_12_15/14_01_3\xFF", "2026_12/2026_12_15/14_01_3\xFE"},
+         "2026_12\\2026_12_15\\14_01_3" + bad, "2026_12\\2026_12_15\\14_01_3" + bad + "\\", "14_01_3" + bad},
+        {"two days", {"2026_12/2026_12_1\xFF/10_00_00", "2026_12/2026_12_1\xFE/10_00_00"},
+         "2026_12\\2026_12_1" + bad, "2026_12\\2026_12_1" + bad + "\\", "2026_12_1" + bad},
+        {"two months", {"2026_1\xFF/2026_12_15/10_00_00", "2026_1\xFE/2026_12_15/10_00_00"}, "2026_1" + bad,
+         "2026_1" + bad + "\\", "2026_1" + bad},
+        {"a session of such a day", {"2026_12/2026_12_1\xFF/10_00_00", "2026_12/2026_12_1\xFE/10_00_00"},
+         "2026_12\\2026_12_1" + bad + "\\10_00_00", "2026_12\\2026_12_1" + bad + "\\10_00_00\\", "10_00_00"},
+        {"a file \"..\\A_SEC.dat\"", {"2026_12/2026_12_15/10_00_00"}, "2026_12\\2026_12_15\\10_00_00", "", "10_00_00",
+         true},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(link ? "over the link" : "from a card");
+            fs::remove_all(remoteData);
+            fs::remove_all(card);
+            fs::remove_all(archive);
+            const std::string data = link ? remoteData : card;
+            // Laid out under plain names (the first odd byte a digit) with
+            // their caches, then given their own names.
+            std::vector<std::pair<std::string, std::string>> renames;
+            for (std::size_t i = 0; i < c.sessions.size(); ++i) {
+                std::string plain = c.sessions[i];
+                const std::size_t at = plain.find_first_of("\xFF\xFE");
+                if (at != std::string::npos) {
+                    plain[at] = char('0' + i);
+                    renames.emplace_back(plain.substr(0, at + 1), c.sessions[i].substr(0, at + 1));
+                }
+                Place(data + plain, StatsSession(0, 100 + 100 * i));
+            }
+            BuildCaches(data);
+            for (const auto& [from, to] : renames)
+                fs::rename(data + from, data + to);
+            if (c.fileRow)
+                WriteFile(data + c.sessions[0] + "/..\\A_SEC.dat", "kept where it is");
+            // An earlier import under the replacement name, the user's.
+            const std::string earlier = archive + "Q5#0151201/2026_12/2026_12_15/14_01_3" + bad;
+            Place(earlier, StatsSession(0, 50));
+            WriteFile(archive + "Q5#0151201/MetReg.ini", Identity(0x0C01, false));
+            WriteFile(link ? device + "/SD_Card/Korvane/E1/MetReg.ini" : card + "MetReg.ini", Identity(0x0C01, false));
+            const auto sourceSums = q5::test::TreeSums(link ? device : roots.Drive('E'));
+            const auto archiveSums = q5::test::TreeSums(archive);
+            // Its caches are the commander's to write.
+            auto userSums = [](const std::string& root) {
+                auto all = q5::test::TreeSums(root);
+                std::erase_if(all, [](const auto& e) { return e.first.ends_with("FolderParam.ttt"); });
+                return all;
+            };
+            const auto earlierSums = userSums(earlier);
+            CRemoteDir dlg(nullptr);
+            dlg.m_bConnection = link ? 1 : 0;
+            dlg.m_sSerial = u"0151201";
+            if (!link)
+                dlg.m_LocalRoots = {u"E:"};
+            const std::size_t shown = boxes.Count();
+            CString status;
+            Run(dlg, [&](CRemoteDir& d, HWND h) {
+                ASSERT_TRUE(Select(d, CString(q5::FromUtf8(c.select).c_str())));
+                Click(h, CRemoteDir::IDC_COPY_FULL);
+                status = Text(h, CRemoteDir::IDC_PROGRESS);
+            });
+            EXPECT_EQ(Utf8(status), "Не удалось скопировать " + c.status);
+            const std::string named = !c.fileRow ? c.named : link ? ".." + bad + "A_SEC.dat" : "..\\A_SEC.dat";
+            EXPECT_EQ(boxes.Count(), shown + 1);
+            if (boxes.Count() == shown + 1) {
+                EXPECT_EQ(boxes.Boxes()[shown].type & MB_ICONMASK, UINT(MB_ICONERROR));
+                EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\n" + named);
+            }
+            EXPECT_EQ(q5::test::TreeSums(link ? device : roots.Drive('E')), sourceSums);
+            EXPECT_EQ(userSums(earlier), earlierSums);
+            if (!c.fileRow) {
+                EXPECT_EQ(q5::test::TreeSums(archive), archiveSums);
+            } else {
+                for (const auto& [name, bytes] : StatsSession(0, 100))
+                    EXPECT_EQ(ReadFile(archive + "Q5#0151201/2026_12/2026_12_15/10_00_00/" + name), bytes) << name;
+            }
+            main->Take();
+        }
+    }
+}
+
 TEST(ImportLeftovers, TheBoxNamesTheFirstTwentyAndCountsTheRest) {
     CStringArray names;
     for (int i = 0; i < 22; ++i) {
