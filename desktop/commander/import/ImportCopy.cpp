@@ -235,6 +235,9 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
     const TCHAR* const kinds[2] = {cable ? u"\\Cable\\AFC\\Dn" : u"\\VF\\AFC\\Dn",
                                    cable ? u"\\Cable\\AFC\\Up" : u"\\VF\\AFC\\Up"};
     for (const TCHAR* kind : kinds) {
+        // A stop ends the fetch as it ends the copy.
+        if (CopyStopAsked())
+            return;
         const CString folder = CString(u"_MASK") + kind;
         const CString remote = CString(instrument) + u"\\" + folder + u"\\MASK.ini";
         if (RemoteFileExists(remote) == 0)
@@ -255,7 +258,7 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
         if (RemoteFileToLocal(remote, fetched, CREATE_ALWAYS, true, progress) == 0)
             continue;
         CStringArray lines;
-        if (!UnpackMaskIni(fetched, &lines) && lines.GetSize() == 0)
+        if (!UnpackMaskIni(fetched, &lines, progress) && lines.GetSize() == 0)
             lines.Add(u"MASK.ini: не прочитан");
         if (refused)
             for (INT_PTR i = 0; i < lines.GetSize(); ++i)
@@ -306,17 +309,21 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     // A copy stopped on the program's end leaves the sessions it did not
     // finish without their set-up files, the mark of an incomplete copy (an
     // earlier whole copy stays as it was), and fetches nothing more.
-    const bool stopped = first == REMOTE_COPY_STOPPED || second == REMOTE_COPY_STOPPED;
+    bool stopped = first == REMOTE_COPY_STOPPED || second == REMOTE_COPY_STOPPED;
     CStringArray maskFailures;
-    if (!stopped)
+    if (!stopped) {
         FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress, &maskFailures);
+        // A stop during the masks ends the program as one during the copy:
+        // no box holds it up.
+        stopped = CopyStopAsked();
+    }
     RebuildCaches(destination);
     // What stayed on the instrument is named: the copy is incomplete.
     if (failed.GetSize() > 0 && !stopped)
         Ask(r.owner, ImportFailedFilesText(failed), MB_OK | MB_ICONERROR);
-    if (maskFailures.GetSize() > 0)
+    if (maskFailures.GetSize() > 0 && !stopped)
         Ask(r.owner, ImportMaskFailuresText(maskFailures), MB_OK | MB_ICONWARNING);
-    return arrived && failed.GetSize() == 0;
+    return arrived && failed.GetSize() == 0 && !stopped;
 }
 
 bool LocalImportCopy(const ImportCopyRequest& r) {
