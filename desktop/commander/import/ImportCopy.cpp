@@ -84,6 +84,19 @@ void AddSecondPassFailures(CStringArray& failed, const CStringArray& second) {
     }
 }
 
+// A selected folder whose path holds a name that is not UTF-8 (listed with
+// U+FFFD, which two such folders share) cannot be told apart from its
+// namesakes: it stays where it is and is named by its path below the data
+// folder, and nothing is copied under the replacement name.
+bool SelectionUncopyable(const ImportCopyRequest& r) {
+    if (r.path.Find(u'\xFFFD') < 0)
+        return false;
+    CStringArray named;
+    named.Add(WithBackslash(ImportRelativePath(r.path, r.sourceRoot, r.datePrefix)));
+    Ask(r.owner, ImportFailedFilesText(named), MB_OK | MB_ICONERROR);
+    return true;
+}
+
 bool NothingToCopy(HWND owner) {
     Ask(owner, u" Копирование невозможно.\nПроверьте, не нарушена ли связь.", MB_OK | MB_ICONERROR);
     return false;
@@ -222,6 +235,9 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
     const TCHAR* const kinds[2] = {cable ? u"\\Cable\\AFC\\Dn" : u"\\VF\\AFC\\Dn",
                                    cable ? u"\\Cable\\AFC\\Up" : u"\\VF\\AFC\\Up"};
     for (const TCHAR* kind : kinds) {
+        // A stop ends the fetch as it ends the copy.
+        if (CopyStopAsked())
+            return;
         const CString folder = CString(u"_MASK") + kind;
         const CString remote = CString(instrument) + u"\\" + folder + u"\\MASK.ini";
         if (RemoteFileExists(remote) == 0)
@@ -242,7 +258,7 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
         if (RemoteFileToLocal(remote, fetched, CREATE_ALWAYS, true, progress) == 0)
             continue;
         CStringArray lines;
-        if (!UnpackMaskIni(fetched, &lines) && lines.GetSize() == 0)
+        if (!UnpackMaskIni(fetched, &lines, progress) && lines.GetSize() == 0)
             lines.Add(u"MASK.ini: не прочитан");
         if (refused)
             for (INT_PTR i = 0; i < lines.GetSize(); ++i)
@@ -252,6 +268,8 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
 }
 
 bool RemoteImportCopy(const ImportCopyRequest& r) {
+    if (SelectionUncopyable(r))
+        return false;
     const DWORD total = RemoteGetFilesLength(r.path, nullptr, 0xFFFFFFFF);
     if (total == 0)
         return NothingToCopy(r.owner);
@@ -292,20 +310,26 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
     // A copy stopped on the program's end leaves the sessions it did not
     // finish without their set-up files, the mark of an incomplete copy (an
     // earlier whole copy stays as it was), and fetches nothing more.
-    const bool stopped = first == REMOTE_COPY_STOPPED || second == REMOTE_COPY_STOPPED;
+    bool stopped = first == REMOTE_COPY_STOPPED || second == REMOTE_COPY_STOPPED;
     CStringArray maskFailures;
-    if (!stopped)
+    if (!stopped) {
         FetchImportMasks(r.archiveFolder, r.maskType > 0, r.progress, &maskFailures);
+        // A stop during the masks ends the program as one during the copy:
+        // no box holds it up.
+        stopped = CopyStopAsked();
+    }
     RebuildCaches(destination);
     // What stayed on the instrument is named: the copy is incomplete.
     if (failed.GetSize() > 0 && !stopped)
         Ask(r.owner, ImportFailedFilesText(failed), MB_OK | MB_ICONERROR);
-    if (maskFailures.GetSize() > 0)
+    if (maskFailures.GetSize() > 0 && !stopped)
         Ask(r.owner, ImportMaskFailuresText(maskFailures), MB_OK | MB_ICONWARNING);
-    return arrived && failed.GetSize() == 0;
+    return arrived && failed.GetSize() == 0 && !stopped;
 }
 
 bool LocalImportCopy(const ImportCopyRequest& r) {
+    if (SelectionUncopyable(r))
+        return false;
     // As the tree counts it.
     const DWORD total = CardFilesLength(r.path, nullptr, r.mask);
     if (total == 0)

@@ -68,7 +68,10 @@ CString ImportRelativePath(const CString& path, const CString& sourceRoot, const
 // Copies over the link; true when both passes copied and every session's
 // set-up file arrived. A session still being recorded (SessionNotFiled) is
 // not copied, nothing of the archive's for it is touched, and it is named in
-// the error box with what else stayed: the copy is incomplete.
+// the error box with what else stayed: the copy is incomplete. A selected
+// folder whose path holds a name that is not UTF-8 is not copied at all and
+// is named (from a card too). A stop (CopyStopAsked), during the copy or the
+// masks, ends it as not done, without a box.
 bool RemoteImportCopy(const ImportCopyRequest& r);
 // Copies from a card in a local drive; the same result, and false when a
 // file could not be copied (its name holds a path separator or is not valid
@@ -82,8 +85,9 @@ bool LocalImportCopy(const ImportCopyRequest& r);
 constexpr int IMPORT_FAILED_NAMES_SHOWN = 20;
 CString ImportFailedFilesText(const CStringArray& names);
 // Fetches the instrument's combined tolerance masks (cable ones when cable)
-// into the archive folder and unpacks them there; each mask (or combined
-// file) left out is added to refused as "<folder>\<name>: <why>".
+// into the archive folder and unpacks them there, the progress window showing
+// the fetch and the masks (UnpackMaskIni); each mask (or combined file) left
+// out is added to refused as "<folder>\<name>: <why>". A stop ends it.
 void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, CStringArray* refused = nullptr);
 // The box's text: "Не распакованы маски:" and a line per mask left out, the
 // first IMPORT_FAILED_NAMES_SHOWN of them, then the count.

@@ -40,15 +40,18 @@ CString WithBackslashUnlessEmpty(const CString& folder) {
 }
 
 // The entries of a folder other than links and names beginning with ".";
-// false when the folder cannot be listed.
-bool ListFolder(const CString& folder, std::vector<Entry>& entries) {
+// false when the folder cannot be listed. A copy (uncopyableToo) still gets
+// the names beginning with "." that it cannot carry ("..\\x"), so that it
+// names them as the link's copy does.
+bool ListFolder(const CString& folder, std::vector<Entry>& entries, bool uncopyableToo = false) {
     entries.clear();
     std::vector<WIN32_FIND_DATAW> found;
     if (!treewalk::List(folder, u"*.*", found))
         return false;
     for (const WIN32_FIND_DATAW& fd : found) {
         const treewalk::Kind kind = treewalk::KindOf(fd);
-        if (fd.cFileName[0] == u'.' || kind == treewalk::Kind::Link)
+        if ((fd.cFileName[0] == u'.' && !(uncopyableToo && UncopyableName(CString(fd.cFileName)))) ||
+            kind == treewalk::Kind::Link)
             continue;
         entries.push_back({CString(fd.cFileName), fd.nFileSizeLow, kind == treewalk::Kind::Folder});
     }
@@ -273,7 +276,7 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     if (depth > kMaxDepth)
         return 0;
     std::vector<Entry> entries;
-    if (!ListFolder(s, entries))
+    if (!ListFolder(s, entries, true))
         return 0;
     // One creation serves a folder below an existing one or one already there.
     if (!::CreateDirectoryW(d.Left(d.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)

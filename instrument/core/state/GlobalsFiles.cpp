@@ -19,6 +19,7 @@
 
 #include <platform/codepage.h>
 #include <platform/paths.h>
+#include <platform/wnd.h>
 
 #include <cmath>
 #include <cstring>
@@ -264,7 +265,7 @@ bool CGlobals::UnpackAFPGaugeIniFile(const CString& path, int) {
     return UnpackMaskIni(path, nullptr);
 }
 
-bool UnpackMaskIni(const CString& path, CStringArray* refused) {
+bool UnpackMaskIni(const CString& path, CStringArray* refused, CWnd* progress) {
     std::vector<BYTE> bytes;
     if (!ReadWhole(path, bytes))
         return false;
@@ -277,7 +278,27 @@ bool UnpackMaskIni(const CString& path, CStringArray* refused) {
         if (refused)
             refused->Add(name + _T(": ") + why);
     };
-    for (const q5shots::tagMaskFile& m : ini.masks) {
+    // Each new name is looked up in the folder without regard to case: its
+    // names are read once, so that a mask costs the same however many the
+    // folder holds already.
+    const q5::FolderNameIndex names(q5::MapPath(std::u16string_view(LPCTSTR(folder), std::size_t(folder.GetLength()))));
+    const std::size_t count = ini.masks.size();
+    int shown = -1;
+    bool stopped = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const q5shots::tagMaskFile& m = ini.masks[i];
+        // A stop (the window's close, an end signal) is answered between masks.
+        if (CopyStopAsked()) {
+            stopped = true;
+            break;
+        }
+        if (progress && int((i + 1) * 100 / count) != shown) {
+            shown = int((i + 1) * 100 / count);
+            CString text;
+            text.Format(_T("%s %d%%"), LPCTSTR(m.name), shown);
+            progress->SetWindowText(text);
+            progress->RedrawWindow();
+        }
         if (!CGlobals::IsMaskName(folder, m.name)) {
             refuse(m.name, _T("недопустимое имя"));
             continue;
@@ -305,7 +326,9 @@ bool UnpackMaskIni(const CString& path, CStringArray* refused) {
             refuse(m.name, _T("не записан"));
         }
     }
-    if (!ini.complete && refused)
+    if (stopped)
+        refuse(_T("MASK.ini"), _T("распаковка остановлена, остальные маски не распакованы"));
+    else if (!ini.complete && refused)
         refused->Add(_T("MASK.ini: повреждён, остальные маски не распакованы"));
     return whole;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace q5 {
@@ -125,31 +126,86 @@ bool Exists(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of folder dir whose name equals name without regard to case.
-// Reads the entries straight from the descriptor: opendir() would add a
-// needless fstat() to every look-up.
-bool FindNoCase(const std::string& dir, const std::u16string& name, std::string& found) {
+std::u16string Folded(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        c = paths::FoldCase(c);
+    return folded;
+}
+
+// Calls each(name) for every entry of the folder; false when it cannot be
+// read. Reads the entries straight from the descriptor: opendir() would add
+// a needless fstat() to every look-up.
+template <typename Each>
+bool EachEntry(const std::string& dir, Each each) {
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     alignas(dirent64) char buf[32768];
-    bool ok = false;
-    for (;;) {
+    bool more = true;
+    while (more) {
         ssize_t n = ::getdents64(fd, buf, sizeof(buf));
         if (n <= 0)
             break;
-        for (ssize_t at = 0; at < n && !ok;) {
+        for (ssize_t at = 0; at < n && more;) {
             const auto* e = reinterpret_cast<const dirent64*>(buf + at);
-            if (paths::EqualNoCase(FromUtf8(e->d_name), name)) {
-                found = e->d_name;
-                ok = true;
-            }
+            more = each(e->d_name);
             at += e->d_reclen;
         }
-        if (ok)
-            break;
     }
     ::close(fd);
+    return true;
+}
+
+thread_local FolderNameIndex* t_folderIndex = nullptr;
+
+} // namespace
+
+struct FolderNameIndex::Names {
+    std::string folder;
+    // Folded name -> the name as it stands (the first of names that fold alike).
+    std::unordered_map<std::u16string, std::string> names;
+};
+
+FolderNameIndex::FolderNameIndex(const std::string& linuxFolder)
+    : m_names(new Names{StripSlash(linuxFolder), {}}), m_outer(t_folderIndex) {
+    EachEntry(m_names->folder, [this](const char* name) {
+        m_names->names.emplace(Folded(FromUtf8(name)), name);
+        return true;
+    });
+    t_folderIndex = this;
+}
+
+FolderNameIndex::~FolderNameIndex() {
+    t_folderIndex = m_outer;
+    delete m_names;
+}
+
+namespace {
+
+// The index of dir on this thread, if one serves it.
+FolderNameIndex::Names* IndexOf(const std::string& dir) {
+    FolderNameIndex::Names* names = t_folderIndex ? t_folderIndex->Serves() : nullptr;
+    return names && names->folder == StripSlash(dir) ? names : nullptr;
+}
+
+// The entry of folder dir whose name equals name without regard to case.
+bool FindNoCase(const std::string& dir, const std::u16string& name, std::string& found) {
+    if (FolderNameIndex::Names* index = IndexOf(dir)) {
+        // A name looked up is kept as it is written: it stands so once made,
+        // and a mapping gives it so while it is missing.
+        const auto hit = index->names.try_emplace(Folded(name), ToUtf8(name)).first;
+        found = hit->second;
+        return true;
+    }
+    bool ok = false;
+    EachEntry(dir, [&](const char* entry) {
+        if (paths::EqualNoCase(FromUtf8(entry), name)) {
+            found = entry;
+            ok = true;
+        }
+        return !ok;
+    });
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -68,6 +69,35 @@ TEST(Paths, ComponentsOfAnyCaseBehindOthersThatExistExactly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(q5::MapPath(c.windows), c.linux) << q5::ToUtf8(c.windows);
+}
+
+// A folder's name index answers as the listing would for the names the
+// folder held when it began (another case finds them) and for the names
+// looked up since (as written); it serves only its own folder and thread,
+// and the listing serves again once it ends.
+TEST(Paths, AFolderNameIndexAnswersAsTheListingForItsFolderAndThread) {
+    q5::test::TempRoots roots;
+    const std::string d = roots.Drive('D');
+    fs::create_directories(d + "/Masks");
+    fs::create_directories(d + "/Other");
+    std::ofstream(d + "/Masks/Кабель.TXT") << "1";
+    std::ofstream(d + "/Other/Late.txt") << "1";
+    {
+        const q5::FolderNameIndex index(q5::MapPath(u"D:\\masks"));
+        EXPECT_EQ(q5::MapPath(u"D:\\Masks\\кабель.txt"), d + "/Masks/Кабель.TXT");
+        EXPECT_EQ(q5::MapPath(u"D:\\Masks\\New.txt"), d + "/Masks/New.txt");
+        // Made by someone else since it began: not seen, the name as written.
+        std::ofstream(d + "/Masks/Late.txt") << "1";
+        EXPECT_EQ(q5::MapPath(u"D:\\Masks\\LATE.TXT"), d + "/Masks/LATE.TXT");
+        // Once looked up, a name keeps the case it was first asked with.
+        EXPECT_EQ(q5::MapPath(u"D:\\Masks\\new.TXT"), d + "/Masks/New.txt");
+        // Another folder, and another thread, list as before.
+        EXPECT_EQ(q5::MapPath(u"D:\\Other\\LATE.TXT"), d + "/Other/Late.txt");
+        std::string there;
+        std::thread([&] { there = q5::MapPath(u"D:\\Masks\\LATE.TXT"); }).join();
+        EXPECT_EQ(there, d + "/Masks/Late.txt");
+    }
+    EXPECT_EQ(q5::MapPath(u"D:\\Masks\\LATE.TXT"), d + "/Masks/Late.txt");
 }
 
 TEST(Paths, RelativePathsFollowTheCurrentFolder) {

@@ -5,13 +5,17 @@
 
 #include "Globals.h"
 #include "MainSource.h"
-#include "MaskLimits.h"
 #include "ShotFiles.h"
 
 #include <platform/codepage.h>
+#include <platform/signals.h>
+#include <platform/signals_ui.h>
 #include <platform/testing_sums.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -248,6 +252,106 @@ TEST_F(ImportTest, WhatAKilledReimportLeftGoesWithTheNextImportAndNeverBlocksIt)
     }
 }
 
+// A selected session, day or month whose own name (or a folder above it) is
+// not UTF-8 is listed with U+FFFD, as its namesakes are: from either source
+// it stays where it is and is named, the copy says it failed, and nothing
+// is made, merged or replaced in the archive under the replacement name (an
+// earlier copy there stays byte-equal). A file whose name begins with "."
+// and holds a backslash is named from a card as over the link.
+TEST_F(ImportTest, AFolderWhoseOwnNameIsNotUtf8IsLeftAndNamedFromEitherSource) {
+    const std::string bad = "\xEF\xBF\xBD"; // U+FFFD as the tree shows it
+    struct Case {
+        const char* what;
+        std::vector<std::string> sessions; // below the data folder, as on the disk
+        std::string select;                // as the tree shows it
+        std::string named;                 // the box's line
+        std::string status;
+        bool fileRow = false;              // a session with a file "..\A_SEC.dat"
+    };
+    const Case cases[] = {
+        {"two sessions", {"2026_12/2026_12_15/14_01_3\xFF", "2026_12/2026_12_15/14_01_3\xFE"},
+         "2026_12\\2026_12_15\\14_01_3" + bad, "2026_12\\2026_12_15\\14_01_3" + bad + "\\", "14_01_3" + bad},
+        {"two days", {"2026_12/2026_12_1\xFF/10_00_00", "2026_12/2026_12_1\xFE/10_00_00"},
+         "2026_12\\2026_12_1" + bad, "2026_12\\2026_12_1" + bad + "\\", "2026_12_1" + bad},
+        {"two months", {"2026_1\xFF/2026_12_15/10_00_00", "2026_1\xFE/2026_12_15/10_00_00"}, "2026_1" + bad,
+         "2026_1" + bad + "\\", "2026_1" + bad},
+        {"a session of such a day", {"2026_12/2026_12_1\xFF/10_00_00", "2026_12/2026_12_1\xFE/10_00_00"},
+         "2026_12\\2026_12_1" + bad + "\\10_00_00", "2026_12\\2026_12_1" + bad + "\\10_00_00\\", "10_00_00"},
+        {"a file \"..\\A_SEC.dat\"", {"2026_12/2026_12_15/10_00_00"}, "2026_12\\2026_12_15\\10_00_00", "", "10_00_00",
+         true},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(link ? "over the link" : "from a card");
+            fs::remove_all(remoteData);
+            fs::remove_all(card);
+            fs::remove_all(archive);
+            const std::string data = link ? remoteData : card;
+            // Laid out under plain names (the first odd byte a digit) with
+            // their caches, then given their own names.
+            std::vector<std::pair<std::string, std::string>> renames;
+            for (std::size_t i = 0; i < c.sessions.size(); ++i) {
+                std::string plain = c.sessions[i];
+                const std::size_t at = plain.find_first_of("\xFF\xFE");
+                if (at != std::string::npos) {
+                    plain[at] = char('0' + i);
+                    renames.emplace_back(plain.substr(0, at + 1), c.sessions[i].substr(0, at + 1));
+                }
+                Place(data + plain, StatsSession(0, 100 + 100 * i));
+            }
+            BuildCaches(data);
+            for (const auto& [from, to] : renames)
+                fs::rename(data + from, data + to);
+            if (c.fileRow)
+                WriteFile(data + c.sessions[0] + "/..\\A_SEC.dat", "kept where it is");
+            // An earlier import under the replacement name, the user's.
+            const std::string earlier = archive + "Q5#0151201/2026_12/2026_12_15/14_01_3" + bad;
+            Place(earlier, StatsSession(0, 50));
+            WriteFile(archive + "Q5#0151201/MetReg.ini", Identity(0x0C01, false));
+            WriteFile(link ? device + "/SD_Card/Korvane/E1/MetReg.ini" : card + "MetReg.ini", Identity(0x0C01, false));
+            const auto sourceSums = q5::test::TreeSums(link ? device : roots.Drive('E'));
+            const auto archiveSums = q5::test::TreeSums(archive);
+            // Its caches are the commander's to write.
+            auto userSums = [](const std::string& root) {
+                auto all = q5::test::TreeSums(root);
+                std::erase_if(all, [](const auto& e) { return e.first.ends_with("FolderParam.ttt"); });
+                return all;
+            };
+            const auto earlierSums = userSums(earlier);
+            CRemoteDir dlg(nullptr);
+            dlg.m_bConnection = link ? 1 : 0;
+            dlg.m_sSerial = u"0151201";
+            if (!link)
+                dlg.m_LocalRoots = {u"E:"};
+            const std::size_t shown = boxes.Count();
+            CString status;
+            Run(dlg, [&](CRemoteDir& d, HWND h) {
+                ASSERT_TRUE(Select(d, CString(q5::FromUtf8(c.select).c_str())));
+                Click(h, CRemoteDir::IDC_COPY_FULL);
+                status = Text(h, CRemoteDir::IDC_PROGRESS);
+            });
+            EXPECT_EQ(Utf8(status), "Не удалось скопировать " + c.status);
+            const std::string named = !c.fileRow ? c.named : link ? ".." + bad + "A_SEC.dat" : "..\\A_SEC.dat";
+            EXPECT_EQ(boxes.Count(), shown + 1);
+            if (boxes.Count() == shown + 1) {
+                EXPECT_EQ(boxes.Boxes()[shown].type & MB_ICONMASK, UINT(MB_ICONERROR));
+                EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\n" + named);
+            }
+            EXPECT_EQ(q5::test::TreeSums(link ? device : roots.Drive('E')), sourceSums);
+            EXPECT_EQ(userSums(earlier), earlierSums);
+            if (!c.fileRow) {
+                EXPECT_EQ(q5::test::TreeSums(archive), archiveSums);
+            } else {
+                for (const auto& [name, bytes] : StatsSession(0, 100))
+                    EXPECT_EQ(ReadFile(archive + "Q5#0151201/2026_12/2026_12_15/10_00_00/" + name), bytes) << name;
+            }
+            main->Take();
+        }
+    }
+}
+
 TEST(ImportLeftovers, TheBoxNamesTheFirstTwentyAndCountsTheRest) {
     CStringArray names;
     for (int i = 0; i < 22; ++i) {
@@ -293,7 +397,7 @@ TEST_F(ImportTest, EveryMaskTravelsAndWhatIsLeftOutIsTold) {
     hostile[0].name = u"..\\evil";
     hostile[1].name = CString(std::u16string(41, u'Ж').c_str());
     hostile[2].name = u"big";
-    hostile[2].bytes.assign(q5shots::MASK_FILE_BYTES_MAX + 1, '1');
+    hostile[2].bytes.assign(1048577, '1'); // one byte past the largest mask file
     hostile[3].name = u"plain";
     hostile[3].bytes = {'1', ' ', '1'};
     for (auto& m : hostile)
@@ -328,6 +432,9 @@ TEST_F(ImportTest, EveryMaskTravelsAndWhatIsLeftOutIsTold) {
     EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
 }
 
+// The longest "MASK.ini" fetched is 64 MiB: one of exactly that length is
+// fetched and unpacked whole; one byte more, or gigabytes, is not fetched at
+// all and its masks are told as not unpacked.
 TEST_F(ImportTest, AMaskFileLongerThanTheUnpackerReadsIsNotFetched) {
     const std::string masks = device + "/SD_Card/Korvane/E1/_MASK/";
     q5shots::tagMaskFile m;
@@ -335,22 +442,144 @@ TEST_F(ImportTest, AMaskFileLongerThanTheUnpackerReadsIsNotFetched) {
     m.bytes = {'1', ' ', '1'};
     const std::vector<BYTE> small = q5shots::BuildMaskIni(u"small", {m});
     WriteFile(masks + "VF/AFC/Dn/MASK.ini", std::string(small.begin(), small.end()));
-    // 3 GiB, sparse.
-    WriteFile(masks + "VF/AFC/Up/MASK.ini", "x");
-    std::filesystem::resize_file(masks + "VF/AFC/Up/MASK.ini", 3ull << 30);
+    // 64 masks "m00" to "m63" of 1,048,558 bytes (the last 1,048,556), each
+    // with 18 bytes of markers and name, behind the chosen name "m": 64 MiB.
+    std::vector<q5shots::tagMaskFile> big(64);
+    for (int i = 0; i < 64; ++i) {
+        big[std::size_t(i)].name.Format(u"m%02d", i);
+        big[std::size_t(i)].bytes.assign(i < 63 ? 1048558 : 1048556, BYTE('0' + i % 10));
+    }
+    const std::vector<BYTE> whole = q5shots::BuildMaskIni(u"m", big);
+    ASSERT_EQ(whole.size(), 67108864u);
+    const std::string up = masks + "VF/AFC/Up/MASK.ini";
+    struct Case {
+        unsigned long long bytes;
+        bool fetched;
+    };
+    for (const Case c : {Case{67108864ull, true}, Case{67108865ull, false}, Case{3ull << 30, false}}) {
+        SCOPED_TRACE(c.bytes);
+        fs::remove_all(archive);
+        if (c.fetched)
+            WriteFile(up, std::string(whole.begin(), whole.end()));
+        else
+            WriteFile(up, std::string(small.begin(), small.end()));
+        std::filesystem::resize_file(up, c.bytes); // sparse past the masks
+        // (Gigabytes are not read for their sums.)
+        const bool summed = c.bytes < (1ull << 30);
+        const auto deviceSums = summed ? q5::test::TreeSums(device) : std::map<std::string, std::string>{};
+        Connect();
+        TextWnd progress(u"");
+        const CString folder = ImportArchiveFolder(u"0151201");
+        CStringArray refused;
+        FetchImportMasks(folder, false, &progress, &refused);
+        std::set<std::string> want = {"VF/AFC/Dn/small.txt"};
+        std::vector<std::string> texts = {"small 100%"};
+        if (c.fetched) {
+            for (int i = 0; i < 64; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "VF/AFC/Up/m%02d.txt", i);
+                want.insert(name);
+            }
+            EXPECT_EQ(ReadFile(archive + "Q5#0151201/_MASK/VF/AFC/Up/m63.txt"), std::string(1048556, '3'));
+        }
+        EXPECT_EQ(FilesBelow(archive + "Q5#0151201/_MASK/"), want);
+        if (c.fetched) {
+            EXPECT_EQ(refused.GetSize(), 0);
+        } else {
+            // Its masks are told as not unpacked.
+            ASSERT_EQ(refused.GetSize(), 1);
+            EXPECT_EQ(Utf8(refused[0]), "_MASK\\VF\\AFC\\Up\\MASK.ini: слишком большой файл");
+            // The long one was never read: no percentage of it was shown, only
+            // the small one's mask as it was unpacked.
+            std::vector<std::string> shown;
+            for (const CString& t : progress.texts)
+                shown.push_back(Utf8(t));
+            EXPECT_EQ(shown, texts);
+        }
+        EXPECT_EQ(boxes.Count(), 0u);
+        if (summed) {
+            EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
+        }
+        CloseConnection();
+    }
+}
+
+// A flood of masks in one "MASK.ini" is stopped as a copy is: the window's
+// close or SIGTERM to the program, asked while the masks are unpacked, is
+// answered at the next mask. The masks written stay whole, a user's earlier
+// mask that the stop came before stays byte-equal, nothing is left half
+// made, no box holds the end up and the import is not called done.
+TEST_F(ImportTest, AStopDuringAFloodOfMasksIsAnsweredAtTheNextMask) {
+    constexpr int kMasks = 20000;
+    std::vector<q5shots::tagMaskFile> masks(kMasks);
+    for (int i = 0; i < kMasks; ++i) {
+        masks[std::size_t(i)].name.Format(u"m%05d", i);
+        masks[std::size_t(i)].bytes = {'1', ' ', BYTE('0' + i % 10)};
+    }
+    const std::vector<BYTE> ini = q5shots::BuildMaskIni(u"m00000", masks);
+    WriteFile(device + "/SD_Card/Korvane/E1/_MASK/VF/AFC/Dn/MASK.ini", std::string(ini.begin(), ini.end()));
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    BuildCaches(remoteData);
+    const auto deviceSums = q5::test::TreeSums(device);
     Connect();
-    TextWnd progress(u"");
-    const CString folder = ImportArchiveFolder(u"0151201");
-    CStringArray refused;
-    FetchImportMasks(folder, false, &progress, &refused);
-    EXPECT_EQ(FilesBelow(archive + "Q5#0151201/_MASK/"), (std::set<std::string>{"VF/AFC/Dn/small.txt"}));
-    // Its masks are told as not unpacked.
-    ASSERT_EQ(refused.GetSize(), 1);
-    EXPECT_EQ(Utf8(refused[0]), "_MASK\\VF\\AFC\\Up\\MASK.ini: слишком большой файл");
-    // The long one was never read: no percentage of it was shown.
-    for (const CString& t : progress.texts)
-        EXPECT_EQ(t.Find(u'%'), -1) << q5::ToUtf8(std::u16string(LPCTSTR(t)));
-    EXPECT_EQ(boxes.Count(), 0u);
+    // Asks for the stop when the unpacker shows its tenth percent (while it
+    // writes "m01999"); a signal is carried to this thread by the layer's
+    // own thread, which the test waits for, with a generous bound.
+    class StoppingWnd : public TextWnd {
+    public:
+        explicit StoppingWnd(bool signal) : TextWnd(u""), m_signal(signal) {}
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            const LRESULT r = TextWnd::WindowProc(msg, w, l);
+            if (msg == WM_SETTEXT && l && !asked && CString(reinterpret_cast<LPCTSTR>(l)) == CString(u"m01999 10%")) {
+                asked = true;
+                if (!m_signal) {
+                    EXPECT_TRUE(q5::RequestClose()); // carried at once
+                    return r;
+                }
+                EXPECT_EQ(std::raise(SIGTERM), 0);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!q5::CloseWasAsked() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                EXPECT_TRUE(q5::CloseWasAsked());
+            }
+            return r;
+        }
+        bool asked = false;
+
+    private:
+        bool m_signal;
+    };
+    const std::string dn = archive + "Q5#0000000/_MASK/VF/AFC/Dn/";
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "the window's close");
+        fs::remove_all(archive);
+        WriteFile(dn + "m19999.txt", "the user's earlier mask");
+        ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+        StoppingWnd progress(signal);
+        ImportCopyRequest r;
+        r.path = u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12\\2026_12_15\\10_00_00";
+        r.sourceRoot = u"\\SD_Card\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.progress = &progress;
+        EXPECT_FALSE(RemoteImportCopy(r));
+        EXPECT_TRUE(progress.asked);
+        // m00000 to m01999, and the earlier one: no mask after the stop.
+        std::set<std::string> want = {"m19999.txt"};
+        for (int i = 0; i < 2000; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "m%05d.txt", i);
+            want.insert(name);
+        }
+        EXPECT_EQ(FilesBelow(dn), want);
+        EXPECT_EQ(ReadFile(dn + "m01999.txt"), "1 9");
+        EXPECT_EQ(ReadFile(dn + "m19999.txt"), "the user's earlier mask");
+        EXPECT_EQ(boxes.Count(), 0u);
+        main->Take();
+        MSG m{};
+        while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+            ;
+    }
+    EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
 }
 
 } // namespace

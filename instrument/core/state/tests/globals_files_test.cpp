@@ -5,7 +5,6 @@
 #include "Address.h"
 #include "CL.h"
 #include "JitterResult.h"
-#include "MaskLimits.h"
 #include "MaskUnpack.h"
 #include "MemoFile.h"
 #include "Norms92.h"
@@ -412,9 +411,10 @@ TEST(Masks, UnpackerWritesEveryMaskAndLeavesOutOnlyWhatIsTooLong) {
     fs::create_symlink(elsewhere, Native(local) / "linked.txt");
     std::vector<q5shots::tagMaskFile> masks(3);
     masks[0].name = u"big";
-    masks[0].bytes.assign(q5shots::MASK_FILE_BYTES_MAX + 1, '1');
+    // The largest mask file is 1 MiB: one byte more is left out.
+    masks[0].bytes.assign(1048577, '1');
     masks[1].name = u"largest";
-    masks[1].bytes.assign(q5shots::MASK_FILE_BYTES_MAX, '2');
+    masks[1].bytes.assign(1048576, '2');
     masks[2].name = u"linked";
     masks[2].bytes = BytesOf("3 3");
     WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"big", masks));
@@ -423,10 +423,40 @@ TEST(Masks, UnpackerWritesEveryMaskAndLeavesOutOnlyWhatIsTooLong) {
     ASSERT_EQ(refused.GetSize(), 1);
     EXPECT_EQ(refused[0], CString(u"big: слишком большой файл"));
     EXPECT_FALSE(fs::exists(Native(local) / "big.txt"));
-    EXPECT_EQ(fs::file_size(Native(local) / "largest.txt"), q5shots::MASK_FILE_BYTES_MAX);
+    EXPECT_EQ(fs::file_size(Native(local) / "largest.txt"), 1048576u);
     EXPECT_FALSE(fs::is_symlink(Native(local) / "linked.txt"));
     EXPECT_EQ(ReadAll(Native(local) / "linked.txt"), BytesOf("3 3"));
     EXPECT_EQ(ReadAll(elsewhere), BytesOf("the user's"));
+}
+
+// A mask whose name stands in the folder with another case replaces that
+// file, as on the instrument's file system, however many masks came before
+// it; a "MASK.ini" one byte longer than the 64 MiB read is not read at all.
+TEST(Masks, UnpackerReplacesAMaskOfAnotherCaseAndReadsNoMoreThan64MiB) {
+    GlobalsHost h;
+    const CString local = CAddress::KORVANE_FOLDER() + u"\\Q5Archive\\_MASK\\VF\\AFC\\Dn";
+    fs::create_directories(Native(local));
+    WriteBytes(Native(local) / "Кабель.TXT", BytesOf("old"));
+    std::vector<q5shots::tagMaskFile> masks(300);
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        masks[i].name.Format(u"m%d", int(i));
+        masks[i].bytes = BytesOf("1 1");
+    }
+    masks[299].name = u"кабель";
+    masks[299].bytes = BytesOf("new");
+    WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"m0", masks));
+    CStringArray refused;
+    EXPECT_TRUE(UnpackMaskIni(local + u"\\MASK.in~", &refused));
+    EXPECT_EQ(ReadAll(Native(local) / "Кабель.TXT"), BytesOf("new"));
+    EXPECT_FALSE(fs::exists(Native(local) / "кабель.txt"));
+    EXPECT_EQ(Tree(Native(local)).size(), 1 + masks.size());
+    // 64 MiB and one byte: nothing is read or written.
+    fs::remove_all(Native(local));
+    fs::create_directories(Native(local));
+    WriteBytes(Native(local) / "MASK.in~", q5shots::BuildMaskIni(u"m0", {masks[0]}));
+    fs::resize_file(Native(local) / "MASK.in~", 67108865);
+    EXPECT_FALSE(UnpackMaskIni(local + u"\\MASK.in~", &refused));
+    EXPECT_EQ(Tree(Native(local)), std::set<fs::path>{Native(local) / "MASK.in~"});
 }
 
 TEST(Masks, LineHelpers) {

@@ -25,6 +25,27 @@ std::string MapPath(std::u16string_view path);
 // unless Z: was moved, and then the Linux path itself.
 std::u16string UnmapPath(const std::string& linuxPath);
 
+// While one lives on a thread, the look-ups without regard to case that this
+// thread's mappings make in one folder (its Linux path, as MapPath gives it)
+// read the names the folder held when it began, and the names looked up since,
+// instead of listing the folder each time: for a caller that makes many files
+// in one folder (a name that is not there is found missing at a constant
+// cost, not one that grows with the folder). Names that others make there
+// meanwhile are not seen. Scopes nest; the innermost one serves.
+class FolderNameIndex {
+public:
+    explicit FolderNameIndex(const std::string& linuxFolder);
+    ~FolderNameIndex();
+    FolderNameIndex(const FolderNameIndex&) = delete;
+    FolderNameIndex& operator=(const FolderNameIndex&) = delete;
+    struct Names;
+    Names* Serves() const { return m_names; }
+
+private:
+    Names* m_names;
+    FolderNameIndex* m_outer;
+};
+
 // Reads the roots from the environment again (tests change it).
 void ReloadRoots();
 std::string InstrumentRoot();
