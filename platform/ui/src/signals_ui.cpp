@@ -1,8 +1,12 @@
 // The end signals' close for a program with windows.
 #include <platform/signals_ui.h>
 
+#include <platform/hwnd.h>
 #include <platform/signals.h>
 #include <platform/wnd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,14 +34,25 @@ bool q5::ui::CloseOnEndSignals() {
         // Modal dialogs over the main window are closed first, the innermost
         // first, as the user would close them: each one's loop must end before
         // the loop below it takes its close. The closes are queued in order.
+        std::vector<HWND> closed;
         HWND w = TopLevel(::GetActiveWindow());
         for (int depth = 0; w && w != mainWnd && depth < 64; ++depth) {
             const HWND owner = ModalOwner(w);
             if (!owner)
                 break;
             ::PostMessage(w, WM_CLOSE, 0, 0);
+            closed.push_back(w);
             w = owner;
         }
+        // A box shown without a parent belongs to the main window, not to
+        // the dialog it covers: the other windows shown over the main window
+        // (that dialog among them) take their close too, or a loop of theirs
+        // would hold the program after the main window closed.
+        if (!closed.empty())
+            for (HWND other : q5::GetWindows(true))
+                if (other != mainWnd && ::IsWindowVisible(other) &&
+                    std::find(closed.begin(), closed.end(), other) == closed.end())
+                    ::PostMessage(other, WM_CLOSE, 0, 0);
         if (mainWnd)
             main->PostMessage(WM_CLOSE);
         else

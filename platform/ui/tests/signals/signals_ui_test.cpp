@@ -70,6 +70,33 @@ TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
     }
 }
 
+// A box shown without a parent over a dialog (as a program shows a result)
+// belongs to the main window, not to the dialog it covers: the dialog's loop
+// takes its close too, after the box's, or it would hold the program.
+TEST(EndSignalsUi, ABoxWithoutAParentOverADialogClosesThenTheDialogThenTheMainWindow) {
+    RegisterTemplates();
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    std::vector<std::string> noted;
+    CNoted main(kMain, nullptr, noted);
+    q5::ui::SetModalHook([&](HWND h, UINT id) {
+        if (id == kMain) {
+            q5::SetMainWindow(h);
+            CNoted over(kOver, CWnd::FromHandle(h), noted);
+            noted.push_back("over " + std::to_string(over.DoModal()));
+        } else if (id == kOver) {
+            CNoted box(kTop, nullptr, noted);
+            noted.push_back("box " + std::to_string(box.DoModal()));
+        } else {
+            std::raise(SIGTERM);
+        }
+    });
+    noted.push_back("main " + std::to_string(main.DoModal()));
+    q5::ui::SetModalHook(nullptr);
+    q5::SetMainWindow(nullptr);
+    EXPECT_EQ(noted, (std::vector<std::string>{"522 closed", "box 2", "521 closed", "over 2", "520 closed",
+                                               "main 2"}));
+}
+
 // Without a modal dialog the main window alone takes the close; a program
 // without a main window gets the quit message.
 TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
