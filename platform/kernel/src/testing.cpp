@@ -75,7 +75,7 @@ std::string TempRoots::CreateCard(const std::string& name) const {
     return path;
 }
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(int number) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_error = std::string("pipe: ") + std::strerror(errno);
@@ -84,6 +84,15 @@ PrivateXServer::PrivateXServer() {
     // The server writes its display number to the pipe once it takes
     // connections (-displayfd), having found a free number itself.
     const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> words = {"Xvfb"};
+    if (number >= 0)
+        words.push_back(":" + std::to_string(number));
+    for (const char* w : {"-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"})
+        words.emplace_back(w);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
@@ -94,8 +103,7 @@ PrivateXServer::PrivateXServer() {
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                 "1280x1024x24", static_cast<char*>(nullptr));
+        ::execvp("Xvfb", argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -105,10 +113,11 @@ PrivateXServer::PrivateXServer() {
         return;
     }
     m_pid = pid;
+    m_ownDisplay = number < 0;
     // A generous bound: a loaded machine starts the server slowly.
-    std::string number;
+    std::string given;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (number.empty() || number.back() != '\n') {
+    while (given.empty() || given.back() != '\n') {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         pollfd p{fds[0], POLLIN, 0};
@@ -123,7 +132,7 @@ PrivateXServer::PrivateXServer() {
             m_error = "Xvfb ended at its start (is it installed? scripts/setup.sh installs xvfb)";
             break;
         }
-        number += c;
+        given += c;
     }
     ::close(fds[0]);
     if (!m_error.empty()) {
@@ -132,8 +141,10 @@ PrivateXServer::PrivateXServer() {
         m_pid = -1;
         return;
     }
-    number.pop_back();
-    m_display = ":" + number;
+    given.pop_back();
+    m_display = ":" + given;
+    if (!m_ownDisplay)
+        return;
     const char* old = std::getenv("DISPLAY");
     m_hadDisplay = old != nullptr;
     if (old) m_oldDisplay = old;
@@ -142,9 +153,9 @@ PrivateXServer::PrivateXServer() {
 
 PrivateXServer::~PrivateXServer() {
     if (m_pid <= 0) return;
-    if (m_hadDisplay)
+    if (m_ownDisplay && m_hadDisplay)
         ::setenv("DISPLAY", m_oldDisplay.c_str(), 1);
-    else
+    else if (m_ownDisplay)
         ::unsetenv("DISPLAY");
     ::kill(m_pid, SIGTERM);
     while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -22,11 +22,14 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace q5::ui {
@@ -205,6 +208,34 @@ bool SdlHasScreen() {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+// Whether DISPLAY names an X server of this machine whose socket is there
+// (":N", ":N.S", "unix:N"): one that may refuse a connection for a moment,
+// as while it resets after its last client left.
+bool LocalXServerThere() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return false;
+    std::string name = display;
+    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
+    if (name.empty() || name[0] != ':') return false;
+    const std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    struct stat st {};
+    return ::stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Starts SDL's video with a screen. An X server that is there but refuses
+// the connection is asked again for a few seconds before the program runs
+// without a display.
+bool StartVideo() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen()) return true;
+        Sdl()->SDL_Quit();
+        if (!LocalXServerThere() || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 void Run(Display& d, SIZE size) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -225,7 +256,7 @@ void Run(Display& d, SIZE size) {
     if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName)
         title = q5::ToUtf8(std::u16string_view(app->m_pszAppName));
     const bool ok =
-        Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen() &&
+        StartVideo() &&
         (window = Sdl()->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           size.cx, size.cy, SDL_WINDOW_SHOWN)) != nullptr &&
         (renderer = Sdl()->SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) != nullptr &&

@@ -5,7 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +73,58 @@ TEST(Display, SdlWindowShowsTheScreen) {
     ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr);
     q5::ui::StopDisplay();
     EXPECT_FALSE(q5::ui::DisplayIsShown());
+}
+
+// A program started while its X server refuses connections for a moment
+// (one resetting as its last client left) asks again instead of running
+// without a display: a listener in the server's place drops the program's
+// first connection and leaves its socket behind refusing, then the server
+// starts there.
+TEST(Display, AnXServerThatRefusesAtFirstIsAskedAgain) {
+    if (!q5::test::PrivateXServer().Running()) GTEST_SKIP() << "no Xvfb";
+    ::mkdir("/tmp/.X11-unix", 01777);
+    int number = 600;
+    auto taken = [](int n) {
+        return std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+               std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
+    };
+    while (taken(number)) ++number;
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::optional<q5::test::PrivateXServer> server;
+    bool refused = false;
+    std::thread stand([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 60000) == 1) {
+            ::close(::accept(listener, nullptr, nullptr));
+            refused = true;
+        }
+        ::close(listener);
+        server.emplace(number);
+    });
+    const char* before = std::getenv("DISPLAY");
+    const std::optional<std::string> old = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+    q5::SetScreenSize(320, 240);
+    const bool shown = q5::ui::StartDisplay("sdl");
+    stand.join();
+    EXPECT_TRUE(refused) << "the program never tried the refusing listener";
+    EXPECT_TRUE(server->Running()) << server->Error();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(q5::ui::DisplayIsShown());
+    q5::ui::StopDisplay();
+    if (old)
+        ::setenv("DISPLAY", old->c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    std::error_code ec;
+    if (!server->Running()) std::filesystem::remove(path, ec);
 }
 
 } // namespace

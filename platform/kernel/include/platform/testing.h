@@ -83,9 +83,10 @@ bool WaitUntil(Done&& done, std::chrono::milliseconds bound = std::chrono::secon
 // caller's desktop nor the X servers the machine runs. The server picks a
 // free display number itself and never resets, so that a program connecting
 // while another leaves is not refused. Ended, and DISPLAY restored, at the end.
+// Given a display number, it takes that one and leaves DISPLAY to the caller.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    explicit PrivateXServer(int number = -1);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -98,6 +99,7 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_display, m_error;
+    bool m_ownDisplay = true;
     bool m_hadDisplay = false;
     std::string m_oldDisplay;
 };
