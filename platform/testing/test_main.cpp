@@ -7,15 +7,17 @@
 //   user's ~/.config/fontconfig nor a FONTCONFIG_* of the caller is read;
 // - the locale (C.UTF-8) and the time zone (UTC): a test that wants another
 //   sets it for its own time (q5::test::ScopedTimeZone);
-// - HOME and the XDG folders: an empty home of the run's own, removed at the
-//   end, so that no test reads or writes the user's;
+// - HOME and the XDG folders: an empty home of the run's own (in
+//   $TMPDIR/q5-test-homes-UID), removed at the end or by a later run once its
+//   process is gone, so that no test reads or writes the user's;
 // - the display: none. The user's desktop is no test's to open windows on; a
 //   test that shows windows starts an X server of its own
-//   (q5::test::PrivateXServer, <platform/testing_ui.h>).
+//   (q5::test::PrivateXServer, <platform/testing.h>).
 // A program started again by a test (its child) keeps what its parent pinned.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,20 @@ void RemoveOwnHome() {
     std::filesystem::remove_all(g_ownHome, ec);
 }
 
+// Homes ("<pid>-<program>-XXXXXX") whose run ended without removing its own:
+// one ended by a signal, or a started program that ended at once (ExitProcess).
+void RemoveHomesOfEndedRuns(const std::string& homes) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(homes, ec)) {
+        const std::string name = e.path().filename().string();
+        const pid_t pid = pid_t(std::atol(name.c_str()));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        g_ownHome = e.path().string();
+        RemoveOwnHome();
+    }
+    g_ownHome.clear();
+}
+
 // Fails the program at its start: a run that cannot be pinned would give
 // results of this machine.
 [[noreturn]] void Fail(const std::string& what) {
@@ -67,7 +83,15 @@ void PinEnvironment() {
     ::unsetenv("XAUTHORITY");
     if (child) return;
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q5-test-home-XXXXXX";
+    const std::string homes = std::string(tmp && *tmp ? tmp : "/tmp") + "/q5-test-homes-" + std::to_string(::getuid());
+    if (::mkdir(homes.c_str(), 0700) != 0 && errno != EEXIST)
+        Fail("cannot make " + homes + ": " + std::strerror(errno));
+    // Ours alone: a folder of that name that another user made (or a link) is never used.
+    struct stat st {};
+    if (::lstat(homes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077))
+        Fail(homes + " is not a folder of this user's alone");
+    RemoveHomesOfEndedRuns(homes);
+    std::string pattern = homes + "/" + std::to_string(::getpid()) + "-" + program_invocation_short_name + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) Fail("cannot make a home in " + pattern + ": " + std::strerror(errno));
     g_ownHome = pattern;
     std::atexit(RemoveOwnHome);
