@@ -58,7 +58,7 @@ function(q5_tests name dir)
   file(CONFIGURE OUTPUT ${_paths} CONTENT
        "const char q5_test_data_dir[] = \"${dir}/data\";\nconst char q5_bin_dir[] = \"${CMAKE_BINARY_DIR}/bin\";\n")
   add_executable(${name} ${_s} ${_paths})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} q5_test_main GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${dir})
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/cmake/q5_test_paths.h)
   if("threads" IN_LIST T_LABELS)

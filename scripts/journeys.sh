@@ -97,6 +97,14 @@ d = open(sys.argv[1], "rb").read(24)
 if d[:8] == b"\x89PNG\r\n\x1a\n": print(*struct.unpack(">II", d[16:24]))' "$1"
 }
 
+# Waits until the clock reads a later second than when called: a session
+# started after it has a folder of its own (folders are named by the second).
+next_second() {
+  local now
+  now=$(date +%s)
+  while [ "$(date +%s)" = "$now" ]; do sleep 0.05; done
+}
+
 # ---- fresh roots ---------------------------------------------------------------
 for v in $(compgen -e | grep '^Q5_' || true); do unset "$v"; done
 i=$work/instrument
@@ -108,6 +116,13 @@ export Q5_INSTRUMENT_ROOT=$i Q5_DRIVE_C=$c Q5_REGISTRY_ROOT=$work/registry Q5_RU
 # input script is how the steps look at its windows.
 export Q5_AUDIO=null Q5_DISPLAY=headless
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+# What the steps compare must not take from the machine: the printed page's
+# words are placed with the set-up's fonts alone (the tests' own fontconfig),
+# times are read in one zone and the texts in one locale.
+sed -e "s#@Q5_TEST_FONT_DIR@#/usr/share/fonts/truetype/dejavu#g" -e "s#@Q5_TEST_FONT_CACHE@#$work/fontconfig-cache#g" \
+  "$repo/platform/testing/fonts.conf.in" >"$work/fonts.conf"
+unset FONTCONFIG_PATH FONTCONFIG_SYSROOT LANGUAGE
+export FONTCONFIG_FILE=$work/fonts.conf LC_ALL=C.UTF-8 TZ=UTC
 mkdir -p "$i/SD_CARD" "$c" "$work/registry" "$work/run" "$HOME/Desktop" "$work/out"
 # The stand-in keeps the instrument's own registry and running folder, as
 # the device has them (as scripts/run.sh runs it).
@@ -152,14 +167,14 @@ jitter=$(sed -n 's/^Jitter: .*(last \([0-9.]*\) UI).*/\1/p' "$log/record-e1.txt"
 
 for kind in A_F A_R; do
   step "record a cable session $kind"
-  sleep 1 # a session folder of its own
+  next_second # a session folder of its own
   run "record-$kind" instrument --cable "$kind" --seconds 60
   grep -q "^Kind: $kind" "$log/record-$kind.txt" || fail "not a $kind session"
   grep -q "^Snapshots kept: [1-9]" "$log/record-$kind.txt" || fail "no snapshots kept"
 done
 
 step "record a voice-channel session"
-sleep 1
+next_second
 run record-voice instrument --voice
 [ "$(grep -c '^P.862 result at second' "$log/record-voice.txt")" -ge 2 ] || fail "fewer than two P.862 results"
 grep -q "^Multi-tone snapshot at second" "$log/record-voice.txt" || fail "no multi-tone snapshot"
@@ -327,7 +342,8 @@ run help env Q5_WEB_BROWSER="$work/browser.sh" bash -c 'cd "$1" && Q5_INPUT_SCRI
   _ "$work/out" "$work/help.txt" "$c/Korvane/Q5Cmd/Q5_Cmd.exe"
 # The browser may start after the commander ended: a generous bound for a
 # loaded machine, left as soon as the file is there.
-for _ in $(seq 1200); do [ -e "$work/browser.txt" ] && break; sleep 0.1; done
+until=$((SECONDS + 120))
+while [ ! -e "$work/browser.txt" ] && [ $SECONDS -le $until ]; do sleep 0.1; done
 [ -s "$work/browser.txt" ] || fail "F1 started no web browser within 120 s"
 url=$(head -n 1 "$work/browser.txt")
 page=${url#file://}

@@ -37,8 +37,10 @@ export Q5_CTEST_GROUPS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build build/test address,undefined "$optimised"
-# The display test needs an X server: a virtual one.
-xvfb-run -a ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+# Each test program pins what a test could take from the machine (fonts,
+# locale, time zone, home, display; platform/testing/test_main.cpp), and
+# the tests that show windows start X servers of their own (Xvfb).
+ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The threaded test programs are built with clang here (warnings as errors),

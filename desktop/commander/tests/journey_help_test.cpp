@@ -13,6 +13,7 @@
 
 #include <platform/ipc.h>
 #include <platform/process.h>
+#include <platform/testing.h>
 
 #include <chrono>
 #include <thread>
@@ -62,18 +63,6 @@ protected:
         Select(session, 3, CodeOf(session));
         Pump();
         return m_dlg->Globals()->m_SessionFolder == session;
-    }
-    // Another program is waited for in real time; the bound only ends a
-    // test that went wrong.
-    template <class Done>
-    static bool WaitFor(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
     }
 };
 
@@ -126,7 +115,7 @@ TEST_F(JourneyHelp, F1InTheTablesSendsTheTopicToTheOpenHelpProgram) {
     for (const char* name : {"Q5_DEBUG_OUTPUT", "Q5_SCREENSHOT", "Q5_SCREENSHOT_AFTER"})
         ::unsetenv(name);
     HWND viewer = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (viewer = ::FindWindow(nullptr, u"Help")) != nullptr; }));
+    EXPECT_TRUE(q5::test::WaitUntil([&] { return (viewer = ::FindWindow(nullptr, u"Help")) != nullptr; }));
     auto lastShown = [&] {
         std::ifstream in(log, std::ios::binary);
         std::string l, last;

@@ -58,30 +58,18 @@ protected:
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(m_folder + "/" + name, std::ios::binary) << bytes;
     }
-    // Another program is waited for in real time; the bound only ends a
-    // test that went wrong.
-    template <class Done>
-    static bool WaitFor(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
     // The started viewer: once its window answers, the part it opened with
     // has been shown and reported.
     HWND WaitForViewer() {
         HWND viewer = nullptr;
-        EXPECT_TRUE(WaitFor([&] { return (viewer = ::FindWindow(nullptr, kTitle)) != nullptr; }));
+        EXPECT_TRUE(q5::test::WaitUntil([&] { return (viewer = ::FindWindow(nullptr, kTitle)) != nullptr; }));
         if (viewer)
             ::SendMessage(viewer, WM_NULL, 0, 0);
         return viewer;
     }
     static void Close(HWND viewer) {
         ::SendMessage(viewer, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(WaitFor([] { return ::FindWindow(nullptr, kTitle) == nullptr; }));
+        EXPECT_TRUE(q5::test::WaitUntil([] { return ::FindWindow(nullptr, kTitle) == nullptr; }));
     }
     std::string LastShown() const {
         std::ifstream in(m_log, std::ios::binary);

@@ -9,6 +9,7 @@
 
 #include <platform/process.h>
 #include <platform/sync.h>
+#include <platform/testing.h>
 
 #include <sys/wait.h>
 
@@ -250,9 +251,9 @@ TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
     }
 }
 
-// Runs a shell script on a fresh X desktop of its own (Xvfb through
-// xvfb-run); "" when the desktop's tools are missing.
-constexpr const char* kDesktopTools[] = {"xvfb-run", "Xvfb", "xwininfo", "xprop", "gio"};
+// The tools a script on an X desktop of its own needs (the test starts the
+// server, q5::test::PrivateXServer).
+constexpr const char* kDesktopTools[] = {"Xvfb", "xwininfo", "xprop", "gio"};
 
 bool DesktopToolsThere(std::string& missing) {
     for (const char* tool : kDesktopTools) {
@@ -265,29 +266,30 @@ bool DesktopToolsThere(std::string& missing) {
     return true;
 }
 
-// The script's helpers: `window TITLE` waits (at most 60 s) for a top-level
-// window of that title, as the window system names it (_NET_WM_NAME), and
-// prints its id; `end ID` ends its program (SIGTERM to its _NET_WM_PID) and
-// waits for it to be gone.
-constexpr const char* kDesktopHelpers = R"(set -u
+// The script's helpers: `window TITLE` waits (at most 120 s of real time,
+// however loaded the machine) for a top-level window of that title, as the
+// window system names it (_NET_WM_NAME), and prints its id; `end ID` ends
+// its program (SIGTERM to its _NET_WM_PID) and waits (at most 120 s) for it
+// to be gone.
+constexpr const char* kDesktopHelpers = R"sh(set -u
 window() {
-    i=0
-    while [ $i -lt 600 ]; do
+    until=$(($(date +%s) + 120))
+    while [ "$(date +%s)" -le $until ]; do
         for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
             if xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\""; then echo "$id"; return 0; fi
         done
-        i=$((i + 1)); sleep 0.1
+        sleep 0.1
     done
     echo "no window \"$1\"; the desktop shows:" >&2; xwininfo -root -tree >&2; return 1
 }
 end() {
     pid=$(xprop -id "$1" _NET_WM_PID | sed 's/.* = //')
     kill "$pid"
-    i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 600 ]; do i=$((i + 1)); sleep 0.1; done
+    until=$(($(date +%s) + 120))
+    while kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -le $until ]; do sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then echo "$pid still runs"; kill -9 "$pid"; fi
 }
-)";
+)sh";
 
 // On a desktop the menu shortcut that the install made opens the commander's
 // window, titled with the main window's caption, as the window system's own
@@ -314,7 +316,13 @@ Q5_DISPLAY=headless "$4"; echo "told headless: $?"
 env -u Q5_DISPLAY -u DISPLAY -u WAYLAND_DISPLAY "$4"; echo "no desktop: $?"
 xwininfo -root -children | grep -c '"' | sed 's/^/windows left: /'
 )");
-    RunCommand("cd '" + m_roots.Root() + "' && xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script + "' '" +
+    // A desktop of the test's own. Its X server never resets: xvfb-run's
+    // did whenever its last client left (between the helpers' xprop calls),
+    // and a program connecting meanwhile was refused ("the display cannot be
+    // opened"), the more often the more loaded the machine.
+    q5::test::PrivateXServer x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    RunCommand("cd '" + m_roots.Root() + "' && sh '" + script + "' '" +
                    GroupLink().string() + "' '" + Delivery() + "' '" + Delivery() + "/CMD' '" + commander + "'",
                m_output);
     EXPECT_NE(m_output.find("WM_NAME(STRING) = \"Zentor Q-5 Commander\""), std::string::npos) << m_output;

@@ -14,6 +14,7 @@
 #include <platform/screen.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +72,11 @@ TEST_F(EndToEnd, ViewerFollowsTheRunningStandInAndDeletesOnlyAfterItEnded) {
     ASSERT_TRUE(viewer.Following());
 
     // Each tick picks up what the stand-in appended meanwhile; the waits are
-    // on the stand-in, which ends the loop early should it end.
+    // on the stand-in, which ends the loop early should it end. The bound is
+    // real time, generous for a loaded machine.
     bool grewWhileRunning = false;
-    for (int i = 0; i < 600 && !grewWhileRunning && Running(pi.hProcess); ++i) {
+    const auto growUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!grewWhileRunning && Running(pi.hProcess) && std::chrono::steady_clock::now() < growUntil) {
         WaitForSingleObject(pi.hProcess, 50);
         viewer.OnFollowTick();
         PumpAll();
@@ -183,7 +186,8 @@ TEST_F(EndToEnd, EndSignalsCloseTheViewerAsItsClose) {
         ASSERT_TRUE(started);
         const char16_t* waitFor = c.deleteOpen ? u"Delete" : u"Tobrix";
         HWND shown = nullptr;
-        for (int i = 0; i < 1200 && !shown && Running(pi.hProcess); ++i) {
+        const auto showUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!shown && Running(pi.hProcess) && std::chrono::steady_clock::now() < showUntil) {
             WaitForSingleObject(pi.hProcess, 50);
             shown = ::FindWindow(nullptr, waitFor);
         }

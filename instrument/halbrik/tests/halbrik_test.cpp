@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -357,9 +358,11 @@ TEST_F(HalbrikTest, AbortDuringScoringReturnsEarly) {
   const std::vector<float> ref = Speech(6, 28.0);
   const std::vector<float> deg = WithNoise(ref, 20.0, 2);
   // The abort is sent as soon as the scoring reports progress; a scoring
-  // that ended before the abort reached it is retried.
+  // that ended before the abort reached it is retried, for a bound of real
+  // time rather than a count (a loaded machine misses more often).
   int rc = 0;
-  for (int attempt = 0; attempt < 5 && rc != 1; ++attempt) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int attempt = 0; rc != 1 && (attempt == 0 || std::chrono::steady_clock::now() < until); ++attempt) {
     Block b(ref, deg);
     std::atomic<bool> started{false};
     std::thread worker([&] {

@@ -1,6 +1,6 @@
-// The stand-in's windowed run in its SDL window: a smoke test that runs
-// where an X display exists (the tests run under Xvfb) and is skipped
-// elsewhere. The display shows the main screen while the session records.
+// The stand-in's windowed run in its SDL window: a smoke test on an X server
+// of its own (Xvfb), skipped where none can be started. The display shows
+// the main screen while the session records.
 #include "../HostWindowedRun.h"
 
 #include <platform/raster.h>
@@ -14,8 +14,9 @@
 namespace {
 
 TEST(HostDisplay, WindowedRunShowsTheMainScreenInTheSdlWindow) {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+    q5::test::PrivateXServer x;
+    if (!x.Running())
+        GTEST_SKIP() << x.Error();
     q5::test::TempRoots roots;
     roots.CreateCard();
     q5::SetScreenSize(640, 480);
@@ -25,9 +26,16 @@ TEST(HostDisplay, WindowedRunShowsTheMainScreenInTheSdlWindow) {
     q5::Raster shot;
     bool seen = false;
     options.onSecond = [&](int second) {
-        // The display thread shows a new frame every few tens of milliseconds.
-        for (int i = 0; second == 2 && i < 100 && !seen; ++i)
-            seen = q5::ui::CaptureDisplay(shot) && shot.Get(5, 30) == q5::PixelFromColor(RGB(0, 40, 80));
+        if (second != 2)
+            return;
+        // The main screen is painted first (its paint may still wait behind
+        // the seconds in the queue, and this runs on its thread); the display
+        // thread shows it in one of its next frames, each capture waiting for one.
+        if (CWnd* main = AfxGetMainWnd())
+            main->UpdateWindow();
+        seen = q5::test::WaitUntil([&] {
+            return q5::ui::CaptureDisplay(shot) && shot.Get(5, 30) == q5::PixelFromColor(RGB(0, 40, 80));
+        });
     };
     const q5host::HostResult result = q5host::RunWindowed(options);
     unsetenv("Q5_DISPLAY");

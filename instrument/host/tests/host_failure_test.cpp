@@ -340,7 +340,7 @@ TEST(HostFailure, KilledAtAnyMomentLeavesLoadableSessions) {
         // session record counted last must be held by the files after the
         // kill, however far a slow build got.
         std::uint32_t counted = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < until) {
             const std::vector<std::string> now = Sessions(card);
             if (!now.empty()) {

@@ -53,6 +53,8 @@ std::string FamilyFor(const LOGFONTW& lf) {
 
 } // namespace
 
+std::string FontFamilyFor(const LOGFONTW& font) { return FamilyFor(font); }
+
 void EnsureFontconfig() {
     // Fontconfig's own caches are released when the program ends.
     static const bool ready = [] {

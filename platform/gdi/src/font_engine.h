@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace q5 {
@@ -50,6 +51,11 @@ std::shared_ptr<FontInstance> GetFontInstance(const LOGFONTW& font);
 int MeasureText(FontInstance& font, const char16_t* text, int count, std::vector<int>* advances = nullptr);
 template <class F>
 void ForEachGlyph(FontInstance& font, const char16_t* text, int count, F&& visit);
+
+// The installed family that stands in for a LOGFONT's Windows face name
+// ("Arial" is "DejaVu Sans"): the screen's glyphs and a printed page's text
+// both come from it, whatever other fonts the machine has.
+std::string FontFamilyFor(const LOGFONTW& font);
 
 std::recursive_mutex& FontEngineMutex();
 // Starts fontconfig once; its caches are released at exit, after the

@@ -27,12 +27,10 @@ q5::TextRun MakeTextRun(DeviceContext& dc, int x, int baseline, LPCWSTR text, in
     run.color = dc.state.textColor;
     run.bold = dc.Font().weight >= FW_SEMIBOLD;
     run.italic = dc.Font().italic;
-    if (dc.state.font) {
-        const WCHAR* face = dc.state.font->font.lfFaceName;
-        std::size_t len = 0;
-        while (len < 32 && face[len]) ++len;
-        run.face = q5::ToUtf8(std::u16string_view(face, len));
-    }
+    // The family the layout measured with, never the Windows face name itself:
+    // fontconfig would match that to another family where one is installed
+    // under it or as its stand-in ("Arial" as Liberation Sans).
+    if (dc.state.font) run.face = q5::FontFamilyFor(dc.state.font->font);
     run.text = q5::ToUtf8(std::u16string_view(text, std::size_t(n)));
     run.clip = dc.Clip().Bounds();
     return run;

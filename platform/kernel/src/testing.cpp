@@ -1,9 +1,16 @@
 #include <platform/paths.h>
 #include <platform/testing.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace q5::test {
 
@@ -66,6 +73,93 @@ std::string TempRoots::CreateCard(const std::string& name) const {
     std::string path = Instrument() + "/" + name;
     std::filesystem::create_directories(path);
     return path;
+}
+
+PrivateXServer::PrivateXServer(int number) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    // The server writes its display number to the pipe once it takes
+    // connections (-displayfd), having found a free number itself.
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> words = {"Xvfb"};
+    if (number >= 0)
+        words.push_back(":" + std::to_string(number));
+    for (const char* w : {"-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"})
+        words.emplace_back(w);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::fcntl(fds[1], F_SETFD, 0);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execvp("Xvfb", argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        m_error = std::string("fork: ") + std::strerror(errno);
+        ::close(fds[0]);
+        return;
+    }
+    m_pid = pid;
+    m_ownDisplay = number < 0;
+    // A generous bound: a loaded machine starts the server slowly.
+    std::string given;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (given.empty() || given.back() != '\n') {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, int(left)) == 0) {
+            m_error = "Xvfb gave no display number within 60 s";
+            break;
+        }
+        char c;
+        const ssize_t n = ::read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_error = "Xvfb ended at its start (is it installed? scripts/setup.sh installs xvfb)";
+            break;
+        }
+        given += c;
+    }
+    ::close(fds[0]);
+    if (!m_error.empty()) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        return;
+    }
+    given.pop_back();
+    m_display = ":" + given;
+    if (!m_ownDisplay)
+        return;
+    const char* old = std::getenv("DISPLAY");
+    m_hadDisplay = old != nullptr;
+    if (old) m_oldDisplay = old;
+    ::setenv("DISPLAY", m_display.c_str(), 1);
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (m_pid <= 0) return;
+    if (m_ownDisplay && m_hadDisplay)
+        ::setenv("DISPLAY", m_oldDisplay.c_str(), 1);
+    else if (m_ownDisplay)
+        ::unsetenv("DISPLAY");
+    ::kill(m_pid, SIGTERM);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace q5::test

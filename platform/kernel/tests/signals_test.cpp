@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <csignal>
 #include <poll.h>
 #include <string>
@@ -266,7 +268,8 @@ TEST(EndSignalsDeathTest, InheritedIgnoresOfHangUpAndCtrlCStaySIGTERMIsTaken) {
             HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
             auto await = [&](int signal) {
                 MSG msg;
-                for (int look = 0; look < 100 && closed == 0; ++look) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (closed == 0 && std::chrono::steady_clock::now() < until) {
                     MsgWaitForMultipleObjects(1, &never, FALSE, 100, QS_ALLINPUT);
                     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
                         DispatchMessage(&msg);

@@ -22,11 +22,14 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -215,6 +218,34 @@ bool AWindowIsShown() {
     return false;
 }
 
+// Whether DISPLAY names an X server of this machine whose socket is there
+// (":N", ":N.S", "unix:N"): one that may refuse a connection for a moment,
+// as while it resets after its last client left.
+bool LocalXServerThere() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return false;
+    std::string name = display;
+    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
+    if (name.empty() || name[0] != ':') return false;
+    const std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    struct stat st {};
+    return ::stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Starts SDL's video with a screen. An X server that is there but refuses
+// the connection is asked again for a few seconds before the program runs
+// without a display.
+bool StartVideo() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen()) return true;
+        Sdl()->SDL_Quit();
+        if (!LocalXServerThere() || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 void Run(Display& d, SIZE size) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -232,7 +263,7 @@ void Run(Display& d, SIZE size) {
     // The window is made when the program first shows a window, with the
     // program's own title and the screen's size: no empty window under
     // another name stands on the desktop while the program starts.
-    const bool ok = Sdl()->SDL_Init(SDL_INIT_VIDEO) == 0 && SdlHasScreen();
+    const bool ok = StartVideo();
     // Shown as soon as the start is answered: a capture asked for right after
     // the start waits for the loop's next frame instead of failing at once.
     {

@@ -40,7 +40,9 @@
 namespace q5::ui {
 namespace {
 
-constexpr std::uint64_t kDefaultWaitMs = 10000;
+// A bound that only ends a script gone wrong: generous, since a loaded machine
+// shows a window late.
+constexpr std::uint64_t kDefaultWaitMs = 60000;
 
 // A text to find: whole, or its beginning when written with a final '*'.
 struct Pattern {

@@ -1,9 +1,12 @@
 // Test support: fresh roots for every path the kernel layer maps.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/types.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,6 +61,47 @@ public:
 private:
     std::string m_root;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved; // name, (was set, value)
+};
+
+// Waits until `done()` holds, asking it again every few milliseconds, for at
+// most `bound` of real time; true once it held. For what another thread or
+// program does in its own time: the bound is generous (a loaded machine must
+// pass), it only ends a test that went wrong.
+template <class Done>
+bool WaitUntil(Done&& done, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// An X server of the test's own (Xvfb, 1280x1024, 24 bits) for its lifetime,
+// named by DISPLAY meanwhile: a test that shows windows uses neither the
+// caller's desktop nor the X servers the machine runs. The server picks a
+// free display number itself and never resets, so that a program connecting
+// while another leaves is not refused. Ended, and DISPLAY restored, at the end.
+// Given a display number, it takes that one and leaves DISPLAY to the caller.
+class PrivateXServer {
+public:
+    explicit PrivateXServer(int number = -1);
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // False when no server could be started (Xvfb missing); Error() says why.
+    bool Running() const { return m_pid > 0; }
+    const std::string& Error() const { return m_error; }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display, m_error;
+    bool m_ownDisplay = true;
+    bool m_hadDisplay = false;
+    std::string m_oldDisplay;
 };
 
 } // namespace q5::test
