@@ -362,7 +362,7 @@ void CDataD::RefreshAfterChanging(CString& path, bool removeEmpty, int count, co
 
 namespace {
 
-DWORD FilesLength(LPCTSTR folder, int* sessions, DWORD mask, bool store) {
+DWORD KindFilesLength(LPCTSTR folder, int* sessions, DWORD mask, bool store) {
     tagFolderParam totals{};
     totals.uMaxKind = FOLDER_PARAM_KINDS - 1;
     if (!folder || FoldersParam(CString(folder), &totals, false, 0, nullptr, 0, store) == 0)
@@ -383,11 +383,11 @@ DWORD FilesLength(LPCTSTR folder, int* sessions, DWORD mask, bool store) {
 } // namespace
 
 DWORD CDataD::GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask) {
-    return FilesLength(folder, sessions, mask, true);
+    return KindFilesLength(folder, sessions, mask, true);
 }
 
 DWORD FilesLengthReadOnly(LPCTSTR folder, int* sessions, DWORD mask) {
-    return FilesLength(folder, sessions, mask, false);
+    return KindFilesLength(folder, sessions, mask, false);
 }
 
 DWORD CDataD::GetFilesLengthOld(LPCTSTR folder, int* sessions, int count, const CString* names, DWORD mask) {

@@ -586,7 +586,10 @@ TEST(ShotFiles, PulseShotsComeBackWithTheirValuesWithoutTouchingTheFile) {
     EXPECT_EQ(ReadAll(file), bytes); // opened for reading only
 }
 
-TEST(ShotFiles, DamagedPulseFilesHoldNoShots) {
+// A pulse file cut short or left longer than its count (a power loss while a
+// shot was added) holds the whole shots its count names and no more; a count
+// that names none holds nothing. Shots past them are never read.
+TEST(ShotFiles, DamagedPulseFilesHoldTheirWholeCountedShotsOnly) {
     Recording r;
     r.Stored();
     const fs::path file = Native(r.g.m_SessionFolder) / "PULSE.dat";
@@ -595,20 +598,23 @@ TEST(ShotFiles, DamagedPulseFilesHoldNoShots) {
         const char* name;
         std::int32_t count;
         std::size_t length;
+        int shots; // whole shots counted and held
     };
     const Case cases[] = {
-        {"truncated", 2, 4 + 4876 + 100}, {"count above the records", 3, 4 + 2 * 4876},
-        {"overflowing count", 0x7FFFFFFF, 4 + 4876}, {"negative count", -1, 4 + 4876},
+        {"truncated", 2, 4 + 4876 + 100, 1},     {"count above the records", 3, 4 + 2 * 4876, 2},
+        {"overflowing count", 0x7FFFFFFF, 4 + 4876, 1}, {"negative count", -1, 4 + 4876, 0},
+        {"no whole shot", 1, 4 + 4875, 0},        {"longer than its count", 1, 4 + 2 * 4876 + 7, 1},
     };
     for (const Case& c : cases) {
         std::vector<BYTE> bytes(c.length);
         std::memcpy(bytes.data(), &c.count, 4);
         WriteAll(file, bytes.data(), bytes.size());
-        EXPECT_NE(r.g.LoadSavedPulse(), 0) << c.name;
-        EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), 0) << c.name;
+        const int opened = r.g.LoadSavedPulse();
+        EXPECT_EQ(opened == 0, c.shots > 0) << c.name;
+        EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), c.shots) << c.name;
         tagADCPulseRecord back;
-        EXPECT_FALSE(r.g.GetSavedPulse(0, back)) << c.name;
-        EXPECT_NE(q5shots::CheckPulseImage(bytes.data(), bytes.size()), 0) << c.name;
+        EXPECT_EQ(r.g.GetSavedPulse(0, back), c.shots > 0) << c.name;
+        EXPECT_FALSE(r.g.GetSavedPulse(c.shots, back)) << c.name;
     }
 }
 
