@@ -38,22 +38,24 @@ std::string g_ownHome;
 
 void RemoveOwnHome() {
     if (g_ownHome.empty()) return;
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(g_ownHome, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ec);
-    std::filesystem::remove_all(g_ownHome, ec);
+    // Another run may be removing the same ended home: an entry gone under
+    // the walk ends the walk, never the program.
+    namespace fs = std::filesystem;
+    std::error_code ec, ignored;
+    for (fs::recursive_directory_iterator it(g_ownHome, ec), end; !ec && it != end; it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(g_ownHome, ignored);
 }
 
 // Homes ("<pid>-<program>-XXXXXX") whose run ended without removing its own:
 // one ended by a signal, or a started program that ended at once (ExitProcess).
 void RemoveHomesOfEndedRuns(const std::string& homes) {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(homes, ec)) {
-        const std::string name = e.path().filename().string();
+    for (std::filesystem::directory_iterator it(homes, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         const pid_t pid = pid_t(std::atol(name.c_str()));
         if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        g_ownHome = e.path().string();
+        g_ownHome = it->path().string();
         RemoveOwnHome();
     }
     g_ownHome.clear();

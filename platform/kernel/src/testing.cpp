@@ -57,11 +57,13 @@ TempRoots::~TempRoots() {
             ::unsetenv(it->first.c_str());
     }
     ReloadRoots();
-    std::error_code ec;
-    // Read-only files and folders made by a test must not stop the clean-up.
-    for (auto& e : std::filesystem::recursive_directory_iterator(m_root, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_root, ec);
+    namespace fs = std::filesystem;
+    std::error_code ec, ignored;
+    // Read-only files and folders made by a test must not stop the clean-up,
+    // nor one that a program of the test still removes under the walk.
+    for (fs::recursive_directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(m_root, ignored);
 }
 
 std::string TempRoots::Drive(char letter) const {
