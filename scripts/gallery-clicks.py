@@ -5,7 +5,7 @@ Called by scripts/gallery-clicks.sh with the programs built, the sessions
 recorded and the templates listed (scripts/gallery-templates.cpp). For each
 window, live and stored, landscape and portrait, it writes input scripts
 (platform/README.md) from the window's template: each drop list and list
-chosen from, each check box and radio button clicked, each slider, tab and
+changed to another item (counted once the list shows it), each check box and radio button clicked, each slider, tab and
 time field moved, F1 pressed, then the caption's OK (a dialog brought from
 its window is brought again in the same run, a window with a main-screen row
 closed and opened again from that row); each push button and entry (a digit

@@ -7,7 +7,7 @@
 # channel), then drives each window with input scripts (platform/README.md)
 # before a recording (idle), while it records (live) and on the stored
 # session, in both orientations (scripts/gallery-clicks.py): each drop list
-# and list chosen from, each check box and radio button clicked, sliders, tabs
+# and list changed to another item (counted once the list shows it), each check box and radio button clicked, sliders, tabs
 # and time fields moved, F1 pressed, the values confirmed by the caption's OK;
 # each push button and entry (a digit typed, then OK) in a run of its own;
 # the dialogs a window opens (colour editor, bit dialogs, analysis settings,
