@@ -30,17 +30,6 @@
 // The build's bin folder, defined for each test program (cmake/Q5.cmake).
 extern const char q5_bin_dir[];
 
-#if defined(__SANITIZE_ADDRESS__)
-#define Q5_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define Q5_LEAK_CHECK 1
-#endif
-#endif
-#ifdef Q5_LEAK_CHECK
-extern "C" void __lsan_do_leak_check();
-#endif
-
 namespace {
 
 constexpr const char* kPinnedMark = "Q5_TEST_ENVIRONMENT";
@@ -123,13 +112,5 @@ void PinEnvironment() {
 int main(int argc, char** argv) {
     PinEnvironment();
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-#ifdef Q5_LEAK_CHECK
-    // Leaks are looked for now, while the threads the layer leaves running
-    // (signal watch, sockets, children's reapers) still wait as they did in
-    // the tests: during the exit's teardown one of them may be ending just
-    // as the leak check stops the threads, which crashed the check itself.
-    __lsan_do_leak_check();
-#endif
-    return result;
+    return RUN_ALL_TESTS();
 }
