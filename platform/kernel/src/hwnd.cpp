@@ -432,17 +432,22 @@ BOOL DestroyWindow(HWND hWnd) {
 
 namespace {
 std::atomic<q5::DefWindowProcHook> g_defHook{nullptr};
+std::atomic<q5::TitleHook> g_titleHook{nullptr};
 } // namespace
 
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
     case WM_SETTEXT: {
-        Lock lock = LockState();
-        auto rec = FindWindowLocked(hWnd);
-        if (!rec)
-            return FALSE;
-        auto text = reinterpret_cast<LPCTSTR>(lParam);
-        rec->title = text ? text : u"";
+        {
+            Lock lock = LockState();
+            auto rec = FindWindowLocked(hWnd);
+            if (!rec)
+                return FALSE;
+            auto text = reinterpret_cast<LPCTSTR>(lParam);
+            rec->title = text ? text : u"";
+        }
+        if (const q5::TitleHook hook = g_titleHook.load())
+            hook(hWnd);
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -473,6 +478,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void q5::SetDefWindowProcHook(DefWindowProcHook hook) { g_defHook.store(hook); }
+
+void q5::SetTitleHook(TitleHook hook) { g_titleHook.store(hook); }
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : DefWindowProc(hWnd, Msg, wParam, lParam);

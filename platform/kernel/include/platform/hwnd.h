@@ -119,5 +119,9 @@ void SetIdleHook(IdleHook hook);
 // Wakes a thread blocked in GetMessage or WaitMessage so that it asks the
 // paint source again.
 void WakeThread(DWORD threadId);
+// Called without locks after a window's title changed through WM_SETTEXT's
+// default handling (the window layer's display shows the new title).
+using TitleHook = void (*)(HWND hWnd);
+void SetTitleHook(TitleHook hook);
 
 } // namespace q5

@@ -1,0 +1,30 @@
+// The X11 side of the SDL display: what SDL2 leaves out. The X library's
+// own header stays in display_x11.cpp (its macros and type names would meet
+// the layer's), so the connection passes here as an opaque pointer.
+#pragma once
+
+#include <SDL.h>
+
+namespace q5::ui::x11 {
+
+// The X connection under an SDL window; null when SDL does not run on X11.
+void* Connection(SDL_Window* window);
+// Its socket, which the display waits on.
+int ConnectionFd(void* connection);
+// Events read from the socket but not yet taken (they make no socket readable).
+bool EventsQueued(void* connection);
+// The root window's property changes (the desktop's work area) reach SDL,
+// as SDL_SYSWMEVENT.
+void WatchWorkArea(void* connection);
+// SDL marks every window as standing for another (WM_TRANSIENT_FOR of no
+// window of ours), which hides a main window from task lists: a window that
+// stands for none loses the mark before it is shown.
+void StandAlone(SDL_Window* window);
+// The event says that the desktop's work area changed.
+bool IsWorkAreaChange(const SDL_Event& event);
+// From now on a broken X connection (the X server went away) runs `lost` on
+// the thread that met it, when that thread is the display's (`isDisplayThread`),
+// instead of the X library's exit of the process; `lost` does not return.
+void OnConnectionLost(bool (*isDisplayThread)(), void (*lost)());
+
+} // namespace q5::ui::x11
