@@ -192,6 +192,25 @@ unsigned long XDesktop::Focus() {
     return focus == PointerRoot || focus == DefaultRootWindow(X(m_display)) ? 0 : focus;
 }
 
+void XDesktop::Close(unsigned long id) {
+    ::Display* d = X(m_display);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, id, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+void XDesktop::Iconify(unsigned long id) {
+    ::Display* d = X(m_display);
+    XIconifyWindow(d, id, DefaultScreen(d));
+    XSync(d, False);
+}
+
 void XDesktop::MoveTo(int x, int y) {
     XTestFakeMotionEvent(X(m_display), -1, x, y, CurrentTime);
     XFlush(X(m_display));

@@ -63,7 +63,7 @@ namespace {
 // clang-format off
 #define Q5_SDL_FUNCTIONS(X) \
     X(SDL_ConvertPixels) X(SDL_CreateSystemCursor) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_EventState) \
-    X(SDL_FreeCursor) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) X(SDL_GetGlobalMouseState) \
+    X(SDL_FreeCursor) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetMouseState) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowPosition) X(SDL_GetWindowSize) \
     X(SDL_GetWindowSurface) X(SDL_HasEvents) X(SDL_Init) X(SDL_MinimizeWindow) X(SDL_PollEvent) X(SDL_PumpEvents) \
     X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RestoreWindow) X(SDL_SetCursor) X(SDL_SetHint) X(SDL_SetWindowModalFor) \
@@ -83,6 +83,7 @@ struct DisplayState {
     std::atomic<bool> lost{false};     // the window system's connection broke
     std::atomic<UINT> cursor{0};       // the standard cursor shown
     std::atomic<bool> wakePending{false};
+    std::atomic<std::uint64_t> pixelsSent{0};
     int wakeFd = -1;                   // an eventfd, made once for the life of the process
     bool desktop = false;              // set before the thread starts
     std::string program;               // the program's name in what the display says
@@ -100,6 +101,15 @@ struct DisplayState {
     Raster capture;
     Raster front;      // the screen as the program's drawing last left it
     Region damage;     // parts of `front` not yet sent to the windows
+    // What the layer's windows took of what the desktop asked (their
+    // rectangle, their minimised state), reported from their thread.
+    struct Taken {
+        HWND hwnd;
+        bool iconic;  // else the rectangle
+        RECT rect;
+        bool minimized;
+    };
+    std::vector<Taken> taken;
     POINT origin{0, 0};  // where the screen's (0, 0) lies on the desktop
     SIZE area{0, 0};     // the desktop's usable area that the screen is
     // A program that ends without stopping the display: the thread ends
@@ -313,6 +323,16 @@ bool IsDisplayThread() { return t_displayThread; }
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+// The layer's window took what the desktop asked of it (on its thread).
+void Took(const DisplayState::Taken& taken) {
+    DisplayState& d = State();
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        d.taken.push_back(taken);
+    }
+    d.Wake();
+}
+
 // A top-level window of the program as the layer has it.
 struct LayerTop {
     HWND hwnd = nullptr;
@@ -358,12 +378,14 @@ struct Shown {
     RECT rect{};            // the part of the screen it shows (the layer's window rectangle)
     POINT at{0, 0};         // where it was last asked to stand on the desktop
     std::deque<POINT> asked;  // places asked lately, whose moves may still come back
-    bool havePending = false;
-    RECT pending{};         // the rectangle the desktop gave it, not yet taken by the layer
+    bool rectAsked = false;  // the layer was asked to take the desktop's rectangle
+    RECT asking{};           // that rectangle
     std::string title;
     bool popup = false;
     bool resizable = false;
-    bool minimized = false;
+    bool minimized = false;   // on the desktop
+    bool layerIconic = false; // in the layer, as last seen
+    bool iconicAsked = false; // the layer was asked to take the desktop's state (`minimized`)
     bool whole = true;      // the whole window is to be sent (new, exposed, resized)
     std::vector<SDL_Rect> parts;  // parts of it to send
 };
@@ -454,20 +476,15 @@ private:
             else if (e.button.button == SDL_BUTTON_RIGHT)
                 msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
             const POINT p = ScreenPoint(e.button.windowID, e.button.x, e.button.y);
+            if (down)
+                if (const Shown* s = FindShown(e.button.windowID)) Pressed(*s);
             if (msg) InjectMouse(msg, p.x, p.y, MouseButtons(Sdl()->SDL_GetMouseState(nullptr, nullptr)));
             break;
         }
         case SDL_MOUSEMOTION: {
-            POINT p = ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y);
-            // While a button is held the window may be moving under the
-            // pointer (a drag by the caption): the desktop's own position of
-            // the pointer, not one relative to where the window was.
-            if (m_d.desktop && e.motion.state) {
-                int gx = 0, gy = 0;
-                Sdl()->SDL_GetGlobalMouseState(&gx, &gy);
-                const POINT origin = Origin();
-                p = POINT{gx - origin.x, gy - origin.y};
-            }
+            // On the X server's desktop its own motion events serve (below).
+            if (m_d.desktop && m_xConnection) break;
+            const POINT p = ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y);
             InjectMouse(WM_MOUSEMOVE, p.x, p.y, MouseButtons(e.motion.state));
             break;
         }
@@ -492,9 +509,21 @@ private:
             break;
         case SDL_TEXTINPUT: InjectChars(q5::FromUtf8(e.text.text)); break;
         case SDL_WINDOWEVENT: WindowEvent(e.window); break;
-        case SDL_SYSWMEVENT:
+        case SDL_SYSWMEVENT: {
+            int x = 0, y = 0;
+            Uint32 buttons = 0;
+            if (x11::Motion(e, x, y, buttons)) {
+                // Where the mouse is on the desktop, also while the window
+                // under it moves with it.
+                const POINT origin = Origin();
+                InjectMouse(WM_MOUSEMOVE, x - origin.x, y - origin.y, MouseButtons(buttons));
+            } else if (m_d.desktop && x11::IsWorkAreaChange(e)) {
+                AreaMayHaveChanged();
+            }
+            break;
+        }
         case SDL_DISPLAYEVENT:
-            if (m_d.desktop && (e.type == SDL_DISPLAYEVENT || x11::IsWorkAreaChange(e))) AreaMayHaveChanged();
+            if (m_d.desktop) AreaMayHaveChanged();
             break;
         case SDL_QUIT:
             // The instrument's screen closed: the program's own close where it
@@ -520,27 +549,31 @@ private:
             if (m_d.desktop && s->hwnd) Moved(*s, POINT{e.data1, e.data2});
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            s->minimized = true;
-            if (m_d.desktop && s->hwnd && !IsIconic(s->hwnd)) PostMessage(s->hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-            if (!s->minimized) break;
-            s->minimized = false;
+        case SDL_WINDOWEVENT_RESTORED: {
+            // The desktop minimised or restored the window (its task list,
+            // the window manager's keys): the layer's window follows.
+            const bool minimized = e.event == SDL_WINDOWEVENT_MINIMIZED;
+            if (minimized == s->minimized) break;
+            s->minimized = minimized;
             s->whole = true;
-            if (m_d.desktop && s->hwnd && IsIconic(s->hwnd)) PostMessage(s->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            if (!m_d.desktop || !s->hwnd || (!s->iconicAsked && s->layerIconic == minimized)) break;
+            s->iconicAsked = true;
+            const HWND h = s->hwnd;
+            q5::PostWindowCall(h, [h, minimized] {
+                if (bool(IsIconic(h)) != minimized) SendMessage(h, WM_SYSCOMMAND, minimized ? SC_MINIMIZE : SC_RESTORE, 0);
+                Took(DisplayState::Taken{h, true, RECT{}, bool(IsIconic(h))});
+            });
             break;
+        }
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (m_d.desktop && s->hwnd) Activated(*s);
+            if (m_d.desktop && s->hwnd && !s->popup) Focused(*s);
             break;
         case SDL_WINDOWEVENT_CLOSE:
             if (!m_d.desktop || !s->hwnd) break;
             // The desktop's close (its task list, a key of the window manager)
-            // is the window's close box; a window under a modal dialog hands
-            // it to the dialog, as it hands its activation.
-            if (IsWindowEnabled(s->hwnd))
-                PostMessage(s->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-            else
-                Activated(*s);
+            // is the window's close box; a window under a modal dialog keeps
+            // it for the dialog.
+            if (IsWindowEnabled(s->hwnd)) PostMessage(s->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         default: break;
         }
@@ -555,13 +588,13 @@ private:
             if (p.x == at.x && p.y == at.y) return;
         s.at = at;
         const POINT origin = Origin();
-        RECT r = s.havePending ? s.pending : s.rect;
+        RECT r = s.rectAsked ? s.asking : s.rect;
         OffsetRect(&r, at.x - origin.x - r.left, at.y - origin.y - r.top);
         GiveLayer(s, r);
     }
 
     void Resized(Shown& s, int width, int height) {
-        RECT r = s.havePending ? s.pending : s.rect;
+        RECT r = s.rectAsked ? s.asking : s.rect;
         if (r.right - r.left == width && r.bottom - r.top == height) return;
         // Only a window with a sizing frame takes the desktop's size; the
         // display gives the others theirs again.
@@ -575,36 +608,61 @@ private:
     }
 
     void GiveLayer(Shown& s, const RECT& r) {
-        s.havePending = true;
-        s.pending = r;
+        s.rectAsked = true;
+        s.asking = r;
         const HWND h = s.hwnd;
         q5::PostWindowCall(h, [h, r] {
             SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT now{};
+            GetWindowRect(h, &now);
+            Took(DisplayState::Taken{h, false, now, false});
         });
     }
 
-    // The desktop activated a window (a click, its task list): the layer
-    // brings it to the front; one under a modal dialog brings the dialog.
-    void Activated(Shown& s) {
-        if (!IsWindowEnabled(s.hwnd)) {
-            for (auto it = m_tops.begin(); it != m_tops.end(); ++it) {
-                HWND owner = it->owner;
-                while (owner && owner != s.hwnd) owner = GetWindow(owner, GW_OWNER);
-                Shown* dialog = owner ? FindShown(it->hwnd) : nullptr;
-                if (dialog && !dialog->popup && IsWindowEnabled(it->hwnd)) {
-                    Sdl()->SDL_RaiseWindow(dialog->window);
-                    return;
-                }
+    // The user pressed a button on a window of the desktop: the layer brings
+    // it to the front of its other windows (below the menus that stand above
+    // everything), as the window manager brings the desktop's, so that where
+    // they overlap each shows its own picture. (Focus changes of the window
+    // manager alone move nothing: they also follow the program's own
+    // closes and showings, later than the program made them.)
+    void Pressed(const Shown& s) {
+        if (!m_d.desktop || !s.hwnd || s.popup || !IsWindowEnabled(s.hwnd)) return;
+        HWND after = HWND_TOP;
+        for (const LayerTop& t : m_tops) {
+            const Shown* shown = FindShown(t.hwnd);
+            if (!shown || !shown->popup) {
+                if (t.hwnd == s.hwnd) return;  // already in front
+                break;
             }
-            return;
+            after = t.hwnd;
         }
         const HWND h = s.hwnd;
-        q5::PostWindowCall(h, [h] {
-            if (GetTopWindow(nullptr) != h)
-                SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        q5::PostWindowCall(h, [h, after] {
+            SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             SetActiveWindow(h);
         });
-        m_front = h;
+    }
+
+    // The desktop gave a window the focus: the keys it gives go to that
+    // window. A window under a modal dialog hands the focus to the dialog,
+    // which comes to the front, as a click on it does on Windows.
+    void Focused(const Shown& s) {
+        if (IsWindowEnabled(s.hwnd)) {
+            const HWND h = s.hwnd;
+            q5::PostWindowCall(h, [h] {
+                if (IsWindowEnabled(h)) SetActiveWindow(h);
+            });
+            return;
+        }
+        for (const LayerTop& t : m_tops) {
+            HWND owner = t.owner;
+            while (owner && owner != s.hwnd) owner = GetWindow(owner, GW_OWNER);
+            const Shown* dialog = owner ? FindShown(t.hwnd) : nullptr;
+            if (dialog && !dialog->popup && IsWindowEnabled(t.hwnd)) {
+                Sdl()->SDL_RaiseWindow(dialog->window);
+                return;
+            }
+        }
     }
 
     // The desktop's work area or the display's size may have changed: the
@@ -706,17 +764,8 @@ private:
     }
 
     void Follow(Shown& s, const LayerTop& t, const POINT& origin) {
-        if (s.havePending) {
-            // The layer takes the desktop's rectangle, or the program placed
-            // the window anew meanwhile.
-            if (SameRect(t.rect, s.pending)) {
-                s.havePending = false;
-                s.rect = t.rect;
-                return;
-            }
-            if (SameRect(t.rect, s.rect)) return;
-            s.havePending = false;
-        }
+        // Until the layer took the desktop's rectangle, the desktop's stays.
+        if (s.rectAsked) return;
         const int width = int(t.rect.right - t.rect.left), height = int(t.rect.bottom - t.rect.top);
         if (width != s.rect.right - s.rect.left || height != s.rect.bottom - s.rect.top) {
             Sdl()->SDL_SetWindowSize(s.window, width, height);
@@ -736,6 +785,21 @@ private:
     void SyncDesktop() {
         m_tops = LayerTops();
         const POINT origin = Origin();
+        std::vector<DisplayState::Taken> taken;
+        {
+            std::lock_guard<std::mutex> g(m_d.lock);
+            taken.swap(m_d.taken);
+        }
+        for (const DisplayState::Taken& k : taken)
+            if (Shown* s = FindShown(k.hwnd)) {
+                if (k.iconic) {
+                    s->iconicAsked = false;
+                    s->layerIconic = k.minimized;
+                } else {
+                    s->rectAsked = false;
+                    s->rect = k.rect;
+                }
+            }
         for (auto it = m_shown.begin(); it != m_shown.end();) {
             const bool kept = std::any_of(m_tops.begin(), m_tops.end(), [&](const LayerTop& t) { return t.hwnd == it->hwnd; });
             if (kept) {
@@ -761,14 +825,19 @@ private:
                 Sdl()->SDL_SetWindowTitle(s->window, title.c_str());
             }
             NoteMainTitle(t->hwnd, title);
+            // The program minimised or restored the window (not while the
+            // layer has yet to take the desktop's state).
             const bool iconic = IsIconic(t->hwnd);
-            if (iconic && !s->minimized) {
-                s->minimized = true;
-                Sdl()->SDL_MinimizeWindow(s->window);
-            } else if (!iconic && s->minimized) {
-                s->minimized = false;
-                s->whole = true;
-                Sdl()->SDL_RestoreWindow(s->window);
+            if (!s->iconicAsked && iconic != s->layerIconic) {
+                s->layerIconic = iconic;
+                if (iconic != s->minimized) {
+                    s->minimized = iconic;
+                    s->whole = true;
+                    if (iconic)
+                        Sdl()->SDL_MinimizeWindow(s->window);
+                    else
+                        Sdl()->SDL_RestoreWindow(s->window);
+                }
             }
         }
         // The window the program brought to the front comes to the front of
@@ -880,10 +949,15 @@ private:
         }
         for (Work& w : work) {
             Shown& s = *w.s;
-            if (s.whole)
+            std::uint64_t pixels = 0;
+            if (s.whole) {
                 Sdl()->SDL_UpdateWindowSurface(s.window);
-            else if (!s.parts.empty())
+                pixels = std::uint64_t(w.surface->w) * std::uint64_t(w.surface->h);
+            } else if (!s.parts.empty()) {
                 Sdl()->SDL_UpdateWindowSurfaceRects(s.window, s.parts.data(), int(s.parts.size()));
+                for (const SDL_Rect& r : s.parts) pixels += std::uint64_t(r.w) * std::uint64_t(r.h);
+            }
+            m_d.pixelsSent += pixels;
             s.whole = false;
             s.parts.clear();
         }
@@ -1110,6 +1184,8 @@ void SetDisplayProgramName(const char* program) {
 }
 
 bool DisplayIsShown() { return State().shown; }
+
+std::uint64_t DisplayPixelsSent() { return State().pixelsSent; }
 
 UINT DisplayCursor() { return State().cursor; }
 

@@ -78,6 +78,18 @@ void StandAlone(SDL_Window* window) {
     Xlib()->XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
 }
 
+bool Motion(const SDL_Event& event, int& x, int& y, Uint32& buttons) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    if (e.type != MotionNotify) return false;
+    x = e.xmotion.x_root;
+    y = e.xmotion.y_root;
+    buttons = ((e.xmotion.state & Button1Mask) ? SDL_BUTTON_LMASK : 0) |
+              ((e.xmotion.state & Button3Mask) ? SDL_BUTTON_RMASK : 0);
+    return true;
+}
+
 bool IsWorkAreaChange(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return false;

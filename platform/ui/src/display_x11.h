@@ -20,6 +20,11 @@ void WatchWorkArea(void* connection);
 // window of ours), which hides a main window from task lists: a window that
 // stands for none loses the mark before it is shown.
 void StandAlone(SDL_Window* window);
+// A motion of the mouse as the X server gave it: where on the desktop
+// (root coordinates, as at the event) and the buttons held (SDL_BUTTON
+// masks). SDL's own motion events are relative to their window and
+// dropped while the window moves with the mouse (a drag by the caption).
+bool Motion(const SDL_Event& event, int& x, int& y, Uint32& buttons);
 // The event says that the desktop's work area changed.
 bool IsWorkAreaChange(const SDL_Event& event);
 // From now on a broken X connection (the X server went away) runs `lost` on

@@ -51,6 +51,10 @@ public:
     bool WindowManagerRuns();
     // The window with the input focus (0 for none or the root).
     unsigned long Focus();
+    // As a task list or a window manager's key asks: the window's close
+    // (WM_DELETE_WINDOW), its minimising (WM_CHANGE_STATE).
+    void Close(unsigned long id);
+    void Iconify(unsigned long id);
 
     // The mouse and the keyboard (XTest): as the user's hand gives them.
     void MoveTo(int x, int y);

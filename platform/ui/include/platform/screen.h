@@ -5,6 +5,7 @@
 
 #include <platform/winuser.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ UINT DisplayCursor();
 // screen's window) carries (UTF-8; empty when none is shown):
 // ProgramWindowTitle.
 std::string DisplayTitle();
+// The pixels the display has sent to the window system since it started:
+// what the program changed, not more.
+std::uint64_t DisplayPixelsSent();
 // Every title that window carried, the one it was made with first.
 std::vector<std::string> DisplayTitles();
 // The title of the program's window: the program's own title (its main
