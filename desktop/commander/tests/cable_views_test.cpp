@@ -30,6 +30,10 @@ struct CableViewSeen {
 
 class CableViews : public CommanderWithActions {
 protected:
+    void TearDown() override {
+        CommanderWithActions::TearDown();
+        q5::SetScreenSize(1280, 1024);
+    }
     // The stand-in's session of the kind, loaded in the main window.
     void Load(const char* kind) {
         const std::string recorded =
