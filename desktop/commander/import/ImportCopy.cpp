@@ -13,6 +13,7 @@
 #include "RemoteLink.h"
 #include "MaskLimits.h"
 #include "MaskUnpack.h"
+#include "ShotFiles.h"
 #include "VN4App.h"
 
 #include <platform/kernel.h>
@@ -95,6 +96,12 @@ bool SelectionUncopyable(const ImportCopyRequest& r) {
     named.Add(WithBackslash(ImportRelativePath(r.path, r.sourceRoot, r.datePrefix)));
     Ask(r.owner, ImportFailedFilesText(named), MB_OK | MB_ICONERROR);
     return true;
+}
+
+// The parts that copies of this one file, killed earlier, left beside it.
+void RemoveLeftPartsOf(const CString& path) {
+    const int slash = path.ReverseFind(u'\\');
+    RemoveLeftCopyParts(path.Left(slash + 1), WritesNames({path.Mid(slash + 1)}));
 }
 
 bool NothingToCopy(HWND owner) {
@@ -228,6 +235,26 @@ CString ImportMaskFailuresText(const CStringArray& lines) {
     return ListedText(u"Не распакованы маски:", lines);
 }
 
+namespace {
+
+// The files an unpacking of the fetched file writes, and the fetched file.
+std::function<bool(const CString&)> FetchedMaskNames(const CString& fetched) {
+    std::vector<CString> names = {u"MASK.in~"};
+    HANDLE h = ::CreateFileW(fetched, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        std::vector<BYTE> bytes(std::min<DWORD>(::GetFileSize(h, nullptr), q5shots::MASK_INI_BYTES_MAX));
+        DWORD read = 0;
+        if (!bytes.empty() && ::ReadFile(h, bytes.data(), DWORD(bytes.size()), &read, nullptr))
+            for (const q5shots::tagMaskFile& m : q5shots::ParseMaskIni(bytes.data(), read).masks)
+                names.push_back(m.name + u".txt");
+        ::CloseHandle(h);
+    }
+    return WritesNames(names);
+}
+
+} // namespace
+
 void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, CStringArray* refused) {
     LPCTSTR instrument = RemoteInstrumentFolder();
     if (!instrument)
@@ -257,6 +284,9 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
         const CString fetched = local + u"MASK.in~";
         if (RemoteFileToLocal(remote, fetched, CREATE_ALWAYS, true, progress) == 0)
             continue;
+        // What unpackings of these masks (and fetches of the file) killed
+        // earlier left beside them goes, the folder listed once.
+        RemoveLeftCopyParts(local, FetchedMaskNames(fetched));
         CStringArray lines;
         if (!UnpackMaskIni(fetched, &lines, progress) && lines.GetSize() == 0)
             lines.Add(u"MASK.ini: не прочитан");
@@ -288,13 +318,14 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
         return false;
     if (LPCTSTR instrument = RemoteInstrumentFolder()) {
         const CString identity = CString(instrument) + u"\\" + kIdentityName;
-        if (RemoteFileExists(identity) != 0)
+        if (RemoteFileExists(identity) != 0) {
+            RemoveLeftPartsOf(r.archiveFolder + kIdentityName);
             RemoteFileToLocal(identity, r.archiveFolder + kIdentityName, CREATE_ALWAYS, true, r.progress);
+        }
     }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
-    RemoveLeftCopyParts(destination);
     // A session still being recorded stays on the instrument and is named.
     const CopyLeftOut recording = SessionsNotFiledLeftOut(RemoteFolderCaches());
     const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
@@ -339,12 +370,14 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     if (!CL::MyCreateDirectory(r.archiveFolder))
         return false;
     const CString identity = WithoutBackslash(r.cardRoot + InstrumentDataFolder()) + u"\\" + kIdentityName;
-    if (CL::FileExists(identity) != 0)
-        ::CopyFileW(identity, r.archiveFolder + kIdentityName, FALSE);
+    if (CL::FileExists(identity) != 0) {
+        // Over an earlier one through a part: never through a link there.
+        RemoveLeftPartsOf(r.archiveFolder + kIdentityName);
+        CopyFileThroughPart(identity, r.archiveFolder + kIdentityName);
+    }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
-    RemoveLeftCopyParts(destination);
     // Nothing on a card is being recorded: every session is copied as it is,
     // one whose recording was cut short too.
     const int first = CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress,

@@ -76,9 +76,9 @@ bool RemoteImportCopy(const ImportCopyRequest& r);
 // Copies from a card in a local drive; the same result, and false when a
 // file could not be copied (its name holds a path separator or is not valid
 // UTF-8, or the copy failed): those are named in an error box. A session
-// whose recording was cut short is copied as it is. Both copies first remove
-// from the sessions they copy into what a copy killed there earlier left
-// (RemoveLeftCopyParts).
+// whose recording was cut short is copied as it is. Both copies remove, in
+// each folder they write, the parts that copies of the very files they
+// write there, killed earlier, left (RemoveLeftCopyParts): nothing else.
 bool LocalImportCopy(const ImportCopyRequest& r);
 // The box's text: "Не скопированы файлы:" and a line per file (below the
 // copied folder), the first IMPORT_FAILED_NAMES_SHOWN of them, then the count.
