@@ -122,7 +122,7 @@ void MaskFloodImport(benchmark::State& state, bool again) {
         return;
     }
     SetRemoteStorageCard();
-    const CString archive = ImportArchiveFolder(u"0000000");
+    const CString archive = u"C:\\Q5Archive\\Q5#0000000\\";
     if (again) {
         CStringArray refused;
         FetchImportMasks(archive, false, nullptr, &refused);

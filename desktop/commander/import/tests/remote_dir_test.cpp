@@ -643,9 +643,8 @@ TEST_F(ImportTest, EveryLevelCountsTheSessionsItOffers) {
     for (const char* name : filed)
         Place(card + "2026_12/2026_12_15/" + name, StatsSession(0, 100));
     BuildCaches(card);
-    for (const auto& e : fs::recursive_directory_iterator(card))
-        if (e.path().filename() == "FolderParam.ttt")
-            fs::last_write_time(e.path(), fs::last_write_time(e.path()) - std::chrono::seconds(10));
+    const std::string dayCache = card + "2026_12/2026_12_15/FolderParam.ttt";
+    fs::last_write_time(dayCache, fs::last_write_time(dayCache) - std::chrono::seconds(10));
     for (const char* name : {"13_00_00", "14_00_00", "15_00_00"})
         Place(card + "2026_12/2026_12_15/" + name, cut);
     WriteFile(card + "MetReg.ini", Identity(0x0C01, false));

@@ -487,8 +487,10 @@ TEST(ArchiveStats, TheCleanUpRemovesOnlyOurOwnPartsOfTheFilesWritten) {
     EXPECT_TRUE(fs::exists(notWritten));
     EXPECT_TRUE(fs::exists(inLinked));
     EXPECT_EQ(q5::test::TreeSums(linked), linkedSums);
-    // A name whose number is not its own, or not a number at all.
-    for (const std::string& name : std::vector<std::string>{"A_SEC.dat.part~" + number + "0",
+    // A name whose number is not its own, or not a number at all, and a link
+    // named by the number of what it names.
+    for (const std::string& name : std::vector<std::string>{"A_SEC.dat.part~" + std::to_string(st.st_ino),
+                                                            "A_SEC.dat.part~" + number + "0",
                                                             "A_SEC.dat.part~0" + number,
                                                             "A_SEC.dat.part~99999999999999999999999"})
         EXPECT_FALSE(NamedByOwnNumber(Ce(a.ce + "s"), CString(q5::FromUtf8(name).c_str()), u"A_SEC.dat.part~", u""));
