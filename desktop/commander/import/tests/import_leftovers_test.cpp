@@ -7,6 +7,7 @@
 #include "MainSource.h"
 #include "ShotFiles.h"
 #include "CopyRules.h"
+#include "../../reports/tests/FileSizeLimit.h"
 
 #include <platform/codepage.h>
 #include <platform/signals.h>
@@ -469,6 +470,76 @@ TEST_F(ImportTest, AFolderWhoseOwnNameIsNotUtf8IsLeftAndNamedFromEitherSource) {
             main->Take();
         }
     }
+}
+
+// A card import over an earlier one, where one file's copy fails partway
+// inside the folder copy (the disk refuses writes past a size, as a full one
+// does): the earlier file stays byte-equal, no part of it is left, the file
+// is named and the import is not called done; the files before and after it
+// arrive.
+TEST_F(ImportTest, AFileCopyThatFailsPartwayInACardImportKeepsTheEarlierFile) {
+    const std::string below = "2026_12/2026_12_15/10_00_00";
+    Files earlier = StatsSession(0, 100, true);
+    earlier["A_SEC.dat"] = Pattern(50000, 6);
+    Files now = earlier;
+    now["A_SEC.dat"] = Pattern(300000, 7);
+    now["B_SEC.dat"] = Pattern(28 * 100, 8);
+    now["A_MIN.dat"] = Pattern(108 * 4, 9);
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    Place(card + below, earlier);
+    BuildCaches(card);
+    ImportCopyRequest r;
+    r.path = u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15\\10_00_00";
+    r.sourceRoot = u"E:\\Korvane\\E1\\DATA\\";
+    r.archiveFolder = ImportArchiveFolder(u"0151201");
+    r.cardRoot = u"E:";
+    ASSERT_TRUE(LocalImportCopy(r));
+    const std::string copied = archive + "Q5#0151201/" + below + "/";
+    const std::string earlierSeconds = ReadFile(copied + "A_SEC.dat");
+    ASSERT_TRUE(earlierSeconds == earlier["A_SEC.dat"]);
+    // The card's session recorded again, longer.
+    fs::remove_all(card + "2026_12");
+    Place(card + below, now);
+    BuildCaches(card);
+    const std::size_t shown = boxes.Count();
+    {
+        ScopedFileSizeLimit full(200000);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(LocalImportCopy(r));
+    }
+    EXPECT_TRUE(ReadFile(copied + "A_SEC.dat") == earlierSeconds);
+    for (const auto& [name, bytes] : now) {
+        if (name != "A_SEC.dat")
+            EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+    }
+    for (const auto& e : fs::directory_iterator(copied))
+        EXPECT_EQ(e.path().filename().string().find(".part~"), std::string::npos) << e.path();
+    ASSERT_EQ(boxes.Count(), shown + 1);
+    EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\nA_SEC.dat");
+}
+
+// A stop asked before the masks are fetched (as one during the set-up pass
+// leaves it, queued for the program's loops): nothing is fetched, the
+// instrument is not asked for anything, nothing is made in the archive.
+TEST_F(ImportTest, AStopBeforeTheMasksFetchesNothing) {
+    q5shots::tagMaskFile mask;
+    mask.name = u"m";
+    mask.bytes = {'1', ' ', '1'};
+    const std::vector<BYTE> ini = q5shots::BuildMaskIni(u"m", {mask});
+    WriteFile(device + "/SD_Card/Korvane/E1/_MASK/Cable/AFC/Up/MASK.ini", std::string(ini.begin(), ini.end()));
+    Connect();
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    ASSERT_TRUE(q5::RequestClose());
+    InjectFault(RAPI_FAULT_NONE, 0, 0); // counts the calls from here
+    CStringArray refused;
+    FetchImportMasks(ImportArchiveFolder(u"0000000"), true, nullptr, &refused);
+    EXPECT_EQ(Calls(), 0u);
+    EXPECT_EQ(refused.GetSize(), 0);
+    EXPECT_FALSE(fs::exists(archive));
+    main->Take();
+    MSG m{};
+    while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+        ;
 }
 
 TEST(ImportLeftovers, TheBoxNamesTheFirstTwentyAndCountsTheRest) {
