@@ -4,6 +4,7 @@
 #include "CL.h"
 #include "TreeWalk.h"
 
+#include <platform/codepage.h>
 #include <platform/files.h>
 #include <platform/kernel.h>
 #include <platform/paths.h>
@@ -143,11 +144,6 @@ unsigned long long NumberOf(const CString& digits) {
     return n;
 }
 
-// Renames without replacing anything that stands at the new name.
-bool RenameKeeping(const CString& from, const CString& to) {
-    return ::renameat2(AT_FDCWD, LinuxPath(from).c_str(), AT_FDCWD, LinuxPath(to).c_str(), RENAME_NOREPLACE) == 0;
-}
-
 } // namespace
 
 bool IsCopyPartName(const CString& name) {
@@ -167,8 +163,15 @@ CString OwnNumberName(HANDLE handle, const CString& path, const CString& prefix,
     const int fd = q5::FileDescriptor(handle);
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_ino == 0)
         return path;
-    const CString named = FolderOf(path) + prefix + NumberText(st.st_ino) + suffix;
-    return named == path || RenameKeeping(path, named) ? named : path;
+    const CString name = prefix + NumberText(st.st_ino) + suffix;
+    const CString named = FolderOf(path) + name;
+    if (named == path)
+        return named;
+    // The new name beside the file as it is mapped: one look-up, not two.
+    const std::string from = LinuxPath(path);
+    const std::string to = from.substr(0, from.rfind('/') + 1) +
+                           q5::ToUtf8(std::u16string_view(name.GetString(), std::size_t(name.GetLength())));
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? named : path;
 }
 
 CString MoveToOwnNumberName(const CString& path, const CString& prefix, const CString& suffix) {
