@@ -14,6 +14,7 @@
 #include "MaskLimits.h"
 #include "MaskUnpack.h"
 #include "ShotFiles.h"
+#include "TreeWalk.h"
 #include "VN4App.h"
 
 #include <platform/kernel.h>
@@ -102,6 +103,26 @@ bool SelectionUncopyable(const ImportCopyRequest& r) {
 void RemoveLeftPartsOf(const CString& path) {
     const int slash = path.ReverseFind(u'\\');
     RemoveLeftCopyParts(path.Left(slash + 1), WritesNames({path.Mid(slash + 1)}));
+}
+
+// A folder of the local archive on the way to the destination (the selected
+// folder's own included) that is a link: nothing is written through it. It
+// stays as it is and is named by its path below the data folder.
+bool DestinationThroughLink(const ImportCopyRequest& r, const CString& destination) {
+    const CString archive = WithBackslash(r.archiveFolder);
+    for (CString f = WithoutBackslash(destination); f.GetLength() + 1 > archive.GetLength();) {
+        if (treewalk::IsLink(f)) {
+            CStringArray named;
+            named.Add(WithBackslash(f.Mid(archive.GetLength())));
+            Ask(r.owner, ImportFailedFilesText(named), MB_OK | MB_ICONERROR);
+            return true;
+        }
+        const int cut = f.ReverseFind(u'\\');
+        if (cut <= 0)
+            break;
+        f.Truncate(cut);
+    }
+    return false;
 }
 
 bool NothingToCopy(HWND owner) {
@@ -313,6 +334,8 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
         }
     }
     const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
+    if (DestinationThroughLink(r, destination))
+        return false;
     CWaitCursor wait;
     if (!CL::MyCreateDirectory(r.archiveFolder))
         return false;
@@ -366,6 +389,8 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     if (total == 0)
         return NothingToCopy(r.owner);
     const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
+    if (DestinationThroughLink(r, destination))
+        return false;
     CWaitCursor wait;
     if (!CL::MyCreateDirectory(r.archiveFolder))
         return false;

@@ -314,6 +314,50 @@ TEST_F(ImportTest, TheCleanUpRemovesOnlyOurPartsOfTheFilesItWritesAgain) {
     }
 }
 
+// A folder of the local archive on the way to what is imported (the
+// selected session's own, or its day) that is a link: from either source
+// nothing is written through it, nothing behind it is cleaned (ours
+// included), it is named and the import is not called done.
+TEST_F(ImportTest, AnArchiveFolderThatIsALinkIsNeverWrittenThrough) {
+    const std::string below = "2026_12/2026_12_15/10_00_00";
+    const Files files = StatsSession(0, 100);
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + below, files);
+        BuildCaches(data);
+    }
+    Connect();
+    const std::string elsewhere = roots.Drive('C') + "/Elsewhere/";
+    for (const bool link : {true, false}) {
+        for (const std::string at : {"2026_12/2026_12_15/10_00_00", "2026_12/2026_12_15"}) {
+            SCOPED_TRACE(link ? "over the link" : "from a card");
+            SCOPED_TRACE(at);
+            fs::remove_all(archive);
+            fs::remove_all(elsewhere);
+            const std::string top = archive + "Q5#0000000/";
+            Place(elsewhere + (at.size() > 18 ? "" : "10_00_00/"), StatsSession(0, 50));
+            const std::string session = elsewhere + (at.size() > 18 ? "" : "10_00_00/");
+            LeaveKilledPart(session + "A_SEC.dat", "cut");
+            fs::create_directories(fs::path(top + at).parent_path());
+            fs::create_directory_symlink(elsewhere, top + at);
+            const auto sums = q5::test::TreeSums(elsewhere);
+            ImportCopyRequest r;
+            r.path = CString(link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\") +
+                     u"2026_12\\2026_12_15\\10_00_00";
+            r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+            r.archiveFolder = ImportArchiveFolder(u"0000000");
+            r.cardRoot = u"E:";
+            const std::size_t shown = boxes.Count();
+            EXPECT_FALSE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+            EXPECT_EQ(q5::test::TreeSums(elsewhere), sums);
+            ASSERT_EQ(boxes.Count(), shown + 1);
+            std::string named = at + "/";
+            std::replace(named.begin(), named.end(), '/', '\\');
+            EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\n" + named);
+            main->Take();
+        }
+    }
+}
+
 // What stands at a part's name never blocks a copy over an earlier file nor
 // is written through: the user's files of a part's shape, a link (to the
 // user's file, or to nothing), a folder; the copy still goes through a part,
@@ -509,8 +553,9 @@ TEST_F(ImportTest, AFileCopyThatFailsPartwayInACardImportKeepsTheEarlierFile) {
     }
     EXPECT_TRUE(ReadFile(copied + "A_SEC.dat") == earlierSeconds);
     for (const auto& [name, bytes] : now) {
-        if (name != "A_SEC.dat")
+        if (name != "A_SEC.dat") {
             EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+        }
     }
     for (const auto& e : fs::directory_iterator(copied))
         EXPECT_EQ(e.path().filename().string().find(".part~"), std::string::npos) << e.path();
