@@ -70,7 +70,8 @@ CString ImportRelativePath(const CString& path, const CString& sourceRoot, const
 // not copied, nothing of the archive's for it is touched, and it is named in
 // the error box with what else stayed: the copy is incomplete. A selected
 // folder whose path holds a name that is not UTF-8 is not copied at all and
-// is named (from a card too). A stop (CopyStopAsked), during the copy or the
+// is named (from a card too), as is one whose folder in the local archive,
+// or a folder above it there, is a link: nothing is written through it. A stop (CopyStopAsked), during the copy or the
 // masks, ends it as not done, without a box.
 bool RemoteImportCopy(const ImportCopyRequest& r);
 // Copies from a card in a local drive; the same result, and false when a

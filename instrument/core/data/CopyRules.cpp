@@ -199,11 +199,12 @@ int RemoveLeftCopyParts(const CString& folder, const std::function<bool(const CS
     // A folder that is a link is not ours to clean.
     if (treewalk::IsLink(f) || !treewalk::List(f, u"*.part~*", entries))
         return 0;
+    const int ending = int(std::char_traits<TCHAR>::length(kPartEnding));
     int left = 0;
     for (const WIN32_FIND_DATAW& e : entries) {
         const CString name = e.cFileName;
-        const int at = name.ReverseFind(u'~') - (int(std::char_traits<TCHAR>::length(kPartEnding)) - 1);
-        if (at <= 0 || treewalk::KindOf(e) != treewalk::Kind::File || name.Mid(at, 6) != kPartEnding)
+        const int at = name.ReverseFind(u'~') - (ending - 1);
+        if (at <= 0 || treewalk::KindOf(e) != treewalk::Kind::File || name.Mid(at, ending) != kPartEnding)
             continue;
         const CString file = name.Left(at);
         if (!NamedByOwnNumber(f, name, file + kPartEnding, CString()))
