@@ -16,6 +16,7 @@
 #include <platform/codepage.h>
 #include <platform/hwnd.h>
 #include <platform/msgbox.h>
+#include <platform/process.h>
 #include <platform/program.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
@@ -543,6 +544,10 @@ void ReportTo(const InputScriptReport& report, const std::string& message) {
 
 class Script;
 
+// Ends the program from inside a message box that its script could not
+// answer (defined with the program's end below).
+[[noreturn]] void EndWithoutAnswer(const std::shared_ptr<Script>& script);
+
 struct ArmedAnswer {
     int answer;
     int line;
@@ -609,6 +614,15 @@ public:
         if (!m_running.exchange(false)) return;
         m_failed = true;
         Report(Where(m_path, line) + what + "; the rest of the script is skipped");
+        Ended();
+    }
+
+    // An answer armed by the script could not be given: a failure also when
+    // the box comes after the script's last step.
+    void FailAnswer(int line, const std::string& what) {
+        if (m_running) return Fail(line, what);
+        m_failed = true;
+        Report(Where(m_path, line) + what);
         Ended();
     }
 
@@ -1146,10 +1160,13 @@ int Answers::Answer(const MessageBoxRequest& box) {
     for (UINT n = 0; n < 3; ++n)
         offered = offered || DefaultMessageBoxAnswer(set | (n << 8)) == armed.answer;
     if (offered) return armed.answer;
-    if (auto script = armed.script.lock())
-        script->Fail(armed.line, "the message box \"" + ToUtf8(box.text) + "\" has no button \"" +
-                                     AnswerName(armed.answer) + "\"; it got its default button");
-    return DefaultMessageBoxAnswer(box.type);
+    // Not answered for the user: no button comes back to the box's caller,
+    // which would act on it; the program ends here instead.
+    const std::shared_ptr<Script> script = armed.script.lock();
+    if (script)
+        script->FailAnswer(armed.line, "the message box \"" + ToUtf8(box.text) + "\" has no button \"" +
+                                           AnswerName(armed.answer) + "\"; it is not answered and the program ends");
+    EndWithoutAnswer(script);
 }
 
 // ---- the running script --------------------------------------------------------------
@@ -1212,6 +1229,31 @@ void RunScriptIdle() {
         EndAfterScript(true);
     else if (ended && env.endWhenDone)
         EndAfterScript(false);
+}
+
+// The box's thread never returns to the box's caller. The program's main
+// thread runs its messages until the end that the failed script brings
+// (the screenshot, the main window's close) asks it to quit, then the
+// process ends with kExitInputScriptFailed; another thread waits for that
+// end. A script a test started has no such end: the process ends at once.
+void EndWithoutAnswer(const std::shared_ptr<Script>& script) {
+    EnvironmentScript& env = TheEnvironmentScript();
+    const bool environment = env.started && script && script == Current();
+    if (environment && GetCurrentThreadId() == env.thread) {
+        // A program already on its way out (its quit asked before) ends now.
+        const bool endingAlready = env.endAsked;
+        RunScriptIdle();
+        MSG m;
+        while (!endingAlready && env.endAsked && GetMessage(&m, nullptr, 0, 0) > 0) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    } else if (environment) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    std::fflush(nullptr);
+    ExitProcess(kExitInputScriptFailed);
 }
 
 bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fromEnvironment);
