@@ -526,6 +526,15 @@ HWND DroppedListOf(HWND combo) {
 
 void CALLBACK WakeTimer(HWND, UINT, UINT_PTR, DWORD) {}
 
+// The script's last move, for the screenshot's time-out (steady clock, ns).
+std::atomic<std::chrono::steady_clock::rep> g_busyUntil{0};
+
+// A step begins that may take up to waitMs, or the script ends (0).
+void NoteScriptMove(std::uint64_t waitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    g_busyUntil.store(until.time_since_epoch().count());
+}
+
 std::string Where(const std::string& path, int line) {
     return "Q5_INPUT_SCRIPT: " + path + ":" + std::to_string(line) + ": ";
 }
@@ -646,6 +655,7 @@ public:
                 if (!WaitFor(step)) break;
                 continue;
             }
+            NoteScriptMove(0);
             m_next = index + 1;
             if (step.kind == Kind::Answer) {
                 TheAnswers().Arm({step.answer, step.line, weak_from_this()});
@@ -669,6 +679,7 @@ public:
 private:
     // A loop that waits for the script's end hears of it.
     void Ended() {
+        NoteScriptMove(0);
         if (GetCurrentThreadId() == m_thread) StopWaitTimer();
         PostThreadMessage(m_thread, WM_NULL, 0, 0);
     }
@@ -684,6 +695,7 @@ private:
             m_waitClock = &clock;
             m_waitStart = now;
             m_waited = 0;
+            NoteScriptMove(step.waitMs);
         } else if (m_waitClock != &clock || now < m_waitStart) {
             // A clock installed meanwhile counts on from what was waited.
             m_waitClock = &clock;
@@ -1298,6 +1310,7 @@ bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fr
         if (step && !firstBad) steps.push_back(std::move(*step));
     }
     auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report), firstBad != 0);
+    NoteScriptMove(0);
     {
         std::lock_guard<std::mutex> guard(g_lock);
         g_script = script;
@@ -1325,6 +1338,10 @@ bool EnvironmentScriptFailed() {
     if (env.failed) return true;
     const std::shared_ptr<Script> script = Current();
     return script && script->Failed();
+}
+
+std::chrono::steady_clock::time_point InputScriptBusyUntil() {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_busyUntil.load()));
 }
 
 bool InputScriptRunning() {

@@ -647,6 +647,22 @@ TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersCloc
     EXPECT_NE(child.output.find("program exit code 5\n"), std::string::npos) << child.output;
 }
 
+// The screenshot's time-out counts from the script's last move: a wait
+// that outlasts it (on the real clock here) still fails as the script's,
+// with code 5 and its line, and the picture shows where it stopped.
+TEST_F(InputScriptFromEnvironment, AWaitLongerThanTheScreenshotsTimeOutFailsAsTheScripts) {
+    const std::string screenshot = m_roots.Root() + "/screenshot.png";
+    const Child child = RunChild("wait \"Script Main\"\nwait \"Nowhere\" 3000\npress 1\n",
+                                 "Q5_SCREENSHOT=" + screenshot + " Q5_SCREENSHOT_TIMEOUT=1 timeout 60");
+    EXPECT_NE(child.output.find("input.txt:2: no window \"Nowhere\" was shown within 3000 ms"), std::string::npos)
+        << child.output;
+    EXPECT_EQ(child.output.find("Q5_SCREENSHOT: no screenshot"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("main dialog ended with 2\nprogram exit code 5\n"), std::string::npos)
+        << child.output;
+    q5::Raster screen;
+    EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
+}
+
 // Without a screenshot to end it, a program whose script cannot go on ends
 // by its main window's close, rather than wait for input that cannot come;
 // so does one whose script cannot be read, or stops before a malformed line.
