@@ -375,8 +375,13 @@ std::string PathText(const std::vector<Pattern>& texts) {
 std::u16string ControlText(HWND h) {
     return q5::GetWindowTitle(h);
 }
+// Appended, not joined with operator+: gcc 12 warns (-Wrestrict) on that
+// form once inlined in an optimised build.
 std::string Named(HWND h) {
-    return "\"" + ToUtf8(ControlText(h)) + "\"";
+    std::string out(1, '"');
+    out += ToUtf8(ControlText(h));
+    out += '"';
+    return out;
 }
 
 std::u16string ClassOf(HWND h) {
