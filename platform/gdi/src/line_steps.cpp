@@ -6,11 +6,15 @@ namespace q5 {
 
 namespace {
 
-// Products of two lengths need more than 64 bits.
+// Products of two lengths need more than 64 bits, unless both lie below
+// 2^30 (every line on a screen): 64-bit arithmetic is much cheaper then.
 using Wide = __int128;
+constexpr Coord kNarrow = Coord(1) << 30;
+bool Narrow(Coord v) { return v > -kNarrow && v < kNarrow; }
 
-Wide CeilDiv(Wide num, Wide den) {  // den > 0
-    const Wide q = num / den;
+template <class T>
+T CeilDiv(T num, T den) {  // den > 0
+    const T q = num / den;
     return q * den < num ? q + 1 : q;
 }
 
@@ -35,15 +39,17 @@ LineSteps::LineSteps(Coord x0, Coord y0, Coord x1, Coord y1)
 // moved(n) = floor((2 x minor x n + major) / (2 x major)).
 Coord LineSteps::Minor(Coord step) const {
     if (m_major == 0) return 0;
+    if (Narrow(m_major) && Narrow(step)) return (2 * m_minor * step + m_major) / (2 * m_major);
     return Coord((2 * Wide(m_minor) * step + m_major) / (2 * Wide(m_major)));
 }
 
 // The walk's error is |dx| (1 + y steps) - |dy| (1 + x steps).
 Coord LineSteps::Error(Coord step) const {
-    const Wide moved = Minor(step);
-    const Wide ix = m_steep ? moved : step, iy = m_steep ? step : moved;
-    const Wide ax = m_steep ? m_minor : m_major, ay = m_steep ? m_major : m_minor;
-    return Coord(ax * (1 + iy) - ay * (1 + ix));
+    const Coord moved = Minor(step);
+    const Coord ix = m_steep ? moved : step, iy = m_steep ? step : moved;
+    const Coord ax = m_steep ? m_minor : m_major, ay = m_steep ? m_major : m_minor;
+    if (Narrow(m_major) && Narrow(step)) return ax * (1 + iy) - ay * (1 + ix);
+    return Coord(Wide(ax) * (1 + iy) - Wide(ay) * (1 + ix));
 }
 
 bool LineSteps::Clip(Coord left, Coord top, Coord right, Coord bottom, Coord& first, Coord& last) const {
@@ -62,8 +68,16 @@ bool LineSteps::Clip(Coord left, Coord top, Coord right, Coord bottom, Coord& fi
     } else {
         // moved(n) >= low from n = ceil((2 major low - major) / (2 minor));
         // moved(n) <= high while n < (2 major high + major) / (2 minor).
-        const Wide a = m_major, b = m_minor;
-        const Wide from = CeilDiv(2 * a * low - a, 2 * b), to = CeilDiv(2 * a * high + a, 2 * b) - 1;
+        Wide from, to;
+        if (Narrow(m_major) && Narrow(low) && Narrow(high)) {
+            const Coord a = m_major, b = m_minor;
+            from = CeilDiv(2 * a * low - a, 2 * b);
+            to = CeilDiv(2 * a * high + a, 2 * b) - 1;
+        } else {
+            const Wide a = m_major, b = m_minor;
+            from = CeilDiv(2 * a * low - a, 2 * b);
+            to = CeilDiv(2 * a * high + a, 2 * b) - 1;
+        }
         if (from > first) first = from > Wide(last) ? last + 1 : Coord(from);
         if (to < last) last = to < Wide(first) ? first - 1 : Coord(to);
     }
