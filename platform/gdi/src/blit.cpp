@@ -159,13 +159,14 @@ BOOL Blit(HDC hd, int x, int y, Coord w, Coord h, HDC hs, int xs, int ys, Coord 
         SY -= top;
     }
 
+    // Extents are at most 2^31 each way: the products fit 64 bits.
     auto sxOf = [&](Coord i) {
         const Coord k = flipX ? w - 1 - i : i;
-        return SX + Coord((__int128(k) * ws) / w);
+        return SX + k * ws / w;
     };
     auto syOf = [&](Coord j) {
         const Coord k = flipY ? h - 1 - j : j;
-        return SY + Coord((__int128(k) * hsrc) / h);
+        return SY + k * hsrc / h;
     };
 
     const bool usesPattern = UsesPattern(rop);
