@@ -72,8 +72,10 @@ void GetSessionInterval(const CString& folderIn, __int64& duration, CString& cha
         // session cut off by a power loss (its seconds compressed away later)
         // measured no more intervals than its seconds fill.
         const __int64 seconds = level > 0 ? RemoteSessionSeconds(folder, channel) : -1;
-        if (seconds >= 0)
-            records = DWORD(std::min<__int64>(records, (seconds + kLevelSeconds[level] - 1) / kLevelSeconds[level]));
+        if (seconds >= 0) {
+            const __int64 span = kLevelSeconds[level];
+            records = DWORD(std::min<__int64>(records, (seconds + span - 1) / span));
+        }
         // Too few records leave the channel out; its duration still counts.
         duration = static_cast<__int64>(records) * kLevelSeconds[level];
         if (records < kMinimum[level])

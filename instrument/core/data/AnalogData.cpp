@@ -233,7 +233,8 @@ int CDataA::GetA_NDataB(const BYTE* records, int points, int available, int file
 }
 
 int CDataA::GetA_EDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
-                        unsigned short* alarms, unsigned short* changes, float* min, float* max, UINT firstNumber) {
+                        unsigned short* alarms, unsigned short* changes, float* min, float* max,
+                        UINT firstNumber) {
     if (!records)
         return 0;
     const int size = ARecordSize(fileType, 7);
@@ -298,7 +299,8 @@ int CDataA::GetA_DDataB(const BYTE* records, int points, int available, int file
     float* mins[3] = {minFreq, minAtt, minProt};
     float* maxs[3] = {maxFreq, maxAtt, maxProt};
     return ForEachPoint(points, available, perPoint, [&](int i, int s, int end) {
-        float mn[3] = {A_EMPTY_MIN, A_EMPTY_MIN, A_EMPTY_MIN}, mx[3] = {A_EMPTY_MAX, A_EMPTY_MAX, A_EMPTY_MAX};
+        float mn[3] = {A_EMPTY_MIN, A_EMPTY_MIN, A_EMPTY_MIN};
+        float mx[3] = {A_EMPTY_MAX, A_EMPTY_MAX, A_EMPTY_MAX};
         bool any = false;
         for (int r = s; r < end; ++r) {
             const BYTE* p = records + std::size_t(r) * size;

@@ -125,8 +125,8 @@ void CMainSource::GetA_D_Data(int second, int first, int count, int code, float*
     unsigned factor = 1;
     UINT number = 0;
     if (const BYTE* p = AnalogRecords(code, 8, first, level, factor, available, number))
-        CDataA::GetA_DDataB(p, count, available, level, factor, minFreq, maxFreq, minAtt, maxAtt, minProt, maxProt,
-                            number);
+        CDataA::GetA_DDataB(p, count, available, level, factor, minFreq, maxFreq, minAtt, maxAtt, minProt,
+                            maxProt, number);
 }
 
 unsigned CMainSource::GetAPoints(int code, int anchor, int cursor, int width, int& first) const {

@@ -280,8 +280,8 @@ private:
     // The records of a cable view from firstPoint on; firstNumber is the
     // number the first one carries when stored (0 live, where the newest
     // record may not carry its number yet).
-    const BYTE* AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor, int& available,
-                              UINT& firstNumber);
+    const BYTE* AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor,
+                              int& available, UINT& firstNumber);
     void AnalogMinMax(int second, int kind, float* min, float* max);
     BYTE* m_pFullStop[2] = {};
     BYTE* m_pSaved[2][MS_LEVELS] = {};

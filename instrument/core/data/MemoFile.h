@@ -43,7 +43,10 @@ public:
     const BYTE* GetStaticView() const { return m_pViewSt; }
     DWORD GetStaticLength() const { return m_pViewSt ? m_dwLengthSt : 0; }
     // Reads no more than the first count records of the static file.
-    void LimitStaticRecords(int count) { m_iCountSt = count < m_iCountSt ? (count < 0 ? 0 : count) : m_iCountSt; }
+    void LimitStaticRecords(int count) {
+        if (count < m_iCountSt)
+            m_iCountSt = count < 0 ? 0 : count;
+    }
 
     // Opens the file of the session being recorded. An existing file whose
     // header and length agree keeps its records and is appended to; any

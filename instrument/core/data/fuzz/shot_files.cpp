@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         q5shots::CheckPulseImage(data + 1, size - 1, &shots);
         tagADCPulseRecord rec;
         int read = 0;
-        for (; q5shots::ReadPulseRecord(file, read, rec); ++read)
-            if (ADCPointsMark(&rec) != ADC_POINTS_MARK || !q5shots::PulseShotPlausible(reinterpret_cast<const BYTE*>(&rec)))
+        for (; q5shots::ReadPulseRecord(file, read, rec); ++read) {
+            const bool plausible = q5shots::PulseShotPlausible(reinterpret_cast<const BYTE*>(&rec));
+            if (ADCPointsMark(&rec) != ADC_POINTS_MARK || !plausible)
                 __builtin_trap(); // only shots a measurement gives are read
+        }
         if (read != shots)
             __builtin_trap(); // the opener reads what the check finds
 

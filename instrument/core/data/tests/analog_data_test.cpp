@@ -297,8 +297,9 @@ TEST_F(SavedCableSession, TheSumOfTheFileChecks) {
     {
         const std::vector<std::u16string> texts = boxes.Texts();
         ASSERT_EQ(texts.size(), before + 2);
-        EXPECT_EQ(texts[before], u"\nBad First Number (3)!=1 in MntFile " + std::u16string(LPCTSTR(Path(u"A_MIN15.dat"))));
-        EXPECT_EQ(texts[before + 1], u"Файл  данных " + std::u16string(LPCTSTR(Path(u"A_MIN15.dat"))) + u"  некорректен");
+        const std::u16string path(LPCTSTR(Path(u"A_MIN15.dat")));
+        EXPECT_EQ(texts[before], u"\nBad First Number (3)!=1 in MntFile " + path);
+        EXPECT_EQ(texts[before + 1], u"Файл  данных " + path + u"  некорректен");
     }
     // A missing second file counts nothing; an empty minute file is negative.
     WriteSound(6);

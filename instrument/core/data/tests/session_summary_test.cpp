@@ -117,8 +117,8 @@ TEST(SessionSummary, E1SessionsByTheirFinestLevel) {
     // (81 s) keeps its interval files grown in zero-filled blocks (2,048
     // bytes of minutes): two minutes were measured, not 18. Stopped after
     // 179 s, its minutes are three.
-    for (const auto& [name, seconds, text] :
-         {std::tuple{"10_00_06", 81u, u"A,B: 02:00   \n Интервал 1м"}, {"10_00_07", 179u, u"A,B: 03:00   \n Интервал 1м"}}) {
+    for (const auto& [name, seconds, text] : {std::tuple{"10_00_06", 81u, u"A,B: 02:00   \n Интервал 1м"},
+                                              {"10_00_07", 179u, u"A,B: 03:00   \n Интервал 1м"}}) {
         SCOPED_TRACE(seconds);
         Folder compressed = E1Session(roots, name, seconds, true, true);
         for (int port = 0; port < 2; ++port) {

@@ -602,7 +602,8 @@ tagADCPulseRecord SoundShot(int second) {
     tagADCPulseRecord rec{};
     rec.result.iPoints = 80;
     rec.result.st = SYSTEMTIME{2026, 5, 3, 6, 12, 30, WORD(second % 60), 0};
-    const double params[ADC_PULSE_PARAMS] = {2.4, 2.4, 1.94, 1.94, 244.1, 244.1, 30, 30, 30, 30, 1.0, 1.0, 1.0};
+    const double params[ADC_PULSE_PARAMS] = {2.4,  2.4, 1.94, 1.94, 244.1, 244.1, 30,
+                                             30.0, 30,  30,   1.0,  1.0,   1.0};
     for (int k = 0; k < ADC_PULSE_PARAMS; ++k)
         rec.result.dParam[k] = params[k];
     SetADCPointsMark(&rec.result, ADC_POINTS_MARK);
@@ -730,11 +731,12 @@ TEST(ShotFiles, APulseShotHoldsOnlyValuesAMeasurementGives) {
         {"no pulse values", [](tagADCPulseRecord& s) { s.result.iPoints = 0; }, true},
         {"a negative stamp", [](tagADCPulseRecord& s) { s.result.iSec = -1; }, false},
         {"month 13", [](tagADCPulseRecord& s) { s.result.st.wMonth = 13; }, false},
-        {"30 February", [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{2026, 2, 1, 30, 0, 0, 0, 0}; }, false},
+        {"30 February", [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{2026, 2, 1, 30, 0, 0, 0, 0}; },
+         false},
         {"hour 24", [](tagADCPulseRecord& s) { s.result.st.wHour = 24; }, false},
         {"no capture time", [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{}; }, false},
-        {"29 February of a leap year", [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{2028, 2, 2, 29, 23, 59, 59, 999}; },
-         true},
+        {"29 February of a leap year",
+         [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{2028, 2, 2, 29, 23, 59, 59, 999}; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
