@@ -251,6 +251,100 @@ TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
     }
 }
 
+// The caption's "?" of every window and dialog that shows one, clicked
+// with the mouse where the caption shows it, in both orientations: each
+// asks the help viewer for the topic its F1 asks for.
+
+// The screen point of the caption's help button: the caption's row looked
+// at from the right as the user looks, through the window's own hit test.
+bool HelpButtonAt(HWND window, POINT* at) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const int y = r.top + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = r.right - 1; x >= r.left; --x)
+        if (::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(x), unsigned(y))) == HTHELP) {
+            // The middle of the button.
+            int left = x;
+            while (left > r.left &&
+                   ::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(left - 1), unsigned(y))) == HTHELP)
+                --left;
+            *at = POINT{(left + x) / 2, y};
+            return true;
+        }
+    return false;
+}
+
+TEST(HostCaptionHelp, EveryWindowWithAHelpButtonShowsItsHelpWhenTheButtonIsClicked) {
+    const std::vector<F1Case> cases = {
+        {"insertion", u"WinDefErr"},  {"frames", u"WinView"},         {"distortion", u"WinDistortion"},
+        {"line", u"DurI1"},           {"pattern", u"WinPRBS"},        {"profiles", u"WinConfig"},
+        {"archive", u"WinArj"},       {"tables", u"WinReport"},       {"analysis", u"WinAnalys"},
+        {"intervals", u"WinAnalysT"}, {"jitter", u"WinJitter"},       {"pulse", u"WinImpuls"},
+        {"cas", u"WinCAS"},           {"sisa", u"WinSA"},             {"jt-setup", u"TuningMTJ"},
+    };
+    for (const bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        q5::test::TempRoots roots;
+        roots.CreateCard();
+        q5test::ScreenRun screens;
+        CF1HelpViewer help;
+        q5::test::MessageBoxRecorder boxes;
+        // What each run of a window asked, in the order of the runs.
+        struct Run {
+            bool button = false;
+            std::vector<std::u16string> topics;
+        };
+        std::vector<Run> runs;
+        q5::ui::SetModalHook([&](HWND dialog, UINT) {
+            q5::test::Pump();
+            Run run;
+            POINT at{};
+            run.button = HelpButtonAt(dialog, &at);
+            const std::size_t before = help.topics.size();
+            if (run.button) {
+                q5::ui::InjectClick(at.x, at.y);
+                q5::test::Pump(); // as the loop runs: PreTranslateMessage first
+            }
+            run.topics.assign(help.topics.begin() + std::ptrdiff_t(before), help.topics.end());
+            runs.push_back(run);
+            ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        });
+        q5host::HostOptions options = q5host::SteppedOptions(int(cases.size()) + 3, 0);
+        options.frameStructure = 4; // PCM30C: the CAS test opens
+        options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+            if (portrait)
+                screens.screen->RotateScreen();
+        });
+        HWND& main = screens.main;
+        std::vector<std::size_t> runsBefore(cases.size(), 0);
+        options.onSecond = [&](int second) {
+            if (second >= 1 && std::size_t(second) <= cases.size()) {
+                runsBefore[std::size_t(second) - 1] = runs.size();
+                ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(cases[std::size_t(second) - 1].name), 0);
+            }
+        };
+        {
+            q5host::CHostProgram host(options);
+            const q5host::HostResult result = host.Run();
+            EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+        }
+        q5::ui::SetModalHook(nullptr);
+        screens.screen.reset();
+        q5::SetScreenSize(640, 480);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            ASSERT_LT(runsBefore[i], runs.size()) << "not opened";
+            const Run& run = runs[runsBefore[i]];
+            EXPECT_TRUE(run.button) << "no help button in the caption";
+            std::string asked;
+            for (const std::u16string& topic : run.topics)
+                asked += (asked.empty() ? "" : ", ") + q5::ToUtf8(topic);
+            EXPECT_EQ(asked, q5::ToUtf8(cases[i].topic));
+        }
+    }
+}
+
 // ---- The general settings kept after the caption OK ----------------------------
 constexpr UINT kGenGraphsDark = 1583, kGenGraphsLight = 1582;
 
