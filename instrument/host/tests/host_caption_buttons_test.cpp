@@ -345,6 +345,127 @@ TEST(HostCaptionHelp, EveryWindowWithAHelpButtonShowsItsHelpWhenTheButtonIsClick
     }
 }
 
+// The caption's OK of the set-up windows follows their changes on the
+// screen, where the user sees it: drawn as soon as a change is made, gone as
+// soon as the caption's OK saved it (the window stays open).
+
+// Whether the screen shows the caption's OK button of a window: the left
+// half of the button's place (where its "O" stands; the help button takes
+// the right half's place when the OK is away) holds anything but the
+// caption's own colour.
+bool CaptionOkDrawn(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const DWORD style = DWORD(::GetWindowLong(window, GWL_STYLE));
+    const int b = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
+    const int size = ::GetSystemMetrics(SM_CYCAPTION) - 4; // a square caption button
+    // The OK button is 28 wide, 2 pixels left of the close box (a window with
+    // a system menu) or of the frame's edge.
+    const int right = int(r.right) - b - 2 - ((style & WS_SYSMENU) ? size + 2 : 0);
+    HDC screen = ::GetDC(nullptr);
+    const COLORREF caption = ::GetSysColor(COLOR_ACTIVECAPTION);
+    int ink = 0;
+    for (int y = r.top + b + 5; y < r.top + b + size - 1; ++y)
+        for (int x = right - 26; x < right - size - 1; ++x)
+            ink += ::GetPixel(screen, x, y) != caption ? 1 : 0;
+    ::ReleaseDC(nullptr, screen);
+    return ink > 0;
+}
+
+// The user's change of a control: the next item of a drop list (as the
+// user picks it: selection, then the change notification), a click on a
+// check box.
+void ChangeAsTheUserDoes(HWND dialog, UINT id) {
+    HWND control = ::GetDlgItem(dialog, int(id));
+    ASSERT_NE(control, nullptr) << id;
+    ASSERT_TRUE(::IsWindowEnabled(control) && ::IsWindowVisible(control)) << id;
+    if (::SendMessage(control, CB_GETCOUNT, 0, 0) > 1) {
+        const LRESULT count = ::SendMessage(control, CB_GETCOUNT, 0, 0);
+        const LRESULT next = (::SendMessage(control, CB_GETCURSEL, 0, 0) + 1) % count;
+        ::SetFocus(control);
+        ::SendMessage(control, CB_SETCURSEL, WPARAM(next), 0);
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    } else {
+        ::SendMessage(control, BM_CLICK, 0, 0);
+    }
+}
+
+struct FollowCase {
+    const char* name;
+    const char* window; // as --open names it
+    int mtjPort, jtfPort, cable;
+    UINT control;       // what the user changes
+};
+
+TEST(HostCaptionOk, FollowsTheChangesOnTheScreen) {
+    const std::vector<FollowCase> cases = {
+        {"MTJ set-up: the error threshold", "jt-setup", 0, -1, 0, 1625},
+        {"JTF set-up: the first frequency", "jt-setup", -1, 0, 0, 1605},
+        {"line settings: the line code", "line", -1, -1, 0, 32814},
+        {"test pattern: the pattern", "pattern", -1, -1, 0, 1086},
+        {"insertion: the error mode", "insertion", -1, -1, 0, 1083},
+        {"impairments: port A from the generator", "distortion", -1, -1, 0, 1459},
+    };
+    for (const bool portrait : {false, true})
+        for (const FollowCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (portrait ? ", portrait" : ", landscape"));
+            q5::test::TempRoots roots;
+            roots.CreateCard();
+            q5test::ScreenRun screens;
+            q5::test::MessageBoxRecorder boxes;
+            struct Seen {
+                bool opened = false;
+                bool atStart = true, changed = false, saved = true, open = false;
+            } seen;
+            q5::ui::SetModalHook([&](HWND dialog, UINT) {
+                q5::test::Pump();
+                seen.opened = true;
+                seen.atStart = CaptionOkDrawn(dialog);
+                ChangeAsTheUserDoes(dialog, c.control);
+                q5::test::Pump(); // as the loop runs: PreTranslateMessage first
+                seen.changed = CaptionOkDrawn(dialog);
+                // The caption's OK saves, and the window stays.
+                RECT r{};
+                ::GetWindowRect(dialog, &r);
+                const bool closeBox = (::GetWindowLong(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+                const int size = ::GetSystemMetrics(SM_CYCAPTION) - 4;
+                q5::ui::InjectClick(int(r.right) - 1 - 2 - (closeBox ? size + 2 : 0) - 14,
+                                    int(r.top) + 1 + 2 + size / 2);
+                q5::test::Pump();
+                seen.open = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+                seen.saved = seen.open && CaptionOkDrawn(dialog);
+                ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+                ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+                ::PostMessage(screens.main, WM_CLOSE, 0, 0);
+            });
+            q5host::HostOptions options = q5host::SteppedOptions(1000, c.cable);
+            options.mtjPort = c.mtjPort;
+            options.jtfPort = c.jtfPort;
+            options.recordAtStart = false;
+            HWND& main = screens.main;
+            options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+                if (portrait)
+                    screens.screen->RotateScreen();
+                ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(c.window), 0);
+            });
+            {
+                q5host::CHostProgram host(options);
+                const q5host::HostResult result = host.Run();
+                EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+            }
+            q5::ui::SetModalHook(nullptr);
+            screens.screen.reset();
+            q5::SetScreenSize(640, 480);
+            ASSERT_TRUE(seen.opened);
+            EXPECT_FALSE(seen.atStart) << "an OK before any change";
+            EXPECT_TRUE(seen.changed) << "no OK after the change";
+            EXPECT_TRUE(seen.open) << "the caption's OK closed the window";
+            EXPECT_FALSE(seen.saved) << "the OK stayed after the save";
+            for (const std::u16string& text : boxes.Texts())
+                ADD_FAILURE() << "a message box: " << q5::ToUtf8(text);
+        }
+}
+
 // ---- The general settings kept after the caption OK ----------------------------
 constexpr UINT kGenGraphsDark = 1583, kGenGraphsLight = 1582;
 
