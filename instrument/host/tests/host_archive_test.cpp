@@ -6,6 +6,7 @@
 
 #include "DirTreeCtrl.h"
 #include "RecordingFolder.h"
+#include "../../windows/tests/DescriptionLines.h"
 #include "../../windows/tests/KindBoxes.h"
 
 #include <platform/clock.h>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -123,9 +125,20 @@ protected:
         ASSERT_TRUE(r.ok);
         s_session = r.folder;
         s_instrument = s_recorded->Instrument();
+        // A session of 10 seconds, two hours later, on roots of its own: too
+        // short for any record of an interval.
+        s_shortRecorded = std::make_unique<q5::test::TempRoots>();
+        s_shortRecorded->CreateCard();
+        q5host::HostOptions shortRun = q5host::SteppedOptions(10);
+        shortRun.startUtcMs += 2 * 3600 * 1000;
+        q5host::CHostProgram shortHost(shortRun);
+        const q5host::HostResult shortResult = shortHost.Run();
+        ASSERT_TRUE(shortResult.ok);
+        s_shortSession = shortResult.folder;
     }
     static void TearDownTestSuite() {
         CViewDir::DestroyDirTree();
+        s_shortRecorded.reset();
         s_recorded.reset();
         s_tz.reset();
     }
@@ -206,6 +219,8 @@ protected:
     static inline std::unique_ptr<q5::test::TempRoots> s_recorded;
     static inline CString s_session;
     static inline std::string s_instrument;
+    static inline std::unique_ptr<q5::test::TempRoots> s_shortRecorded;
+    static inline CString s_shortSession;
 
     std::unique_ptr<q5::test::TempRoots> roots;
     SleepingClock clock;
@@ -639,6 +654,32 @@ TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
     EXPECT_EQ(source.GetSavedView(0, E1_LEVEL_FULL), nullptr);
     EXPECT_EQ(g->m_Mode, 1);
     EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 0);
+}
+
+// The description panel shows every line of its text whole, in both
+// orientations: the ports with the duration and the interval, and after the
+// empty line the marks of the pulse and jitter shots ("Им Дж"); of a session
+// too short for an interval only the marks.
+TEST_F(HostArchive, TheDescriptionShowsEveryLineOfItsText) {
+    // The short session beside the suite's, added as the archive's
+    // operations add one.
+    std::string recorded = s_shortRecorded->Instrument() + q5::ToUtf8(s_shortSession.GetString());
+    std::replace(recorded.begin(), recorded.end(), '\\', '/');
+    fs::copy(recorded, Linux(s_shortSession), fs::copy_options::recursive);
+    CString added = s_shortSession;
+    CDataD::RefreshAfterChanging(added, false, 0, nullptr);
+    for (const auto& size : {std::pair{640, 480}, std::pair{480, 640}})
+        for (const CString& session : {s_session, s_shortSession}) {
+            SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) +
+                         (session == s_session ? ", 70 s" : ", 10 s"));
+            q5::SetScreenSize(size.first, size.second);
+            TestViewDir& d = Open();
+            ASSERT_TRUE(d.Select(session));
+            EXPECT_EQ(ExpectDescriptionWhole(d), session == s_session ? 3 : 1)
+                << q5::ToUtf8(d.Text(CViewDir::IDC_DESCRIPTION).GetString());
+            Close();
+            CViewDir::DestroyDirTree();
+        }
 }
 
 TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {
