@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -197,39 +198,47 @@ struct F1Case {
     const char16_t* topic;
 };
 
-TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
-    const std::vector<F1Case> cases = {
-        {"insertion", u"WinDefErr"},     {"frames", u"WinView"},       {"distortion", u"WinDistortion"},
-        {"line", u"DurI1"},              {"pattern", u"WinPRBS"},      {"profiles", u"WinConfig"},
-        {"archive", u"WinArj"},          {"tables", u"WinReport"},     {"analysis", u"WinAnalys"},
-        {"intervals", u"WinAnalysT"},    {"jitter", u"WinJitter"},     {"pulse", u"WinImpuls"},
-    };
+// What the help viewer was asked while each window ran: the windows opened
+// from the main screen of an E1 recording one a second, as the user opens
+// them, each given the user's input by `ask` (false: it could not be given).
+struct HelpRun {
+    bool opened = false;
+    bool asked = false;
+    std::string topics; // the topics asked, comma-separated
+};
+std::vector<HelpRun> AskHelpInEach(const std::vector<F1Case>& cases, bool portrait,
+                                   const std::function<bool(HWND)>& ask) {
     q5::test::TempRoots roots;
     roots.CreateCard();
     q5test::ScreenRun screens;
     CF1HelpViewer help;
     q5::test::MessageBoxRecorder boxes;
-    // The topics asked while each window ran, by the order of the runs.
-    std::vector<std::vector<std::u16string>> asked;
-    std::vector<UINT> templates;
-    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
-        templates.push_back(templateId);
-        q5::test::Pump();  // as the loop runs: PreTranslateMessage first
+    // What each run of a window asked, in the order of the runs.
+    std::vector<HelpRun> runs;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        q5::test::Pump();
+        HelpRun run;
+        run.opened = true;
         const std::size_t before = help.topics.size();
-        q5::ui::InjectKey(VK_F1, true);
-        q5::ui::InjectKey(VK_F1, false);
-        q5::test::Pump();  // as the loop runs: PreTranslateMessage first
-        asked.emplace_back(help.topics.begin() + std::ptrdiff_t(before), help.topics.end());
+        run.asked = ask(dialog);
+        q5::test::Pump(); // as the loop runs: PreTranslateMessage first
+        for (std::size_t i = before; i < help.topics.size(); ++i)
+            run.topics += (run.topics.empty() ? "" : ", ") + q5::ToUtf8(help.topics[i]);
+        runs.push_back(run);
         ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
         ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
     });
     q5host::HostOptions options = q5host::SteppedOptions(int(cases.size()) + 3, 0);
-    options.mainWindow = screens.MainWindow();
+    options.frameStructure = 4; // PCM30C: the CAS test opens
     HWND& main = screens.main;
-    std::vector<std::size_t> runsBefore(cases.size() + 1, 0);
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+        if (portrait)
+            screens.screen->RotateScreen();
+    });
+    std::vector<std::size_t> runsBefore(cases.size(), 0);
     options.onSecond = [&](int second) {
         if (second >= 1 && std::size_t(second) <= cases.size()) {
-            runsBefore[std::size_t(second) - 1] = asked.size();
+            runsBefore[std::size_t(second) - 1] = runs.size();
             ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(cases[std::size_t(second) - 1].name), 0);
         }
     };
@@ -240,14 +249,39 @@ TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
     }
     q5::ui::SetModalHook(nullptr);
     screens.screen.reset();
-    runsBefore[cases.size()] = asked.size();
+    q5::SetScreenSize(640, 480);
+    // The window's own run is the first that its command brought.
+    std::vector<HelpRun> out;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        out.push_back(runsBefore[i] < runs.size() ? runs[runsBefore[i]] : HelpRun{});
+    return out;
+}
+
+// Every window and dialog of an E1 recording (with CAS) that shows help,
+// and its topic.
+const std::vector<F1Case>& HelpCases() {
+    static const std::vector<F1Case> cases = {
+        {"insertion", u"WinDefErr"},  {"frames", u"WinView"},   {"distortion", u"WinDistortion"},
+        {"line", u"DurI1"},           {"pattern", u"WinPRBS"},  {"profiles", u"WinConfig"},
+        {"archive", u"WinArj"},       {"tables", u"WinReport"}, {"analysis", u"WinAnalys"},
+        {"intervals", u"WinAnalysT"}, {"jitter", u"WinJitter"}, {"pulse", u"WinImpuls"},
+        {"cas", u"WinCAS"},           {"sisa", u"WinSA"},       {"jt-setup", u"TuningMTJ"},
+    };
+    return cases;
+}
+
+TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
+    const std::vector<F1Case>& cases = HelpCases();
+    // F1 pressed on the control that has the focus.
+    const std::vector<HelpRun> runs = AskHelpInEach(cases, false, [](HWND) {
+        q5::ui::InjectKey(VK_F1, true);
+        q5::ui::InjectKey(VK_F1, false);
+        return true;
+    });
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_LT(runsBefore[i], asked.size()) << "not opened";
-        // The window's own run is the first that its command brought.
-        const std::vector<std::u16string>& topics = asked[runsBefore[i]];
-        ASSERT_EQ(topics.size(), 1u) << "F1 asked for " << topics.size() << " topics";
-        EXPECT_EQ(q5::ToUtf8(topics[0]), q5::ToUtf8(cases[i].topic));
+        EXPECT_TRUE(runs[i].opened) << "not opened";
+        EXPECT_EQ(runs[i].topics, q5::ToUtf8(cases[i].topic));
     }
 }
 
@@ -275,72 +309,21 @@ bool HelpButtonAt(HWND window, POINT* at) {
 }
 
 TEST(HostCaptionHelp, EveryWindowWithAHelpButtonShowsItsHelpWhenTheButtonIsClicked) {
-    const std::vector<F1Case> cases = {
-        {"insertion", u"WinDefErr"},  {"frames", u"WinView"},         {"distortion", u"WinDistortion"},
-        {"line", u"DurI1"},           {"pattern", u"WinPRBS"},        {"profiles", u"WinConfig"},
-        {"archive", u"WinArj"},       {"tables", u"WinReport"},       {"analysis", u"WinAnalys"},
-        {"intervals", u"WinAnalysT"}, {"jitter", u"WinJitter"},       {"pulse", u"WinImpuls"},
-        {"cas", u"WinCAS"},           {"sisa", u"WinSA"},             {"jt-setup", u"TuningMTJ"},
-    };
+    const std::vector<F1Case>& cases = HelpCases();
     for (const bool portrait : {false, true}) {
         SCOPED_TRACE(portrait ? "portrait" : "landscape");
-        q5::test::TempRoots roots;
-        roots.CreateCard();
-        q5test::ScreenRun screens;
-        CF1HelpViewer help;
-        q5::test::MessageBoxRecorder boxes;
-        // What each run of a window asked, in the order of the runs.
-        struct Run {
-            bool button = false;
-            std::vector<std::u16string> topics;
-        };
-        std::vector<Run> runs;
-        q5::ui::SetModalHook([&](HWND dialog, UINT) {
-            q5::test::Pump();
-            Run run;
+        const std::vector<HelpRun> runs = AskHelpInEach(cases, portrait, [](HWND dialog) {
             POINT at{};
-            run.button = HelpButtonAt(dialog, &at);
-            const std::size_t before = help.topics.size();
-            if (run.button) {
-                q5::ui::InjectClick(at.x, at.y);
-                q5::test::Pump(); // as the loop runs: PreTranslateMessage first
-            }
-            run.topics.assign(help.topics.begin() + std::ptrdiff_t(before), help.topics.end());
-            runs.push_back(run);
-            ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+            if (!HelpButtonAt(dialog, &at))
+                return false;
+            q5::ui::InjectClick(at.x, at.y);
+            return true;
         });
-        q5host::HostOptions options = q5host::SteppedOptions(int(cases.size()) + 3, 0);
-        options.frameStructure = 4; // PCM30C: the CAS test opens
-        options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
-            if (portrait)
-                screens.screen->RotateScreen();
-        });
-        HWND& main = screens.main;
-        std::vector<std::size_t> runsBefore(cases.size(), 0);
-        options.onSecond = [&](int second) {
-            if (second >= 1 && std::size_t(second) <= cases.size()) {
-                runsBefore[std::size_t(second) - 1] = runs.size();
-                ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(cases[std::size_t(second) - 1].name), 0);
-            }
-        };
-        {
-            q5host::CHostProgram host(options);
-            const q5host::HostResult result = host.Run();
-            EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
-        }
-        q5::ui::SetModalHook(nullptr);
-        screens.screen.reset();
-        q5::SetScreenSize(640, 480);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(cases[i].name);
-            ASSERT_LT(runsBefore[i], runs.size()) << "not opened";
-            const Run& run = runs[runsBefore[i]];
-            EXPECT_TRUE(run.button) << "no help button in the caption";
-            std::string asked;
-            for (const std::u16string& topic : run.topics)
-                asked += (asked.empty() ? "" : ", ") + q5::ToUtf8(topic);
-            EXPECT_EQ(asked, q5::ToUtf8(cases[i].topic));
+            EXPECT_TRUE(runs[i].opened) << "not opened";
+            EXPECT_TRUE(runs[i].asked) << "no help button in the caption";
+            EXPECT_EQ(runs[i].topics, q5::ToUtf8(cases[i].topic));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "DirTreeCtrl.h"
 #include "E1Data.h"
 #include "E1FandS.h"
+#include "FontLine.h"
 #include "Globals.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -985,13 +986,7 @@ int CViewDir::TextLineHeight(UINT id) {
     if (!c)
         return 0;
     CClientDC dc(c);
-    CFont* font = c->GetFont() ? c->GetFont() : GetFont();
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    TEXTMETRIC tm{};
-    dc.GetTextMetrics(&tm);
-    if (old)
-        dc.SelectObject(old);
-    return int(tm.tmHeight);
+    return FontLineHeight(dc, c->GetFont() ? c->GetFont() : GetFont());
 }
 
 void CViewDir::LayOut() {

@@ -14,6 +14,7 @@
 #include "HorzGraphVert.h"
 #include "ObjectStore.h"
 #include "QentisFixture.h"
+#include "ChangedColumns.h"
 #include "PaintKinds.h"
 #include "SpectrC.h"
 #include "StopFrame.h"
@@ -856,13 +857,7 @@ TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumn) {
     CRect plot;
     w.SpectrumGraph()->m_pPaintTwo->GetWindowRect(&plot);
     plot.top = plot.CenterPoint().y; // the bars' feet, below the value texts
-    std::vector<int> bars;
-    for (int x = std::max(0, int(plot.left)); x < std::min(int(plot.right), both.Width()); ++x)
-        for (int y = std::max(0, int(plot.top)); y < std::min(int(plot.bottom), both.Height()); ++y)
-            if (both.Get(x, y) != silent.Get(x, y)) {
-                bars.push_back(x);
-                break;
-            }
+    const std::vector<int> bars = ChangedColumns(both, silent, plot);
     ASSERT_FALSE(bars.empty());
     EXPECT_NEAR(bars.back() - bars.front(), 320, 6) << "from x " << bars.front() << " to x " << bars.back();
 }
