@@ -359,7 +359,8 @@ bool CHostMainScreen::RunCommand(UINT command) {
         SetProcessIntervals(*m_pGlobals);
         const int kind = std::max(m_pGlobals->m_FirstInterval, 0);
         const int newest = NewestSecond();
-        OpenInfoWindow(m_pGlobals->m_pSource ? m_pGlobals->m_pSource->GetCursorMax(newest, kind) : newest, kind);
+        const CMainSource* source = m_pGlobals->m_pSource;
+        OpenInfoWindow(source ? source->GetCursorMax(newest, kind) : newest, kind);
         return true;
     }
     if (command == ID_HOST_NORMS) {

@@ -298,9 +298,11 @@ bool HelpButtonAt(HWND window, POINT* at) {
     for (int x = r.right - 1; x >= r.left; --x)
         if (::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(x), unsigned(y))) == HTHELP) {
             // The middle of the button.
+            const auto hit = [&](int px) {
+                return ::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(px), unsigned(y)));
+            };
             int left = x;
-            while (left > r.left &&
-                   ::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(left - 1), unsigned(y))) == HTHELP)
+            while (left > r.left && hit(left - 1) == HTHELP)
                 --left;
             *at = POINT{(left + x) / 2, y};
             return true;

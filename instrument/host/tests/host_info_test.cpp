@@ -374,7 +374,8 @@ TEST(HostIntervals, OpenedByNameItOffersWhatTheAnalysisWindowsTOffers) {
             if (templateId != q5host::kInfoTemplate)
                 return;
             std::vector<std::string> list;
-            CComboBox* box = static_cast<CComboBox*>(CWnd::FromHandle(::GetDlgItem(dialog, CInfoDlg::IDC_INTERVAL)));
+            HWND intervals = ::GetDlgItem(dialog, CInfoDlg::IDC_INTERVAL);
+            auto* box = static_cast<CComboBox*>(CWnd::FromHandle(intervals));
             for (int i = 0; i < box->GetCount(); ++i) {
                 CString text;
                 box->GetLBText(i, text);
@@ -420,8 +421,8 @@ TEST(HostIntervals, OpenedByNameItOffersWhatTheAnalysisWindowsTOffers) {
         if (live) {
             EXPECT_EQ(lists[0], (std::vector<std::string>{" 1с", " 1м", "15м", " 1ч", " 1д"}));
         } else {
-            const std::vector<std::string> first(lists[0].begin(), lists[0].begin() + std::min<std::ptrdiff_t>(
-                                                                                   2, std::ssize(lists[0])));
+            const std::vector<std::string> first(
+                lists[0].begin(), lists[0].begin() + std::min<std::ptrdiff_t>(2, std::ssize(lists[0])));
             EXPECT_EQ(first, (std::vector<std::string>{" 1с", " 1м"}));
         }
     }

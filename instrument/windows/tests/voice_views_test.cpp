@@ -846,7 +846,8 @@ TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumn) {
     w.ShowWindow(SW_SHOW);
     const auto choose = [&](int index) {
         w.RecordCombo().SetCurSel(index);
-        w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_RECORDS, CBN_SELCHANGE), LPARAM(w.RecordCombo().m_hWnd));
+        w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_RECORDS, CBN_SELCHANGE),
+                      LPARAM(w.RecordCombo().m_hWnd));
         w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
         return *q5::ui::GetScreen();

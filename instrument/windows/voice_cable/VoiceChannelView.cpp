@@ -476,8 +476,8 @@ void CSpectrView::SetAxisSpectr() {
     p->SetAxisData(CString(_T("Гц")), 1, m_nSpectrColumns * 0.125, SPECTR_DB_RANGE / 10, 500.0);
 #else
     // One level a column: the axis ends with the band.
-    p->SetAxisData(CString(_T("Гц")), 1, std::min(m_nSpectrColumns, SPECTR_LEVELS) * 0.125, SPECTR_DB_RANGE / 10,
-                   500.0);
+    const int bandColumns = std::min(m_nSpectrColumns, SPECTR_LEVELS);
+    p->SetAxisData(CString(_T("Гц")), 1, bandColumns * 0.125, SPECTR_DB_RANGE / 10, 500.0);
 #endif
 }
 
