@@ -39,12 +39,7 @@ protected:
         const std::string recorded =
             RecordedSession(std::string("cable_") + kind, std::string("--cable ") + kind + " --seconds 70");
         ASSERT_FALSE(recorded.empty()) << "the stand-in recorded no " << kind << " session";
-        const CString session = Place(recorded);
-        Open();
-        m_dlg->ShowWindow(SW_SHOW);
-        Pump();
-        Select(session, 3, std::max(CodeOf(session), 0));
-        Pump();
+        ShowLoaded(recorded);
     }
     // The view that the main window's button opens, on a desktop of that size.
     CableViewSeen Show(UINT button, UINT templateId, SIZE screen) {
