@@ -87,8 +87,8 @@ std::u16string FirstPulseTime(const std::string& pulseFile) {
     SYSTEMTIME st;
     std::memcpy(&st, bytes.data() + 8, sizeof st);
     char text[64];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", st.wDay, st.wMonth, st.wYear % 100, st.wHour,
-                  st.wMinute, st.wSecond);
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", st.wDay, st.wMonth, st.wYear % 100,
+                  st.wHour, st.wMinute, st.wSecond);
     return q5::FromUtf8(text);
 }
 
