@@ -132,16 +132,21 @@ WINDOWS = [
     # The share of the norm is off once the international norms are ticked.
     e1("norms", 252, subs=[(249, ["press 3992", 'wait "Доля нормы,%"'])],
        extra=[("share", [(252, 1526, "press 1526")])]),
-    # About, as from every measurement window: its menu button's popup.
+    # About, as from every measurement window: its menu button's popup. The
+    # interval table as its "T" opens it (the window switches to it; both
+    # windows have the registration's caption, so a sleep lets it come).
     e1("analysis", 2114, subs=[(199, ["press 32786", 'wait "Настройки анализа"']),
                                 (198, ["press 32786", 'wait "Настройки анализа"', 'choose 1164 "Диаграммы"']),
-                                (100, ["press 32771", 'menu "О приборе"', 'wait "О приборе"'])]),
-    e1("intervals", 2113),
+                                (100, ["press 32771", 'menu "О приборе"', 'wait "О приборе"']),
+                                (2113, ["press 1113", "sleep 2000"])]),
     e1("jitter", 2130),
     e1("pulse", 2131),
     ("jtf", "jtf", 2120, [("live", ["--jtf", "A"]), ("stored", stored("jtf"))], [], []),
     ("jt-setup", "jt-setup", 207, [("idle", ["--mtj", "A", "--idle"]), ("live", ["--mtj", "A"]),
                                    ("stored", stored("mtj"))], [], []),
+    # In a JTF registration, where the set-up shows its mask list.
+    ("jt-setup-jtf", "jt-setup", 207, [("idle", ["--jtf", "A", "--idle"]), ("live", ["--jtf", "A"]),
+                                       ("stored", stored("jtf"))], [], []),
     ("mtj", "mtj", 2122, [("live", ["--mtj", "A"]), ("stored", stored("mtj"))], [], []),
     cable("cable-analysis", "analysis", 2115, "A_D", "a_d"),
     cable("cable-spectrum", "cable-spectrum", 2140, "A_D", "a_d"),
@@ -191,14 +196,20 @@ def row_point(open_name, orient):
     return left + width // 2, top + (pitch - gap) // 2
 # Questions answered No, so that the sessions stay.
 ANSWERS = {(266, 1158): "answer no"}
-# What a user does first so that a push button is enabled: the cursor moved
-# back before "▶" and "▶|", a kind of session unticked before "Показать",
-# a mask and a third row made before "Удалить строку".
+# What a user does first so that a control is enabled or has a choice: the
+# cursor moved back before "▶" and "▶|", a kind of session unticked before
+# "Показать", a mask and a third row made before "Удалить строку", errors
+# inserted automatically before their duration, two graphs added before
+# their list, a second profile saved (its message box's OK, made at run
+# time, answered) before the profiles' list.
 BEFORE = {
     **{(t, c): ["press 1114"] for t in (2114, 2113, 2115) for c in (1127, 1124)},
     (266, 1677): ["press 1675"],
     (373, 1615): ["press 1609", "press 1613"],
     (373, 1616): ["press 1610", "press 1614"],
+    (150, 1684): ["change 1083"],
+    (198, 1168): ['choose 1139 "AIS"', "press 1004", 'choose 1139 "LOF"', "press 1004"],
+    (191, 1148): ['type 1150 "H7"', "press 1003", "press 1"],
 }
 # Templates no script step can show, and why.
 UNDRIVEN = {378: "the wait window is shown and hidden within one handler of the program (no idle turn "
@@ -209,9 +220,13 @@ if only:
 ORIENTS = os.environ.get("Q5_CLICKS_ORIENTS", "landscape portrait").split()
 
 # The sessions recorded before; those the runs record are removed after each
-# run (the names of one minute of start seconds would run out otherwise).
+# run (the names of one minute of start seconds would run out otherwise), and
+# so is every other file a run made (a profile saved), so that each run
+# starts from the same files.
 data = os.path.join(work, "instrument", "SD_CARD", "Korvane", "E1", "DATA")
 kept = set(glob.glob(os.path.join(data, "*", "*", "*")))
+instrument_root = os.path.join(work, "instrument")
+kept_files = {os.path.join(d, f) for d, _, fs in os.walk(instrument_root) for f in fs}
 # The instrument's mark of its last session ("Последний сеанс"): a run that
 # recorded moves it to its own session, which is removed after it.
 last_mark = os.path.join(work, "instrument", "Korvane", "E1", "DATA", "SysTime.ini")
@@ -225,6 +240,10 @@ def forget_run_sessions():
             shutil.rmtree(d, ignore_errors=True)
     for f in glob.glob(os.path.join(data, "**", "FolderParam.ttt"), recursive=True):
         os.remove(f)
+    for d, _, fs in os.walk(instrument_root):
+        for f in fs:
+            if os.path.join(d, f) not in kept_files:
+                os.remove(os.path.join(d, f))
     with open(last_mark, "wb") as f:
         f.write(kept_mark)
 
@@ -237,6 +256,8 @@ uncounted = []
 reopened = {}
 # (window, variant) -> the steps that confirmed its values and closed it.
 closer = {}
+# (window, dialog or page, variant) -> [after OK, after Esc]: how it came again.
+sub_back = {}
 rows = []  # (section, picture name, file or "", note)
 runs = 0
 shot_counts = {}
@@ -336,14 +357,33 @@ def confirm(part, tid, bring, again=(), close=("caption ok",)):
     return steps
 
 
+def gone_step(orient):
+    """A click at the far corner of the screen, on the main screen's status
+    strip, which does nothing with it: only the main screen takes it, as a
+    window still open is either over that corner or has its caption above its
+    client area, which then ends before the corner. Taken, it shows that the
+    window is gone (refused, that it is still there)."""
+    w, h = (640, 480) if orient == "landscape" else (480, 640)
+    return f"click {w - 1} {h - 1}"
+
+
 def reopen_steps(open_name, orient, settle, check):
-    """Clicks the window's row on the main screen, lets it fill, checks that
-    it is the window (a harmless Shift on a control of it), takes its picture.
-    Empty for a window without a row."""
+    """Shows that the window is gone (gone_step), clicks its row on the main
+    screen, lets it fill, checks that it is the window (a harmless Shift on a
+    control of it), takes its picture. Empty for a window without a row."""
     point = row_point(open_name, orient)
     if point is None:
         return []
-    return [f"click {point[0]} {point[1]}", settle] + ([f"key {check} 16"] if check else []) + ["shot"]
+    return [gone_step(orient), f"click {point[0]} {point[1]}", settle] + ([f"key {check} 16"] if check else []) + [
+        "shot"]
+
+
+def told(step, reason):
+    """A refused step as the report tells it; the main screen refusing a
+    step of a window says that the window was gone then."""
+    reason = re.sub(r"control [0-9]+ of", "control of", reason)
+    gone = ' (its window was gone: the main screen had the step)' if 'window "Zentor Q-5" has no control' in reason else ""
+    return f"{step} refused: {reason}{gone}"
 
 
 def failed_at(prefix):
@@ -371,20 +411,35 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
     again = reopen_steps(open_name, orient, settle, done[0][0] if done else None)
     head = [(tid, None, settle)]
     if not again:
-        why = "no main-screen row (opened from another window or by its command): brought again by a new run"
-        run_script(f"{tag}-{variant}-reopened", open_name, options, orient, head + [(tid, None, "shot")])
+        why = "no main-screen row (opened from another window or by its command)"
+        shots, refused = run_script(f"{tag}-{variant}-reopened", open_name, options, orient,
+                                    head + [(tid, None, "shot")])
+        if refused is None and not uncounted and shots and os.path.exists(os.path.join(out, shots[-1])):
+            after_ok = f"{why}: a new run opened it again ({shots[-1]})"
+        else:
+            after_ok = f"{why}: a new run did NOT open it again ({refused or uncounted})"
+        after_cancel = "no control changed"
         if done:
             cid, kind = done[0]
-            run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
-                       head + [(tid, None, s) for s in steps_for(cid, kind)]
-                       + [(tid, None, "shot"), (tid, None, f"key {cid} escape"), (tid, None, "sleep 500"),
-                          (tid, None, "shot")])
-            run_script(f"{tag}-{variant}-cancel-reopened", open_name, options, orient, head + [(tid, None, "shot")])
-        reopened[name, v] = (why, why if done else "no control changed")
+            # Esc, then a Shift on the control changed: refused by the window
+            # below ("has no control") once this one is gone.
+            shots, _ = run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                                  head + [(tid, None, s) for s in steps_for(cid, kind)]
+                                  + [(tid, None, "shot"), (tid, None, f"key {cid} escape"),
+                                     (tid, None, "sleep 500"), (tid, None, "shot"), (tid, None, f"key {cid} 16")])
+            step, reason = uncounted[0] if uncounted else ("", "")
+            if step == f"key {cid} 16" and f"has no control {cid}" in reason:
+                after_cancel = f"key {cid} escape closed it ({reason.split(' has no')[0]} showed then); {after_ok}"
+            elif step:
+                after_cancel = f"key {cid} escape: {step} refused: {reason}"
+            else:
+                after_cancel = f"key {cid} escape left it open ({' -> '.join(shots or [])})"
+        reopened[name, v] = (after_ok, after_cancel)
         return
     # Counted again (a change refused in this order is dropped, as above).
     changes = [(tid, c, st) for cid, kind in done
                for c, st in zip([cid] + [-cid] * 9, steps_for(cid, kind))]
+    gone = gone_step(orient)
     outcome = []
     for what, label, before, closes in (
             # OK may apply the values and keep the window open: closed then
@@ -399,32 +454,41 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
         if what == "cancel" and not done:
             outcome.append("no control changed")
             continue
-        why, tried = "not tried", ""
+        said, tried = None, []
         for close in closes:
-            if ("caption ok" in close and "has no OK button" in tried
-                    or "caption close" in close and "has no close box" in tried):
+            if any("caption ok" in close and "has no OK button" in r or "caption close" in close
+                   and "has no close box" in r for r in tried):
                 continue
+            steps = close.split("|")
             shots, _ = run_script(f"{tag}-{variant}-{label}", open_name, options, orient,
-                       before + [(tid, None, "shot")]
-                       + [(tid, None, st) for c in close.split("|") for st in (c, "sleep 500")]
-                       + [(tid, None, s) for s in again], head)
+                                  before + [(tid, None, "shot")]
+                                  + [(tid, None, st) for c in steps for st in (c, "sleep 500")]
+                                  + [(tid, None, "shot")] + [(tid, None, st) for st in again], head)
+            how = ", ".join(steps)
             if not uncounted:
-                why = None
                 if what == "OK":
-                    closer[name, v] = close.split("|")
-                outcome.append(f"{tried}{close.replace('|', ', ')}, then its main-screen row "
-                               f"({' -> '.join(shots or [])})")
+                    closer[name, v] = steps
+                said = (f"{how} closed it (the main screen then took a click at the screen's corner), "
+                        f"its main-screen row brought it again ({' -> '.join(shots or [])})")
                 break
             step, reason = uncounted[0]
-            tried += f"({close.replace('|', ', ')}: {step} refused: {re.sub(r'control [0-9]+ of', 'control of', reason)}) "
-            if step.startswith("click"):
-                why = f"{close} left the window open ({reason})"
-            elif step.startswith("key") and "has no control" in reason:
-                why = f"{close}, then its main-screen row: the window did not come again ({reason})"
-            else:
-                why = f"{step}: {reason}"
-        if why is not None:
-            outcome.append("NOT brought again: " + why + ("" if check else " (Esc: its template has no control)"))
+            reason = re.sub(r"control [0-9]+ of", "control of", reason)
+            if step == gone:
+                # The closing steps were done and the window is still there.
+                tried.append(f"{how} left it open ({reason})")
+                continue
+            if step in steps:
+                tried.append(f"{step} refused: {reason}")
+                continue
+            # Closed, but the row did not bring the window again.
+            said = f"{how} closed it; NOT brought again: {step} refused: {reason}"
+            break
+        if said is None:
+            said = "NOT closed: " + ("; ".join(tried) if tried else "no way to close it was tried") + (
+                "" if check else " (Esc: its template has no control)")
+        elif tried:
+            said = f"({'; '.join(tried)}) {said}"
+        outcome.append(said)
     reopened[name, v] = tuple(outcome)
 
 
@@ -468,7 +532,26 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     steps.append((part, None, "sleep 1000"))
                     steps.append((part, None, "shot"))
                     steps += confirm(part, tid, bring)
-                _, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps, lead)
+                    if part != tid:
+                        # Brought again: its control answers (a Shift) there.
+                        steps.insert(len(steps) - 1, (part, None, f"key {quiet[0][0]} 16"))
+                shots, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps, lead)
+                if quiet and part != tid and not refused:
+                    # After OK: closed and brought again from its window (a
+                    # dialog: the bringing steps act on its window, so they are
+                    # refused while the dialog stays), or, a page, shown again
+                    # in its window.
+                    page = all(st.startswith("choose 1164 ") for st in bring)
+                    if uncounted and uncounted[0][0] in ("caption ok", *bring, f"key {quiet[0][0]} 16"):
+                        back_ok = "not brought again: " + told(*uncounted[0])
+                    elif uncounted:
+                        back_ok = "OK not tried: " + told(*uncounted[0])
+                    elif shots and os.path.exists(os.path.join(out, shots[-1])):
+                        back_ok = (f"its window stayed open and showed the page again ({shots[-1]})" if page
+                                   else f"closed and brought again from its window ({shots[-1]})")
+                    else:
+                        back_ok = "not brought again: its picture was not written"
+                    sub_back[name, part, v] = [back_ok, "no control changed"]
                 if refused:
                     for cid, _, _ in ctrls:
                         note(part, cid, v, "window not offered: " + refused)
@@ -477,10 +560,19 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                 if quiet and part != tid:
                     # A value changed, then Esc; brought again: is it back?
                     cid, kind, _ = quiet[0]
-                    run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
-                               [(part, None, s) for s in steps_for(cid, kind)]
-                               + [(part, None, "shot"), (part, None, f"key {cid} escape"), (part, None, "sleep 500")]
-                               + [(part, None, s) for s in bring] + [(part, None, "shot")], lead)
+                    shots, _ = run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                                          [(part, None, s) for s in steps_for(cid, kind)]
+                                          + [(part, None, "shot"), (part, None, f"key {cid} escape"),
+                                             (part, None, "sleep 500")]
+                                          + [(part, None, s) for s in bring]
+                                          + [(part, None, f"key {cid} 16"), (part, None, "shot")], lead)
+                    page = all(st.startswith("choose 1164 ") for st in bring)
+                    if uncounted:
+                        sub_back[name, part, v][1] = f"key {cid} escape, then not brought again: " + told(*uncounted[0])
+                    elif shots and os.path.exists(os.path.join(out, shots[-1])):
+                        sub_back[name, part, v][1] = (
+                            f"key {cid} escape, its window stayed open and showed the page again ({shots[-1]})" if page
+                            else f"key {cid} escape closed it, brought again from its window ({shots[-1]})")
                 if part == tid:
                     close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle, quiet)
                 for cid, kind, _ in ctrls:
@@ -494,6 +586,17 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                                + (confirm(part, tid, bring, reopen_steps(open_name, orient, settle, cid),
                                           closer.get((name, variant_of(options, orient)), ("caption ok",)))
                                   if kind == EDIT or part != tid else []),
+                               lead)
+                # A control the run above did not reach, alone from the
+                # window's first state (after what a user does first): its
+                # reason is then the window's, not one of an earlier step.
+                for cid, kind, _ in quiet:
+                    why = results.get((part, cid), {}).get(v, "")
+                    if why is None or why.startswith(("window not offered", "not brought")):
+                        continue
+                    first, *more = steps_for(cid, kind)
+                    run_script(f"{tag}-{variant}-{cid}-alone", open_name, options, orient,
+                               [(part, None, st) for st in BEFORE.get((part, cid), [])] + [(part, cid, first)] + [(part, -cid, st) for st in more] + [(part, None, "shot")],
                                lead)
             if not refused:
                 for label, hand in extra:
@@ -550,9 +653,10 @@ for label, name, tid, main, variants in report:
             got = reopened.get((name, f"{variant}-{o}"))
             if got:
                 print(f"    brought again [{variant}]: after OK: {got[0]}; after cancel: {got[1]}")
-        if not main and any(results.get((tid, c[0]), {}).get(f"{variant}-{o}", "") is None
-                            for c in ctrls for variant, _ in variants):
-            print("    brought again: from its window in the same run, after OK and after Esc")
+        for variant, _ in variants:
+            got = None if main else sub_back.get((name, tid, f"{variant}-{o}"))
+            if got:
+                print(f"    brought again [{variant}]: after OK: {got[0]}; after Esc: {got[1]}")
 # Totals over the templates (one template may serve two windows, e.g. the
 # line settings with and without CAS).
 driven = sorted({tid for _, _, tid, _, _ in report})
