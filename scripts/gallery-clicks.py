@@ -5,14 +5,20 @@ Called by scripts/gallery-clicks.sh with the programs built, the sessions
 recorded and the templates listed (scripts/gallery-templates.cpp). For each
 window, live and stored, landscape and portrait, it writes input scripts
 (platform/README.md) from the window's template: each drop list and list
-changed to another item (counted once the list shows it), each check box and radio button clicked, each slider, tab and
-time field moved, F1 pressed, then the caption's OK (a dialog brought from
-its window is brought again in the same run, a window with a main-screen row
-closed and opened again from that row); each push button and entry (a digit
-typed, then OK) in a run of its own (they open dialogs that take the input). A step the program refuses ends its
-script with the line named; the run is then made again without that step, so
-that one refusal does not hide the others. A control counts as reached only
-when a step on it was done. Prints, per window, reached / total and the
+changed to another item (counted once the list shows it), each check box
+and radio button clicked, each slider, tab and time field moved, F1
+pressed, then the caption's OK (a dialog brought from its window is brought
+again in the same run, a window with a main-screen row closed and opened
+again from that row); each push button and entry (a digit typed, then OK)
+in a run of its own (they open dialogs that take the input). A step the
+program refuses ends its script with the line named; the run is then made
+again without that step, so that one refusal does not hide the others. A
+control counts as reached only when a step on it was done; one not reached
+is tried again alone from the window's first state, so that its reason is
+the window's and not an earlier step's. What it prints of a window's
+closing and coming back is what the window showed: a window is closed once
+the main screen takes a click at the screen's far corner, a dialog back
+once its control answers. Prints, per window, reached / total and the
 controls not reached with the program's reason, per orientation, and
 writes index.html.
 """
@@ -201,7 +207,14 @@ ANSWERS = {(266, 1158): "answer no"}
 # "Показать", a mask and a third row made before "Удалить строку", errors
 # inserted automatically before their duration, two graphs added before
 # their list, a second profile saved (its message box's OK, made at run
-# time, answered) before the profiles' list.
+# time, answered) before the profiles' list, a new mask before its rows,
+# its removal and the list of masks, the pause held before the frame
+# view's search (a byte of two digits typed before "find", found before
+# "next"), the share of the norm from the path's sections before their
+# number, a reflectogram chosen as the template before its "Показать" (and
+# that ticked before the template's record), two sessions opened from the archive
+# ("reopen": the archive brought again from its main-screen row) before
+# its list of recent sessions.
 BEFORE = {
     **{(t, c): ["press 1114"] for t in (2114, 2113, 2115) for c in (1127, 1124)},
     (266, 1677): ["press 1675"],
@@ -210,7 +223,27 @@ BEFORE = {
     (150, 1684): ["change 1083"],
     (198, 1168): ['choose 1139 "AIS"', "press 1004", 'choose 1139 "LOF"', "press 1004"],
     (191, 1148): ['type 1150 "H7"', "press 1003", "press 1"],
+    **{(373, c): ["press 1609"] for c in (1705, 1611, 1613)},
+    **{(373, c): ["press 1610"] for c in (1706, 1612, 1614)},
 }
+
+
+def tree_path(session):
+    """The archive tree's items down to a session folder, as a choose step
+    names them ("\\SD_CARD\\Korvane\\E1\\DATA" "2026_12" ...)."""
+    parts = session.strip("\\").split("\\")
+    items = ["\\" + "\\".join(parts[:4])] + parts[4:]
+    return " ".join('"' + i.replace("\\", "\\\\") + '"' for i in items)
+
+
+FIND = ["press 32785", "key 1433 delete", "key 1433 delete", 'type 1433 "0E"']
+BEFORE.update({(254, 1433): ["press 32785"], (254, 1387): FIND, (254, 1389): FIND + ["press 1387"],
+               (252, 1339): ["press 1526"]})
+BEFORE[374, 1652] = ["press 1660", 'wait "Архив"', f"choose 999 {tree_path(sessions['a_r'])}", "press 1157"]
+BEFORE[374, 1523] = BEFORE[374, 1652] + ["check 1652"]
+BEFORE[266, 1702] = [step for key in ("e1", "cas")
+                     for step in (f"choose 999 {tree_path(sessions[key])}", "press 1157", "reopen")] + [
+    "choose 999 " + tree_path(sessions["e1"]).split(" ")[0]]  # no session chosen: the list is offered
 # Templates no script step can show, and why.
 UNDRIVEN = {378: "the wait window is shown and hidden within one handler of the program (no idle turn "
                  "between, so no step sees it)"}
@@ -384,6 +417,15 @@ def told(step, reason):
     reason = re.sub(r"control [0-9]+ of", "control of", reason)
     gone = ' (its window was gone: the main screen had the step)' if 'window "Zentor Q-5" has no control' in reason else ""
     return f"{step} refused: {reason}{gone}"
+
+
+def before_steps(part, cid, open_name, orient, settle):
+    """What a user does first for the control (BEFORE); "reopen" becomes the
+    steps that bring the window again from its main-screen row."""
+    steps = []
+    for st in BEFORE.get((part, cid), []):
+        steps += reopen_steps(open_name, orient, settle, None)[:-1] if st == "reopen" else [st]
+    return steps
 
 
 def failed_at(prefix):
@@ -579,7 +621,7 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     if kind not in (PUSH, EDIT):
                         continue
                     answer = [(part, None, ANSWERS[part, cid])] if (part, cid) in ANSWERS else []
-                    answer += [(part, None, st) for st in BEFORE.get((part, cid), [])]
+                    answer += [(part, None, st) for st in before_steps(part, cid, open_name, orient, settle)]
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
                                answer + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
                                 (part, None, "shot")]
@@ -596,7 +638,8 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                         continue
                     first, *more = steps_for(cid, kind)
                     run_script(f"{tag}-{variant}-{cid}-alone", open_name, options, orient,
-                               [(part, None, st) for st in BEFORE.get((part, cid), [])] + [(part, cid, first)] + [(part, -cid, st) for st in more] + [(part, None, "shot")],
+                               [(part, None, st) for st in before_steps(part, cid, open_name, orient, settle)]
+                               + [(part, cid, first)] + [(part, -cid, st) for st in more] + [(part, None, "shot")],
                                lead)
             if not refused:
                 for label, hand in extra:
