@@ -372,9 +372,19 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         rest = pending[i + 1:]
         while rest and cid is not None and rest[0][1] == -abs(cid):
             rest.pop(0)
-        if not any(c is not None and c >= 0 for _, c, _ in rest):
+        # After a control refused, the steps after it are still made (the
+        # window's OK and its coming back); after another step, only when a
+        # control's step is left.
+        if (all(st == "shot" for _, _, st in rest)
+                or (cid is None or cid < 0) and not any(c is not None and c >= 0 for _, c, _ in rest)):
             return shots, None
         pending = lead + rest
+
+
+def ok_step(part):
+    """OK of a dialog: its own OK button where its template has one (About,
+    the mask editor), else the caption's."""
+    return "press 1" if any(cid == 1 for cid, _, _ in controls(part)) else "caption ok"
 
 
 def confirm(part, tid, bring, again=(), close=("caption ok",)):
@@ -382,7 +392,7 @@ def confirm(part, tid, bring, again=(), close=("caption ok",)):
     window again in the same run (the values kept?): a dialog from its
     window, a window from its main-screen row (again: reopen_steps; close:
     the steps that confirm and close it, as learnt by close_and_reopen)."""
-    steps = [(part, None, st) for c in (close if again else ("caption ok",)) for st in (c, "sleep 500")]
+    steps = [(part, None, st) for c in (close if again else (ok_step(part),)) for st in (c, "sleep 500")]
     if part != tid:
         steps += [(part, None, s) for s in bring] + [(part, None, "shot")]
     else:
@@ -485,11 +495,14 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
     outcome = []
     for what, label, before, closes in (
             # OK may apply the values and keep the window open: closed then
-            # by its close box, else by Esc (a measurement window has neither
-            # OK nor close box in its caption).
+            # by its close box, else by Esc on a control changed (a change
+            # may disable the first), else by its menu's "Выход" (a
+            # measurement window has neither OK nor close box in its caption).
             ("OK", "reopened", changes,
              ["caption ok", "caption ok|caption close", "caption close"]
-             + ([f"caption ok|key {check} escape", f"key {check} escape"] if check else [])),
+             + [f"{ok}key {e} escape" for e in dict.fromkeys(c for c in (check, done and done[-1][0]) if c)
+                for ok in ("caption ok|", "")]
+             + ['press 32771|menu "Выход"']),
             # A change one sees (a drop list: moved on by a key as well), then Esc.
             ("cancel", "cancel", [c for c in changes if abs(c[1]) == check],
              [f"key {check} escape", "caption close"] if check else [])):
@@ -522,6 +535,13 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
             if step in steps:
                 tried.append(f"{step} refused: {reason}")
                 continue
+            if step.startswith("key ") and step.endswith(" 16") and reason.endswith(("is disabled", "is hidden")):
+                # Its control is there, greyed by the values kept.
+                if what == "OK":
+                    closer[name, v] = steps
+                said = (f"{how} closed it (the main screen then took a click at the screen's corner), "
+                        f"its main-screen row brought it again (its control {step.split()[1]} there, {reason.split()[-1]})")
+                break
             # Closed, but the row did not bring the window again.
             said = f"{how} closed it; NOT brought again: {step} refused: {reason}"
             break
@@ -584,7 +604,7 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     # refused while the dialog stays), or, a page, shown again
                     # in its window.
                     page = all(st.startswith("choose 1164 ") for st in bring)
-                    if uncounted and uncounted[0][0] in ("caption ok", *bring, f"key {quiet[0][0]} 16"):
+                    if uncounted and uncounted[0][0] in (ok_step(part), *bring, f"key {quiet[0][0]} 16"):
                         back_ok = "not brought again: " + told(*uncounted[0])
                     elif uncounted:
                         back_ok = "OK not tried: " + told(*uncounted[0])
@@ -599,9 +619,12 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                         note(part, cid, v, "window not offered: " + refused)
                     rows.append((name, f"{tag}-{variant}-{orient}", "", refused))
                     continue
-                if quiet and part != tid:
-                    # A value changed, then Esc; brought again: is it back?
-                    cid, kind, _ = quiet[0]
+                # A dialog's value changed (of a control the run above reached
+                # with no step first), then Esc; brought again: is it back?
+                reached = [c for c in quiet if part != tid and results.get((part, c[0]), {}).get(v, "") is None
+                           and (part, c[0]) not in BEFORE]
+                if reached:
+                    cid, kind, _ = reached[0]
                     shots, _ = run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
                                           [(part, None, s) for s in steps_for(cid, kind)]
                                           + [(part, None, "shot"), (part, None, f"key {cid} escape"),

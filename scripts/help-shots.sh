@@ -231,7 +231,9 @@ commander() {
 
 crop_of() { local c; c=$(trim "$1"); [ -n "$c" ] && printf '%s' "$c"; true; }
 
-while IFS= read -r line || [ -n "$line" ]; do
+# The list is read on its own descriptor: the programs run meanwhile keep
+# standard input.
+while IFS= read -r line <&3 || [ -n "$line" ]; do
   line=$(trim "$line")
   case $line in '' | '#'*) continue ;; esac
   read -r kind rest <<<"$line"
@@ -291,5 +293,5 @@ while IFS= read -r line || [ -n "$line" ]; do
       exit 2
       ;;
   esac
-done <scripts/help-shots.txt
+done 3<scripts/help-shots.txt
 exit $failed
