@@ -417,15 +417,16 @@ def reopen_steps(open_name, orient, settle, check):
     point = row_point(open_name, orient)
     if point is None:
         return []
-    return [gone_step(orient), f"click {point[0]} {point[1]}", settle] + ([f"key {check} 16"] if check else []) + [
-        "shot"]
+    check_step = [f"key {check} 16"] if check else []
+    return [gone_step(orient), f"click {point[0]} {point[1]}", settle] + check_step + ["shot"]
 
 
 def told(step, reason):
     """A refused step as the report tells it; the main screen refusing a
     step of a window says that the window was gone then."""
     reason = re.sub(r"control [0-9]+ of", "control of", reason)
-    gone = ' (its window was gone: the main screen had the step)' if 'window "Zentor Q-5" has no control' in reason else ""
+    gone = (" (its window was gone: the main screen had the step)"
+            if 'window "Zentor Q-5" has no control' in reason else "")
     return f"{step} refused: {reason}{gone}"
 
 
@@ -478,10 +479,12 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
             shots, _ = run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
                                   head + [(tid, None, s) for s in steps_for(cid, kind)]
                                   + [(tid, None, "shot"), (tid, None, f"key {cid} escape"),
-                                     (tid, None, "sleep 500"), (tid, None, "shot"), (tid, None, f"key {cid} 16")])
+                                     (tid, None, "sleep 500"), (tid, None, "shot"),
+                                     (tid, None, f"key {cid} 16")])
             step, reason = uncounted[0] if uncounted else ("", "")
             if step == f"key {cid} 16" and f"has no control {cid}" in reason:
-                after_cancel = f"key {cid} escape closed it ({reason.split(' has no')[0]} showed then); {after_ok}"
+                after_cancel = (f"key {cid} escape closed it ({reason.split(' has no')[0]} showed then); "
+                                f"{after_ok}")
             elif step:
                 after_cancel = f"key {cid} escape: {step} refused: {reason}"
             else:
@@ -535,12 +538,14 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
             if step in steps:
                 tried.append(f"{step} refused: {reason}")
                 continue
-            if step.startswith("key ") and step.endswith(" 16") and reason.endswith(("is disabled", "is hidden")):
+            if (step.startswith("key ") and step.endswith(" 16")
+                    and reason.endswith(("is disabled", "is hidden"))):
                 # Its control is there, greyed by the values kept.
                 if what == "OK":
                     closer[name, v] = steps
                 said = (f"{how} closed it (the main screen then took a click at the screen's corner), "
-                        f"its main-screen row brought it again (its control {step.split()[1]} there, {reason.split()[-1]})")
+                        f"its main-screen row brought it again (its control {step.split()[1]} there, "
+                        f"{reason.split()[-1]})")
                 break
             # Closed, but the row did not bring the window again.
             said = f"{how} closed it; NOT brought again: {step} refused: {reason}"
@@ -621,7 +626,8 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     continue
                 # A dialog's value changed (of a control the run above reached
                 # with no step first), then Esc; brought again: is it back?
-                reached = [c for c in quiet if part != tid and results.get((part, c[0]), {}).get(v, "") is None
+                reached = [c for c in quiet
+                           if part != tid and results.get((part, c[0]), {}).get(v, "") is None
                            and (part, c[0]) not in BEFORE]
                 if reached:
                     cid, kind, _ = reached[0]
@@ -633,10 +639,12 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                                           + [(part, None, f"key {cid} 16"), (part, None, "shot")], lead)
                     page = all(st.startswith("choose 1164 ") for st in bring)
                     if uncounted:
-                        sub_back[name, part, v][1] = f"key {cid} escape, then not brought again: " + told(*uncounted[0])
+                        sub_back[name, part, v][1] = (f"key {cid} escape, then not brought again: "
+                                                      + told(*uncounted[0]))
                     elif shots and os.path.exists(os.path.join(out, shots[-1])):
                         sub_back[name, part, v][1] = (
-                            f"key {cid} escape, its window stayed open and showed the page again ({shots[-1]})" if page
+                            f"key {cid} escape, its window stayed open and showed the page again "
+                            f"({shots[-1]})" if page
                             else f"key {cid} escape closed it, brought again from its window ({shots[-1]})")
                 if part == tid:
                     close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle, quiet)
@@ -662,7 +670,8 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     first, *more = steps_for(cid, kind)
                     run_script(f"{tag}-{variant}-{cid}-alone", open_name, options, orient,
                                [(part, None, st) for st in before_steps(part, cid, open_name, orient, settle)]
-                               + [(part, cid, first)] + [(part, -cid, st) for st in more] + [(part, None, "shot")],
+                               + [(part, cid, first)] + [(part, -cid, st) for st in more]
+                               + [(part, None, "shot")],
                                lead)
             if not refused:
                 for label, hand in extra:

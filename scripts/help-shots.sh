@@ -24,8 +24,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/base/instrument/SD_CARD" "$work/base/registry" "$out"
 # What the tests pin (platform/testing): the fonts of fonts-dejavu-core
 # alone, the C locale, UTC, no desktop.
-sed -e "s|@Q5_TEST_FONT_DIR@|/usr/share/fonts/truetype/dejavu|g" -e "s|@Q5_TEST_FONT_CACHE@|$work/fontconfig|g" \
-  platform/testing/fonts.conf.in >"$work/fonts.conf"
+sed -e "s|@Q5_TEST_FONT_DIR@|/usr/share/fonts/truetype/dejavu|g" \
+  -e "s|@Q5_TEST_FONT_CACHE@|$work/fontconfig|g" platform/testing/fonts.conf.in >"$work/fonts.conf"
 export FONTCONFIG_FILE=$work/fonts.conf LC_ALL=C.UTF-8 TZ=UTC
 unset FONTCONFIG_PATH FONTCONFIG_SYSROOT LANGUAGE DISPLAY WAYLAND_DISPLAY
 export Q5_AUDIO=null Q5_DISPLAY=headless Q5_RUNTIME_DIR=$work/run
@@ -218,7 +218,8 @@ card=()
 commander() {
   local script
   for script in "$@"; do
-    if ! (cd "$work/shots" && env "${card[@]}" Q5_DRIVE_C="$work/c" Q5_INPUT_SCRIPT="$repo/scripts/vn4/$script" \
+    if ! (cd "$work/shots" && env "${card[@]}" Q5_DRIVE_C="$work/c" \
+          Q5_INPUT_SCRIPT="$repo/scripts/vn4/$script" \
           Q5_SCREENSHOT="$work/last.png" LD_LIBRARY_PATH="$bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
           "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe" >/dev/null 2>"$work/err.txt"); then
       echo "$script: the commander failed" >&2
@@ -245,8 +246,11 @@ while IFS= read -r line <&3 || [ -n "$line" ]; do
       ;;
     file)
       read -r name file size hex <<<"$rest"
-      python3 -c 'import sys; d = bytes.fromhex(sys.argv[2]); open(sys.argv[1], "wb").write(d + bytes(int(sys.argv[3]) - len(d)))' \
-        "${dirs[$name]}/$file" "$hex" "$size"
+      python3 - "${dirs[$name]}/$file" "$hex" "$size" <<'PY'
+import sys
+data = bytes.fromhex(sys.argv[2])
+open(sys.argv[1], "wb").write(data + bytes(int(sys.argv[3]) - len(data)))
+PY
       ;;
     archive)
       read -r name folder <<<"$rest"

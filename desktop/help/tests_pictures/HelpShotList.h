@@ -16,8 +16,7 @@ inline const std::filesystem::path kSourceTop =
 
 inline std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
@@ -27,8 +26,7 @@ inline std::vector<std::string> Split(const std::string& s, char by) {
     for (;;) {
         const auto end = s.find(by, start);
         parts.push_back(Trim(s.substr(start, end == std::string::npos ? std::string::npos : end - start)));
-        if (end == std::string::npos)
-            return parts;
+        if (end == std::string::npos) return parts;
         start = end + 1;
     }
 }
@@ -37,8 +35,7 @@ inline std::vector<std::string> Split(const std::string& s, char by) {
 inline std::vector<std::string> Words(const std::string& s) {
     std::vector<std::string> words;
     for (const std::string& w : Split(s, ' '))
-        if (!w.empty())
-            words.push_back(w);
+        if (!w.empty()) words.push_back(w);
     return words;
 }
 
@@ -65,13 +62,11 @@ struct ShotList {
 inline ShotList ReadShotList(const std::filesystem::path& path = kSourceTop / "scripts" / "help-shots.txt") {
     ShotList list;
     std::ifstream in(path);
-    if (!in)
-        list.error = "cannot read " + path.string();
+    if (!in) list.error = "cannot read " + path.string();
     std::string text;
     for (int n = 1; std::getline(in, text); ++n) {
         text = Trim(text);
-        if (text.empty() || text[0] == '#')
-            continue;
+        if (text.empty() || text[0] == '#') continue;
         const auto blank = text.find(' ');
         ShotLine line;
         line.kind = text.substr(0, blank);

@@ -39,14 +39,12 @@ struct Crop {
 
 inline bool ParseCrop(const std::vector<std::string>& words, Crop& crop) {
     crop = Crop();
-    if (words.empty())
-        return true;
+    if (words.empty()) return true;
     if (words.size() == 1 && words[0] == "auto") {
         crop.automatic = true;
         return true;
     }
-    if (words.size() != 4)
-        return false;
+    if (words.size() != 4) return false;
     crop.x = std::stoi(words[0]);
     crop.y = std::stoi(words[1]);
     crop.w = std::stoi(words[2]);
@@ -75,8 +73,7 @@ inline RgbPicture CutAndScale(const q5::Raster& screen, const Crop& crop, int ma
                     bottom = std::max(bottom, y);
                 }
         x0 = 0, y0 = 0, w = screen.Width(), h = screen.Height();
-        if (right >= 0)
-            x0 = left, y0 = top, w = right - left + 1, h = bottom - top + 1;
+        if (right >= 0) x0 = left, y0 = top, w = right - left + 1, h = bottom - top + 1;
     } else if (w == 0) {
         w = screen.Width(), h = screen.Height();
     }
@@ -93,8 +90,7 @@ inline RgbPicture CutAndScale(const q5::Raster& screen, const Crop& crop, int ma
         for (int o = 0; o < to; ++o)
             for (int i = int(o * step); i < from && i < (o + 1) * step; ++i) {
                 const double part = std::min<double>(i + 1, (o + 1) * step) - std::max<double>(i, o * step);
-                if (part > 0)
-                    share[size_t(o)].emplace_back(i, part);
+                if (part > 0) share[size_t(o)].emplace_back(i, part);
             }
         return share;
     };
@@ -123,12 +119,11 @@ constexpr int kHelpPictureQuality = 60;
 // (through `scratch`, a file of the caller's); empty when that failed.
 inline RgbPicture AsStored(const RgbPicture& picture, const std::string& scratch) {
     RgbPicture out;
-    if (!WriteBytesFile(scratch, EncodeJpeg(picture.rgb.data(), picture.width, picture.height, 3,
-                                            kHelpPictureQuality)))
+    if (!WriteBytesFile(
+            scratch, EncodeJpeg(picture.rgb.data(), picture.width, picture.height, 3, kHelpPictureQuality)))
         return out;
     CPixelBuffer rows = ReadJpegRgb(CString(q5::UnmapPath(scratch).c_str()), out.width, out.height);
-    if (rows)
-        out.rgb.assign(rows.get(), rows.get() + size_t(out.width) * size_t(out.height) * 3);
+    if (rows) out.rgb.assign(rows.get(), rows.get() + size_t(out.width) * size_t(out.height) * 3);
     return out;
 }
 
@@ -140,15 +135,14 @@ constexpr double kBlockTolerance = 16;
 
 struct PictureDifference {
     bool sameSize = false;
-    int blocks = 0;     // blocks compared
-    int differing = 0;  // blocks whose mean moved beyond the tolerance
-    double worst = 0;   // the largest move of a block's mean
+    int blocks = 0;             // blocks compared
+    int differing = 0;          // blocks whose mean moved beyond the tolerance
+    double worst = 0;           // the largest move of a block's mean
     int worstX = 0, worstY = 0; // that block's top-left corner
 
     bool Same() const { return sameSize && differing == 0; }
     std::string Describe() const {
-        if (!sameSize)
-            return "the sizes differ";
+        if (!sameSize) return "the sizes differ";
         return std::to_string(differing) + " of " + std::to_string(blocks) + " blocks of " +
                std::to_string(kCompareBlock) + " x " + std::to_string(kCompareBlock) +
                " pixels differ by more than " + std::to_string(int(kBlockTolerance)) + " (the most, " +
@@ -160,8 +154,7 @@ struct PictureDifference {
 inline PictureDifference ComparePictures(const RgbPicture& drawn, const RgbPicture& shipped) {
     PictureDifference d;
     d.sameSize = drawn.width == shipped.width && drawn.height == shipped.height && drawn.width > 0;
-    if (!d.sameSize)
-        return d;
+    if (!d.sameSize) return d;
     for (int by = 0; by < drawn.height; by += kCompareBlock)
         for (int bx = 0; bx < drawn.width; bx += kCompareBlock) {
             double sum[3] = {0, 0, 0};
@@ -175,8 +168,7 @@ inline PictureDifference ComparePictures(const RgbPicture& drawn, const RgbPictu
                 move = std::max(move, std::abs(s) / count);
             ++d.blocks;
             d.differing += move > kBlockTolerance;
-            if (move > d.worst)
-                d.worst = move, d.worstX = bx, d.worstY = by;
+            if (move > d.worst) d.worst = move, d.worstX = bx, d.worstY = by;
         }
     return d;
 }

@@ -52,8 +52,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 // Runs the program in `folder` with the test's environment and `variables`
 // over it; its output and errors kept. A run that never ends is killed
 // (each one ends itself: its screenshot's time-out).
-ChildResult RunProgram(const std::vector<std::string>& argv, const Variables& variables, const fs::path& folder,
-                       const fs::path& scratch) {
+ChildResult RunProgram(const std::vector<std::string>& argv, const Variables& variables,
+                       const fs::path& folder, const fs::path& scratch) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -86,8 +86,7 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const Variables& va
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
-    if (pid < 0)
-        return result;
+    if (pid < 0) return result;
     int status = 0;
     const bool ended = q5::test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
                                            std::chrono::seconds(600));
@@ -127,10 +126,11 @@ public:
             error = DrawHelp(picture);
         if (error.empty()) {
             // Q5_HELP_PICTURES_DRAWN=<folder> keeps each screen drawn, to be looked at.
-            if (const char* keep = std::getenv("Q5_HELP_PICTURES_DRAWN"); keep && *keep && fs::exists(m_shot)) {
+            if (const char* keep = std::getenv("Q5_HELP_PICTURES_DRAWN");
+                keep && *keep && fs::exists(m_shot)) {
                 std::error_code ignored;
-                fs::copy_file(m_shot, fs::path(keep) / (picture.name + ".png"), fs::copy_options::overwrite_existing,
-                              ignored);
+                fs::copy_file(m_shot, fs::path(keep) / (picture.name + ".png"),
+                              fs::copy_options::overwrite_existing, ignored);
             }
             const std::string bytes = FileText(m_shot);
             if (!q5::ReadPng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), screen))
@@ -153,8 +153,7 @@ private:
         fs::create_directories(m_work / "run");
         m_error = m_list.error;
         for (const ShotLine& line : m_list.setup) {
-            if (!m_error.empty())
-                break;
+            if (!m_error.empty()) break;
             if (line.kind == "session")
                 Record(line);
             else if (line.kind == "file")
@@ -165,8 +164,7 @@ private:
     }
     ~ShotRoots() {
         std::error_code ignored;
-        if (!m_work.empty())
-            fs::remove_all(m_work, ignored);
+        if (!m_work.empty()) fs::remove_all(m_work, ignored);
     }
 
     fs::path Roots() const { return m_work / "roots"; }
@@ -189,13 +187,12 @@ private:
         std::string windows, disk;
         std::istringstream out(r.out);
         for (std::string text; std::getline(out, text);) {
-            if (text.rfind("Session folder: ", 0) == 0)
-                windows = text.substr(16);
-            if (helpshots::Trim(text).rfind("at: ", 0) == 0)
-                disk = helpshots::Trim(text).substr(4);
+            if (text.rfind("Session folder: ", 0) == 0) windows = text.substr(16);
+            if (helpshots::Trim(text).rfind("at: ", 0) == 0) disk = helpshots::Trim(text).substr(4);
         }
         if (r.code != 0 || windows.empty() || !fs::is_directory(disk))
-            m_error = "session " + line.name + " was not recorded (exit code " + std::to_string(r.code) + "): " + r.err;
+            m_error = "session " + line.name + " was not recorded (exit code " + std::to_string(r.code) +
+                      "): " + r.err;
         m_sessions[line.name] = {windows, disk};
     }
 
@@ -241,8 +238,7 @@ private:
         Variables v = Common();
         v.emplace_back("Q5_SCREENSHOT", m_shot.string());
         v.emplace_back("Q5_SCREENSHOT_TIMEOUT", "120");
-        if (!after.empty())
-            v.emplace_back("Q5_SCREENSHOT_AFTER", after);
+        if (!after.empty()) v.emplace_back("Q5_SCREENSHOT_AFTER", after);
         if (!steps.empty()) {
             const fs::path script = m_work / "pictures" / "script.txt";
             std::ofstream lines(script);
@@ -287,7 +283,8 @@ private:
         }
         for (const std::string& script : helpshots::Words(picture.fields[0])) {
             Variables each = v;
-            each.emplace_back("Q5_INPUT_SCRIPT", (helpshots::kSourceTop / "scripts" / "vn4" / script).string());
+            each.emplace_back("Q5_INPUT_SCRIPT",
+                              (helpshots::kSourceTop / "scripts" / "vn4" / script).string());
             const ChildResult r = RunProgram({program.string()}, each, m_work / "pictures", m_work);
             if (!ScriptFailure(r).empty() || r.code != 0)
                 return script + ": exit code " + std::to_string(r.code) + " " + ScriptFailure(r);
@@ -318,7 +315,7 @@ private:
     fs::path m_work, m_shot;
     std::string m_error;
     std::map<std::string, std::pair<std::string, std::string>> m_sessions; // name: Windows form, on disk
-    std::vector<std::pair<std::string, std::string>> m_archive;             // name, folder in the archive
+    std::vector<std::pair<std::string, std::string>> m_archive;            // name, folder in the archive
 };
 
 class HelpPicture : public ::testing::TestWithParam<ShotLine> {};
@@ -331,7 +328,8 @@ TEST_P(HelpPicture, ShowsItsWindowAsItIs) {
     const CString jpeg(q5::UnmapPath((kImages / (picture.name + ".jpg")).string()).c_str());
     CPixelBuffer shipped = ReadJpegRgb(jpeg, width, height);
     ASSERT_TRUE(shipped) << picture.name << ".jpg";
-    helpshots::RgbPicture help{width, height, {shipped.get(), shipped.get() + size_t(width) * size_t(height) * 3}};
+    helpshots::RgbPicture help{
+        width, height, {shipped.get(), shipped.get() + size_t(width) * size_t(height) * 3}};
 
     std::string error;
     const q5::Raster screen = roots.Draw(picture, error);
@@ -339,19 +337,23 @@ TEST_P(HelpPicture, ShowsItsWindowAsItIs) {
     // The stand-in's pictures show its whole screen; the others end with their rectangle.
     helpshots::Crop crop;
     if (picture.kind != "q5") {
-        ASSERT_TRUE(helpshots::ParseCrop(helpshots::Words(picture.fields.back()), crop)) << picture.fields.back();
+        ASSERT_TRUE(helpshots::ParseCrop(helpshots::Words(picture.fields.back()), crop))
+            << picture.fields.back();
     }
     const helpshots::RgbPicture cut = helpshots::CutAndScale(screen, crop);
     ASSERT_GT(cut.width, 0) << picture.name << ": the picture's rectangle leaves the screen";
     const helpshots::RgbPicture drawn = helpshots::AsStored(cut, roots.Scratch("drawn.jpg"));
     ASSERT_GT(drawn.width, 0);
     const helpshots::PictureDifference d = helpshots::ComparePictures(drawn, help);
-    EXPECT_TRUE(d.Same()) << picture.name << ".jpg (" << width << " x " << height << ") and its window drawn now ("
-                          << drawn.width << " x " << drawn.height << "): " << d.Describe()
-                          << ". The window changed: make its picture again with scripts/help-shots.sh and look at it.";
+    EXPECT_TRUE(d.Same())
+        << picture.name << ".jpg (" << width << " x " << height << ") and its window drawn now ("
+        << drawn.width << " x " << drawn.height << "): " << d.Describe()
+        << ". The window changed: make its picture again with scripts/help-shots.sh and look at it.";
 }
 
-std::vector<ShotLine> Pictures() { return helpshots::ReadShotList().pictures; }
+std::vector<ShotLine> Pictures() {
+    return helpshots::ReadShotList().pictures;
+}
 
 INSTANTIATE_TEST_SUITE_P(HelpSet, HelpPicture, ::testing::ValuesIn(Pictures()),
                          [](const ::testing::TestParamInfo<ShotLine>& info) { return info.param.name; });
