@@ -30,7 +30,7 @@
 # time (not in its template) are not counted.
 # Q5_CLICKS_ONLY="line pattern" drives only those windows,
 # Q5_CLICKS_ORIENTS=landscape one orientation, Q5_GALLERY_BIN=<bin folder>
-# takes programs already built. About 15 minutes after the build.
+# takes programs already built. About 6 minutes after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
