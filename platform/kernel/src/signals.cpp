@@ -31,6 +31,16 @@ constexpr int kStuckLookMs = 20;
 
 std::atomic<int> g_writeEnd{-1};
 
+// Set when the layer loads, before the program's main: SIGPIPE ignored, and
+// whether the caller had ignored it already (then the children keep that).
+const bool g_sigpipeInheritedIgnored = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction inherited {};
+    return ::sigaction(SIGPIPE, &ignore, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}();
+
 // Never destroyed: the signal thread outlives the program's statics.
 std::mutex& CloseLock() {
     static auto* lock = new std::mutex;
@@ -231,6 +241,35 @@ bool CloseOnEndSignals(std::function<void(int signal)> close) {
     ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     return ok;
 }
+
+void SetChildSignals(posix_spawnattr_t& attributes) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    short flags = POSIX_SPAWN_SETSIGMASK;
+    if (!g_sigpipeInheritedIgnored) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes, &pipe);
+        flags |= POSIX_SPAWN_SETSIGDEF;
+    }
+    ::posix_spawnattr_setflags(&attributes, flags);
+}
+
+void SetChildSignalsAfterFork() {
+    if (!g_sigpipeInheritedIgnored) {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(SIGPIPE, &standard, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+bool SigpipeInheritedIgnored() { return g_sigpipeInheritedIgnored; }
 
 bool CloseWasAsked() {
     std::lock_guard<std::mutex> guard(CloseLock());
