@@ -89,11 +89,11 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
             ::alarm(g_childAlarmSeconds); // kept across exec
         if (drop && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
             ::_exit(126);
-        // The end signals as a plain start has them (also where the tests
-        // themselves run under nohup), then those the case's caller ignores:
-        // a background job of a script ("bash -c 'zentor-q5 &'") starts with
-        // SIGINT and SIGQUIT ignored, nohup ignores SIGHUP.
-        for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+        // The end signals and SIGPIPE as a plain start has them (the layer
+        // ignores SIGPIPE in the test program), then those the case's caller
+        // ignores: a background job of a script ("bash -c 'zentor-q5 &'")
+        // starts with SIGINT and SIGQUIT ignored, nohup ignores SIGHUP.
+        for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
             ::signal(signal, SIG_DFL);
         for (int signal : inheritedIgnored)
             ::signal(signal, SIG_IGN);
@@ -790,6 +790,74 @@ TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
                                               "the signal was lost: the program went on recording");
             ASSERT_TRUE(begun) << r.err;
             ExpectEndedAsItsStop(r, card, pid);
+        }
+}
+
+namespace {
+
+// The signals a process holds, from its status in /proc (0: none, or gone).
+std::uint64_t HeldSignals(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+} // namespace
+
+// SIGTERM that the caller set to be ignored is taken from zentor-q5's first
+// instruction on, which holds it: sent the moment it is seen held, when the
+// exec of zentor-q5-main has begun, while that program's libraries load and
+// once its handlers exist, it ends the program as its stop, never leaving a
+// recording to run its whole length. (One sent before that instruction, while
+// the system is still starting the program for its caller, finds it ignored
+// and unheld: the system drops it, as the caller asked.)
+TEST(HostFailure, ASIGTERMTheCallerIgnoredIsTakenFromTheFirstInstructionOn) {
+    struct Moment {
+        const char* name;
+        enum { kHeld, kExec, kCaught } from;
+        int delayUs = 0;
+    };
+    const Moment moments[] = {
+        {"as it is seen held", Moment::kHeld},
+        {"as zentor-q5-main's exec has begun", Moment::kExec},
+        {"0.1 ms after that exec", Moment::kExec, 100},
+        {"0.3 ms after that exec", Moment::kExec, 300},
+        {"1 ms after that exec", Moment::kExec, 1000},
+        {"3 ms after that exec", Moment::kExec, 3000},
+        {"10 ms after that exec", Moment::kExec, 10000},
+        {"once the handlers exist", Moment::kCaught},
+    };
+    const std::uint64_t term = std::uint64_t(1) << (SIGTERM - 1);
+    for (int round = 0; round < 2 && !HasFailure(); ++round)
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(m.name);
+            q5::test::TempRoots roots;
+            const std::string card = roots.CreateCard();
+            const pid_t pid =
+                Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, {SIGTERM});
+            ASSERT_GT(pid, 0);
+            // Bounded, yielding: the moment.
+            const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+            bool at = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!at && std::chrono::steady_clock::now() < until) {
+                std::error_code e;
+                at = m.from == Moment::kHeld   ? (HeldSignals(pid) & term) != 0
+                     : m.from == Moment::kExec ? fs::read_symlink(exe, e).filename() == "zentor-q5-main"
+                                               : (CaughtSignals(pid) & term) != 0;
+                if (!at)
+                    std::this_thread::yield();
+            }
+            const auto send = std::chrono::steady_clock::now() + std::chrono::microseconds(m.delayUs);
+            while (std::chrono::steady_clock::now() < send)
+                std::this_thread::yield();
+            const Outcome r = SignalAndFinish(roots, pid, SIGTERM, "the signal was lost: the program went on recording");
+            ASSERT_TRUE(at) << r.err;
+            ExpectEndedAsItsStop(r, card, pid);
+            if (HasFailure())
+                break;
         }
 }
 
