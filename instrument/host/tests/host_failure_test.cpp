@@ -1066,6 +1066,96 @@ TEST(HostFailure, MessagesNameTheCause) {
     }
 }
 
+// A stored session that the archive browsers do not open says why, with
+// --open too (not only that the window is not offered), and ends with 1:
+// one stopped before its first minute, one cut before its first second, the
+// JTF registration that --kind 5 records (it makes no JTF run, so it holds
+// no point), and a folder that is not there.
+TEST(HostFailure, AStoredSessionThatCannotBeOpenedSaysWhy) {
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    g_childAlarmSeconds = 120;
+    const Outcome short59 = RunHost(roots, {"--seconds", "59"});
+    ASSERT_EQ(short59.code, 0) << short59.err;
+    const std::string fiftyNine = PrintedFolder(short59);
+    ASSERT_FALSE(fiftyNine.empty()) << short59.out;
+    // The same session as a recording cut before its first second leaves it:
+    // its set-ups, and its record files empty.
+    const int second = std::stoi(fiftyNine.substr(fiftyNine.size() - 2));
+    const std::string none = fiftyNine.substr(0, fiftyNine.size() - 2) + std::to_string(10 + (second + 30) % 50);
+    fs::copy(fiftyNine, none);
+    for (const auto& e : fs::directory_iterator(none)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".dat")
+            fs::resize_file(e.path(), 0);
+    }
+    const Outcome jtf = RunHost(roots, {"--kind", "5", "--seconds", "70"});
+    ASSERT_EQ(jtf.code, 0) << jtf.err;
+    const std::string jtfFolder = PrintedFolder(jtf);
+    ASSERT_FALSE(jtfFolder.empty()) << jtf.out;
+    auto windows = [](const std::string& linux) { return q5::ToUtf8(WindowsFolder(linux).GetString()); };
+    const std::string longer =
+        "shorter than the 60 s a stored session needs to open (a recording stopped that early is kept on the "
+        "card, but it is not opened)";
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"59 s", windows(fiftyNine), "it holds 59 s of data, " + longer},
+        {"cut before its first second", windows(none), "it holds 0 s of data, " + longer},
+        {"a JTF registration without a JTF run", windows(jtfFolder),
+         "it is a JTF session (registration kind 5) without a measured point in AJTF.dat or BJTF.dat, which is "
+         "all such a session shows (a JTF registration recorded with --kind 5 makes no JTF run: it never has "
+         "one)"},
+        {"no such folder", "\\SD_CARD\\Korvane\\E1\\DATA\\2026_01\\2026_01_01\\00_00_00\\",
+         "there is no folder " + card + "/Korvane/E1/DATA/2026_01/2026_01_01/00_00_00"},
+    };
+    const ScopedVariable shot("Q5_SCREENSHOT", (roots.Root() + "/shot.png").c_str());
+    for (const Case& c : cases)
+        for (const bool open : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (open ? " with --open tables" : ""));
+            std::vector<std::string> args = {"--session", c.folder};
+            if (open)
+                args.insert(args.end(), {"--open", "tables"});
+            const Outcome r = RunHost(roots, args);
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_EQ(r.err, "zentor-q5: the stored session could not be opened: " + c.says + "\n");
+        }
+    g_childAlarmSeconds = 0;
+}
+
+// Q5_SCREENSHOT and Q5_INPUT_SCRIPT act on windows: without them the stand-in
+// says so and ends before it records, instead of recording and ending with 0
+// without a picture or a script's step.
+TEST(HostFailure, APictureOrAScriptWithoutWindowsIsRefusedBeforeRecording) {
+    struct Case {
+        const char* variable;
+        const char* does;
+        int code;
+    };
+    const Case cases[] = {{"Q5_SCREENSHOT", "write", 3}, {"Q5_INPUT_SCRIPT", "drive", 5}};
+    g_childAlarmSeconds = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        const std::string file = roots.Root() + "/given";
+        if (std::string(c.variable) == "Q5_INPUT_SCRIPT")
+            std::ofstream(file) << "wait \"Имитация\"\n";
+        const ScopedVariable given(c.variable, file.c_str());
+        const Outcome r = RunHost(roots, {"--seconds", "5"});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err, std::string("zentor-q5: ") + c.variable +
+                             " is set, but without --windows (or --open, --idle, --session) the stand-in shows no "
+                             "window to " + c.does + ": nothing was recorded\n");
+        EXPECT_TRUE(Sessions(card).empty());
+        EXPECT_EQ(r.out, "");
+    }
+    g_childAlarmSeconds = 0;
+}
+
 namespace {
 
 // Every file below a folder with its content.
