@@ -623,23 +623,18 @@ TEST(HostFailure, RepeatedEndSignalsLeaveTheCloseToFinish) {
 
 namespace {
 
-// The signals a process catches, from its status in /proc (0: none yet, or gone).
-std::uint64_t CaughtSignals(pid_t pid) {
+// A set of signals from a process's status in /proc ("SigCgt:" caught,
+// "SigIgn:" ignored, "SigBlk:" held; 0: none yet, or gone).
+std::uint64_t StatusSignals(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigCgt:", 0) == 0)
-            return std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(key.size()), nullptr, 16);
     return 0;
 }
-
-// The signals a process ignores, from its status in /proc (0: none, or gone).
-std::uint64_t IgnoredSignals(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigIgn:", 0) == 0)
-            return std::stoull(line.substr(7), nullptr, 16);
-    return 0;
-}
+std::uint64_t CaughtSignals(pid_t pid) { return StatusSignals(pid, "SigCgt:"); }
+std::uint64_t IgnoredSignals(pid_t pid) { return StatusSignals(pid, "SigIgn:"); }
+std::uint64_t HeldSignals(pid_t pid) { return StatusSignals(pid, "SigBlk:"); }
 
 // Waits (bounded, yielding) until the program has recorded `more` seconds
 // past those its session held at the call; false when it ended first.
@@ -792,19 +787,6 @@ TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
             ExpectEndedAsItsStop(r, card, pid);
         }
 }
-
-namespace {
-
-// The signals a process holds, from its status in /proc (0: none, or gone).
-std::uint64_t HeldSignals(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigBlk:", 0) == 0)
-            return std::stoull(line.substr(7), nullptr, 16);
-    return 0;
-}
-
-} // namespace
 
 // SIGTERM that the caller set to be ignored is taken from zentor-q5's first
 // instruction on, which holds it: sent the moment it is seen held, when the

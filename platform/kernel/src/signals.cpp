@@ -31,15 +31,19 @@ constexpr int kStuckLookMs = 20;
 
 std::atomic<int> g_writeEnd{-1};
 
+// Gives the signal the action (SIG_DFL, SIG_IGN); true when it was ignored
+// before. Async-signal-safe.
+bool SetSignalAction(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    struct sigaction before {};
+    return ::sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN;
+}
+
 // Set when the layer loads, before the program's main: SIGPIPE ignored, and
 // whether the caller had ignored it already (then the children keep that).
-const bool g_sigpipeInheritedIgnored = [] {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction inherited {};
-    return ::sigaction(SIGPIPE, &ignore, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
-}();
+const bool g_sigpipeInheritedIgnored = SetSignalAction(SIGPIPE, SIG_IGN);
 
 // Never destroyed: the signal thread outlives the program's statics.
 std::mutex& CloseLock() {
@@ -140,10 +144,7 @@ void TakeSignal(int signal) {
     }
     if (cut)
         cut();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+    SetSignalAction(signal, SIG_DFL);
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, signal);
@@ -258,12 +259,8 @@ void SetChildSignals(posix_spawnattr_t& attributes) {
 }
 
 void SetChildSignalsAfterFork() {
-    if (!g_sigpipeInheritedIgnored) {
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        ::sigaction(SIGPIPE, &standard, nullptr);
-    }
+    if (!g_sigpipeInheritedIgnored)
+        SetSignalAction(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
