@@ -263,10 +263,13 @@ const char* HostUsage() {
                "                PCM31 (ИКМ31), PCM31C (ИКМ31С, the default), PCM30 (ИКМ30) or\n"
                "                PCM30C (ИКМ30С); PCM30 and PCM30C carry CAS, for the CAS test\n"
                "  --windows     show the main screen while recording (headless unless\n"
-               "                Q5_DISPLAY=sdl); --idle: the recording starts from the main\n"
-               "                screen (implies --windows; headless it needs Q5_SCREENSHOT or\n"
-               "                Q5_INPUT_SCRIPT, else it ends with code 6); --portrait: the\n"
-               "                screen starts turned to portrait (480 x 640); --open NAME\n"
+               "                Q5_DISPLAY=sdl; Q5_SCREENSHOT and Q5_INPUT_SCRIPT act on it:\n"
+               "                without it, or an option that implies it, they end the\n"
+               "                program before it records, with code 3 and 5); --idle: the\n"
+               "                recording starts from the main screen (implies --windows;\n"
+               "                headless it needs Q5_SCREENSHOT or Q5_INPUT_SCRIPT, else it\n"
+               "                ends with code 6); --portrait: the screen starts turned to\n"
+               "                portrait (480 x 640); --open NAME\n"
                "                (implies --windows) opens a window or dialog first (one that\n"
                "                the session does not offer ends the program with code 4):\n";
         for (const HostWindowName& n : HostWindowNames()) {
@@ -299,9 +302,7 @@ const char* HostUsage() {
              "  0  recorded (or, with --idle or --session, ended as asked)\n"
              "  1  failed\n";
         u += q5::ui::LayerExitCodesHelp();
-        u += "3, 5 also: Q5_SCREENSHOT, Q5_INPUT_SCRIPT without --windows (or --open, --idle,\n"
-             "     --session), where the stand-in shows no window; nothing is recorded\n"
-             "  4  the window asked for with --open is not offered in this session\n"
+        u += "  4  the window asked for with --open is not offered in this session\n"
              "  7  the storage card failed during the recording (the seconds stored up\n"
              "     to it are kept)\n"
              "  8  memory problem\n"
