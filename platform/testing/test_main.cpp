@@ -8,8 +8,9 @@
 // - the locale (C.UTF-8) and the time zone (UTC): a test that wants another
 //   sets it for its own time (q5::test::ScopedTimeZone);
 // - HOME and the XDG folders: an empty home of the run's own (in
-//   $TMPDIR/q5-test-homes-UID), removed at the end or by a later run once its
-//   process is gone, so that no test reads or writes the user's;
+//   $TMPDIR/q5-test-homes-UID), removed at the end by the process that made
+//   it (never by a death test's child) or by a later run once that process
+//   is gone, so that no test reads or writes the user's;
 // - the display: none. The user's desktop is no test's to open windows on; a
 //   test that shows windows starts an X server of its own
 //   (q5::test::PrivateXServer, <platform/testing.h>);
