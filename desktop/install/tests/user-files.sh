@@ -42,13 +42,20 @@ own='^(EXCHANGE\.dat|Analog[NEDFR]\.Dat|ImpulsSimul\.Dat|JitterSimul\.Dat|Firmwa
 [ -e "$e1/default_CALIBR.txt" ] || printf '; the calibration reports go where they go by default\r\n' >"$e1/default_CALIBR.txt"
 
 n=0
+# stand_in SCRIPT OPTIONS...: the script's steps (";" between them) drive the
+# windows; an empty script runs the stand-in without windows, which take
+# neither a script nor a picture.
 stand_in() {
   n=$((n + 1))
   local script=$1
   shift
-  printf '%s\n' "${script//;/$'\n'}" >"$work/script$n.txt"
+  local driven=()
+  if [ -n "$script" ]; then
+    printf '%s\n' "${script//;/$'\n'}" >"$work/script$n.txt"
+    driven=(Q5_INPUT_SCRIPT="$work/script$n.txt" Q5_SCREENSHOT="$work/shot$n.png")
+  fi
   if ! (cd "$work" && env Q5_INSTRUMENT_ROOT="$root" Q5_RUNTIME_DIR="$work/run" Q5_AUDIO=null Q5_DISPLAY=headless \
-      Q5_INPUT_SCRIPT="$work/script$n.txt" Q5_SCREENSHOT="$work/shot$n.png" "$bin/zentor-q5" --quiet "$@") \
+      "${driven[@]}" "$bin/zentor-q5" --quiet "$@") \
       >"$work/run$n.txt" 2>&1; then
     cat "$work/run$n.txt" >&2
     echo "user-files.sh: the stand-in failed: zentor-q5 $*" >&2
@@ -59,7 +66,7 @@ stand_in() {
 stand_in 'sleep 2000;key 1435 116;sleep 20000' --calibration-report --open jitter --seconds 120
 # The pulse window held ("▮▮"), then F5 writes the held pulse.
 stand_in 'sleep 3000;press 32785;sleep 500;key 1429 116;sleep 500' --open pulse --seconds 60
-stand_in 'sleep 500' --voice
+stand_in '' --voice
 # "Маски" of the cable set-up, then a new mask of the lower side.
 stand_in 'sleep 500;press 1660;wait "Редактирование масок АЧХ";press 1609;sleep 500' --cable A_F --idle --open cable-setup
 # A session opened from the archive browser goes to the top of its recent list.

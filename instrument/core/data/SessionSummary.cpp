@@ -229,7 +229,9 @@ __int64 E1Data::ShortSessionSeconds(LPCTSTR folderIn, __int64* shortest) {
     const CString folder = SessionFolder(folderIn);
     BYTE kind = 255;
     BYTE mark = 0;
-    if (GetMainData(folder, nullptr) >= 0 || !ReadKind(folder, kind, mark) || kind == 4 || kind == 5)
+    int ports = 0;
+    const int code = GetMainData(folder, &ports);
+    if ((code >= 0 && ports >= 1) || !ReadKind(folder, kind, mark) || kind == 4 || kind == 5)
         return -1;
     int cableKind = 0;
     const bool cable = ReadCableKind(folder, cableKind);
@@ -245,7 +247,11 @@ __int64 E1Data::ShortSessionSeconds(LPCTSTR folderIn, __int64* shortest) {
             continue;
         PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60,
                                         cable ? cableKind : 0);
-        if (!levels.found || levels.code != kNoSession || levels.seconds < seconds)
+        // A port set up whose files hold nothing at all (a recording cut
+        // before its first second) holds 0 s.
+        if (!levels.found)
+            levels = PortLevels{kNoSession, true, 0, 0, 0, false};
+        if (levels.code != kNoSession || levels.seconds < seconds)
             continue;
         seconds = levels.seconds;
         level = levels.level;

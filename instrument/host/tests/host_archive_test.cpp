@@ -373,6 +373,62 @@ TEST_F(HostArchive, RefusalsKeepTheBrowserOpenWithTheirTexts) {
     EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
 }
 
+// A session too short to open is refused with its length in the box: one
+// stopped before its first minute, one cut before its first second (its
+// record files empty) and one killed then (their room reserved, no second
+// counted).
+TEST_F(HostArchive, ASessionTooShortToOpenSaysItsLengthInTheBox) {
+    enum Files { kCut, kEmptied, kCounted }; // second files cut to the seconds, all emptied, or only counted
+    struct Case {
+        const char* name;
+        const char16_t* second; // the copy's folder second
+        std::uint32_t seconds;
+        Files files;
+        const char16_t* box;
+    };
+    const Case cases[] = {
+        {"59 s", u"11", 59, kCut, u"Данные НЕКОРРЕКТНЫ!\nСеанс короче 60 с: записано 59 с"},
+        {"cut before its first second", u"22", 0, kEmptied, u"Данные НЕКОРРЕКТНЫ!\nСеанс короче 60 с: записано 0 с"},
+        {"killed before its first second", u"33", 0, kCounted,
+         u"Данные НЕКОРРЕКТНЫ!\nСеанс короче 60 с: записано 0 с"},
+    };
+    std::vector<CString> folders;
+    for (const Case& c : cases) {
+        CString folder = s_session;
+        folder.SetAt(folder.GetLength() - 3, c.second[0]);
+        folder.SetAt(folder.GetLength() - 2, c.second[1]);
+        const std::string linux = Linux(folder);
+        fs::copy(Linux(s_session), linux, fs::copy_options::recursive);
+        for (const char* port : {"A", "B"}) {
+            std::fstream full(linux + "/" + port + "_FULL.dat", std::ios::in | std::ios::out | std::ios::binary);
+            full.seekp(4);
+            full.write(reinterpret_cast<const char*>(&c.seconds), sizeof c.seconds);
+            if (c.files == kCut)
+                fs::resize_file(linux + "/" + port + "_SEC.dat", std::uintmax_t(c.seconds) * 28);
+        }
+        if (c.files == kEmptied)
+            for (const auto& e : fs::directory_iterator(linux))
+                if (e.path().extension() == ".dat")
+                    fs::resize_file(e.path(), 0);
+        CString changed = folder;
+        CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+        folders.push_back(folder);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TestViewDir& d = Open();
+        ASSERT_TRUE(d.Select(folders[i]));
+        d.OnOpen();
+        TestViewDir::Pump();
+        ASSERT_FALSE(d.texts.empty());
+        EXPECT_EQ(d.texts.back(), cases[i].box);
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_TRUE(main->heard.empty());
+        EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
+        Close();
+    }
+}
+
 TEST_F(HostArchive, TemplateComparisonTextsAndQuestion) {
     TestViewDir& d = Open(1);
     tagASetupStruct a{}, b{};

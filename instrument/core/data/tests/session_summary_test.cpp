@@ -180,6 +180,8 @@ TEST(SessionSummary, TheLengthThatKeepsAShortSessionClosed) {
         __int64 seconds, shortest;
     } cases[] = {
         {"59 seconds", E1Session(roots, "13_00_00", 59), 59, 60},
+        // Cut before its first second: every file of the port empty.
+        {"no second", E1Session(roots, "13_00_07", 0), 0, 60},
         {"one second", E1Session(roots, "13_00_01", 1, true, true), 1, 60},
         {"a minute", E1Session(roots, "13_00_02", 60), -1, 0},
         {"two ports", E1Session(roots, "13_00_03", 75, true, true), -1, 0},
@@ -196,7 +198,10 @@ TEST(SessionSummary, TheLengthThatKeepsAShortSessionClosed) {
         EXPECT_EQ(E1Data::ShortSessionSeconds(c.folder.ce, &shortest), c.seconds);
         if (c.seconds >= 0) {
             EXPECT_EQ(shortest, c.shortest);
-            EXPECT_LT(E1Data::GetMainData(c.folder.ce, nullptr), 0);
+            // Refused by the browsers: no data level, or no port that has one.
+            int ports = 0;
+            const int code = E1Data::GetMainData(c.folder.ce, &ports);
+            EXPECT_TRUE(code < 0 || ports == 0) << code << " " << ports;
         }
     }
 }
