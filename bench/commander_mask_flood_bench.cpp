@@ -1,13 +1,17 @@
 // A flood of masks: a combined "MASK.ini" of 100,000 masks (about 3 MB, as a
-// careless or hostile instrument may hold) unpacked into an empty folder by
-// the commander's unpacker, as the import does after a copy. Its progress
-// line, shown at each new percent, times every thousand masks: the time per
-// mask over the last five percents against the first five shows whether a
+// careless or hostile instrument may hold) fetched over the link and unpacked
+// as the commander's import does after a copy (FetchImportMasks: the fetch,
+// the clean-up of what killed unpackings left, the unpacking), into an empty
+// folder and again over the 100,000 masks of an earlier import. Its progress
+// line, shown at each new percent of the masks, times every thousand masks:
+// the time per mask over the last tenth against the first shows whether a
 // mask costs more with each one written (the target: the last within 1.5x
 // the first). The peer: the same files written by std::ofstream into a folder
 // of their own. A second pair times how soon a stop is answered when asked
 // halfway (the window's close and SIGTERM): the target is within a second.
+#include "ImportCopy.h"
 #include "MaskUnpack.h"
+#include "RemoteLink.h"
 #include "ShotFiles.h"
 
 #include <platform/base.h>
@@ -44,7 +48,8 @@ std::vector<BYTE> FloodImage(std::size_t count) {
     return q5shots::BuildMaskIni(u"m000000", masks);
 }
 
-// The progress line: the time of each text it is given, and what it does then.
+// The progress line: the time of each text it is given (the unpacker's
+// texts alone, "<mask> <percent>%"), and what it does then.
 class TimedLine : public CWnd {
 public:
     explicit TimedLine(std::function<void(std::size_t shown)> at = {}) : m_at(std::move(at)) {
@@ -55,7 +60,7 @@ public:
             DestroyWindow();
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_SETTEXT && l) {
+        if (msg == WM_SETTEXT && l && reinterpret_cast<LPCTSTR>(l)[0] == u'm') {
             times.push_back(Clock::now());
             if (m_at)
                 m_at(times.size());
@@ -80,6 +85,26 @@ struct Flood {
     }
 };
 
+// The instrument over the link (its device folder on drive D:) holding the
+// flood as its voice-channel masks, and the commander's archive on drive C:.
+struct LinkedFlood {
+    q5::test::TempRoots roots;
+    std::string masks = roots.Drive('C') + "/Q5Archive/Q5#0000000/_MASK/VF/AFC/Dn";
+    LinkedFlood() {
+        const std::string device = roots.Drive('D');
+        const std::string remote = device + "/SD_Card/Korvane/E1/_MASK/VF/AFC/Dn";
+        fs::create_directories(remote);
+        const std::vector<BYTE> image = FloodImage(kFloodMasks);
+        std::ofstream(remote + "/MASK.ini", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        ::setenv("Q5_RAPI_ROOT", device.c_str(), 1);
+        const std::string system = roots.Drive('C') + "/Windows/System32";
+        fs::create_directories(system);
+        fs::create_symlink(std::string(Q5_BIN_DIR) + "/librapi.so", system + "/rapi.dll");
+    }
+    ~LinkedFlood() { ::unsetenv("Q5_RAPI_ROOT"); }
+};
+
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Microseconds per mask between the texts of percents from and to (each text
@@ -88,30 +113,49 @@ double PerMask(const std::vector<Clock::time_point>& t, std::size_t from, std::s
     return Micros(t[to] - t[from]) / double((to - from) * (kFloodMasks / 100));
 }
 
-void BM_MaskFloodUnpack(benchmark::State& state) {
-    Flood flood;
+// The import's fetch and unpacking, once into an empty folder and again over
+// what the first wrote (again set: each mask then replaces its earlier file).
+void MaskFloodImport(benchmark::State& state, bool again) {
+    LinkedFlood flood;
+    if (!OpenConnection()) {
+        state.SkipWithError("no link");
+        return;
+    }
+    SetRemoteStorageCard();
+    const CString archive = u"C:\\Q5Archive\\Q5#0000000\\";
+    if (again) {
+        CStringArray refused;
+        FetchImportMasks(archive, false, nullptr, &refused);
+    }
     double first = 0, last = 0, total = 0;
     for (auto _ : state) {
         TimedLine line;
         CStringArray refused;
         const auto start = Clock::now();
-        const bool whole = UnpackMaskIni(flood.ini, &refused, &line);
+        FetchImportMasks(archive, false, &line, &refused);
         total = Micros(Clock::now() - start);
+        std::size_t written = 0;
+        for (const auto& e : fs::directory_iterator(flood.masks))
+            written += e.path().extension() == ".txt";
         // Texts at 0 %, 1 %, ... 100 %: 101 of them.
-        if (!whole || line.times.size() != 101) {
+        if (refused.GetSize() != 0 || written != kFloodMasks || line.times.size() != 101) {
             state.SkipWithError("the flood was not unpacked whole");
             break;
         }
-        first = PerMask(line.times, 0, 5);
-        last = PerMask(line.times, 95, 100);
+        first = PerMask(line.times, 0, 10);
+        last = PerMask(line.times, 90, 100);
     }
+    CloseConnection();
     state.counters["masks"] = double(kFloodMasks);
-    state.counters["us_per_mask_first5pct"] = first;
-    state.counters["us_per_mask_last5pct"] = last;
+    state.counters["us_per_mask_first10pct"] = first;
+    state.counters["us_per_mask_last10pct"] = last;
     state.counters["last_over_first"] = first > 0 ? last / first : 0;
     state.counters["masks_per_s"] = total > 0 ? double(kFloodMasks) * 1e6 / total : 0;
 }
-BENCHMARK(BM_MaskFloodUnpack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void BM_MaskFloodImport(benchmark::State& state) { MaskFloodImport(state, false); }
+void BM_MaskFloodImportAgain(benchmark::State& state) { MaskFloodImport(state, true); }
+BENCHMARK(BM_MaskFloodImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MaskFloodImportAgain)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The peer: the same 100,000 small files written with std::ofstream.
 void BM_MaskFloodOfstreamPeer(benchmark::State& state) {

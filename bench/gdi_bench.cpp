@@ -67,6 +67,71 @@ void BM_Polyline1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Polyline1000);
 
+// Figures whose ends lie anywhere in the 32-bit range (a stored value no
+// measurement can have, scaled to pixels) cost what their part on the screen
+// costs: each is read beside the same figure drawn on the screen alone.
+constexpr int kFar = 0x7FFFFFFF;
+
+void BM_LineAcrossScreen(benchmark::State& state) {
+    auto r = std::make_shared<q5::Raster>(kW, kH);
+    HDC dc = q5::CreateRasterDC(r);
+    for (auto _ : state) {
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, kW, 1);
+        benchmark::DoNotOptimize(r->Data());
+    }
+    DeleteDC(dc);
+}
+BENCHMARK(BM_LineAcrossScreen);
+
+// Peer: BM_LineAcrossScreen (the same 800 pixels are lit).
+void BM_LineFromHugeCoordinates(benchmark::State& state) {
+    auto r = std::make_shared<q5::Raster>(kW, kH);
+    HDC dc = q5::CreateRasterDC(r);
+    const int style = int(state.range(0));
+    HPEN pen = CreatePen(style, int(state.range(1)), RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    SetViewportOrgEx(dc, kW / 2, kH / 2, nullptr);
+    for (auto _ : state) {
+        MoveToEx(dc, -kFar - 1, 0, nullptr);
+        LineTo(dc, kFar, 1);
+        benchmark::DoNotOptimize(r->Data());
+    }
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    DeleteDC(dc);
+}
+BENCHMARK(BM_LineFromHugeCoordinates)->Args({PS_SOLID, 1})->Args({PS_DOT, 1})->Args({PS_SOLID, 3});
+
+// Peer: BM_Polyline1000 (each segment here crosses the whole screen).
+void BM_PolylineHugeCoordinates(benchmark::State& state) {
+    auto r = std::make_shared<q5::Raster>(kW, kH);
+    HDC dc = q5::CreateRasterDC(r);
+    std::vector<POINT> pts(1000);
+    for (int i = 0; i < 1000; ++i) pts[std::size_t(i)] = POINT{i % 2 ? kFar : -kFar - 1, i * kH / 1000};
+    for (auto _ : state) {
+        Polyline(dc, pts.data(), 1000);
+        benchmark::DoNotOptimize(r->Data());
+    }
+    DeleteDC(dc);
+}
+BENCHMARK(BM_PolylineHugeCoordinates);
+
+// Peer: BM_FillRectScreen (each shape covers the screen).
+void BM_ShapesHugeCoordinates(benchmark::State& state) {
+    auto r = std::make_shared<q5::Raster>(kW, kH);
+    HDC dc = q5::CreateRasterDC(r);
+    const POINT band[] = {{-kFar - 1, -kFar - 1}, {kFar, -kFar - 1}, {kFar, kFar}, {-kFar - 1, kFar}};
+    for (auto _ : state) {
+        Rectangle(dc, -kFar - 1, -kFar - 1, kFar, kFar);
+        Ellipse(dc, -kFar - 1, -kFar - 1, kFar, kFar);
+        Polygon(dc, band, 4);
+        benchmark::DoNotOptimize(r->Data());
+    }
+    DeleteDC(dc);
+}
+BENCHMARK(BM_ShapesHugeCoordinates);
+
 void BM_Text100Lines(benchmark::State& state) {
     auto r = std::make_shared<q5::Raster>(kW, kH);
     HDC dc = q5::CreateRasterDC(r);

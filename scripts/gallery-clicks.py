@@ -5,14 +5,20 @@ Called by scripts/gallery-clicks.sh with the programs built, the sessions
 recorded and the templates listed (scripts/gallery-templates.cpp). For each
 window, live and stored, landscape and portrait, it writes input scripts
 (platform/README.md) from the window's template: each drop list and list
-changed to another item (counted once the list shows it), each check box and radio button clicked, each slider, tab and
-time field moved, F1 pressed, then the caption's OK (a dialog brought from
-its window is brought again in the same run, a window with a main-screen row
-closed and opened again from that row); each push button and entry (a digit
-typed, then OK) in a run of its own (they open dialogs that take the input). A step the program refuses ends its
-script with the line named; the run is then made again without that step, so
-that one refusal does not hide the others. A control counts as reached only
-when a step on it was done. Prints, per window, reached / total and the
+changed to another item (counted once the list shows it), each check box
+and radio button clicked, each slider, tab and time field moved, F1
+pressed, then the caption's OK (a dialog brought from its window is brought
+again in the same run, a window with a main-screen row closed and opened
+again from that row); each push button and entry (a digit typed, then OK)
+in a run of its own (they open dialogs that take the input). A step the
+program refuses ends its script with the line named; the run is then made
+again without that step, so that one refusal does not hide the others. A
+control counts as reached only when a step on it was done; one not reached
+is tried again alone from the window's first state, so that its reason is
+the window's and not an earlier step's. What it prints of a window's
+closing and coming back is what the window showed: a window is closed once
+the main screen takes a click at the screen's far corner, a dialog back
+once its control answers. Prints, per window, reached / total and the
 controls not reached with the program's reason, per orientation, and
 writes index.html.
 """
@@ -132,16 +138,21 @@ WINDOWS = [
     # The share of the norm is off once the international norms are ticked.
     e1("norms", 252, subs=[(249, ["press 3992", 'wait "Доля нормы,%"'])],
        extra=[("share", [(252, 1526, "press 1526")])]),
-    # About, as from every measurement window: its menu button's popup.
+    # About, as from every measurement window: its menu button's popup. The
+    # interval table as its "T" opens it (the window switches to it; both
+    # windows have the registration's caption, so a sleep lets it come).
     e1("analysis", 2114, subs=[(199, ["press 32786", 'wait "Настройки анализа"']),
                                 (198, ["press 32786", 'wait "Настройки анализа"', 'choose 1164 "Диаграммы"']),
-                                (100, ["press 32771", 'menu "О приборе"', 'wait "О приборе"'])]),
-    e1("intervals", 2113),
+                                (100, ["press 32771", 'menu "О приборе"', 'wait "О приборе"']),
+                                (2113, ["press 1113", "sleep 2000"])]),
     e1("jitter", 2130),
     e1("pulse", 2131),
     ("jtf", "jtf", 2120, [("live", ["--jtf", "A"]), ("stored", stored("jtf"))], [], []),
     ("jt-setup", "jt-setup", 207, [("idle", ["--mtj", "A", "--idle"]), ("live", ["--mtj", "A"]),
                                    ("stored", stored("mtj"))], [], []),
+    # In a JTF registration, where the set-up shows its mask list.
+    ("jt-setup-jtf", "jt-setup", 207, [("idle", ["--jtf", "A", "--idle"]), ("live", ["--jtf", "A"]),
+                                       ("stored", stored("jtf"))], [], []),
     ("mtj", "mtj", 2122, [("live", ["--mtj", "A"]), ("stored", stored("mtj"))], [], []),
     cable("cable-analysis", "analysis", 2115, "A_D", "a_d"),
     cable("cable-spectrum", "cable-spectrum", 2140, "A_D", "a_d"),
@@ -191,15 +202,48 @@ def row_point(open_name, orient):
     return left + width // 2, top + (pitch - gap) // 2
 # Questions answered No, so that the sessions stay.
 ANSWERS = {(266, 1158): "answer no"}
-# What a user does first so that a push button is enabled: the cursor moved
-# back before "▶" and "▶|", a kind of session unticked before "Показать",
-# a mask and a third row made before "Удалить строку".
+# What a user does first so that a control is enabled or has a choice: the
+# cursor moved back before "▶" and "▶|", a kind of session unticked before
+# "Показать", a mask and a third row made before "Удалить строку", errors
+# inserted automatically before their duration, two graphs added before
+# their list, a second profile saved (its message box's OK, made at run
+# time, answered) before the profiles' list, a new mask before its rows,
+# its removal and the list of masks, the pause held before the frame
+# view's search (a byte of two digits typed before "find", found before
+# "next"), the share of the norm from the path's sections before their
+# number, a reflectogram chosen as the template before its "Показать" (and
+# that ticked before the template's record), two sessions opened from the archive
+# ("reopen": the archive brought again from its main-screen row) before
+# its list of recent sessions.
 BEFORE = {
     **{(t, c): ["press 1114"] for t in (2114, 2113, 2115) for c in (1127, 1124)},
     (266, 1677): ["press 1675"],
     (373, 1615): ["press 1609", "press 1613"],
     (373, 1616): ["press 1610", "press 1614"],
+    (150, 1684): ["change 1083"],
+    (198, 1168): ['choose 1139 "AIS"', "press 1004", 'choose 1139 "LOF"', "press 1004"],
+    (191, 1148): ['type 1150 "H7"', "press 1003", "press 1"],
+    **{(373, c): ["press 1609"] for c in (1705, 1611, 1613)},
+    **{(373, c): ["press 1610"] for c in (1706, 1612, 1614)},
 }
+
+
+def tree_path(session):
+    """The archive tree's items down to a session folder, as a choose step
+    names them ("\\SD_CARD\\Korvane\\E1\\DATA" "2026_12" ...)."""
+    parts = session.strip("\\").split("\\")
+    items = ["\\" + "\\".join(parts[:4])] + parts[4:]
+    return " ".join('"' + i.replace("\\", "\\\\") + '"' for i in items)
+
+
+FIND = ["press 32785", "key 1433 delete", "key 1433 delete", 'type 1433 "0E"']
+BEFORE.update({(254, 1433): ["press 32785"], (254, 1387): FIND, (254, 1389): FIND + ["press 1387"],
+               (252, 1339): ["press 1526"]})
+BEFORE[374, 1652] = ["press 1660", 'wait "Архив"', f"choose 999 {tree_path(sessions['a_r'])}", "press 1157"]
+BEFORE[374, 1523] = BEFORE[374, 1652] + ["check 1652"]
+BEFORE[266, 1702] = [step for key in ("e1", "cas")
+                     for step in (f"choose 999 {tree_path(sessions[key])}", "press 1157", "reopen")] + [
+    "choose 999 " + tree_path(sessions["e1"]).split(" ")[0]]  # no session chosen: the list is offered
 # Templates no script step can show, and why.
 UNDRIVEN = {378: "the wait window is shown and hidden within one handler of the program (no idle turn "
                  "between, so no step sees it)"}
@@ -209,9 +253,13 @@ if only:
 ORIENTS = os.environ.get("Q5_CLICKS_ORIENTS", "landscape portrait").split()
 
 # The sessions recorded before; those the runs record are removed after each
-# run (the names of one minute of start seconds would run out otherwise).
+# run (the names of one minute of start seconds would run out otherwise), and
+# so is every other file a run made (a profile saved), so that each run
+# starts from the same files.
 data = os.path.join(work, "instrument", "SD_CARD", "Korvane", "E1", "DATA")
 kept = set(glob.glob(os.path.join(data, "*", "*", "*")))
+instrument_root = os.path.join(work, "instrument")
+kept_files = {os.path.join(d, f) for d, _, fs in os.walk(instrument_root) for f in fs}
 # The instrument's mark of its last session ("Последний сеанс"): a run that
 # recorded moves it to its own session, which is removed after it.
 last_mark = os.path.join(work, "instrument", "Korvane", "E1", "DATA", "SysTime.ini")
@@ -225,6 +273,10 @@ def forget_run_sessions():
             shutil.rmtree(d, ignore_errors=True)
     for f in glob.glob(os.path.join(data, "**", "FolderParam.ttt"), recursive=True):
         os.remove(f)
+    for d, _, fs in os.walk(instrument_root):
+        for f in fs:
+            if os.path.join(d, f) not in kept_files:
+                os.remove(os.path.join(d, f))
     with open(last_mark, "wb") as f:
         f.write(kept_mark)
 
@@ -237,6 +289,8 @@ uncounted = []
 reopened = {}
 # (window, variant) -> the steps that confirmed its values and closed it.
 closer = {}
+# (window, dialog or page, variant) -> [after OK, after Esc]: how it came again.
+sub_back = {}
 rows = []  # (section, picture name, file or "", note)
 runs = 0
 shot_counts = {}
@@ -318,9 +372,19 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         rest = pending[i + 1:]
         while rest and cid is not None and rest[0][1] == -abs(cid):
             rest.pop(0)
-        if not any(c is not None and c >= 0 for _, c, _ in rest):
+        # After a control refused, the steps after it are still made (the
+        # window's OK and its coming back); after another step, only when a
+        # control's step is left.
+        if (all(st == "shot" for _, _, st in rest)
+                or (cid is None or cid < 0) and not any(c is not None and c >= 0 for _, c, _ in rest)):
             return shots, None
         pending = lead + rest
+
+
+def ok_step(part):
+    """OK of a dialog: its own OK button where its template has one (About,
+    the mask editor), else the caption's."""
+    return "press 1" if any(cid == 1 for cid, _, _ in controls(part)) else "caption ok"
 
 
 def confirm(part, tid, bring, again=(), close=("caption ok",)):
@@ -328,7 +392,7 @@ def confirm(part, tid, bring, again=(), close=("caption ok",)):
     window again in the same run (the values kept?): a dialog from its
     window, a window from its main-screen row (again: reopen_steps; close:
     the steps that confirm and close it, as learnt by close_and_reopen)."""
-    steps = [(part, None, st) for c in (close if again else ("caption ok",)) for st in (c, "sleep 500")]
+    steps = [(part, None, st) for c in (close if again else (ok_step(part),)) for st in (c, "sleep 500")]
     if part != tid:
         steps += [(part, None, s) for s in bring] + [(part, None, "shot")]
     else:
@@ -336,14 +400,43 @@ def confirm(part, tid, bring, again=(), close=("caption ok",)):
     return steps
 
 
+def gone_step(orient):
+    """A click at the far corner of the screen, on the main screen's status
+    strip, which does nothing with it: only the main screen takes it, as a
+    window still open is either over that corner or has its caption above its
+    client area, which then ends before the corner. Taken, it shows that the
+    window is gone (refused, that it is still there)."""
+    w, h = (640, 480) if orient == "landscape" else (480, 640)
+    return f"click {w - 1} {h - 1}"
+
+
 def reopen_steps(open_name, orient, settle, check):
-    """Clicks the window's row on the main screen, lets it fill, checks that
-    it is the window (a harmless Shift on a control of it), takes its picture.
-    Empty for a window without a row."""
+    """Shows that the window is gone (gone_step), clicks its row on the main
+    screen, lets it fill, checks that it is the window (a harmless Shift on a
+    control of it), takes its picture. Empty for a window without a row."""
     point = row_point(open_name, orient)
     if point is None:
         return []
-    return [f"click {point[0]} {point[1]}", settle] + ([f"key {check} 16"] if check else []) + ["shot"]
+    check_step = [f"key {check} 16"] if check else []
+    return [gone_step(orient), f"click {point[0]} {point[1]}", settle] + check_step + ["shot"]
+
+
+def told(step, reason):
+    """A refused step as the report tells it; the main screen refusing a
+    step of a window says that the window was gone then."""
+    reason = re.sub(r"control [0-9]+ of", "control of", reason)
+    gone = (" (its window was gone: the main screen had the step)"
+            if 'window "Zentor Q-5" has no control' in reason else "")
+    return f"{step} refused: {reason}{gone}"
+
+
+def before_steps(part, cid, open_name, orient, settle):
+    """What a user does first for the control (BEFORE); "reopen" becomes the
+    steps that bring the window again from its main-screen row."""
+    steps = []
+    for st in BEFORE.get((part, cid), []):
+        steps += reopen_steps(open_name, orient, settle, None)[:-1] if st == "reopen" else [st]
+    return steps
 
 
 def failed_at(prefix):
@@ -371,60 +464,98 @@ def close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle
     again = reopen_steps(open_name, orient, settle, done[0][0] if done else None)
     head = [(tid, None, settle)]
     if not again:
-        why = "no main-screen row (opened from another window or by its command): brought again by a new run"
-        run_script(f"{tag}-{variant}-reopened", open_name, options, orient, head + [(tid, None, "shot")])
+        why = "no main-screen row (opened from another window or by its command)"
+        shots, refused = run_script(f"{tag}-{variant}-reopened", open_name, options, orient,
+                                    head + [(tid, None, "shot")])
+        if refused is None and not uncounted and shots and os.path.exists(os.path.join(out, shots[-1])):
+            after_ok = f"{why}: a new run opened it again ({shots[-1]})"
+        else:
+            after_ok = f"{why}: a new run did NOT open it again ({refused or uncounted})"
+        after_cancel = "no control changed"
         if done:
             cid, kind = done[0]
-            run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
-                       head + [(tid, None, s) for s in steps_for(cid, kind)]
-                       + [(tid, None, "shot"), (tid, None, f"key {cid} escape"), (tid, None, "sleep 500"),
-                          (tid, None, "shot")])
-            run_script(f"{tag}-{variant}-cancel-reopened", open_name, options, orient, head + [(tid, None, "shot")])
-        reopened[name, v] = (why, why if done else "no control changed")
+            # Esc, then a Shift on the control changed: refused by the window
+            # below ("has no control") once this one is gone.
+            shots, _ = run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                                  head + [(tid, None, s) for s in steps_for(cid, kind)]
+                                  + [(tid, None, "shot"), (tid, None, f"key {cid} escape"),
+                                     (tid, None, "sleep 500"), (tid, None, "shot"),
+                                     (tid, None, f"key {cid} 16")])
+            step, reason = uncounted[0] if uncounted else ("", "")
+            if step == f"key {cid} 16" and f"has no control {cid}" in reason:
+                after_cancel = (f"key {cid} escape closed it ({reason.split(' has no')[0]} showed then); "
+                                f"{after_ok}")
+            elif step:
+                after_cancel = f"key {cid} escape: {step} refused: {reason}"
+            else:
+                after_cancel = f"key {cid} escape left it open ({' -> '.join(shots or [])})"
+        reopened[name, v] = (after_ok, after_cancel)
         return
     # Counted again (a change refused in this order is dropped, as above).
     changes = [(tid, c, st) for cid, kind in done
                for c, st in zip([cid] + [-cid] * 9, steps_for(cid, kind))]
+    gone = gone_step(orient)
     outcome = []
     for what, label, before, closes in (
             # OK may apply the values and keep the window open: closed then
-            # by its close box, else by Esc (a measurement window has neither
-            # OK nor close box in its caption).
+            # by its close box, else by Esc on a control changed (a change
+            # may disable the first), else by its menu's "Выход" (a
+            # measurement window has neither OK nor close box in its caption).
             ("OK", "reopened", changes,
              ["caption ok", "caption ok|caption close", "caption close"]
-             + ([f"caption ok|key {check} escape", f"key {check} escape"] if check else [])),
+             + [f"{ok}key {e} escape" for e in dict.fromkeys(c for c in (check, done and done[-1][0]) if c)
+                for ok in ("caption ok|", "")]
+             + ['press 32771|menu "Выход"']),
             # A change one sees (a drop list: moved on by a key as well), then Esc.
             ("cancel", "cancel", [c for c in changes if abs(c[1]) == check],
              [f"key {check} escape", "caption close"] if check else [])):
         if what == "cancel" and not done:
             outcome.append("no control changed")
             continue
-        why, tried = "not tried", ""
+        said, tried = None, []
         for close in closes:
-            if ("caption ok" in close and "has no OK button" in tried
-                    or "caption close" in close and "has no close box" in tried):
+            if any("caption ok" in close and "has no OK button" in r or "caption close" in close
+                   and "has no close box" in r for r in tried):
                 continue
+            steps = close.split("|")
             shots, _ = run_script(f"{tag}-{variant}-{label}", open_name, options, orient,
-                       before + [(tid, None, "shot")]
-                       + [(tid, None, st) for c in close.split("|") for st in (c, "sleep 500")]
-                       + [(tid, None, s) for s in again], head)
+                                  before + [(tid, None, "shot")]
+                                  + [(tid, None, st) for c in steps for st in (c, "sleep 500")]
+                                  + [(tid, None, "shot")] + [(tid, None, st) for st in again], head)
+            how = ", ".join(steps)
             if not uncounted:
-                why = None
                 if what == "OK":
-                    closer[name, v] = close.split("|")
-                outcome.append(f"{tried}{close.replace('|', ', ')}, then its main-screen row "
-                               f"({' -> '.join(shots or [])})")
+                    closer[name, v] = steps
+                said = (f"{how} closed it (the main screen then took a click at the screen's corner), "
+                        f"its main-screen row brought it again ({' -> '.join(shots or [])})")
                 break
             step, reason = uncounted[0]
-            tried += f"({close.replace('|', ', ')}: {step} refused: {re.sub(r'control [0-9]+ of', 'control of', reason)}) "
-            if step.startswith("click"):
-                why = f"{close} left the window open ({reason})"
-            elif step.startswith("key") and "has no control" in reason:
-                why = f"{close}, then its main-screen row: the window did not come again ({reason})"
-            else:
-                why = f"{step}: {reason}"
-        if why is not None:
-            outcome.append("NOT brought again: " + why + ("" if check else " (Esc: its template has no control)"))
+            reason = re.sub(r"control [0-9]+ of", "control of", reason)
+            if step == gone:
+                # The closing steps were done and the window is still there.
+                tried.append(f"{how} left it open ({reason})")
+                continue
+            if step in steps:
+                tried.append(f"{step} refused: {reason}")
+                continue
+            if (step.startswith("key ") and step.endswith(" 16")
+                    and reason.endswith(("is disabled", "is hidden"))):
+                # Its control is there, greyed by the values kept.
+                if what == "OK":
+                    closer[name, v] = steps
+                said = (f"{how} closed it (the main screen then took a click at the screen's corner), "
+                        f"its main-screen row brought it again (its control {step.split()[1]} there, "
+                        f"{reason.split()[-1]})")
+                break
+            # Closed, but the row did not bring the window again.
+            said = f"{how} closed it; NOT brought again: {step} refused: {reason}"
+            break
+        if said is None:
+            said = "NOT closed: " + ("; ".join(tried) if tried else "no way to close it was tried") + (
+                "" if check else " (Esc: its template has no control)")
+        elif tried:
+            said = f"({'; '.join(tried)}) {said}"
+        outcome.append(said)
     reopened[name, v] = tuple(outcome)
 
 
@@ -468,32 +599,79 @@ for name, open_name, tid, variants, extra, subs in WINDOWS:
                     steps.append((part, None, "sleep 1000"))
                     steps.append((part, None, "shot"))
                     steps += confirm(part, tid, bring)
-                _, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps, lead)
+                    if part != tid:
+                        # Brought again: its control answers (a Shift) there.
+                        steps.insert(len(steps) - 1, (part, None, f"key {quiet[0][0]} 16"))
+                shots, refused = run_script(f"{tag}-{variant}", open_name, options, orient, steps, lead)
+                if quiet and part != tid and not refused:
+                    # After OK: closed and brought again from its window (a
+                    # dialog: the bringing steps act on its window, so they are
+                    # refused while the dialog stays), or, a page, shown again
+                    # in its window.
+                    page = all(st.startswith("choose 1164 ") for st in bring)
+                    if uncounted and uncounted[0][0] in (ok_step(part), *bring, f"key {quiet[0][0]} 16"):
+                        back_ok = "not brought again: " + told(*uncounted[0])
+                    elif uncounted:
+                        back_ok = "OK not tried: " + told(*uncounted[0])
+                    elif shots and os.path.exists(os.path.join(out, shots[-1])):
+                        back_ok = (f"its window stayed open and showed the page again ({shots[-1]})" if page
+                                   else f"closed and brought again from its window ({shots[-1]})")
+                    else:
+                        back_ok = "not brought again: its picture was not written"
+                    sub_back[name, part, v] = [back_ok, "no control changed"]
                 if refused:
                     for cid, _, _ in ctrls:
                         note(part, cid, v, "window not offered: " + refused)
                     rows.append((name, f"{tag}-{variant}-{orient}", "", refused))
                     continue
-                if quiet and part != tid:
-                    # A value changed, then Esc; brought again: is it back?
-                    cid, kind, _ = quiet[0]
-                    run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
-                               [(part, None, s) for s in steps_for(cid, kind)]
-                               + [(part, None, "shot"), (part, None, f"key {cid} escape"), (part, None, "sleep 500")]
-                               + [(part, None, s) for s in bring] + [(part, None, "shot")], lead)
+                # A dialog's value changed (of a control the run above reached
+                # with no step first), then Esc; brought again: is it back?
+                reached = [c for c in quiet
+                           if part != tid and results.get((part, c[0]), {}).get(v, "") is None
+                           and (part, c[0]) not in BEFORE]
+                if reached:
+                    cid, kind, _ = reached[0]
+                    shots, _ = run_script(f"{tag}-{variant}-cancel", open_name, options, orient,
+                                          [(part, None, s) for s in steps_for(cid, kind)]
+                                          + [(part, None, "shot"), (part, None, f"key {cid} escape"),
+                                             (part, None, "sleep 500")]
+                                          + [(part, None, s) for s in bring]
+                                          + [(part, None, f"key {cid} 16"), (part, None, "shot")], lead)
+                    page = all(st.startswith("choose 1164 ") for st in bring)
+                    if uncounted:
+                        sub_back[name, part, v][1] = (f"key {cid} escape, then not brought again: "
+                                                      + told(*uncounted[0]))
+                    elif shots and os.path.exists(os.path.join(out, shots[-1])):
+                        sub_back[name, part, v][1] = (
+                            f"key {cid} escape, its window stayed open and showed the page again "
+                            f"({shots[-1]})" if page
+                            else f"key {cid} escape closed it, brought again from its window ({shots[-1]})")
                 if part == tid:
                     close_and_reopen(name, tag, variant, open_name, options, orient, tid, settle, quiet)
                 for cid, kind, _ in ctrls:
                     if kind not in (PUSH, EDIT):
                         continue
                     answer = [(part, None, ANSWERS[part, cid])] if (part, cid) in ANSWERS else []
-                    answer += [(part, None, st) for st in BEFORE.get((part, cid), [])]
+                    answer += [(part, None, st) for st in before_steps(part, cid, open_name, orient, settle)]
                     run_script(f"{tag}-{variant}-{cid}", open_name, options, orient,
                                answer + [(part, cid, steps_for(cid, kind)[0]), (part, None, "sleep 1000"),
                                 (part, None, "shot")]
                                + (confirm(part, tid, bring, reopen_steps(open_name, orient, settle, cid),
                                           closer.get((name, variant_of(options, orient)), ("caption ok",)))
                                   if kind == EDIT or part != tid else []),
+                               lead)
+                # A control the run above did not reach, alone from the
+                # window's first state (after what a user does first): its
+                # reason is then the window's, not one of an earlier step.
+                for cid, kind, _ in quiet:
+                    why = results.get((part, cid), {}).get(v, "")
+                    if why is None or why.startswith(("window not offered", "not brought")):
+                        continue
+                    first, *more = steps_for(cid, kind)
+                    run_script(f"{tag}-{variant}-{cid}-alone", open_name, options, orient,
+                               [(part, None, st) for st in before_steps(part, cid, open_name, orient, settle)]
+                               + [(part, cid, first)] + [(part, -cid, st) for st in more]
+                               + [(part, None, "shot")],
                                lead)
             if not refused:
                 for label, hand in extra:
@@ -550,9 +728,10 @@ for label, name, tid, main, variants in report:
             got = reopened.get((name, f"{variant}-{o}"))
             if got:
                 print(f"    brought again [{variant}]: after OK: {got[0]}; after cancel: {got[1]}")
-        if not main and any(results.get((tid, c[0]), {}).get(f"{variant}-{o}", "") is None
-                            for c in ctrls for variant, _ in variants):
-            print("    brought again: from its window in the same run, after OK and after Esc")
+        for variant, _ in variants:
+            got = None if main else sub_back.get((name, tid, f"{variant}-{o}"))
+            if got:
+                print(f"    brought again [{variant}]: after OK: {got[0]}; after Esc: {got[1]}")
 # Totals over the templates (one template may serve two windows, e.g. the
 # line settings with and without CAS).
 driven = sorted({tid for _, _, tid, _, _ in report})

@@ -11,20 +11,26 @@
 # and time fields moved, F1 pressed, the values confirmed by the caption's OK;
 # each push button and entry (a digit typed, then OK) in a run of its own;
 # the dialogs a window opens (colour editor, bit dialogs, analysis settings,
-# keypad, mask editor) the same way, each brought again in the same run after
-# its OK; a value changed then Esc. A window with a row on the main screen is
-# closed (its caption's OK, its close box where OK keeps it open or it has
-# none) and opened again from that row in the same run (input script step
-# click), the others by a new run. A control
-# counts as reached only when the script got past its step. It prints for
-# each window and orientation how many of its template's controls were
-# reached and which were not, with the program's reason, and how it was
-# brought again; then the totals. It writes each step's picture into the
-# folder given (default build/gallery-clicks) with an index.html. Controls a
-# window makes at run time (not in its template) are not counted.
+# interval table, keypad, mask editor) the same way, each brought again in
+# the same run after its OK and after a value changed then Esc. A window
+# with a row on the main screen is closed (its caption's OK; where OK keeps
+# it open or it has none, then its close box or Esc) and opened again from
+# that row in the same run (input script step click), the others by a new
+# run. A control counts as reached only when the script got past its step;
+# one not reached is tried again alone from the window's first state (after
+# what a user does first, where that enables it), so that the reason printed
+# is the window's. A claim is printed only when the window showed it: closed
+# once the main screen takes a click at the screen's far corner (a window
+# still open refuses it), a dialog brought again once its control answers.
+# It prints for each window and orientation how many of its template's
+# controls were reached and which were not, with the program's reason, and
+# how it was closed and brought again, or why not; then the totals. It
+# writes each step's picture into the folder given (default
+# build/gallery-clicks) with an index.html. Controls a window makes at run
+# time (not in its template) are not counted.
 # Q5_CLICKS_ONLY="line pattern" drives only those windows,
 # Q5_CLICKS_ORIENTS=landscape one orientation, Q5_GALLERY_BIN=<bin folder>
-# takes programs already built. About 7 minutes after the build.
+# takes programs already built. About 6 minutes after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -55,20 +61,15 @@ c++ -std=c++20 -O1 -w -I platform/base/include -I platform/kernel/include -I pla
 export Q5_INSTRUMENT_ROOT=$work/instrument Q5_REGISTRY_ROOT=$work/registry Q5_RUNTIME_DIR=$work/run
 export Q5_AUDIO=null Q5_DISPLAY=headless
 unset Q5_INPUT_SCRIPT Q5_SCREENSHOT Q5_SCREENSHOT_AFTER
-data=$work/instrument/SD_CARD/Korvane/E1/DATA
 
-# record NAME OPTIONS...: records a session; NAME=its folder (Windows form) goes to the driver.
+# record NAME OPTIONS...: records a session; NAME=its folder (Windows form,
+# as the stand-in prints it) goes to the driver.
 sessions=()
 record() {
-  local name=$1
+  local name=$1 output
   shift
-  touch "$work/mark"
-  sleep 1 # the next session's folder is newer than the mark
-  (cd "$work" && "$bin/zentor-q5" --quiet "$@" >/dev/null)
-  local dir rel
-  dir=$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)
-  rel=$(realpath --relative-to="$data" "$dir")
-  sessions+=("$name=\\SD_CARD\\Korvane\\E1\\DATA\\${rel//\//\\}\\")
+  output=$(cd "$work" && "$bin/zentor-q5" --quiet "$@")
+  sessions+=("$name=$(sed -n 's/^Session folder: //p' <<<"$output")")
   echo "recorded $name"
 }
 record e1 --seconds 120

@@ -54,26 +54,15 @@ mkdir -p "$work/instrument/Korvane/E1/DATA"
 rows=$work/rows.txt
 : >"$rows"
 
-# The newest session folder as the stand-in names it (Windows form).
-newest_session() {
-  local dir
-  dir=$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)
-  [ -n "$dir" ] || return 1
-  local rel
-  rel=$(realpath --relative-to="$data" "$dir")
-  printf '%s' "\\SD_CARD\\Korvane\\E1\\DATA\\${rel//\//\\}\\"
-}
-
-# record NAME OPTIONS...: records a session and keeps its folder in sessions[NAME].
+# record NAME OPTIONS...: records a session and keeps its folder in
+# sessions[NAME] (Windows form, as the stand-in prints it).
 declare -A sessions
 record() {
-  local name=$1
+  local name=$1 output
   shift
-  touch "$work/mark"
-  sleep 1 # the next session's folder is newer than the mark
-  (cd "$work" && "$bin/zentor-q5" --quiet "$@" >/dev/null)
-  sessions[$name]=$(newest_session)
-  kept+=("$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)")
+  output=$(cd "$work" && "$bin/zentor-q5" --quiet "$@")
+  sessions[$name]=$(sed -n 's/^Session folder: //p' <<<"$output")
+  kept+=("$(sed -n 's/^ *at: //p' <<<"$output")")
   echo "recorded $name: ${sessions[$name]}"
 }
 kept=()
@@ -84,9 +73,9 @@ forget_shot_sessions() {
   local dir k keep
   while IFS= read -r dir; do
     keep=0
-    for k in "${kept[@]}"; do [ "$k" = "$dir" ] && keep=1; done
+    for k in "${kept[@]}"; do [ "$k" -ef "$dir" ] && keep=1; done
     [ "$keep" = 1 ] || rm -rf "$dir"
-  done < <(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/shot-mark")
+  done < <(find "$data" -mindepth 3 -maxdepth 3 -type d)
   # Each recording recounted the archive's statistics caches; they are made
   # again from what is left when next read.
   find "$data" -name FolderParam.ttt -delete 2>/dev/null || true
@@ -98,7 +87,6 @@ shot() {
   local section=$1 file=$2
   shift 2
   local err=$work/err.txt rc=0
-  touch "$work/shot-mark"
   # Started in the work folder: nothing it leaves lands in the repository.
   (cd "$work" && Q5_SCREENSHOT=$out/$file Q5_SCREENSHOT_TIMEOUT=120 "$bin/zentor-q5" --quiet --windows "$@" \
     >/dev/null 2>"$err") || rc=$?

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Makes the pictures of the help set again from the real windows: builds
-# (Release) the instrument stand-in, the commander and the help program, records the sessions the
-# windows need on roots of its own, writes each help part's window with
+# Makes the pictures of the help set again from the real windows, as
+# scripts/help-shots.txt lists them: builds (Release) the instrument
+# stand-in, the commander and the help program, records the sessions the
+# windows need on roots of its own, writes each picture's window with
 # Q5_SCREENSHOT (the stand-in's 640 x 480 screen; the commander's windows cut
-# out of its 1280 x 1024 screen) and stores it as the JPEG the help program
-# loads: desktop/help/content/Image/<part>.jpg, or the folder given.
+# out of its 1280 x 1024 screen), each from the same fresh copy of those
+# roots, and stores it as the JPEG the help program loads:
+# desktop/help/content/Image/<picture>.jpg, or the folder given. The fonts,
+# the locale and the time zone are those the tests pin, so that the help
+# tests, which draw the same windows again, find the same pictures.
 #   bash scripts/help-shots.sh [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +21,16 @@ bin=$repo/build/release/bin
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/instrument/SD_CARD" "$work/registry" "$work/run" "$out"
-export Q5_INSTRUMENT_ROOT=$work/instrument Q5_REGISTRY_ROOT=$work/registry Q5_RUNTIME_DIR=$work/run
-export Q5_AUDIO=null Q5_DISPLAY=headless
-unset Q5_INPUT_SCRIPT Q5_SCREENSHOT Q5_SCREENSHOT_AFTER
-data=$work/instrument/SD_CARD/Korvane/E1/DATA
+mkdir -p "$work/base/instrument/SD_CARD" "$work/base/registry" "$out"
+# What the tests pin (platform/testing): the fonts of fonts-dejavu-core
+# alone, the C locale, UTC, no desktop.
+sed -e "s|@Q5_TEST_FONT_DIR@|/usr/share/fonts/truetype/dejavu|g" \
+  -e "s|@Q5_TEST_FONT_CACHE@|$work/fontconfig|g" platform/testing/fonts.conf.in >"$work/fonts.conf"
+export FONTCONFIG_FILE=$work/fonts.conf LC_ALL=C.UTF-8 TZ=UTC
+unset FONTCONFIG_PATH FONTCONFIG_SYSROOT LANGUAGE DISPLAY WAYLAND_DISPLAY
+export Q5_AUDIO=null Q5_DISPLAY=headless Q5_RUNTIME_DIR=$work/run
+unset Q5_INPUT_SCRIPT Q5_SCREENSHOT Q5_SCREENSHOT_AFTER Q5_DRIVE_C Q5_DRIVE_E Q5_REMOVABLE_DRIVES
+mkdir -p "$work/run"
 
 # PNG to JPEG (libpng and libjpeg of the build's packages). With a rectangle
 # "x y w h" the picture is cut to it; with "auto" to the box of the pixels
@@ -111,182 +120,182 @@ cc -O2 -DMAXW=480 -o "$work/png2jpg" "$work/png2jpg.c" -lpng -ljpeg
 quality=60
 
 failed=0
-# Parts whose picture has a name of its own (the name the part's picture
-# entry gives); the others are named after their part.
-declare -A picture_name=([WinA_Spectr]=WinA_Levels [WinVF_Spectr]=WinVF_Levels)
-
-# keep PART PNG [crop...]: the picture of a help part.
+# keep PICTURE PNG [crop...]: the picture of the help set.
 keep() {
-  local part=$1 png=$2
-  local name=${picture_name[$part]:-$part}
+  local name=$1 png=$2
   shift 2
   if [ -s "$png" ] && "$work/png2jpg" "$png" "$out/$name.jpg" "$quality" "$@"; then
     echo "$name.jpg"
   else
-    echo "$part: no picture" >&2
+    echo "$name: no picture" >&2
     failed=1
   fi
 }
 
-# The newest session folder as the stand-in names it (Windows form).
-newest_session() {
-  local dir rel
-  dir=$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)
-  [ -n "$dir" ] || return 1
-  rel=$(realpath --relative-to="$data" "$dir")
-  printf '%s' "\\SD_CARD\\Korvane\\E1\\DATA\\${rel//\//\\}\\"
+# fresh: the roots as the sessions left them, for one picture.
+fresh() {
+  rm -rf "$work/roots"
+  cp -a "$work/base" "$work/roots"
+  export Q5_INSTRUMENT_ROOT=$work/roots/instrument Q5_REGISTRY_ROOT=$work/roots/registry
 }
+
+# script_failed ERRFILE: an input script's refused step, told on standard error.
+script_failed() {
+  if grep -q "Q5_INPUT_SCRIPT:" "$1"; then
+    grep "Q5_INPUT_SCRIPT:" "$1" >&2
+    return 0
+  fi
+  return 1
+}
+
+# The sessions' folders by name: Windows form for --session, and on disk.
 declare -A sessions dirs
+# The commander's archive: session name -> its folder under Q5#0151201.
+declare -A archive
+archived=()
+
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+# Each {NAME} of the text replaced by the session's folder.
+with_sessions() {
+  local text=$1 name
+  for name in "${!sessions[@]}"; do text=${text//"{$name}"/"${sessions[$name]}"}; done
+  printf '%s' "$text"
+}
+
 record() {
-  local name=$1
+  local name=$1 output
   shift
-  touch "$work/mark"
-  sleep 1 # the next session's folder is newer than the mark
-  (cd "$work" && "$bin/zentor-q5" --quiet "$@" >/dev/null)
-  sessions[$name]=$(newest_session)
-  dirs[$name]=$(find "$data" -mindepth 3 -maxdepth 3 -type d -newer "$work/mark" | sort | tail -n 1)
-}
-
-# shot PART [SCRIPT-STEPS] -- OPTIONS...: one run of the stand-in with its
-# windows; the input script's steps (one per line, may be empty) act first.
-shot() {
-  local part=$1 steps=$2
-  shift 3
-  local png=$work/$part.png
-  rm -f "$png"
-  printf '%s\n' "$steps" >"$work/$part.script"
-  local script=()
-  [ -n "$steps" ] && script=(Q5_INPUT_SCRIPT="$work/$part.script")
-  (cd "$work" && env "${script[@]}" Q5_SCREENSHOT="$png" Q5_SCREENSHOT_TIMEOUT=120 \
-      "$bin/zentor-q5" --quiet --windows "$@" >/dev/null 2>"$work/err.txt") || true
-  if grep -q "Q5_INPUT_SCRIPT:" "$work/err.txt"; then
-    grep "Q5_INPUT_SCRIPT:" "$work/err.txt" >&2
-    failed=1
+  output=$(cd "$work" && Q5_INSTRUMENT_ROOT=$work/base/instrument Q5_REGISTRY_ROOT=$work/base/registry \
+    "$bin/zentor-q5" --quiet "$@")
+  sessions[$name]=$(sed -n 's/^Session folder: //p' <<<"$output")
+  dirs[$name]=$(sed -n 's/^ *at: //p' <<<"$output")
+  if [ -z "${sessions[$name]}" ] || [ ! -d "${dirs[$name]}" ]; then
+    echo "session $name: no session folder" >&2
+    exit 1
   fi
-  keep "$part" "$png"
 }
 
-record e1 --seconds 120
-record cas --seconds 90 --structure PCM30C
-record mtj --mtj A
-record a_n --cable A_N --seconds 60
-record a_e --cable A_E --seconds 60
-record a_d --cable A_D --seconds 60
-record a_f --cable A_F --seconds 20
-record a_r --cable A_R --seconds 20
-record voice --voice
-# The analysis settings of an E1 session whose analysis was looked at on the
-# instrument (as scripts/vn4-shots.sh writes them): three graphs besides the
-# alarm chronogram.
-python3 - "${dirs[e1]}/Process.ini" <<'PY'
-import struct, sys
-record = struct.pack('<4B8i10xH', 1, 1, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 3)
-for group, graph, scale in ((1, 1, 3), (2, 1, 4), (11, 1, 1)):
-    record += struct.pack('<4H2i', group, graph, 0, 0, scale, 0)
-record += bytes(304 - len(record))
-open(sys.argv[1], 'wb').write(record)
+# q5 PICTURE AFTER STEPS OPTIONS: one run of the stand-in with its windows.
+standin() {
+  local name=$1 after=$2 steps=$3 options=$4
+  local png=$work/$name.png script=() step
+  rm -f "$png"
+  fresh
+  if [ -n "$steps" ]; then
+    : >"$work/$name.script"
+    IFS=';' read -ra step <<<"$steps"
+    for s in "${step[@]}"; do trim "$s" >>"$work/$name.script"; echo >>"$work/$name.script"; done
+    script=(Q5_INPUT_SCRIPT="$work/$name.script")
+  fi
+  [ -n "$after" ] && script+=(Q5_SCREENSHOT_AFTER="$after")
+  local args
+  read -ra args <<<"$(with_sessions "$options")"
+  (cd "$work" && env "${script[@]}" Q5_SCREENSHOT="$png" Q5_SCREENSHOT_TIMEOUT=120 \
+      "$bin/zentor-q5" --quiet --windows "${args[@]}" >/dev/null 2>"$work/err.txt") || true
+  script_failed "$work/err.txt" && failed=1
+  keep "$name" "$png"
+}
+
+# A fresh C: with the commander as "C:\Korvane\Q5Cmd\Q5_Cmd.exe" (and with
+# archive: the sessions of the list in "C:\Korvane\Q5Archive\Q5#0151201\").
+commander_drive() {
+  rm -rf "$work/c" "$work/shots"
+  mkdir -p "$work/c/Korvane/Q5Cmd" "$work/shots"
+  cp "$bin/vn4" "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe"
+  if [ "${1:-}" = archive ]; then
+    local instrument=$work/c/Korvane/Q5Archive/Q5#0151201 name
+    for name in "${archived[@]}"; do
+      mkdir -p "$(dirname "$instrument/${archive[$name]}")"
+      cp -r "${dirs[$name]}" "$instrument/${archive[$name]}"
+    done
+    cp "$work/base/instrument/SD_CARD/Korvane/E1/MetReg.ini" "$instrument/"
+  fi
+}
+
+# commander SCRIPT...: the commander runs each script of scripts/vn4/ in the
+# pictures' folder, with the variables of card (the removable drive).
+card=()
+commander() {
+  local script
+  for script in "$@"; do
+    if ! (cd "$work/shots" && env "${card[@]}" Q5_DRIVE_C="$work/c" \
+          Q5_INPUT_SCRIPT="$repo/scripts/vn4/$script" \
+          Q5_SCREENSHOT="$work/last.png" LD_LIBRARY_PATH="$bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+          "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe" >/dev/null 2>"$work/err.txt"); then
+      echo "$script: the commander failed" >&2
+      failed=1
+    fi
+    script_failed "$work/err.txt" && failed=1
+  done
+  true
+}
+
+crop_of() { local c; c=$(trim "$1"); [ -n "$c" ] && printf '%s' "$c"; true; }
+
+# The list is read on its own descriptor: the programs run meanwhile keep
+# standard input.
+while IFS= read -r line <&3 || [ -n "$line" ]; do
+  line=$(trim "$line")
+  case $line in '' | '#'*) continue ;; esac
+  read -r kind rest <<<"$line"
+  case $kind in
+    session)
+      read -r name options <<<"$rest"
+      read -ra args <<<"$options"
+      record "$name" "${args[@]}"
+      ;;
+    file)
+      read -r name file size hex <<<"$rest"
+      python3 - "${dirs[$name]}/$file" "$hex" "$size" <<'PY'
+import sys
+data = bytes.fromhex(sys.argv[2])
+open(sys.argv[1], "wb").write(data + bytes(int(sys.argv[3]) - len(data)))
 PY
-
-live() { Q5_SCREENSHOT_AFTER=60000 shot "$@"; }
-stored() { shot "$@"; }
-
-# The main screen and the registration kinds.
-shot WinMain "" -- --idle
-live RegMetErr "" -- --seconds 120
-# A measurement window with its "Меню" pressed: the menu every such window has.
-live WinCommands "press 32771" -- --seconds 120 --open jitter
-Q5_SCREENSHOT_AFTER=200000 shot RegMetMTJ "" -- --mtj A --open mtj
-Q5_SCREENSHOT_AFTER=250000 shot RegMetJTF "" -- --jtf A --open jtf
-stored TuningMTJ "" -- --idle --mtj A --open jt-setup
-# The cable set-up before a recording, where its controls can be changed, with
-# its norms shown where the regime has them.
-for k in A_N A_E A_D; do
-  Q5_SCREENSHOT_AFTER=30000 shot "RegMet$k" "" -- --cable "$k" --seconds 60
-  stored "Win$k" "check 1668" -- --idle --cable "$k" --open cable-setup
-done
-Q5_SCREENSHOT_AFTER=15000 shot RegMetA_F "" -- --cable A_F --seconds 60
-Q5_SCREENSHOT_AFTER=15000 shot RegMetA_R "" -- --cable A_R --seconds 60
-stored WinA_F "" -- --idle --cable A_F --open cable-setup
-stored WinA_R "" -- --idle --cable A_R --open cable-setup
-# The other E1 kinds, recorded by the imitation under that kind: the result
-# tables of a delay measurement (its delay rows), the impairment window of a
-# delay imitation (its delay line), the norms of an operational measurement
-# (commissioning norms with their test duration), and the JTF set-up in a JTF
-# registration.
-live RegMetDelay "" -- --kind 1 --seconds 120 --open tables
-stored RegSimDelay "" -- --idle --kind 2 --open distortion
-live RegMetErrExpl 'choose 1337 "Ввод в эксплуатацию"' -- --kind 3 --seconds 120 --open norms
-stored TuningJTF "" -- --idle --kind 5 --open jt-setup
-
-# The E1 windows, on the stored E1 session or live.
-stored DurI1 "" -- --idle --open line
-stored DurI1_CAS "press 1197" -- --idle --structure PCM30C --open line
-stored DurI1_Sa "press 1194" -- --idle --open line
-stored WinConfig "" -- --idle --open profiles
-stored TuningScreen "" -- --idle --open setup
-# The tab "A" of the set-up that a stored window's "Настройка" button opens:
-# the line settings in force at the second shown.
-stored TuningAB $'press 32786\nwait "Настройка"\nchoose 1164 "A"' -- \
-  --session "${sessions[e1]}" --open tables
-live WinDefErr "" -- --seconds 120 --open insertion
-stored WinPRBS "" -- --idle --open pattern
-live WinCAS "" -- --seconds 120 --structure PCM30C --open cas
-live WinSA "" -- --seconds 120 --open sisa
-live WinView "" -- --seconds 120 --open frames
-live WinDistortion "" -- --seconds 120 --open distortion
-stored WinJitter "" -- --session "${sessions[e1]}" --open jitter
-stored WinImpuls "" -- --session "${sessions[e1]}" --open pulse
-stored WinAnalys "" -- --session "${sessions[e1]}" --open analysis
-stored WinAnalysT "" -- --session "${sessions[e1]}" --open intervals
-stored WinReport "" -- --session "${sessions[e1]}" --open tables
-stored WinNorms "" -- --session "${sessions[e1]}" --open norms
-stored WinArj "" -- --idle --open archive
-
-# The voice-channel and cable windows.
-stored WinVF_Spectr "" -- --session "${sessions[voice]}" --open voice
-# The response of the multi-tone signal, which the stand-in sends after its
-# P.862 tests (its stored snapshots carry the sine only).
-Q5_SCREENSHOT_AFTER=45000 shot WinVF_AFC "" -- --voice --open afc
-stored WinA_AFC "" -- --session "${sessions[a_f]}" --open cable-afc
-# The mask editor with a new lower and upper mask, so that it shows points.
-stored MaskEdit $'press 1660\nwait "Редактирование масок АЧХ"\npress 1609\npress 1610' -- \
-  --session "${sessions[a_f]}" --open cable-setup
-stored WinA_Refl "" -- --session "${sessions[a_r]}" --open refl
-stored WinA_ReflTempl "press 1660" -- --session "${sessions[a_r]}" --open refl
-stored WinAnalysA "" -- --session "${sessions[a_d]}" --open analysis
-stored WinA_Spectr "" -- --session "${sessions[a_d]}" --open cable-spectrum
-
-# The commander's windows (scripts/vn4-shots.sh), each cut out of its screen.
-if bash scripts/vn4-shots.sh "$work/vn4" >/dev/null 2>"$work/err.txt"; then
-  # These fill the screen: the part of it that holds their controls.
-  keep WinVF "$work/vn4/voice-sine.png" 0 0 760 540
-  keep WinP862 "$work/vn4/voice.png" 0 0 760 540
-  keep WinP862T "$work/vn4/p862_table.png" 0 0 640 320
-  keep WinP862D "$work/vn4/p862_diagram.png"
-  keep TuningHeadLines "$work/vn4/head.png" auto
-  keep PrintView "$work/vn4/reports.png" auto
-else
-  tail -n 3 "$work/err.txt" >&2
-  failed=1
-fi
-# The import dialog, with the card of the stand-in in a removable drive.
-mkdir -p "$work/c/Korvane/Q5Cmd" "$work/import"
-cp "$bin/vn4" "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe"
-cp "$work/instrument/SD_CARD/Korvane/E1/MetReg.ini" "$data/"
-(cd "$work/import" && Q5_DRIVE_C="$work/c" Q5_DRIVE_E="$work/instrument/SD_CARD" Q5_REMOVABLE_DRIVES=E \
-    Q5_INPUT_SCRIPT="$repo/scripts/vn4/import-card.txt" Q5_SCREENSHOT="$work/import/last.png" \
-    LD_LIBRARY_PATH="$bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$work/c/Korvane/Q5Cmd/Q5_Cmd.exe" \
-    >/dev/null 2>"$work/err.txt") || true
-keep WinInput "$work/import/import-card.png" auto
-
-# The help program itself, on a part with the pictures made above.
-mkdir -p "$work/help"
-cp "$bin/lumetra" "$work/help/Lumetra.exe"
-cp "$bin"/Lumetra*.bmp "$work/help/"
-cp -r "$repo/desktop/help/content" "$work/help/Lumetra"
-cp "$out"/*.jpg "$work/help/Lumetra/Image/"
-(cd "$work/help" && Q5_SCREENSHOT="$work/help/help.png" Q5_SCREENSHOT_TIMEOUT=60 ./Lumetra.exe WinDefErr \
-    >/dev/null 2>"$work/err.txt") || true
-# The help window stands at x = 160, 640 wide, on the 1280-pixel screen.
-keep Help "$work/help/help.png" 160 0 640 560
+      ;;
+    archive)
+      read -r name folder <<<"$rest"
+      archive[$name]=$folder
+      archived+=("$name")
+      ;;
+    q5)
+      IFS='|' read -r name after steps options <<<"$rest"
+      standin "$(trim "$name")" "$(trim "$after")" "$(trim "$steps")" "$(trim "$options")"
+      ;;
+    vn4 | import)
+      IFS='|' read -r name scripts shot crop <<<"$rest"
+      name=$(trim "$name")
+      fresh
+      read -ra crop <<<"$(crop_of "$crop")"
+      read -ra scripts <<<"$scripts"
+      if [ "$kind" = vn4 ]; then
+        commander_drive archive
+        commander "${scripts[@]}"
+      else
+        commander_drive
+        cp "$Q5_INSTRUMENT_ROOT/SD_CARD/Korvane/E1/MetReg.ini" "$Q5_INSTRUMENT_ROOT/SD_CARD/Korvane/E1/DATA/"
+        card=(Q5_DRIVE_E="$Q5_INSTRUMENT_ROOT/SD_CARD" Q5_REMOVABLE_DRIVES=E)
+        commander "${scripts[@]}"
+        card=()
+      fi
+      keep "$name" "$work/shots/$(trim "$shot")" "${crop[@]}"
+      ;;
+    help)
+      IFS='|' read -r name part crop <<<"$rest"
+      read -ra crop <<<"$(crop_of "$crop")"
+      rm -rf "$work/help"
+      mkdir -p "$work/help"
+      cp "$bin/lumetra" "$work/help/Lumetra.exe"
+      cp "$bin"/Lumetra*.bmp "$work/help/"
+      cp -r "$repo/desktop/help/content" "$work/help/Lumetra"
+      cp "$out"/*.jpg "$work/help/Lumetra/Image/"
+      (cd "$work/help" && Q5_SCREENSHOT="$work/help/help.png" Q5_SCREENSHOT_TIMEOUT=60 \
+          ./Lumetra.exe "$(trim "$part")" >/dev/null 2>"$work/err.txt") || true
+      keep "$(trim "$name")" "$work/help/help.png" "${crop[@]}"
+      ;;
+    *)
+      echo "scripts/help-shots.txt: unknown line: $line" >&2
+      exit 2
+      ;;
+  esac
+done 3<scripts/help-shots.txt
 exit $failed

@@ -28,7 +28,7 @@ if [ ! -e "$build/build.ninja" ]; then
   bash scripts/setup.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ5_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target zentor-q5 vn4 lumetra tobrix rapi q5-install q5-delivery \
+cmake --build "$build" --target zentor-q5 vn4 lumetra tobrix rapi q5-install q5-delivery q5-user-folders \
   -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 bin=$build/bin
 delivery=$build/delivery
@@ -417,10 +417,17 @@ done
 step "update the instrument over the link"
 device=$work/device
 cp -a "$i" "$device"
-# The instrument records once more with its event log on, and its regimes
-# keep the set-ups its dialogs wrote; Tobrix shows that log.
+card=$device/SD_CARD
+de1=$card/Korvane/E1
 mkdir -p "$work/device-run" "$work/device-run2"
 on_device() { env Q5_INSTRUMENT_ROOT="$device" Q5_REGISTRY_ROOT="$device/.registry" Q5_RUNTIME_DIR="$work/device-run" "$@"; }
+# What the instrument keeps of its user's, found from the instrument
+# itself: what its user's work writes on the device and the set-up and
+# profile folders its code names, each with a file of the user's in it (the
+# paths, relative to the card, in kept.txt).
+run user-files on_device bash "$repo/desktop/install/tests/user-files.sh" "$bin" "$device" "$work/kept.txt"
+grep -qx 'Korvane/E1/INI_A_F' "$work/kept.txt" || fail "the instrument's own folders were not found: $(tr '\n' ' ' <"$work/kept.txt")"
+# The instrument records once more with its event log on; Tobrix shows that log.
 run logged on_device "$bin/zentor-q5" --quiet --log --seconds 10
 # Tobrix lists every event after "Вкл."; the picture of no log at all
 # tells an empty list.
@@ -434,38 +441,49 @@ run tobrix-before on_device Q5_INPUT_SCRIPT="$work/tobrix-before.txt" "$bin/tobr
 mkdir -p "$device/.registry"
 printf '[SOFTWARE\\Apps\\Korvane\\ZentorQ5\\Version]\n"ProductVersion"=dword:00000005\n"FileVersion"=dword:0000000c\n' \
   >"$device/.registry/HKEY_LOCAL_MACHINE.reg"
-# What the shipped descriptor keeps, each holding something of the user's:
-# the sessions, the identity, the speech references the voice session wrote,
-# the calibration reports, the masks and the card's AutoCopy.
-card=$device/SD_CARD
-de1=$card/Korvane/E1
-# The regimes' set-ups and the settings texts, as the instrument writes
-# them, and the event log it wrote: kept byte for byte too.
-mkdir -p "$de1/REPORTS/0151201" "$de1/_MASK/VF/AFC/Up" "$card/AutoCopy/2026_12" "$de1/INI_A_D" "$de1/INI_DELAY" "$de1/INI_IMIT"
-echo "the user's calibration report" >"$de1/REPORTS/0151201/report.txt"
-echo "the user's mask" >"$de1/_MASK/VF/AFC/Up/mask.txt"
-echo "a session the user copied" >"$card/AutoCopy/2026_12/session.txt"
-head -c 400 /dev/urandom >"$de1/INI_A_D/GenSetup.ini"
-head -c 28 /dev/urandom >"$de1/INI_DELAY/JTSetup.ini"
-head -c 400 /dev/urandom >"$de1/INI_IMIT/GenSetup.ini"
-head -c 40 /dev/urandom >"$de1/GenReg.ini"
-printf 'LogFileType=1\r\n' >"$de1/default.txt"
-kept=("$de1/DATA" "$de1/P862" "$de1/REPORTS" "$de1/_MASK" "$card/AutoCopy" "$de1/INI_A_D" "$de1/INI_DELAY" "$de1/INI_IMIT")
-kept_files=("$de1/MetReg.ini" "$de1/error.log" "$de1/error.dat" "$de1/default.txt" "$de1/GenReg.ini")
-for folder in "${kept[@]}"; do
-  [ -n "$(find "$folder" -type f)" ] || fail "$folder holds nothing to keep"
-done
-for file in "${kept_files[@]}"; do
-  [ -s "$file" ] || fail "$file is missing or empty"
-done
-sums "${kept[@]}" >"$work/kept.sums"
-sha256sum "${kept_files[@]}" >>"$work/kept.sums"
+# Each folder and file the shipped descriptor keeps (the AutoCopy folder at
+# the card's top) holds something of the user's too, the archive with its
+# sessions among them.
+echo "Korvane/E1/DATA" >>"$work/kept.txt"
+while IFS='=' read -r key value; do
+  value=${value%$'\r'}
+  case $key in ExcludeFolder[0-9][0-9] | ExcludeFile[0-9][0-9]) ;; *) continue ;; esac
+  [ -n "$value" ] || continue
+  if [ "$value" = AutoCopy ]; then path=$value; else path=Korvane/E1/$value; fi
+  echo "$path" >>"$work/kept.txt"
+  if [ "${key#ExcludeFolder}" != "$key" ]; then
+    mkdir -p "$card/$path"
+    head -c 300 /dev/urandom >"$card/$path/the user's.bin"
+  elif [ ! -e "$card/$path" ]; then
+    head -c 60 /dev/urandom >"$card/$path"
+  fi
+done <"$delivery/UPDATE0000.txt"
+# The checksums of every file below a kept folder and of every kept file.
+kept_sums() {
+  local path
+  sort -u "$work/kept.txt" | while IFS= read -r path; do
+    if [ -d "$card/$path" ]; then sums "$card/$path"; elif [ -e "$card/$path" ]; then sha256sum "$card/$path"; fi
+  done | sort
+}
+kept_sums >"$work/kept.sums"
+[ "$(wc -l <"$work/kept.sums")" -gt "$(sort -u "$work/kept.txt" | wc -l)" ] || fail "too little of the user's to keep"
+# A wrong answer word answers nothing: the update does not begin and the
+# device stays as it was.
+tree_sums "$device" >"$work/device.sums"
+printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer ok' 'press 1009' >"$work/update-wrong.txt"
+code=0
+env Q5_RAPI_ROOT="$device" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/not-updated.png" exec "$3"' \
+  _ "$work/out" "$work/update-wrong.txt" "$delivery/q5-install" >"$log/update-wrong.txt" 2>&1 || code=$?
+[ "$code" = 5 ] || fail "an update script answering with a word its question has no button for ended with $code, not 5"
+grep -q 'update-wrong.txt:2: the message box' "$log/update-wrong.txt" && grep -q 'has no button "ok"' "$log/update-wrong.txt" ||
+  fail "the wrong answer was not named: $(head -n 3 "$log/update-wrong.txt")"
+tree_sums "$device" | diff "$work/device.sums" - >"$log/device.txt" || fail "the device changed: $(head -n 5 "$log/device.txt")"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer yes' 'answer ok' 'press 1009' >"$work/update.txt"
 run update env Q5_RAPI_ROOT="$device" bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/updated.png" exec "$3"' \
   _ "$work/out" "$work/update.txt" "$delivery/q5-install"
 # Nothing kept may be lost or changed (the delivery may add to the folders).
-{ sums "${kept[@]}"; sha256sum "${kept_files[@]}" 2>/dev/null || true; } | sort >"$work/kept-after.sums"
-sort "$work/kept.sums" | comm -23 - "$work/kept-after.sums" | sed "s|^[0-9a-f]*  $card/||" >"$log/lost.txt"
+kept_sums >"$work/kept-after.sums"
+comm -23 "$work/kept.sums" "$work/kept-after.sums" | sed "s|^[0-9a-f]*  $card/||" >"$log/lost.txt"
 [ ! -s "$log/lost.txt" ] || fail "the update lost or changed what it keeps: $(head -n 5 "$log/lost.txt" | tr '\n' ' ')"
 # Every delivered file is on the card as delivered: one listing of the card,
 # its names found without regard to case, as the link finds them.
@@ -500,6 +518,15 @@ from_build=$(grep -o "calling init: $bin/[^ ]*" "$log/updated.txt" | sed 's/^cal
   fail "the updated stand-in recorded no session on the updated card"
 
 step "remove the commander, keeping its archive (\"Нет\")"
+# A wrong answer word answers nothing: the question's default ("Да", with
+# the archive) is not taken, the program ends with 5 and C: stays as it was.
+tree_sums "$c" >"$work/c.sums"
+printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer ok' 'press 1001' >"$work/remove-wrong.txt"
+code=0
+bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/not-removed.png" exec "$3"' \
+  _ "$work/out" "$work/remove-wrong.txt" "$delivery/q5-install" >"$log/remove-wrong.txt" 2>&1 || code=$?
+[ "$code" = 5 ] || fail "a removal script answering with a word its question has no button for ended with $code, not 5"
+tree_sums "$c" | diff "$work/c.sums" - >"$log/c.txt" || fail "C: changed: $(head -n 5 "$log/c.txt")"
 printf '%s\n' 'wait "Установка Zentor Q-5"' 'answer no' 'press 1001' >"$work/remove.txt"
 run remove bash -c 'cd "$1" && Q5_INPUT_SCRIPT="$2" Q5_SCREENSHOT="$1/removed.png" exec "$3"' \
   _ "$work/out" "$work/remove.txt" "$delivery/q5-install"

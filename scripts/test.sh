@@ -38,25 +38,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build build/test address,undefined "$optimised"
 # Each test program pins what a test could take from the machine (fonts,
-# locale, time zone, home, display; platform/testing/test_main.cpp), and
-# the tests that show windows start X servers of their own (Xvfb).
-# Now and then LeakSanitizer's own tracer crashes at a program's exit after
-# every test of it passed ("Tracer caught signal 11"; its cause is not in our
-# code as far as we know). Only when that is the whole of what failed are the
-# failed entries run once more; any failed test, sanitizer report, abort or
-# time-out fails the run at once.
-log=$(mktemp)
-if ! ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600 | tee "$log"; then
-  if grep -q "Tracer caught signal" "$log" &&
-    ! grep -qE '^\[  FAILED  \]|ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|Timeout|terminate called|: Failure$' "$log"; then
-    echo "LeakSanitizer's tracer crashed at a program's exit: the failed entries run once more"
-    ctest --test-dir build/test --output-on-failure --rerun-failed --timeout 600
-  else
-    rm -f "$log"
-    exit 1
-  fi
-fi
-rm -f "$log"
+# locale, time zone, home, display, the end signals it inherits;
+# platform/testing/test_main.cpp), and the tests that show windows start X
+# servers of their own (Xvfb). Now and then LeakSanitizer's own tracer
+# crashes at a program's exit after every test of it passed: an entry whose
+# only fault that is runs once more, named; any other failure fails the run
+# (scripts/run-ctest.sh, checked by scripts/run-ctest-test.sh).
+bash scripts/run-ctest.sh build/test -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The threaded test programs are built with clang here (warnings as errors),

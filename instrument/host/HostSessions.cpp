@@ -1,6 +1,50 @@
 #include "HostSessions.h"
 
+#include "HostOptions.h"
+
+#include <platform/codepage.h>
+#include <platform/paths.h>
+
 namespace q5host {
+
+namespace {
+
+// Why the browsers refuse the session folder (its path with a trailing
+// backslash), as the stand-in says it.
+CString WhyNotOpened(const CString& path) {
+    const std::string linux = q5::MapPath(std::u16string_view(path.GetString()));
+    CString why;
+    if (!CL::FolderExists(path)) {
+        why.Format(u"there is no folder %s", q5::FromUtf8(linux).c_str());
+        return why;
+    }
+    BYTE kind = 255;
+    if (!CL::GetRegFromTwoCanalData(path + u"TwoCanalSetup.ini", kind)) {
+        why.Format(u"%s holds no session: it has no readable TwoCanalSetup.ini", q5::FromUtf8(linux).c_str());
+        return why;
+    }
+    // A JTF or MTJ session shows its measured points, and nothing else.
+    if (kind == kRegJTF || kind == kRegMTJ) {
+        const char16_t* run = kind == kRegJTF ? u"JTF" : u"MTJ";
+        why.Format(u"it is a%s %s session (registration kind %d) without a measured point in A%s.dat or B%s.dat, "
+                   u"which is all such a session shows%s",
+                   kind == kRegJTF ? u"" : u"n", run, int(kind), run, run,
+                   kind == kRegJTF ? u" (a JTF registration recorded with --kind 5 makes no JTF run: it never has one)"
+                                   : u"");
+        return why;
+    }
+    __int64 shortest = 0;
+    const __int64 seconds = E1Data::ShortSessionSeconds(path, &shortest);
+    if (seconds >= 0)
+        why.Format(u"it holds %lld s of data, shorter than the %lld s a stored session needs to open "
+                   u"(a recording stopped that early is kept on the card, but it is not opened)",
+                   static_cast<long long>(seconds), static_cast<long long>(shortest));
+    else
+        why = u"its files hold no data that can be shown";
+    return why;
+}
+
+} // namespace
 
 bool CHostSessions::Handle(UINT message, WPARAM w, LPARAM l) {
     if (message == WM_SESSION_SELECTED) {
@@ -27,16 +71,16 @@ bool CHostSessions::OpenFolder(const CString& folder, CString* why) {
     int ports = 0;
     const int code = E1Data::GetMainData(path, &ports);
     if (code < 0 || ports < 1 || ports > 3) {
-        __int64 shortest = 0;
-        const __int64 seconds = E1Data::ShortSessionSeconds(path, &shortest);
-        if (why && seconds >= 0)
-            why->Format(u"it holds %lld s of data, shorter than the %lld s a stored session needs to open "
-                        u"(a recording stopped that early is kept on the card, but it is not opened)",
-                        static_cast<long long>(seconds), static_cast<long long>(shortest));
+        if (why)
+            *why = WhyNotOpened(path);
         return false;
     }
     m_g.m_SessionFolder = path;
-    return Load(ports, code);
+    if (Load(ports, code))
+        return true;
+    if (why)
+        *why = u"its statistics files could not be read";
+    return false;
 }
 
 bool CHostSessions::Load(int ports, int code) {

@@ -353,7 +353,14 @@ bool CHostMainScreen::RunCommand(UINT command) {
         return true;
     }
     if (command == ID_HOST_INTERVALS) {
-        OpenInfoWindow(NewestSecond(), 0);
+        // As the user's way opens it: the analysis window's "T" at the
+        // analysis's start, its newest record at the first of the intervals
+        // it offers, and with those intervals.
+        SetProcessIntervals(*m_pGlobals);
+        const int kind = std::max(m_pGlobals->m_FirstInterval, 0);
+        const int newest = NewestSecond();
+        const CMainSource* source = m_pGlobals->m_pSource;
+        OpenInfoWindow(source ? source->GetCursorMax(newest, kind) : newest, kind);
         return true;
     }
     if (command == ID_HOST_NORMS) {

@@ -56,6 +56,24 @@ int RunHost(int argc, char** argv) {
         std::fprintf(stderr, "zentor-q5: %s\n%s", message.c_str(), q5host::HostUsage());
         return 2;
     }
+    // The layer's picture and input script look at and drive windows:
+    // without --windows the stand-in shows none, and the picture would never
+    // be written nor the script run. Said before anything is recorded.
+    struct WindowVariable {
+        const char* name;
+        const char* does;
+        int code;
+    };
+    if (!options.windows)
+        for (const WindowVariable& v : {WindowVariable{"Q5_SCREENSHOT", "write", q5::ui::kExitScreenshotTimeout},
+                                        WindowVariable{"Q5_INPUT_SCRIPT", "drive", q5::ui::kExitInputScriptFailed}})
+            if (const char* value = std::getenv(v.name); value && *value) {
+                std::fprintf(stderr,
+                             "zentor-q5: %s is set, but without --windows (or --open, --idle, --session) the "
+                             "stand-in shows no window to %s: nothing was recorded\n",
+                             v.name, v.does);
+                return v.code;
+            }
     // With --idle (or --session) the main screen waits for its user: headless
     // with nothing that looks at it or drives it, it would wait for ever.
     const char* display = std::getenv("Q5_DISPLAY");
@@ -90,7 +108,10 @@ int RunHost(int argc, char** argv) {
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
     if (result.noDisplay)
         return q5::ui::kExitNoDisplay;
-    if (!result.refusedWindow.empty()) {
+    // A stored session that could not be opened offers no window: its cause
+    // is the one said, with exit code 1.
+    const bool sessionFailed = !result.ok && !options.session.IsEmpty();
+    if (!result.refusedWindow.empty() && !sessionFailed) {
         std::fprintf(stderr, "zentor-q5: --open %s: the window \"%s\" is not offered in this session\n",
                      options.firstWindowName.c_str(), q5::ToUtf8(result.refusedWindow).c_str());
         return q5host::kExitWindowRefused;

@@ -8,11 +8,17 @@
 // - the locale (C.UTF-8) and the time zone (UTC): a test that wants another
 //   sets it for its own time (q5::test::ScopedTimeZone);
 // - HOME and the XDG folders: an empty home of the run's own (in
-//   $TMPDIR/q5-test-homes-UID), removed at the end or by a later run once its
-//   process is gone, so that no test reads or writes the user's;
+//   $TMPDIR/q5-test-homes-UID), removed at the end by the process that made
+//   it (never by a death test's child) or by a later run once that process
+//   is gone, so that no test reads or writes the user's;
 // - the display: none. The user's desktop is no test's to open windows on; a
 //   test that shows windows starts an X server of its own
-//   (q5::test::PrivateXServer, <platform/testing.h>).
+//   (q5::test::PrivateXServer, <platform/testing.h>);
+// - the end signals (SIGTERM, SIGINT, SIGHUP): taken by their default
+//   action and not held, as a plain start from a terminal has them. A run
+//   under nohup or in a script's background inherits SIGHUP or SIGINT
+//   ignored, which the layer rightly keeps, so that a test raising one
+//   would wait for it in vain; a test of that keeping ignores them itself.
 // A program started again by a test (its child) keeps what its parent pinned.
 #include <gtest/gtest.h>
 
@@ -35,16 +41,22 @@ namespace {
 constexpr const char* kPinnedMark = "Q5_TEST_ENVIRONMENT";
 
 std::string g_ownHome;
+// The process that made the home: a death test's child, made by fork, ends
+// through std::exit with the same exit functions and must leave it.
+pid_t g_homeMaker = 0;
 
-void RemoveOwnHome() {
-    if (g_ownHome.empty()) return;
+void RemoveHome(const std::string& home) {
     // Another run may be removing the same ended home: an entry gone under
     // the walk ends the walk, never the program.
     namespace fs = std::filesystem;
     std::error_code ec, ignored;
-    for (fs::recursive_directory_iterator it(g_ownHome, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(g_ownHome, ignored);
+    fs::remove_all(home, ignored);
+}
+
+void RemoveOwnHome() {
+    if (!g_ownHome.empty() && ::getpid() == g_homeMaker) RemoveHome(g_ownHome);
 }
 
 // Homes ("<pid>-<program>-XXXXXX") whose run ended without removing its own:
@@ -55,10 +67,8 @@ void RemoveHomesOfEndedRuns(const std::string& homes) {
         const std::string name = it->path().filename().string();
         const pid_t pid = pid_t(std::atol(name.c_str()));
         if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        g_ownHome = it->path().string();
-        RemoveOwnHome();
+        RemoveHome(it->path().string());
     }
-    g_ownHome.clear();
 }
 
 // Fails the program at its start: a run that cannot be pinned would give
@@ -84,6 +94,13 @@ void PinEnvironment() {
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("XAUTHORITY");
     if (child) return;
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+        sigaddset(&ends, signal);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &ends, nullptr);
     const char* tmp = std::getenv("TMPDIR");
     const std::string homes = std::string(tmp && *tmp ? tmp : "/tmp") + "/q5-test-homes-" + std::to_string(::getuid());
     if (::mkdir(homes.c_str(), 0700) != 0 && errno != EEXIST)
@@ -96,6 +113,7 @@ void PinEnvironment() {
     std::string pattern = homes + "/" + std::to_string(::getpid()) + "-" + program_invocation_short_name + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) Fail("cannot make a home in " + pattern + ": " + std::strerror(errno));
     g_ownHome = pattern;
+    g_homeMaker = ::getpid();
     std::atexit(RemoveOwnHome);
     const std::string run = g_ownHome + "/run";
     ::mkdir(run.c_str(), 0700);

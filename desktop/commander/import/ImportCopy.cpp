@@ -13,6 +13,8 @@
 #include "RemoteLink.h"
 #include "MaskLimits.h"
 #include "MaskUnpack.h"
+#include "ShotFiles.h"
+#include "TreeWalk.h"
 #include "VN4App.h"
 
 #include <platform/kernel.h>
@@ -95,6 +97,32 @@ bool SelectionUncopyable(const ImportCopyRequest& r) {
     named.Add(WithBackslash(ImportRelativePath(r.path, r.sourceRoot, r.datePrefix)));
     Ask(r.owner, ImportFailedFilesText(named), MB_OK | MB_ICONERROR);
     return true;
+}
+
+// The parts that copies of this one file, killed earlier, left beside it.
+void RemoveLeftPartsOf(const CString& path) {
+    const int slash = path.ReverseFind(u'\\');
+    RemoveLeftCopyParts(path.Left(slash + 1), WritesNames({path.Mid(slash + 1)}));
+}
+
+// A folder of the local archive on the way to the destination (the selected
+// folder's own included) that is a link: nothing is written through it. It
+// stays as it is and is named by its path below the data folder.
+bool DestinationThroughLink(const ImportCopyRequest& r, const CString& destination) {
+    const CString archive = WithBackslash(r.archiveFolder);
+    for (CString f = WithoutBackslash(destination); f.GetLength() + 1 > archive.GetLength();) {
+        if (treewalk::IsLink(f)) {
+            CStringArray named;
+            named.Add(WithBackslash(f.Mid(archive.GetLength())));
+            Ask(r.owner, ImportFailedFilesText(named), MB_OK | MB_ICONERROR);
+            return true;
+        }
+        const int cut = f.ReverseFind(u'\\');
+        if (cut <= 0)
+            break;
+        f.Truncate(cut);
+    }
+    return false;
 }
 
 bool NothingToCopy(HWND owner) {
@@ -228,6 +256,26 @@ CString ImportMaskFailuresText(const CStringArray& lines) {
     return ListedText(u"Не распакованы маски:", lines);
 }
 
+namespace {
+
+// The files an unpacking of the fetched file writes, and the fetched file.
+std::function<bool(const CString&)> FetchedMaskNames(const CString& fetched) {
+    std::vector<CString> names = {u"MASK.in~"};
+    HANDLE h = ::CreateFileW(fetched, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        std::vector<BYTE> bytes(std::min<DWORD>(::GetFileSize(h, nullptr), q5shots::MASK_INI_BYTES_MAX));
+        DWORD read = 0;
+        if (!bytes.empty() && ::ReadFile(h, bytes.data(), DWORD(bytes.size()), &read, nullptr))
+            for (const q5shots::tagMaskFile& m : q5shots::ParseMaskIni(bytes.data(), read).masks)
+                names.push_back(m.name + u".txt");
+        ::CloseHandle(h);
+    }
+    return WritesNames(names);
+}
+
+} // namespace
+
 void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, CStringArray* refused) {
     LPCTSTR instrument = RemoteInstrumentFolder();
     if (!instrument)
@@ -257,6 +305,9 @@ void FetchImportMasks(const CString& archiveFolder, bool cable, CWnd* progress, 
         const CString fetched = local + u"MASK.in~";
         if (RemoteFileToLocal(remote, fetched, CREATE_ALWAYS, true, progress) == 0)
             continue;
+        // What unpackings of these masks (and fetches of the file) killed
+        // earlier left beside them goes, the folder listed once.
+        RemoveLeftCopyParts(local, FetchedMaskNames(fetched));
         CStringArray lines;
         if (!UnpackMaskIni(fetched, &lines, progress) && lines.GetSize() == 0)
             lines.Add(u"MASK.ini: не прочитан");
@@ -283,18 +334,21 @@ bool RemoteImportCopy(const ImportCopyRequest& r) {
         }
     }
     const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
+    if (DestinationThroughLink(r, destination))
+        return false;
     CWaitCursor wait;
     if (!CL::MyCreateDirectory(r.archiveFolder))
         return false;
     if (LPCTSTR instrument = RemoteInstrumentFolder()) {
         const CString identity = CString(instrument) + u"\\" + kIdentityName;
-        if (RemoteFileExists(identity) != 0)
+        if (RemoteFileExists(identity) != 0) {
+            RemoveLeftPartsOf(r.archiveFolder + kIdentityName);
             RemoteFileToLocal(identity, r.archiveFolder + kIdentityName, CREATE_ALWAYS, true, r.progress);
+        }
     }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
-    RemoveLeftCopyParts(destination);
     // A session still being recorded stays on the instrument and is named.
     const CopyLeftOut recording = SessionsNotFiledLeftOut(RemoteFolderCaches());
     const LONGLONG first = RemoteCopyFolder(r.path, destination, CREATE_ALWAYS, int(names.GetSize()), names, r.mask,
@@ -335,16 +389,20 @@ bool LocalImportCopy(const ImportCopyRequest& r) {
     if (total == 0)
         return NothingToCopy(r.owner);
     const CString destination = r.archiveFolder + ImportRelativePath(r.path, r.sourceRoot, r.datePrefix);
+    if (DestinationThroughLink(r, destination))
+        return false;
     CWaitCursor wait;
     if (!CL::MyCreateDirectory(r.archiveFolder))
         return false;
     const CString identity = WithoutBackslash(r.cardRoot + InstrumentDataFolder()) + u"\\" + kIdentityName;
-    if (CL::FileExists(identity) != 0)
-        ::CopyFileW(identity, r.archiveFolder + kIdentityName, FALSE);
+    if (CL::FileExists(identity) != 0) {
+        // Over an earlier one through a part: never through a link there.
+        RemoveLeftPartsOf(r.archiveFolder + kIdentityName);
+        CopyFileThroughPart(identity, r.archiveFolder + kIdentityName);
+    }
     CStringArray names;
     ImportExcludedNames(r.mode, names);
     CStringArray failed;
-    RemoveLeftCopyParts(destination);
     // Nothing on a card is being recorded: every session is copied as it is,
     // one whose recording was cut short too.
     const int first = CopyFolderTellingFailures(r.path, destination, int(names.GetSize()), names, r.mask, r.progress,

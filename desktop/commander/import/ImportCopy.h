@@ -70,15 +70,16 @@ CString ImportRelativePath(const CString& path, const CString& sourceRoot, const
 // not copied, nothing of the archive's for it is touched, and it is named in
 // the error box with what else stayed: the copy is incomplete. A selected
 // folder whose path holds a name that is not UTF-8 is not copied at all and
-// is named (from a card too). A stop (CopyStopAsked), during the copy or the
+// is named (from a card too), as is one whose folder in the local archive,
+// or a folder above it there, is a link: nothing is written through it. A stop (CopyStopAsked), during the copy or the
 // masks, ends it as not done, without a box.
 bool RemoteImportCopy(const ImportCopyRequest& r);
 // Copies from a card in a local drive; the same result, and false when a
 // file could not be copied (its name holds a path separator or is not valid
 // UTF-8, or the copy failed): those are named in an error box. A session
-// whose recording was cut short is copied as it is. Both copies first remove
-// from the sessions they copy into what a copy killed there earlier left
-// (RemoveLeftCopyParts).
+// whose recording was cut short is copied as it is. Both copies remove, in
+// each folder they write, the parts that copies of the very files they
+// write there, killed earlier, left (RemoveLeftCopyParts): nothing else.
 bool LocalImportCopy(const ImportCopyRequest& r);
 // The box's text: "Не скопированы файлы:" and a line per file (below the
 // copied folder), the first IMPORT_FAILED_NAMES_SHOWN of them, then the count.

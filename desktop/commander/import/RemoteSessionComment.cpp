@@ -47,6 +47,14 @@ bool FinestLevel(const CString& folder, TCHAR channel, const DWORD sizes[4], int
     return false;
 }
 
+// The seconds a channel's session file counts; -1 when it cannot be read.
+__int64 RemoteSessionSeconds(const CString& folder, TCHAR channel) {
+    BYTE head[8] = {};
+    if (ReadRemoteFile(folder + channel + u"_FULL.dat", head, sizeof head) != sizeof head)
+        return -1;
+    return static_cast<__int64>(session_files::Read32(head + 4));
+}
+
 } // namespace
 
 void GetSessionInterval(const CString& folderIn, __int64& duration, CString& channels, CString& interval) {
@@ -60,6 +68,14 @@ void GetSessionInterval(const CString& folderIn, __int64& duration, CString& cha
         DWORD records = 0;
         if (!FinestLevel(folder, channel, kSizes, level, records))
             continue;
+        // Interval files grow in zero-filled blocks ahead of the recording: a
+        // session cut off by a power loss (its seconds compressed away later)
+        // measured no more intervals than its seconds fill.
+        const __int64 seconds = level > 0 ? RemoteSessionSeconds(folder, channel) : -1;
+        if (seconds >= 0) {
+            const __int64 span = kLevelSeconds[level];
+            records = DWORD(std::min<__int64>(records, (seconds + span - 1) / span));
+        }
         // Too few records leave the channel out; its duration still counts.
         duration = static_cast<__int64>(records) * kLevelSeconds[level];
         if (records < kMinimum[level])

@@ -167,22 +167,37 @@ LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder,
     if (!::CreateDirectoryW(local.Left(local.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS &&
         !CL::MyCreateDirectory(local))
         return -2;
-    LONGLONG total = 0;
+    // The folder's entries first: the parts that copies of the files this
+    // pass writes, killed earlier, left beside them go before any is written.
+    struct RemoteEntry {
+        CString name;
+        bool folder;
+    };
+    std::vector<RemoteEntry> entries;
+    std::vector<CString> written;
     CRemoteFileFind finder;
     BOOL more = finder.FindFile(remote + u"*.*");
     while (more) {
+        more = finder.FindNextFile();
+        const CString name = finder.GetFileName();
+        if (finder.IsDots() || name.IsEmpty())
+            continue;
+        entries.push_back({name, finder.IsDirectory() != FALSE});
+        if (!entries.back().folder && CopyNameSelected(name, patternCount, patterns) && !UncopyableName(name))
+            written.push_back(name);
+    }
+    finder.Close();
+    if (!written.empty())
+        RemoveLeftCopyParts(local, WritesNames(written));
+    LONGLONG total = 0;
+    for (const RemoteEntry& entry : entries) {
         // Between files as between blocks: a stop ends the walk here.
         if (CopyStopAsked()) {
             total = REMOTE_COPY_STOPPED;
             break;
         }
-        more = finder.FindNextFile();
-        if (finder.IsDots())
-            continue;
-        const CString name = finder.GetFileName();
-        if (name.IsEmpty())
-            continue;
-        const bool folder = finder.IsDirectory() != FALSE;
+        const CString& name = entry.name;
+        const bool folder = entry.folder;
         LONGLONG result = 0;
         if (folder) {
             BYTE kind = 0;
@@ -227,7 +242,6 @@ LONGLONG RemoteCopyTree(const CString& remoteFolder, const CString& localFolder,
         }
         total += result;
     }
-    finder.Close();
     // A folder that received bytes is not empty; only others are tried.
     if (total <= 0)
         ::RemoveDirectoryW(local.Left(local.GetLength() - 1));

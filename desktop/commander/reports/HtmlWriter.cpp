@@ -74,9 +74,9 @@ DWORD CWriteStreamOnFile::Create(LPCTSTR name) {
     // own when the whole report is written; it is made new, so nothing that
     // stood at that name (a link to nothing either) is written through.
     CReportCommit* commit = CReportCommit::Active();
-    const CString file = commit ? commit->NewFile(name) : CString(name);
-    m_hFile = CreateFile(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, commit ? CREATE_NEW : CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_hFile = commit ? commit->CreateNewFile(name, FILE_SHARE_READ)
+                     : CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
     if (!IsOpen())
         return GetLastError();
     m_bAppend = false;

@@ -2,6 +2,7 @@
 #include "ReportCommit.h"
 
 #include "CL.h"
+#include "CopyRules.h"
 #include "Globals.h"
 #include "GlobalsReports.h"
 #include "MainSource.h"
@@ -58,23 +59,11 @@ bool PutBackReportTail(const CString& path, ULONGLONG position, const std::strin
     return ::CloseHandle(file) && ok;
 }
 
-// "<prefix><n><suffix>", n a number from 0 without leading zeros: a name
-// the commit gives its temporary files.
-bool ReportTemporaryName(const CString& name, LPCTSTR prefix, LPCTSTR suffix) {
-    const int front = int(std::char_traits<TCHAR>::length(prefix)), back = int(std::char_traits<TCHAR>::length(suffix));
-    const int digits = name.GetLength() - front - back;
-    if (digits < 1 || digits > 10 || name.Left(front) != prefix || name.Right(back) != suffix)
-        return false;
-    for (int i = front; i < front + digits; ++i)
-        if (name[i] < u'0' || name[i] > u'9')
-            return false;
-    return digits == 1 || name[front] != u'0';
-}
-
 // What a report killed in the folder left: its temporary files and the side
-// files it had put aside (the report writes the side files anew). Plain
-// files of those names only, none a report still holds open; a link or a
-// folder of such a name stays.
+// files it had put aside (the report writes the side files anew). Only
+// plain files named by their own file number (NamedByOwnNumber), none a
+// report still holds open: a user's file of such a shape, a link or a
+// folder stays.
 void RemoveLeftReportFiles(const CString& folder) {
     std::vector<WIN32_FIND_DATAW> entries;
     if (!treewalk::List(folder, u"~*", entries))
@@ -82,9 +71,23 @@ void RemoveLeftReportFiles(const CString& folder) {
     for (const WIN32_FIND_DATAW& e : entries) {
         const CString name = e.cFileName;
         if (treewalk::KindOf(e) == treewalk::Kind::File &&
-            (ReportTemporaryName(name, u"~report", u".tmp") || ReportTemporaryName(name, u"~side", u".old")))
+            (NamedByOwnNumber(folder, name, u"~report", u".tmp") || NamedByOwnNumber(folder, name, u"~side", u".old")))
             ::DeleteFileW(folder + name);
     }
+}
+
+// Whether the reports folder, or a folder above it up to the archive's
+// "Reports" folder, is a link: the clean-up never runs through one.
+bool ReportFolderThroughLink(const CString& folder) {
+    for (CString f = ReportPathWithoutBackslash(folder); f.GetLength() > 3;) {
+        if (ReportEntryIsLink(f))
+            return true;
+        const int cut = f.ReverseFind(u'\\');
+        if (cut <= 0 || f.Mid(cut + 1).CompareNoCase(u"Reports") == 0)
+            break;
+        f.Truncate(cut);
+    }
+    return false;
 }
 
 } // namespace
@@ -96,7 +99,7 @@ CReportCommit::CReportCommit() : m_pOuter(s_activeReportCommit) {
 void CReportCommit::Start(const CString& folder) {
     m_strFolder = folder;
     m_MadeFolders.clear();
-    if (!folder.IsEmpty() && !ReportEntryIsLink(ReportPathWithoutBackslash(folder)))
+    if (!folder.IsEmpty() && !ReportFolderThroughLink(folder))
         RemoveLeftReportFiles(folder);
     // The folders along the path that are missing now are the report's own.
     for (CString f = ReportPathWithoutBackslash(folder); f.GetLength() > 3 && !ReportPathExists(f);) {
@@ -137,33 +140,60 @@ bool CReportCommit::KeepSideFile(const CString& path) {
         return false;
     }
     if (ReportPathExists(path)) {
-        do {
-            e.aside.Format(u"~side%d.old", m_nTemporary++);
-            e.aside = m_strFolder + e.aside;
-        } while (ReportPathExists(e.aside));
-        if (!::MoveFileW(path, e.aside)) {
-            Fail(::GetLastError(), path);
-            return false;
+        // Named by its own number, so that a report killed now leaves it
+        // provably ours.
+        e.aside = MoveToOwnNumberName(path, u"~side", u".old");
+        if (e.aside.IsEmpty()) {
+            do {
+                e.aside.Format(u"~side%d.old", m_nTemporary++);
+                e.aside = m_strFolder + e.aside;
+            } while (ReportPathExists(e.aside));
+            if (!::MoveFileW(path, e.aside)) {
+                Fail(::GetLastError(), path);
+                return false;
+            }
         }
     }
     m_Side.push_back(e);
     return true;
 }
 
-CString CReportCommit::NewFile(const CString& path) {
+HANDLE CReportCommit::CreateNewFile(const CString& path, DWORD share) {
+    NewEntry* entry = nullptr;
+    for (NewEntry& e : m_New)
+        if (e.path == path)
+            entry = &e;
+    // Made once: a second making of the same file finds the first.
+    if (entry && ReportPathExists(entry->temporary)) {
+        ::SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int slash = path.ReverseFind(u'\\');
+    const CString folder = path.Left(slash + 1);
+    CString temporary;
+    do {
+        temporary.Format(u"~report%d.tmp", m_nTemporary++);
+        temporary = folder + temporary;
+    } while (ReportPathExists(temporary));
+    HANDLE h = ::CreateFileW(temporary, GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return h;
+    // Named by its own number, so that a report killed now leaves it
+    // provably ours.
+    temporary = OwnNumberName(h, temporary, u"~report", u".tmp");
+    if (!entry) {
+        m_New.push_back({path, temporary});
+        entry = &m_New.back();
+    }
+    entry->temporary = temporary;
+    return h;
+}
+
+CString CReportCommit::TemporaryOf(const CString& path) const {
     for (const NewEntry& e : m_New)
         if (e.path == path)
             return e.temporary;
-    const int slash = path.ReverseFind(u'\\');
-    const CString folder = path.Left(slash + 1);
-    NewEntry e;
-    e.path = path;
-    do {
-        e.temporary.Format(u"~report%d.tmp", m_nTemporary++);
-        e.temporary = folder + e.temporary;
-    } while (ReportPathExists(e.temporary));
-    m_New.push_back(e);
-    return e.temporary;
+    return CString();
 }
 
 void CReportCommit::Appended(const CString& path, ULONGLONG position, std::string oldTail, ULONGLONG oldLength) {

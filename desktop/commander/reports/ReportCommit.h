@@ -35,13 +35,20 @@ public:
 
     // The reports folder (with its trailing backslash); the folders along
     // it that are missing now go again when the report fails. What a report
-    // killed there left ("~report<n>.tmp", "~side<n>.old") goes now.
+    // killed there left goes now: its temporaries and the side files it had
+    // put aside, "~report<n>.tmp" and "~side<n>.old" named by their own file
+    // number (NamedByOwnNumber), never a user's file of such a shape, and
+    // nothing when the folder, or one above it up to "Reports", is a link.
     void Start(const CString& folder);
     // Puts the side file aside before the report rewrites it; false (the
     // report cannot start) when it exists and cannot be moved.
     bool KeepSideFile(const CString& path);
-    // The temporary name under which the new file path is written.
-    CString NewFile(const CString& path);
+    // Makes the file under which the new file path is written (as
+    // CreateFileW with GENERIC_WRITE, share and CREATE_NEW would), named by
+    // its own number; INVALID_HANDLE_VALUE with the error when it cannot.
+    HANDLE CreateNewFile(const CString& path, DWORD share);
+    // The name the new file path is written under (empty before it is made).
+    CString TemporaryOf(const CString& path) const;
     // A file appended to in place from position: its bytes from there to its
     // old length, to be put back.
     void Appended(const CString& path, ULONGLONG position, std::string oldTail, ULONGLONG oldLength);

@@ -94,7 +94,7 @@ bool WriteDCToBmpFile(CDC* dc, int width, int height, LPCTSTR name) {
     // its own with the report; a picture that cannot be written fails the
     // report, which tells why.
     CReportCommit* commit = CReportCommit::Active();
-    const CString path = commit ? commit->NewFile(name) : CString(name);
+    CString path = name;
     auto failed = [&](DWORD error) {
         if (commit)
             commit->Fail(error, name);
@@ -102,10 +102,12 @@ bool WriteDCToBmpFile(CDC* dc, int width, int height, LPCTSTR name) {
             ShowBmpFileError(error, name);
         return false;
     };
-    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, commit ? CREATE_NEW : CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = commit ? commit->CreateNewFile(name, 0)
+                         : ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return failed(::GetLastError());
+    if (commit)
+        path = commit->TemporaryOf(name);
     BITMAPFILEHEADER head{};
     head.bfType = 0x4D42; // "BM"
     head.bfSize = DWORD(dib.size() - BMP_HEADER_AREA) + BMP_PIXEL_OFFSET;

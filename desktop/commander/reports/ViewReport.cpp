@@ -187,7 +187,11 @@ void CViewReport::WriteGroupedTable(const GroupedTable& t, const FillCells& fill
         RightTableRow(cells);
     }
     EndRightTable();
-    EmptyLines(1);
+    // On paper the line after the table only where the page has room for
+    // it: a table that ends the page would otherwise start a page that holds
+    // nothing but its running head.
+    if (!paper || !g_PrintBase.NeedLines(1, true))
+        EmptyLines(1);
 }
 
 void CViewReport::BeginRightTable(int columns, const CString* heads, const int* widths) {

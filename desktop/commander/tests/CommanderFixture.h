@@ -40,6 +40,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,18 @@ public:
         std::error_code e;
         fs::copy_file(RecordedIdentity(recorded), instrument + "/MetReg.ini", fs::copy_options::overwrite_existing, e);
         return CString(kInstrument) + q5::FromUtf8(month + "\\" + day + "\\" + t + "\\").c_str();
+    }
+
+    // The main window shown, with a recorded session placed and loaded as
+    // the archive browser loads the one chosen. Returns its Windows path.
+    CString ShowLoaded(const std::string& recorded) {
+        const CString session = Place(recorded);
+        Open();
+        m_dlg->ShowWindow(SW_SHOW);
+        Pump();
+        Select(session, 3, std::max(CodeOf(session), 0));
+        Pump();
+        return session;
     }
 
     // A session the stand-in does not record: its two-channel set-up of one

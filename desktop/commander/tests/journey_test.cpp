@@ -9,6 +9,7 @@
 // compared without that date's row).
 #include "CommanderFixture.h"
 #include "../p862/tests/DiagramShot.h"
+#include "../../../instrument/windows/tests/DescriptionLines.h"
 #include "../../../instrument/windows/tests/KindBoxes.h"
 
 #include "CommanderViewResources.h"
@@ -70,6 +71,10 @@ protected:
             EXPECT_GT(ExpectKindNamesWhole(*browser, ::GetSystemMetrics(SM_CXSCREEN)), 0);
             chosen = browser->Tree() && browser->Tree()->SetSelPath(session);
             Pump();
+            // The description of the chosen session shows whole.
+            if (chosen) {
+                EXPECT_GE(ExpectDescriptionWhole(*browser), 2);
+            }
             if (CWnd* open = browser->GetDlgItem(int(CViewDir::IDC_OPEN)))
                 if (chosen && open->IsWindowEnabled())
                     ::PostMessage(open->m_hWnd, BM_CLICK, 0, 0);

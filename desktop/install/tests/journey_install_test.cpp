@@ -35,6 +35,12 @@ press 1001
 shot removed.png
 )";
 
+// The removal's question has "Да", "Нет" and "Отмена", no "OK".
+constexpr const char* kRemoveWithAWrongAnswerScript = R"(wait "Установка Zentor Q-5"
+answer ok
+press 1001
+)";
+
 // Runs a command through the shell; its exit status and output.
 int RunCommand(const std::string& command, std::string& output) {
     output.clear();
@@ -153,7 +159,17 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
     EXPECT_GT(source.size(), 10u);
     EXPECT_EQ(Files(copied), source) << copied;
 
-    // 5. Remove, with the archive.
+    // 5. Remove, with the archive. A script's answer that the question has
+    // no button for answers nothing: the program ends with code 5 naming the
+    // line, and the drive, the shortcuts and the registry stay as they were.
+    const auto drive = Files(C());
+    EXPECT_EQ(RunInstaller(kRemoveWithAWrongAnswerScript, "not-removed.png"), 5) << m_output;
+    EXPECT_NE(m_output.find("script.txt:2: the message box \"Вы хотите удалить Q5Commander вместе с архивом ?"),
+              std::string::npos)
+        << m_output;
+    EXPECT_TRUE(Files(C()) == drive) << "the drive changed";
+    EXPECT_TRUE(fs::exists(GroupLink()) && fs::exists(DesktopLink()));
+    EXPECT_EQ(FullPath(), CString(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe"));
     ASSERT_EQ(RunInstaller(kRemoveScript, "removed.png"), 0) << m_output;
     EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
     EXPECT_TRUE(FullPath().IsEmpty());
@@ -169,7 +185,9 @@ TEST_F(InstallJourney, InstallImportAndRemove) {
 // "Zavovid", updating a device over the link: every refusal and failure of
 // the update ends the program with exit code 1, as its --help says, and
 // leaves the device as it was; a declined update ends with 0 and changes
-// nothing, a done one with 0.
+// nothing, a done one with 0. An input script whose answer a box has no
+// button for leaves that box unanswered: the program ends with code 5 at
+// once, naming the line, and the device is as it was.
 TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
     ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
     // The installer with its libraries, as the delivery lays them out.
@@ -188,7 +206,7 @@ TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
         std::function<void()> prepare;
         const char* answers;  // the boxes' answers in turn
         int code;
-        const char* says;     // a text of the installer's boxes ("" for none)
+        const char* says;     // a text of the installer's boxes or the script's failure ("" for none)
         bool changes = false;
     };
     const std::string shipped = Read(Delivery() + "/UPDATE0000.txt");
@@ -203,6 +221,10 @@ TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
         {"a move onto the archive", [&] { Write(folder / "UPDATE0000.txt", shipped + "CopyFolder00=old:DATA\r\n"); },
          "yes ok ok", 1, "OLD:DATA"},
         {"declined", [] {}, "no", 0, ""},
+        {"a question answered with a word it has no button for", [] {}, "ok ok", 5,
+         "update.txt:2: the message box \"Будет произведена замена ПО"},
+        {"a notice answered with a word it has no button for", [] {}, "yes no", 5,
+         "update.txt:3: the message box \"Закройте программу анализатора"},
         {"done", [] {}, "yes ok", 0, "", true},
     };
     for (const Case& c : cases) {
@@ -234,7 +256,9 @@ TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
                                     m_output);
         ::unsetenv("Q5_RAPI_PROCESSOR");
         EXPECT_EQ(code, c.code) << m_output;
-        EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
+        if (c.code != 5) {
+            EXPECT_EQ(m_output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << m_output;
+        }
         if (*c.says) {
             EXPECT_NE(m_output.find(c.says), std::string::npos) << m_output;
         }

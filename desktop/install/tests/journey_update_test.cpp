@@ -8,6 +8,8 @@
 
 #include <sys/wait.h>
 
+#include <sstream>
+
 namespace {
 
 using namespace remote_test;
@@ -137,6 +139,95 @@ TEST_F(UpdateJourney, TheUpdatedStandInRecordsOnTheUpdatedCard) {
         if (name.starts_with("DATA/") && fs::path(name).filename() != "FolderParam.ttt") {
             EXPECT_TRUE(ReadFile(e1 + "/" + name) == bytes) << name;
         }
+}
+
+// Everything of the user's on the card, by path relative to the card: the
+// files below each kept folder and each kept file.
+std::map<std::string, std::string> KeptFiles(const std::string& card, const std::set<std::string>& kept) {
+    std::map<std::string, std::string> out;
+    for (const std::string& path : kept) {
+        if (fs::is_directory(card + "/" + path)) {
+            for (const auto& [name, bytes] : Tree(card + "/" + path))
+                out[path + "/" + name] = bytes;
+        } else {
+            out[path] = ReadFile(card + "/" + path);
+        }
+    }
+    return out;
+}
+
+// The update with the delivery as built keeps every folder and file of the
+// user's byte for byte, seen from both sides: what the instrument itself
+// keeps for its user (tests/user-files.sh: what the stand-in writes as its
+// user works, and the set-up and profile folders its code names; a name the
+// shipped descriptor lost or misspelt shows here), and each folder and file
+// the shipped descriptor names, the archive too, each holding a file of the
+// user's.
+TEST_F(UpdateJourney, TheShippedUpdateKeepsEveryFolderAndFileOfTheUsers) {
+    const std::string delivery = std::string(Q5_BIN_DIR) + "/../delivery";
+    ASSERT_TRUE(fs::exists(delivery + "/Zavovid/Korvane/E1")) << "the delivery was not built";
+    fs::remove_all(device);
+    const std::string card = device + "/SD_CARD";
+    const std::string e1 = card + "/Korvane/E1";
+    fs::create_directories(e1);
+    const std::string list = roots.Root() + "/kept.txt";
+    const std::string out = roots.Root() + "/out.txt";
+    const std::string script = (fs::path(Q5_TEST_DATA_DIR) / "../user-files.sh").lexically_normal().string();
+    ASSERT_EQ(Shell("Q5_REGISTRY_ROOT='" + roots.Root() + "/registry' bash '" + script + "' '" + Q5_BIN_DIR + "' '" +
+                        device + "' '" + list + "'",
+                    out),
+              0)
+        << ReadFile(out);
+    std::set<std::string> kept;
+    {
+        std::istringstream lines(ReadFile(list));
+        for (std::string line; std::getline(lines, line);)
+            kept.insert(line);
+    }
+    // The instrument's side holds at least its set-ups of every kind and
+    // what its user's work wrote.
+    for (const char* path : {"Korvane/E1/INI_A_F", "Korvane/E1/INI_IMIT", "Korvane/E1/JITTER", "Korvane/E1/ADC",
+                             "Korvane/E1/P862", "Korvane/E1/error.log", "Korvane/E1/MetReg.ini"})
+        EXPECT_TRUE(kept.contains(path)) << path << " was not found as the user's";
+
+    // The descriptor's side: each folder it keeps (the AutoCopy folder at
+    // the card's top) and each file, as named there.
+    const std::string shipped = ReadFile(delivery + "/UPDATE0000.txt");
+    std::size_t named = 0;
+    {
+        std::istringstream lines(shipped);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::size_t eq = line.find('=');
+            const std::string key = line.substr(0, eq == std::string::npos ? 0 : eq), value = line.substr(eq + 1);
+            const bool folder = key.starts_with("ExcludeFolder"), file = key.starts_with("ExcludeFile");
+            if (!(folder || file) || value.empty()) continue;
+            ++named;
+            const std::string path = value == "AutoCopy" ? value : "Korvane/E1/" + value;
+            kept.insert(path);
+            if (folder) {
+                WriteFile(card + "/" + path + "/the user's.bin", Pattern(300, unsigned(named)));
+            } else if (!fs::exists(card + "/" + path)) {
+                WriteFile(card + "/" + path, Pattern(60, unsigned(named)));
+            }
+        }
+    }
+    EXPECT_EQ(named, 32u);
+    const auto before = KeptFiles(card, kept);
+    ASSERT_GT(before.size(), kept.size());
+
+    fs::copy(delivery + "/Zavovid", installer + "/Zavovid", fs::copy_options::recursive);
+    fs::copy_file(delivery + "/UPDATE0000.txt", installer + "/UPDATE0000.txt");
+    TextWnd status(u"");
+    CInstrumentUpdate update(u"C:\\Inst");
+    EXPECT_EQ(update.UpdateInstrument(&status), UpdateOutcome::Done);
+    const auto after = KeptFiles(card, kept);
+    for (const auto& [path, bytes] : before) {
+        const auto found = after.find(path);
+        EXPECT_TRUE(found != after.end() && found->second == bytes)
+            << path << (found == after.end() ? " was deleted" : " changed");
+    }
+    EXPECT_TRUE(fs::exists(e1 + "/zentor-q5")) << "the update did not install";
 }
 
 // The delivery holds the programs' files only: nothing hidden of the source

@@ -75,6 +75,18 @@ template <class Fn> int ForEachPoint(int points, int available, unsigned perPoin
     return produced;
 }
 
+// Whether record r of a reader's run is a measurement. Stored records carry
+// their number from 1 (second records in 32 bits, interval records in their
+// low 16): one whose number is not its place, such as a page a power cut
+// left as zeros, is none. A firstNumber of 0 takes every record.
+bool IsMeasured(const BYTE* p, int fileType, UINT firstNumber, int r) {
+    if (firstNumber == 0)
+        return true;
+    const UINT number = firstNumber + UINT(r);
+    return fileType == 0 ? Load<std::uint32_t>(p) == number
+                         : Load<std::uint16_t>(p) == std::uint16_t(number);
+}
+
 } // namespace
 
 int CDataA::ARecordSize0(int kind) { return kind == 6 ? 8 : kind == 8 ? 16 : 12; }
@@ -191,19 +203,23 @@ void CDataA::NullStampData(int kind, void* interval, std::uint32_t number, bool 
 }
 
 int CDataA::GetA_NDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
-                        float* min, float* max) {
+                        float* min, float* max, UINT firstNumber) {
     if (!records)
         return 0;
     const int size = ARecordSize(fileType, 6);
     return ForEachPoint(points, available, perPoint, [&](int i, int s, int end) {
-        float mn = 0, mx = 0;
+        float mn = A_EMPTY_MIN, mx = A_EMPTY_MAX;
+        bool any = false;
         for (int r = s; r < end; ++r) {
             const BYTE* p = records + std::size_t(r) * size;
-            const float a = fileType ? Load<float>(p + 4) : Load<float>(p + 4);
+            if (!IsMeasured(p, fileType, firstNumber, r))
+                continue;
+            const float a = Load<float>(p + 4);
             const float b = fileType ? Load<float>(p + 8) : a;
-            if (r == s) {
+            if (!any) {
                 mn = a;
                 mx = b;
+                any = true;
             } else {
                 mn = std::min(mn, a);
                 mx = std::max(mx, b);
@@ -217,21 +233,25 @@ int CDataA::GetA_NDataB(const BYTE* records, int points, int available, int file
 }
 
 int CDataA::GetA_EDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
-                        unsigned short* alarms, unsigned short* changes, float* min, float* max) {
+                        unsigned short* alarms, unsigned short* changes, float* min, float* max,
+                        UINT firstNumber) {
     if (!records)
         return 0;
     const int size = ARecordSize(fileType, 7);
     return ForEachPoint(points, available, perPoint, [&](int i, int s, int end) {
-        float mn = 0, mx = 0;
+        float mn = A_EMPTY_MIN, mx = A_EMPTY_MAX;
         unsigned al = 0, ch = 0;
+        bool any = false;
         for (int r = s; r < end; ++r) {
             const BYTE* p = records + std::size_t(r) * size;
+            if (!IsMeasured(p, fileType, firstNumber, r))
+                continue;
             float a, b;
             if (fileType == 0) {
                 a = b = Load<float>(p + 8);
                 const unsigned first = Load<std::uint16_t>(p + 4) & 7u;
                 const unsigned second = Load<std::uint16_t>(p + 6) & 7u;
-                if (r == s) {
+                if (!any) {
                     al = first;
                     ch = second;
                 } else {
@@ -242,7 +262,7 @@ int CDataA::GetA_EDataB(const BYTE* records, int points, int available, int file
                 a = Load<float>(p + 4);
                 b = Load<float>(p + 8);
                 const unsigned d = Load<std::uint16_t>(p + 2);
-                if (r == s) {
+                if (!any) {
                     al = d & 7u;
                     ch = (d >> 4) & 7u;
                 } else {
@@ -250,9 +270,10 @@ int CDataA::GetA_EDataB(const BYTE* records, int points, int available, int file
                     al |= d & 7u;
                 }
             }
-            if (r == s) {
+            if (!any) {
                 mn = a;
                 mx = b;
+                any = true;
             } else {
                 mn = std::min(mn, a);
                 mx = std::max(mx, b);
@@ -271,20 +292,24 @@ int CDataA::GetA_EDataB(const BYTE* records, int points, int available, int file
 
 int CDataA::GetA_DDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
                         float* minFreq, float* maxFreq, float* minAtt, float* maxAtt, float* minProt,
-                        float* maxProt) {
+                        float* maxProt, UINT firstNumber) {
     if (!records)
         return 0;
     const int size = ARecordSize(fileType, 8);
     float* mins[3] = {minFreq, minAtt, minProt};
     float* maxs[3] = {maxFreq, maxAtt, maxProt};
     return ForEachPoint(points, available, perPoint, [&](int i, int s, int end) {
-        float mn[3] = {}, mx[3] = {};
+        float mn[3] = {A_EMPTY_MIN, A_EMPTY_MIN, A_EMPTY_MIN};
+        float mx[3] = {A_EMPTY_MAX, A_EMPTY_MAX, A_EMPTY_MAX};
+        bool any = false;
         for (int r = s; r < end; ++r) {
             const BYTE* p = records + std::size_t(r) * size;
+            if (!IsMeasured(p, fileType, firstNumber, r))
+                continue;
             for (int k = 0; k < 3; ++k) {
                 const float a = Load<float>(p + 4 + 4 * k);
                 const float b = fileType ? Load<float>(p + 16 + 4 * k) : a;
-                if (r == s) {
+                if (!any) {
                     mn[k] = a;
                     mx[k] = b;
                 } else {
@@ -292,6 +317,7 @@ int CDataA::GetA_DDataB(const BYTE* records, int points, int available, int file
                     mx[k] = std::max(mx[k], b);
                 }
             }
+            any = true;
         }
         for (int k = 0; k < 3; ++k) {
             if (mins[k])

@@ -100,14 +100,19 @@ public:
     // first record (number 1, first) carries the alarm word 0x8000.
     static void NullStampData(int kind, void* interval, std::uint32_t number, bool first);
 
-    // Graph points; the number of points produced.
+    // Graph points; the number of points produced. With firstNumber, the
+    // number the first record carries when it is a measurement (its place in
+    // its file + 1), a record whose number is not its place is not one: a
+    // point with no measurement gets the empty values (A_EMPTY_MIN,
+    // A_EMPTY_MAX) and no alarms. 0 takes every record.
     static int GetA_NDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
-                           float* min, float* max);
+                           float* min, float* max, UINT firstNumber = 0);
     static int GetA_EDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
-                           unsigned short* alarms, unsigned short* changes, float* min, float* max);
+                           unsigned short* alarms, unsigned short* changes, float* min, float* max,
+                           UINT firstNumber = 0);
     static int GetA_DDataB(const BYTE* records, int points, int available, int fileType, unsigned perPoint,
                            float* minFreq, float* maxFreq, float* minAtt, float* maxAtt, float* minProt,
-                           float* maxProt);
+                           float* maxProt, UINT firstNumber = 0);
 
     static int SavedFileAnalyzeA(CString* folder, int code);
 

@@ -67,9 +67,10 @@ void CMainSource::UnloadSavedAnalog() {
 }
 
 const BYTE* CMainSource::AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor,
-                                       int& available) {
+                                       int& available, UINT& firstNumber) {
     CDataA::IntervalAndAvr(code, level, factor);
     available = 0;
+    firstNumber = 0;
     if (firstPoint < 0)
         return nullptr;
     const std::uint64_t size = std::uint64_t(CDataA::ARecordSize(level, kind));
@@ -90,6 +91,8 @@ const BYTE* CMainSource::AnalogRecords(int code, int kind, int firstPoint, int& 
     if (!source || skip >= records)
         return nullptr;
     available = int(std::min<std::uint64_t>(records - skip, 0x7FFFFFFF));
+    if (Mode() == 4)
+        firstNumber = UINT(skip + 1);
     return source + skip * size;
 }
 
@@ -98,8 +101,9 @@ void CMainSource::GetA_N_Data(int second, int first, int count, int code, float*
     CSingleLock lock(&m_csView, TRUE);
     int level = 0, available = 0;
     unsigned factor = 1;
-    if (const BYTE* p = AnalogRecords(code, 6, first, level, factor, available))
-        CDataA::GetA_NDataB(p, count, available, level, factor, min, max);
+    UINT number = 0;
+    if (const BYTE* p = AnalogRecords(code, 6, first, level, factor, available, number))
+        CDataA::GetA_NDataB(p, count, available, level, factor, min, max, number);
 }
 
 void CMainSource::GetA_E_Data(int second, int first, int count, int code, unsigned short* alarms,
@@ -108,8 +112,9 @@ void CMainSource::GetA_E_Data(int second, int first, int count, int code, unsign
     CSingleLock lock(&m_csView, TRUE);
     int level = 0, available = 0;
     unsigned factor = 1;
-    if (const BYTE* p = AnalogRecords(code, 7, first, level, factor, available))
-        CDataA::GetA_EDataB(p, count, available, level, factor, alarms, changes, min, max);
+    UINT number = 0;
+    if (const BYTE* p = AnalogRecords(code, 7, first, level, factor, available, number))
+        CDataA::GetA_EDataB(p, count, available, level, factor, alarms, changes, min, max, number);
 }
 
 void CMainSource::GetA_D_Data(int second, int first, int count, int code, float* minFreq, float* maxFreq,
@@ -118,8 +123,10 @@ void CMainSource::GetA_D_Data(int second, int first, int count, int code, float*
     CSingleLock lock(&m_csView, TRUE);
     int level = 0, available = 0;
     unsigned factor = 1;
-    if (const BYTE* p = AnalogRecords(code, 8, first, level, factor, available))
-        CDataA::GetA_DDataB(p, count, available, level, factor, minFreq, maxFreq, minAtt, maxAtt, minProt, maxProt);
+    UINT number = 0;
+    if (const BYTE* p = AnalogRecords(code, 8, first, level, factor, available, number))
+        CDataA::GetA_DDataB(p, count, available, level, factor, minFreq, maxFreq, minAtt, maxAtt, minProt,
+                            maxProt, number);
 }
 
 unsigned CMainSource::GetAPoints(int code, int anchor, int cursor, int width, int& first) const {

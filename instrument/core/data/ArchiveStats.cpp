@@ -126,6 +126,41 @@ bool CacheBelieved(const CString& f, bool store) {
     return false;
 }
 
+bool CacheWriteTime(const CString& f, FILETIME& time) {
+    WIN32_FILE_ATTRIBUTE_DATA cache{};
+    if (!::GetFileAttributesExW(f + kCacheName, GetFileExInfoStandard, &cache))
+        return false;
+    time = cache.ftLastWriteTime;
+    return true;
+}
+
+// A tree this program only reads (a card) keeps the caches its instrument
+// left, and a session the instrument never filed (its recording cut short)
+// is in none of them: it made its day newer than the day's cache, but not
+// the month or the root. So a card's cache above the days is believed only
+// when every cache it summed, down to the days, is believed too and not
+// newer than it (each is written after those below it): every level then
+// counts what the level below offers.
+bool SummedCachesBelieved(const CString& f, int depth) {
+    FILETIME own{};
+    if (depth > kMaxDepth || !CacheWriteTime(f, own))
+        return false;
+    std::vector<WIN32_FIND_DATAW> found;
+    treewalk::List(f, u"*.*", found);
+    for (const WIN32_FIND_DATAW& fd : found) {
+        if (fd.cFileName[0] == u'.' || treewalk::KindOf(fd) != treewalk::Kind::Folder)
+            continue;
+        const CString sub = f + fd.cFileName + u"\\";
+        if (CL::PathIsSeance(sub))
+            continue;
+        FILETIME below{};
+        if (!CacheWriteTime(sub, below) || ::CompareFileTime(&below, &own) > 0 || !CacheBelieved(sub, false) ||
+            !SummedCachesBelieved(sub, depth + 1))
+            return false;
+    }
+    return true;
+}
+
 // Reads a folder's cache: true when the file holds exactly the record. One
 // read of a byte more than the record tells a file of another length, and
 // the cache may be deleted while it is read (as a refresh elsewhere does).
@@ -157,7 +192,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     // the sessions: a listing of a day reads one cache per session, and a
     // session's own files change only through the operations that refresh.
     if (!recording && ReadFolderCache(f + kCacheName, cached) &&
-        (CL::PathIsSeance(f) || CacheBelieved(f, store))) {
+        (CL::PathIsSeance(f) || (CacheBelieved(f, store) && (store || SummedCachesBelieved(f, depth))))) {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += cached.kind[k].uCount;
@@ -281,6 +316,14 @@ int CopyTree(const CString& source, const CString& destination, int mode, const 
     // One creation serves a folder below an existing one or one already there.
     if (!::CreateDirectoryW(d.Left(d.GetLength() - 1), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         CL::MyCreateDirectory(d);
+    // What copies of the files this pass writes here, killed earlier, left
+    // beside them goes first; nothing else of the folder's.
+    std::vector<CString> written;
+    for (const Entry& e : entries)
+        if (!e.folder && CopyNameSelected(e.name, mode, names) && !UncopyableName(e.name))
+            written.push_back(e.name);
+    if (!written.empty())
+        RemoveLeftCopyParts(d, WritesNames(written));
     for (const Entry& e : entries) {
         // A stop asked between files ends the copy (CopyStopAsked).
         if (CopyStopAsked()) {

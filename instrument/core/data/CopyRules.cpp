@@ -4,10 +4,19 @@
 #include "CL.h"
 #include "TreeWalk.h"
 
+#include <platform/codepage.h>
+#include <platform/files.h>
 #include <platform/kernel.h>
+#include <platform/paths.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -108,21 +117,31 @@ namespace {
 
 constexpr TCHAR kPartEnding[] = u".part~";
 
-// Removes the plain files among the entries of folder whose names are parts,
-// and those below its sub-folders when folders is set (a folder of a part's
-// name is no copy's: it is left as it is).
-void RemoveParts(const CString& folder, LPCTSTR pattern, bool folders, int depth) {
-    const CString f = WithBackslash(folder);
-    std::vector<WIN32_FIND_DATAW> entries;
-    if (depth > kMaxDepth || !treewalk::List(f, pattern, entries))
-        return;
-    for (const WIN32_FIND_DATAW& e : entries) {
-        const treewalk::Kind kind = treewalk::KindOf(e);
-        if (kind == treewalk::Kind::Folder && folders && !IsCopyPartName(e.cFileName))
-            RemoveParts(f + e.cFileName, nullptr, true, depth + 1);
-        else if (kind == treewalk::Kind::File && IsCopyPartName(e.cFileName))
-            ::DeleteFileW(f + e.cFileName); // refused while a copy holds it
+std::string LinuxPath(const CString& path) {
+    return q5::MapPath(std::u16string_view(path.GetString(), std::size_t(path.GetLength())));
+}
+
+CString FolderOf(const CString& path) {
+    return path.Left(path.ReverseFind(u'\\') + 1);
+}
+
+CString NumberText(unsigned long long number) {
+    const std::string digits = std::to_string(number);
+    return CString(std::u16string(digits.begin(), digits.end()).c_str());
+}
+
+// The number of "<digits>" (from 1, no leading zero); 0 when it is none.
+unsigned long long NumberOf(const CString& digits) {
+    if (digits.IsEmpty() || digits.GetLength() > 20 || digits[0] == u'0')
+        return 0;
+    unsigned long long n = 0;
+    for (int i = 0; i < digits.GetLength(); ++i) {
+        const unsigned d = unsigned(digits[i] - u'0');
+        if (d > 9 || n > (~0ull - d) / 10)
+            return 0;
+        n = n * 10 + d;
     }
+    return n;
 }
 
 } // namespace
@@ -139,25 +158,92 @@ bool IsCopyPartName(const CString& name) {
     return digits == name.GetLength() || name[digits] != u'0';
 }
 
-void RemoveLeftCopyParts(const CString& folder) {
-    RemoveParts(folder, nullptr, true, 0);
+CString OwnNumberName(HANDLE handle, const CString& path, const CString& prefix, const CString& suffix) {
+    struct stat st {};
+    const int fd = q5::FileDescriptor(handle);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_ino == 0)
+        return path;
+    const CString name = prefix + NumberText(st.st_ino) + suffix;
+    const CString named = FolderOf(path) + name;
+    if (named == path)
+        return named;
+    // The new name beside the file as it is mapped: one look-up, not two.
+    const std::string from = LinuxPath(path);
+    const std::string to = from.substr(0, from.rfind('/') + 1) +
+                           q5::ToUtf8(std::u16string_view(name.GetString(), std::size_t(name.GetLength())));
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? named : path;
+}
+
+CString MoveToOwnNumberName(const CString& path, const CString& prefix, const CString& suffix) {
+    struct stat st {};
+    if (::lstat(LinuxPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino == 0)
+        return CString();
+    const CString named = FolderOf(path) + prefix + NumberText(st.st_ino) + suffix;
+    // MoveFileW refuses a file another holds open, and replaces nothing.
+    return ::MoveFileW(path, named) ? named : CString();
+}
+
+bool NamedByOwnNumber(const CString& folder, const CString& name, const CString& prefix, const CString& suffix) {
+    const int digits = name.GetLength() - prefix.GetLength() - suffix.GetLength();
+    if (digits < 1 || name.Left(prefix.GetLength()) != prefix || name.Right(suffix.GetLength()) != suffix)
+        return false;
+    const unsigned long long number = NumberOf(name.Mid(prefix.GetLength(), digits));
+    struct stat st {};
+    return number != 0 && ::lstat(LinuxPath(WithBackslash(folder) + name).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && st.st_ino == number;
+}
+
+int RemoveLeftCopyParts(const CString& folder, const std::function<bool(const CString& name)>& writes) {
+    const CString f = WithBackslash(folder);
+    std::vector<WIN32_FIND_DATAW> entries;
+    // A folder that is a link is not ours to clean.
+    if (treewalk::IsLink(f) || !treewalk::List(f, u"*.part~*", entries))
+        return 0;
+    const int ending = int(std::char_traits<TCHAR>::length(kPartEnding));
+    int left = 0;
+    for (const WIN32_FIND_DATAW& e : entries) {
+        const CString name = e.cFileName;
+        const int at = name.ReverseFind(u'~') - (ending - 1);
+        if (at <= 0 || treewalk::KindOf(e) != treewalk::Kind::File || name.Mid(at, ending) != kPartEnding)
+            continue;
+        const CString file = name.Left(at);
+        if (!NamedByOwnNumber(f, name, file + kPartEnding, CString()))
+            continue; // not provably ours: the user's, whatever its shape
+        if (writes && writes(file))
+            ::DeleteFileW(f + name); // refused while a live copy holds it
+        else
+            ++left;
+    }
+    return left;
+}
+
+std::function<bool(const CString& name)> WritesNames(const std::vector<CString>& names) {
+    std::set<std::u16string> upper;
+    for (CString n : names) {
+        n.MakeUpper();
+        upper.emplace(n.GetString(), std::size_t(n.GetLength()));
+    }
+    return [upper = std::move(upper)](const CString& name) {
+        CString n = name;
+        n.MakeUpper();
+        return upper.count(std::u16string(n.GetString(), std::size_t(n.GetLength()))) != 0;
+    };
 }
 
 HANDLE CreateCopyPart(const CString& target, CString& part) {
-    const int slash = target.ReverseFind(u'\\');
-    const CString name = target.Mid(slash + 1);
-    // What copies of this file killed earlier left goes first.
-    if (!name.IsEmpty())
-        RemoveParts(target.Left(slash + 1), name + kPartEnding + u"*", false, 0);
-    // What stands at a name still (a live copy's part, a link, a folder) is
-    // passed over, never written through: the names run on until one is free.
+    // What stands at a name (the user's file, a live copy's part, a link, a
+    // folder) is passed over, never written through: the names run on until
+    // one is free; the part made there then takes its own number.
     for (unsigned n = 0;; ++n) {
         part = target + kPartEnding;
         if (n > 0)
             part.AppendFormat(u"%u", n);
         HANDLE h = ::CreateFileW(part, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
+        if (h != INVALID_HANDLE_VALUE) {
+            const CString name = target.Mid(target.ReverseFind(u'\\') + 1);
+            part = OwnNumberName(h, part, name + kPartEnding, CString());
             return h;
+        }
         const DWORD error = ::GetLastError();
         const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || ReplacesAFile(part);
         if (!taken || n == 0xFFFFFFFFu) {

@@ -57,21 +57,43 @@ constexpr int COPY_STOPPED = -3;
 // A copy over an existing file is made whole beside it first and takes its
 // place in one rename, so that a copy that fails or is stopped leaves the
 // earlier file exactly as it was (and a link there is replaced, never
-// written through). CreateCopyPart makes the file in the making, a free
-// name beside the target that no session file has ("<name>.part~", then
-// "<name>.part~1", ...), and gives its name; INVALID_HANDLE_VALUE with the
-// layer's error when none can be made. The parts of the same target that a
-// killed copy left are removed first, so that they never pile up; a name
-// taken by anything else (a live copy's part, a link, a folder) is passed
-// over, never written through, and never blocks the copy.
+// written through). CreateCopyPart makes the file in the making beside the
+// target and gives its name; INVALID_HANDLE_VALUE with the layer's error
+// when none can be made. The part is named "<name>.part~<n>", n its own file
+// number (OwnNumberName), so that what a killed copy left is provably ours;
+// a name taken by anything else (the user's file, a link, a folder) is
+// passed over, never written through, and never blocks the copy.
 HANDLE CreateCopyPart(const CString& target, CString& part);
-// Whether a name is one CreateCopyPart makes.
+// Whether a name has the shape of a part ("<name>.part~" or
+// "<name>.part~<n>"); the user may have such names too.
 bool IsCopyPartName(const CString& name);
-// Removes, in the folder and below it, the parts a killed copy left: plain
-// files of the part names that no copy holds open (a live copy's part is
-// refused by its sharing). A link or a folder of such a name stays, and no
-// link is entered.
-void RemoveLeftCopyParts(const CString& folder);
+// Removes from the folder the parts that copies killed earlier left of the
+// files now to be written there (writes(name) true for the file's name):
+// only plain files named by their own file number (OwnNumberName), none a
+// live copy holds open. A user's file of a part's shape, a link, a folder,
+// and the parts of files not written now stay; the folder is listed once,
+// never entered further, and nothing is done in a folder that is a link.
+// Gives the number of our own parts left because their files are not
+// written now.
+int RemoveLeftCopyParts(const CString& folder, const std::function<bool(const CString& name)>& writes);
+// The writes of RemoveLeftCopyParts for the names given (compared without
+// regard to case).
+std::function<bool(const CString& name)> WritesNames(const std::vector<CString>& names);
+
+// The temporary files the system makes beside what it writes (the copies'
+// parts, the reports' temporaries) carry their own file number in their
+// names, "<prefix><number><suffix>": a file of such a name whose number is
+// not its own is not ours, whatever its shape, and a copy of ours made
+// elsewhere gets another number. OwnNumberName gives the file made at path
+// (open as handle) the name folder + prefix + its number + suffix, without
+// replacing anything; the new path, or path itself when it cannot be given.
+CString OwnNumberName(HANDLE handle, const CString& path, const CString& prefix, const CString& suffix);
+// The same for a file that is not open (renamed, so refused while another
+// holds it open); empty when it cannot be renamed.
+CString MoveToOwnNumberName(const CString& path, const CString& prefix, const CString& suffix);
+// Whether the entry name of the folder is a plain file (no link) named by
+// its own number with prefix and suffix.
+bool NamedByOwnNumber(const CString& folder, const CString& name, const CString& prefix, const CString& suffix);
 // Moves a whole part over its target; the part is deleted when it cannot.
 BOOL ReplaceWithCopyPart(const CString& part, const CString& target);
 // True when something stands at the target (a file, a folder or a link).

@@ -228,6 +228,10 @@ public:
     bool IsSavedA_NED();
     bool IsSavedAnalogExcE();
 
+    // Of the first count records of a level's view, how many are the
+    // session's own (numbered as their index, in order).
+    static UINT ProvenRecords(int level, const BYTE* view, UINT count);
+
     // Set by the owner: the mode byte of CGlobals and the recording folder.
     BYTE* m_pMode = nullptr;
     CString* m_pSavingFolder = nullptr;
@@ -254,9 +258,6 @@ private:
     static bool Unmap(void* view);
     // Whether every counter of a session record is at most its seconds.
     static bool SessionRecordPlausible(const BYTE* record);
-    // Of the first count records of a level's view, how many are the
-    // session's own (numbered as their index, in order).
-    static UINT ProvenRecords(int level, const BYTE* view, UINT count);
     void NoteLoadDisagreement(const CString& folder, int port, const CString& why) const;
     // In place of a session file whose length the files disprove: session
     // records summed from the proven records of the finest level kept.
@@ -276,7 +277,11 @@ private:
     DWORD m_uAnalogBytes[MS_ANALOG_LEVELS] = {};  // mapped length of each stored cable file
     // The records of a reader from its first point on, or null; level,
     // factor and the records available from there.
-    const BYTE* AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor, int& available);
+    // The records of a cable view from firstPoint on; firstNumber is the
+    // number the first one carries when stored (0 live, where the newest
+    // record may not carry its number yet).
+    const BYTE* AnalogRecords(int code, int kind, int firstPoint, int& level, unsigned& factor,
+                              int& available, UINT& firstNumber);
     void AnalogMinMax(int second, int kind, float* min, float* max);
     BYTE* m_pFullStop[2] = {};
     BYTE* m_pSaved[2][MS_LEVELS] = {};

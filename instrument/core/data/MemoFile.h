@@ -38,6 +38,15 @@ public:
     // The records of such a file to read: its count, at most the records the
     // length holds whole after the header; 0 when none is readable.
     static int CountedRecords(DWORD length, int headerWords, int recordSize, std::int64_t count);
+    // The static view and its mapped length (null and 0 when closed), for a
+    // reader that checks the records before it takes them.
+    const BYTE* GetStaticView() const { return m_pViewSt; }
+    DWORD GetStaticLength() const { return m_pViewSt ? m_dwLengthSt : 0; }
+    // Reads no more than the first count records of the static file.
+    void LimitStaticRecords(int count) {
+        if (count < m_iCountSt)
+            m_iCountSt = count < 0 ? 0 : count;
+    }
 
     // Opens the file of the session being recorded. An existing file whose
     // header and length agree keeps its records and is appended to; any

@@ -2,11 +2,14 @@
 // archive list, and the consistency check of its statistics files (with the
 // repair of the first interval records written by old software).
 #include "AnalogData.h"
+#include "ArchiveFiles.h"
 #include "CL.h"
 #include "DataD.h"
 #include "E1Data.h"
 #include "E1FandS.h"
+#include "MainSource.h"
 #include "MemoFile.h"
+#include "MemoFileMap.h"
 #include "SessionFiles.h"
 
 #include <platform/msgbox.h>
@@ -75,6 +78,27 @@ struct PortLevels {
     bool cutSeconds = false;   // second file shorter than the session
 };
 
+// Interval records of an E1 port's file that the session measured, as the
+// loader takes them: no more than its seconds fill, and those numbered as
+// their place. The files grow in zero-filled steps ahead of the recording,
+// so a session cut off by a power loss leaves room behind its records that
+// is no measurement (also after its second files were compressed away).
+UINT E1IntervalRecords(const CString& path, int level, UINT whole, UINT sessionSeconds) {
+    const UINT span = E1_LEVEL_SECONDS[level];
+    const UINT needed = UINT((std::uint64_t(sessionSeconds) + span - 1) / span);
+    const UINT n = std::min(whole, needed);
+    if (n == 0)
+        return 0;
+    DWORD mapped = 0;
+    const void* view = MapExistingFile(path, nullptr, false, mapped, std::uint64_t(n) * E1_REC_SIZE[level]);
+    if (!view)
+        return 0;
+    const UINT proven = CMainSource::ProvenRecords(level, static_cast<const BYTE*>(view),
+                                                   std::min<UINT>(n, mapped / E1_REC_SIZE[level]));
+    UnmapReportingFailure(view);
+    return proven;
+}
+
 // sizes: second, minute, 15-minute, hour record sizes; capSeconds: the
 // session's seconds count caps the second records (E1 only); minimum: second
 // records a usable session needs; cableKind: a cable kind's files count the
@@ -91,6 +115,8 @@ PortLevels FinestLevel(const CString& folder, int port, const DWORD sizes[4], bo
         r.found = true;
         UINT n = cableKind ? CDataA::StoredRecords(PortFile(folder, port, level), level, cableKind)
                            : length / sizes[level];
+        if (level > 0 && capSeconds)
+            n = E1IntervalRecords(PortFile(folder, port, level), level, n, sessionSeconds);
         if (level == 0 && capSeconds) {
             r.cutSeconds = n < sessionSeconds;
             n = std::min(n, sessionSeconds);
@@ -203,7 +229,9 @@ __int64 E1Data::ShortSessionSeconds(LPCTSTR folderIn, __int64* shortest) {
     const CString folder = SessionFolder(folderIn);
     BYTE kind = 255;
     BYTE mark = 0;
-    if (GetMainData(folder, nullptr) >= 0 || !ReadKind(folder, kind, mark) || kind == 4 || kind == 5)
+    int ports = 0;
+    const int code = GetMainData(folder, &ports);
+    if ((code >= 0 && ports >= 1) || !ReadKind(folder, kind, mark) || kind == 4 || kind == 5)
         return -1;
     int cableKind = 0;
     const bool cable = ReadCableKind(folder, cableKind);
@@ -219,7 +247,11 @@ __int64 E1Data::ShortSessionSeconds(LPCTSTR folderIn, __int64* shortest) {
             continue;
         PortLevels levels = FinestLevel(folder, port, sizes, !cable, SessionSeconds(folder, port), 60,
                                         cable ? cableKind : 0);
-        if (!levels.found || levels.code != kNoSession || levels.seconds < seconds)
+        // A port set up whose files hold nothing at all (a recording cut
+        // before its first second) holds 0 s.
+        if (!levels.found)
+            levels = PortLevels{kNoSession, true, 0, 0, 0, false};
+        if (levels.code != kNoSession || levels.seconds < seconds)
             continue;
         seconds = levels.seconds;
         level = levels.level;

@@ -6,6 +6,7 @@
 #include <platform/kernel.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace q5shots {
@@ -72,13 +73,75 @@ int CheckJitterImage(const BYTE* data, std::size_t size, std::size_t& recordSize
     return 0;
 }
 
-int CheckPulseImage(const BYTE* data, std::size_t size) {
+namespace {
+
+// What one measurement can put into a shot. The samples are 16-bit ADC codes
+// taken at 0.003 V a code (the pulse window's scale at its input gain of
+// 0 dB) about the mid code: a sample lies within 32,768 x 0.003 = 98.304 V,
+// and an amplitude or a pulse value, an average of samples less a baseline
+// averaged the same way, within twice that. An attenuation is 20 log10(3 V /
+// amplitude) for an amplitude above 3 V less 50 dB, else 50 dB: at least
+// 20 log10(3 / 196.608) = -36.33 dB. Widths, rises and falls are differences
+// of instants inside one pulse window, which spans at most one unit interval
+// of the 2048 kbit/s line (488.28125 ns). Balances are ratios of these. No
+// measurement gives NaN or an infinity; the shape has 2 x 40 values at most.
+constexpr double kPulseVoltsMax = 2 * 32768 * 0.003;
+constexpr double kPulseAttenuationMin = -36.4;
+constexpr double kPulseAttenuationMax = 50.0;
+constexpr double kPulseTimeMaxNs = 1e9 / 2048000.0;
+
+bool WithinPulse(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
+
+double DoubleAt(const BYTE* p, std::size_t at) {
+    double v = 0;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+} // namespace
+
+bool PulseShotPlausible(const BYTE* record) {
+    tagADCResult r;
+    std::memcpy(&r, record, sizeof r);
+    FILETIME ft;
+    if (r.iSec < 0 || r.iPoints < 0 || r.iPoints > ADC_PULSE_POINTS || !::SystemTimeToFileTime(&r.st, &ft))
+        return false;
+    for (int k = 0; k < ADC_PULSE_PARAMS; ++k) {
+        const double v = ADCParam(r, k);
+        bool ok = std::isfinite(v);
+        if (k < 2) // amplitudes, V
+            ok = WithinPulse(v, -kPulseVoltsMax, kPulseVoltsMax);
+        else if (k < 4) // attenuations, dB
+            ok = WithinPulse(v, kPulseAttenuationMin, kPulseAttenuationMax);
+        else if (k < 10) // widths, rise and fall times, ns
+            ok = WithinPulse(v, -kPulseTimeMaxNs, kPulseTimeMaxNs);
+        if (!ok)
+            return false;
+    }
+    for (int j = 0; j < ADC_PULSE_POINTS; ++j)
+        if (!WithinPulse(DoubleAt(record, ADC_POINTS_MARK + sizeof(double) * std::size_t(j)), -kPulseVoltsMax,
+                         kPulseVoltsMax))
+            return false;
+    return true;
+}
+
+int CheckPulseImage(const BYTE* data, std::size_t size, int* shots) {
+    if (shots)
+        *shots = 0;
     if (size < 4)
         return -1;
     const std::int32_t count = Int32At(data, 0);
-    if (count < 0 || (size - 4) / PULSE_RECORD_BYTES < std::size_t(count))
+    if (count < 0 || count > PULSE_MAX_SHOTS)
         return 1;
-    return 4 + std::size_t(count) * PULSE_RECORD_BYTES == size ? 0 : 1;
+    const std::size_t whole = std::min((size - 4) / PULSE_RECORD_BYTES, std::size_t(count));
+    std::size_t held = 0;
+    while (held < whole && PulseShotPlausible(data + 4 + held * PULSE_RECORD_BYTES))
+        ++held;
+    if (held == 0 && whole > 0)
+        return 1;
+    if (shots)
+        *shots = int(held);
+    return 0;
 }
 
 bool IsPlainFileName(const CString& name) {
@@ -224,7 +287,17 @@ char* GetTwoStrings(char* line, CString& first, CString& second, char lineEnd) {
 int OpenPulseFile(CMemoFile& file, const CString& path) {
     file.CloseStatic();
     file.ResetRecordLengthSt(int(PULSE_RECORD_BYTES));
-    return file.OpenStaticCounted(path);
+    file.OpenStatic(path, false);
+    if (!file.GetStaticView())
+        return -1;
+    int shots = 0;
+    const int check = CheckPulseImage(file.GetStaticView(), file.GetStaticLength(), &shots);
+    if (check != 0 || shots == 0) {
+        file.CloseStatic();
+        return check != 0 ? 1 : -1;
+    }
+    file.LimitStaticRecords(shots);
+    return 0;
 }
 
 int OpenJitterFile(CMemoFile& file, const CString& path) {

@@ -46,9 +46,20 @@ bool JitterLayout(const BYTE* rec, tagJitterLayout& out);
 // do not fill the file exactly, -1 when it is shorter than its count word.
 int CheckJitterImage(const BYTE* data, std::size_t size, std::size_t& recordSize);
 
-// Checks a stored "PULSE.dat" image: 0 when the count word and the length
-// agree with records of 4,876 bytes, 1 otherwise, -1 below four bytes.
-int CheckPulseImage(const BYTE* data, std::size_t size);
+// Most shots a "PULSE.dat" can count: its length is a 32-bit byte count.
+constexpr std::int32_t PULSE_MAX_SHOTS = std::int32_t((0xFFFFFFFFull - 4) / PULSE_RECORD_BYTES);
+
+// Checks a stored "PULSE.dat" image, a count word and records of 4,876
+// bytes. -1 below four bytes; 1 when it is damaged: its count is negative
+// or more than a file can hold, or its first counted whole shot is none a
+// measurement gives (ShotPlausible); else 0, with shots (when given) the
+// counted shots the image holds whole up to the first implausible one (a
+// cut file keeps its whole shots; 0 when it counts none or holds none whole).
+int CheckPulseImage(const BYTE* data, std::size_t size, int* shots = nullptr);
+// True for a 4,876-byte shot a measurement can give (the bounds are in the
+// source): a capture time that is a date, a stamp of 0 or more, at most 80
+// pulse values, finite parameters and values within what the ADC can show.
+bool PulseShotPlausible(const BYTE* record);
 
 // Longest mask name (characters, without ".txt").
 constexpr int MASK_NAME_MAX = 40;
@@ -78,8 +89,9 @@ struct tagMaskIni {
 };
 tagMaskIni ParseMaskIni(const BYTE* data, std::size_t size);
 
-// Opens a stored "PULSE.dat" for reading (0; positive when its count does
-// not fit its length, -1 when missing: the file then holds no shots).
+// Opens a stored "PULSE.dat" for reading the shots CheckPulseImage finds
+// in it (0); 1 when it is damaged, -1 when it is missing or holds no shot:
+// the file then holds no shots.
 int OpenPulseFile(CMemoFile& file, const CString& path);
 // Opens a stored "JITTER.dat" for reading with the record size of its first
 // record; every record must carry counts of that size (else 1, closed).

@@ -78,13 +78,18 @@ int main(int argc, char** argv) {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - sizeof kProgram);
     char* slash = n > 0 ? memrchr(path, '/', (size_t)n) : NULL;
+    // Its only words are a failure's: a reader of standard error that has
+    // gone leaves the exit code to say it, not SIGPIPE (the stand-in itself
+    // gets SIGPIPE as the caller gave it).
     if (!slash) {
+        signal(SIGPIPE, SIG_IGN);
         fprintf(stderr, "zentor-q5: cannot find the program's own folder (/proc/self/exe: %s)\n",
                 n < 0 ? strerror(errno) : "no folder");
         return 127;
     }
     memcpy(slash + 1, kProgram, sizeof kProgram);
     execve(path, argv, environ);
+    signal(SIGPIPE, SIG_IGN);
     fprintf(stderr, "zentor-q5: cannot start %s: %s\n", path, strerror(errno));
     return 127;
 }

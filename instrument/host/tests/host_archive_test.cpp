@@ -6,6 +6,7 @@
 
 #include "DirTreeCtrl.h"
 #include "RecordingFolder.h"
+#include "../../windows/tests/DescriptionLines.h"
 #include "../../windows/tests/KindBoxes.h"
 
 #include <platform/clock.h>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -123,9 +125,20 @@ protected:
         ASSERT_TRUE(r.ok);
         s_session = r.folder;
         s_instrument = s_recorded->Instrument();
+        // A session of 10 seconds, two hours later, on roots of its own: too
+        // short for any record of an interval.
+        s_shortRecorded = std::make_unique<q5::test::TempRoots>();
+        s_shortRecorded->CreateCard();
+        q5host::HostOptions shortRun = q5host::SteppedOptions(10);
+        shortRun.startUtcMs += 2 * 3600 * 1000;
+        q5host::CHostProgram shortHost(shortRun);
+        const q5host::HostResult shortResult = shortHost.Run();
+        ASSERT_TRUE(shortResult.ok);
+        s_shortSession = shortResult.folder;
     }
     static void TearDownTestSuite() {
         CViewDir::DestroyDirTree();
+        s_shortRecorded.reset();
         s_recorded.reset();
         s_tz.reset();
     }
@@ -206,6 +219,8 @@ protected:
     static inline std::unique_ptr<q5::test::TempRoots> s_recorded;
     static inline CString s_session;
     static inline std::string s_instrument;
+    static inline std::unique_ptr<q5::test::TempRoots> s_shortRecorded;
+    static inline CString s_shortSession;
 
     std::unique_ptr<q5::test::TempRoots> roots;
     SleepingClock clock;
@@ -356,6 +371,62 @@ TEST_F(HostArchive, RefusalsKeepTheBrowserOpenWithTheirTexts) {
     EXPECT_TRUE(d.IsWindowVisible());
     EXPECT_TRUE(main->heard.empty());
     EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
+}
+
+// A session too short to open is refused with its length in the box: one
+// stopped before its first minute, one cut before its first second (its
+// record files empty) and one killed then (their room reserved, no second
+// counted).
+TEST_F(HostArchive, ASessionTooShortToOpenSaysItsLengthInTheBox) {
+    enum Files { kCut, kEmptied, kCounted }; // second files cut to the seconds, all emptied, or only counted
+    struct Case {
+        const char* name;
+        const char16_t* second; // the copy's folder second
+        std::uint32_t seconds;
+        Files files;
+        const char16_t* box;
+    };
+    const Case cases[] = {
+        {"59 s", u"11", 59, kCut, u"Данные НЕКОРРЕКТНЫ!\nСеанс короче 60 с: записано 59 с"},
+        {"cut before its first second", u"22", 0, kEmptied, u"Данные НЕКОРРЕКТНЫ!\nСеанс короче 60 с: записано 0 с"},
+        {"killed before its first second", u"33", 0, kCounted,
+         u"Данные НЕКОРРЕКТНЫ!\nСеанс короче 60 с: записано 0 с"},
+    };
+    std::vector<CString> folders;
+    for (const Case& c : cases) {
+        CString folder = s_session;
+        folder.SetAt(folder.GetLength() - 3, c.second[0]);
+        folder.SetAt(folder.GetLength() - 2, c.second[1]);
+        const std::string linux = Linux(folder);
+        fs::copy(Linux(s_session), linux, fs::copy_options::recursive);
+        for (const char* port : {"A", "B"}) {
+            std::fstream full(linux + "/" + port + "_FULL.dat", std::ios::in | std::ios::out | std::ios::binary);
+            full.seekp(4);
+            full.write(reinterpret_cast<const char*>(&c.seconds), sizeof c.seconds);
+            if (c.files == kCut)
+                fs::resize_file(linux + "/" + port + "_SEC.dat", std::uintmax_t(c.seconds) * 28);
+        }
+        if (c.files == kEmptied)
+            for (const auto& e : fs::directory_iterator(linux))
+                if (e.path().extension() == ".dat")
+                    fs::resize_file(e.path(), 0);
+        CString changed = folder;
+        CDataD::RefreshAfterChanging(changed, false, 0, nullptr);
+        folders.push_back(folder);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TestViewDir& d = Open();
+        ASSERT_TRUE(d.Select(folders[i]));
+        d.OnOpen();
+        TestViewDir::Pump();
+        ASSERT_FALSE(d.texts.empty());
+        EXPECT_EQ(d.texts.back(), cases[i].box);
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_TRUE(main->heard.empty());
+        EXPECT_TRUE(g->m_SessionFolder.IsEmpty());
+        Close();
+    }
 }
 
 TEST_F(HostArchive, TemplateComparisonTextsAndQuestion) {
@@ -639,6 +710,32 @@ TEST_F(HostArchive, TheStandInAnswersTheBrowsersMessagesPostedToIt) {
     EXPECT_EQ(source.GetSavedView(0, E1_LEVEL_FULL), nullptr);
     EXPECT_EQ(g->m_Mode, 1);
     EXPECT_EQ(g->m_ArchiveFolders.GetSize(), 0);
+}
+
+// The description panel shows every line of its text whole, in both
+// orientations: the ports with the duration and the interval, and after the
+// empty line the marks of the pulse and jitter shots ("Им Дж"); of a session
+// too short for an interval only the marks.
+TEST_F(HostArchive, TheDescriptionShowsEveryLineOfItsText) {
+    // The short session beside the suite's, added as the archive's
+    // operations add one.
+    std::string recorded = s_shortRecorded->Instrument() + q5::ToUtf8(s_shortSession.GetString());
+    std::replace(recorded.begin(), recorded.end(), '\\', '/');
+    fs::copy(recorded, Linux(s_shortSession), fs::copy_options::recursive);
+    CString added = s_shortSession;
+    CDataD::RefreshAfterChanging(added, false, 0, nullptr);
+    for (const auto& size : {std::pair{640, 480}, std::pair{480, 640}})
+        for (const CString& session : {s_session, s_shortSession}) {
+            SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) +
+                         (session == s_session ? ", 70 s" : ", 10 s"));
+            q5::SetScreenSize(size.first, size.second);
+            TestViewDir& d = Open();
+            ASSERT_TRUE(d.Select(session));
+            EXPECT_EQ(ExpectDescriptionWhole(d), session == s_session ? 3 : 1)
+                << q5::ToUtf8(d.Text(CViewDir::IDC_DESCRIPTION).GetString());
+            Close();
+            CViewDir::DestroyDirTree();
+        }
 }
 
 TEST_F(HostArchive, ThePictureOfTheBrowserInBothOrientations) {

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -197,39 +198,47 @@ struct F1Case {
     const char16_t* topic;
 };
 
-TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
-    const std::vector<F1Case> cases = {
-        {"insertion", u"WinDefErr"},     {"frames", u"WinView"},       {"distortion", u"WinDistortion"},
-        {"line", u"DurI1"},              {"pattern", u"WinPRBS"},      {"profiles", u"WinConfig"},
-        {"archive", u"WinArj"},          {"tables", u"WinReport"},     {"analysis", u"WinAnalys"},
-        {"intervals", u"WinAnalysT"},    {"jitter", u"WinJitter"},     {"pulse", u"WinImpuls"},
-    };
+// What the help viewer was asked while each window ran: the windows opened
+// from the main screen of an E1 recording one a second, as the user opens
+// them, each given the user's input by `ask` (false: it could not be given).
+struct HelpRun {
+    bool opened = false;
+    bool asked = false;
+    std::string topics; // the topics asked, comma-separated
+};
+std::vector<HelpRun> AskHelpInEach(const std::vector<F1Case>& cases, bool portrait,
+                                   const std::function<bool(HWND)>& ask) {
     q5::test::TempRoots roots;
     roots.CreateCard();
     q5test::ScreenRun screens;
     CF1HelpViewer help;
     q5::test::MessageBoxRecorder boxes;
-    // The topics asked while each window ran, by the order of the runs.
-    std::vector<std::vector<std::u16string>> asked;
-    std::vector<UINT> templates;
-    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
-        templates.push_back(templateId);
-        q5::test::Pump();  // as the loop runs: PreTranslateMessage first
+    // What each run of a window asked, in the order of the runs.
+    std::vector<HelpRun> runs;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        q5::test::Pump();
+        HelpRun run;
+        run.opened = true;
         const std::size_t before = help.topics.size();
-        q5::ui::InjectKey(VK_F1, true);
-        q5::ui::InjectKey(VK_F1, false);
-        q5::test::Pump();  // as the loop runs: PreTranslateMessage first
-        asked.emplace_back(help.topics.begin() + std::ptrdiff_t(before), help.topics.end());
+        run.asked = ask(dialog);
+        q5::test::Pump(); // as the loop runs: PreTranslateMessage first
+        for (std::size_t i = before; i < help.topics.size(); ++i)
+            run.topics += (run.topics.empty() ? "" : ", ") + q5::ToUtf8(help.topics[i]);
+        runs.push_back(run);
         ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
         ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
     });
     q5host::HostOptions options = q5host::SteppedOptions(int(cases.size()) + 3, 0);
-    options.mainWindow = screens.MainWindow();
+    options.frameStructure = 4; // PCM30C: the CAS test opens
     HWND& main = screens.main;
-    std::vector<std::size_t> runsBefore(cases.size() + 1, 0);
+    options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+        if (portrait)
+            screens.screen->RotateScreen();
+    });
+    std::vector<std::size_t> runsBefore(cases.size(), 0);
     options.onSecond = [&](int second) {
         if (second >= 1 && std::size_t(second) <= cases.size()) {
-            runsBefore[std::size_t(second) - 1] = asked.size();
+            runsBefore[std::size_t(second) - 1] = runs.size();
             ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(cases[std::size_t(second) - 1].name), 0);
         }
     };
@@ -240,15 +249,206 @@ TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
     }
     q5::ui::SetModalHook(nullptr);
     screens.screen.reset();
-    runsBefore[cases.size()] = asked.size();
+    q5::SetScreenSize(640, 480);
+    // The window's own run is the first that its command brought.
+    std::vector<HelpRun> out;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        out.push_back(runsBefore[i] < runs.size() ? runs[runsBefore[i]] : HelpRun{});
+    return out;
+}
+
+// Every window and dialog of an E1 recording (with CAS) that shows help,
+// and its topic.
+const std::vector<F1Case>& HelpCases() {
+    static const std::vector<F1Case> cases = {
+        {"insertion", u"WinDefErr"},  {"frames", u"WinView"},   {"distortion", u"WinDistortion"},
+        {"line", u"DurI1"},           {"pattern", u"WinPRBS"},  {"profiles", u"WinConfig"},
+        {"archive", u"WinArj"},       {"tables", u"WinReport"}, {"analysis", u"WinAnalys"},
+        {"intervals", u"WinAnalysT"}, {"jitter", u"WinJitter"}, {"pulse", u"WinImpuls"},
+        {"cas", u"WinCAS"},           {"sisa", u"WinSA"},       {"jt-setup", u"TuningMTJ"},
+    };
+    return cases;
+}
+
+TEST(HostF1, EveryWindowAndDialogOfAnE1RecordingShowsItsHelp) {
+    const std::vector<F1Case>& cases = HelpCases();
+    // F1 pressed on the control that has the focus.
+    const std::vector<HelpRun> runs = AskHelpInEach(cases, false, [](HWND) {
+        q5::ui::InjectKey(VK_F1, true);
+        q5::ui::InjectKey(VK_F1, false);
+        return true;
+    });
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_LT(runsBefore[i], asked.size()) << "not opened";
-        // The window's own run is the first that its command brought.
-        const std::vector<std::u16string>& topics = asked[runsBefore[i]];
-        ASSERT_EQ(topics.size(), 1u) << "F1 asked for " << topics.size() << " topics";
-        EXPECT_EQ(q5::ToUtf8(topics[0]), q5::ToUtf8(cases[i].topic));
+        EXPECT_TRUE(runs[i].opened) << "not opened";
+        EXPECT_EQ(runs[i].topics, q5::ToUtf8(cases[i].topic));
     }
+}
+
+// The caption's "?" of every window and dialog that shows one, clicked
+// with the mouse where the caption shows it, in both orientations: each
+// asks the help viewer for the topic its F1 asks for.
+
+// The screen point of the caption's help button: the caption's row looked
+// at from the right as the user looks, through the window's own hit test.
+bool HelpButtonAt(HWND window, POINT* at) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const int y = r.top + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = r.right - 1; x >= r.left; --x)
+        if (::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(x), unsigned(y))) == HTHELP) {
+            // The middle of the button.
+            const auto hit = [&](int px) {
+                return ::SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(unsigned(px), unsigned(y)));
+            };
+            int left = x;
+            while (left > r.left && hit(left - 1) == HTHELP)
+                --left;
+            *at = POINT{(left + x) / 2, y};
+            return true;
+        }
+    return false;
+}
+
+TEST(HostCaptionHelp, EveryWindowWithAHelpButtonShowsItsHelpWhenTheButtonIsClicked) {
+    const std::vector<F1Case>& cases = HelpCases();
+    for (const bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        const std::vector<HelpRun> runs = AskHelpInEach(cases, portrait, [](HWND dialog) {
+            POINT at{};
+            if (!HelpButtonAt(dialog, &at))
+                return false;
+            q5::ui::InjectClick(at.x, at.y);
+            return true;
+        });
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_TRUE(runs[i].opened) << "not opened";
+            EXPECT_TRUE(runs[i].asked) << "no help button in the caption";
+            EXPECT_EQ(runs[i].topics, q5::ToUtf8(cases[i].topic));
+        }
+    }
+}
+
+// The caption's OK of the set-up windows follows their changes on the
+// screen, where the user sees it: drawn as soon as a change is made, gone as
+// soon as the caption's OK saved it (the window stays open).
+
+// Whether the screen shows the caption's OK button of a window: the left
+// half of the button's place (where its "O" stands; the help button takes
+// the right half's place when the OK is away) holds anything but the
+// caption's own colour.
+bool CaptionOkDrawn(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const DWORD style = DWORD(::GetWindowLong(window, GWL_STYLE));
+    const int b = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
+    const int size = ::GetSystemMetrics(SM_CYCAPTION) - 4; // a square caption button
+    // The OK button is 28 wide, 2 pixels left of the close box (a window with
+    // a system menu) or of the frame's edge.
+    const int right = int(r.right) - b - 2 - ((style & WS_SYSMENU) ? size + 2 : 0);
+    HDC screen = ::GetDC(nullptr);
+    const COLORREF caption = ::GetSysColor(COLOR_ACTIVECAPTION);
+    int ink = 0;
+    for (int y = r.top + b + 5; y < r.top + b + size - 1; ++y)
+        for (int x = right - 26; x < right - size - 1; ++x)
+            ink += ::GetPixel(screen, x, y) != caption ? 1 : 0;
+    ::ReleaseDC(nullptr, screen);
+    return ink > 0;
+}
+
+// The user's change of a control: the next item of a drop list (as the
+// user picks it: selection, then the change notification), a click on a
+// check box.
+void ChangeAsTheUserDoes(HWND dialog, UINT id) {
+    HWND control = ::GetDlgItem(dialog, int(id));
+    ASSERT_NE(control, nullptr) << id;
+    ASSERT_TRUE(::IsWindowEnabled(control) && ::IsWindowVisible(control)) << id;
+    if (::SendMessage(control, CB_GETCOUNT, 0, 0) > 1) {
+        const LRESULT count = ::SendMessage(control, CB_GETCOUNT, 0, 0);
+        const LRESULT next = (::SendMessage(control, CB_GETCURSEL, 0, 0) + 1) % count;
+        ::SetFocus(control);
+        ::SendMessage(control, CB_SETCURSEL, WPARAM(next), 0);
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    } else {
+        ::SendMessage(control, BM_CLICK, 0, 0);
+    }
+}
+
+struct FollowCase {
+    const char* name;
+    const char* window; // as --open names it
+    int mtjPort, jtfPort, cable;
+    UINT control;       // what the user changes
+};
+
+TEST(HostCaptionOk, FollowsTheChangesOnTheScreen) {
+    const std::vector<FollowCase> cases = {
+        {"MTJ set-up: the error threshold", "jt-setup", 0, -1, 0, 1625},
+        {"JTF set-up: the first frequency", "jt-setup", -1, 0, 0, 1605},
+        {"line settings: the line code", "line", -1, -1, 0, 32814},
+        {"test pattern: the pattern", "pattern", -1, -1, 0, 1086},
+        {"insertion: the error mode", "insertion", -1, -1, 0, 1083},
+        {"impairments: port A from the generator", "distortion", -1, -1, 0, 1459},
+    };
+    for (const bool portrait : {false, true})
+        for (const FollowCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (portrait ? ", portrait" : ", landscape"));
+            q5::test::TempRoots roots;
+            roots.CreateCard();
+            q5test::ScreenRun screens;
+            q5::test::MessageBoxRecorder boxes;
+            struct Seen {
+                bool opened = false;
+                bool atStart = true, changed = false, saved = true, open = false;
+            } seen;
+            q5::ui::SetModalHook([&](HWND dialog, UINT) {
+                q5::test::Pump();
+                seen.opened = true;
+                seen.atStart = CaptionOkDrawn(dialog);
+                ChangeAsTheUserDoes(dialog, c.control);
+                q5::test::Pump(); // as the loop runs: PreTranslateMessage first
+                seen.changed = CaptionOkDrawn(dialog);
+                // The caption's OK saves, and the window stays.
+                RECT r{};
+                ::GetWindowRect(dialog, &r);
+                const bool closeBox = (::GetWindowLong(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+                const int size = ::GetSystemMetrics(SM_CYCAPTION) - 4;
+                q5::ui::InjectClick(int(r.right) - 1 - 2 - (closeBox ? size + 2 : 0) - 14,
+                                    int(r.top) + 1 + 2 + size / 2);
+                q5::test::Pump();
+                seen.open = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+                seen.saved = seen.open && CaptionOkDrawn(dialog);
+                ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+                ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+                ::PostMessage(screens.main, WM_CLOSE, 0, 0);
+            });
+            q5host::HostOptions options = q5host::SteppedOptions(1000, c.cable);
+            options.mtjPort = c.mtjPort;
+            options.jtfPort = c.jtfPort;
+            options.recordAtStart = false;
+            HWND& main = screens.main;
+            options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+                if (portrait)
+                    screens.screen->RotateScreen();
+                ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(c.window), 0);
+            });
+            {
+                q5host::CHostProgram host(options);
+                const q5host::HostResult result = host.Run();
+                EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+            }
+            q5::ui::SetModalHook(nullptr);
+            screens.screen.reset();
+            q5::SetScreenSize(640, 480);
+            ASSERT_TRUE(seen.opened);
+            EXPECT_FALSE(seen.atStart) << "an OK before any change";
+            EXPECT_TRUE(seen.changed) << "no OK after the change";
+            EXPECT_TRUE(seen.open) << "the caption's OK closed the window";
+            EXPECT_FALSE(seen.saved) << "the OK stayed after the save";
+            for (const std::u16string& text : boxes.Texts())
+                ADD_FAILURE() << "a message box: " << q5::ToUtf8(text);
+        }
 }
 
 // ---- The general settings kept after the caption OK ----------------------------

@@ -89,11 +89,11 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
             ::alarm(g_childAlarmSeconds); // kept across exec
         if (drop && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
             ::_exit(126);
-        // The end signals as a plain start has them (also where the tests
-        // themselves run under nohup), then those the case's caller ignores:
-        // a background job of a script ("bash -c 'zentor-q5 &'") starts with
-        // SIGINT and SIGQUIT ignored, nohup ignores SIGHUP.
-        for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+        // The end signals and SIGPIPE as a plain start has them (the layer
+        // ignores SIGPIPE in the test program), then those the case's caller
+        // ignores: a background job of a script ("bash -c 'zentor-q5 &'")
+        // starts with SIGINT and SIGQUIT ignored, nohup ignores SIGHUP.
+        for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
             ::signal(signal, SIG_DFL);
         for (int signal : inheritedIgnored)
             ::signal(signal, SIG_IGN);
@@ -623,23 +623,18 @@ TEST(HostFailure, RepeatedEndSignalsLeaveTheCloseToFinish) {
 
 namespace {
 
-// The signals a process catches, from its status in /proc (0: none yet, or gone).
-std::uint64_t CaughtSignals(pid_t pid) {
+// A set of signals from a process's status in /proc ("SigCgt:" caught,
+// "SigIgn:" ignored, "SigBlk:" held; 0: none yet, or gone).
+std::uint64_t StatusSignals(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigCgt:", 0) == 0)
-            return std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(key.size()), nullptr, 16);
     return 0;
 }
-
-// The signals a process ignores, from its status in /proc (0: none, or gone).
-std::uint64_t IgnoredSignals(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigIgn:", 0) == 0)
-            return std::stoull(line.substr(7), nullptr, 16);
-    return 0;
-}
+std::uint64_t CaughtSignals(pid_t pid) { return StatusSignals(pid, "SigCgt:"); }
+std::uint64_t IgnoredSignals(pid_t pid) { return StatusSignals(pid, "SigIgn:"); }
+std::uint64_t HeldSignals(pid_t pid) { return StatusSignals(pid, "SigBlk:"); }
 
 // Waits (bounded, yielding) until the program has recorded `more` seconds
 // past those its session held at the call; false when it ended first.
@@ -790,6 +785,61 @@ TEST(HostFailure, AStopSignalAsTheStandInStartsEndsItAsItsStop) {
                                               "the signal was lost: the program went on recording");
             ASSERT_TRUE(begun) << r.err;
             ExpectEndedAsItsStop(r, card, pid);
+        }
+}
+
+// SIGTERM that the caller set to be ignored is taken from zentor-q5's first
+// instruction on, which holds it: sent the moment it is seen held, when the
+// exec of zentor-q5-main has begun, while that program's libraries load and
+// once its handlers exist, it ends the program as its stop, never leaving a
+// recording to run its whole length. (One sent before that instruction, while
+// the system is still starting the program for its caller, finds it ignored
+// and unheld: the system drops it, as the caller asked.)
+TEST(HostFailure, ASIGTERMTheCallerIgnoredIsTakenFromTheFirstInstructionOn) {
+    struct Moment {
+        const char* name;
+        enum { kHeld, kExec, kCaught } from;
+        int delayUs = 0;
+    };
+    const Moment moments[] = {
+        {"as it is seen held", Moment::kHeld},
+        {"as zentor-q5-main's exec has begun", Moment::kExec},
+        {"0.1 ms after that exec", Moment::kExec, 100},
+        {"0.3 ms after that exec", Moment::kExec, 300},
+        {"1 ms after that exec", Moment::kExec, 1000},
+        {"3 ms after that exec", Moment::kExec, 3000},
+        {"10 ms after that exec", Moment::kExec, 10000},
+        {"once the handlers exist", Moment::kCaught},
+    };
+    const std::uint64_t term = std::uint64_t(1) << (SIGTERM - 1);
+    for (int round = 0; round < 2 && !HasFailure(); ++round)
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(m.name);
+            q5::test::TempRoots roots;
+            const std::string card = roots.CreateCard();
+            const pid_t pid =
+                Start(roots, {"--clock", "real", "--seconds", "100000"}, 0, "", false, true, {SIGTERM});
+            ASSERT_GT(pid, 0);
+            // Bounded, yielding: the moment.
+            const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+            bool at = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!at && std::chrono::steady_clock::now() < until) {
+                std::error_code e;
+                at = m.from == Moment::kHeld   ? (HeldSignals(pid) & term) != 0
+                     : m.from == Moment::kExec ? fs::read_symlink(exe, e).filename() == "zentor-q5-main"
+                                               : (CaughtSignals(pid) & term) != 0;
+                if (!at)
+                    std::this_thread::yield();
+            }
+            const auto send = std::chrono::steady_clock::now() + std::chrono::microseconds(m.delayUs);
+            while (std::chrono::steady_clock::now() < send)
+                std::this_thread::yield();
+            const Outcome r = SignalAndFinish(roots, pid, SIGTERM, "the signal was lost: the program went on recording");
+            ASSERT_TRUE(at) << r.err;
+            ExpectEndedAsItsStop(r, card, pid);
+            if (HasFailure())
+                break;
         }
 }
 
@@ -996,6 +1046,96 @@ TEST(HostFailure, MessagesNameTheCause) {
         EXPECT_EQ(r.err.find("no error code was given"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(" is full"), std::string::npos) << r.err;
     }
+}
+
+// A stored session that the archive browsers do not open says why, with
+// --open too (not only that the window is not offered), and ends with 1:
+// one stopped before its first minute, one cut before its first second, the
+// JTF registration that --kind 5 records (it makes no JTF run, so it holds
+// no point), and a folder that is not there.
+TEST(HostFailure, AStoredSessionThatCannotBeOpenedSaysWhy) {
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    g_childAlarmSeconds = 120;
+    const Outcome short59 = RunHost(roots, {"--seconds", "59"});
+    ASSERT_EQ(short59.code, 0) << short59.err;
+    const std::string fiftyNine = PrintedFolder(short59);
+    ASSERT_FALSE(fiftyNine.empty()) << short59.out;
+    // The same session as a recording cut before its first second leaves it:
+    // its set-ups, and its record files empty.
+    const int second = std::stoi(fiftyNine.substr(fiftyNine.size() - 2));
+    const std::string none = fiftyNine.substr(0, fiftyNine.size() - 2) + std::to_string(10 + (second + 30) % 50);
+    fs::copy(fiftyNine, none);
+    for (const auto& e : fs::directory_iterator(none)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".dat")
+            fs::resize_file(e.path(), 0);
+    }
+    const Outcome jtf = RunHost(roots, {"--kind", "5", "--seconds", "70"});
+    ASSERT_EQ(jtf.code, 0) << jtf.err;
+    const std::string jtfFolder = PrintedFolder(jtf);
+    ASSERT_FALSE(jtfFolder.empty()) << jtf.out;
+    auto windows = [](const std::string& linux) { return q5::ToUtf8(WindowsFolder(linux).GetString()); };
+    const std::string longer =
+        "shorter than the 60 s a stored session needs to open (a recording stopped that early is kept on the "
+        "card, but it is not opened)";
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"59 s", windows(fiftyNine), "it holds 59 s of data, " + longer},
+        {"cut before its first second", windows(none), "it holds 0 s of data, " + longer},
+        {"a JTF registration without a JTF run", windows(jtfFolder),
+         "it is a JTF session (registration kind 5) without a measured point in AJTF.dat or BJTF.dat, which is "
+         "all such a session shows (a JTF registration recorded with --kind 5 makes no JTF run: it never has "
+         "one)"},
+        {"no such folder", "\\SD_CARD\\Korvane\\E1\\DATA\\2026_01\\2026_01_01\\00_00_00\\",
+         "there is no folder " + card + "/Korvane/E1/DATA/2026_01/2026_01_01/00_00_00"},
+    };
+    const ScopedVariable shot("Q5_SCREENSHOT", (roots.Root() + "/shot.png").c_str());
+    for (const Case& c : cases)
+        for (const bool open : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (open ? " with --open tables" : ""));
+            std::vector<std::string> args = {"--session", c.folder};
+            if (open)
+                args.insert(args.end(), {"--open", "tables"});
+            const Outcome r = RunHost(roots, args);
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_EQ(r.err, "zentor-q5: the stored session could not be opened: " + c.says + "\n");
+        }
+    g_childAlarmSeconds = 0;
+}
+
+// Q5_SCREENSHOT and Q5_INPUT_SCRIPT act on windows: without them the stand-in
+// says so and ends before it records, instead of recording and ending with 0
+// without a picture or a script's step.
+TEST(HostFailure, APictureOrAScriptWithoutWindowsIsRefusedBeforeRecording) {
+    struct Case {
+        const char* variable;
+        const char* does;
+        int code;
+    };
+    const Case cases[] = {{"Q5_SCREENSHOT", "write", 3}, {"Q5_INPUT_SCRIPT", "drive", 5}};
+    g_childAlarmSeconds = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        q5::test::TempRoots roots;
+        const std::string card = roots.CreateCard();
+        const std::string file = roots.Root() + "/given";
+        if (std::string(c.variable) == "Q5_INPUT_SCRIPT")
+            std::ofstream(file) << "wait \"Имитация\"\n";
+        const ScopedVariable given(c.variable, file.c_str());
+        const Outcome r = RunHost(roots, {"--seconds", "5"});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err, std::string("zentor-q5: ") + c.variable +
+                             " is set, but without --windows (or --open, --idle, --session) the stand-in shows no "
+                             "window to " + c.does + ": nothing was recorded\n");
+        EXPECT_TRUE(Sessions(card).empty());
+        EXPECT_EQ(r.out, "");
+    }
+    g_childAlarmSeconds = 0;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "HostFixture.h"
 
 #include "HostResources.h"
+#include "Process.h"
+#include "ProcessResources.h"
 #include "InfoDlg.h"
 #include "LimitsDlg.h"
 #include "NormsInfoResources.h"
@@ -340,6 +342,90 @@ TEST_F(HostInfo, NormsDialogFitsTheScreen) {
         d.DestroyWindow();
     }
     q5::SetScreenSize(640, 480);
+}
+
+// The interval table opened by its name (--open intervals, the main
+// screen's row) offers the intervals it offers when the user opens it from
+// the analysis window ("T"): on a stored session of 179 seconds from "1с"
+// and "1м" on, in a recording every interval up to the day.
+TEST(HostIntervals, OpenedByNameItOffersWhatTheAnalysisWindowsTOffers) {
+    q5::test::TempRoots roots;
+    roots.CreateCard();
+    CString stored;
+    {
+        q5host::CHostProgram record(q5host::SteppedOptions(179));
+        const q5host::HostResult r = record.Run();
+        ASSERT_TRUE(r.ok);
+        stored = r.folder;
+    }
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "recording" : "stored");
+        q5test::ScreenRun screens;
+        HWND& main = screens.main;
+        // The list of each run of the interval table, in turn.
+        std::vector<std::vector<std::string>> lists;
+        q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
+            Pump();
+            if (templateId == q5host::kProcessTemplate) {
+                // "T": the analysis closes and asks for the table.
+                ::PostMessage(dialog, WM_COMMAND, MAKEWPARAM(CProcess::IDC_INFO, BN_CLICKED), 0);
+                return;
+            }
+            if (templateId != q5host::kInfoTemplate)
+                return;
+            std::vector<std::string> list;
+            HWND intervals = ::GetDlgItem(dialog, CInfoDlg::IDC_INTERVAL);
+            auto* box = static_cast<CComboBox*>(CWnd::FromHandle(intervals));
+            for (int i = 0; i < box->GetCount(); ++i) {
+                CString text;
+                box->GetLBText(i, text);
+                list.push_back(q5::ToUtf8(text.GetString()));
+            }
+            lists.push_back(list);
+            // Back to the main screen, and the next way in.
+            ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+            if (lists.size() == 1)
+                ::PostMessage(main, WM_COMMAND, ID_PROCESS_WND, 0);
+            else if (live)
+                ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_STOP_RECORDING, 0);
+            else
+                ::PostMessage(main, WM_CLOSE, 0, 0);
+        });
+        q5host::HostOptions options = q5host::SteppedOptions(live ? 100000 : 1);
+        if (!live) {
+            options.recordAtStart = false;
+            options.session = stored;
+        }
+        options.mainWindow = screens.MainWindow([&](HWND, CGlobals&) {
+            if (!live)
+                ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf("intervals"), 0);
+        });
+        options.onSecond = [&](int second) {
+            if (live && second == 1)
+                ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf("intervals"), 0);
+        };
+        {
+            q5host::CHostProgram host(options);
+            const q5host::HostResult result = host.Run();
+            EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+        }
+        q5::ui::SetModalHook(nullptr);
+        screens.screen.reset();
+        if (lists.size() != 2u) {
+            ADD_FAILURE() << lists.size() << " runs of the table";
+            continue;
+        }
+        EXPECT_EQ(lists[0], lists[1]) << "by name, then from the analysis";
+        // Live every interval up to the day; stored from the seconds on,
+        // the minutes among them (the session holds three minute records).
+        if (live) {
+            EXPECT_EQ(lists[0], (std::vector<std::string>{" 1с", " 1м", "15м", " 1ч", " 1д"}));
+        } else {
+            const std::vector<std::string> first(
+                lists[0].begin(), lists[0].begin() + std::min<std::ptrdiff_t>(2, std::ssize(lists[0])));
+            EXPECT_EQ(first, (std::vector<std::string>{" 1с", " 1м"}));
+        }
+    }
 }
 
 } // namespace

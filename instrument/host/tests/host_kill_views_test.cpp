@@ -215,12 +215,24 @@ void CheckCable(const Row& r, const CString& folder, const fs::path& session) {
     EXPECT_EQ(v.source.GetAPoints(0, 2, measured, 3, first), 0u) << "a point past the measured seconds";
 }
 
+// The frequencies of the set-up's list 0, in the order the run measures them.
+constexpr std::uint32_t kList0Hz[39] = {16,    20,    25,    32,    40,    50,     64,   80,   100,  130,
+                                        160,   200,   252,   320,   400,   510,    640,  800,  1000, 1300,
+                                        1600,  2000,  2520,  3200,  4000,  5100,   6400, 8000, 10000, 13000,
+                                        16000, 20000, 25200, 32000, 40000, 51000, 64000, 80000, 100000};
+
 void CheckRun(const Row& r, const CString& folder, const fs::path& session) {
     const Bytes file = Slurp(Watched(r, session));
     const std::size_t header = r.run == Run::JTF ? 16 : 20;
-    const std::uint32_t measured =
-        std::min<std::uint32_t>(Word(file, 0), std::uint32_t(file.size() > header ? (file.size() - header) / 16 : 0));
+    // The points finished: the run's first header word, which it raises as
+    // each point ends. A kill never cuts the file, which has room for every
+    // planned point: each finished point is there whole, on its frequency.
+    const std::uint32_t measured = Word(file, 0);
     ASSERT_GE(measured, r.target);
+    ASSERT_LE(measured, 39u);
+    ASSERT_GE(file.size(), header + 16 * std::size_t(measured));
+    for (std::uint32_t i = 0; i < measured; ++i)
+        ASSERT_EQ(Word(file, header + 16 * i), kList0Hz[i]) << "point " << i;
     const std::u16string text = Description(folder);
     EXPECT_EQ(text.rfind(u"A:  точек " + Number(measured) + u"   $", 0), 0u)
         << q5::ToUtf8(text);
@@ -238,7 +250,7 @@ void CheckRun(const Row& r, const CString& folder, const fs::path& session) {
             ASSERT_NE(host.Run().GetDATA_JTF(), nullptr);
         }
         for (std::uint32_t i = 0; i < measured; ++i)
-            EXPECT_EQ(host.Run().GetDATA_JTF()[i].uFreq, Word(file, header + 16 * i)) << i;
+            EXPECT_EQ(host.Run().GetDATA_JTF()[i].uFreq, kList0Hz[i]) << i;
     } else {
         CMTJ run;
         q5host::CHostMTJ host(v.g, run);

@@ -273,7 +273,7 @@ int CJTFDlg::SetFormPositions() {
     m_nPlotWidth = short(4 * perDecade);
     const bool wide = Landscape();
     const int plotHeight = int((height - 4) / 2.0 * (wide ? 0.95 : 1.05));
-    const int top = bar.bottom + 1;
+    const int top = TopRowBottom(int(bar.bottom), {&m_DateTime, &m_Mask}) + 1;
     PlaceGraph(top, plotHeight);
     // The value font where the three lists fit side by side, else the host
     // font with which they are narrowest, so that they stay on the screen.

@@ -784,7 +784,6 @@ int CDlgJitter::SetFormPositions() {
     CRect client;
     GetClientRect(&client);
     const int w = client.Width(), h = client.Height();
-    int top = m_nToolbarHeight + 2;
     const auto place = [](CWnd& c, int x, int y, int cx, int cy) {
         if (c.m_hWnd)
             c.MoveWindow(x, y, cx, cy);
@@ -802,10 +801,12 @@ int CDlgJitter::SetFormPositions() {
     }
     place(m_Records, w - 200, 1, 60, 120);
     place(m_View, w - 136, 1, 132, 120);
+    int top = TopRowBottom(m_nToolbarHeight, {&m_Records, &m_View}) + 2;
     if (w - 444 >= barRight + 2) {
         place(m_CheckA, w - 320, 2, 34, 16);
         place(m_CheckB, w - 284, 2, 34, 16);
         place(m_DateTime, w - 444, 3, 120, 14);
+        top = TopRowBottom(m_nToolbarHeight, {&m_Records, &m_View, &m_CheckA, &m_CheckB, &m_DateTime}) + 2;
     } else {
         place(m_CheckA, 4, top, 34, 16);
         place(m_CheckB, 40, top, 34, 16);

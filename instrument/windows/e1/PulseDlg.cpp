@@ -797,7 +797,7 @@ int CImpulsDlg::SetFormPositions() {
     const bool landscape = w > h;
     m_Records.MoveWindow(w - 200, 1, 60, 120);
     m_Split.MoveWindow(w - 136, 1, 132, 120);
-    int top = m_nToolbarHeight + 2;
+    int top = TopRowBottom(m_nToolbarHeight, {&m_Records, &m_Split}) + 2;
     const int lineHeight = 14;
     // The time and the channel mark share the top row; in portrait the
     // command bar takes that place, and they open the row below it.
@@ -805,7 +805,9 @@ int CImpulsDlg::SetFormPositions() {
     const int timeY = landscape ? 3 : top;
     m_DateTime.MoveWindow(timeX, timeY, 124, 14);
     m_MarkA = POINT{timeX - 18, timeY};
-    if (!landscape)
+    if (landscape)
+        top = TopRowBottom(m_nToolbarHeight, {&m_Records, &m_Split, &m_DateTime}) + 2;
+    else
         top += lineHeight + 2;
     const int pulseWidth = 40 * 5 + 27;
     const int share = Share();

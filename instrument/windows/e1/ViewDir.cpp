@@ -12,6 +12,7 @@
 #include "DirTreeCtrl.h"
 #include "E1Data.h"
 #include "E1FandS.h"
+#include "FontLine.h"
 #include "Globals.h"
 #include "LF.h"
 #include "MainSource.h"
@@ -980,6 +981,14 @@ int CViewDir::CommandColumnWidth() {
     return widest;
 }
 
+int CViewDir::TextLineHeight(UINT id) {
+    CWnd* c = Item(id);
+    if (!c)
+        return 0;
+    CClientDC dc(c);
+    return FontLineHeight(dc, c->GetFont() ? c->GetFont() : GetFont());
+}
+
 void CViewDir::LayOut() {
     CRect client;
     GetClientRect(&client);
@@ -1004,8 +1013,13 @@ void CViewDir::LayOut() {
     const int leftW = colX - 2 * kGap;
     place(IDC_RECENT, kGap, H - kGap - kRow, leftW, 160);
     place(IDC_COMMENT, kGap, H - 2 * (kGap + kRow), leftW, kRow);
-    const int descTop = H - 2 * (kGap + kRow) - kGap - 2 * kLine;
-    place(IDC_DESCRIPTION, kGap, descTop, leftW, 2 * kLine);
+    // The description holds up to four lines: the ports with the duration
+    // and the interval (two), the empty line that "\n\r" before the marks
+    // makes, and the marks.
+    constexpr int kDescriptionLines = 4;
+    const int descH = kDescriptionLines * std::max(kLine, TextLineHeight(IDC_DESCRIPTION));
+    const int descTop = H - 2 * (kGap + kRow) - kGap - descH;
+    place(IDC_DESCRIPTION, kGap, descTop, leftW, descH);
     // The size panel holds the kind, the session count and the size.
     const int nameTop = descTop - kGap - 3 * kLine;
     place(IDC_NAME, kGap, nameTop, leftW / 2 - kGap, 3 * kLine);

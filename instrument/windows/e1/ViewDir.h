@@ -143,6 +143,8 @@ protected:
     void OnSelect(int level, const CString& text);
     void EnableControls();
     void LayOut();
+    // The height of a line of text in a control's font.
+    int TextLineHeight(UINT id);
     // The width of the command column (and of the kind boxes in it).
     int CommandColumnWidth();
     void InitCreate();

@@ -174,6 +174,12 @@ int CBDialog::SetFormPositions() {
     return 1;
 }
 
+#ifndef Q5_DESKTOP // the desktop body measures the row's controls (BDialogDesktop.cpp)
+int CBDialog::TopRowBottom(int commandBarBottom, std::initializer_list<const CWnd*>) const {
+    return commandBarBottom;
+}
+#endif
+
 void CBDialog::OnSize(UINT type, int cx, int cy) {
     CDialog::DefWindowProc(WM_SIZE, type, MAKELPARAM(cx, cy));
     // Laid out only once the window has started and has an area.
@@ -568,7 +574,7 @@ void CBDialog::OnPaint() {
         const POINT p = marks[channel];
         if (p.x == kNoMark || p.y == kNoMark)
             continue;
-        CRect r(p.x, p.y, p.x + 16, p.y + 17);
+        CRect r(p.x, p.y, p.x + kMarkWidth, p.y + kMarkHeight);
         CL::PaintCanalMark(&dc, &r, channel);
     }
 }

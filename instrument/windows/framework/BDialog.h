@@ -13,6 +13,7 @@
 
 #include <platform/ui.h>
 
+#include <initializer_list>
 #include <memory>
 
 class CGlobals;
@@ -30,6 +31,8 @@ public:
     static constexpr UINT kDefaultTemplate = 148;
     static constexpr UINT kIcon = 359;
     static constexpr int kNoMark = -4095;
+    static constexpr int kMarkWidth = 16;
+    static constexpr int kMarkHeight = 17;
     static constexpr UINT kCommandBarId = 0xE800;
     static constexpr int kMemChildren = 16001;
     static constexpr int kMemSetup = 16003;
@@ -120,6 +123,11 @@ protected:
     void CreatePopupMenu();
     void DestroyPopupMenu();
     bool ToolbarExists() const { return m_pCommandBar && m_pCommandBar->m_hWnd; }
+    // The bottom of the top row, where the window's own controls of that row
+    // stand beside the command bar: what the window measured of the command
+    // bar. The desktop has no command bar; there the row reaches down to the
+    // bottom of the given controls and of a channel mark painted in it.
+    int TopRowBottom(int commandBarBottom, std::initializer_list<const CWnd*> row) const;
     // The live state that the button rules read.
     SendButtonsInput SendButtonsNow() const;
     PopupGates PopupGatesNow() const;

@@ -1,7 +1,7 @@
 // The desktop build of the window base: an ordinary window menu instead of
 // the command bar, its items greyed from the loaded session on every
-// message, F1 passed on to another active window, and the re-layout message
-// after the last size change.
+// message, F1 passed on to another active window, the re-layout message
+// after the last size change, and the top row held open by its own controls.
 #include "BDialog.h"
 
 #ifdef Q5_DESKTOP
@@ -107,6 +107,24 @@ void CBDialog::InitCommandBar(int menuId, bool) {
     // The orientation command does not exist on the desktop.
     if (CMenu* menu = GetMenu())
         menu->RemoveMenu(ID_ROTATE_SCREEN, MF_BYCOMMAND);
+}
+
+int CBDialog::TopRowBottom(int commandBarBottom, std::initializer_list<const CWnd*> row) const {
+    // No command bar holds the row open: its own controls do, and a channel
+    // mark that starts in the row, so that what is laid out below covers none.
+    int bottom = commandBarBottom;
+    for (const CWnd* control : row) {
+        if (!control || !control->m_hWnd)
+            continue;
+        CRect r;
+        control->GetWindowRect(&r);
+        ScreenToClient(&r);
+        bottom = std::max(bottom, int(r.bottom));
+    }
+    for (const POINT& mark : {m_MarkA, m_MarkB})
+        if (mark.x != kNoMark && mark.y != kNoMark && mark.y < bottom)
+            bottom = std::max(bottom, int(mark.y) + kMarkHeight);
+    return bottom;
 }
 
 BOOL CBDialog::PreTranslateMessage(MSG* msg) {

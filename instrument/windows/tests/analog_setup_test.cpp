@@ -362,6 +362,61 @@ TEST_F(AnalogSetupTest, OpeningAndOkWithoutChangesSavesAndSendsNothing) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The caption's OK as the user sees it: not drawn when the set-up opens, in
+// every kind, live and recording and on a stored session, also for a gain
+// code that the kind's list does not hold (the stand-in's record has 0 dB
+// in the reflectometer too); drawn once the user chooses another gain, and
+// an OK then stores the chosen entry's code. Nothing chosen, OK leaves the
+// record's code and file as they were.
+TEST_F(AnalogSetupTest, TheCaptionOkIsDrawnOnlyAfterTheUsersChangeInEveryKind) {
+    RegisterHostBitmaps();
+    const struct {
+        int kind, gain;
+        const char16_t* shown;
+    } cases[] = {
+        {6, 0, u"  0"},  {7, -20, u"+20"}, {8, 0, u"  0"},   {9, 5, u"  0"},
+        {10, 0, u" +6"}, {10, -8, u" +8"}, {10, -13, u" +6"}, {8, 20, u"-12"},
+    };
+    for (const auto& c : cases) {
+        for (const char* state : {"live", "recording", "stored"}) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", gain " << c.gain << ", " << state);
+            live = Setup(c.kind);
+            live.iGain = c.gain;
+            Live(c.kind, std::string(state) == "recording");
+            if (std::string(state) == "stored")
+                Stored(&live, sizeof live);
+            const tagASetupStruct before = live;
+            TestSetup& d = Open();
+            Pump();
+            CString shown;
+            d.Combo(S::IDC_GAIN).GetLBText(d.Combo(S::IDC_GAIN).GetCurSel(), shown);
+            EXPECT_EQ(std::u16string(shown.GetString()), c.shown);
+            EXPECT_FALSE(CaptionOkDrawn(d)) << "nothing changed yet";
+            d.OnOK();
+            EXPECT_EQ(std::memcmp(&live, &before, sizeof live), 0);
+            EXPECT_EQ(boxes.Count(), 0u);
+            if (std::string(state) == "stored") {
+                tagASetupStruct file{};
+                ASSERT_TRUE(CL::ReadIniFileFullFN(folder + u"Analog.ini", &file, sizeof file));
+                EXPECT_EQ(file.iGain, c.gain);
+                continue;
+            }
+            if (std::string(state) == "recording")
+                continue;  // the gain cannot be changed while recording
+            TestSetup& again = Open();
+            Pump();
+            CComboBox& gain = again.Combo(S::IDC_GAIN);
+            const int other = gain.GetCurSel() == 1 ? 2 : 1;
+            gain.SetCurSel(other);
+            again.PostMessage(WM_NULL);
+            Pump();
+            EXPECT_TRUE(CaptionOkDrawn(again)) << "the user chose another gain";
+            again.OnOK();
+            EXPECT_EQ(live.iGain, S::GainCode(c.kind, other));
+        }
+    }
+}
+
 TEST_F(AnalogSetupTest, NormsOnlyInLiveA_NUpdateTheRecordWithoutGeneratorProcessingOrHistory) {
     Live(6);
     OpenLink();

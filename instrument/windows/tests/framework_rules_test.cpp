@@ -206,4 +206,38 @@ TEST(MessageText, BreaksByBlankCommaSemicolonOrCut) {
     EXPECT_EQ(Wrap(u"abcdefghijklmnopqrstuvwxyz", 10, 2), (V{u"abcdefghij", u"klmnopqrst"}));
 }
 
+// The same rule at other widths, where four fifths of the line is not a
+// whole number of characters (rounded down): c = 1 from 0, 2 from 1, 7 from
+// 5, 9 from 7, 40 (a portrait line) from 32 and 53 (a landscape line) from
+// 42. At each width a blank just there breaks and one just before it does
+// not; a line of c characters stays whole and a hard cut keeps c.
+TEST(MessageText, AtOtherWidthsTheBlankCountsFromFourFifthsRoundedDown) {
+    using V = std::vector<std::u16string>;
+    const std::u16string a31(31, u'a'), a32(32, u'a'), a41(41, u'a'), a42(42, u'a'), b8(8, u'b'), b20(20, u'b');
+    struct Case {
+        int c;
+        std::u16string text;
+        V lines;
+    } cases[] = {
+        {1, u"a b", {u"a ", u"b"}},
+        {1, u"ab", {u"a", u"b"}},
+        {2, u"a bc", {u"a ", u"bc"}},
+        {2, u"abc", {u"ab", u"c"}},
+        {7, u"abcde fghij", {u"abcde ", u"fghij"}},
+        {7, u"abcd efghij", {u"abcd ef", u"ghij"}},
+        {7, u"abcdefg", {u"abcdefg"}},
+        {7, u"abcdefg,h", {u"abcdefg,", u"h"}},
+        {7, u"abcdefgh;i", {u"abcdefg", u"h;i"}},
+        {9, u"abcdefg hij", {u"abcdefg ", u"hij"}},
+        {9, u"abcdef ghij", {u"abcdef gh", u"ij"}},
+        {40, a32 + u" " + b8 + u"bb", {a32 + u" ", b8 + u"bb"}},
+        {40, a31 + u" " + b8 + u"bb", {a31 + u" " + b8, u"bb"}},
+        {53, a42 + u" " + b20, {a42 + u" ", b20}},
+        {53, a41 + u" " + b20, {a41 + u" " + b20.substr(0, 11), b20.substr(11)}},
+        {53, a41 + u"," + b20, {a41 + u",", b20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrap(c.text.c_str(), c.c, 9), c.lines) << "c " << c.c << ": " << q5::ToUtf8(c.text);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -231,10 +232,11 @@ TEST_F(PulseWindow, TablesAndCursorReadOutsShowThePulseAndTheBlock) {
     EXPECT_EQ(p.Table(0)->GetCount(), 39);
 }
 
-// Pixels of the oscillogram's plot drawn in the curve's colour on the screen.
-int CurvePixels(CImpulsDlg& p) {
+// Pixels of a graph's plot (the oscillogram unless told) drawn in the
+// curve's colour on the screen.
+int CurvePixels(CImpulsDlg& p, int graph = 0) {
     Pump();
-    CPaintTwo& paint = *p.Graph(0)->m_pPaintTwo;
+    CPaintTwo& paint = *p.Graph(graph)->m_pPaintTwo;
     paint.UpdateWindow();
     const COLORREF curve = (paint.m_nColorSet & 1) ? paint.m_clrCanal.crB1 : paint.m_clrCanal.crA1;
     const std::uint32_t want = q5::PixelFromColor(curve);
@@ -246,6 +248,32 @@ int CurvePixels(CImpulsDlg& p) {
         for (int x = std::max(0L, long(r.left)); x < r.right && x < screen->Width(); ++x)
             n += (screen->Row(y)[x] & 0xFFFFFF) == want;
     return n;
+}
+
+// A pulse with an attenuation no line can have (a damaged shot that passed
+// the reader) scales the mask (to pixels a billion away, or infinity) and
+// the amplitude far beyond the graphs: the window still draws at once, the
+// pulses in their graphs, outside the mask. The alarm only ends a drawing
+// that never returns.
+TEST_F(PulseWindow, AbsurdAttenuationsAreDrawnAtOnce) {
+    Pulse& p = Open();
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    const auto good = Pulses(3.0, 3.0);
+    const double attenuations[] = {-1000.0, -1.0e6, -1.0e300};
+    ::alarm(120);
+    for (double att : attenuations) {
+        p.ShowResult(block.data(), PulseResult(att), good.data());
+        for (int graph = 1; graph <= 2; ++graph)
+            EXPECT_GT(CurvePixels(p, graph), 50) << att << ", graph " << graph;
+        EXPECT_EQ(p.Verdict(0), CString(u"  ERR")) << att;
+        EXPECT_EQ(p.Verdict(1), CString(u"  ERR")) << att;
+        EXPECT_EQ(Utf8(p.Lines()[0]).rfind("Затухание,дБ=", 0), 0u) << att;
+    }
+    ::alarm(0);
+    // A good pulse afterwards is judged and drawn as ever.
+    p.ShowResult(block.data(), PulseResult(), good.data());
+    EXPECT_EQ(p.Verdict(0), CString(u"  OK "));
+    EXPECT_GT(CurvePixels(p, 1), 50);
 }
 
 CString TimeText(CImpulsDlg& p) {

@@ -14,6 +14,7 @@
 #include "HorzGraphVert.h"
 #include "ObjectStore.h"
 #include "QentisFixture.h"
+#include "ChangedColumns.h"
 #include "PaintKinds.h"
 #include "SpectrC.h"
 #include "StopFrame.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 namespace fs = std::filesystem;
 
@@ -791,28 +793,74 @@ TEST_F(VoiceWindows, F4TogglesTheSharedDrawingSwitch) {
     EXPECT_EQ(Utf8(text), "plg");
 }
 
-// A second without a recognised signal lists no levels; the spectrum's X
-// axis ends with the band at 4000 Hz, also on a screen wider than the band:
-// the band spans the columns, the last column's row just below 4000 Hz.
+// A second without a recognised signal lists no levels. On the
+// instrument's screen, wider than the band's 512 levels, each level keeps a
+// column of its own: 512 rows a level apart, the cursor steps by one level,
+// and the painter and its X axis end with the band at 4000 Hz.
 TEST_F(VoiceWindows, NoLevelsWithoutASignalAndTheAxisEndsWithTheBand) {
     Store({MultiTone(true)});
     CSpectrView& w = OpenSpectr();
     ASSERT_GE(w.ResultKind(), 0);
     const int columns = w.Rows()->GetCount() - 1;
-    ASSERT_GT(columns, 512) << "a screen wider than the band's 512 levels";
+    ASSERT_GT(SpectrColumns(640), 512) << "a screen wider than the band's 512 levels";
+    EXPECT_EQ(columns, 512) << "a row a level";
+    // A level is 8000 / 1024 = 7.8125 Hz wide.
+    EXPECT_EQ(std::atoi(w.Rows()->GetText(2)), 8);
+    EXPECT_EQ(std::atoi(w.Rows()->GetText(columns)), 3992);
+    // 1 pixel a column, 64 pixels for 500 Hz: 4500 Hz would lie at 576.
     CPaintTwo* painter = w.SpectrumGraph()->m_pPaintTwo;
     CRect client;
     painter->GetClientRect(&client);
-    EXPECT_GE(client.Width() - 24, columns);
-    const int lastHz = std::atoi(w.Rows()->GetText(columns));
-    EXPECT_GE(lastHz, 4000 - 8);
-    EXPECT_LT(lastHz, 4000);
+    EXPECT_LT(client.Width() - 24, 576);
+    EXPECT_GE(client.Width() - 24, 512);
+    // The cursor moved one step to the right stands one level further.
+    const auto cursorHz = [&] {
+        const CString text = w.CursorText();
+        return std::atoi(q5::ToUtf8(text.Mid(text.Find(u'(') + 1).GetString()).c_str());
+    };
+    const int before = cursorHz();
+    Key(w, VK_RIGHT);
+    EXPECT_EQ(cursorHz() - before, 8) << q5::ToUtf8(w.CursorText().GetString());
     // A record that is not there: no samples, no signal.
     g->m_SelRecord = 5;
     w.HandlingData();
     ASSERT_EQ(w.ResultKind(), -1);
     EXPECT_EQ(w.Rows()->GetCount(), 1) << "the header only, no -1000000000 rows";
     EXPECT_TRUE(std::all_of(w.Bars().begin(), w.Bars().end(), [](UINT b) { return b == 0; }));
+}
+
+// On the instrument's screen the bars of 1000 Hz and 3500 Hz stand one
+// pixel a level apart: 2500 Hz / 7.8125 Hz = 320 pixels (the picture of a
+// silent second taken away leaves the bars alone).
+TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumn) {
+    // Each at -10 dBm0 (0 dBm0: a peak of 22921).
+    std::vector<short> tones(8000);
+    for (int k = 0; k < 8000; ++k) {
+        double v = 0;
+        for (const double hz : {1000.0, 3500.0})
+            v += 22921.0 * std::pow(10.0, -0.5) * std::sin(2 * std::numbers::pi * hz * k / 8000.0);
+        tones[std::size_t(k)] = short(std::lround(v));
+    }
+    Store({tones, std::vector<short>(8000, 0)});
+    CSpectrView& w = OpenSpectr();
+    w.ShowWindow(SW_SHOW);
+    const auto choose = [&](int index) {
+        w.RecordCombo().SetCurSel(index);
+        w.SendMessage(WM_COMMAND, MAKEWPARAM(CSpectrView::IDC_RECORDS, CBN_SELCHANGE),
+                      LPARAM(w.RecordCombo().m_hWnd));
+        w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        return *q5::ui::GetScreen();
+    };
+    const q5::Raster both = choose(0);
+    ASSERT_GE(w.ResultKind(), 0) << "a signal recognised";
+    const q5::Raster silent = choose(1);
+    CRect plot;
+    w.SpectrumGraph()->m_pPaintTwo->GetWindowRect(&plot);
+    plot.top = plot.CenterPoint().y; // the bars' feet, below the value texts
+    const std::vector<int> bars = ChangedColumns(both, silent, plot);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_NEAR(bars.back() - bars.front(), 320, 6) << "from x " << bars.front() << " to x " << bars.back();
 }
 
 // A chosen record past the records gives the zero time, not the clock.

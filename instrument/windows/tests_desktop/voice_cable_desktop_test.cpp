@@ -2,6 +2,7 @@
 // frequency response: stored sessions only, the commander's window frame,
 // the re-layout after a resize and the cable mask commands.
 #include "DesktopFixture.h"
+#include "../tests/ChangedColumns.h"
 
 #include "AFP.h"
 #include "CableAFP.h"
@@ -156,17 +157,6 @@ protected:
         w.RecordCombo().SetCurSel(index);
         w.SendMessage(WM_COMMAND, MAKEWPARAM(CVoiceWnd::IDC_RECORDS, CBN_SELCHANGE), LPARAM(w.RecordCombo().m_hWnd));
         Pump();
-    }
-    // The screen's columns within `r` where two pictures differ.
-    static std::vector<int> ChangedColumns(const q5::Raster& a, const q5::Raster& b, const CRect& r) {
-        std::vector<int> columns;
-        for (int x = std::max(0, int(r.left)); x < std::min(int(r.right), a.Width()); ++x)
-            for (int y = std::max(0, int(r.top)); y < std::min(int(r.bottom), a.Height()); ++y)
-                if (a.Get(x, y) != b.Get(x, y)) {
-                    columns.push_back(x);
-                    break;
-                }
-        return columns;
     }
     static CRect Rect(CWnd& w) {
         CRect r;

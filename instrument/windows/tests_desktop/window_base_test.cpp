@@ -30,6 +30,11 @@ public:
     using CBDialog::CommonSetup;
     using CBDialog::InitCommandBar;
     using CBDialog::PreTranslateMessage;
+    using CBDialog::TopRowBottom;
+    void SetMarks(POINT a, POINT b) {
+        m_MarkA = a;
+        m_MarkB = b;
+    }
     int helps = 0, relayouts = 0;
     std::function<CTblSetup*()> setupFactory;
 
@@ -172,6 +177,44 @@ TEST_F(DesktopWindowBase, ViewTakesTheWholeScreenWithoutTheInstrumentsTaskBar) {
         CRect r;
         w.GetWindowRect(&r);
         EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 1280, 1024}));
+    });
+}
+
+// Without a command bar the top row reaches down to the bottom of the row's
+// own controls and of a channel mark (17 high) that starts in the row; a
+// mark below the row, or one not shown, leaves it.
+TEST_F(DesktopWindowBase, TopRowReachesDownToItsControlsAndAChannelMarkInIt) {
+    View v(g.get(), int(kViewMenu));
+    Run(v, [&](View& w) {
+        CWnd& list = *w.GetDlgItem(2001);
+        CWnd& time = *w.GetDlgItem(2002);
+        list.MoveWindow(200, 1, 60, 20);
+        time.MoveWindow(100, 3, 80, 14);
+        const struct {
+            const char* name;
+            int bar;
+            std::vector<const CWnd*> row;
+            POINT markA, markB;
+            int want;
+        } rows[] = {
+            {"nothing in the row", 0, {}, {CBDialog::kNoMark, CBDialog::kNoMark}, {CBDialog::kNoMark, 5}, 0},
+            {"the time", 0, {&time}, {CBDialog::kNoMark, 3}, {CBDialog::kNoMark, CBDialog::kNoMark}, 17},
+            {"the list and the time", 0, {&list, &time}, {CBDialog::kNoMark, 3}, {5, CBDialog::kNoMark}, 21},
+            {"a taller command bar", 30, {&list, &time}, {82, 3}, {CBDialog::kNoMark, CBDialog::kNoMark}, 30},
+            {"A's mark beside the time", 0, {&time}, {82, 3}, {CBDialog::kNoMark, CBDialog::kNoMark}, 20},
+            {"B's mark beside the time", 0, {&time}, {CBDialog::kNoMark, CBDialog::kNoMark}, {82, 4}, 21},
+            {"a mark below the row", 0, {&list, &time}, {3, 25}, {CBDialog::kNoMark, CBDialog::kNoMark}, 21},
+        };
+        for (const auto& r : rows) {
+            w.SetMarks(r.markA, r.markB);
+            int bottom = -1;
+            switch (r.row.size()) {
+            case 0: bottom = w.TopRowBottom(r.bar, {}); break;
+            case 1: bottom = w.TopRowBottom(r.bar, {r.row[0]}); break;
+            default: bottom = w.TopRowBottom(r.bar, {r.row[0], r.row[1]}); break;
+            }
+            EXPECT_EQ(bottom, r.want) << r.name;
+        }
     });
 }
 

@@ -233,15 +233,6 @@ void InvalidateShown(std::initializer_list<CWnd*> pictures) {
             w->Invalidate();
 }
 
-int FontLineHeight(CDC& dc, CFont* font) {
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    TEXTMETRIC tm{};
-    dc.GetTextMetrics(&tm);
-    if (old)
-        dc.SelectObject(old);
-    return int(tm.tmHeight);
-}
-
 void FitValueTextHeight(CHorzGraph& graph, CFont* font) {
     CColorText* text = graph.m_pValueText;
     if (!text || !text->m_hWnd)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DPoint.h"
+#include "FontLine.h"
 #include "GaugeFile.h"
 #include "ObjectStore.h"
 #include "VoiceCableMessages.h"
@@ -145,8 +146,6 @@ void ApplyTableColours(CGlobals& g, CTableList* rows, CTableWindow* table);
 // A table row as the table list keeps it (ASCII; others as '?').
 std::string AfpRowText(const CString& text);
 
-// The height of a line of `font` (the context's own font when null) on `dc`.
-int FontLineHeight(CDC& dc, CFont* font);
 // The graph's value text as high as a line of `font` needs (descenders
 // included), reaching up from where it ends, so that the graph below does not
 // cut it at its baseline.

@@ -247,7 +247,8 @@ BOOL CAnalogSetup::OnInitDialog() {
     m_Gain.ResetContent();
     for (int i = 0; i < GainCount(m_bRegKind); ++i)
         m_Gain.AddString(GainText(m_bRegKind, i));
-    m_Gain.SetCurSel(GainIndexOf(m_bRegKind, m_Work.iGain));
+    m_nGainOpen = GainIndexOf(m_bRegKind, m_Work.iGain);
+    m_Gain.SetCurSel(m_nGainOpen);
 
     if (g.m_pFontMark) {
         m_Norms.SetFont(g.m_pFontMark);
@@ -400,7 +401,12 @@ bool CAnalogSetup::GetData() {
     const int range = m_Range.GetCurSel();
     if (range >= 0)
         m_Edit.iRange = range;
-    m_Edit.iGain = GainCode(m_bRegKind, m_Gain.GetCurSel());
+    // A record whose gain code the regime's list does not hold (0 dB in the
+    // reflectometer) shows the entry GainIndexOf gives it; the record keeps
+    // its code until the user chooses another entry.
+    const int gain = m_Gain.GetCurSel();
+    if (gain != m_nGainOpen)
+        m_Edit.iGain = GainCode(m_bRegKind, gain);
     const int plug = m_Plug.GetCurSel();
     if (plug >= 0)
         m_Edit.usPlug = std::uint16_t(plug);

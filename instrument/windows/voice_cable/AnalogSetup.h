@@ -161,4 +161,6 @@ private:
     BYTE m_bExtBounds = 0;
     CDlgKeysEF* m_pKeys = nullptr;
     BYTE m_bTracking = 0;
+    // The gain entry shown at opening: the record's code stands for it until another is chosen.
+    int m_nGainOpen = 0;
 };

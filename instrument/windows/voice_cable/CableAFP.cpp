@@ -274,7 +274,13 @@ int CA_AFP::SetFormPositions() {
         return 1;
     CRect client, combo;
     GetClientRect(&client);
-    const int width = CHorzGraphVert::GetAddWidth(0x1922) + 4 * (CABLE_AFP_POINTS + 1 - 1) + 20;
+    const int add = CHorzGraphVert::GetAddWidth(0x1922);
+#ifdef Q5_DESKTOP
+    // The commander's window is as wide as its user makes it: the points
+    // spread over its width, right of the value labels' 20 pixels.
+    m_nDivX = CableAfpPointPixels(client.Width() - add - 20);
+#endif
+    const int width = add + m_nDivX * (CABLE_AFP_POINTS + 1 - 1) + 20;
     m_Records.GetWindowRect(&combo);
     m_Records.SetWindowPos(nullptr, width - combo.Width(), 1, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     m_pGraph->SetMaxPoints(CABLE_AFP_POINTS);

@@ -68,7 +68,7 @@ private:
     void SetReadOut(const CString& text);
 
     float m_fStep = CABLE_AFP_FIRST_STEP;
-    int m_nDivX = 4;
+    int m_nDivX = 4; // pixels a point: 4 on the instrument, the window's room in the commander
     int m_nAdcKHz = 0;
     short m_sCurveLen = CABLE_AFP_POINTS + 1;
     std::vector<int> m_Curve;

@@ -90,3 +90,7 @@ BYTE CableAfpVerdict(const std::vector<tagDPoint>& lower, const std::vector<tagD
     const std::vector<tagDPoint> line = CableAfpPolyline(values, count, step);
     return mask.PolylineInMaskPolygon(line.data(), int(line.size())) ? 1 : 0;
 }
+
+#ifdef Q5_DESKTOP
+int CableAfpPointPixels(int room) { return std::max(1, room / CABLE_AFP_POINTS); }
+#endif

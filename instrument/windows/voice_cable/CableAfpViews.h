@@ -48,3 +48,9 @@ std::vector<tagDPoint> CableAfpPolyline(const float* values, int count, float st
 // not judged (no mask points or no points shown).
 BYTE CableAfpVerdict(const std::vector<tagDPoint>& lower, const std::vector<tagDPoint>& upper, const float* values,
                      int count, float step);
+
+#ifdef Q5_DESKTOP
+// Pixels a point where the points spread over `room` pixels of a window:
+// as many as fit, at least one.
+int CableAfpPointPixels(int room);
+#endif

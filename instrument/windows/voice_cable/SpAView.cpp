@@ -100,6 +100,21 @@ double CableSpectrDivision(int length, int adcKHz, double labelStep) {
     return double(length) / (double(adcKHz) * 0.5 / labelStep);
 }
 
+#ifdef Q5_DESKTOP
+int CableSpectrGraphPoints(int columns, int points) { return std::max(columns, points); }
+
+std::vector<double> CableSpectrColumnLevels(const float* levels, int count, int first, int columns,
+                                            double perColumn) {
+    if (perColumn >= 1.0 || !levels)
+        return ColumnMaxima(levels, count, first, columns, perColumn);
+    std::vector<double> out(std::size_t(std::max(columns, 0)), -1000000000.0);
+    for (int i = 0; i < columns; ++i)
+        if (const int point = first + int(std::floor(i * perColumn)); point >= 0 && point < count)
+            out[std::size_t(i)] = double(levels[point]);
+    return out;
+}
+#endif
+
 // ---- The window ------------------------------------------------------------------------------
 
 namespace {
@@ -285,7 +300,13 @@ void CSpAView::UpdateSpectr(bool compute) {
     if (compute) {
         CPaintTwo* painter = graph.m_pPaintTwo;
         const int h = painter ? painter->GetGraphHeight() : 0;
+#ifdef Q5_DESKTOP
+        const double spread = PointsPerGraphPoint();
+        const std::vector<double> levels =
+            CableSpectrColumnLevels(m_Spectrum.data(), count, int(p * spread), n, pointsG * spread);
+#else
         const std::vector<double> levels = ColumnMaxima(m_Spectrum.data(), count, p, n, pointsG);
+#endif
         for (int i = 0; i < n; ++i) {
             const double level = levels[std::size_t(i)];
             for (int c = 0; c < 2; ++c)
@@ -326,8 +347,18 @@ void CSpAView::UpdateCursorDataSpectr() {
     if (!painter)
         return;
     const bool two = m_pGraph->CursorCount() > 1;
-    m_CursorText = SpectrCursorText(m_pGraph->FullCursor(0, 0), m_pGraph->FullCursor(1, 0), m_CursorLevel[0],
-                                    m_CursorLevel[1], m_pGraph->GetPointsG() * double(m_fStep), two);
+    int cursor[2] = {m_pGraph->FullCursor(0, 0), m_pGraph->FullCursor(1, 0)};
+    double step = m_pGraph->GetPointsG() * double(m_fStep);
+#ifdef Q5_DESKTOP
+    // A band spread over more columns than points: a cursor reads the
+    // frequency of the point its column shows.
+    if (const double spread = PointsPerGraphPoint(); spread < 1.0) {
+        for (int& c : cursor)
+            c = int(std::floor(c * spread));
+        step = double(m_fStep);
+    }
+#endif
+    m_CursorText = SpectrCursorText(cursor[0], cursor[1], m_CursorLevel[0], m_CursorLevel[1], step, two);
     m_pGraph->SetDRange(two ? m_CursorLevel[1] : m_CursorLevel[0], 0);
     CString none;
     painter->SetCursorData(&m_CursorText, &none);
@@ -352,7 +383,14 @@ void CSpAView::SetAxisToPictureSpectr() {
     SetAxisTypeSpectr();
     p->SetGraphType(3, 0);
     p->SetAxisShift(p->LabelMargin(24), 12);
+#ifdef Q5_DESKTOP
+    // A band spread over more columns than it has points keeps the labels of
+    // one point a column, its divisions wider.
+    const double labelStep =
+        CableSpectrLabelStep(m_fStep, std::max(1.0, m_pGraph->GetPointsG() * PointsPerGraphPoint()));
+#else
     const double labelStep = CableSpectrLabelStep(m_fStep, m_pGraph->GetPointsG());
+#endif
     const double width = CableSpectrDivision(m_pGraph->GetLen(), m_nAdcKHz, labelStep);
     p->SetAxisData(CString(_T("кГц")), UINT(m_nPixels), width, UINT(std::max(m_pGraph->YMCount(0), 1)), labelStep);
     CString caption(_T("Спектр, дБм(кГц)"));
@@ -362,7 +400,16 @@ void CSpAView::SetAxisToPictureSpectr() {
 
 void CSpAView::SetStartPointSpectr() {
     if (CPaintTwo* p = m_pGraph->m_pPaintTwo)
-        p->SetStartPointX(double(int(m_pGraph->StartPoint() * double(m_fStep))), -1, 0);
+        p->SetStartPointX(double(int(m_pGraph->StartPoint() * PointsPerGraphPoint() * double(m_fStep))), -1, 0);
+}
+
+double CSpAView::PointsPerGraphPoint() const {
+#ifdef Q5_DESKTOP
+    const int graphPoints = m_pGraph ? m_pGraph->m_nMaxPoints : 0;
+    return graphPoints > m_nPoints ? double(m_nPoints) / graphPoints : 1.0;
+#else
+    return 1.0;
+#endif
 }
 
 // ---- Records, photo, date ----------------------------------------------------------------
@@ -490,7 +537,13 @@ int CSpAView::SetFormPositions() {
 
     m_sColumns = short(CableSpectrColumns(client.Width(), m_nPixels));
     CHorzGraphVert& graph = *m_pGraph;
+#ifdef Q5_DESKTOP
+    // The commander's window is as wide as its user makes it: the band
+    // spreads over its width.
+    graph.SetMaxPoints(CableSpectrGraphPoints(m_sColumns, m_nPoints));
+#else
     graph.SetMaxPoints(m_nPoints);
+#endif
     graph.SetMaxPointsCount(m_sColumns);
     graph.SetPointsG();
     graph.SliderHSets();

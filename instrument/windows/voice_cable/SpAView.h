@@ -38,6 +38,17 @@ std::vector<CString> CableSpectrLabels(int bottom, int range, int step);
 // columns; 0 when the rate gives no frequency.
 double CableSpectrLabelStep(float step, double pointsPerColumn);
 double CableSpectrDivision(int length, int adcKHz, double labelStep);
+#ifdef Q5_DESKTOP
+// The graph's points for its columns: the spectrum's points, or one a column
+// where a wide window has more columns than the spectrum has points, so that
+// the band spans the graph's whole width.
+int CableSpectrGraphPoints(int columns, int points);
+// The level each column shows, from spectrum point `first` on, `perColumn`
+// points a column: the largest of its points (see ColumnMaxima), or below
+// one point a column, the point it stands on.
+std::vector<double> CableSpectrColumnLevels(const float* levels, int count, int first, int columns,
+                                            double perColumn);
+#endif
 
 class CSpAView : public CCableGraphWnd {
 public:
@@ -107,6 +118,9 @@ private:
     void SetAxisToPictureSpectr();
     void SetStartPointSpectr();
     void SetResult(const CString& text);
+    // Spectrum points a graph point: 1, or on the desktop below 1 where the
+    // band is spread over more columns than it has points.
+    double PointsPerGraphPoint() const;
 
     CStatic m_Result;
     BYTE m_bKind = 0;

@@ -313,7 +313,11 @@ void CSpectrView::UpdateSpectr() {
 }
 
 double CSpectrView::SpectrPointsPerColumn() const {
+#ifdef Q5_DESKTOP
     return m_pSpectr->GetPointsG() * SpectrLevelsPerPoint(m_nSpectrColumns);
+#else
+    return m_pSpectr->GetPointsG();
+#endif
 }
 
 void CSpectrView::UpdateCursorDataSpectr() {
@@ -467,8 +471,14 @@ void CSpectrView::SetAxisSpectr() {
     p->SetGraphCapture(&caption);
     p->SetAxisShift(p->LabelMargin(24), 12);
     p->SetStartPointX(0, -1, 0);
+#ifdef Q5_DESKTOP
     // The band (8 x 500 Hz) spans the visible columns.
     p->SetAxisData(CString(_T("Гц")), 1, m_nSpectrColumns * 0.125, SPECTR_DB_RANGE / 10, 500.0);
+#else
+    // One level a column: the axis ends with the band.
+    const int bandColumns = std::min(m_nSpectrColumns, SPECTR_LEVELS);
+    p->SetAxisData(CString(_T("Гц")), 1, bandColumns * 0.125, SPECTR_DB_RANGE / 10, 500.0);
+#endif
 }
 
 void CSpectrView::SetAxisSignal() {
@@ -714,9 +724,17 @@ int CSpectrView::SetFormPositions() {
     const int top = headerHeight + (m > 20 ? 16 : 2);
 
     m_nSpectrColumns = SpectrColumns(client.Width());
-    // More columns than levels: the band is spread over the whole width.
+#ifdef Q5_DESKTOP
+    // The commander's window: more columns than levels spread the band over
+    // the whole width.
     m_pSpectr->SetMaxPoints(SpectrGraphPoints(m_nSpectrColumns));
     m_pSpectr->SetMaxPointsCount(short(m_nSpectrColumns));
+#else
+    // The instrument's screen: one level a column, no more columns than
+    // levels; wider, the painter ends with the band.
+    m_pSpectr->SetMaxPoints(SPECTR_LEVELS);
+    m_pSpectr->SetMaxPointsCount(short(std::min(m_nSpectrColumns, SPECTR_LEVELS)));
+#endif
     m_pSpectr->SetHScroll();
     m_pSpectr->SetPointsG();
     m_pSpectr->SliderHSets();
@@ -762,6 +780,18 @@ int CSpectrView::SetFormPositions() {
             if (m_ValueLine[i].m_hWnd)
                 m_ValueLine[i].ShowWindow(i < m_nValueLines ? SW_SHOW : SW_HIDE);
         ShowValueText();
+#ifndef Q5_DESKTOP
+        // Columns beyond the 512 levels would carry nothing: the painter
+        // ends with the band (0 .. 4000 Hz), the frame keeps its width.
+        if (CPaintTwo* painter = m_pSpectr->m_pPaintTwo; painter && painter->m_hWnd) {
+            const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
+            CRect r;
+            painter->GetWindowRect(&r);
+            m_pSpectr->ScreenToClient(&r);
+            if (excess > 0 && r.Width() > excess)
+                painter->MoveWindow(r.left, r.top, r.Width() - excess, r.Height());
+        }
+#endif
         if (m_nValueLines == 0)
             FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
         m_pSpectr->ShowWindow(SW_SHOW);

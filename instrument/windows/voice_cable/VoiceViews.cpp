@@ -163,7 +163,7 @@ CString AfpTableRow(int i, double response, double noise) {
 int AfpGraphWidth(int tonePixels, int scrollWidth) { return scrollWidth + tonePixels * (AFP_POINTS + 2) + 64; }
 
 int AfpTonePixels(int clientWidth, int scrollWidth) {
-    return std::max(AFP_TONE_PIXELS, (clientWidth - scrollWidth - 64) / (AFP_POINTS + 2));
+    return std::max(1, (clientWidth - scrollWidth - 64) / (AFP_POINTS + 2));
 }
 
 tagDPoint AfpMaskToPainter(const tagDPoint& p, double bottom, double span, int height) {

@@ -114,7 +114,8 @@ constexpr int AFP_TONE_PIXELS = 9; // pixels per tone on the instrument's screen
 // scroll bar, 39 tones and one more, and the frame's margins.
 int AfpGraphWidth(int tonePixels, int scrollWidth);
 // Pixels per tone where the tones spread over a window's client width: as
-// many as fit, never fewer than the instrument's.
+// many as fit, at least one (a window narrower than the instrument's screen
+// keeps its highest tones inside the graph).
 int AfpTonePixels(int clientWidth, int scrollWidth);
 
 // A curve entry: (value - bottom) x h / span, truncated, when above 0.

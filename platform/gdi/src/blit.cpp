@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+using q5::Coord;
 using q5::DeviceContext;
 using q5::Raster;
 
@@ -50,18 +51,18 @@ std::uint32_t Convert(std::uint32_t s, const DeviceContext& src, const DeviceCon
 // Copies rows of a source rectangle (raster coordinates) through a mapping
 // from destination to source pixels, within the destination's clip.
 template <class SourceX, class SourceY, class Write>
-void Transfer(DeviceContext& dst, int DX, int DY, int w, int h, SourceX sxOf, SourceY syOf, Write write) {
+void Transfer(DeviceContext& dst, Coord DX, Coord DY, Coord w, Coord h, SourceX sxOf, SourceY syOf, Write write) {
     for (const RECT& c : dst.Clip().rects) {
-        const int x0 = std::max(DX, int(c.left)), x1 = std::min(DX + w, int(c.right));
-        const int y0 = std::max(DY, int(c.top)), y1 = std::min(DY + h, int(c.bottom));
-        for (int y = y0; y < y1; ++y) {
-            const int sy = syOf(y - DY);
-            for (int x = x0; x < x1; ++x) write(x, y, sxOf(x - DX), sy);
+        const Coord x0 = std::max<Coord>(DX, c.left), x1 = std::min<Coord>(DX + w, c.right);
+        const Coord y0 = std::max<Coord>(DY, c.top), y1 = std::min<Coord>(DY + h, c.bottom);
+        for (Coord y = y0; y < y1; ++y) {
+            const Coord sy = syOf(y - DY);
+            for (Coord x = x0; x < x1; ++x) write(int(x), int(y), sxOf(x - DX), sy);
         }
     }
 }
 
-BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, int hsrc, DWORD rop, bool keyed,
+BOOL Blit(HDC hd, int x, int y, Coord w, Coord h, HDC hs, int xs, int ys, Coord ws, Coord hsrc, DWORD rop, bool keyed,
           UINT key) {
     DeviceContext* dst = q5::LookupDC(hd);
     if (!dst || !dst->raster || w == 0 || h == 0) return dst != nullptr;
@@ -72,12 +73,14 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
     if (dst->recorder) {
         q5::DrawCall call;
         call.kind = q5::DrawCall::Picture;
-        call.points = {dst->ToDevice(dst->RX(std::min(x, x + w)), dst->RY(std::min(y, y + h))),
-                       dst->ToDevice(dst->RX(std::max(x, x + w)), dst->RY(std::max(y, y + h)))};
+        call.points = {dst->ToDevice(dst->RX(std::min<Coord>(x, x + w)), dst->RY(std::min<Coord>(y, y + h))),
+                       dst->ToDevice(dst->RX(std::max<Coord>(x, x + w)), dst->RY(std::max<Coord>(y, y + h)))};
         dst->recorder->Add(std::move(call));
     }
     // Mirroring by negative extents: the rectangle runs from x + w to x.
-    int DX = dst->RX(x), DY = dst->RY(y);
+    // Raster coordinates and extents in 64 bits: the destination may lie
+    // anywhere; only its part in the clip is visited.
+    Coord DX = dst->RX(x), DY = dst->RY(y);
     bool flipX = false, flipY = false;
     if (w < 0) {
         DX += w;
@@ -89,7 +92,7 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
         h = -h;
         flipY = !flipY;
     }
-    int SX = src ? src->RX(xs) : 0, SY = src ? src->RY(ys) : 0;
+    Coord SX = src ? src->RX(xs) : 0, SY = src ? src->RY(ys) : 0;
     if (ws < 0) {
         SX += ws;
         ws = -ws;
@@ -102,9 +105,9 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
     }
     if (ws == 0 || hsrc == 0) return TRUE;
     if (dst->drawn) {
-        const int x0 = std::max(DX, 0), y0 = std::max(DY, 0);
-        const int x1 = std::min(DX + w, dst->raster->Width()), y1 = std::min(DY + h, dst->raster->Height());
-        if (x0 < x1 && y0 < y1) dst->MarkDrawn(x0, y0, x1, y1);
+        const Coord x0 = std::max<Coord>(DX, 0), y0 = std::max<Coord>(DY, 0);
+        const Coord x1 = std::min<Coord>(DX + w, dst->raster->Width()), y1 = std::min<Coord>(DY + h, dst->raster->Height());
+        if (x0 < x1 && y0 < y1) dst->MarkDrawn(int(x0), int(y0), int(x1), int(y1));
     }
 
     std::shared_ptr<Raster> source = src ? src->raster : nullptr;
@@ -118,26 +121,24 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
         // too, so that no pixel is written before it has been read.
         std::vector<RECT> clip = dst->Clip().rects;
         if (clip.empty()) return TRUE;
-        int top = clip[0].top, bottom = clip[0].bottom;
-        for (const RECT& c : clip) {
-            top = std::min(top, int(c.top));
-            bottom = std::max(bottom, int(c.bottom));
-        }
-        const int y0 = std::max({DY, DY - SY, top}), y1 = std::min({DY + h, DY - SY + source->Height(), bottom});
-        const int xlo = std::max(DX, DX - SX), xhi = std::min(DX + w, DX - SX + source->Width());
+        const RECT& bounds = dst->ClipBounds();
+        const Coord y0 = std::max<Coord>({DY, DY - SY, bounds.top});
+        const Coord y1 = std::min<Coord>({DY + h, DY - SY + source->Height(), bounds.bottom});
+        const Coord xlo = std::max<Coord>({DX, DX - SX, bounds.left});
+        const Coord xhi = std::min<Coord>({DX + w, DX - SX + source->Width(), bounds.right});
         if (y0 >= y1 || xlo >= xhi) return TRUE;
         const bool rightward = DX > SX, downward = DY > SY;
         if (sameRaster && clip.size() > 1)
             std::sort(clip.begin(), clip.end(), [&](const RECT& a, const RECT& b) {
                 return rightward ? a.left > b.left : a.left < b.left;
             });
-        for (int i = 0; i < y1 - y0; ++i) {
-            const int yy = downward ? y1 - 1 - i : y0 + i;
+        for (Coord i = 0; i < y1 - y0; ++i) {
+            const int yy = int(downward ? y1 - 1 - i : y0 + i);
             std::uint32_t* to = dst->raster->Row(yy);
-            const std::uint32_t* from = source->Row(yy - DY + SY);
+            const std::uint32_t* from = source->Row(int(yy - DY + SY));
             for (const RECT& c : clip) {
                 if (yy < c.top || yy >= c.bottom) continue;
-                const int x0 = std::max(xlo, int(c.left)), x1 = std::min(xhi, int(c.right));
+                const Coord x0 = std::max<Coord>(xlo, c.left), x1 = std::min<Coord>(xhi, c.right);
                 if (x0 < x1) std::memmove(to + x0, from + (x0 - DX + SX), std::size_t(x1 - x0) * 4);
             }
         }
@@ -147,33 +148,34 @@ BOOL Blit(HDC hd, int x, int y, int w, int h, HDC hs, int xs, int ys, int ws, in
     // Reading from the raster being written: a copy of the source area first
     // (only of it: a scroll moves a window, not the screen).
     if (sameRaster) {
-        const int left = std::max(SX, 0), top = std::max(SY, 0);
-        const int right = std::min(SX + ws, source->Width()), bottom = std::min(SY + hsrc, source->Height());
-        auto area = std::make_shared<Raster>(std::max(right - left, 0), std::max(bottom - top, 0));
+        const Coord left = std::max<Coord>(SX, 0), top = std::max<Coord>(SY, 0);
+        const Coord right = std::min<Coord>(SX + ws, source->Width()), bottom = std::min<Coord>(SY + hsrc, source->Height());
+        auto area = std::make_shared<Raster>(int(std::max<Coord>(right - left, 0)), int(std::max<Coord>(bottom - top, 0)));
         area->SetMonochrome(source->IsMonochrome());
-        for (int yy = top; yy < bottom; ++yy)
-            std::memcpy(area->Row(yy - top), source->Row(yy) + left, std::size_t(right - left) * 4);
+        for (Coord yy = top; yy < bottom; ++yy)
+            std::memcpy(area->Row(int(yy - top)), source->Row(int(yy)) + left, std::size_t(right - left) * 4);
         source = std::move(area);
         SX -= left;
         SY -= top;
     }
 
-    auto sxOf = [&](int i) {
-        const int k = flipX ? w - 1 - i : i;
-        return SX + int((std::int64_t(k) * ws) / w);
+    // Extents are at most 2^31 each way: the products fit 64 bits.
+    auto sxOf = [&](Coord i) {
+        const Coord k = flipX ? w - 1 - i : i;
+        return SX + k * ws / w;
     };
-    auto syOf = [&](int j) {
-        const int k = flipY ? h - 1 - j : j;
-        return SY + int((std::int64_t(k) * hsrc) / h);
+    auto syOf = [&](Coord j) {
+        const Coord k = flipY ? h - 1 - j : j;
+        return SY + k * hsrc / h;
     };
 
     const bool usesPattern = UsesPattern(rop);
     const std::uint32_t keyPixel = q5::PixelFromColor(key);
-    Transfer(*dst, DX, DY, w, h, sxOf, syOf, [&](int dx, int dy, int sx, int sy) {
+    Transfer(*dst, DX, DY, w, h, sxOf, syOf, [&](int dx, int dy, Coord sx, Coord sy) {
         std::uint32_t s = 0;
         if (needSource) {
             if (sx < 0 || sy < 0 || sx >= source->Width() || sy >= source->Height()) return;
-            s = source->Row(sy)[sx];
+            s = source->Row(int(sy))[sx];
             if (keyed && s == keyPixel) return;
             s = Convert(s, *src, *dst);
         }
@@ -201,8 +203,9 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
         // Fast path: a solid fill.
         q5::Paint p;
         p.pixel = q5::PixelFromColor(d->state.brush->color);
-        const int L = d->RX(std::min(x, x + w)), R = d->RX(std::max(x, x + w));
-        for (int yy = d->RY(std::min(y, y + h)); yy < d->RY(std::max(y, y + h)); ++yy) d->Span(yy, L, R, p);
+        const Coord right = Coord(x) + w, bottom = Coord(y) + h;
+        d->Fill(d->RX(std::min<Coord>(x, right)), d->RY(std::min<Coord>(y, bottom)), d->RX(std::max<Coord>(x, right)),
+                d->RY(std::max<Coord>(y, bottom)), p);
         return TRUE;
     }
     return Blit(dc, x, y, w, h, nullptr, 0, 0, 1, 1, rop, false, 0);
@@ -271,36 +274,33 @@ bool CopyDibRows(HDC hd, int x, int y, int w, int h, int xs, int ys, const void*
     const std::size_t stride = ((std::size_t(width) * std::size_t(bpp) + 31) / 32) * 4;
     const std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF};
     // DIB source coordinates count from the bottom row for bottom-up pictures.
-    const int SX = xs, SY = topDown ? ys : height - ys - h;
-    const int DX = dst->RX(x), DY = dst->RY(y);
+    const Coord SX = xs, SY = topDown ? Coord(ys) : Coord(height) - ys - h;
+    const Coord DX = dst->RX(x), DY = dst->RY(y);
     if (dst->drawn) {
-        const int x0 = std::max(DX, 0), y0 = std::max(DY, 0);
-        const int x1 = std::min(DX + w, dst->raster->Width()), y1 = std::min(DY + h, dst->raster->Height());
-        if (x0 < x1 && y0 < y1) dst->MarkDrawn(x0, y0, x1, y1);
+        const Coord x0 = std::max<Coord>(DX, 0), y0 = std::max<Coord>(DY, 0);
+        const Coord x1 = std::min<Coord>(DX + w, dst->raster->Width()), y1 = std::min<Coord>(DY + h, dst->raster->Height());
+        if (x0 < x1 && y0 < y1) dst->MarkDrawn(int(x0), int(y0), int(x1), int(y1));
     }
     const std::vector<RECT>& clip = dst->Clip().rects;
     if (clip.empty()) return true;
-    int top = clip[0].top, bottom = clip[0].bottom;
-    for (const RECT& c : clip) {
-        top = std::min(top, int(c.top));
-        bottom = std::max(bottom, int(c.bottom));
-    }
-    const int y0 = std::max({DY, DY - SY, top}), y1 = std::min({DY + h, DY - SY + height, bottom});
-    const int xlo = std::max(DX, DX - SX), xhi = std::min(DX + w, DX - SX + width);
+    const RECT& bounds = dst->ClipBounds();
+    const Coord y0 = std::max<Coord>({DY, DY - SY, bounds.top});
+    const Coord y1 = std::min<Coord>({DY + h, DY - SY + height, bounds.bottom});
+    const Coord xlo = std::max<Coord>(DX, DX - SX), xhi = std::min<Coord>(DX + w, DX - SX + width);
     if (y0 >= y1 || xlo >= xhi) return true;
     // The columns any clip rectangle takes, decoded once per row.
-    const int from = xlo - DX + SX, count = xhi - xlo;
+    const int from = int(xlo - DX + SX), count = int(xhi - xlo);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(count));
     const auto* dib = static_cast<const std::uint8_t*>(bits);
     const std::size_t pixelBytes = std::size_t(bpp / 8);
-    for (int yy = y0; yy < y1; ++yy) {
-        const int sy = yy - DY + SY; // a top-down row of the picture
+    for (int yy = int(y0); yy < y1; ++yy) {
+        const int sy = int(yy - DY + SY); // a top-down row of the picture
         const std::uint8_t* line = dib + std::size_t(topDown ? sy : height - 1 - sy) * stride;
         q5::DecodeDibRow(line + std::size_t(from) * pixelBytes, bpp, count, nullptr, 0, masks, row.data());
         std::uint32_t* to = dst->raster->Row(yy);
         for (const RECT& c : clip) {
             if (yy < c.top || yy >= c.bottom) continue;
-            const int x0 = std::max(xlo, int(c.left)), x1 = std::min(xhi, int(c.right));
+            const Coord x0 = std::max<Coord>(xlo, c.left), x1 = std::min<Coord>(xhi, c.right);
             if (x0 < x1) std::memcpy(to + x0, row.data() + (x0 - xlo), std::size_t(x1 - x0) * 4);
         }
     }
@@ -315,7 +315,7 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int xs, int ys, int ws, in
     auto raster = std::make_shared<Raster>();
     if (!DibToRaster(info, bits, *raster)) return 0;
     // DIB source coordinates count from the bottom row for bottom-up pictures.
-    if (info->bmiHeader.biHeight > 0) ys = raster->Height() - ys - hs;
+    if (info->bmiHeader.biHeight > 0) ys = q5::ClampToInt(Coord(raster->Height()) - ys - hs);
     HDC src = q5::CreateRasterDC(raster);
     const BOOL ok = StretchBlt(dc, x, y, w, h, src, xs, ys, ws, hs, rop);
     DeleteDC(src);

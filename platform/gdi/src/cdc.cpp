@@ -149,7 +149,7 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
-    RECT r{x, y, x + cx, y + cy};
+    RECT r{x, y, q5::ClampToInt(std::int64_t(x) + cx), q5::ClampToInt(std::int64_t(y) + cy)};
     FillSolidRect(&r, color);
 }
 

@@ -136,8 +136,14 @@ const Region& DeviceContext::Clip() {
         c.Offset(origin.x, origin.y);
         m_clip.Intersect(c);
     }
+    m_clipBounds = m_clip.Bounds();
     m_clipValid = true;
     return m_clip;
+}
+
+const RECT& DeviceContext::ClipBounds() {
+    Clip();
+    return m_clipBounds;
 }
 
 namespace {
@@ -152,27 +158,28 @@ const std::uint8_t kHatch[6][8] = {
 };
 } // namespace
 
-void DeviceContext::Span(int y, int x0, int x1, const Paint& paint) {
+void DeviceContext::Span(Coord y, Coord x0, Coord x1, const Paint& paint) {
     if (x0 >= x1 || !raster) return;
     const Region& clip = Clip();
     for (const RECT& c : clip.rects) {
         if (y < c.top || y >= c.bottom) continue;
-        const int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
+        const Coord a = std::max<Coord>(x0, c.left), b = std::min<Coord>(x1, c.right);
         if (a < b) {
             if (drawn) [[unlikely]]
-                MarkDrawn(a, y, b, y + 1);
-            PaintRun(raster->Row(y), y, a, b, paint);
+                MarkDrawn(int(a), int(y), int(b), int(y) + 1);
+            PaintRun(raster->Row(int(y)), int(y), int(a), int(b), paint);
         }
     }
 }
 
-void DeviceContext::Fill(int x0, int y0, int x1, int y1, const Paint& paint) {
+void DeviceContext::Fill(Coord x0, Coord y0, Coord x1, Coord y1, const Paint& paint) {
     if (x0 >= x1 || y0 >= y1 || !raster) return;
     const Region& clip = Clip();
     for (const RECT& c : clip.rects) {
-        const int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
-        const int t = std::max(y0, int(c.top)), e = std::min(y1, int(c.bottom));
-        if (a >= b || t >= e) continue;
+        const Coord left = std::max<Coord>(x0, c.left), right = std::min<Coord>(x1, c.right);
+        const Coord top = std::max<Coord>(y0, c.top), bottom = std::min<Coord>(y1, c.bottom);
+        if (left >= right || top >= bottom) continue;
+        const int a = int(left), b = int(right), t = int(top), e = int(bottom);
         if (drawn) [[unlikely]]
             MarkDrawn(a, t, b, e);
         if (paint.kind == Paint::Color && paint.rop2 == R2_COPYPEN) {
@@ -290,6 +297,7 @@ FontInstance& DeviceContext::Font() {
 
 using q5::DeviceContext;
 using q5::Paint;
+using q5::Coord;
 
 namespace {
 
@@ -297,6 +305,10 @@ DeviceContext* Dc(HDC h) { return q5::LookupDC(h); }
 
 bool PenVisible(const DeviceContext& dc) { return dc.state.pen && dc.state.pen->penStyle != PS_NULL; }
 bool BrushVisible(const DeviceContext& dc) { return dc.state.brush && dc.state.brush->brushStyle != BS_NULL; }
+
+bool InClip(DeviceContext& dc, Coord x, Coord y) {
+    return x >= INT_MIN && x <= INT_MAX && y >= INT_MIN && y <= INT_MAX && dc.Clip().Contains(int(x), int(y));
+}
 
 // The dash pattern of a cosmetic pen (on, off, on, off ...), empty for solid.
 std::vector<DWORD> DashesOf(const q5::GdiObject& pen) {
@@ -307,26 +319,6 @@ std::vector<DWORD> DashesOf(const q5::GdiObject& pen) {
     case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
     case PS_USERSTYLE: return pen.penDashes;
     default: return {};
-    }
-}
-
-// Pixels of a line from a to b without its end point (Bresenham).
-template <class F>
-void WalkLine(int x0, int y0, int x1, int y1, F&& plot) {
-    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        plot(x0, y0);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
     }
 }
 
@@ -355,58 +347,84 @@ const std::vector<std::pair<int, int>>& TipRows(int width) {
     return rows;
 }
 
+// The steps of a line whose pixels lie within `margin` of the clip's bounds;
+// false when none do.
+bool VisibleSteps(DeviceContext& dc, const q5::LineSteps& line, Coord margin, Coord& first, Coord& last) {
+    const RECT& box = dc.ClipBounds();
+    return line.Clip(box.left - margin, box.top - margin, Coord(box.right) - 1 + margin,
+                     Coord(box.bottom) - 1 + margin, first, last);
+}
+
 // A solid line: the pen's tip stamped at each pixel of the line (and at its
 // end point for wide pens), painted as one span per row. Each tip row holds
 // the centre column, and neighbouring line pixels are at most one column
 // apart, so the stamps meeting a row join into a single run: every pixel is
-// painted once, which matters for XOR and NOT modes.
-void DrawSolidLine(DeviceContext& dc, int x0, int y0, int x1, int y1, int width, const Paint& paint) {
+// painted once, which matters for XOR and NOT modes. Only the stamps that
+// can reach the clip are made: the rows they give inside it are those of the
+// whole line, as every stamp that meets such a row is among them.
+void DrawSolidLine(DeviceContext& dc, Coord x0, Coord y0, Coord x1, Coord y1, int width, const Paint& paint) {
+    const q5::LineSteps line(x0, y0, x1, y1);
+    const Coord margin = width;  // a tip reaches less than its width from its centre
+    Coord first = 0, last = -1;
+    VisibleSteps(dc, line, margin, first, last);
+    const RECT& box = dc.ClipBounds();
+    const bool end = width > 1 && x1 >= box.left - margin && x1 < box.right + margin && y1 >= box.top - margin &&
+                     y1 < box.bottom + margin;
+    if (first > last && !end) return;
+    // The stamps' centres lie near the clip now: plain ints from here on.
+    Coord low = end ? y1 : line.Y(first), high = low;
+    if (first <= last) {
+        low = std::min({low, line.Y(first), line.Y(last)});
+        high = std::max({high, line.Y(first), line.Y(last)});
+    }
     const std::vector<std::pair<int, int>>& tip = TipRows(width);
-    const int top = std::min(y0, y1) - width / 2;
-    const std::size_t rows = std::size_t(std::abs(y1 - y0)) + std::size_t(width);
+    const int top = int(low) - width / 2;
+    const std::size_t rows = std::size_t(high - low) + std::size_t(width);
     thread_local std::vector<std::pair<int, int>> run;
     run.assign(rows, {INT_MAX, INT_MIN});
-    const auto stamp = [&](int x, int y) {
-        std::pair<int, int>* r = &run[std::size_t(y - width / 2 - top)];
+    const auto stamp = [&](Coord cx, Coord cy) {
+        const int x = int(cx);
+        std::pair<int, int>* r = &run[std::size_t(int(cy) - width / 2 - top)];
         for (const auto& t : tip) {
             r->first = std::min(r->first, x + t.first);
             r->second = std::max(r->second, x + t.second);
             ++r;
         }
     };
-    const std::size_t stamps = rows - std::size_t(width) + 1;  // one per row of the line, end included
+    const std::size_t stamps = rows - std::size_t(width) + 1;  // one per row of the stamps, end included
     if (x0 == x1 && width > 1 && stamps > 2 * std::size_t(width)) {
         // A wide vertical line: a row from width - 1 down to the last stamp
         // meets every row of the tip, so it is the tip's widest run; only
         // the rows of the two ends need their stamps.
-        const int low = std::min(y0, y1), high = std::max(y0, y1);
-        for (int y = low; y < low + width - 1; ++y) stamp(x0, y);
-        for (int y = high - width + 2; y <= high; ++y) stamp(x0, y);
+        for (Coord y = low; y < low + width - 1; ++y) stamp(x0, y);
+        for (Coord y = high - width + 2; y <= high; ++y) stamp(x0, y);
         std::pair<int, int> full{INT_MAX, INT_MIN};
         for (const auto& t : tip) {
-            full.first = std::min(full.first, x0 + t.first);
-            full.second = std::max(full.second, x0 + t.second);
+            full.first = std::min(full.first, int(x0) + t.first);
+            full.second = std::max(full.second, int(x0) + t.second);
         }
         std::fill(run.begin() + (width - 1), run.begin() + std::ptrdiff_t(stamps), full);
     } else {
-        WalkLine(x0, y0, x1, y1, stamp);
-        if (width > 1) stamp(x1, y1);
+        line.Walk(first, last, stamp);
+        if (end) stamp(x1, y1);
     }
     // Rows with the same run (the body of a vertical line) go as one box.
     for (std::size_t i = 0; i < rows;) {
         std::size_t j = i + 1;
         while (j < rows && run[j] == run[i]) ++j;
         if (j - i == 1)
-            dc.Span(top + int(i), run[i].first, run[i].second, paint);
+            dc.Span(top + Coord(i), run[i].first, run[i].second, paint);
         else
-            dc.Fill(run[i].first, top + int(i), run[i].second, top + int(j), paint);
+            dc.Fill(run[i].first, top + Coord(i), run[i].second, top + Coord(j), paint);
         i = j;
     }
 }
 
 // Draws a line in raster coordinates with the current pen, keeping the dash
-// phase across the joined segments of one figure. Wide pens draw solid.
-void DrawLineRaster(DeviceContext& dc, int x0, int y0, int x1, int y1, int& phase) {
+// phase across the joined segments of one figure. Wide pens draw solid. Only
+// the part of the line near the clip is walked; a dash pattern keeps the
+// phase of the whole line.
+void DrawLineRaster(DeviceContext& dc, Coord x0, Coord y0, Coord x1, Coord y1, std::uint64_t& phase) {
     if (!PenVisible(dc)) return;
     const q5::GdiObject& pen = *dc.state.pen;
     const Paint paint = dc.PenPaint();
@@ -415,43 +433,62 @@ void DrawLineRaster(DeviceContext& dc, int x0, int y0, int x1, int y1, int& phas
         return;
     }
     const std::vector<DWORD> dashes = DashesOf(pen);
+    const q5::LineSteps line(x0, y0, x1, y1);
     if (dashes.empty()) {
         // A steep thin line has one pixel a row: no runs to join.
-        if (std::abs(x1 - x0) > std::abs(y1 - y0))
+        if ((x1 > x0 ? x1 - x0 : x0 - x1) > (y1 > y0 ? y1 - y0 : y0 - y1)) {
             DrawSolidLine(dc, x0, y0, x1, y1, 1, paint);
-        else
-            WalkLine(x0, y0, x1, y1, [&](int x, int y) { dc.Pixel(x, y, paint); });
+        } else {
+            Coord first, last;
+            if (VisibleSteps(dc, line, 0, first, last))
+                line.Walk(first, last, [&](Coord x, Coord y) { dc.Pixel(x, y, paint); });
+        }
         return;
     }
+    const std::uint64_t start = phase;
+    phase += std::uint64_t(line.Count());
+    Coord first, last;
+    if (!VisibleSteps(dc, line, 0, first, last)) return;
     DWORD period = 0;
     for (DWORD d : dashes) period += std::max<DWORD>(d, 1);
     Paint gap = paint;
     gap.pixel = q5::PixelFromColor(dc.state.bkColor);
-    WalkLine(x0, y0, x1, y1, [&](int x, int y) {
-        DWORD at = DWORD(phase) % period;
+    std::uint64_t at = start + std::uint64_t(first);
+    line.Walk(first, last, [&](Coord x, Coord y) {
+        DWORD in = DWORD(at++ % period);
         std::size_t i = 0;
-        while (at >= std::max<DWORD>(dashes[i], 1)) {
-            at -= std::max<DWORD>(dashes[i], 1);
+        while (in >= std::max<DWORD>(dashes[i], 1)) {
+            in -= std::max<DWORD>(dashes[i], 1);
             ++i;
         }
         if (i % 2 == 0)
             dc.Pixel(x, y, paint);
         else if (dc.state.bkMode == OPAQUE)
             dc.Pixel(x, y, gap);
-        ++phase;
     });
 }
 
-void FillRectRaster(DeviceContext& dc, int l, int t, int r, int b, const Paint& paint) { dc.Fill(l, t, r, b, paint); }
+void FillRectRaster(DeviceContext& dc, Coord l, Coord t, Coord r, Coord b, const Paint& paint) { dc.Fill(l, t, r, b, paint); }
 
 struct FPoint {
     double x, y;
 };
 
+// The part of [l, r) x [t, b) (raster coordinates) within the clip's bounds.
+struct PixelBox {
+    int left, top, right, bottom;
+};
+PixelBox VisiblePart(DeviceContext& dc, Coord l, Coord t, Coord r, Coord b) {
+    const RECT& c = dc.ClipBounds();
+    return PixelBox{int(std::clamp<Coord>(l, c.left, c.right)), int(std::clamp<Coord>(t, c.top, c.bottom)),
+                    int(std::clamp<Coord>(r, c.left, c.right)), int(std::clamp<Coord>(b, c.top, c.bottom))};
+}
+
 // Scanline fill of polygons (raster coordinates); pixels whose centres lie
-// inside are filled, so right and bottom edges stay out as in GDI.
+// inside are filled, so right and bottom edges stay out as in GDI. Only the
+// rows of the clip are scanned.
 void FillPolygons(DeviceContext& dc, const std::vector<std::vector<FPoint>>& polys, int fillMode, const Paint& paint) {
-    double minY = 1e9, maxY = -1e9;
+    double minY = HUGE_VAL, maxY = -HUGE_VAL;
     for (const auto& p : polys)
         for (const FPoint& v : p) {
             minY = std::min(minY, v.y);
@@ -463,7 +500,12 @@ void FillPolygons(DeviceContext& dc, const std::vector<std::vector<FPoint>>& pol
         int dir;
     };
     std::vector<Cross> xs;
-    for (int y = int(std::floor(minY)); y <= int(std::ceil(maxY)); ++y) {
+    const RECT& box = dc.ClipBounds();
+    const int firstRow = int(std::max(std::floor(minY), double(box.top)));
+    const int lastRow = int(std::min(std::ceil(maxY), double(box.bottom) - 1));
+    // Crossings beyond the clip's columns are brought to its edge.
+    const double leftmost = double(box.left) - 1, rightmost = double(box.right) + 1;
+    for (int y = firstRow; y <= lastRow; ++y) {
         const double sy = y + 0.5;
         xs.clear();
         for (const auto& p : polys) {
@@ -483,7 +525,8 @@ void FillPolygons(DeviceContext& dc, const std::vector<std::vector<FPoint>>& pol
             winding += xs[i].dir;
             const bool inside = fillMode == WINDING ? winding != 0 : (i % 2) == 0;
             if (!inside || i + 1 >= xs.size()) continue;
-            const int x0 = int(std::ceil(xs[i].x - 0.5)), x1 = int(std::ceil(xs[i + 1].x - 0.5));
+            const int x0 = int(std::clamp(std::ceil(xs[i].x - 0.5), leftmost, rightmost));
+            const int x1 = int(std::clamp(std::ceil(xs[i + 1].x - 0.5), leftmost, rightmost));
             dc.Span(y, x0, x1, paint);
         }
     }
@@ -491,18 +534,20 @@ void FillPolygons(DeviceContext& dc, const std::vector<std::vector<FPoint>>& pol
 
 // A shape given by an "inside" test on pixel centres: the pen paints the ring
 // between the outer shape and the shape shrunk by the pen width, the brush
-// paints what lies within the ring.
+// paints what lies within the ring. Only the pixels of the clip's bounds
+// are tested.
 template <class Inside>
-void DrawShape(DeviceContext& dc, int l, int t, int r, int b, Inside&& inside, bool fill, bool pen) {
+void DrawShape(DeviceContext& dc, Coord l, Coord t, Coord r, Coord b, Inside&& inside, bool fill, bool pen) {
     if (r < l) std::swap(l, r);
     if (b < t) std::swap(t, b);
     const int w = PenVisible(dc) && pen ? std::max(1, dc.state.pen->penWidth) : 0;
     const Paint penPaint = dc.PenPaint();
     const bool doFill = fill && BrushVisible(dc);
     const Paint brushPaint = doFill ? dc.BrushPaint(dc.state.brush.get()) : Paint{};
-    for (int y = t; y < b; ++y) {
-        int x = l;
-        while (x < r) {
+    const PixelBox part = VisiblePart(dc, l, t, r, b);
+    for (int y = part.top; y < part.bottom; ++y) {
+        int x = part.left;
+        while (x < part.right) {
             // Runs of pixels of the same class: 0 outside, 1 ring, 2 interior.
             auto cls = [&](int px) {
                 if (!inside(px, y, 0)) return 0;
@@ -510,7 +555,7 @@ void DrawShape(DeviceContext& dc, int l, int t, int r, int b, Inside&& inside, b
             };
             const int c = cls(x);
             int e = x + 1;
-            while (e < r && cls(e) == c) ++e;
+            while (e < part.right && cls(e) == c) ++e;
             if (c == 1) dc.Span(y, x, e, penPaint);
             if (c == 2 && doFill) dc.Span(y, x, e, brushPaint);
             x = e;
@@ -521,7 +566,8 @@ void DrawShape(DeviceContext& dc, int l, int t, int r, int b, Inside&& inside, b
 // Inside test for the ellipse inscribed in [l, r) x [t, b), shrunk by d pixels.
 struct EllipseInside {
     double cx, cy, rx, ry;
-    EllipseInside(int l, int t, int r, int b) : cx((l + r) / 2.0), cy((t + b) / 2.0), rx((r - l) / 2.0), ry((b - t) / 2.0) {}
+    EllipseInside(Coord l, Coord t, Coord r, Coord b)
+        : cx(double(l + r) / 2.0), cy(double(t + b) / 2.0), rx(double(r - l) / 2.0), ry(double(b - t) / 2.0) {}
     bool operator()(int x, int y, int d) const {
         const double a = rx - d, b = ry - d;
         if (a <= 0 || b <= 0) return false;
@@ -533,9 +579,9 @@ struct EllipseInside {
 // Counter-clockwise (on screen) angle test from the start radial to the end radial.
 struct AngleRange {
     double start, sweep;
-    AngleRange(double cx, double cy, int xs, int ys, int xe, int ye) {
-        start = std::atan2(-(ys - cy), xs - cx);
-        double end = std::atan2(-(ye - cy), xe - cx);
+    AngleRange(double cx, double cy, Coord xs, Coord ys, Coord xe, Coord ye) {
+        start = std::atan2(-(double(ys) - cy), double(xs) - cx);
+        double end = std::atan2(-(double(ye) - cy), double(xe) - cx);
         sweep = end - start;
         while (sweep <= 0) sweep += 2 * M_PI;
     }
@@ -552,8 +598,9 @@ enum class ArcKind { Arc, Pie, Chord };
 BOOL ArcShape(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
-    const int L = dc->RX(l), T = dc->RY(t), R = dc->RX(r), B = dc->RY(b);
+    const Coord L = dc->RX(l), T = dc->RY(t), R = dc->RX(r), B = dc->RY(b);
     EllipseInside ell(L, T, R, B);
+    const PixelBox box = VisiblePart(*dc, L, T, R, B);
     const AngleRange range(ell.cx, ell.cy, dc->RX(xs), dc->RY(ys), dc->RX(xe), dc->RY(ye));
     const double sx = std::cos(range.start), sy = -std::sin(range.start);
     const double ex = std::cos(range.start + range.sweep), ey = -std::sin(range.start + range.sweep);
@@ -565,12 +612,11 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye,
         return (bx - ax) * (y + 0.5 - ay) - (by - ay) * (x + 0.5 - ax) <= 0;
     };
     if (kind == ArcKind::Arc) {
-        DrawShape(*dc, L, T, R, B, [&](int x, int y, int d) { return ell(x, y, d) || !inSector(x, y); }, false, false);
         const int w = PenVisible(*dc) ? std::max(1, dc->state.pen->penWidth) : 0;
         if (!w) return TRUE;
         const Paint paint = dc->PenPaint();
-        for (int y = T; y < B; ++y)
-            for (int x = L; x < R; ++x)
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
                 if (ell(x, y, 0) && !ell(x, y, w) && inSector(x, y)) dc->Pixel(x, y, paint);
         return TRUE;
     }
@@ -580,15 +626,15 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye,
     if (!PenVisible(*dc)) return TRUE;
     const int w = std::max(1, dc->state.pen->penWidth);
     const Paint paint = dc->PenPaint();
-    for (int y = T; y < B; ++y)
-        for (int x = L; x < R; ++x)
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
             if (ell(x, y, 0) && !ell(x, y, w) && part(x, y)) dc->Pixel(x, y, paint);
     // The straight edges.
-    int phase = 0;
-    const int ax = int(std::lround(ell.cx + sx * ell.rx)), ay = int(std::lround(ell.cy + sy * ell.ry));
-    const int bx = int(std::lround(ell.cx + ex * ell.rx)), by = int(std::lround(ell.cy + ey * ell.ry));
+    std::uint64_t phase = 0;
+    const Coord ax = std::llround(ell.cx + sx * ell.rx), ay = std::llround(ell.cy + sy * ell.ry);
+    const Coord bx = std::llround(ell.cx + ex * ell.rx), by = std::llround(ell.cy + ey * ell.ry);
     if (kind == ArcKind::Pie) {
-        const int cx = int(std::lround(ell.cx)), cy = int(std::lround(ell.cy));
+        const Coord cx = std::llround(ell.cx), cy = std::llround(ell.cy);
         DrawLineRaster(*dc, ax, ay, cx, cy, phase);
         DrawLineRaster(*dc, cx, cy, bx, by, phase);
     } else {
@@ -771,8 +817,8 @@ BOOL SetOrg(HDC h, int which, int x, int y, LPPOINT old, bool offset) {
     POINT& p = which == 0 ? dc->state.viewportOrg : which == 1 ? dc->state.windowOrg : dc->state.brushOrg;
     if (old) *old = q5DcPoint(*dc, which);
     if (offset) {
-        p.x += x;
-        p.y += y;
+        p.x = q5::ClampToInt(Coord(p.x) + x);
+        p.y = q5::ClampToInt(Coord(p.y) + y);
     } else {
         p = POINT{x, y};
     }
@@ -801,8 +847,8 @@ BOOL LPtoDP(HDC h, LPPOINT pts, int count) {
     DeviceContext* dc = Dc(h);
     if (!dc || !pts) return FALSE;
     for (int i = 0; i < count; ++i) {
-        pts[i].x += dc->state.viewportOrg.x - dc->state.windowOrg.x;
-        pts[i].y += dc->state.viewportOrg.y - dc->state.windowOrg.y;
+        pts[i].x = q5::ClampToInt(Coord(pts[i].x) + dc->state.viewportOrg.x - dc->state.windowOrg.x);
+        pts[i].y = q5::ClampToInt(Coord(pts[i].y) + dc->state.viewportOrg.y - dc->state.windowOrg.y);
     }
     return TRUE;
 }
@@ -811,8 +857,8 @@ BOOL DPtoLP(HDC h, LPPOINT pts, int count) {
     DeviceContext* dc = Dc(h);
     if (!dc || !pts) return FALSE;
     for (int i = 0; i < count; ++i) {
-        pts[i].x -= dc->state.viewportOrg.x - dc->state.windowOrg.x;
-        pts[i].y -= dc->state.viewportOrg.y - dc->state.windowOrg.y;
+        pts[i].x = q5::ClampToInt(Coord(pts[i].x) - dc->state.viewportOrg.x + dc->state.windowOrg.x);
+        pts[i].y = q5::ClampToInt(Coord(pts[i].y) - dc->state.viewportOrg.y + dc->state.windowOrg.y);
     }
     return TRUE;
 }
@@ -822,8 +868,10 @@ BOOL DPtoLP(HDC h, LPPOINT pts, int count) {
 namespace {
 // The device-coordinate rectangle of a logical one.
 RECT DeviceRect(const DeviceContext& dc, int l, int t, int r, int b) {
-    const int dx = dc.state.viewportOrg.x - dc.state.windowOrg.x, dy = dc.state.viewportOrg.y - dc.state.windowOrg.y;
-    return RECT{std::min(l, r) + dx, std::min(t, b) + dy, std::max(l, r) + dx, std::max(t, b) + dy};
+    const Coord dx = Coord(dc.state.viewportOrg.x) - dc.state.windowOrg.x;
+    const Coord dy = Coord(dc.state.viewportOrg.y) - dc.state.windowOrg.y;
+    return RECT{q5::ClampToInt(std::min(l, r) + dx), q5::ClampToInt(std::min(t, b) + dy),
+                q5::ClampToInt(std::max(l, r) + dx), q5::ClampToInt(std::max(t, b) + dy)};
 }
 // The current clip in device coordinates (the whole surface when none is set).
 q5::Region CurrentClip(const DeviceContext& dc) {
@@ -885,8 +933,10 @@ int GetClipBox(HDC h, LPRECT rect) {
     q5::Region c = dc->Clip();
     c.Offset(-dc->origin.x, -dc->origin.y);
     RECT b = c.Bounds();
-    const int dx = dc->state.viewportOrg.x - dc->state.windowOrg.x, dy = dc->state.viewportOrg.y - dc->state.windowOrg.y;
-    *rect = RECT{b.left - dx, b.top - dy, b.right - dx, b.bottom - dy};
+    const Coord dx = Coord(dc->state.viewportOrg.x) - dc->state.windowOrg.x;
+    const Coord dy = Coord(dc->state.viewportOrg.y) - dc->state.windowOrg.y;
+    *rect = RECT{q5::ClampToInt(b.left - dx), q5::ClampToInt(b.top - dy), q5::ClampToInt(b.right - dx),
+                 q5::ClampToInt(b.bottom - dy)};
     return Kind(c);
 }
 
@@ -897,8 +947,8 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
     if (!dc) return CLR_INVALID;
     Paint p;
     p.pixel = q5::PixelFromColor(color);
-    const int rx = dc->RX(x), ry = dc->RY(y);
-    if (!dc->Clip().Contains(rx, ry)) return CLR_INVALID;
+    const Coord rx = dc->RX(x), ry = dc->RY(y);
+    if (!InClip(*dc, rx, ry)) return CLR_INVALID;
     dc->Pixel(rx, ry, p);
     return color & 0xFFFFFF;
 }
@@ -906,9 +956,9 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC h, int x, int y) {
     DeviceContext* dc = Dc(h);
     if (!dc || !dc->raster) return CLR_INVALID;
-    const int rx = dc->RX(x), ry = dc->RY(y);
-    if (!dc->Clip().Contains(rx, ry)) return CLR_INVALID;
-    return q5::ColorFromPixel(dc->raster->Row(ry)[rx]);
+    const Coord rx = dc->RX(x), ry = dc->RY(y);
+    if (!InClip(*dc, rx, ry)) return CLR_INVALID;
+    return q5::ColorFromPixel(dc->raster->Row(int(ry))[rx]);
 }
 
 BOOL MoveToEx(HDC h, int x, int y, LPPOINT old) {
@@ -929,7 +979,7 @@ BOOL GetCurrentPositionEx(HDC h, LPPOINT pos) {
 BOOL LineTo(HDC h, int x, int y) {
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
-    int phase = 0;
+    std::uint64_t phase = 0;
     if (dc->recorder) {
         q5::DrawCall call = q5::PenCall(*dc, q5::DrawCall::Line);
         call.points = {dc->ToDevice(dc->RX(dc->state.pos.x), dc->RY(dc->state.pos.y)), dc->ToDevice(dc->RX(x), dc->RY(y))};
@@ -948,7 +998,7 @@ BOOL Polyline(HDC h, const POINT* pts, int count) {
         for (int i = 0; i < count; ++i) call.points.push_back(dc->ToDevice(dc->RX(pts[i].x), dc->RY(pts[i].y)));
         dc->recorder->Add(std::move(call));
     }
-    int phase = 0;
+    std::uint64_t phase = 0;
     for (int i = 1; i < count; ++i)
         DrawLineRaster(*dc, dc->RX(pts[i - 1].x), dc->RY(pts[i - 1].y), dc->RX(pts[i].x), dc->RY(pts[i].y), phase);
     return TRUE;
@@ -964,7 +1014,7 @@ BOOL PolylineTo(HDC h, const POINT* pts, DWORD count) {
 BOOL PolyPolygon(HDC h, const POINT* pts, const INT* counts, int polygons) {
     DeviceContext* dc = Dc(h);
     if (!dc || !pts || !counts || polygons <= 0) return FALSE;
-    std::vector<std::vector<FPoint>> polys;
+    std::vector<std::vector<FPoint>> polys;  // raster coordinates, exact as doubles
     const POINT* p = pts;
     for (int k = 0; k < polygons; ++k) {
         if (counts[k] < 2) return FALSE;
@@ -982,10 +1032,10 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const INT* counts, int polygons) {
     }
     if (BrushVisible(*dc)) FillPolygons(*dc, polys, dc->state.polyFillMode, dc->BrushPaint(dc->state.brush.get()));
     for (const auto& poly : polys) {
-        int phase = 0;
+        std::uint64_t phase = 0;
         for (std::size_t i = 0; i < poly.size(); ++i) {
             const FPoint a = poly[i], b = poly[(i + 1) % poly.size()];
-            DrawLineRaster(*dc, int(a.x), int(a.y), int(b.x), int(b.y), phase);
+            DrawLineRaster(*dc, Coord(a.x), Coord(a.y), Coord(b.x), Coord(b.y), phase);
         }
     }
     return TRUE;
@@ -999,8 +1049,8 @@ BOOL Polygon(HDC h, const POINT* pts, int count) {
 BOOL Rectangle(HDC h, int l, int t, int r, int b) {
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
-    const int L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
-              B = dc->RY(std::max(t, b));
+    const Coord L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
+                B = dc->RY(std::max(t, b));
     if (dc->recorder) {
         q5::DrawCall call = q5::PenCall(*dc, q5::DrawCall::Rectangle);
         call.points = {dc->ToDevice(L, T), dc->ToDevice(R, B)};
@@ -1012,7 +1062,7 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
         dc->state.pen->penStyle != PS_INSIDEFRAME) {
         // A styled outline follows the dash pattern round the frame.
         if (BrushVisible(*dc)) FillRectRaster(*dc, L + 1, T + 1, R - 1, B - 1, dc->BrushPaint(dc->state.brush.get()));
-        int phase = 0;
+        std::uint64_t phase = 0;
         DrawLineRaster(*dc, L, T, R - 1, T, phase);
         DrawLineRaster(*dc, R - 1, T, R - 1, B - 1, phase);
         DrawLineRaster(*dc, R - 1, B - 1, L, B - 1, phase);
@@ -1027,17 +1077,18 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
 BOOL RoundRect(HDC h, int l, int t, int r, int b, int cw, int ch) {
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
-    const int L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
-              B = dc->RY(std::max(t, b));
-    const double rx = std::min(std::abs(cw), R - L) / 2.0, ry = std::min(std::abs(ch), B - T) / 2.0;
+    const Coord L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
+                B = dc->RY(std::max(t, b));
+    const double rx = double(std::min(std::abs(Coord(cw)), R - L)) / 2.0;
+    const double ry = double(std::min(std::abs(Coord(ch)), B - T)) / 2.0;
     auto inside = [&](int x, int y, int d) {
         const double px = x + 0.5, py = y + 0.5;
-        const double l2 = L + d, t2 = T + d, r2 = R - d, b2 = B - d;
+        const double l2 = double(L + d), t2 = double(T + d), r2 = double(R - d), b2 = double(B - d);
         if (px < l2 || px > r2 || py < t2 || py > b2) return false;
         const double ax = rx - d, ay = ry - d;
         if (ax <= 0 || ay <= 0) return true;
-        const double cx = px < L + rx ? L + rx : px > R - rx ? R - rx : px;
-        const double cy = py < T + ry ? T + ry : py > B - ry ? B - ry : py;
+        const double cx = px < double(L) + rx ? double(L) + rx : px > double(R) - rx ? double(R) - rx : px;
+        const double cy = py < double(T) + ry ? double(T) + ry : py > double(B) - ry ? double(B) - ry : py;
         const double fx = (px - cx) / ax, fy = (py - cy) / ay;
         return fx * fx + fy * fy <= 1.0;
     };
@@ -1048,8 +1099,8 @@ BOOL RoundRect(HDC h, int l, int t, int r, int b, int cw, int ch) {
 BOOL Ellipse(HDC h, int l, int t, int r, int b) {
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
-    const int L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
-              B = dc->RY(std::max(t, b));
+    const Coord L = dc->RX(std::min(l, r)), T = dc->RY(std::min(t, b)), R = dc->RX(std::max(l, r)),
+                B = dc->RY(std::max(t, b));
     DrawShape(*dc, L, T, R, B, EllipseInside(L, T, R, B), true, true);
     return TRUE;
 }
@@ -1114,12 +1165,15 @@ BOOL DrawFocusRect(HDC h, const RECT* r) {
     Paint p;
     p.pixel = 0xFFFFFF;
     p.rop2 = R2_XORPEN;
-    const int L = dc->RX(r->left), T = dc->RY(r->top), R = dc->RX(r->right), B = dc->RY(r->bottom);
-    for (int x = L; x < R; x += 2) {
+    const Coord L = dc->RX(r->left), T = dc->RY(r->top), R = dc->RX(r->right), B = dc->RY(r->bottom);
+    // Every second pixel from the corner, walked only over the clip's bounds.
+    const RECT& box = dc->ClipBounds();
+    const auto from = [](Coord start, Coord low) { return low > start ? start + (low - start + 1) / 2 * 2 : start; };
+    for (Coord x = from(L, box.left - 1), end = std::min<Coord>(R, box.right + 1); x < end; x += 2) {
         dc->Pixel(x, T, p);
         if (B - 1 > T) dc->Pixel(x, B - 1, p);
     }
-    for (int y = T + 2; y < B - 1; y += 2) {
+    for (Coord y = from(T + 2, box.top - 1), end = std::min<Coord>(B - 1, box.bottom + 1); y < end; y += 2) {
         dc->Pixel(L, y, p);
         if (R - 1 > L) dc->Pixel(R - 1, y, p);
     }
@@ -1134,7 +1188,7 @@ BOOL DrawEdge(HDC h, LPRECT rect, UINT edge, UINT flags) {
         Paint a, b;
         a.pixel = q5::PixelFromColor(tl);
         b.pixel = q5::PixelFromColor(br);
-        const int L = dc->RX(r.left), T = dc->RY(r.top), R = dc->RX(r.right), B = dc->RY(r.bottom);
+        const Coord L = dc->RX(r.left), T = dc->RY(r.top), R = dc->RX(r.right), B = dc->RY(r.bottom);
         if (flags & BF_TOP) dc->Span(T, L, R, a);
         if (flags & BF_LEFT) FillRectRaster(*dc, L, T, L + 1, B, a);
         if (flags & BF_BOTTOM) dc->Span(B - 1, L, R, b);
@@ -1159,9 +1213,11 @@ BOOL FillRgn(HDC h, HRGN region, HBRUSH brush) {
     if (!r || r->type != OBJ_REGION) return FALSE;
     DeviceContext* dc = Dc(h);
     if (!dc) return FALSE;
-    const int dx = dc->state.windowOrg.x - dc->state.viewportOrg.x, dy = dc->state.windowOrg.y - dc->state.viewportOrg.y;
+    const Coord dx = Coord(dc->state.windowOrg.x) - dc->state.viewportOrg.x;
+    const Coord dy = Coord(dc->state.windowOrg.y) - dc->state.viewportOrg.y;
     for (const RECT& rc : r->region.rects) {
-        RECT logical{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy};
+        RECT logical{q5::ClampToInt(rc.left + dx), q5::ClampToInt(rc.top + dy), q5::ClampToInt(rc.right + dx),
+                     q5::ClampToInt(rc.bottom + dy)};
         if (!FillRect(h, &logical, brush)) return FALSE;
     }
     return TRUE;

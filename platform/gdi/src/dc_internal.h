@@ -5,6 +5,7 @@
 #include <platform/recording_dc.h>
 
 #include "font_engine.h"
+#include "line_steps.h"
 
 #include <cstdint>
 #include <memory>
@@ -122,22 +123,25 @@ public:
     std::unique_ptr<DcExtension> extension;
     std::unique_ptr<Recorder> recorder;  // a recording context's log
 
-    // Raster to device coordinates (what a recording context records).
-    POINT ToDevice(int rx, int ry) const { return POINT{rx - origin.x, ry - origin.y}; }
+    // Raster to device coordinates (what a recording context records),
+    // brought into the 32-bit range.
+    POINT ToDevice(Coord rx, Coord ry) const { return POINT{ClampToInt(rx - origin.x), ClampToInt(ry - origin.y)}; }
 
     // Logical to raster coordinates.
-    int RX(int x) const { return x - state.windowOrg.x + state.viewportOrg.x + origin.x; }
-    int RY(int y) const { return y - state.windowOrg.y + state.viewportOrg.y + origin.y; }
+    Coord RX(Coord x) const { return x - state.windowOrg.x + state.viewportOrg.x + origin.x; }
+    Coord RY(Coord y) const { return y - state.windowOrg.y + state.viewportOrg.y + origin.y; }
 
-    // The region (raster coordinates) that may be painted.
+    // The region (raster coordinates) that may be painted, and its bounds
+    // (right and bottom exclusive), to which each primitive is cut first.
     const Region& Clip();
+    const RECT& ClipBounds();
     void InvalidateClip() { m_clipValid = false; }
 
     // The funnel: paints [x0, x1) of row y (raster coordinates) within the clip.
-    void Span(int y, int x0, int x1, const Paint& paint);
+    void Span(Coord y, Coord x0, Coord x1, const Paint& paint);
     // The same for the box [x0, x1) x [y0, y1), one pass over the clip.
-    void Fill(int x0, int y0, int x1, int y1, const Paint& paint);
-    void Pixel(int x, int y, const Paint& paint) { Span(y, x, x + 1, paint); }
+    void Fill(Coord x0, Coord y0, Coord x1, Coord y1, const Paint& paint);
+    void Pixel(Coord x, Coord y, const Paint& paint) { Span(y, x, x + 1, paint); }
 
     // Grows the drawn area by [x0, x1) x [y0, y1), raster coordinates (only
     // called when the area is kept; out of line, off the drawing paths).
@@ -152,6 +156,7 @@ private:
 
     bool m_clipValid = false;
     Region m_clip;
+    RECT m_clipBounds{0, 0, 0, 0};
 };
 
 std::uint32_t ApplyRop2(int rop2, std::uint32_t pen, std::uint32_t dest);

@@ -3,6 +3,7 @@
 #include <platform/kernel.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <typeinfo>
@@ -87,11 +88,13 @@ void Region::Union(const RECT& r) {
 }
 
 void Region::Offset(int dx, int dy) {
+    // Kept within the 32-bit range, where the region's far edges may lie.
+    const auto move = [](LONG& v, int d) { v = LONG(std::clamp<std::int64_t>(std::int64_t(v) + d, INT_MIN, INT_MAX)); };
     for (RECT& r : rects) {
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
+        move(r.left, dx);
+        move(r.right, dx);
+        move(r.top, dy);
+        move(r.bottom, dy);
     }
 }
 

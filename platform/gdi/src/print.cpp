@@ -12,6 +12,7 @@
 #include "font_engine.h"
 
 #include <platform/kernel.h>
+#include <platform/signals.h>
 #include <platform/system_library.h>
 
 #include <cairo-pdf.h>
@@ -125,8 +126,12 @@ int RunProgram(const std::vector<std::string>& args, std::string* output) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!output) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    q5::SetChildSignals(attributes);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {

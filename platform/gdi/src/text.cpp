@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+using q5::Coord;
 using q5::DeviceContext;
 using q5::Paint;
 
@@ -38,26 +39,18 @@ q5::TextRun MakeTextRun(DeviceContext& dc, int x, int baseline, LPCWSTR text, in
 
 // Draws a run with its cell's top-left at (x, top) in raster coordinates.
 // dx, when given, holds each character's advance; underlineAt marks one
-// character (DrawText's prefix) to underline, -1 for none.
-int DrawRun(DeviceContext& dc, int x, int top, LPCWSTR text, int n, const INT* dx, bool opaque, int underlineAt = -1) {
+// character (DrawText's prefix) to underline, -1 for none. A run that lies
+// wholly beyond the clip is only recorded.
+int DrawRun(DeviceContext& dc, Coord x, Coord top, LPCWSTR text, int n, const INT* dx, bool opaque, int underlineAt = -1) {
     q5::FontInstance& font = dc.Font();
     const q5::FontMetrics& m = font.Metrics();
-    std::vector<int> pos(std::size_t(n) + 1, 0);
+    std::vector<Coord> pos(std::size_t(n) + 1, 0);
     {
         std::lock_guard<std::recursive_mutex> lock(q5::FontEngineMutex());
         for (int i = 0; i < n; ++i) pos[std::size_t(i) + 1] = pos[std::size_t(i)] + (dx ? dx[i] : font.GetGlyph(text[i]).advance);
     }
-    const int width = pos[std::size_t(n)];
-    if (opaque) {
-        Paint bk;
-        bk.pixel = q5::PixelFromColor(dc.state.bkColor);
-        for (int y = top; y < top + m.height; ++y) dc.Span(y, x, x + width, bk);
-    }
-    Paint ink;
-    ink.pixel = q5::PixelFromColor(dc.state.textColor);
-    const int baseline = top + m.ascent;
-    // A printer keeps text as text; the page image gets only the lines.
-    const bool asText = dc.technology == DT_RASPRINTER && dc.textRuns;
+    const int width = q5::ClampToInt(pos[std::size_t(n)]);
+    const Coord baseline = top + m.ascent;
     if (dc.recorder) {
         q5::DrawCall call;
         call.kind = q5::DrawCall::Text;
@@ -71,7 +64,23 @@ int DrawRun(DeviceContext& dc, int x, int top, LPCWSTR text, int n, const INT* d
         call.fill = dc.state.bkColor;
         dc.recorder->Add(std::move(call));
     }
-    if (asText) dc.textRuns->push_back(MakeTextRun(dc, x, baseline, text, n, width));
+    // Glyphs may reach past their cell: a cell's height of room on each side.
+    const RECT& box = dc.ClipBounds();
+    const Coord room = std::max(m.height, 1);
+    if (std::min<Coord>(x, x + pos[std::size_t(n)]) >= box.right + room ||
+        std::max<Coord>(x, x + pos[std::size_t(n)]) < box.left - room || top >= box.bottom + room ||
+        top + m.height < box.top - room)
+        return width;
+    if (opaque) {
+        Paint bk;
+        bk.pixel = q5::PixelFromColor(dc.state.bkColor);
+        dc.Fill(x, top, x + pos[std::size_t(n)], top + m.height, bk);
+    }
+    Paint ink;
+    ink.pixel = q5::PixelFromColor(dc.state.textColor);
+    // A printer keeps text as text; the page image gets only the lines.
+    const bool asText = dc.technology == DT_RASPRINTER && dc.textRuns;
+    if (asText) dc.textRuns->push_back(MakeTextRun(dc, q5::ClampToInt(x), q5::ClampToInt(baseline), text, n, width));
     std::lock_guard<std::recursive_mutex> lock(q5::FontEngineMutex());
     for (int i = 0; i < n; ++i) {
         if (asText) {
@@ -79,7 +88,7 @@ int DrawRun(DeviceContext& dc, int x, int top, LPCWSTR text, int n, const INT* d
             continue;
         }
         const q5::Glyph& g = font.GetGlyph(text[i]);
-        const int gx = x + pos[std::size_t(i)] + g.left, gy = baseline - g.top;
+        const Coord gx = x + pos[std::size_t(i)] + g.left, gy = baseline - g.top;
         for (int row = 0; row < g.height; ++row) {
             const std::uint8_t* bits = &g.bits[std::size_t(row) * std::size_t(g.width)];
             int c = 0;
@@ -113,7 +122,7 @@ BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR tex
         const int rl = rect->left, rr = rect->right, rt = rect->top, rb = rect->bottom;
         const int l = std::min(rl, rr), r = std::max(rl, rr);
         const int t = std::min(rt, rb), b = std::max(rt, rb);
-        for (int ry = dc->RY(t); ry < dc->RY(b); ++ry) dc->Span(ry, dc->RX(l), dc->RX(r), bk);
+        dc->Fill(dc->RX(l), dc->RY(t), dc->RX(r), dc->RY(b), bk);
     }
     if (n == 0) return TRUE;
     const bool clipped = rect && (options & ETO_CLIPPED);
@@ -125,18 +134,18 @@ BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR tex
     const UINT align = dc->state.textAlign;
     POINT ref{x, y};
     if (align & TA_UPDATECP) ref = dc->state.pos;
-    int width = 0;
+    Coord width = 0;
     if (dx)
         for (int i = 0; i < n; ++i) width += dx[i];
     else
         width = RunWidth(*dc, text, n);
     const q5::FontMetrics& m = dc->Font().Metrics();
-    int left = ref.x;
+    Coord left = ref.x;
     if ((align & TA_CENTER) == TA_CENTER)
         left -= width / 2;
     else if (align & TA_RIGHT)
         left -= width;
-    int top = ref.y;
+    Coord top = ref.y;
     if ((align & TA_BASELINE) == TA_BASELINE)
         top -= m.ascent;
     else if (align & TA_BOTTOM)
@@ -146,9 +155,9 @@ BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR tex
     if (align & TA_UPDATECP) {
         if ((align & TA_CENTER) == TA_CENTER) {
         } else if (align & TA_RIGHT) {
-            dc->state.pos.x -= width;
+            dc->state.pos.x = q5::ClampToInt(dc->state.pos.x - width);
         } else {
-            dc->state.pos.x += width;
+            dc->state.pos.x = q5::ClampToInt(dc->state.pos.x + width);
         }
     }
     return TRUE;
@@ -286,7 +295,7 @@ int DrawText(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
     std::u16string s(text, text + n);
     if (format & DT_EXPANDTABS) s = ExpandTabs(s, (format & DT_TABSTOP) ? int((format >> 8) & 0xFF) : 8);
     const bool single = format & DT_SINGLELINE;
-    const int width = rect->right - rect->left;
+    const Coord width = Coord(rect->right) - rect->left;
     const int lineHeight = dc->Font().Metrics().height;
 
     std::vector<Line> lines;
@@ -337,34 +346,34 @@ int DrawText(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
     const int total = lineHeight * int(lines.size());
 
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + maxWidth;
-        rect->bottom = rect->top + total;
+        rect->right = q5::ClampToInt(Coord(rect->left) + maxWidth);
+        rect->bottom = q5::ClampToInt(Coord(rect->top) + total);
         return total;
     }
 
-    int top = rect->top;
+    Coord top = rect->top;
     if (single && (format & DT_VCENTER))
-        top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        top = rect->top + (Coord(rect->bottom) - rect->top - lineHeight) / 2;
     else if (single && (format & DT_BOTTOM))
-        top = rect->bottom - lineHeight;
+        top = Coord(rect->bottom) - lineHeight;
 
     int saved = 0;
     if (!(format & DT_NOCLIP)) {
         saved = SaveDC(h);
         IntersectClipRect(h, rect->left, rect->top, rect->right, rect->bottom);
     }
-    int y = top;
+    Coord y = top;
     for (const Line& line : lines) {
         const int w = RunWidth(*dc, line.text.data(), int(line.text.size()));
-        int x = rect->left;
+        Coord x = rect->left;
         if (format & DT_CENTER)
             x = rect->left + (width - w) / 2;
         else if (format & DT_RIGHT)
-            x = rect->right - w;
+            x = Coord(rect->right) - w;
         DrawRun(*dc, dc->RX(x), dc->RY(y), line.text.data(), int(line.text.size()), nullptr,
                 dc->state.bkMode == OPAQUE, line.underline);
         y += lineHeight;
     }
     if (!(format & DT_NOCLIP)) RestoreDC(h, saved);
-    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rect->top + lineHeight : total;
+    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? q5::ClampToInt(top - rect->top + lineHeight) : total;
 }

@@ -4,6 +4,7 @@
 #include <platform/handles.h>
 #include <platform/paths.h>
 #include <platform/process.h>
+#include <platform/signals.h>
 
 #include <algorithm>
 #include <atomic>
@@ -206,8 +207,13 @@ std::shared_ptr<ProcessObject> Spawn(const std::string& path, const std::vector<
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     if (exitFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, exitFd, exitFd); // clears close-on-exec in the child only
+    // SIGPIPE as this program inherited it, nothing held.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    SetChildSignals(attributes);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env ? envp.data() : environ);
+    int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env ? envp.data() : environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         if (exitPipe >= 0)

@@ -31,6 +31,20 @@ constexpr int kStuckLookMs = 20;
 
 std::atomic<int> g_writeEnd{-1};
 
+// Gives the signal the action (SIG_DFL, SIG_IGN); true when it was ignored
+// before. Async-signal-safe.
+bool SetSignalAction(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    struct sigaction before {};
+    return ::sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN;
+}
+
+// Set when the layer loads, before the program's main: SIGPIPE ignored, and
+// whether the caller had ignored it already (then the children keep that).
+const bool g_sigpipeInheritedIgnored = SetSignalAction(SIGPIPE, SIG_IGN);
+
 // Never destroyed: the signal thread outlives the program's statics.
 std::mutex& CloseLock() {
     static auto* lock = new std::mutex;
@@ -130,10 +144,7 @@ void TakeSignal(int signal) {
     }
     if (cut)
         cut();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+    SetSignalAction(signal, SIG_DFL);
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, signal);
@@ -231,6 +242,31 @@ bool CloseOnEndSignals(std::function<void(int signal)> close) {
     ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     return ok;
 }
+
+void SetChildSignals(posix_spawnattr_t& attributes) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    short flags = POSIX_SPAWN_SETSIGMASK;
+    if (!g_sigpipeInheritedIgnored) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes, &pipe);
+        flags |= POSIX_SPAWN_SETSIGDEF;
+    }
+    ::posix_spawnattr_setflags(&attributes, flags);
+}
+
+void SetChildSignalsAfterFork() {
+    if (!g_sigpipeInheritedIgnored)
+        SetSignalAction(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+bool SigpipeInheritedIgnored() { return g_sigpipeInheritedIgnored; }
 
 bool CloseWasAsked() {
     std::lock_guard<std::mutex> guard(CloseLock());

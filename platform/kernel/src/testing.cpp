@@ -1,4 +1,5 @@
 #include <platform/paths.h>
+#include <platform/signals.h>
 #include <platform/testing.h>
 
 #include <cerrno>
@@ -97,6 +98,7 @@ PrivateXServer::PrivateXServer(int number, const std::string& screen) {
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        q5::SetChildSignalsAfterFork();
         ::close(fds[0]);
         ::fcntl(fds[1], F_SETFD, 0);
         const int null = ::open("/dev/null", O_RDWR);

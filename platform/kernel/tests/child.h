@@ -17,14 +17,15 @@ namespace q5::test {
 inline const char* kChildMark = "Q5_KERNEL_TEST_CHILD";
 
 // Runs the test "Suite.Name" in a new process with this environment plus the
-// mark; returns its exit status (0 when the test passed), -1 if it did not run.
-inline int RunChildTest(const std::string& test) {
+// mark (and the spawn attributes, when given); returns its exit status (0 when
+// the test passed), -1 if it did not run.
+inline int RunChildTest(const std::string& test, const posix_spawnattr_t* attributes = nullptr) {
     std::string filter = "--gtest_filter=" + test;
     char self[] = "/proc/self/exe";
     char* argv[] = {self, filter.data(), nullptr};
     ::setenv(kChildMark, "1", 1);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
+    int rc = ::posix_spawn(&pid, self, nullptr, attributes, argv, environ);
     ::unsetenv(kChildMark);
     if (rc != 0)
         return -1;

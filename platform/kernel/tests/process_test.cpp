@@ -5,15 +5,19 @@
 #include <platform/module.h>
 #include <platform/process.h>
 #include <platform/kernel.h>
+#include <platform/signals.h>
 #include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -185,4 +189,77 @@ TEST(Process, ShellExecuteOpensThroughTheDesktopOpener) {
     ::setenv("Q5_SHELL_OPEN", "/no/such/opener", 1);
     EXPECT_EQ(code(ShellExecute(nullptr, u"open", u"\\Report.htm", nullptr, nullptr, SW_SHOW)), SE_ERR_NOASSOC);
     ::unsetenv("Q5_SHELL_OPEN");
+}
+
+// Played by the third program: notes the signals it holds and whether its
+// caller had SIGPIPE ignored into the file Q5_SIGNALS_OUT names.
+TEST(KernelChild, NotesItsSignals) {
+    Q5_CHILD_ONLY();
+    sigset_t held;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &held), 0);
+    int count = 0;
+    for (int signal = 1; signal < NSIG; ++signal)
+        count += sigismember(&held, signal) == 1;
+    std::ofstream(std::getenv("Q5_SIGNALS_OUT")) << "held " << count << "\nSIGPIPE ignored "
+                                                 << q5::SigpipeInheritedIgnored() << "\n";
+}
+
+// Played by the second program: a write into a pipe that nobody reads any
+// more fails with EPIPE instead of ending it; then a thread that holds the
+// end signals (as the threads a program starts before taking them do)
+// starts a third program, which notes its signals.
+TEST(KernelChild, SurvivesABrokenPipeAndStartsAProgram) {
+    Q5_CHILD_ONLY();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    errno = 0;
+    EXPECT_EQ(::write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+    std::thread([] {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        std::u16string line = u"\"" + SelfName() + u"\" --gtest_filter=KernelChild.NotesItsSignals";
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+        DWORD code = 1;
+        EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        EXPECT_EQ(code, 0u);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }).join();
+}
+
+// A program of ours is not ended by a write to a pipe or socket whose reader
+// has gone; what it starts gets SIGPIPE as the program inherited it (the
+// default, or ignored when its own caller ignored it) and holds no signal.
+TEST(Process, ChildrenGetSigpipeAsTheProgramInheritedItAndNothingHeld) {
+    q5::test::TempRoots roots;
+    const std::string out = roots.Root() + "/signals.txt";
+    ::setenv("Q5_SIGNALS_OUT", out.c_str(), 1);
+    for (const bool ignoredByItsCaller : {false, true}) {
+        SCOPED_TRACE(ignoredByItsCaller ? "SIGPIPE ignored by its caller" : "SIGPIPE as a plain start has it");
+        std::filesystem::remove(out);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        std::signal(SIGPIPE, SIG_IGN); // as the layer set it; the child keeps it unless made default
+        if (!ignoredByItsCaller) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            posix_spawnattr_setsigdefault(&attributes, &pipe);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        }
+        EXPECT_EQ(q5::test::RunChildTest("KernelChild.SurvivesABrokenPipeAndStartsAProgram", &attributes), 0);
+        posix_spawnattr_destroy(&attributes);
+        std::ifstream in(out);
+        std::string noted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(noted, std::string("held 0\nSIGPIPE ignored ") + (ignoredByItsCaller ? "1" : "0") + "\n");
+    }
+    ::unsetenv("Q5_SIGNALS_OUT");
 }

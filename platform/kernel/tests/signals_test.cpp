@@ -14,12 +14,29 @@
 #include <csignal>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr UINT WM_CLOSE_ASKED = WM_APP + 7;
+
+// Every wait below has a bound of real time, generous for a loaded machine:
+// a signal that never comes fails the test instead of holding it.
+constexpr auto kSignalBound = std::chrono::seconds(60);
+
+// The next message of the thread, as GetMessage takes it; false when none
+// came before `until`. It looks every few milliseconds of real time, since
+// most of these tests hold the layer's clock still.
+bool NextMessage(MSG& msg, std::chrono::steady_clock::time_point until) {
+    while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // The program's close as a loop sees it: a message posted to itself, then
 // the quit message.
@@ -41,14 +58,15 @@ TEST(EndSignals, EachEndsTheMessageLoopOfTheAskingThreadAsItsClose) {
         ASSERT_EQ(std::raise(signal), 0);
         // The loop goes on with what was queued, then takes the close.
         std::vector<UINT> seen;
-        MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+        MSG msg{};
+        const auto until = std::chrono::steady_clock::now() + kSignalBound;
+        while (NextMessage(msg, until) && msg.message != WM_QUIT) {
             seen.push_back(msg.message);
             if (msg.message == WM_CLOSE_ASKED) {
                 EXPECT_EQ(msg.wParam, WPARAM(signal));
             }
         }
-        EXPECT_EQ(msg.message, UINT(WM_QUIT));
+        ASSERT_EQ(msg.message, UINT(WM_QUIT)) << "the signal's close never came";
         EXPECT_EQ(msg.wParam, WPARAM(signal));
         EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_CLOSE_ASKED}));
         EXPECT_EQ(ranOn, self);
@@ -62,7 +80,7 @@ TEST(EndSignals, AWaitThatTakesMessagesIsWokenAndTheNextLookRunsTheClose) {
     int closed = 0;
     ASSERT_TRUE(q5::CloseOnEndSignals([&](int s) { closed = s; }));
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 60000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
     EXPECT_EQ(closed, 0); // not inside the wait: at the thread's next look
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -71,17 +89,23 @@ TEST(EndSignals, AWaitThatTakesMessagesIsWokenAndTheNextLookRunsTheClose) {
 }
 
 // Runs the close that a signal posted: the thread waits for it with
-// messages allowed, and its next look runs it.
-void RunPostedClose(const bool& closed) {
-    HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+// messages allowed, and its next look runs it. False when it never came.
+[[nodiscard]] bool RunPostedClose(const bool& closed) {
+    const auto until = std::chrono::steady_clock::now() + kSignalBound;
     MSG msg;
     while (!closed) {
-        MsgWaitForMultipleObjects(1, &never, FALSE, INFINITE, QS_ALLINPUT);
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
+        else if (std::chrono::steady_clock::now() >= until)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    CloseHandle(never);
+    return true;
 }
+
+// A death test's child whose signal never came ends with this code.
+constexpr int kNoClose = 9;
 
 // The child's cut tells the tick of the layer's clock it ran at.
 void NoteCutTick() {
@@ -105,7 +129,7 @@ TEST(EndSignals, TheCloseIsStuckOnlyAfterStandingStillSinceItsLastStep) {
     clock.Advance(60000);
     EXPECT_FALSE(q5::CloseIsStuck()); // no close asked
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    RunPostedClose(closed);
+    ASSERT_TRUE(RunPostedClose(closed));
     EXPECT_FALSE(q5::CloseIsStuck());
     clock.Advance(4000);
     q5::NoteCloseProgress();
@@ -135,7 +159,8 @@ TEST(EndSignalsDeathTest, RepeatedSignalsLeaveAMovingCloseAlone) {
             q5::CloseOnEndSignals([&](int) { closed = true; });
             q5::SetStuckClose(5000, NoteCutTick);
             std::raise(SIGINT);
-            RunPostedClose(closed);
+            if (!RunPostedClose(closed))
+                std::_Exit(kNoClose);
             for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGINT})
                 std::raise(signal);
             for (int step = 0; step < 5; ++step) {
@@ -158,7 +183,8 @@ TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
             q5::CloseOnEndSignals([&](int) { closed = true; });
             q5::SetStuckClose(5000, NoteCutTick);
             std::raise(SIGHUP);
-            RunPostedClose(closed);
+            if (!RunPostedClose(closed))
+                std::_Exit(kNoClose);
             std::raise(SIGTERM);
             std::raise(SIGTERM);
             clock.Advance(4000);
@@ -184,7 +210,7 @@ TEST(EndSignals, UnderASteppedClockOnlyRealTimeMakesTheCloseStuck) {
     q5::SetStuckClose(5000, {});
     EXPECT_FALSE(q5::CloseWasAsked());
     ASSERT_EQ(std::raise(SIGINT), 0);
-    RunPostedClose(closed);
+    ASSERT_TRUE(RunPostedClose(closed));
     EXPECT_TRUE(q5::CloseWasAsked());
     stepped.Step(60000);
     EXPECT_FALSE(q5::CloseIsStuck()) << "the clock's still time, twelve times over";
@@ -224,7 +250,8 @@ TEST(EndSignalsDeathTest, UnderASteppedClockARepeatedCtrlCCutsOnlyAfterTheRealTi
             q5::CloseOnEndSignals([&](int) { closed = true; });
             q5::SetStuckClose(5000, NoteCutRealTick);
             std::raise(SIGINT);
-            RunPostedClose(closed);
+            if (!RunPostedClose(closed))
+                std::_Exit(kNoClose);
             std::raise(SIGINT);
             stepped.Step(60000);
             if (q5::CloseIsStuck())

@@ -139,9 +139,14 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         } else if (wParam == WPARAM(HTMAXBUTTON)) {
             SendMessage(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         } else if (wParam == WPARAM(HTHELP)) {
-            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(h), h, 0,
-                          POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}};
-            SendMessage(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+            // Posted, as the instrument's system delivers it: the window's
+            // message filter (PreTranslateMessage) sees it before its
+            // procedure does. The help information stays until the thread's
+            // next click on a help button.
+            thread_local HELPINFO info{};
+            info = HELPINFO{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(h), h, 0,
+                            POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}};
+            PostMessage(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
         }
         return 0;
     case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE

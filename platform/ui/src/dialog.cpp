@@ -148,6 +148,29 @@ HWND CheckedInGroup(HWND dialog, HWND h) {
     return h;
 }
 
+// Whether a child dialog lies in another dialog (a page on the tab control
+// of a tabbed dialog).
+bool LiesInDialog(HWND dialog) {
+    if (!(StyleOf(dialog) & WS_CHILD)) return false;
+    for (HWND h = GetParent(dialog); h; h = GetParent(h)) {
+        {
+            Guard g(Lock());
+            if (DialogStates().count(h)) return true;
+        }
+        if (!(StyleOf(h) & WS_CHILD)) return false;
+    }
+    return false;
+}
+
+// The keys by which IsDialogMessage ends a dialog: Esc, and Enter where it
+// does not click the push button that has the focus.
+bool EndsDialog(const MSG& m) {
+    if (m.message != WM_KEYDOWN || (m.wParam != VK_ESCAPE && m.wParam != VK_RETURN)) return false;
+    if (m.wParam == VK_ESCAPE || !m.hwnd) return true;
+    const LRESULT code = ::SendMessage(m.hwnd, WM_GETDLGCODE, m.wParam, reinterpret_cast<LPARAM>(&m));
+    return !(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+}
+
 } // namespace
 
 HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) {
@@ -513,6 +536,11 @@ void CDialog::EndDialog(int result) {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    // A page never ends itself by a key (which would only hide it and leave
+    // its tab empty): as a property page leaves them to its sheet, it leaves
+    // Esc and Enter to the dialog it lies in, which closes as a whole (or
+    // swallows the key).
+    if (m_hWnd && EndsDialog(*msg) && LiesInDialog(m_hWnd)) return FALSE;
     return m_hWnd && IsDialogMessage(m_hWnd, msg);
 }
 

@@ -3,10 +3,18 @@
 // steps, then the screenshot (which waits for the script's end).
 #pragma once
 
+#include <chrono>
+
 namespace q5::ui {
 
 enum class IdleWork { InputScript, Screenshot, Count };
 // Installs the hook at the first call; a later call for the same work replaces it.
 void SetIdleWork(IdleWork which, void (*work)());
+
+// Any thread: the real time until which the running input script rightly
+// holds the screenshot back, as its last move said: when its current step
+// began, plus the most that step may wait (a wait's bound, a sleep); its
+// end counts as a move. The epoch when no script ran.
+std::chrono::steady_clock::time_point InputScriptBusyUntil();
 
 } // namespace q5::ui

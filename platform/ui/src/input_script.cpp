@@ -16,6 +16,7 @@
 #include <platform/codepage.h>
 #include <platform/hwnd.h>
 #include <platform/msgbox.h>
+#include <platform/process.h>
 #include <platform/program.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
@@ -374,8 +375,13 @@ std::string PathText(const std::vector<Pattern>& texts) {
 std::u16string ControlText(HWND h) {
     return q5::GetWindowTitle(h);
 }
+// Appended, not joined with operator+: gcc 12 warns (-Wrestrict) on that
+// form once inlined in an optimised build.
 std::string Named(HWND h) {
-    return "\"" + ToUtf8(ControlText(h)) + "\"";
+    std::string out(1, '"');
+    out += ToUtf8(ControlText(h));
+    out += '"';
+    return out;
 }
 
 std::u16string ClassOf(HWND h) {
@@ -525,6 +531,15 @@ HWND DroppedListOf(HWND combo) {
 
 void CALLBACK WakeTimer(HWND, UINT, UINT_PTR, DWORD) {}
 
+// The script's last move, for the screenshot's time-out (steady clock, ns).
+std::atomic<std::chrono::steady_clock::rep> g_busyUntil{0};
+
+// A step begins that may take up to waitMs, or the script ends (0).
+void NoteScriptMove(std::uint64_t waitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    g_busyUntil.store(until.time_since_epoch().count());
+}
+
 std::string Where(const std::string& path, int line) {
     return "Q5_INPUT_SCRIPT: " + path + ":" + std::to_string(line) + ": ";
 }
@@ -542,6 +557,10 @@ void ReportTo(const InputScriptReport& report, const std::string& message) {
 // ---- message boxes -------------------------------------------------------------------
 
 class Script;
+
+// Ends the program from inside a message box that its script could not
+// answer (defined with the program's end below).
+[[noreturn]] void EndWithoutAnswer(const std::shared_ptr<Script>& script);
 
 struct ArmedAnswer {
     int answer;
@@ -612,6 +631,15 @@ public:
         Ended();
     }
 
+    // An answer armed by the script could not be given: a failure also when
+    // the box comes after the script's last step.
+    void FailAnswer(int line, const std::string& what) {
+        if (m_running) return Fail(line, what);
+        m_failed = true;
+        Report(Where(m_path, line) + what);
+        Ended();
+    }
+
     void Stop() {
         if (m_running.exchange(false)) Ended();
     }
@@ -632,6 +660,7 @@ public:
                 if (!WaitFor(step)) break;
                 continue;
             }
+            NoteScriptMove(0);
             m_next = index + 1;
             if (step.kind == Kind::Answer) {
                 TheAnswers().Arm({step.answer, step.line, weak_from_this()});
@@ -655,6 +684,7 @@ public:
 private:
     // A loop that waits for the script's end hears of it.
     void Ended() {
+        NoteScriptMove(0);
         if (GetCurrentThreadId() == m_thread) StopWaitTimer();
         PostThreadMessage(m_thread, WM_NULL, 0, 0);
     }
@@ -670,6 +700,7 @@ private:
             m_waitClock = &clock;
             m_waitStart = now;
             m_waited = 0;
+            NoteScriptMove(step.waitMs);
         } else if (m_waitClock != &clock || now < m_waitStart) {
             // A clock installed meanwhile counts on from what was waited.
             m_waitClock = &clock;
@@ -1146,10 +1177,13 @@ int Answers::Answer(const MessageBoxRequest& box) {
     for (UINT n = 0; n < 3; ++n)
         offered = offered || DefaultMessageBoxAnswer(set | (n << 8)) == armed.answer;
     if (offered) return armed.answer;
-    if (auto script = armed.script.lock())
-        script->Fail(armed.line, "the message box \"" + ToUtf8(box.text) + "\" has no button \"" +
-                                     AnswerName(armed.answer) + "\"; it got its default button");
-    return DefaultMessageBoxAnswer(box.type);
+    // Not answered for the user: no button comes back to the box's caller,
+    // which would act on it; the program ends here instead.
+    const std::shared_ptr<Script> script = armed.script.lock();
+    if (script)
+        script->FailAnswer(armed.line, "the message box \"" + ToUtf8(box.text) + "\" has no button \"" +
+                                           AnswerName(armed.answer) + "\"; it is not answered and the program ends");
+    EndWithoutAnswer(script);
 }
 
 // ---- the running script --------------------------------------------------------------
@@ -1214,6 +1248,31 @@ void RunScriptIdle() {
         EndAfterScript(false);
 }
 
+// The box's thread never returns to the box's caller. The program's main
+// thread runs its messages until the end that the failed script brings
+// (the screenshot, the main window's close) asks it to quit, then the
+// process ends with kExitInputScriptFailed; another thread waits for that
+// end. A script a test started has no such end: the process ends at once.
+void EndWithoutAnswer(const std::shared_ptr<Script>& script) {
+    EnvironmentScript& env = TheEnvironmentScript();
+    const bool environment = env.started && script && script == Current();
+    if (environment && GetCurrentThreadId() == env.thread) {
+        // A program already on its way out (its quit asked before) ends now.
+        const bool endingAlready = env.endAsked;
+        RunScriptIdle();
+        MSG m;
+        while (!endingAlready && env.endAsked && GetMessage(&m, nullptr, 0, 0) > 0) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    } else if (environment) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    std::fflush(nullptr);
+    ExitProcess(kExitInputScriptFailed);
+}
+
 bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fromEnvironment);
 
 [[maybe_unused]] const bool g_fromEnvironment = [] {
@@ -1256,6 +1315,7 @@ bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fr
         if (step && !firstBad) steps.push_back(std::move(*step));
     }
     auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report), firstBad != 0);
+    NoteScriptMove(0);
     {
         std::lock_guard<std::mutex> guard(g_lock);
         g_script = script;
@@ -1283,6 +1343,10 @@ bool EnvironmentScriptFailed() {
     if (env.failed) return true;
     const std::shared_ptr<Script> script = Current();
     return script && script->Failed();
+}
+
+std::chrono::steady_clock::time_point InputScriptBusyUntil() {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_busyUntil.load()));
 }
 
 bool InputScriptRunning() {

@@ -10,7 +10,9 @@
 // With an input script (Q5_INPUT_SCRIPT) the screenshot also waits for the
 // script's end.
 // Q5_SCREENSHOT_TIMEOUT=<seconds> of real time (default 60) ends a program
-// that never gets there with a message and exit code 3.
+// that never gets there with a message and exit code 3; with an input script
+// the time counts from the script's last move (a wait counts with its bound),
+// and after a failed script the code is the script's (5).
 // Q5_FIRST_FRAME_EXIT=1 without Q5_SCREENSHOT ends the program at the same
 // point without writing a picture: the start-up benchmark stops at the first
 // painted frame, which the user waits for, not at the PNG encoding. With
@@ -22,10 +24,12 @@
 #include <platform/clock.h>
 #include <platform/input_script.h>
 #include <platform/hwnd.h>
+#include <platform/program.h>
 #include <platform/screen.h>
 #include <platform/timers.h>
 #include <platform/ui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -174,20 +178,30 @@ private:
     }
 
     // Real time: a program that never gets to its screenshot does not hang.
+    // An input script holds the picture back for as long as it moves (its
+    // waits have bounds of their own), so the time counts from its last move.
     void Watch() {
         std::unique_lock<std::mutex> lock(m_lock);
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(m_timeoutS));
-        if (m_wake.wait_until(lock, deadline, [this] { return m_finished; }))
-            return;
+        const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(m_timeoutS));
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const auto deadline = std::max(start, q5::ui::InputScriptBusyUntil()) + timeout;
+            if (m_wake.wait_until(lock, deadline, [this] { return m_finished; }))
+                return;
+            if (std::chrono::steady_clock::now() >= std::max(start, q5::ui::InputScriptBusyUntil()) + timeout)
+                break;
+        }
+        const bool scriptFailed = q5::ui::EnvironmentScriptFailed();
         std::fprintf(stderr,
                      "Q5_SCREENSHOT: no screenshot within %g s of real time (%s); the program is ended\n",
                      m_timeoutS,
-                     m_afterMs < 0 ? "the main thread never had a shown window and nothing left to do"
-                                   : "the program's clock did not reach Q5_SCREENSHOT_AFTER");
+                     q5::ui::InputScriptRunning() ? "the input script did not end"
+                     : scriptFailed               ? "the program did not end after its input script failed"
+                     : m_afterMs < 0              ? "the main thread never had a shown window and nothing left to do"
+                                                  : "the program's clock did not reach Q5_SCREENSHOT_AFTER");
         std::fflush(stderr);
-        std::_Exit(kTimeoutExitCode);
+        std::_Exit(scriptFailed ? q5::ui::kExitInputScriptFailed : kTimeoutExitCode);
     }
 
     static inline Screenshot* s_instance = nullptr;

@@ -673,29 +673,37 @@ LONG_PTR GetWindowLongPtr(HWND h, int index) {
 LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
     if (index == GWL_WNDPROC)
         return reinterpret_cast<LONG_PTR>(q5::SetWindowProc(h, reinterpret_cast<WNDPROC>(value)));
-    Guard g(Lock());
-    Window* w = Find(h);
-    if (!w) return 0;
     LONG_PTR old = 0;
-    switch (index) {
-    case GWL_STYLE:
-        old = LONG(w->style);
-        w->style = DWORD(value);
-        break;
-    case GWL_EXSTYLE:
-        old = LONG(w->exStyle);
-        w->exStyle = DWORD(value);
-        break;
-    case GWL_ID:
-        old = LONG(w->id);
-        w->id = UINT(value);
-        break;
-    case GWL_USERDATA:
-        old = w->userData;
-        w->userData = value;
-        break;
-    default: break;
+    bool captionButtons = false;
+    {
+        Guard g(Lock());
+        Window* w = Find(h);
+        if (!w) return 0;
+        switch (index) {
+        case GWL_STYLE:
+            old = LONG(w->style);
+            w->style = DWORD(value);
+            break;
+        case GWL_EXSTYLE:
+            old = LONG(w->exStyle);
+            w->exStyle = DWORD(value);
+            captionButtons = ((DWORD(old) ^ w->exStyle) & (WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP)) != 0;
+            break;
+        case GWL_ID:
+            old = LONG(w->id);
+            w->id = UINT(value);
+            break;
+        case GWL_USERDATA:
+            old = w->userData;
+            w->userData = value;
+            break;
+        default: break;
+        }
     }
+    // The caption's OK and help buttons show as soon as they are set and go
+    // as soon as they are taken away, also when that happens while the
+    // window paints (the frame is drawn before the client).
+    if (captionButtons) DrawFrame(h);
     return old;
 }
 

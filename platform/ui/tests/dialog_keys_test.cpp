@@ -1,5 +1,5 @@
 // Keyboard in dialogs: Tab and Shift+Tab over the tab stops, arrows within a
-// group of radio buttons.
+// group of radio buttons; Esc and Enter on a page of a tabbed dialog.
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -122,6 +122,149 @@ TEST_F(DialogKeys, GroupAndTabQueriesFromOutsideAndAtTheEnds) {
     EXPECT_EQ(GetNextDlgGroupItem(h, GetDlgItem(h, kPlain), FALSE), GetDlgItem(h, kPlain));
     // The edit's group holds the disabled button, which is passed over.
     EXPECT_EQ(GetNextDlgGroupItem(h, GetDlgItem(h, kEdit), FALSE), GetDlgItem(h, kEdit));
+}
+
+// A tabbed dialog as the settings dialogs make one: a page (a child dialog)
+// on the dialog's tab control. Esc and Enter on a control of the page are
+// the dialog's, as a property sheet's: the dialog closes as a whole (or
+// takes the key as it takes it on its own controls), and the page is never
+// hidden, which left an empty tab.
+constexpr UINT kSheet = 521, kPage = 522;
+enum : UINT { kTabs = 30, kPageEdit = 40, kPageList = 41, kPagePush = 42, kPageNext = 43 };
+
+class CPageOfSheet : public CDialog {
+public:
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        if (LOWORD(w) == kPagePush) ++pushed;
+        return CDialog::OnCommand(w, l);
+    }
+    // A cancel that reaches the page ends a modal sheet too, so that a run
+    // where the page takes Esc ends instead of waiting for ever.
+    void OnCancel() override {
+        ++cancels;
+        if (sheet) sheet->EndDialog(IDCANCEL);
+        else CDialog::OnCancel();
+    }
+    CDialog* sheet = nullptr;
+    int pushed = 0, cancels = 0;
+};
+
+class CSheetOfPages : public CDialog {
+public:
+    CSheetOfPages() : CDialog(kSheet) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        page.Create(kPage, GetDlgItem(kTabs));
+        page.GetDlgItem(kPageEdit)->SetFocus();
+        return FALSE;
+    }
+    void OnOK() override {
+        ++oks;
+        CDialog::OnOK();
+    }
+    void OnCancel() override {
+        ++cancels;
+        CDialog::OnCancel();
+    }
+    CPageOfSheet page;
+    int oks = 0, cancels = 0;
+};
+
+void RegisterSheetTemplates() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    DialogTemplate sheet;
+    sheet.id = kSheet;
+    sheet.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    sheet.fontFace = u"Q5 Test Fixed";
+    sheet.cx = 200;
+    sheet.cy = 140;
+    sheet.items = {DialogItem{WC_TABCONTROL, kTabs, u"", 0, 0, 200, 140, WS_VISIBLE | WS_TABSTOP}};
+    q5::ui::RegisterDialogTemplate(sheet);
+    DialogTemplate page;
+    page.id = kPage;
+    page.style = WS_CHILD | WS_VISIBLE;
+    page.fontFace = u"Q5 Test Fixed";
+    page.cx = 180;
+    page.cy = 100;
+    page.items = {
+        DialogItem{u"EDIT", kPageEdit, u"", 4, 20, 60, 12, WS_VISIBLE | WS_TABSTOP},
+        DialogItem{u"COMBOBOX", kPageList, u"", 4, 36, 60, 60, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST},
+        DialogItem{u"BUTTON", kPagePush, u"Push", 4, 52, 40, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+        DialogItem{u"EDIT", kPageNext, u"", 4, 68, 60, 12, WS_VISIBLE | WS_TABSTOP},
+    };
+    q5::ui::RegisterDialogTemplate(page);
+}
+
+// A key pressed and released, each run as a program's loop runs it: the
+// windows from the target up to its top see it first (PreTranslateMessage).
+void PressKey(UINT vk) {
+    for (const bool down : {true, false}) {
+        q5::ui::InjectKey(vk, down);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            bool taken = false;
+            for (HWND h = m.hwnd; h && !taken; h = GetParent(h))
+                if (CWnd* w = CWnd::FromHandlePermanent(h)) taken = w->PreTranslateMessage(&m) != FALSE;
+            if (!taken) DispatchMessage(&m);
+        }
+    }
+}
+
+TEST(DialogPages, EscAndEnterOnAPageAreTheDialogsAndNeverHideThePage) {
+    q5::SetScreenSize(640, 480);
+    RegisterSheetTemplates();
+    const struct {
+        UINT focus;  // on the page, or the sheet's tab control
+        UINT vk;
+        int oks, cancels, pushed;
+        UINT focusAfter;
+    } cases[] = {
+        {kPageEdit, VK_ESCAPE, 0, 1, 0, kPageEdit},
+        {kPageList, VK_ESCAPE, 0, 1, 0, kPageList},
+        {kPageEdit, VK_RETURN, 1, 0, 0, kPageEdit},
+        {kPagePush, VK_RETURN, 0, 0, 1, kPagePush},  // Enter clicks the page's own button
+        {kTabs, VK_ESCAPE, 0, 1, 0, kTabs},
+        {kPageEdit, VK_TAB, 0, 0, 0, kPageList},    // Tab stays among the page's controls
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.vk << " on " << c.focus);
+        CSheetOfPages sheet;
+        ASSERT_TRUE(sheet.Create(kSheet));
+        CWnd* focus = c.focus == kTabs ? sheet.GetDlgItem(kTabs) : sheet.page.GetDlgItem(int(c.focus));
+        focus->SetFocus();
+        PressKey(c.vk);
+        EXPECT_EQ(sheet.oks, c.oks);
+        EXPECT_EQ(sheet.cancels, c.cancels);
+        EXPECT_EQ(sheet.page.pushed, c.pushed);
+        EXPECT_EQ(sheet.page.cancels, 0);
+        EXPECT_NE(sheet.page.GetStyle() & WS_VISIBLE, 0u) << "the page hid itself";
+        if (c.oks + c.cancels == 0) {
+            EXPECT_TRUE(sheet.IsWindowVisible());
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), int(c.focusAfter));
+        } else {
+            EXPECT_FALSE(sheet.IsWindowVisible()) << "the dialog closes as a whole";
+        }
+        sheet.DestroyWindow();
+    }
+}
+
+// The same run modally, as the settings dialogs run: Esc on the page ends
+// the dialog with IDCANCEL through the dialog's own cancel.
+TEST(DialogPages, EscOnAPageEndsAModalDialog) {
+    q5::SetScreenSize(640, 480);
+    RegisterSheetTemplates();
+    CSheetOfPages sheet;
+    sheet.page.sheet = &sheet;
+    q5::ui::SetModalHook([&](HWND, UINT) {
+        q5::ui::InjectKey(VK_ESCAPE, true);
+        q5::ui::InjectKey(VK_ESCAPE, false);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    q5::ui::SetModalHook(nullptr);
+    EXPECT_EQ(sheet.cancels, 1);
+    EXPECT_EQ(sheet.page.cancels, 0);
 }
 
 } // namespace

@@ -242,6 +242,9 @@ private:
         case kAsk: {
             const int answer = MessageBox(m_hWnd, u"Удалить?", u"Вопрос", MB_YESNO | MB_ICONQUESTION);
             ProgramLog().push_back(answer == IDYES ? "box yes" : answer == IDNO ? "box no" : "box other");
+            // At once: a program that ends before its dialog returns still tells.
+            std::printf("box answered %d\n", answer);
+            std::fflush(stdout);
             return true;
         }
         case kCombo:
@@ -481,7 +484,6 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         {"press 1014\nmenu \"Сохранить\"", 3, "the popup menu that is up has no command \"Сохранить\"", ""},
         {"type 4242 \"12\"", 2, "window \"Script Main\" has no control 4242", ""},
         {"type 1013 \"12\"", 2, "control 1013 of \"Script Main\" is disabled", ""},
-        {"answer retry\npress 1002", 2, "the message box \"Удалить?\" has no button \"retry\"", "box yes"},
         {"click 5000 20", 2, "the point 5000 20 is outside the client area of \"Script Main\"", ""},
         {"shot /nonexistent/folder/a.png", 2, "cannot write the screen to /nonexistent/folder/a.png", ""},
     };
@@ -645,6 +647,22 @@ TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersCloc
     EXPECT_NE(child.output.find("program exit code 5\n"), std::string::npos) << child.output;
 }
 
+// The screenshot's time-out counts from the script's last move: a wait
+// that outlasts it (on the real clock here) still fails as the script's,
+// with code 5 and its line, and the picture shows where it stopped.
+TEST_F(InputScriptFromEnvironment, AWaitLongerThanTheScreenshotsTimeOutFailsAsTheScripts) {
+    const std::string screenshot = m_roots.Root() + "/screenshot.png";
+    const Child child = RunChild("wait \"Script Main\"\nwait \"Nowhere\" 3000\npress 1\n",
+                                 "Q5_SCREENSHOT=" + screenshot + " Q5_SCREENSHOT_TIMEOUT=1 timeout 60");
+    EXPECT_NE(child.output.find("input.txt:2: no window \"Nowhere\" was shown within 3000 ms"), std::string::npos)
+        << child.output;
+    EXPECT_EQ(child.output.find("Q5_SCREENSHOT: no screenshot"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("main dialog ended with 2\nprogram exit code 5\n"), std::string::npos)
+        << child.output;
+    q5::Raster screen;
+    EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
+}
+
 // Without a screenshot to end it, a program whose script cannot go on ends
 // by its main window's close, rather than wait for input that cannot come;
 // so does one whose script cannot be read, or stops before a malformed line.
@@ -674,6 +692,45 @@ TEST_F(InputScriptFromEnvironment, AFailedScriptEndsTheProgramWithCode5) {
     // A script that ran to its end leaves the program's code as it was.
     const Child ok = RunChild("wait \"Script Main\"\ncheck 1003\npress 1\n", "Q5_TEST_FAST_CLOCK=1");
     EXPECT_NE(ok.output.find("program exit code 0\n"), std::string::npos) << ok.output;
+}
+
+// A box without the button that the script's answer names is not answered
+// for the user: its caller never hears a button (here the default "Да"
+// would act), no later step runs, and the program ends with code 5 naming
+// the line, with and without the screenshot, which shows where it stopped.
+TEST_F(InputScriptFromEnvironment, ABoxWithoutTheAnsweredButtonIsNotAnsweredAndTheProgramEnds) {
+    const std::string screenshot = m_roots.Root() + "/screenshot.png";
+    struct Case {
+        const char* answer;
+        std::string variables;
+    } cases[] = {
+        {"retry", ""},
+        {"ok", ""},
+        {"cancel", "Q5_SCREENSHOT=" + screenshot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::filesystem::remove(screenshot);
+        const Child child = RunChild("wait \"Script Main\"\ncheck 1003\nanswer " + std::string(c.answer) +
+                                         "\npress 1002\ncheck 1008\npress 1\n",
+                                     c.variables + " timeout 60");
+        EXPECT_EQ(child.exitCode, 5) << child.output;
+        EXPECT_NE(child.output.find("Q5_INPUT_SCRIPT: " + m_roots.Root() + "/input.txt:3: the message box \"Удалить?\" has no button \"" +
+                                    c.answer + "\"; it is not answered and the program ends"),
+                  std::string::npos)
+            << child.output;
+        EXPECT_EQ(child.output.find("box answered"), std::string::npos) << child.output;
+        EXPECT_EQ(child.output.find("main ok"), std::string::npos) << child.output;
+        // The program ended in the box: nothing after its call ran.
+        EXPECT_EQ(child.output.find("main dialog ended"), std::string::npos) << child.output;
+        q5::Raster screen;
+        EXPECT_EQ(q5::test::ReadPngFile(screenshot, screen), !c.variables.empty());
+    }
+    // The answer that fits is given.
+    const Child yes = RunChild("wait \"Script Main\"\nanswer no\npress 1002\npress 1\n", "timeout 60");
+    EXPECT_EQ(yes.exitCode, 0) << yes.output;
+    EXPECT_NE(yes.output.find("box answered 7\n"), std::string::npos) << yes.output;
+    EXPECT_NE(yes.output.find("program exit code 0\n"), std::string::npos) << yes.output;
 }
 
 // Headless, a program that only its user drives ends by its close when its

@@ -163,8 +163,21 @@ TEST_F(ScrollBars, FrameHitTestsAndCaptionButtons) {
     Log().clear();
     q5::ui::InjectClick(wr.right - 10, 110);
     Pump();
+    // The help button's WM_HELP comes through the thread's queue, where a
+    // window's message filter (PreTranslateMessage) sees it first.
     q5::ui::InjectClick(wr.right - 40, 110);
-    Pump();
+    bool queued = false;
+    for (MSG m; PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);) {
+        if (m.message == WM_HELP && m.hwnd == w) {
+            queued = true;
+            const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->hItemHandle, HANDLE(w));
+            EXPECT_EQ(info->MousePos.x, wr.right - 40);
+        }
+        DispatchMessage(&m);
+    }
+    EXPECT_TRUE(queued);
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Log()[0].msg, UINT(WM_COMMAND));
     EXPECT_EQ(Log()[0].id, UINT(IDOK));

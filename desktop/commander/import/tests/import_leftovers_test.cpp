@@ -6,11 +6,15 @@
 #include "Globals.h"
 #include "MainSource.h"
 #include "ShotFiles.h"
+#include "CopyRules.h"
+#include "../../reports/tests/FileSizeLimit.h"
 
 #include <platform/codepage.h>
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
 #include <platform/testing_sums.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -143,15 +147,225 @@ TEST_F(ImportTest, WhatTheCopyCannotCarryIsNamedFromEitherSource) {
     }
 }
 
-// What a re-import killed (kill -9) at each point leaves beside the earlier
-// copy of a session, and what else stands at a part's name: the next import
-// of that session, over the link and from a card, in full and reduced to 1
-// minute, still goes through a part, removes what the killed ones left (and
-// only that), never writes through a link, and brings the session whole.
-TEST_F(ImportTest, WhatAKilledReimportLeftGoesWithTheNextImportAndNeverBlocksIt) {
+// What a copy killed (kill -9) while it made its part of a file leaves:
+// the part as the copies make it, with the bytes written so far.
+std::string LeaveKilledPart(const std::string& target, const std::string& bytes) {
+    CString part;
+    HANDLE h = CreateCopyPart(CString(q5::UnmapPath(target).c_str()), part);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << target;
+    DWORD written = 0;
+    if (!bytes.empty())
+        ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    ::CloseHandle(h);
+    return q5::MapPath(std::u16string_view(part.GetString(), std::size_t(part.GetLength())));
+}
+
+// The clean-up before a copy removes only what a killed copy of ours
+// provably left beside the very files this import writes again. A re-import
+// over the link and from a card, of a session (in full and reduced to 1
+// minute), of its day and of the whole data folder: the user's files of every
+// shape a leftover has (in the session, in a sub-folder of the user's, in
+// another session, at the day, at the archive's top, behind a link, a link
+// named by its target's number) stay byte-equal; parts of files not copied
+// again, and a live copy's part, stay; the session arrives whole.
+TEST_F(ImportTest, TheCleanUpRemovesOnlyOurPartsOfTheFilesItWritesAgain) {
+    Files files = StatsSession(0, 100, true);
+    files["A_SEC.dat"] = Pattern(200000, 6); // a few link blocks
+    const Files other = StatsSession(0, 50);
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + "2026_12/2026_12_15/10_00_00", files);
+        Place(data + "2026_12/2026_12_15/11_00_00", other);
+        BuildCaches(data);
+    }
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    WriteFile(device + "/SD_Card/Korvane/E1/MetReg.ini", Identity(0x0C01, false));
+    q5shots::tagMaskFile mask;
+    mask.name = u"m";
+    mask.bytes = {'1', ' ', '1'};
+    const std::vector<BYTE> ini = q5shots::BuildMaskIni(u"m", {mask});
+    WriteFile(device + "/SD_Card/Korvane/E1/_MASK/VF/AFC/Dn/MASK.ini", std::string(ini.begin(), ini.end()));
+    Connect();
+    const std::string elsewhere = roots.Drive('C') + "/Elsewhere/";
+    const std::string top = archive + "Q5#0000000/";
+    const std::string day = top + "2026_12/2026_12_15/";
+    const std::string session = day + "10_00_00/";
+    const std::string masks = top + "_MASK/VF/AFC/Dn/";
+    struct Case {
+        const char* what;
+        bool link;
+        std::string select; // below the data folder
+        int mode;
+        bool copiesSession, copiesSeconds, copiesOther;
+    };
+    const Case cases[] = {
+        {"a session over the link", true, "2026_12\\2026_12_15\\10_00_00", IMPORT_FULL, true, true, false},
+        {"a session to 1 minute over the link", true, "2026_12\\2026_12_15\\10_00_00", IMPORT_TO_1M, true, false,
+         false},
+        {"a day over the link", true, "2026_12\\2026_12_15", IMPORT_FULL, true, true, true},
+        {"the archive over the link", true, "", IMPORT_FULL, true, true, true},
+        {"a session from a card", false, "2026_12\\2026_12_15\\10_00_00", IMPORT_FULL, true, true, false},
+        {"a session to 1 minute from a card", false, "2026_12\\2026_12_15\\10_00_00", IMPORT_TO_1M, true, false,
+         false},
+        {"a day from a card", false, "2026_12\\2026_12_15", IMPORT_FULL, true, true, true},
+        {"the archive from a card", false, "", IMPORT_FULL, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(archive);
+        fs::remove_all(elsewhere);
+        const CString data = c.link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+        ImportCopyRequest r;
+        r.path = data + CString(q5::FromUtf8(c.select).c_str());
+        if (r.path.Right(1) == u"\\")
+            r.path.Truncate(r.path.GetLength() - 1);
+        r.sourceRoot = data;
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.cardRoot = u"E:";
+        // An earlier whole import of the whole data folder.
+        ImportCopyRequest all = r;
+        all.path = data.Left(data.GetLength() - 1);
+        all.mode = IMPORT_FULL;
+        ASSERT_TRUE(c.link ? RemoteImportCopy(all) : LocalImportCopy(all));
+        // The user's files of every shape a leftover has.
+        const std::vector<std::string> users = {
+            session + "x.part~",
+            session + "x.part~3",
+            session + "A_SEC.dat.part~",
+            session + "A_SEC.dat.part~3",
+            session + "A_SEC.dat.part~18446744073709551615",
+            session + "mine/A_SEC.dat.part~",
+            session + "mine/A_SEC.dat.part~1",
+            day + "11_00_00/A_SEC.dat.part~",
+            day + "11_00_00/x.part~3",
+            day + "x.part~",
+            day + "A_SEC.dat.part~3",
+            top + "MetReg.ini.part~",
+            top + "x.part~3",
+            archive + "x.part~",
+            masks + "m.txt.part~",
+            elsewhere + "A_SEC.dat.part~",
+            elsewhere + "mine.dat",
+        };
+        for (std::size_t i = 0; i < users.size(); ++i)
+            WriteFile(users[i], "the user's " + std::to_string(i));
+        // A copy of one of ours the user made (its number is not its own),
+        // and a link in the session named by its target's number.
+        const std::string ours = LeaveKilledPart(session + "A_MIN.dat", "cut");
+        fs::copy_file(ours, session + "B_SEC.dat.part~" + ours.substr(ours.rfind('~') + 1));
+        fs::remove(ours);
+        struct stat st {};
+        ASSERT_EQ(::lstat((elsewhere + "mine.dat").c_str(), &st), 0);
+        fs::create_symlink(elsewhere + "mine.dat", session + "A_SEC.dat.part~" + std::to_string(st.st_ino));
+        fs::create_directory_symlink(elsewhere, session + "linked");
+        // Ours: parts that killed copies left, of files this import writes
+        // again or not, one behind the link, and a live copy's part.
+        const std::string secondsPart = LeaveKilledPart(session + "A_SEC.dat", files["A_SEC.dat"].substr(0, 100000));
+        const std::string setupPart = LeaveKilledPart(session + "TwoCanalSetup.ini", "");
+        const std::string otherPart = LeaveKilledPart(day + "11_00_00/A_MIN.dat", "cut");
+        const std::string identityPart = LeaveKilledPart(top + "MetReg.ini", "cut");
+        const std::string maskPart = LeaveKilledPart(masks + "m.txt", "1 ");
+        const std::string strayMaskPart = LeaveKilledPart(masks + "other.txt", "1 ");
+        const std::string linkedPart = LeaveKilledPart(elsewhere + "A_SEC.dat", "cut");
+        CString livePart;
+        HANDLE live = CreateCopyPart(CString(q5::UnmapPath(session + "A_MIN15.dat").c_str()), livePart);
+        ASSERT_NE(live, INVALID_HANDLE_VALUE);
+        const auto archiveSums = q5::test::TreeSums(archive);
+        const auto elsewhereSums = q5::test::TreeSums(elsewhere);
+        const std::size_t shown = boxes.Count();
+        r.mode = c.mode;
+        EXPECT_TRUE(c.link ? RemoteImportCopy(r) : LocalImportCopy(r));
+        ::CloseHandle(live);
+        EXPECT_EQ(boxes.Count(), shown);
+        // What goes: our parts of the files written again, and only those.
+        std::map<std::string, bool> goes = {{secondsPart, c.copiesSeconds},
+                                            {setupPart, c.copiesSession},
+                                            {otherPart, c.copiesOther},
+                                            {identityPart, true},
+                                            {maskPart, c.link},
+                                            {strayMaskPart, false},
+                                            {linkedPart, false}};
+        auto sums = q5::test::TreeSums(archive);
+        for (const auto& [path, gone] : goes) {
+            const std::string below = fs::path(path).lexically_relative(archive).generic_string();
+            EXPECT_NE(fs::exists(fs::symlink_status(path)), gone) << path;
+            if (!gone && below.rfind("..", 0) != 0) {
+                EXPECT_EQ(sums[below], archiveSums.at(below)) << below;
+            }
+        }
+        // Everything else of the archive that is not the session's own or
+        // a cache stays byte-equal: the user's files, links, the live part.
+        for (const auto& [below, sum] : archiveSums) {
+            const std::string name = fs::path(below).filename().string();
+            const fs::path relative(below);
+            const bool copiedAgain = below.rfind("Q5#0000000/2026_12/2026_12_15/1", 0) == 0 &&
+                                     std::distance(relative.begin(), relative.end()) == 5 &&
+                                     files.count(name) + other.count(name);
+            if (copiedAgain || name == "FolderParam.ttt" || name == "MetReg.ini" || name == "m.txt" ||
+                goes.count(archive + below))
+                continue;
+            EXPECT_EQ(sums[below], sum) << below;
+        }
+        EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
+        for (const std::string& user : users)
+            EXPECT_TRUE(fs::exists(user)) << user;
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE(ReadFile(session + name) == bytes) << name;
+        main->Take();
+    }
+}
+
+// A folder of the local archive on the way to what is imported (the
+// selected session's own, or its day) that is a link: from either source
+// nothing is written through it, nothing behind it is cleaned (ours
+// included), it is named and the import is not called done.
+TEST_F(ImportTest, AnArchiveFolderThatIsALinkIsNeverWrittenThrough) {
+    const std::string below = "2026_12/2026_12_15/10_00_00";
+    const Files files = StatsSession(0, 100);
+    for (const std::string& data : {remoteData, card}) {
+        Place(data + below, files);
+        BuildCaches(data);
+    }
+    Connect();
+    const std::string elsewhere = roots.Drive('C') + "/Elsewhere/";
+    for (const bool link : {true, false}) {
+        for (const std::string at : {"2026_12/2026_12_15/10_00_00", "2026_12/2026_12_15"}) {
+            SCOPED_TRACE(link ? "over the link" : "from a card");
+            SCOPED_TRACE(at);
+            fs::remove_all(archive);
+            fs::remove_all(elsewhere);
+            const std::string top = archive + "Q5#0000000/";
+            Place(elsewhere + (at.size() > 18 ? "" : "10_00_00/"), StatsSession(0, 50));
+            const std::string session = elsewhere + (at.size() > 18 ? "" : "10_00_00/");
+            LeaveKilledPart(session + "A_SEC.dat", "cut");
+            fs::create_directories(fs::path(top + at).parent_path());
+            fs::create_directory_symlink(elsewhere, top + at);
+            const auto sums = q5::test::TreeSums(elsewhere);
+            ImportCopyRequest r;
+            r.path = CString(link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\") +
+                     u"2026_12\\2026_12_15\\10_00_00";
+            r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+            r.archiveFolder = ImportArchiveFolder(u"0000000");
+            r.cardRoot = u"E:";
+            const std::size_t shown = boxes.Count();
+            EXPECT_FALSE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+            EXPECT_EQ(q5::test::TreeSums(elsewhere), sums);
+            ASSERT_EQ(boxes.Count(), shown + 1);
+            std::string named = at + "/";
+            std::replace(named.begin(), named.end(), '/', '\\');
+            EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\n" + named);
+            main->Take();
+        }
+    }
+}
+
+// What stands at a part's name never blocks a copy over an earlier file nor
+// is written through: the user's files of a part's shape, a link (to the
+// user's file, or to nothing), a folder; the copy still goes through a part,
+// from either source, and brings the session whole.
+TEST_F(ImportTest, WhatStandsAtAPartsNameNeverBlocksTheNextImport) {
     const std::string below = "2026_12/2026_12_15/10_00_00";
     Files files = StatsSession(0, 100);
-    files["A_SEC.dat"] = Pattern(200000, 6); // a few link blocks
+    files["A_SEC.dat"] = Pattern(200000, 6);
     for (const std::string& data : {remoteData, card}) {
         Place(data + below, files);
         BuildCaches(data);
@@ -162,93 +376,43 @@ TEST_F(ImportTest, WhatAKilledReimportLeftGoesWithTheNextImportAndNeverBlocksIt)
     const auto elsewhereSums = q5::test::TreeSums(elsewhere);
     const std::string copied = archive + "Q5#0000000/" + below + "/";
     const std::string part = copied + "A_SEC.dat.part~";
-    // The entries below a folder, a link as "<name> ->" (never followed).
-    auto entries = [](const std::string& root) {
-        std::set<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_symlink())
-                out.insert(e.path().lexically_relative(root).string() + " ->");
-            else if (e.is_regular_file())
-                out.insert(e.path().lexically_relative(root).string());
-        return out;
-    };
-    struct KillPoint {
-        const char* name;
-        std::function<void()> leave;
-        std::set<std::string> stays; // besides the session's files
-        bool folderStays = false;    // the folder at "A_SEC.dat.part~1"
-    };
-    const std::vector<KillPoint> points = {
-        {"during the first second: an empty part", [&] { WriteFile(part, ""); }, {}},
-        {"mid-copy: half of the file", [&] { WriteFile(part, files["A_SEC.dat"].substr(0, 100000)); }, {}},
-        {"at a block boundary of the file's growth",
-         [&] { WriteFile(part, files["A_SEC.dat"].substr(0, 65536)); }, {}},
-        {"whole, before its rename", [&] { WriteFile(part, files["A_SEC.dat"]); }, {}},
-        {"150 kills in a row",
-         [&] {
-             for (int n = 0; n < 150; ++n)
-                 WriteFile(part + (n ? std::to_string(n) : ""), Pattern(1000 + n, 7));
-         },
-         {}},
-        {"a killed copy of another file too", [&] { WriteFile(copied + "B_SEC.dat.part~3", "x"); }, {}},
-        {"a link to the user's file at the part's name",
-         [&] { fs::create_symlink(elsewhere + "/mine.dat", part); }, {"A_SEC.dat.part~ ->"}},
-        {"a link to nothing at the part's name and a folder at the next",
-         [&] {
-             fs::create_symlink(elsewhere + "/none.dat", part);
-             fs::create_directories(part + "1");
-         },
-         {"A_SEC.dat.part~ ->"}, true},
-        {"a link to nothing at the file itself", [&] { fs::remove(copied + "A_SEC.dat");
-                                                        fs::create_symlink(elsewhere + "/none.dat",
-                                                                           copied + "A_SEC.dat"); }, {}},
-        // Names of the user's that only look like parts.
-        {"the user's own names",
-         [&] {
-             WriteFile(copied + "notes.part~x", "u1");
-             WriteFile(copied + "A_SEC.dat.part~01", "u2");
-             WriteFile(copied + ".part~", "u3");
-         },
-         {"notes.part~x", "A_SEC.dat.part~01", ".part~"}},
-    };
     for (const bool link : {true, false}) {
-        for (const int mode : {IMPORT_FULL, IMPORT_TO_1M}) {
-            for (const KillPoint& point : points) {
-                SCOPED_TRACE(point.name);
-                SCOPED_TRACE(link ? "over the link" : "from a card");
-                SCOPED_TRACE(mode == IMPORT_FULL ? "in full" : "to 1 minute");
-                fs::remove_all(archive);
-                ImportCopyRequest r;
-                r.path = CString(link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\") +
-                         u"2026_12\\2026_12_15\\10_00_00";
-                r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
-                r.archiveFolder = ImportArchiveFolder(u"0000000");
-                r.cardRoot = u"E:";
-                ASSERT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
-                point.leave();
-                r.mode = mode;
-                EXPECT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
-                // Reduced to 1 minute, the seconds file is not copied: a
-                // link to nothing at its name stays as it was.
-                const bool linkStays = mode == IMPORT_TO_1M && fs::is_symlink(copied + "A_SEC.dat");
-                std::set<std::string> want = point.stays;
-                want.insert("FolderParam.ttt");
-                for (const auto& [name, bytes] : files) {
-                    if (linkStays && name == "A_SEC.dat") {
-                        want.insert(name + " ->");
-                        continue;
-                    }
-                    want.insert(name);
-                    EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
-                }
-                EXPECT_EQ(entries(copied), want);
-                EXPECT_EQ(fs::is_directory(part + "1"), point.folderStays);
-                EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
-                EXPECT_FALSE(fs::exists(elsewhere + "/none.dat"));
-                EXPECT_EQ(boxes.Count(), 0u);
-                main->Take();
-            }
+        SCOPED_TRACE(link ? "over the link" : "from a card");
+        fs::remove_all(archive);
+        ImportCopyRequest r;
+        r.path = CString(link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\") +
+                 u"2026_12\\2026_12_15\\10_00_00";
+        r.sourceRoot = link ? u"\\SD_Card\\Korvane\\E1\\DATA\\" : u"E:\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.cardRoot = u"E:";
+        ASSERT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+        for (int n = 0; n < 150; ++n)
+            WriteFile(part + (n ? std::to_string(n) : ""), Pattern(1000 + n, 7));
+        fs::remove(part + "7");
+        fs::create_symlink(elsewhere + "/mine.dat", part + "7");
+        fs::remove(part + "8");
+        fs::create_symlink(elsewhere + "/none.dat", part + "8");
+        fs::remove(part + "9");
+        fs::create_directories(part + "9");
+        fs::remove(copied + "A_MIN.dat");
+        fs::create_symlink(elsewhere + "/none.dat", copied + "A_MIN.dat");
+        auto sums = q5::test::TreeSums(copied);
+        for (const auto& [name, bytes] : files)
+            sums.erase(name);
+        EXPECT_TRUE(link ? RemoteImportCopy(r) : LocalImportCopy(r));
+        auto after = q5::test::TreeSums(copied);
+        for (const auto& [name, bytes] : files) {
+            EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+            EXPECT_FALSE(fs::is_symlink(copied + name)) << name;
+            after.erase(name);
         }
+        after.erase("FolderParam.ttt");
+        sums.erase("FolderParam.ttt");
+        EXPECT_EQ(after, sums);
+        EXPECT_EQ(q5::test::TreeSums(elsewhere), elsewhereSums);
+        EXPECT_FALSE(fs::exists(elsewhere + "/none.dat"));
+        EXPECT_EQ(boxes.Count(), 0u);
+        main->Take();
     }
 }
 
@@ -350,6 +514,77 @@ TEST_F(ImportTest, AFolderWhoseOwnNameIsNotUtf8IsLeftAndNamedFromEitherSource) {
             main->Take();
         }
     }
+}
+
+// A card import over an earlier one, where one file's copy fails partway
+// inside the folder copy (the disk refuses writes past a size, as a full one
+// does): the earlier file stays byte-equal, no part of it is left, the file
+// is named and the import is not called done; the files before and after it
+// arrive.
+TEST_F(ImportTest, AFileCopyThatFailsPartwayInACardImportKeepsTheEarlierFile) {
+    const std::string below = "2026_12/2026_12_15/10_00_00";
+    Files earlier = StatsSession(0, 100, true);
+    earlier["A_SEC.dat"] = Pattern(50000, 6);
+    Files now = earlier;
+    now["A_SEC.dat"] = Pattern(300000, 7);
+    now["B_SEC.dat"] = Pattern(28 * 100, 8);
+    now["A_MIN.dat"] = Pattern(108 * 4, 9);
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    Place(card + below, earlier);
+    BuildCaches(card);
+    ImportCopyRequest r;
+    r.path = u"E:\\Korvane\\E1\\DATA\\2026_12\\2026_12_15\\10_00_00";
+    r.sourceRoot = u"E:\\Korvane\\E1\\DATA\\";
+    r.archiveFolder = ImportArchiveFolder(u"0151201");
+    r.cardRoot = u"E:";
+    ASSERT_TRUE(LocalImportCopy(r));
+    const std::string copied = archive + "Q5#0151201/" + below + "/";
+    const std::string earlierSeconds = ReadFile(copied + "A_SEC.dat");
+    ASSERT_TRUE(earlierSeconds == earlier["A_SEC.dat"]);
+    // The card's session recorded again, longer.
+    fs::remove_all(card + "2026_12");
+    Place(card + below, now);
+    BuildCaches(card);
+    const std::size_t shown = boxes.Count();
+    {
+        ScopedFileSizeLimit full(200000);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(LocalImportCopy(r));
+    }
+    EXPECT_TRUE(ReadFile(copied + "A_SEC.dat") == earlierSeconds);
+    for (const auto& [name, bytes] : now) {
+        if (name != "A_SEC.dat") {
+            EXPECT_TRUE(ReadFile(copied + name) == bytes) << name;
+        }
+    }
+    for (const auto& e : fs::directory_iterator(copied))
+        EXPECT_EQ(e.path().filename().string().find(".part~"), std::string::npos) << e.path();
+    ASSERT_EQ(boxes.Count(), shown + 1);
+    EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\nA_SEC.dat");
+}
+
+// A stop asked before the masks are fetched (as one during the set-up pass
+// leaves it, queued for the program's loops): nothing is fetched, the
+// instrument is not asked for anything, nothing is made in the archive.
+TEST_F(ImportTest, AStopBeforeTheMasksFetchesNothing) {
+    q5shots::tagMaskFile mask;
+    mask.name = u"m";
+    mask.bytes = {'1', ' ', '1'};
+    const std::vector<BYTE> ini = q5shots::BuildMaskIni(u"m", {mask});
+    WriteFile(device + "/SD_Card/Korvane/E1/_MASK/Cable/AFC/Up/MASK.ini", std::string(ini.begin(), ini.end()));
+    Connect();
+    ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+    ASSERT_TRUE(q5::RequestClose());
+    InjectFault(RAPI_FAULT_NONE, 0, 0); // counts the calls from here
+    CStringArray refused;
+    FetchImportMasks(ImportArchiveFolder(u"0000000"), true, nullptr, &refused);
+    EXPECT_EQ(Calls(), 0u);
+    EXPECT_EQ(refused.GetSize(), 0);
+    EXPECT_FALSE(fs::exists(archive));
+    main->Take();
+    MSG m{};
+    while (::PeekMessage(&m, nullptr, WM_CLOSE, WM_QUIT, PM_REMOVE))
+        ;
 }
 
 TEST(ImportLeftovers, TheBoxNamesTheFirstTwentyAndCountsTheRest) {

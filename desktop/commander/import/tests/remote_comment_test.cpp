@@ -16,6 +16,14 @@ std::string SetupFile(int kind, int format = 80, std::size_t size = 88) {
     return s;
 }
 
+// A session file whose session record counts the seconds.
+std::string FullFile(std::uint32_t seconds) {
+    std::string s(1800, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[std::size_t(4 + i)] = char(seconds >> (8 * i));
+    return s;
+}
+
 struct CommentCase {
     const char* what;
     Files files;
@@ -40,6 +48,15 @@ TEST_F(ImportTest, RemoteSessionDescriptions) {
          {{"TwoCanalSetup.ini", SetupFile(3)}, {"ACanalSetup.ini", a}, {"BCanalSetup.ini", a},
           {"A_SEC.dat", Pattern(28 * 120)}, {"B_MIN15.dat", Pattern(184 * 4)}},
          "A,B: 01:00:00   Интервал 15м$Измерение ошибок экспл.|"},
+        {"minutes of a session cut at 81 s, its seconds compressed away: two, not the 18 of their block",
+         {{"TwoCanalSetup.ini", SetupFile(0)}, {"ACanalSetup.ini", a}, {"BCanalSetup.ini", a},
+          {"A_MIN.dat", Pattern(2048)}, {"B_MIN.dat", Pattern(2048)}, {"A_FULL.dat", FullFile(81)},
+          {"B_FULL.dat", FullFile(81)}},
+         "A,B: 02:00   Интервал 1м$Измерение ошибок|"},
+        {"minutes of a session stopped at 179 s",
+         {{"TwoCanalSetup.ini", SetupFile(0)}, {"ACanalSetup.ini", a}, {"A_MIN.dat", Pattern(3 * 108)},
+          {"A_FULL.dat", FullFile(179)}},
+         "A: 03:00   Интервал 1м$Измерение ошибок|"},
         {"a channel without its set-up history is not read",
          {{"TwoCanalSetup.ini", SetupFile(0)}, {"A_SEC.dat", Pattern(7200)}}, ""},
         {"JTF with the long header",

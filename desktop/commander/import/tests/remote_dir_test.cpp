@@ -628,6 +628,73 @@ TEST_F(ImportTest, ASessionNotFiledIsOfferedFromACardAsCutShortButNotOverTheLink
     }
 }
 
+// Every level of the tree counts what it offers. A card from an instrument
+// that lost power: five sessions filed with the caches the instrument wrote
+// at the day, the month and the data folder, then three recordings cut
+// short (no caches, the day newer than its cache): the data folder, the
+// month and the day each say eight sessions and the same size, and the day
+// lists the eight. Over the link, an instrument recording now (the folders
+// above the live session have no caches, as while it records): every level
+// says the two finished sessions, and the day lists them, never the live one.
+TEST_F(ImportTest, EveryLevelCountsTheSessionsItOffers) {
+    Files cut = StatsSession(0, 3600);
+    cut["A_MIN.dat"] = Pattern(108 * 2, 3);
+    const char* filed[] = {"08_00_00", "09_00_00", "10_00_00", "11_00_00", "12_00_00"};
+    for (const char* name : filed)
+        Place(card + "2026_12/2026_12_15/" + name, StatsSession(0, 100));
+    BuildCaches(card);
+    const std::string dayCache = card + "2026_12/2026_12_15/FolderParam.ttt";
+    fs::last_write_time(dayCache, fs::last_write_time(dayCache) - std::chrono::seconds(10));
+    for (const char* name : {"13_00_00", "14_00_00", "15_00_00"})
+        Place(card + "2026_12/2026_12_15/" + name, cut);
+    WriteFile(card + "MetReg.ini", Identity(0x0C01, false));
+    Place(remoteData + "2026_12/2026_12_15/10_00_00", StatsSession(0, 100));
+    Place(remoteData + "2026_12/2026_12_15/11_00_00", StatsSession(0, 200));
+    BuildCaches(remoteData);
+    for (const char* above : {"", "2026_12/", "2026_12/2026_12_15/"})
+        fs::remove(remoteData + above + "FolderParam.ttt");
+    Place(remoteData + "2026_12/2026_12_15/12_00_00", cut); // being recorded
+    Connect();
+    auto bytesOf = [](const Files& f) {
+        std::size_t n = 0;
+        for (const auto& [name, bytes] : f)
+            n += bytes.size();
+        return n;
+    };
+    const std::size_t session = bytesOf(StatsSession(0, 100));
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "over the link" : "from a card");
+        const auto sourceSums = q5::test::TreeSums(link ? device : card);
+        CRemoteDir dlg(nullptr);
+        dlg.m_bConnection = link ? 1 : 0;
+        dlg.m_sSerial = u"0151201";
+        dlg.m_LocalRoots = {u"E:"};
+        std::vector<std::string> stats;
+        std::vector<CString> shown;
+        Run(dlg, [&](CRemoteDir& d, HWND h) {
+            for (const CString level : {u"", u"2026_12", u"2026_12\\2026_12_15"}) {
+                ASSERT_TRUE(Select(d, level));
+                stats.push_back(Utf8(Text(h, CRemoteDir::IDC_STATS)));
+            }
+            CDirTreeCtrl* tree = d.Tree();
+            HTREEITEM day = tree->GetSelectedItem();
+            tree->Expand(day, TVE_EXPAND);
+            q5::test::Pump();
+            for (HTREEITEM c = tree->GetChildItem(day); c; c = tree->GetNextSiblingItem(c))
+                shown.push_back(tree->GetItemText(c));
+        });
+        const std::size_t bytes = link ? session + bytesOf(StatsSession(0, 200)) : 5 * session + 3 * bytesOf(cut);
+        const std::string want = (link ? "Сеансов 2\n" : "Сеансов 8\n") + std::to_string(bytes / 1024) + "KB";
+        EXPECT_EQ(stats, std::vector<std::string>(3, want));
+        std::vector<CString> sessions = {u"10_00_00", u"11_00_00"};
+        if (!link)
+            sessions = {u"08_00_00", u"09_00_00", u"10_00_00", u"11_00_00", u"12_00_00",
+                        u"13_00_00", u"14_00_00", u"15_00_00"};
+        EXPECT_EQ(shown, sessions);
+        EXPECT_EQ(q5::test::TreeSums(link ? device : card), sourceSums);
+    }
+}
+
 // A card's session cut by a power loss at each point of its recording: it is
 // counted from its files with the filed one beside it, and a copy takes it
 // as the card holds it. The card is only read.

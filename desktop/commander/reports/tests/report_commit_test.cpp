@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -195,41 +197,112 @@ TEST_F(ReportCommitTest, AReportThatFailsBeforeItsCommitLeavesEarlierFilesOfItsN
     EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls000.html");
 }
 
-// What reports killed in the folder left (each kill point: a report cut in
-// its first file, one that had put "Prop.dat" aside and not written it
-// anew, one cut among its pictures) goes with the next report into that
-// folder; a report still being written (its file held open), the user's
-// files of other names, and a link of such a name stay as they were.
+// What a report killed (kill -9) leaves: a file it was writing, as the
+// commit makes it, with the bytes written so far.
+std::string LeaveKilledReportFile(const CString& name, const std::string& bytes) {
+    CReportCommit commit; // not started: the clean-up would take the others
+    HANDLE h = commit.CreateNewFile(kReportFolder + name, 0);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    ::CloseHandle(h);
+    const std::string made = Linux(commit.TemporaryOf(kReportFolder + name));
+    // Out of the commit's hands, as a kill leaves it.
+    const std::string kept = made + ".keep";
+    std::filesystem::rename(made, kept);
+    commit.Rollback();
+    std::filesystem::rename(kept, made);
+    return made;
+}
+
+// What reports killed in the folder left (a report cut in its first file,
+// one that had put "Prop.dat" aside and not written it anew, one cut among
+// its pictures) goes with the next report into that folder: each is named
+// by its own file number. The user's files of the very shapes
+// ("~report1.tmp", "~side2.old", a copy of one of ours), a link of such a
+// name, a report still being written (its file held open) stay byte-equal;
+// and no clean-up runs through a reports folder that is a link, or below a
+// folder of the reports that is one.
 TEST_F(ReportCommitTest, WhatAKilledReportLeftGoesWithTheNextReport) {
     const std::string outside = Linux(u"C:\\Outside");
     std::filesystem::create_directories(outside);
     report_test::Write(u"C:\\Outside\\mine.html", "the user's file");
-    const auto outsideSums = q5::test::TreeSums(outside);
     ASSERT_TRUE(Report(0));
     const std::string folder = Linux(kReportFolder);
-    // Cut in its first file; "Prop.dat" put aside and not written anew; cut
-    // among its pictures (a number far on, as many kills leave).
-    report_test::Write(kReportFolder + u"~report0.tmp", "<html><body>cut");
-    std::filesystem::rename(folder + "/Prop.dat", folder + "/~side1.old");
-    report_test::Write(kReportFolder + u"~side2.old", "an old comment");
-    report_test::Write(kReportFolder + u"~report17.tmp", "BM cut");
-    // The user's own names, and a link of a report's temporary name.
-    for (const char16_t* name : {u"~report.tmp", u"~report01.tmp", u"~side3.old.txt", u"~report4.tmpx", u"my~report5.tmp"})
+    std::vector<std::string> ours = {LeaveKilledReportFile(u"Impuls001.html", "<html><body>cut"),
+                                     LeaveKilledReportFile(u"Impuls001.bmp", "BM cut")};
+    // "Prop.dat" put aside by a report killed before it wrote it anew.
+    {
+        CReportCommit commit;
+        ASSERT_TRUE(commit.KeepSideFile(kReportFolder + u"Prop.dat"));
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().rfind("~side", 0) == 0)
+                ours.push_back(e.path().string());
+        ASSERT_EQ(ours.size(), 3u);
+        std::filesystem::rename(ours[2], ours[2] + ".keep");
+        commit.Rollback();
+        std::filesystem::remove(folder + "/Prop.dat");
+        std::filesystem::rename(ours[2] + ".keep", ours[2]);
+    }
+    for (const std::string& made : ours) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
+        const std::string name = std::filesystem::path(made).filename().string();
+        EXPECT_TRUE(name == "~report" + std::to_string(st.st_ino) + ".tmp" ||
+                    name == "~side" + std::to_string(st.st_ino) + ".old")
+            << name;
+    }
+    // The user's own names, of the very shapes and others, a copy of one of
+    // ours, and a link of a temporary's name.
+    for (const char16_t* name : {u"~report1.tmp", u"~side2.old", u"~report.tmp", u"~report01.tmp", u"~side3.old.txt",
+                                 u"~report4.tmpx", u"my~report5.tmp"})
         report_test::Write(kReportFolder + name, "the user's");
+    const std::string number = ours[0].substr(ours[0].find("~report") + 7);
+    std::filesystem::copy_file(ours[0], folder + "/~side" + number.substr(0, number.size() - 4) + ".old");
     std::filesystem::create_symlink(outside + "/mine.html", folder + "/~report6.tmp");
     // A report being written now holds its file open.
     HANDLE live = ::CreateFileW(kReportFolder + u"~report8.tmp", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(live, INVALID_HANDLE_VALUE);
+    auto sums = q5::test::TreeSums(folder);
+    const auto outsideSums = q5::test::TreeSums(outside);
     ASSERT_TRUE(Report(0));
     ::CloseHandle(live);
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.insert(e.path().filename().string() + (e.is_symlink() ? " ->" : ""));
-    EXPECT_EQ(names, (std::set<std::string>{"Impuls000.html", "Impuls001.html", "_SUMMARY.html", "Prop.dat",
-                                            "Info.txt", "~report.tmp", "~report01.tmp", "~side3.old.txt",
-                                            "~report4.tmpx", "my~report5.tmp", "~report6.tmp ->", "~report8.tmp"}));
+    for (const std::string& made : ours) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(made))) << made;
+        sums.erase(std::filesystem::path(made).filename().string());
+    }
+    auto after = q5::test::TreeSums(folder);
+    for (const char* written : {"Impuls001.html", "_SUMMARY.html", "Prop.dat", "Info.txt"}) {
+        EXPECT_TRUE(after.count(written)) << written;
+        after.erase(written);
+        sums.erase(written);
+    }
+    EXPECT_EQ(after, sums);
     EXPECT_EQ(q5::test::TreeSums(outside), outsideSums);
+
+    // A reports folder that is a link, and one below a folder of the reports
+    // that is: ours there stay with everything else.
+    const std::string reports = Linux(u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201");
+    for (const std::string& linkAt : {folder, reports + "/2026_12"}) {
+        SCOPED_TRACE(linkAt);
+        const std::string real = outside + "/reports";
+        std::filesystem::remove_all(real);
+        std::filesystem::create_directories(real);
+        const std::string inside = linkAt == folder ? real : real + "/2026_12_15/02_31_21";
+        std::filesystem::create_directories(inside);
+        const std::string ourThere = LeaveKilledReportFile(u"Impuls005.html", "cut");
+        std::filesystem::rename(ourThere, inside + "/" + std::filesystem::path(ourThere).filename().string());
+        std::filesystem::remove_all(linkAt);
+        std::filesystem::create_directory_symlink(real, linkAt);
+        const auto realSums = q5::test::TreeSums(real);
+        Report(0); // refused or written: nothing of the clean-up's there
+        const auto now = q5::test::TreeSums(real);
+        for (const auto& [name, sum] : realSums)
+            EXPECT_EQ(now.count(name) ? now.at(name) : "gone", sum) << name;
+        std::filesystem::remove(linkAt);
+        std::filesystem::create_directories(folder);
+    }
 }
 
 // No report writes through a link, nor over one: a link where one of its

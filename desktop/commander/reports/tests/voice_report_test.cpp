@@ -9,6 +9,7 @@
 #include "Address.h"
 #include "CL.h"
 #include "HeFo.h"
+#include "ReportHooks.h"
 
 #include <PrintTesting.h>
 #include <platform/commdlg.h>
@@ -236,6 +237,55 @@ TEST_F(VoiceReportTest, TheFrequencyResponseFileCarriesItsVerdictAndThreeColumnT
     EXPECT_EQ(bare.find("<THEAD>"), std::string::npos);
     EXPECT_EQ(bare.find("OK "), std::string::npos);
     EXPECT_EQ(bare.find("ERR"), std::string::npos);
+}
+
+// On paper a data table that ends its page is the page's end: the line after
+// it would start a page holding nothing but its running head ("Стр. 2").
+TEST_F(VoiceReportTest, ATableThatEndsItsPageStartsNoPageOfItsOwn) {
+    Fixture<CAFPReport> report(&g);
+    report.data.signalType = 5;
+    report.data.points = 38;
+    for (int i = 1; i <= 38; ++i) {
+        CString row;
+        row.Format(u" %4d  %8.3f   %8.3f", 100 * i, -0.01 * i, 60.0 + i);
+        report.data.rows.push_back(row);
+    }
+    HDC dc = StartRecordedPage();
+    ASSERT_TRUE(dc);
+    CPrivatePrint& p = g_PrintBase;
+    std::tie(report.m_nFontFixed, report.m_nFontProp) = p.AddReportFontSets();
+    p.SetPageCallback(ReportPageHeader);
+    p.SetPageCallbackOn(true);
+    g_bToPrinter = 1;
+    // The table's height with the line after it, on a page of room (below
+    // the page's running head).
+    p.SkipLines(1);
+    const int top = p.GetY();
+    report.WriteReportTable(report.data);
+    const int line = p.GetTextSize(u"A").cy;
+    const int height = p.GetY() - top;
+    ASSERT_GT(height, 14 * line) << "the caption, the header and 13 rows of three tones";
+    // The same table on the next page, half a line short of room for the
+    // line after it.
+    p.NewPage();
+    const int bottom = p.GetPageSize().cy - p.GetMargins().bottom;
+    p.SetY(bottom - height + line / 2);
+    q5::ClearRecordedCalls(dc);
+    report.WriteReportTable(report.data);
+    p.EndLastPage();
+    p.EndDocument();
+    g_bToPrinter = 0;
+    const std::vector<q5::DrawCall> calls = q5::RecordedCalls(dc);
+    DeleteDC(dc);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const q5::DrawCall& c) { return c.kind == q5::DrawCall::StartPage; }),
+              0)
+        << "a page started after the table";
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                             [](const q5::DrawCall& c) { return c.kind == q5::DrawCall::Text && c.text == u"Стр. 3"; }));
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const q5::DrawCall& c) { return c.kind == q5::DrawCall::Text && c.text == u"3800"; }))
+        << "the last row printed";
 }
 
 TEST_F(VoiceReportTest, TheSpectrumTableShowsTheFirstTwoFieldsOfTheRows) {

@@ -5,6 +5,7 @@
 // histories, the common set-up history and the voice-channel records.
 #pragma once
 
+#include "Address.h"
 #include "CL.h"
 #include "GeneralReg.h"
 #include "Globals.h"
@@ -14,6 +15,9 @@
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>
+#include <platform/hwnd.h>
+#include <platform/msgbox.h>
+#include <platform/paths.h>
 #include <platform/process.h>
 #include <platform/testing.h>
 #include <platform/ui.h>
@@ -161,6 +165,45 @@ struct LoadedSession {
             ADD_FAILURE() << "no voice-channel records in " << q5::ToUtf8(folder.GetString());
         return store.GetRecordsCount() > 0;
     }
+};
+
+// The end of a test's stand-in for the commander's main window: no modal
+// hook any more, the queued messages run, the window destroyed.
+inline void EndMainWindow(HWND& main) {
+    q5::ui::SetModalHook(nullptr);
+    Pump();
+    q5::SetMainWindow(nullptr);
+    if (main)
+        DestroyWindow(main);
+    main = nullptr;
+}
+
+// The session imported into the commander's local archive beside its
+// program ("C:\Korvane\Q5Cmd\"), with a plain window as the commander's
+// main window.
+class ImportedVoiceSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        const fs::path cached = CachedSession(error);
+        ASSERT_FALSE(cached.empty()) << error;
+        roots = std::make_unique<q5::test::TempRoots>();
+        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
+        const fs::path folder = q5::MapPath(std::u16string_view(LPCTSTR(kSession)));
+        fs::create_directories(folder.parent_path());
+        fs::copy(cached, folder, fs::copy_options::recursive);
+        main = CreateWindowEx(0, u"STATIC", u"VN4", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        q5::SetMainWindow(main);
+    }
+    void TearDown() override {
+        EndMainWindow(main);
+        CAddress::SetModulePath(CString());
+    }
+    const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\10_00_00\\";
+    const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\10_00_00\\";
+    std::unique_ptr<q5::test::TempRoots> roots;
+    q5::test::MessageBoxRecorder boxes;
+    HWND main = nullptr;
 };
 
 } // namespace voice_test

@@ -90,11 +90,7 @@ protected:
         q5::SetMainWindow(main);
     }
     void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Pump();
-        q5::SetMainWindow(nullptr);
-        if (main)
-            DestroyWindow(main);
+        EndMainWindow(main);
         clock.reset();
     }
 

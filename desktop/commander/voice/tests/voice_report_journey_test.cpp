@@ -41,38 +41,15 @@ std::string ReadFile(const CString& path) {
     std::ifstream in(Linux(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-class VoiceReportJourney : public ::testing::Test {
+class VoiceReportJourney : public ImportedVoiceSession {
 protected:
     void SetUp() override {
-        std::string error;
-        const fs::path cached = CachedSession(error);
-        ASSERT_FALSE(cached.empty()) << error;
-        roots = std::make_unique<q5::test::TempRoots>();
-        // Imported: the session below the archive root beside the program.
-        CAddress::SetModulePath(u"C:\\Korvane\\Q5Cmd\\Q5_Cmd.exe");
-        const fs::path folder = Linux(kSession);
-        fs::create_directories(folder.parent_path());
-        fs::copy(cached, folder, fs::copy_options::recursive);
+        ImportedVoiceSession::SetUp();
         q5::SetScreenSize(1280, 1024);
         vn4::RegisterSinMicDynResources();
         q5host::RegisterSharedResources();
         RegisterDlgPrintResources();
-        main = CreateWindowEx(0, u"STATIC", u"VN4", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        q5::SetMainWindow(main);
     }
-    void TearDown() override {
-        q5::ui::SetModalHook(nullptr);
-        Pump();
-        q5::SetMainWindow(nullptr);
-        if (main)
-            DestroyWindow(main);
-        CAddress::SetModulePath(CString());
-    }
-    const CString kSession = u"C:\\Korvane\\Q5Archive\\Q5#0151201\\2026_12\\2026_12_15\\10_00_00\\";
-    const CString kReports = u"C:\\Korvane\\Q5Archive\\Reports\\Q5#0151201\\2026_12\\2026_12_15\\10_00_00\\";
-    std::unique_ptr<q5::test::TempRoots> roots;
-    q5::test::MessageBoxRecorder boxes;
-    HWND main = nullptr;
 };
 
 TEST_F(VoiceReportJourney, TheVoiceWindowWritesItsSpeechReportAndPrintsItToPdf) {
@@ -284,6 +261,14 @@ TEST_F(VoiceReportJourney, TheFrequencyResponseViewOnTheMultiToneRecordReportsAn
         text += page.Text();
     for (const char* word : {"АЧХ", "3800"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
+    // Every page holds more than its running head ("Стр. 2"): the table that
+    // ends the first page starts no page of its own.
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::size_t words = 0;
+        for (const q5::test::PdfWord& w : pages[i].words)
+            words += w.text != "Стр." && w.text != std::to_string(i + 1);
+        EXPECT_GT(words, 0u) << "page " << i + 1 << " of " << pages.size() << " holds only its running head";
+    }
     KeepToLookAt(kReports, "VF_AFC000", u"C:\\afc-mt.pdf", "afc-mt.pdf");
 }
 

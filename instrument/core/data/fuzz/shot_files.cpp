@@ -51,11 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else {
         q5shots::OpenPulseFile(file, path);
-        q5shots::CheckPulseImage(data + 1, size - 1);
+        int shots = 0;
+        q5shots::CheckPulseImage(data + 1, size - 1, &shots);
         tagADCPulseRecord rec;
-        for (int i = 0; q5shots::ReadPulseRecord(file, i, rec); ++i)
-            if (ADCPointsMark(&rec) != ADC_POINTS_MARK)
-                __builtin_trap();
+        int read = 0;
+        for (; q5shots::ReadPulseRecord(file, read, rec); ++read) {
+            const bool plausible = q5shots::PulseShotPlausible(reinterpret_cast<const BYTE*>(&rec));
+            if (ADCPointsMark(&rec) != ADC_POINTS_MARK || !plausible)
+                __builtin_trap(); // only shots a measurement gives are read
+        }
+        if (read != shots)
+            __builtin_trap(); // the opener reads what the check finds
+
     }
     file.CloseStatic();
     return 0;

@@ -240,13 +240,27 @@ protected:
         }
         return b;
     }
+    // count interval records of size bytes as the recording leaves them
+    // before a second is folded in: the number, then the minima at 2^31
+    // (bits 0x4F000000) and the maxima at -2^31 (0xCF000000).
+    static std::vector<std::uint8_t> Intervals(int count, int size, std::uint32_t first = 1) {
+        std::vector<std::uint8_t> b = Records(count, size, first);
+        const int values = (size - 4) / 8;
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 2 * values; ++k) {
+                const std::uint32_t bits = k < values ? 0x4F000000u : 0xCF000000u;
+                std::memcpy(b.data() + std::size_t(i) * size + 4 + 4 * k, &bits, 4);
+            }
+        return b;
+    }
     void WriteSound(int kind) {
         Write(u"A_SEC.dat", Records(120, CDataA::ARecordSize0(kind)));
-        Write(u"A_MIN.dat", Records(2, CDataA::ARecordSizeN(kind)));
-        Write(u"A_MIN15.dat", Records(1, CDataA::ARecordSizeN(kind)));
-        Write(u"A_HOUR.dat", Records(1, CDataA::ARecordSizeN(kind)));
-        Write(u"A_DAY.dat", Records(1, CDataA::ARecordSizeN(kind)));
+        Write(u"A_MIN.dat", Intervals(2, CDataA::ARecordSizeN(kind)));
+        Write(u"A_MIN15.dat", Intervals(1, CDataA::ARecordSizeN(kind)));
+        Write(u"A_HOUR.dat", Intervals(1, CDataA::ARecordSizeN(kind)));
+        Write(u"A_DAY.dat", Intervals(1, CDataA::ARecordSizeN(kind)));
     }
+    CString Path(const char16_t* name) const { return folder + _T("\\") + name; }
     q5::test::TempRoots roots;
     q5::test::MessageBoxRecorder boxes;
     CString folder;
@@ -260,17 +274,39 @@ TEST_F(SavedCableSession, TheSumOfTheFileChecks) {
     Write(u"A_SEC.dat", Records(5, 16, 3));
     EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 247), 2);
     EXPECT_EQ(boxes.Count(), 2u);
-    // A second file shorter than a record: 1 and no message.
+    // A second file shorter than a record: 1 and no message. The interval
+    // files' 28-byte records read as 12 end in a record whose number (the
+    // low half of 0x4F000000) is not the count: 1 each, each with its warning.
     Write(u"A_SEC.dat", std::vector<std::uint8_t>(7, 1));
-    // The others are 28-byte records read as 12: past the first number only
-    // zero words, read as room no record was written into.
-    EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 249), 1);
+    std::size_t before = boxes.Count();
+    EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 249), 1 + 4);
+    {
+        const std::vector<std::u16string> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), before + 4);
+        const char16_t* names[4] = {u"A_MIN.dat", u"A_MIN15.dat", u"A_HOUR.dat", u"A_DAY.dat"};
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(texts[before + std::size_t(t)],
+                      u"Файл  данных " + std::u16string(LPCTSTR(Path(names[t]))) + u"  некорректен");
+    }
+    // An interval file numbered from 3: its first number and its last warn,
+    // and count 1.
+    WriteSound(8);
+    Write(u"A_MIN15.dat", Intervals(2, 28, 3));
+    before = boxes.Count();
+    EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 247), 1);
+    {
+        const std::vector<std::u16string> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), before + 2);
+        const std::u16string path(LPCTSTR(Path(u"A_MIN15.dat")));
+        EXPECT_EQ(texts[before], u"\nBad First Number (3)!=1 in MntFile " + path);
+        EXPECT_EQ(texts[before + 1], u"Файл  данных " + path + u"  некорректен");
+    }
     // A missing second file counts nothing; an empty minute file is negative.
     WriteSound(6);
     CFile::Remove(folder + _T("\\A_SEC.dat"));
     EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 249), 0);
     Write(u"A_MIN.dat", {});
-    const std::size_t before = boxes.Count();
+    before = boxes.Count();
     EXPECT_LT(CDataA::SavedFileAnalyzeA(&folder, 249), 0);
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_EQ(boxes.Texts().back().rfind(u"Пустой файл \n", 0), 0u);
@@ -288,10 +324,10 @@ TEST_F(SavedCableSession, TheRoomACutRecordingLeftIsNoFault) {
         };
         const int s = CDataA::ARecordSize0(kind), n = CDataA::ARecordSizeN(kind);
         Write(u"A_SEC.dat", withRoom(Records(61, s), 16384));
-        Write(u"A_MIN.dat", withRoom(Records(2, n), 512));
-        Write(u"A_MIN15.dat", withRoom(Records(1, n), 128));
-        Write(u"A_HOUR.dat", withRoom(Records(1, n), 64));
-        Write(u"A_DAY.dat", withRoom(Records(1, n), 32));
+        Write(u"A_MIN.dat", withRoom(Intervals(2, n), 512));
+        Write(u"A_MIN15.dat", withRoom(Intervals(1, n), 128));
+        Write(u"A_HOUR.dat", withRoom(Intervals(1, n), 64));
+        Write(u"A_DAY.dat", withRoom(Intervals(1, n), 32));
         const std::size_t before = boxes.Count();
         EXPECT_EQ(CDataA::SavedFileAnalyzeA(&folder, 255 - kind), 0);
         EXPECT_EQ(boxes.Count(), before);

@@ -112,6 +112,89 @@ TEST_F(AnalogReaders, ACutSessionLoadsTheSecondsItMeasured) {
     }
 }
 
+// A power cut can leave a page inside a file reading back as zeros. Those
+// records carry no number (each record carries its place + 1): they are no
+// measurement, and a point made only of them has the empty values an interval
+// without seconds has, the window's no-data gap, never 0 dBm.
+TEST_F(AnalogReaders, AZeroPageInsideAFileIsNoMeasurement) {
+    for (int kind : {6, 7, 8}) {
+        SCOPED_TRACE(kind);
+        const int size = CDataA::ARecordSize0(kind), mntSize = CDataA::ARecordSizeN(kind);
+        // 300 seconds; second s measures -60 + s mod 50 (in every value of A_D),
+        // A_E raises LOS in second 105 and AIS in second 140.
+        auto value = [](int s) { return -60.0f + float(s % 50); };
+        std::vector<BYTE> sec(std::size_t(300 * size), 0);
+        for (int s = 0; s < 300; ++s) {
+            BYTE* r = sec.data() + std::size_t(s) * size;
+            const std::uint32_t number = std::uint32_t(s + 1);
+            std::memcpy(r, &number, 4);
+            const float v = value(s);
+            for (int at = kind == 7 ? 8 : 4; at < size; at += 4)
+                std::memcpy(r + at, &v, 4);
+            if (kind == 7) {
+                const std::uint16_t alarm = s == 105 ? 1 : s == 140 ? 2 : 0;
+                std::memcpy(r + 4, &alarm, 2);
+            }
+        }
+        // Minutes 0, 1, 2, 3, 4 hold seconds 0..59, ... 240..299: minimum -60, maximum -11.
+        std::vector<BYTE> mnt(std::size_t(5 * mntSize), 0);
+        for (int m = 0; m < 5; ++m) {
+            BYTE* r = mnt.data() + std::size_t(m) * mntSize;
+            const std::uint32_t number = std::uint32_t(m + 1);
+            std::memcpy(r, &number, kind == 7 ? 2 : 4);
+            const float lo = -60.0f, hi = -11.0f;
+            const int values = (mntSize - 4) / 8;
+            for (int k = 0; k < values; ++k) {
+                std::memcpy(r + 4 + 4 * k, &lo, 4);
+                std::memcpy(r + 4 + 4 * (values + k), &hi, 4);
+            }
+        }
+        // The page of zeros: seconds 100 to 129, and minute 3.
+        std::fill(sec.begin() + 100 * size, sec.begin() + 130 * size, BYTE(0));
+        std::fill(mnt.begin() + 3 * mntSize, mnt.begin() + 4 * mntSize, BYTE(0));
+        Write(u"A_SEC.dat", sec.data(), sec.size());
+        Write(u"A_MIN.dat", mnt.data(), mnt.size());
+        int firstInterval = -1, lastInterval = -1;
+        source.LoadSavedAnalog(folder, 255 - kind, firstInterval, lastInterval);
+        EXPECT_EQ(source.GetRecCount(0, 0), 300u);
+        struct Point {
+            int code, first;  // interval index, point
+            float min, max;   // of the measured seconds; empty when none
+            unsigned short alarms;
+        };
+        const Point points[] = {
+            {0, 99, -11.0f, -11.0f, 0},         {0, 100, A_EMPTY_MIN, A_EMPTY_MAX, 0},
+            {0, 129, A_EMPTY_MIN, A_EMPTY_MAX, 0}, {0, 130, -30.0f, -30.0f, 0},
+            {1, 20, A_EMPTY_MIN, A_EMPTY_MAX, 0}, // seconds 100..104
+            {1, 21, A_EMPTY_MIN, A_EMPTY_MAX, 0}, // 105..109: the LOS second is lost with its page
+            {2, 6, -20.0f, -11.0f, 0},          // 90..104: 90..99 measured
+            {2, 8, -30.0f, -26.0f, 0},          // 120..134: 130..134 measured
+            {2, 9, -25.0f, -11.0f, 2},          // 135..149, AIS in 140
+            {3, 2, -60.0f, -11.0f, 0},          {3, 3, A_EMPTY_MIN, A_EMPTY_MAX, 0},
+            {4, 0, -60.0f, -11.0f, 0},          // minutes 0..4, minute 3 not measured
+        };
+        for (const Point& p : points) {
+            SCOPED_TRACE(testing::Message() << "interval " << p.code << ", point " << p.first);
+            float mn[3][1] = {{1}, {1}, {1}}, mx[3][1] = {{1}, {1}, {1}};
+            unsigned short al[1] = {9}, ch[1] = {9};
+            if (kind == 6)
+                source.GetA_N_Data(0, p.first, 1, p.code, mn[0], mx[0]);
+            else if (kind == 7)
+                source.GetA_E_Data(0, p.first, 1, p.code, al, ch, mn[0], mx[0]);
+            else
+                source.GetA_D_Data(0, p.first, 1, p.code, mn[0], mx[0], mn[1], mx[1], mn[2], mx[2]);
+            for (int k = 0; k < (kind == 8 ? 3 : 1); ++k) {
+                EXPECT_EQ(mn[k][0], p.min) << k;
+                EXPECT_EQ(mx[k][0], p.max) << k;
+            }
+            if (kind == 7) {
+                EXPECT_EQ(al[0], p.alarms);
+            }
+        }
+        source.UnloadSavedAnalog();
+    }
+}
+
 TEST_F(AnalogReaders, ASessionWithoutItsSecondAndMinuteFiles) {
     WriteNoiseSession(3700, false, false);
     int firstInterval = -1, lastInterval = -1;

@@ -7,6 +7,7 @@
 #include "ArchiveCopy.h"
 #include "RecordingFolder.h"
 
+#include <platform/paths.h>
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
 #include <platform/testing.h>
@@ -15,6 +16,8 @@
 #include <platform/testing_sums.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -382,10 +385,9 @@ TEST(ArchiveStats, ACopyThatFailsLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(q5::test::TreeSums(folder).size(), 1u);
 }
 
-// What stands at a part's name: the part of a live copy (held open) stays
-// and is passed over; the parts copies killed earlier left go; a link (to
-// the user's file, or to nothing) stays and is never written through; the
-// copy still goes through a part and replaces the earlier file.
+// What stands at a part's name never blocks a copy over an earlier file nor
+// is written through: a live copy's part (held open), the user's files of a
+// part's shape, links (to the user's file, or to nothing); they all stay.
 TEST(ArchiveStats, APartNameTakenNeverBlocksACopyNorIsWrittenThrough) {
     Archive a;
     const std::string folder = a.linux + "copy";
@@ -403,15 +405,15 @@ TEST(ArchiveStats, APartNameTakenNeverBlocksACopyNorIsWrittenThrough) {
     fs::remove(folder + "/A_SEC.dat.part~8");
     fs::create_symlink(elsewhere + "/none.dat", folder + "/A_SEC.dat.part~8");
     const auto sums = q5::test::TreeSums(elsewhere);
+    auto before = q5::test::TreeSums(folder);
+    before.erase("A_SEC.dat");
     WriteFile(a.linux + "new.dat", Bytes(300, 3));
     EXPECT_TRUE(CopyFileThroughPart(Ce(a.ce + "new.dat"), target));
     ::CloseHandle(live);
     EXPECT_EQ(ReadFile(folder + "/A_SEC.dat"), Bytes(300, 3));
-    std::set<std::string> left;
-    for (const auto& e : fs::directory_iterator(folder))
-        left.insert(e.path().filename().string() + (e.is_symlink() ? " ->" : ""));
-    EXPECT_EQ(left, (std::set<std::string>{"A_SEC.dat", "A_SEC.dat.part~", "A_SEC.dat.part~7 ->",
-                                           "A_SEC.dat.part~8 ->"}));
+    auto after = q5::test::TreeSums(folder);
+    after.erase("A_SEC.dat");
+    EXPECT_EQ(after, before);
     EXPECT_EQ(q5::test::TreeSums(elsewhere), sums);
     // The names a copy makes, and names that only look like them.
     for (const auto& [name, part] : std::vector<std::pair<std::string, bool>>{
@@ -419,6 +421,79 @@ TEST(ArchiveStats, APartNameTakenNeverBlocksACopyNorIsWrittenThrough) {
              {"A_SEC.dat.part~1x", false}, {".part~", false}, {"A_SEC.dat.part", false},
              {"A_SEC.dat.part~~", false}})
         EXPECT_EQ(IsCopyPartName(Ce(name)), part) << name;
+}
+
+// A part is named by its own file number, so that what a killed copy left
+// is provably ours: the clean-up of a folder removes those of the files
+// about to be written and nothing else. A user's file of any part's shape
+// (with a number that is not its own, a copy of one of ours), a link named
+// by its target's number, a folder of a part's name, a live copy's part,
+// our parts of files not written now, and a folder that is a link (with
+// ours inside) all stay.
+TEST(ArchiveStats, TheCleanUpRemovesOnlyOurOwnPartsOfTheFilesWritten) {
+    Archive a;
+    const std::string folder = a.linux + "s/";
+    const std::string linked = a.linux + "elsewhere/";
+    auto leave = [](const std::string& target, const Bytes& bytes) {
+        CString part;
+        HANDLE h = CreateCopyPart(CString(q5::UnmapPath(target).c_str()), part);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+        ::CloseHandle(h);
+        const std::string made = q5::MapPath(std::u16string_view(part.GetString(), std::size_t(part.GetLength())));
+        // Named by its own number.
+        struct stat st {};
+        EXPECT_EQ(::lstat(made.c_str(), &st), 0);
+        EXPECT_EQ(fs::path(made).filename().string(),
+                  fs::path(target).filename().string() + ".part~" + std::to_string(st.st_ino));
+        return made;
+    };
+    WriteFile(folder + "A_SEC.dat", Bytes(50, 1));
+    WriteFile(linked + "A_SEC.dat", Bytes(1, 1));
+    WriteFile(folder + "A_SEC.dat.part~", Bytes(7, 2)); // the user's: the first part name is taken
+    const std::string ours = leave(folder + "A_SEC.dat", Bytes(30, 3));
+    const std::string oursToo = leave(folder + "A_SEC.dat", Bytes(0, 3));
+    const std::string notWritten = leave(folder + "B_SEC.dat", Bytes(30, 4));
+    const std::string inLinked = leave(linked + "A_SEC.dat", Bytes(30, 5));
+    fs::create_directory_symlink(linked, a.linux + "link");
+    // A copy of ours under its name in another folder, back under a new name.
+    fs::copy_file(ours, folder + "copy");
+    const std::string number = ours.substr(ours.rfind('~') + 1);
+    fs::rename(folder + "copy", folder + "A_MIN.dat.part~" + number);
+    struct stat st {};
+    ASSERT_EQ(::lstat((linked + "A_SEC.dat").c_str(), &st), 0);
+    fs::create_symlink(linked + "A_SEC.dat", folder + "A_SEC.dat.part~" + std::to_string(st.st_ino));
+    fs::create_directories(folder + "A_SEC.dat.part~1");
+    for (const char* name : {"A_SEC.dat.part~3", "x.part~", "x.part~3", "A_SEC.dat.part~01", "~report1.tmp"})
+        WriteFile(folder + name, Bytes(9, 6));
+    CString live;
+    HANDLE held = CreateCopyPart(Ce(a.ce + "s\\A_SEC.dat"), live);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto linkedSums = q5::test::TreeSums(linked);
+    auto sums = q5::test::TreeSums(folder);
+    const std::vector<CString> written = {u"a_sec.DAT", u"A_MIN.dat", u"x"};
+    // Nothing through the link.
+    EXPECT_EQ(RemoveLeftCopyParts(Ce(a.ce + "link"), WritesNames(written)), 0);
+    EXPECT_EQ(q5::test::TreeSums(linked), linkedSums);
+    // One of ours is left: the part of a file not written now.
+    EXPECT_EQ(RemoveLeftCopyParts(Ce(a.ce + "s"), WritesNames(written)), 1);
+    ::CloseHandle(held);
+    for (const std::string& gone : {ours, oursToo}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone;
+        sums.erase(fs::path(gone).filename().string());
+    }
+    EXPECT_EQ(q5::test::TreeSums(folder), sums);
+    EXPECT_TRUE(fs::exists(notWritten));
+    EXPECT_TRUE(fs::exists(inLinked));
+    EXPECT_EQ(q5::test::TreeSums(linked), linkedSums);
+    // A name whose number is not its own, or not a number at all, and a link
+    // named by the number of what it names.
+    for (const std::string& name : std::vector<std::string>{"A_SEC.dat.part~" + std::to_string(st.st_ino),
+                                                            "A_SEC.dat.part~" + number + "0",
+                                                            "A_SEC.dat.part~0" + number,
+                                                            "A_SEC.dat.part~99999999999999999999999"})
+        EXPECT_FALSE(NamedByOwnNumber(Ce(a.ce + "s"), CString(q5::FromUtf8(name).c_str()), u"A_SEC.dat.part~", u""));
 }
 
 TEST(ArchiveStats, UncachedWalkBySelectedKinds) {

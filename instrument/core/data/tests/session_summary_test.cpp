@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 using fixture::Bytes;
 using fixture::Folder;
@@ -112,6 +113,47 @@ TEST(SessionSummary, E1SessionsByTheirFinestLevel) {
     EXPECT_EQ(s.main, 0);
     EXPECT_EQ(s.text, u"A: 01:40   \n Интервал 1с$Измерение ошибок\nНЕКОРРЕКТНО\n|");
 
+    // "Сжать до 1м" leaves the minutes. A session cut off by a power loss
+    // (81 s) keeps its interval files grown in zero-filled blocks (2,048
+    // bytes of minutes): two minutes were measured, not 18. Stopped after
+    // 179 s, its minutes are three.
+    for (const auto& [name, seconds, text] : {std::tuple{"10_00_06", 81u, u"A,B: 02:00   \n Интервал 1м"},
+                                              {"10_00_07", 179u, u"A,B: 03:00   \n Интервал 1м"}}) {
+        SCOPED_TRACE(seconds);
+        Folder compressed = E1Session(roots, name, seconds, true, true);
+        for (int port = 0; port < 2; ++port) {
+            std::filesystem::remove(compressed.LevelFile(port, 0));
+            if (seconds == 81)
+                for (int level = 1; level <= 4; ++level)
+                    std::filesystem::resize_file(compressed.LevelFile(port, level), level == 1 ? 2048 : 1024);
+        }
+        s = Ask(compressed);
+        EXPECT_EQ(s.main, 1);
+        EXPECT_EQ(s.ports, 3);
+        EXPECT_EQ(s.text, text + reg);
+        __int64 shortest = -7;
+        EXPECT_EQ(E1Data::ShortSessionSeconds(compressed.ce, &shortest), -1);
+    }
+    // A power loss that left the third minute's page as zeros, though the
+    // session record counts 179 s: the minutes numbered as their place.
+    Folder lostPage = E1Session(roots, "10_00_09", 179);
+    std::filesystem::remove(lostPage.LevelFile(0, 0));
+    Bytes minutes = lostPage.Read("A_MIN.dat");
+    ASSERT_EQ(minutes.size(), 3u * 108);
+    std::fill(minutes.begin() + 2 * 108, minutes.end(), std::uint8_t(0));
+    lostPage.Write("A_MIN.dat", minutes);
+    EXPECT_EQ(Ask(lostPage).text, u"A: 02:00   \n Интервал 1м" + reg);
+
+    // Room behind one minute: the session is too short for the list, and
+    // says its one minute, not the 18 of its room.
+    Folder oneMinute = E1Session(roots, "10_00_08", 59);
+    std::filesystem::remove(oneMinute.LevelFile(0, 0));
+    std::filesystem::resize_file(oneMinute.LevelFile(0, 1), 2048);
+    __int64 shortest = -7;
+    EXPECT_EQ(E1Data::ShortSessionSeconds(oneMinute.ce, &shortest), 60);
+    EXPECT_EQ(shortest, 120);
+    EXPECT_EQ(E1Data::GetMainData(oneMinute.ce, nullptr), -2);
+
     // Contents marks.
     Folder marked = E1Session(roots, "10_00_05", 120);
     marked.Write("PULSE.dat", Bytes(17, 1));
@@ -138,6 +180,8 @@ TEST(SessionSummary, TheLengthThatKeepsAShortSessionClosed) {
         __int64 seconds, shortest;
     } cases[] = {
         {"59 seconds", E1Session(roots, "13_00_00", 59), 59, 60},
+        // Cut before its first second: every file of the port empty.
+        {"no second", E1Session(roots, "13_00_07", 0), 0, 60},
         {"one second", E1Session(roots, "13_00_01", 1, true, true), 1, 60},
         {"a minute", E1Session(roots, "13_00_02", 60), -1, 0},
         {"two ports", E1Session(roots, "13_00_03", 75, true, true), -1, 0},
@@ -154,7 +198,10 @@ TEST(SessionSummary, TheLengthThatKeepsAShortSessionClosed) {
         EXPECT_EQ(E1Data::ShortSessionSeconds(c.folder.ce, &shortest), c.seconds);
         if (c.seconds >= 0) {
             EXPECT_EQ(shortest, c.shortest);
-            EXPECT_LT(E1Data::GetMainData(c.folder.ce, nullptr), 0);
+            // Refused by the browsers: no data level, or no port that has one.
+            int ports = 0;
+            const int code = E1Data::GetMainData(c.folder.ce, &ports);
+            EXPECT_TRUE(code < 0 || ports == 0) << code << " " << ports;
         }
     }
 }

@@ -244,9 +244,10 @@ TEST_F(SpAnalogFiles, HeadsThatLieGiveNoRecordAndCurvesThatDoNotFitNoCurve) {
     };
     // Record size below the 60-byte head; zero; a count above the records
     // held (the whole ones are read); room behind the count (a recording
-    // cut off by a power loss).
-    const Case cases[] = {{2, 40, 88, 0}, {2, 0, 8, 0}, {3, 60, 128, 2}, {2, 60, 128, 2}, {1, 60, 188, 1},
-                          {0, 60, 188, 0}};
+    // cut off by a power loss); a file cut inside its last record (its whole
+    // records are read) or inside its first.
+    const Case cases[] = {{2, 40, 88, 0},  {2, 0, 8, 0},    {3, 60, 128, 2}, {2, 60, 128, 2}, {1, 60, 188, 1},
+                          {0, 60, 188, 0}, {3, 60, 158, 2}, {3, 60, 187, 2}, {2, 60, 67, 0}};
     for (const Case& c : cases) {
         {
             std::vector<std::uint8_t> file(c.bytes, 0);

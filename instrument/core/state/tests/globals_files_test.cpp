@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <set>
 #include <fstream>
 #include <string>
@@ -528,6 +530,12 @@ struct Recording : GlobalsHost {
     void HoldPulse(WORD first) {
         tagADCPulseRecord rec{};
         rec.result.iPoints = 80;
+        // Every result carries the time of its capture (the pulse window's stamp).
+        rec.result.st.wYear = 2026;
+        rec.result.st.wMonth = 5;
+        rec.result.st.wDay = 6;
+        rec.result.st.wHour = 12;
+        rec.result.st.wSecond = WORD(first % 60);
         SetADCPointsMark(&rec.result, ADC_POINTS_MARK);
         const double point = 0.5;
         std::memcpy(reinterpret_cast<BYTE*>(&rec) + ADC_POINTS_MARK + 3 * sizeof(double), &point, sizeof point);
@@ -586,35 +594,167 @@ TEST(ShotFiles, PulseShotsComeBackWithTheirValuesWithoutTouchingTheFile) {
     EXPECT_EQ(ReadAll(file), bytes); // opened for reading only
 }
 
+namespace {
+
+// A shot as the pulse window stores it: 80 pulse values of +-2.4 V, the
+// parameters of a sound 2.4 V pulse and its capture time.
+tagADCPulseRecord SoundShot(int second) {
+    tagADCPulseRecord rec{};
+    rec.result.iPoints = 80;
+    rec.result.st = SYSTEMTIME{2026, 5, 3, 6, 12, 30, WORD(second % 60), 0};
+    const double params[ADC_PULSE_PARAMS] = {2.4,  2.4, 1.94, 1.94, 244.1, 244.1, 30,
+                                             30.0, 30,  30,   1.0,  1.0,   1.0};
+    for (int k = 0; k < ADC_PULSE_PARAMS; ++k)
+        rec.result.dParam[k] = params[k];
+    SetADCPointsMark(&rec.result, ADC_POINTS_MARK);
+    rec.result.iSec = second;
+    for (int j = 0; j < ADC_PULSE_POINTS; ++j)
+        rec.dPoints[j] = j < 40 ? 2.4 : -2.4;
+    return rec;
+}
+
+// A "PULSE.dat" image: the count word, then the shots' bytes.
+std::vector<BYTE> PulseImage(std::int32_t count, const std::vector<tagADCPulseRecord>& shots) {
+    std::vector<BYTE> bytes(4 + shots.size() * sizeof(tagADCPulseRecord));
+    std::memcpy(bytes.data(), &count, 4);
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        std::memcpy(bytes.data() + 4 + i * sizeof(tagADCPulseRecord), &shots[i], sizeof(tagADCPulseRecord));
+    return bytes;
+}
+
+} // namespace
+
 // A pulse file cut short or left longer than its count (a power loss while a
 // shot was added) holds the whole shots its count names and no more; a count
-// that names none holds nothing. Shots past them are never read.
+// that names none holds nothing. A count no file can hold, or a first shot
+// that no measurement gives (random bytes) is a damaged file: no shot.
 TEST(ShotFiles, DamagedPulseFilesHoldTheirWholeCountedShotsOnly) {
     Recording r;
     r.Stored();
     const fs::path file = Native(r.g.m_SessionFolder) / "PULSE.dat";
     EXPECT_EQ(r.g.LoadSavedPulse(), -1);
+    const std::vector<tagADCPulseRecord> two = {SoundShot(3), SoundShot(9)};
+    auto cut = [](std::vector<BYTE> b, std::size_t length) {
+        b.resize(length);
+        return b;
+    };
+    std::vector<BYTE> noise(4 + 3 * 4876);
+    std::uint32_t lcg = 12345;
+    for (BYTE& b : noise)
+        b = BYTE((lcg = lcg * 1103515245u + 12345u) >> 24);
+    std::vector<BYTE> noiseCounted = noise;
+    const std::int32_t three = 3;
+    std::memcpy(noiseCounted.data(), &three, 4);
+    std::vector<BYTE> zeroPage = PulseImage(2, two);
+    std::fill(zeroPage.begin() + 4 + 4876, zeroPage.begin() + 4 + 4876 + 4096, BYTE(0));
     struct Case {
         const char* name;
-        std::int32_t count;
-        std::size_t length;
-        int shots; // whole shots counted and held
+        std::vector<BYTE> bytes;
+        int shots;  // whole shots the file holds
+        int check;  // CheckPulseImage: 0, or 1 damaged
+        int opened; // LoadSavedPulse: 0 shots, 1 damaged, -1 none to read
     };
     const Case cases[] = {
-        {"truncated", 2, 4 + 4876 + 100, 1},     {"count above the records", 3, 4 + 2 * 4876, 2},
-        {"overflowing count", 0x7FFFFFFF, 4 + 4876, 1}, {"negative count", -1, 4 + 4876, 0},
-        {"no whole shot", 1, 4 + 4875, 0},        {"longer than its count", 1, 4 + 2 * 4876 + 7, 1},
+        {"sound", PulseImage(2, two), 2, 0, 0},
+        {"cut inside its second shot", cut(PulseImage(2, two), 4 + 4876 + 100), 1, 0, 0},
+        {"counts more than it holds", PulseImage(3, two), 2, 0, 0},
+        {"longer than its count", cut(PulseImage(1, two), 4 + 2 * 4876 + 7), 1, 0, 0},
+        {"no whole shot", cut(PulseImage(1, two), 4 + 4875), 0, 0, -1},
+        {"counts none", PulseImage(0, two), 0, 0, -1},
+        {"the last shot a page of zeros", zeroPage, 1, 0, 0},
+        {"negative count", PulseImage(-1, two), 0, 1, -1},
+        {"the most shots a file can count", PulseImage(880838, two), 2, 0, 0},
+        {"more shots than a file can count", PulseImage(880839, two), 0, 1, 1},
+        {"overflowing count", PulseImage(0x7FFFFFFF, two), 0, 1, 1},
+        {"random bytes", noise, 0, 1, 1},
+        {"random bytes under a small count", noiseCounted, 0, 1, 1},
     };
     for (const Case& c : cases) {
-        std::vector<BYTE> bytes(c.length);
-        std::memcpy(bytes.data(), &c.count, 4);
-        WriteAll(file, bytes.data(), bytes.size());
-        const int opened = r.g.LoadSavedPulse();
-        EXPECT_EQ(opened == 0, c.shots > 0) << c.name;
-        EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), c.shots) << c.name;
+        SCOPED_TRACE(c.name);
+        WriteAll(file, c.bytes.data(), c.bytes.size());
+        int shots = -1;
+        const int check = q5shots::CheckPulseImage(c.bytes.data(), c.bytes.size(), &shots);
+        EXPECT_EQ(check, c.check);
+        EXPECT_EQ(shots, c.shots);
+        EXPECT_EQ(r.g.LoadSavedPulse(), c.opened);
+        EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), c.shots);
         tagADCPulseRecord back;
-        EXPECT_EQ(r.g.GetSavedPulse(0, back), c.shots > 0) << c.name;
-        EXPECT_FALSE(r.g.GetSavedPulse(c.shots, back)) << c.name;
+        EXPECT_EQ(r.g.GetSavedPulse(0, back), c.shots > 0);
+        if (c.shots > 0) {
+            EXPECT_EQ(back.result.iSec, 3);
+            EXPECT_EQ(back.result.st.wYear, 2026);
+        }
+        EXPECT_FALSE(r.g.GetSavedPulse(c.shots, back));
+        r.g.m_pPulseFile->CloseStatic();
+        EXPECT_EQ(ReadAll(file), c.bytes); // read only
+    }
+    EXPECT_EQ(q5shots::CheckPulseImage(noise.data(), 3), -1);
+}
+
+// One value no measurement gives, in the first of two shots, refuses the file
+// as damaged; in the second, the file holds the first shot only. Values at
+// the edges of what a shot can hold are kept.
+TEST(ShotFiles, APulseShotHoldsOnlyValuesAMeasurementGives) {
+    Recording r;
+    r.Stored();
+    const fs::path file = Native(r.g.m_SessionFolder) / "PULSE.dat";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(tagADCPulseRecord&)> edit;
+        bool plausible;
+    };
+    auto param = [](int k, double v) { return [k, v](tagADCPulseRecord& s) { s.result.dParam[k] = v; }; };
+    auto value = [](int j, double v) { return [j, v](tagADCPulseRecord& s) { s.dPoints[j] = v; }; };
+    const Case cases[] = {
+        {"attenuation of -1000 dB", param(2, -1000.0), false},
+        {"attenuation of -1e6 dB", param(3, -1e6), false},
+        {"attenuation of -36.5 dB", param(2, -36.5), false},
+        {"attenuation of -36.3 dB (196 V)", param(2, -36.3), true},
+        {"attenuation above the 50 dB of no pulse", param(3, 50.01), false},
+        {"attenuation of no pulse, 50 dB", param(3, 50.0), true},
+        {"NaN attenuation", param(2, nan), false},
+        {"infinite amplitude", param(0, inf), false},
+        {"amplitude of 197 V", param(1, -197.0), false},
+        {"amplitude of 196.6 V", param(1, -196.6), true},
+        {"width of 489 ns", param(4, 489.0), false},
+        {"fall time of 488 ns", param(9, 488.0), true},
+        {"NaN rise time", param(6, nan), false},
+        {"infinite energy balance", param(10, inf), false},
+        {"NaN width balance", param(12, nan), false},
+        {"amplitude balance of 1e6", param(11, 1e6), true},
+        {"a pulse value of 1e9 V", value(17, 1e9), false},
+        {"a NaN pulse value", value(79, nan), false},
+        {"a pulse value of -196.6 V", value(0, -196.6), true},
+        {"81 pulse values", [](tagADCPulseRecord& s) { s.result.iPoints = 81; }, false},
+        {"no pulse values", [](tagADCPulseRecord& s) { s.result.iPoints = 0; }, true},
+        {"a negative stamp", [](tagADCPulseRecord& s) { s.result.iSec = -1; }, false},
+        {"month 13", [](tagADCPulseRecord& s) { s.result.st.wMonth = 13; }, false},
+        {"30 February", [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{2026, 2, 1, 30, 0, 0, 0, 0}; },
+         false},
+        {"hour 24", [](tagADCPulseRecord& s) { s.result.st.wHour = 24; }, false},
+        {"no capture time", [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{}; }, false},
+        {"29 February of a leap year",
+         [](tagADCPulseRecord& s) { s.result.st = SYSTEMTIME{2028, 2, 2, 29, 23, 59, 59, 999}; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int at = 0; at < 2; ++at) {
+            std::vector<tagADCPulseRecord> shots = {SoundShot(3), SoundShot(9)};
+            c.edit(shots[std::size_t(at)]);
+            const std::vector<BYTE> bytes = PulseImage(2, shots);
+            WriteAll(file, bytes.data(), bytes.size());
+            const int held = c.plausible ? 2 : at;
+            EXPECT_EQ(r.g.LoadSavedPulse(), held > 0 ? 0 : 1) << "in shot " << at + 1;
+            EXPECT_EQ(r.g.m_pPulseFile->GetRecordsCount(), held) << "in shot " << at + 1;
+            int shotsHeld = -1;
+            EXPECT_EQ(q5shots::CheckPulseImage(bytes.data(), bytes.size(), &shotsHeld), held > 0 ? 0 : 1);
+            EXPECT_EQ(shotsHeld, held);
+            EXPECT_EQ(q5shots::PulseShotPlausible(reinterpret_cast<const BYTE*>(&shots[std::size_t(at)])),
+                      c.plausible);
+            r.g.m_pPulseFile->CloseStatic();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <spawn.h>
 
 namespace q5 {
 
@@ -49,6 +50,21 @@ void SetStuckClose(std::uint32_t stillMs, std::function<void()> cut);
 
 // True when a close was asked and is stuck as above.
 bool CloseIsStuck();
+
+// A write to a pipe or socket whose reader has gone (an X server that went
+// away, a program at the other end that ended, standard output into `| head`)
+// fails with EPIPE, which the caller handles, instead of ending the program:
+// every program of the layer ignores SIGPIPE from the moment the layer loads.
+// The programs it starts get SIGPIPE as this program inherited it (the
+// default, unless its own caller ignored it) and hold no signal, whatever
+// the starting thread holds.
+// SetChildSignals sets the posix_spawn attributes for that (their flags
+// included; the caller initialised them and destroys them).
+void SetChildSignals(posix_spawnattr_t& attributes);
+// The same in a child made by fork, before its exec: async-signal-safe.
+void SetChildSignalsAfterFork();
+// True when this program's caller had SIGPIPE ignored.
+bool SigpipeInheritedIgnored();
 
 // Test hook: the clock that stands for real time in the stuck test (a
 // manual clock); nullptr restores the system's steady clock. The caller

@@ -10,7 +10,9 @@
 // ran) then ends the program: its main window is closed, and the program's
 // exit code becomes kExitInputScriptFailed (ProgramExitCode,
 // <platform/program.h>). Q5_SCREENSHOT, when set too, waits for the
-// script's end and closes the program after its picture.
+// script's end and closes the program after its picture. A message box whose
+// armed answer it has no button for is not answered: it never returns to
+// its caller, and the program ends from inside it with that exit code.
 #pragma once
 
 #include <functional>

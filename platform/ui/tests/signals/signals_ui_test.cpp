@@ -2,18 +2,56 @@
 // the main window close first, the innermost first, then the main window
 // takes its close, so every modal loop ends and the program with it.
 #include <platform/hwnd.h>
+#include <platform/signals.h>
 #include <platform/signals_ui.h>
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using q5::ui::DialogTemplate;
+
+// Bounds the wait for the close a raised signal carries: when it has not
+// come within 60 s of real time (generous for a loaded machine), the same
+// close is asked without a signal, so that every modal loop ends, and the
+// test fails instead of holding the run.
+class CloseBound {
+public:
+    CloseBound()
+        : m_watch([this] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(60), [this] { return m_over; })) {
+                  m_fired = true;
+                  q5::RequestClose();
+              }
+          }) {}
+    ~CloseBound() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_over = true;
+        }
+        m_ended.notify_all();
+        m_watch.join();
+        EXPECT_FALSE(m_fired) << "the signal's close never came: asked without it after 60 s";
+    }
+    CloseBound(const CloseBound&) = delete;
+    CloseBound& operator=(const CloseBound&) = delete;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_over = false, m_fired = false;
+    std::thread m_watch;
+};
 
 constexpr UINT kMain = 520, kOver = 521, kTop = 522;
 
@@ -62,7 +100,10 @@ TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
                 std::raise(signal);
             }
         });
-        noted.push_back("main " + std::to_string(main.DoModal()));
+        {
+            const CloseBound bound;
+            noted.push_back("main " + std::to_string(main.DoModal()));
+        }
         q5::ui::SetModalHook(nullptr);
         q5::SetMainWindow(nullptr);
         EXPECT_EQ(noted, (std::vector<std::string>{"522 closed", "top 2", "521 closed", "over 2", "520 closed",
@@ -90,7 +131,10 @@ TEST(EndSignalsUi, ABoxWithoutAParentOverADialogClosesThenTheDialogThenTheMainWi
             std::raise(SIGTERM);
         }
     });
-    noted.push_back("main " + std::to_string(main.DoModal()));
+    {
+        const CloseBound bound;
+        noted.push_back("main " + std::to_string(main.DoModal()));
+    }
     q5::ui::SetModalHook(nullptr);
     q5::SetMainWindow(nullptr);
     EXPECT_EQ(noted, (std::vector<std::string>{"522 closed", "box 2", "521 closed", "over 2", "520 closed",
@@ -108,17 +152,23 @@ TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
         q5::SetMainWindow(h);
         std::raise(SIGTERM);
     });
-    EXPECT_EQ(main.DoModal(), IDCANCEL);
+    {
+        const CloseBound bound;
+        EXPECT_EQ(main.DoModal(), IDCANCEL);
+    }
     q5::ui::SetModalHook(nullptr);
     q5::SetMainWindow(nullptr);
     EXPECT_EQ(noted, std::vector<std::string>{"520 closed"});
 
     // A program that goes on after its close asks for the next one.
     ASSERT_TRUE(q5::ui::CloseOnEndSignals());
-    std::raise(SIGINT);
     MSG msg{};
-    while (GetMessage(&msg, nullptr, 0, 0) > 0)
-        DispatchMessage(&msg);
+    {
+        const CloseBound bound;
+        std::raise(SIGINT);
+        while (GetMessage(&msg, nullptr, 0, 0) > 0)
+            DispatchMessage(&msg);
+    }
     EXPECT_EQ(msg.message, UINT(WM_QUIT));
 }
 
