@@ -655,6 +655,8 @@ void SetMainWindow(HWND hWnd) {
         g_mainTitle = std::move(title);
     }
     g_mainWindow.store(hWnd);
+    // The program's title is its main window's: a new main window changes it.
+    if (const q5::TitleHook hook = g_titleHook.load()) hook(hWnd);
 }
 
 HWND GetMainWindow() { return g_mainWindow.load(); }
