@@ -146,7 +146,11 @@ private:
 // folder, its output in a file.
 class Program {
 public:
-    Program(const std::string& path, const std::vector<std::string>& variables, const std::string& output) {
+    Program(const std::string& path, const std::vector<std::string>& variables, const std::string& output,
+            const std::vector<std::string>& args = {}) {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -157,7 +161,7 @@ public:
             for (const std::string& v : variables) ::putenv(const_cast<char*>(v.c_str()));
             ::unsetenv("Q5_SCREENSHOT");
             ::setenv("Q5_DISPLAY", "sdl", 1);
-            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::execv(path.c_str(), argv.data());
             ::_exit(127);
         }
     }
@@ -442,6 +446,49 @@ TEST_F(OnDesktops, LumetrasWindow) {
 // Its box and its deletion dialog.
 TEST_F(OnDesktops, TobrixsWindows) {
     OnEachDisplay(Delivery() + "/Zavovid/Korvane/E1/tobrix", kTobrixTour, "tobrix", {"Tobrix", "VIEW", "Delete"}, 3);
+}
+
+// The X server going away under a program on it: the program says so on
+// standard error and ends as at an end signal, with nothing lost: the
+// stand-in recording with its windows keeps the seconds it recorded, the
+// commander ends as when its user ends it (exit code 0).
+TEST_F(OnDesktops, AProgramWhoseXServerGoesAwayEndsAsAtAnEndSignal) {
+    PlaceCommander(false);
+    ASSERT_EQ(::chdir(m_roots.Root().c_str()), 0);
+    struct Case {
+        std::string name, path;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"stand-in", Delivery() + "/Zavovid/Korvane/E1/zentor-q5", {"--windows", "--clock", "real", "--seconds", "3600"}},
+        {"commander", (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5::test::PrivateXServer server(-1, "1366x768x24");
+        if (!server.Running()) GTEST_SKIP() << server.Error();
+        const std::string output = m_roots.Root() + "/" + c.name + "-lost.txt";
+        Program program(c.path, {"Q5_AUDIO=null"}, output, c.args);
+        {
+            XDesktop x;
+            ASSERT_TRUE(q5::test::WaitUntil([&] { return !x.Of(program.Pid()).empty(); }, std::chrono::seconds(60)))
+                << Read(output);
+        }
+        // A second recorded at least, then the X server is killed.
+        if (c.name == "stand-in") {
+            ASSERT_TRUE(q5::test::WaitUntil([&] { return Read(output).find("Recording") != std::string::npos; }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a recording's length, not a wait for a state
+        ::kill(server.Pid(), SIGKILL);
+        EXPECT_EQ(program.Wait(), 0) << Read(output);
+        const std::string said = Read(output);
+        EXPECT_NE(said.find("the display went away (the X server of DISPLAY=:"), std::string::npos) << said;
+        if (c.name == "stand-in") {
+            EXPECT_NE(said.find("Session folder:"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Seconds recorded: 0\n"), std::string::npos) << said;
+            EXPECT_NE(said.find("Seconds recorded: "), std::string::npos) << said;
+        }
+    }
 }
 
 } // namespace
