@@ -83,18 +83,23 @@ std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& a
 // Looks at the program's windows on the desktop until stopped. A window is
 // judged for each place and size it takes: wholly within the display at
 // once; its drawing until it shows it (what the display has not sent yet is
-// black for a moment), a fault when it never did there.
+// black for a moment), a fault when it never did there. While a hand drags a
+// window, the places it only passes through are judged for lying within the
+// display alone (on a loaded machine the next step may come before the
+// window's repaint there); where it comes to rest, its drawing is judged too.
 class Watcher {
 public:
     explicit Watcher(pid_t pid) : m_pid(pid), m_thread([this] { Watch(); }) {}
     ~Watcher() { Stop(); }
+    void Dragging(bool dragging) { m_dragging = dragging; }
     Seen Stop() {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
         std::lock_guard<std::mutex> g(m_lock);
         Seen seen = m_seen;
         for (const auto& [key, fault] : m_pending)
-            if (!fault.empty()) seen.faults.push_back(key + " " + fault);
+            if (!fault.empty() && (!m_passed.count(key) || m_rest.count(key)))
+                seen.faults.push_back(key + " " + fault);
         return seen;
     }
 
@@ -123,7 +128,9 @@ private:
                         m_seen.faults.push_back(key + " is not within the display of " + std::to_string(width) + "x" +
                                                 std::to_string(height));
                     m_pending[key] = "was never shown";
+                    if (m_dragging) m_passed.insert(key);
                 }
+                m_last[w.id] = key;
                 if (m_pending[key].empty()) continue;
                 std::vector<Box> above;
                 for (std::size_t j = i + 1; j < all.size(); ++j)
@@ -133,9 +140,15 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const auto& [id, key] : m_last) m_rest.insert(key);
     }
     pid_t m_pid;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_dragging{false};
+    std::set<std::string> m_passed;        // places first taken while a hand dragged
+    std::set<std::string> m_rest;          // the place each window was last seen at
+    std::map<unsigned long, std::string> m_last;
     std::mutex m_lock;
     Seen m_seen;
     std::map<std::string, std::string> m_pending;  // the fault of each place while not yet shown right
@@ -323,7 +336,7 @@ protected:
     // `windows` windows.
     void OnEachDisplay(const std::string& path, const char* tour, const std::string& name,
                        const std::vector<std::string>& titles, std::size_t windows, int code = 0,
-                       const std::function<bool(Program&, XDesktop&)>& hand = {}) {
+                       const std::function<bool(Program&, XDesktop&, Watcher&)>& hand = {}) {
         ASSERT_TRUE(fs::exists(path)) << path << ": the delivery was not built";
         // Each program starts in the roots' folder and writes its last picture there.
         ASSERT_EQ(::chdir(m_roots.Root().c_str()), 0);
@@ -350,7 +363,7 @@ protected:
             bool handEnded = false;
             if (ended && hand) {
                 XDesktop x;
-                handEnded = hand(program, x);
+                handEnded = hand(program, x, watcher);
             }
             const Seen seen = watcher.Stop();
             if (handEnded)
@@ -392,7 +405,7 @@ TEST_F(OnDesktops, TheCommandersWindows) {
     // With the desktop's own mouse and keys: the main window dragged by its
     // caption, its menu opened by a click and closed by Esc, its close box
     // ends the program.
-    auto hand = [](Program& program, XDesktop& x) {
+    auto hand = [](Program& program, XDesktop& x, Watcher& watcher) {
         XWindowSeen main;
         if (!Find(x, program.Pid(), "Zentor Q-5 Commander", main)) {
             std::string shown;
@@ -402,6 +415,7 @@ TEST_F(OnDesktops, TheCommandersWindows) {
         }
         const int toX = main.x > x.Width() / 2 ? -120 : 120, toY = main.y > x.Height() / 2 ? -80 : 80;
         x.MoveTo(main.x + 60, main.y + 10);
+        watcher.Dragging(true);
         x.Button(1, true);
         for (int i = 1; i <= 4; ++i) {
             x.MoveTo(main.x + 60 + toX * i / 4, main.y + 10 + toY * i / 4);
@@ -410,6 +424,7 @@ TEST_F(OnDesktops, TheCommandersWindows) {
         }
         x.Button(1, false);
         x.Sync();
+        watcher.Dragging(false);
         XWindowSeen moved;
         EXPECT_TRUE(q5::test::WaitUntil([&] {
             return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == main.x + toX &&
