@@ -92,6 +92,18 @@ public:
     explicit Watcher(pid_t pid) : m_pid(pid), m_thread([this] { Watch(); }) {}
     ~Watcher() { Stop(); }
     void Dragging(bool dragging) { m_dragging = dragging; }
+    // Whether it has seen each of the titles, at least `windows` windows,
+    // and the drawing of every window where it stands now (a program may end
+    // its tour before the first look at its last window).
+    bool Saw(const std::vector<std::string>& titles, std::size_t windows) {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const std::string& title : titles)
+            if (!m_seen.titles.count(title)) return false;
+        if (m_seen.windows.size() < windows) return false;
+        for (const auto& [id, key] : m_last)
+            if (!m_pending[key].empty()) return false;
+        return true;
+    }
     Seen Stop() {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
@@ -360,6 +372,7 @@ protected:
             q5::test::WaitUntil([&] { return fs::exists(done) || program.Ended(); }, std::chrono::seconds(180));
             const bool ended = fs::exists(done);
             EXPECT_TRUE(ended) << name << " did not end its tour: " << Read(output);
+            if (ended) q5::test::WaitUntil([&] { return watcher.Saw(titles, windows) || program.Ended(); });
             bool handEnded = false;
             if (ended && hand) {
                 XDesktop x;
