@@ -206,6 +206,19 @@ struct HelpRun {
     bool asked = false;
     std::string topics; // the topics asked, comma-separated
 };
+// Runs the stand-in with a modal hook set, then takes the hook away and
+// leaves the screen as the next test expects it (rotated runs change its size).
+void RunHostAndTidy(const q5host::HostOptions& options, q5test::ScreenRun& screens) {
+    {
+        q5host::CHostProgram host(options);
+        const q5host::HostResult result = host.Run();
+        EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
+    }
+    q5::ui::SetModalHook(nullptr);
+    screens.screen.reset();
+    q5::SetScreenSize(640, 480);
+}
+
 std::vector<HelpRun> AskHelpInEach(const std::vector<F1Case>& cases, bool portrait,
                                    const std::function<bool(HWND)>& ask) {
     q5::test::TempRoots roots;
@@ -242,14 +255,7 @@ std::vector<HelpRun> AskHelpInEach(const std::vector<F1Case>& cases, bool portra
             ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(cases[std::size_t(second) - 1].name), 0);
         }
     };
-    {
-        q5host::CHostProgram host(options);
-        const q5host::HostResult result = host.Run();
-        EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
-    }
-    q5::ui::SetModalHook(nullptr);
-    screens.screen.reset();
-    q5::SetScreenSize(640, 480);
+    RunHostAndTidy(options, screens);
     // The window's own run is the first that its command brought.
     std::vector<HelpRun> out;
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -433,14 +439,7 @@ TEST(HostCaptionOk, FollowsTheChangesOnTheScreen) {
                     screens.screen->RotateScreen();
                 ::PostMessage(main, WM_COMMAND, q5host::WindowCommandOf(c.window), 0);
             });
-            {
-                q5host::CHostProgram host(options);
-                const q5host::HostResult result = host.Run();
-                EXPECT_TRUE(result.ok) << q5host::Utf8(result.error);
-            }
-            q5::ui::SetModalHook(nullptr);
-            screens.screen.reset();
-            q5::SetScreenSize(640, 480);
+            RunHostAndTidy(options, screens);
             ASSERT_TRUE(seen.opened);
             EXPECT_FALSE(seen.atStart) << "an OK before any change";
             EXPECT_TRUE(seen.changed) << "no OK after the change";
