@@ -426,29 +426,48 @@ TEST_F(OnDesktops, TheCommandersWindows) {
             ADD_FAILURE() << "no main window after the tour; shown:\n" << shown;
             return false;
         }
-        const int toX = main.x > x.Width() / 2 ? -120 : 120, toY = main.y > x.Height() / 2 ? -80 : 80;
-        x.MoveTo(main.x + 60, main.y + 10);
-        watcher.Dragging(true);
-        x.Button(1, true);
-        for (int i = 1; i <= 4; ++i) {
-            x.MoveTo(main.x + 60 + toX * i / 4, main.y + 10 + toY * i / 4);
+        // Dragged by its caption at a hand's pace, from where it stands by
+        // (byX, byY): it comes to rest there.
+        auto drag = [&](const XWindowSeen& from, int byX, int byY) {
+            x.MoveTo(from.x + 60, from.y + 10);
+            watcher.Dragging(true);
+            x.Button(1, true);
+            for (int i = 1; i <= 4; ++i) {
+                x.MoveTo(from.x + 60 + byX * i / 4, from.y + 10 + byY * i / 4);
+                x.Sync();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a hand's pace, not a wait for a state
+            }
+            x.Button(1, false);
             x.Sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a hand's pace, not a wait for a state
-        }
-        x.Button(1, false);
-        x.Sync();
-        watcher.Dragging(false);
-        XWindowSeen moved;
-        EXPECT_TRUE(q5::test::WaitUntil([&] {
-            return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == main.x + toX &&
-                   moved.y == main.y + toY;
-        })) << "dragged from +" << main.x << "+" << main.y << " by " << toX << "," << toY << ": +" << moved.x << "+"
-            << moved.y;
-        // The menu bar's first item, below the caption (1 + 20).
-        x.Click(moved.x + 14, moved.y + 21 + 9);
-        EXPECT_TRUE(q5::test::WaitUntil([&] { return AMenuIsUp(x, program.Pid()); })) << "no menu came up";
-        x.Tap("Escape");
-        EXPECT_TRUE(q5::test::WaitUntil([&] { return !AMenuIsUp(x, program.Pid()); })) << "the menu stayed";
+            watcher.Dragging(false);
+            XWindowSeen moved;
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == from.x + byX &&
+                       moved.y == from.y + byY;
+            })) << "dragged from +" << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x
+                << "+" << moved.y;
+            return moved;
+        };
+        // The menu bar's first item, below the caption (1 + 20), opened by a
+        // click and closed by Esc (the keys still reach the program).
+        auto menu = [&](const XWindowSeen& at) {
+            x.Click(at.x + 14, at.y + 21 + 9);
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return AMenuIsUp(x, program.Pid()); })) << "no menu came up";
+            x.Tap("Escape");
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return !AMenuIsUp(x, program.Pid()); })) << "the menu stayed";
+            // The keys go to the program's main window again.
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                XWindowSeen now;
+                return Find(x, program.Pid(), "Zentor Q-5 Commander", now) && x.Focus() == now.id;
+            })) << "after the menu the keys go to window " << x.Focus();
+        };
+        const int toX = main.x > x.Width() / 2 ? -120 : 120, toY = main.y > x.Height() / 2 ? -80 : 80;
+        XWindowSeen moved = drag(main, toX, toY);
+        menu(moved);
+        // After a menu (which, without a window manager, had the keys for a
+        // moment) the window still drags and the menu still opens.
+        moved = drag(moved, -toX / 2, -toY / 2);
+        menu(moved);
         // The close box: the caption's far right (3 from the edge, 16 wide).
         x.Click(moved.x + moved.width - 11, moved.y + 11);
         x.Sync();

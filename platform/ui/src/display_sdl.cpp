@@ -64,10 +64,10 @@ namespace {
 #define Q5_SDL_FUNCTIONS(X) \
     X(SDL_ConvertPixels) X(SDL_CreateSystemCursor) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_EventState) \
     X(SDL_FreeCursor) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) \
-    X(SDL_GetMouseState) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowPosition) X(SDL_GetWindowSize) \
+    X(SDL_GetKeyboardFocus) X(SDL_GetMouseState) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowPosition) X(SDL_GetWindowSize) \
     X(SDL_GetWindowSurface) X(SDL_HasEvents) X(SDL_Init) X(SDL_MinimizeWindow) X(SDL_PollEvent) X(SDL_PumpEvents) \
     X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RestoreWindow) X(SDL_SetCursor) X(SDL_SetHint) X(SDL_SetWindowModalFor) \
-    X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_ShowWindow) X(SDL_StartTextInput) \
+    X(SDL_SetWindowInputFocus) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_ShowWindow) X(SDL_StartTextInput) \
     X(SDL_UpdateWindowSurface) X(SDL_UpdateWindowSurfaceRects)
 // clang-format on
 // Sdl() is null when SDL2 cannot be loaded; the display then cannot start.
@@ -739,9 +739,14 @@ private:
             x11::StandAlone(s.window);
         s.whole = true;
         NoteMainTitle(t.hwnd, s.title);
+        SDL_Window* const focus = Sdl()->SDL_GetKeyboardFocus();
         Sdl()->SDL_ShowWindow(s.window);
+        // SDL gives a window it shows the keys where no window manager
+        // does; a menu or a list leaves them where they were, as under one.
+        if (s.popup && focus && !m_windowManager) Sdl()->SDL_SetWindowInputFocus(focus);
         if (!m_xConnection) {
             m_xConnection = x11::Connection(s.window);
+            if (m_xConnection) m_windowManager = x11::WindowManagerThere(m_xConnection);
             if (m_xConnection && m_d.desktop) {
                 x11::WatchWorkArea(m_xConnection);
                 Sdl()->SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -800,12 +805,14 @@ private:
                     s->rect = k.rect;
                 }
             }
+        bool focusGone = false;
         for (auto it = m_shown.begin(); it != m_shown.end();) {
             const bool kept = std::any_of(m_tops.begin(), m_tops.end(), [&](const LayerTop& t) { return t.hwnd == it->hwnd; });
             if (kept) {
                 ++it;
                 continue;
             }
+            focusGone |= Sdl()->SDL_GetKeyboardFocus() == it->window;
             Sdl()->SDL_DestroyWindow(it->window);
             it = m_shown.erase(it);
         }
@@ -849,6 +856,11 @@ private:
                 break;
             }
         if (front && front != m_front) Sdl()->SDL_RaiseWindow(FindShown(front)->window);
+        // Without a window manager nobody else gives the keys a window: the
+        // front one takes them, also when the window that had them closed
+        // (the X server gives them to no window then).
+        if (front && !m_windowManager && (front != m_front || focusGone))
+            Sdl()->SDL_SetWindowInputFocus(FindShown(front)->window);
         m_front = front;
         m_d.shown = true;
     }
@@ -1043,6 +1055,7 @@ private:
     HWND m_front = nullptr;
     Cursors m_cursors;
     void* m_xConnection = nullptr;
+    bool m_windowManager = true;  // one runs on the X server (or no X server)
     bool m_typed = false;
 };
 

@@ -19,8 +19,8 @@ namespace {
 
 // clang-format off
 #define Q5_X11_FUNCTIONS(X) \
-    X(XConnectionNumber) X(XDefaultRootWindow) X(XDeleteProperty) X(XGetWindowAttributes) X(XInternAtom) X(XPending) \
-    X(XFlush) X(XSelectInput) X(XSetIOErrorHandler)
+    X(XConnectionNumber) X(XDefaultRootWindow) X(XDeleteProperty) X(XFree) X(XGetWindowAttributes) X(XGetWindowProperty) \
+    X(XInternAtom) X(XPending) X(XFlush) X(XSelectInput) X(XSetErrorHandler) X(XSetIOErrorHandler) X(XSync)
 // clang-format on
 Q5_SYSTEM_FUNCTIONS(XlibFunctions, Xlib, "libX11.so.6", Q5_X11_FUNCTIONS)
 #undef Q5_X11_FUNCTIONS
@@ -42,6 +42,23 @@ int ConnectionBroken(::Display* display) {
     // Another thread's connection: the X library's own end.
     const XIOErrorHandler previous = s_previousHandler.load();
     return previous ? previous(display) : 0;
+}
+
+int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
+// The window a window's _NET_SUPPORTING_WM_CHECK names, or None.
+::Window CheckWindow(::Display* display, ::Window of, Atom check) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (Xlib()->XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) ==
+            Success &&
+        data && count == 1 && format == 32)
+        named = *reinterpret_cast<::Window*>(data);
+    if (data) Xlib()->XFree(data);
+    return named;
 }
 
 } // namespace
@@ -67,6 +84,20 @@ void WatchWorkArea(void* connection) {
     Xlib()->XSelectInput(display, root, before | PropertyChangeMask | StructureNotifyMask);
     s_workArea = Xlib()->XInternAtom(display, "_NET_WORKAREA", False);
     Xlib()->XFlush(display);
+}
+
+bool WindowManagerThere(void* connection) {
+    auto* display = static_cast<::Display*>(connection);
+    const Atom check = Xlib()->XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    // A window manager that has gone leaves its property naming a window
+    // that is no more: the error that asking it brings is the answer.
+    Xlib()->XSync(display, False);
+    const auto previous = Xlib()->XSetErrorHandler(&IgnoreError);
+    const ::Window named = CheckWindow(display, Xlib()->XDefaultRootWindow(display), check);
+    const bool there = named && CheckWindow(display, named, check) == named;
+    Xlib()->XSync(display, False);
+    Xlib()->XSetErrorHandler(previous);
+    return there;
 }
 
 void StandAlone(SDL_Window* window) {

@@ -16,6 +16,9 @@ bool EventsQueued(void* connection);
 // The root window's property changes (the desktop's work area) reach SDL,
 // as SDL_SYSWMEVENT.
 void WatchWorkArea(void* connection);
+// A window manager runs on the connection's screen (as the desktop says:
+// _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerThere(void* connection);
 // SDL marks every window as standing for another (WM_TRANSIENT_FOR of no
 // window of ours), which hides a main window from task lists: a window that
 // stands for none loses the mark before it is shown.
