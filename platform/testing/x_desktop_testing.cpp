@@ -192,6 +192,22 @@ unsigned long XDesktop::Focus() {
     return focus == PointerRoot || focus == DefaultRootWindow(X(m_display)) ? 0 : focus;
 }
 
+std::string XDesktop::Pointer() {
+    ::Display* d = X(m_display);
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    // Whether another client holds the pointer: a grab of our own is refused then.
+    const int grab = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                  None, CurrentTime);
+    if (grab == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return "pointer at +" + std::to_string(rx) + "+" + std::to_string(ry) + " over window " + std::to_string(child) +
+           ", buttons " + std::to_string(mask >> 8) + (grab == AlreadyGrabbed ? ", grabbed by a client" : "") +
+           (grab == GrabFrozen ? ", frozen" : "");
+}
+
 void XDesktop::Close(unsigned long id) {
     ::Display* d = X(m_display);
     XEvent e{};

@@ -406,6 +406,15 @@ bool Find(XDesktop& x, pid_t pid, const std::string& title, XWindowSeen& found) 
     });
 }
 
+// The program's windows as the desktop has them, back first, for a failure.
+std::string Described(XDesktop& x, pid_t pid) {
+    std::string shown;
+    for (const XWindowSeen& w : x.Of(pid))
+        shown += "\"" + w.title + "\" " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+                 std::to_string(w.x) + "+" + std::to_string(w.y) + (w.overrideRedirect ? " (menu)" : "") + "\n";
+    return shown + "focus: " + std::to_string(x.Focus()) + "\n" + x.Pointer() + "\n";
+}
+
 bool AMenuIsUp(XDesktop& x, pid_t pid) {
     for (const XWindowSeen& w : x.Of(pid))
         if (w.overrideRedirect) return true;
@@ -421,9 +430,7 @@ TEST_F(OnDesktops, TheCommandersWindows) {
     auto hand = [](Program& program, XDesktop& x, Watcher& watcher) {
         XWindowSeen main;
         if (!Find(x, program.Pid(), "Zentor Q-5 Commander", main)) {
-            std::string shown;
-            for (const XWindowSeen& w : x.Of(program.Pid())) shown += w.title + "\n";
-            ADD_FAILURE() << "no main window after the tour; shown:\n" << shown;
+            ADD_FAILURE() << "no main window after the tour; shown:\n" << Described(x, program.Pid());
             return false;
         }
         // Dragged by its caption at a hand's pace, from where it stands by
@@ -450,11 +457,14 @@ TEST_F(OnDesktops, TheCommandersWindows) {
         };
         // The menu bar's first item, below the caption (1 + 20), opened by a
         // click and closed by Esc (the keys still reach the program).
-        auto menu = [&](const XWindowSeen& at) {
+        auto menu = [&](const XWindowSeen& at, const char* when) {
+            SCOPED_TRACE(when);
             x.Click(at.x + 14, at.y + 21 + 9);
-            EXPECT_TRUE(q5::test::WaitUntil([&] { return AMenuIsUp(x, program.Pid()); })) << "no menu came up";
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return AMenuIsUp(x, program.Pid()); }))
+                << "no menu came up; shown:\n" << Described(x, program.Pid());
             x.Tap("Escape");
-            EXPECT_TRUE(q5::test::WaitUntil([&] { return !AMenuIsUp(x, program.Pid()); })) << "the menu stayed";
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return !AMenuIsUp(x, program.Pid()); }))
+                << "the menu stayed; shown:\n" << Described(x, program.Pid());
             // The keys go to the program's main window again.
             EXPECT_TRUE(q5::test::WaitUntil([&] {
                 XWindowSeen now;
@@ -463,11 +473,11 @@ TEST_F(OnDesktops, TheCommandersWindows) {
         };
         const int toX = main.x > x.Width() / 2 ? -120 : 120, toY = main.y > x.Height() / 2 ? -80 : 80;
         XWindowSeen moved = drag(main, toX, toY);
-        menu(moved);
+        menu(moved, "the first menu");
         // After a menu (which, without a window manager, had the keys for a
         // moment) the window still drags and the menu still opens.
         moved = drag(moved, -toX / 2, -toY / 2);
-        menu(moved);
+        menu(moved, "the menu after a menu and a drag");
         // The close box: the caption's far right (3 from the edge, 16 wide).
         x.Click(moved.x + moved.width - 11, moved.y + 11);
         x.Sync();

@@ -262,6 +262,17 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), {0, 0}}) ? TRUE : FALSE;
 }
 
+BOOL q5::PostInputMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, POINT pt) {
+    Lock lock = LockState();
+    auto rec = hWnd ? FindWindowLocked(hWnd) : nullptr;
+    auto ts = rec && !rec->remote ? FindThreadLocked(rec->threadId) : nullptr;
+    if (!ts) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), pt}) ? TRUE : FALSE;
+}
+
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     bool ok = true;
     return SendInternal(hWnd, Msg, wParam, lParam, INFINITE, &ok);

@@ -45,6 +45,7 @@
 #include <errno.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <string>
@@ -396,11 +397,13 @@ public:
 
     void Run() {
         while (!m_d.stop) {
-            // What the program changed from here on wakes the next wait.
-            if (m_d.wakePending.exchange(false)) {
-                std::uint64_t count = 0;
-                if (::read(m_d.wakeFd, &count, sizeof count) < 0) count = 0;
-            }
+            // What the program changed from here on wakes the next wait. The
+            // count is read whatever the flag said: a wake that set the flag
+            // just before it was cleared writes its count just after, and
+            // would keep the wait from sleeping until the next wake.
+            m_d.wakePending = false;
+            std::uint64_t count = 0;
+            if (::read(m_d.wakeFd, &count, sizeof count) < 0) count = 0;
             HandleEvents();
             if (m_d.stop) break;
             if (m_d.desktop)
@@ -475,7 +478,10 @@ private:
                 msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
             else if (e.button.button == SDL_BUTTON_RIGHT)
                 msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-            const POINT p = ScreenPoint(e.button.windowID, e.button.x, e.button.y);
+            POINT p = ScreenPoint(e.button.windowID, e.button.x, e.button.y);
+            // On the X server's desktop, where the X server saw it (below).
+            if (m_buttonAt) p = *m_buttonAt;
+            m_buttonAt.reset();
             if (down)
                 if (const Shown* s = FindShown(e.button.windowID)) Pressed(*s);
             if (msg) InjectMouse(msg, p.x, p.y, MouseButtons(Sdl()->SDL_GetMouseState(nullptr, nullptr)));
@@ -512,7 +518,11 @@ private:
         case SDL_SYSWMEVENT: {
             int x = 0, y = 0;
             Uint32 buttons = 0;
-            if (x11::Motion(e, x, y, buttons)) {
+            if (m_d.desktop && x11::Button(e, x, y)) {
+                // SDL's own event for it follows.
+                const POINT origin = Origin();
+                m_buttonAt = POINT{x - origin.x, y - origin.y};
+            } else if (x11::Motion(e, x, y, buttons)) {
                 // Where the mouse is on the desktop, also while the window
                 // under it moves with it.
                 const POINT origin = Origin();
@@ -1055,6 +1065,7 @@ private:
     HWND m_front = nullptr;
     Cursors m_cursors;
     void* m_xConnection = nullptr;
+    std::optional<POINT> m_buttonAt;  // where the X server saw the press or release SDL tells next
     bool m_windowManager = true;  // one runs on the X server (or no X server)
     bool m_typed = false;
 };

@@ -121,6 +121,17 @@ bool Motion(const SDL_Event& event, int& x, int& y, Uint32& buttons) {
     return true;
 }
 
+bool Button(const SDL_Event& event, int& x, int& y) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    if ((e.type != ButtonPress && e.type != ButtonRelease) || e.xbutton.button < Button1 || e.xbutton.button > Button3)
+        return false;
+    x = e.xbutton.x_root;
+    y = e.xbutton.y_root;
+    return true;
+}
+
 bool IsWorkAreaChange(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return false;

@@ -28,6 +28,11 @@ void StandAlone(SDL_Window* window);
 // masks). SDL's own motion events are relative to their window and
 // dropped while the window moves with the mouse (a drag by the caption).
 bool Motion(const SDL_Event& event, int& x, int& y, Uint32& buttons);
+// A press or release of the left, middle or right button as the X server
+// gave it: where on the desktop (root coordinates). SDL's button events are
+// relative to where their window stood when the X server sent them, which
+// it may have left since (a drag by the caption).
+bool Button(const SDL_Event& event, int& x, int& y);
 // The event says that the desktop's work area changed.
 bool IsWorkAreaChange(const SDL_Event& event);
 // From now on a broken X connection (the X server went away) runs `lost` on

@@ -14,21 +14,39 @@ void TrackWindowMove(HWND h, POINT start) {
     auto place = [h](int x, int y) {
         SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     };
+    // Mouse input already queued: posted before the loop took the mouse, it
+    // went where the mouse was (the caption: non-client messages).
+    auto mouseQueued = [] {
+        MSG m;
+        return PeekMessage(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) ||
+               PeekMessage(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK, PM_NOREMOVE);
+    };
     MSG msg;
     for (bool moving = true; moving && GetCapture() == h;) {
+        // A program slow to start the move may find the button up already
+        // and its release elsewhere or nowhere: the move ends with what was
+        // queued before, never with a later click.
+        if (GetAsyncKeyState(VK_LBUTTON) >= 0 && !mouseQueued()) break;
         if (!GetMessage(&msg, nullptr, 0, 0)) {
             PostQuitMessage(int(msg.wParam));  // for the loop below this one
             break;
         }
         switch (msg.message) {
-        case WM_MOUSEMOVE: {
-            // Where the mouse is now: the window moved since the message was posted.
-            POINT p{};
-            GetCursorPos(&p);
+        // Where the mouse was when the message was posted, on the screen
+        // (its client point is relative to where the window stood then):
+        // not where it is now, which may be input that comes after the
+        // release, already posted when the program is slow.
+        // (A message posted without its point gives none: the cursor's then.)
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP: {
+            POINT p = msg.pt;
+            if (p.x == 0 && p.y == 0) GetCursorPos(&p);
             place(int(was.left + p.x - start.x), int(was.top + p.y - start.y));
+            moving = msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE;
             break;
         }
-        case WM_LBUTTONUP: moving = false; break;
         case WM_CANCELMODE: moving = false; break;
         case WM_KEYDOWN:
             if (msg.wParam == VK_ESCAPE) {
@@ -37,6 +55,7 @@ void TrackWindowMove(HWND h, POINT start) {
             }
             break;
         case WM_LBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
         case WM_KEYUP:

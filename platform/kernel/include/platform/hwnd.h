@@ -97,6 +97,9 @@ bool IsRemoteWindow(HWND hWnd);
 // time it looks at its messages (as sent messages are). A call whose window
 // is gone by then is dropped. FALSE when hWnd is no window of this process.
 BOOL PostWindowCall(HWND hWnd, std::function<void()> call);
+// Posts input as PostMessage does, with the screen point where it happened
+// in the message's `pt` (what GetMessagePos gives on Windows).
+BOOL PostInputMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, POINT pt);
 
 // The application's main window (the window layer's AfxGetMainWnd reads it).
 void SetMainWindow(HWND hWnd);

@@ -51,6 +51,9 @@ public:
     bool WindowManagerRuns();
     // The window with the input focus (0 for none or the root).
     unsigned long Focus();
+    // Where the pointer is, over which top-level window, its buttons held,
+    // and whether a client holds it (grabbed): for a failure's message.
+    std::string Pointer();
     // As a task list or a window manager's key asks: the window's close
     // (WM_DELETE_WINDOW), its minimising (WM_CHANGE_STATE).
     void Close(unsigned long id);

@@ -238,6 +238,44 @@ TEST_F(DesktopDisplay, TheDesktopsMouseAndKeysReachTheWindows) {
     main.DestroyWindow();
 }
 
+// A program slow to take its input (a loaded machine) still ends a drag by
+// the caption where the button came up: neither a click after the release
+// nor a release that reached the caption before the move began moves it on.
+TEST_F(DesktopDisplay, ASlowProgramsDragEndsWhereTheButtonCameUp) {
+    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{100, 100, 400, 300});
+    q5::SetMainWindow(main.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Окно", 100, 100, 300, 200); }));
+    std::atomic<bool> done{false};
+    std::thread hand([&] {
+        XDesktop x;
+        x.MoveTo(200, 110);
+        x.Button(1, true);
+        for (int i = 1; i <= 5; ++i) x.MoveTo(200 + 30 * i, 110 + 16 * i);
+        x.Button(1, false);
+        x.Click(150, 250);  // on, within the window where it still stands
+        x.Sync();
+        done = true;
+    });
+    // The program answers only what the display asks it (where a point
+    // lies) until the display has given it the click.
+    POINT p{};
+    EXPECT_TRUE(q5::test::WaitUntil([&] {
+        MSG m;
+        PeekMessage(&m, nullptr, WM_APP + 7, WM_APP + 7, PM_NOREMOVE);
+        GetCursorPos(&p);
+        return done && p.x == 150 && p.y == 250;
+    })) << p.x << "," << p.y;
+    hand.join();
+    EXPECT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Окно", 250, 180, 300, 200); }));
+    RECT moved{};
+    main.GetWindowRect(&moved);
+    EXPECT_EQ(moved.left, 250);
+    EXPECT_EQ(moved.top, 180);
+    main.DestroyWindow();
+}
+
 // The screen is the work area; when a panel comes or goes the program hears
 // of a screen of the new size (WM_DISPLAYCHANGE), and a window that the new
 // screen cuts moves back onto it.
