@@ -397,13 +397,14 @@ public:
 
     void Run() {
         while (!m_d.stop) {
-            // What the program changed from here on wakes the next wait. The
-            // count is read whatever the flag said: a wake that set the flag
-            // just before it was cleared writes its count just after, and
-            // would keep the wait from sleeping until the next wake.
-            m_d.wakePending = false;
+            // What the program changed from here on wakes the next wait: the
+            // wakes written so far are read, then the flag is cleared. (The
+            // other order loses a wake: one that comes between the two finds
+            // the flag set, writes nothing, and the display sleeps through
+            // the change it announced.)
             std::uint64_t count = 0;
             if (::read(m_d.wakeFd, &count, sizeof count) < 0) count = 0;
+            m_d.wakePending = false;
             HandleEvents();
             if (m_d.stop) break;
             if (m_d.desktop)

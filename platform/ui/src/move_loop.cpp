@@ -4,6 +4,10 @@
 // window of the desktop with it.
 #include "wm.h"
 
+#include <platform/screen.h>
+
+#include <vector>
+
 namespace q5::ui {
 
 void TrackWindowMove(HWND h, POINT start) {
@@ -64,6 +68,18 @@ void TrackWindowMove(HWND h, POINT start) {
         }
     }
     if (GetCapture() == h) ReleaseCapture();
+    // Mouse input that came while the move held the mouse went to this
+    // window for that alone (a click right after the release, when the
+    // program is slow): now that the mouse is free it goes where it was aimed.
+    std::vector<MSG> later;
+    MSG m;
+    while (PeekMessage(&m, h, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) later.push_back(m);
+    for (const MSG& l : later) {
+        if (l.pt.x || l.pt.y)
+            InjectMouse(l.message, int(l.pt.x), int(l.pt.y), l.wParam);
+        else
+            PostMessage(h, l.message, l.wParam, l.lParam);
+    }
     SendMessage(h, WM_EXITSIZEMOVE, 0, 0);
 }
 

@@ -324,6 +324,27 @@ TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
     main.DestroyWindow();
 }
 
+// However quickly the program changes its windows, the display sleeps
+// through none of the changes: the last one reaches the desktop.
+TEST_F(DesktopDisplay, NoChangeIsSleptThrough) {
+    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{10, 10, 410, 310});
+    q5::SetMainWindow(main.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return m_x->Of(getpid()).size() == 1; }));
+    CDesk other(u"Другое", kCaptioned | WS_VISIBLE, 0, RECT{420, 10, 620, 210});
+    std::string last;
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            last = "Окно " + std::to_string(round) + "." + std::to_string(i);
+            other.SetWindowText(q5::FromUtf8(last).c_str());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), last) != nullptr; })) << "round " << round;
+    }
+    other.DestroyWindow();
+    main.DestroyWindow();
+}
+
 // Under a window manager (openbox) the windows stand where the program put
 // them; a click on a window that a modal dialog disables leaves the focus
 // with the dialog; a window clicked comes to the front, also in the program;
