@@ -72,10 +72,14 @@ std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& a
             }
     if (black * 2 > seen) return "is mostly black (" + std::to_string(black) + " of " + std::to_string(seen) + ")";
     if (w.overrideRedirect) return {};  // a menu or a list: no caption
+    // An active caption, or an inactive one: a window the program has
+    // already covered with its next dialog when the display first shows it.
     const std::uint32_t caption = q5::PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION));
+    const std::uint32_t inactive = q5::PixelFromColor(GetSysColor(COLOR_INACTIVECAPTION));
     const std::uint32_t frame = q5::PixelFromColor(GetSysColor(COLOR_WINDOWFRAME));
     auto is = [&](int px, int py, std::uint32_t colour) { return !shown(px, py) || at(px, py) == colour; };
-    if (!is(pw / 2, 3, caption) && !is(4, 3, caption)) return "does not begin with its caption at its top edge";
+    auto captioned = [&](int px, int py) { return is(px, py, caption) || is(px, py, inactive); };
+    if (!captioned(pw / 2, 3) && !captioned(4, 3)) return "does not begin with its caption at its top edge";
     if (!is(0, ph / 2, frame) || !is(pw - 1, ph / 2, frame)) return "has no frame at its sides";
     return {};
 }

@@ -62,9 +62,7 @@ again:
             self.quit = false;
         return true;
     }
-    // Paints only for a range that holds WM_PAINT (as on Windows).
-    const bool paints = (lo == 0 && hi == 0) || (lo <= WM_PAINT && WM_PAINT <= hi);
-    if (q5::PaintSource paint = paints ? g_paintSource.load() : nullptr) {
+    if (q5::PaintSource paint = g_paintSource.load()) {
         // The paint source runs without the lock; what other threads post or
         // send meanwhile must not be missed, or the caller would wait for it.
         const std::size_t posted = q.size(), sent = self.sent.size();

@@ -20,10 +20,15 @@ void TrackWindowMove(HWND h, POINT start) {
     };
     // Mouse input already queued: posted before the loop took the mouse, it
     // went where the mouse was (the caption: non-client messages).
-    auto mouseQueued = [] {
+    // (A peek of a range may also give a paint: posted input comes first.)
+    auto isMouse = [](const MSG& m) {
+        return (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+               (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
+    };
+    auto mouseQueued = [&isMouse] {
         MSG m;
-        return PeekMessage(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) ||
-               PeekMessage(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK, PM_NOREMOVE);
+        return (PeekMessage(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) && isMouse(m)) ||
+               (PeekMessage(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK, PM_NOREMOVE) && isMouse(m));
     };
     MSG msg;
     for (bool moving = true; moving && GetCapture() == h;) {
@@ -73,7 +78,9 @@ void TrackWindowMove(HWND h, POINT start) {
     // program is slow): now that the mouse is free it goes where it was aimed.
     std::vector<MSG> later;
     MSG m;
-    while (PeekMessage(&m, h, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) later.push_back(m);
+    while (PeekMessage(&m, h, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) && isMouse(m) &&
+           PeekMessage(&m, h, m.message, m.message, PM_REMOVE))
+        later.push_back(m);
     for (const MSG& l : later) {
         if (l.pt.x || l.pt.y)
             InjectMouse(l.message, int(l.pt.x), int(l.pt.y), l.wParam);
