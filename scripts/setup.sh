@@ -8,6 +8,7 @@ packages=(
   libftdi1-dev libasound2-dev libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libcairo2-dev libjpeg62-turbo-dev libpng-dev cups-client poppler-utils xvfb xauth x11-utils libglib2.0-bin
+  libxtst-dev openbox
   desktop-file-utils python3 universal-ctags
 )
 

@@ -62,11 +62,13 @@ int main(int argc, char** argv) {
     if (const int code = q5::ui::HandleProgramOptions(argc, argv, help); code >= 0)
         return code;
     q5::ui::CloseOnEndSignals();
+    // Headless the screen is the desktop program's fixed one, so that its
+    // pictures compare; on a desktop it is the display's usable area.
     q5::SetScreenSize(1280, 1024);
     RegisterHelpResources(LinuxProgramFolder());
     // Message boxes become windows only when a display shows them. Headless,
     // started by another program it still shows that program's topics.
-    if (q5::ui::StartProgramDisplay(name.c_str()))
+    if (q5::ui::StartProgramDisplay(name.c_str(), q5::ui::ProgramScreen::Desktop))
         q5::ui::UseWindowedMessageBoxes(true);
     else if (q5::ui::SayNoDisplay(name.c_str()))
         return q5::ui::kExitNoDisplay;

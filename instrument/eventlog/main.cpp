@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     if (const int code = q5::ui::HandleProgramOptions(argc, argv, help); code >= 0)
         return code;
     q5::ui::CloseOnEndSignals();
-    // The application starts the display again at no cost.
-    if (!q5::ui::StartProgramDisplay(name.c_str()) && q5::ui::SayNoDisplay(name.c_str()))
+    // On a desktop its window is one of the desktop's, on a screen of the
+    // display's usable area; headless the instrument's screen.
+    if (!q5::ui::StartProgramDisplay(name.c_str(), q5::ui::ProgramScreen::Desktop) &&
+        q5::ui::SayNoDisplay(name.c_str()))
         return q5::ui::kExitNoDisplay;
     return q5::ui::ProgramExitCode(q5::ui::RunApplication());
 }

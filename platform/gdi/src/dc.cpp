@@ -3,6 +3,7 @@
 #include <platform/kernel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -22,6 +23,8 @@ std::unordered_map<HDC, std::unique_ptr<DeviceContext>>& Dcs() {
     return *d;
 }
 SIZE g_screen{640, 480};
+std::atomic<const Raster*> g_watchedRaster{nullptr};
+std::atomic<RasterContextReleased> g_rasterReleased{nullptr};
 
 HDC RegisterDc(std::unique_ptr<DeviceContext> dc) {
     HDC h = reinterpret_cast<HDC>(dc.get());
@@ -71,6 +74,11 @@ void SetRasterDCOrigin(HDC h, POINT origin, const Region* visible) {
 std::shared_ptr<Raster> GetDCRaster(HDC h) {
     DeviceContext* dc = LookupDC(h);
     return dc ? dc->raster : nullptr;
+}
+
+void WatchRasterContexts(const Raster* raster, RasterContextReleased released) {
+    g_rasterReleased.store(released);
+    g_watchedRaster.store(raster);
 }
 
 void SetScreenSize(int width, int height) { g_screen = SIZE{width, height}; }
@@ -662,6 +670,19 @@ BOOL DeleteDC(HDC h) {
         q5::Dcs().erase(it);
     }
     if (dead->state.bitmap) q5::FlushDib(*dead->state.bitmap);
+    if (dead->raster && dead->raster.get() == q5::g_watchedRaster.load())
+        if (const q5::RasterContextReleased released = q5::g_rasterReleased.load()) {
+            const RECT whole{0, 0, dead->raster->Width(), dead->raster->Height()};
+            q5::Region area;
+            if (dead->hasVisible) {
+                area = dead->visible;
+                area.Offset(dead->origin.x, dead->origin.y);
+                area.Intersect(whole);
+            } else {
+                area.Set(whole);
+            }
+            released(*dead->raster, area);
+        }
     return TRUE;
 }
 

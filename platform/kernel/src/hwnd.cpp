@@ -262,6 +262,17 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), {0, 0}}) ? TRUE : FALSE;
 }
 
+BOOL q5::PostInputMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, POINT pt) {
+    Lock lock = LockState();
+    auto rec = hWnd ? FindWindowLocked(hWnd) : nullptr;
+    auto ts = rec && !rec->remote ? FindThreadLocked(rec->threadId) : nullptr;
+    if (!ts) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), pt}) ? TRUE : FALSE;
+}
+
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     bool ok = true;
     return SendInternal(hWnd, Msg, wParam, lParam, INFINITE, &ok);
@@ -432,17 +443,22 @@ BOOL DestroyWindow(HWND hWnd) {
 
 namespace {
 std::atomic<q5::DefWindowProcHook> g_defHook{nullptr};
+std::atomic<q5::TitleHook> g_titleHook{nullptr};
 } // namespace
 
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
     case WM_SETTEXT: {
-        Lock lock = LockState();
-        auto rec = FindWindowLocked(hWnd);
-        if (!rec)
-            return FALSE;
-        auto text = reinterpret_cast<LPCTSTR>(lParam);
-        rec->title = text ? text : u"";
+        {
+            Lock lock = LockState();
+            auto rec = FindWindowLocked(hWnd);
+            if (!rec)
+                return FALSE;
+            auto text = reinterpret_cast<LPCTSTR>(lParam);
+            rec->title = text ? text : u"";
+        }
+        if (const q5::TitleHook hook = g_titleHook.load())
+            hook(hWnd);
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -473,6 +489,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void q5::SetDefWindowProcHook(DefWindowProcHook hook) { g_defHook.store(hook); }
+
+void q5::SetTitleHook(TitleHook hook) { g_titleHook.store(hook); }
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : DefWindowProc(hWnd, Msg, wParam, lParam);
@@ -648,6 +666,8 @@ void SetMainWindow(HWND hWnd) {
         g_mainTitle = std::move(title);
     }
     g_mainWindow.store(hWnd);
+    // The program's title is its main window's: a new main window changes it.
+    if (const q5::TitleHook hook = g_titleHook.load()) hook(hWnd);
 }
 
 HWND GetMainWindow() { return g_mainWindow.load(); }

@@ -78,7 +78,7 @@ std::string TempRoots::CreateCard(const std::string& name) const {
     return path;
 }
 
-PrivateXServer::PrivateXServer(int number) {
+PrivateXServer::PrivateXServer(int number, const std::string& screen) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_error = std::string("pipe: ") + std::strerror(errno);
@@ -90,7 +90,7 @@ PrivateXServer::PrivateXServer(int number) {
     std::vector<std::string> words = {"Xvfb"};
     if (number >= 0)
         words.push_back(":" + std::to_string(number));
-    for (const char* w : {"-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"})
+    for (const char* w : {"-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", screen.c_str()})
         words.emplace_back(w);
     std::vector<char*> argv;
     for (std::string& w : words)

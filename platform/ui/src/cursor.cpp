@@ -1,5 +1,7 @@
 // The cursor shape and the wait cursor. Headless the shape is only kept;
 // the SDL display shows the system's cursor of the same kind.
+#include "wm.h"
+
 #include <platform/wnd.h>
 
 #include <atomic>
@@ -45,9 +47,14 @@ int WaitCursorCount() {
 } // namespace q5::ui
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    std::lock_guard<std::mutex> g(q5::ui::CursorLock());
-    const HCURSOR old = q5::ui::g_currentCursor;
-    q5::ui::g_currentCursor = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> g(q5::ui::CursorLock());
+        old = q5::ui::g_currentCursor;
+        q5::ui::g_currentCursor = cursor;
+    }
+    // The display shows the new shape.
+    if (old != cursor) q5::ui::WakeDisplay();
     return old;
 }
 

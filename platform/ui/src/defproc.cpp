@@ -100,6 +100,7 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
+        case SC_MOVE: TrackWindowMove(h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
         default: break;
         }
         return 0;
@@ -122,6 +123,8 @@ LRESULT UiDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             TrackScrollBar(h, wParam == WPARAM(HTVSCROLL) ? SB_VERT : SB_HORZ, p);
         else if (wParam == WPARAM(HTMENU))
             TrackMenuBar(h, p);
+        else if (wParam == WPARAM(HTCAPTION))
+            SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);  // a drag by the caption
         return 0;
     }
     case WM_NCLBUTTONUP:

@@ -201,6 +201,13 @@ HWND CreateDialogIndirectQ5(const DialogTemplate& t, HWND parent, CWnd* object) 
         x = (screen.cx - cx) / 2;
         y = (screen.cy - cy) / 2;
     }
+    if (!child) {
+        // As Windows places a dialog: within the screen's work area, as far
+        // as its size allows (its top left corner stays on it).
+        const SIZE screen = q5::GetScreenSize();
+        x = std::max(0, std::min(x, int(screen.cx) - cx));
+        y = std::max(0, std::min(y, int(screen.cy) - cy));
+    }
     if (object) SetCreationHandler(object);
     HWND h = CreateWindowEx(t.exStyle, u"#32770", t.caption.c_str(), style & ~WS_VISIBLE, x, y, cx, cy, parent,
                             nullptr, nullptr, nullptr);

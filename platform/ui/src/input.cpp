@@ -81,11 +81,12 @@ HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
     if (message == WM_RBUTTONDOWN) g_keys[VK_RBUTTON] = 0x80;
     if (message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = 0;
     if (hit != HTCLIENT && message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) {
-        PostMessage(target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit),
-                    MAKELPARAM(unsigned(x) & 0xFFFF, unsigned(y) & 0xFFFF));
+        q5::PostInputMessage(target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit),
+                             MAKELPARAM(unsigned(x) & 0xFFFF, unsigned(y) & 0xFFFF), POINT{x, y});
         return target;
     }
-    PostMessage(target, message, keys, MAKELPARAM(unsigned(client.x) & 0xFFFF, unsigned(client.y) & 0xFFFF));
+    q5::PostInputMessage(target, message, keys, MAKELPARAM(unsigned(client.x) & 0xFFFF, unsigned(client.y) & 0xFFFF),
+                         POINT{x, y});
     return target;
 }
 

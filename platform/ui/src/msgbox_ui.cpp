@@ -2,12 +2,15 @@
 // a drawn icon, the word-wrapped text and a row of buttons.
 #include <platform/msgbox_ui.h>
 
+#include <platform/codepage.h>
 #include <platform/controls.h>
 #include <platform/dialog.h>
 
 #include "ctl_common.h"
+#include "wm.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace q5::ui {
 namespace {
@@ -81,17 +84,31 @@ const bool s_iconClass = [] {
     return true;
 }();
 
+class CMessageBoxDialog;
+// The boxes running now, innermost last (on the thread of the windows).
+std::vector<CMessageBoxDialog*> s_runningBoxes;
+
 class CMessageBoxDialog : public CDialog {
 public:
-    CMessageBoxDialog(CWnd* owner, UINT type) : CDialog(kMessageBoxTemplate, owner), m_type(type) {}
+    CMessageBoxDialog(CWnd* owner, UINT type) : CDialog(kMessageBoxTemplate, owner), m_type(type) {
+        s_runningBoxes.push_back(this);
+    }
+    ~CMessageBoxDialog() override { s_runningBoxes.erase(std::find(s_runningBoxes.begin(), s_runningBoxes.end(), this)); }
+
+    int DefaultButton() const {
+        const std::vector<int> ids = MessageBoxButtons(m_type).ids;
+        return ids[std::min<std::size_t>((m_type & MB_DEFMASK) >> 8, ids.size() - 1)];
+    }
 
     BOOL OnInitDialog() override {
-        const std::vector<int> ids = MessageBoxButtons(m_type).ids;
-        const std::size_t def = std::min<std::size_t>((m_type & MB_DEFMASK) >> 8, ids.size() - 1);
-        SetDefID(UINT(ids[def]));
-        if (HWND b = ::GetDlgItem(m_hWnd, ids[def])) ::SetFocus(b);
+        SetDefID(UINT(DefaultButton()));
+        if (HWND b = ::GetDlgItem(m_hWnd, DefaultButton())) ::SetFocus(b);
         CenterWindow();
         return FALSE;
+    }
+
+    void Answer() {
+        if (m_hWnd) EndDialog(DefaultButton());
     }
 
     BOOL OnCommand(WPARAM w, LPARAM l) override {
@@ -190,12 +207,28 @@ void UseWindowedMessageBoxes(bool on) {
     g_windowed = on;
     if (on) {
         g_previous = q5::SetMessageBoxHandler([](const q5::MessageBoxRequest& box) {
+            // Without the display the box could be neither seen nor answered.
+            if (DisplayWasLost()) {
+                q5::MessageBoxHandler headless;
+                {
+                    std::lock_guard<std::mutex> g(StateLock());
+                    headless = g_previous;
+                }
+                if (headless) return headless(box);
+                const std::string said = q5::ToUtf8(box.caption) + ": " + q5::ToUtf8(box.text) + "\n";
+                std::fwrite(said.data(), 1, said.size(), stderr);
+                return q5::DefaultMessageBoxAnswer(box.type);
+            }
             return ShowMessageBoxDialog(box.owner, box.text.c_str(), box.caption.c_str(), box.type);
         });
     } else {
         q5::SetMessageBoxHandler(std::move(g_previous));
         g_previous = nullptr;
     }
+}
+
+void AnswerShownMessageBoxes() {
+    for (CMessageBoxDialog* box : std::vector<CMessageBoxDialog*>(s_runningBoxes)) box->Answer();
 }
 
 bool WindowedMessageBoxes() {

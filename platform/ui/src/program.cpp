@@ -1,5 +1,7 @@
 #include <platform/program.h>
 
+#include "display.h"
+
 #include <platform/input_script.h>
 #include <platform/process.h>
 #include <platform/screen.h>
@@ -47,6 +49,9 @@ const char* LayerEnvironmentHelp(bool displayFromDesktop) {
                "                       DISPLAY or WAYLAND_DISPLAY names; headless without one or\n"
                "                       with Q5_SCREENSHOT or Q5_INPUT_SCRIPT; sdl: the window\n"
                "                       always; headless: no window, even on a desktop\n"
+               "  Q5_SCREEN_SIZE=WxH   headless: a screen of W x H pixels (e.g. 1366x768) instead\n"
+               "                       of the program's own; on a desktop the screen is the\n"
+               "                       display's usable area\n"
             Q5_LAYER_VARIABLES_AFTER_DISPLAY;
     return "  Q5_DISPLAY=sdl       show the screen in an SDL2 window (default: headless)\n"
         Q5_LAYER_VARIABLES_AFTER_DISPLAY;
@@ -97,9 +102,31 @@ const char* ProgramDisplayChoice() {
     return DesktopThere() && !unattended ? "sdl" : "headless";
 }
 
-bool StartProgramDisplay(const char* program) {
+namespace {
+
+// Q5_SCREEN_SIZE=WIDTHxHEIGHT for a headless run; a value that is no size is
+// said and left.
+void UseAskedScreenSize(const char* program) {
+    const char* asked = std::getenv("Q5_SCREEN_SIZE");
+    if (!asked || !*asked) return;
+    int width = 0, height = 0;
+    char rest = 0;
+    if (std::sscanf(asked, "%dx%d%c", &width, &height, &rest) != 2 || width < 64 || height < 64 || width > 16384 ||
+        height > 16384) {
+        std::fprintf(stderr, "%s: Q5_SCREEN_SIZE=%s is no screen size (WIDTHxHEIGHT, 64 to 16384 each); the "
+                             "screen stays %dx%d\n",
+                     program, asked, int(q5::GetScreenSize().cx), int(q5::GetScreenSize().cy));
+        return;
+    }
+    q5::SetScreenSize(width, height);
+}
+
+} // namespace
+
+bool StartProgramDisplay(const char* program, ProgramScreen screen) {
     const char* choice = ProgramDisplayChoice();
-    const bool shown = StartDisplay(choice) && DisplayIsShown();
+    SetDisplayProgramName(program);
+    const bool shown = StartDisplay(choice, screen == ProgramScreen::Desktop) && DisplayIsShown();
     static bool s_displayFailureSaid = false;
     if (!shown && std::strcmp(choice, "sdl") == 0 && !s_displayFailureSaid) {
         s_displayFailureSaid = true;
@@ -110,6 +137,7 @@ bool StartProgramDisplay(const char* program) {
                      "headless\n",
                      program, x ? x : "", wayland ? wayland : "");
     }
+    if (!shown && screen == ProgramScreen::Desktop) UseAskedScreenSize(program);
     return shown;
 }
 

@@ -175,8 +175,11 @@ void InvalidateScreen(const RECT& screenRect) {
     const std::uint32_t px = PixelFromColor(GetSysColor(COLOR_BACKGROUND));
     for (const RECT& r : desk.rects)
         for (int y = r.top; y < r.bottom; ++y) std::fill(screen->Row(y) + r.left, screen->Row(y) + r.right, px);
+    if (!desk.IsEmpty()) ScreenPixelsChanged(desk);
     for (HWND h : TopLevel())
         if (Window* w = Find(h)) WakeThread(w->threadId);
+    // Windows shown, hidden, moved or restacked: the display follows.
+    WakeDisplay();
 }
 
 void Forget(HWND hwnd) {
@@ -519,6 +522,8 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
             if (now.right > now.left) InvalidateScreen(now);
         }
     }
+    // A window moved without a repaint still moves on the desktop.
+    WakeDisplay();
     if (moved) SendMessage(h, WM_MOVE, 0, MAKELPARAM(unsigned(x), unsigned(y)));
     if (sized) {
         RECT c{};
@@ -912,6 +917,11 @@ LONG ChangeDisplaySettingsEx(LPCWSTR, DEVMODEW* mode, HWND, DWORD flags, LPVOID)
     const bool landscape = o == DMDO_0 || o == DMDO_180;
     const SIZE now = landscape ? SIZE{longSide, shortSide} : SIZE{shortSide, longSide};
     if (now.cx == old.cx && now.cy == old.cy) return DISP_CHANGE_SUCCESSFUL;
+    q5::ui::ScreenSizeChanged(now, false);
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+void q5::ui::ScreenSizeChanged(SIZE now, bool keepWindowsOnScreen) {
     q5::SetScreenSize(now.cx, now.cy);
     std::vector<HWND> tops;
     {
@@ -920,10 +930,17 @@ LONG ChangeDisplaySettingsEx(LPCWSTR, DEVMODEW* mode, HWND, DWORD flags, LPVOID)
         tops = TopLevel();
     }
     for (HWND h : tops) {
+        if (keepWindowsOnScreen && !(GetWindowLong(h, GWL_STYLE) & WS_CHILD)) {
+            RECT r{};
+            GetWindowRect(h, &r);
+            const int x = std::max(0, std::min(int(r.left), int(now.cx - (r.right - r.left))));
+            const int y = std::max(0, std::min(int(r.top), int(now.cy - (r.bottom - r.top))));
+            if (x != r.left || y != r.top)
+                SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         SendMessage(h, WM_DISPLAYCHANGE, 32, MAKELPARAM(now.cx, now.cy));
     }
-    return DISP_CHANGE_SUCCESSFUL;
 }
 
 LONG ChangeDisplaySettings(DEVMODEW* mode, DWORD flags) {

@@ -2,6 +2,8 @@
 // regions. One lock guards them; it is never held while a message is sent.
 #pragma once
 
+#include "display.h"
+
 #include <platform/winuser.h>
 
 #include <map>
@@ -118,5 +120,15 @@ BOOL PreTranslateChain(MSG* msg);
 // The handler (a CWnd) that the next window created on this thread gets
 // before its first message.
 void SetCreationHandler(WindowHandler* handler);
+
+// The screen took a new size (turned, or the desktop's work area changed):
+// the raster, a repaint of every window and WM_DISPLAYCHANGE; with
+// keepWindowsOnScreen a top-level window that the new screen cuts moves
+// back onto it, as far as its size allows.
+void ScreenSizeChanged(SIZE now, bool keepWindowsOnScreen);
+
+// Moves a top-level window with the mouse from a point of its caption
+// (screen coordinates) until the button is released (move_loop.cpp).
+void TrackWindowMove(HWND hwnd, POINT screen);
 
 } // namespace q5::ui

@@ -21,6 +21,13 @@ void SetRasterDCOrigin(HDC dc, POINT origin, const Region* visible);
 // The raster a context draws on (the selected bitmap's for a memory DC).
 std::shared_ptr<Raster> GetDCRaster(HDC dc);
 
+// Each context on `raster` calls `released` as it is deleted, with the part
+// of the raster it could draw on (raster coordinates, within the raster), on
+// the thread that deletes it: the window layer's display takes from there
+// what changed on the screen. One raster at a time; null ends the watch.
+using RasterContextReleased = void (*)(const Raster& raster, const Region& area);
+void WatchRasterContexts(const Raster* raster, RasterContextReleased released);
+
 // The size of the screen that GetDeviceCaps reports for display contexts.
 void SetScreenSize(int width, int height);
 SIZE GetScreenSize();

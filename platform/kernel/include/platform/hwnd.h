@@ -97,6 +97,9 @@ bool IsRemoteWindow(HWND hWnd);
 // time it looks at its messages (as sent messages are). A call whose window
 // is gone by then is dropped. FALSE when hWnd is no window of this process.
 BOOL PostWindowCall(HWND hWnd, std::function<void()> call);
+// Posts input as PostMessage does, with the screen point where it happened
+// in the message's `pt` (what GetMessagePos gives on Windows).
+BOOL PostInputMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, POINT pt);
 
 // The application's main window (the window layer's AfxGetMainWnd reads it).
 void SetMainWindow(HWND hWnd);
@@ -119,5 +122,9 @@ void SetIdleHook(IdleHook hook);
 // Wakes a thread blocked in GetMessage or WaitMessage so that it asks the
 // paint source again.
 void WakeThread(DWORD threadId);
+// Called without locks after a window's title changed through WM_SETTEXT's
+// default handling (the window layer's display shows the new title).
+using TitleHook = void (*)(HWND hWnd);
+void SetTitleHook(TitleHook hook);
 
 } // namespace q5

@@ -78,15 +78,16 @@ bool WaitUntil(Done&& done, std::chrono::milliseconds bound = std::chrono::secon
     return true;
 }
 
-// An X server of the test's own (Xvfb, 1280x1024, 24 bits) for its lifetime,
-// named by DISPLAY meanwhile: a test that shows windows uses neither the
-// caller's desktop nor the X servers the machine runs. The server picks a
-// free display number itself and never resets, so that a program connecting
-// while another leaves is not refused. Ended, and DISPLAY restored, at the end.
-// Given a display number, it takes that one and leaves DISPLAY to the caller.
+// An X server of the test's own (Xvfb, 1280x1024 by default, 24 bits) for
+// its lifetime, named by DISPLAY meanwhile: a test that shows windows uses
+// neither the caller's desktop nor the X servers the machine runs. The server
+// picks a free display number itself and never resets, so that a program
+// connecting while another leaves is not refused. Ended, and DISPLAY
+// restored, at the end. Given a display number, it takes that one and leaves
+// DISPLAY to the caller; given a screen ("1366x768x24"), it has that one.
 class PrivateXServer {
 public:
-    explicit PrivateXServer(int number = -1);
+    explicit PrivateXServer(int number = -1, const std::string& screen = "1280x1024x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -95,6 +96,8 @@ public:
     bool Running() const { return m_pid > 0; }
     const std::string& Error() const { return m_error; }
     const std::string& Display() const { return m_display; }
+    // The server's process (a test that takes the server away ends it).
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -38,10 +38,17 @@ int HandleProgramOptions(int argc, char** argv, const ProgramHelp& help);
 // and neither Q5_SCREENSHOT, Q5_INPUT_SCRIPT nor Q5_FIRST_FRAME_EXIT makes
 // the run unattended, else "headless".
 const char* ProgramDisplayChoice();
+
+// How a program's windows show: on the instrument's one screen, or as
+// windows of the user's desktop (StartDisplay's desktopWindows).
+enum class ProgramScreen { Device, Desktop };
+
 // Starts that display; when "sdl" cannot be opened it says so once, in the
 // program's name, and the program stays headless. True when a display shows
-// the screen.
-bool StartProgramDisplay(const char* program);
+// the screen. A Desktop program's screen is then the desktop's usable area;
+// headless it keeps the size set before, unless Q5_SCREEN_SIZE=WIDTHxHEIGHT
+// asks for another (pictures of another screen).
+bool StartProgramDisplay(const char* program, ProgramScreen screen = ProgramScreen::Device);
 
 // Headless with neither Q5_INPUT_SCRIPT nor Q5_SCREENSHOT, the program's
 // windows could be neither seen nor used: says so on standard error, with how

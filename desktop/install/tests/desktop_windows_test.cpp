@@ -1,0 +1,555 @@
+// The delivery's desktop programs on desktops of a small and a large display
+// (Xvfb of 1366x768 and of 2560x1440) under a window manager (openbox), and
+// of 1024x768 without one, each as its own process with its windows on the
+// desktop: an input script opens each of their windows in turn (the
+// commander's main window, import settings, archive, its views, report
+// options and print dialogs; the installer and its box; Lumetra; Tobrix, its
+// box and its deletion dialog), holding each a moment, while the test reads
+// the desktop as the user's tools do (the X library): every window of the program lies wholly within the display and
+// shows the program's drawing where it is not under another window (its
+// caption at its top edge, its frame at its sides), so no empty or black
+// window stands around them. Through the desktop's own mouse and keys
+// (XTest) the commander's main window is dragged by its caption, its menu
+// opens and closes, and its close box ends it.
+#include "InstallBench.h"
+
+#include <platform/testing.h>
+#include <platform/x_desktop_testing.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace install_test_support;
+using q5::test::XDesktop;
+using q5::test::XWindowSeen;
+
+std::string Delivery() { return std::string(Q5_BIN_DIR) + "/../delivery"; }
+
+// What the test found wrong with a program's windows, and what it saw.
+struct Seen {
+    std::set<std::string> titles;
+    std::set<unsigned long> windows;
+    std::vector<std::string> faults;
+};
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// Whether a window of the desktop is one of the program's as the program
+// draws it, where the user sees it (not under another window): not black or
+// empty; a window with a caption begins with it at its top edge and has the
+// frame at its sides. Empty when it is.
+std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& above) {
+    int pw = 0, ph = 0;
+    const std::vector<std::uint32_t> pixels = x.Pixels(w.id, pw, ph);
+    if (pixels.empty()) return {};  // gone meanwhile
+    auto shown = [&](int px, int py) {
+        for (const Box& b : above)
+            if (w.x + px >= b.left && w.x + px < b.right && w.y + py >= b.top && w.y + py < b.bottom) return false;
+        return true;
+    };
+    auto at = [&](int px, int py) { return pixels[std::size_t(py) * std::size_t(pw) + std::size_t(px)]; };
+    // Within the frame (black itself), every other pixel.
+    std::size_t black = 0, seen = 0;
+    for (int py = 1; py < ph - 1; py += 2)
+        for (int px = 1; px < pw - 1; px += 2)
+            if (shown(px, py)) {
+                ++seen;
+                black += at(px, py) == 0;
+            }
+    if (black * 2 > seen) return "is mostly black (" + std::to_string(black) + " of " + std::to_string(seen) + ")";
+    if (w.overrideRedirect) return {};  // a menu or a list: no caption
+    // An active caption, or an inactive one: a window the program has
+    // already covered with its next dialog when the display first shows it.
+    const std::uint32_t caption = q5::PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION));
+    const std::uint32_t inactive = q5::PixelFromColor(GetSysColor(COLOR_INACTIVECAPTION));
+    const std::uint32_t frame = q5::PixelFromColor(GetSysColor(COLOR_WINDOWFRAME));
+    auto is = [&](int px, int py, std::uint32_t colour) { return !shown(px, py) || at(px, py) == colour; };
+    auto captioned = [&](int px, int py) { return is(px, py, caption) || is(px, py, inactive); };
+    if (!captioned(pw / 2, 3) && !captioned(4, 3)) return "does not begin with its caption at its top edge";
+    if (!is(0, ph / 2, frame) || !is(pw - 1, ph / 2, frame)) return "has no frame at its sides";
+    return {};
+}
+
+// Looks at the program's windows on the desktop until stopped. A window is
+// judged for each place and size it takes: wholly within the display at
+// once; its drawing until it shows it (what the display has not sent yet is
+// black for a moment), a fault when it never did there. While a hand drags a
+// window, the places it only passes through are judged for lying within the
+// display alone (on a loaded machine the next step may come before the
+// window's repaint there); where it comes to rest, its drawing is judged too.
+class Watcher {
+public:
+    explicit Watcher(pid_t pid) : m_pid(pid), m_thread([this] { Watch(); }) {}
+    ~Watcher() { Stop(); }
+    void Dragging(bool dragging) { m_dragging = dragging; }
+    // Whether it has seen each of the titles, at least `windows` windows,
+    // and the drawing of every window where it stands now (a program may end
+    // its tour before the first look at its last window).
+    bool Saw(const std::vector<std::string>& titles, std::size_t windows) {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const std::string& title : titles)
+            if (!m_seen.titles.count(title)) return false;
+        if (m_seen.windows.size() < windows) return false;
+        for (const auto& [id, key] : m_last)
+            if (!m_pending[key].empty()) return false;
+        return true;
+    }
+    Seen Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        std::lock_guard<std::mutex> g(m_lock);
+        Seen seen = m_seen;
+        for (const auto& [key, fault] : m_pending)
+            if (!fault.empty() && (!m_passed.count(key) || m_rest.count(key)))
+                seen.faults.push_back(key + " " + fault);
+        return seen;
+    }
+
+private:
+    void Watch() {
+        XDesktop x;
+        if (!x.Connected()) {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_seen.faults.push_back("the desktop could not be read");
+            return;
+        }
+        const int width = x.Width(), height = x.Height();
+        std::set<std::string> placed;
+        while (!m_stop) {
+            const std::vector<XWindowSeen> all = x.TopLevel();  // back first
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const XWindowSeen& w = all[i];
+                if (w.pid != m_pid || !w.viewable) continue;
+                const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
+                                        std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
+                std::lock_guard<std::mutex> g(m_lock);
+                m_seen.titles.insert(w.title);
+                m_seen.windows.insert(w.id);
+                if (placed.insert(key).second) {
+                    if (w.x < 0 || w.y < 0 || w.x + w.width > width || w.y + w.height > height)
+                        m_seen.faults.push_back(key + " is not within the display of " + std::to_string(width) + "x" +
+                                                std::to_string(height));
+                    m_pending[key] = "was never shown";
+                    if (m_dragging) m_passed.insert(key);
+                }
+                m_last[w.id] = key;
+                if (m_pending[key].empty()) continue;
+                std::vector<Box> above;
+                for (std::size_t j = i + 1; j < all.size(); ++j)
+                    if (all[j].viewable)
+                        above.push_back({all[j].x, all[j].y, all[j].x + all[j].width, all[j].y + all[j].height});
+                m_pending[key] = Drawing(x, w, above);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const auto& [id, key] : m_last) m_rest.insert(key);
+    }
+    pid_t m_pid;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_dragging{false};
+    std::set<std::string> m_passed;        // places first taken while a hand dragged
+    std::set<std::string> m_rest;          // the place each window was last seen at
+    std::map<unsigned long, std::string> m_last;
+    std::mutex m_lock;
+    Seen m_seen;
+    std::map<std::string, std::string> m_pending;  // the fault of each place while not yet shown right
+    std::thread m_thread;
+};
+
+// A program of the delivery on the desktop of DISPLAY, from the roots'
+// folder, its output in a file.
+class Program {
+public:
+    Program(const std::string& path, const std::vector<std::string>& variables, const std::string& output,
+            const std::vector<std::string>& args = {}) {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            for (const std::string& v : variables) ::putenv(const_cast<char*>(v.c_str()));
+            ::unsetenv("Q5_SCREENSHOT");
+            ::setenv("Q5_DISPLAY", "sdl", 1);
+            ::execv(path.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Program() { End(); }
+    pid_t Pid() const { return m_pid; }
+    // Ends it as an end signal does; its exit code (-1: killed, not ended).
+    int End() {
+        if (m_pid <= 0) return m_code;
+        ::kill(m_pid, SIGTERM);
+        return Wait();
+    }
+    // Waits (at most 120 s of real time) for its end.
+    // Whether it ended (without waiting).
+    bool Ended() {
+        if (m_pid <= 0) return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_pid = -1;
+        return true;
+    }
+    int Wait() {
+        if (m_pid <= 0) return m_code;
+        int status = 0;
+        const bool ended = q5::test::WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                               std::chrono::seconds(120));
+        if (!ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        m_code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_pid = -1;
+        return m_code;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_code = -1;
+};
+
+// Each window shown, held a moment for the watcher (a pace of the
+// program's own clock, which is real time here), then the next.
+constexpr const char* kCommanderTour = R"(wait "Zentor Q-5 Commander"
+sleep 1200
+press 32805
+wait "Параметы ввода"
+sleep 1200
+press 2
+wait "Zentor Q-5 Commander"
+press 32804
+wait "Архив"
+choose 999 "C:\\Korvane\\Q5Archive" "Q5#0151201" "*" "*" "*"
+sleep 1200
+press 1157
+wait "Zentor Q-5 Commander"
+press 32772
+wait "Имитация"
+sleep 1200
+menu "Главное меню"
+wait "Zentor Q-5 Commander"
+press 264
+wait "Импульс"
+sleep 1200
+menu "Главное меню"
+wait "Zentor Q-5 Commander"
+press 1503
+wait "Джиттер"
+sleep 1200
+menu "Главное меню"
+wait "Zentor Q-5 Commander"
+press 32774
+wait "Имитация"
+sleep 1200
+menu "В файл" "Отчет"
+wait "В файл результаты "
+sleep 1200
+press 2
+wait "Имитация"
+menu "Печать" "Отчет"
+wait "Печать результатов "
+press 1590
+wait "Печать"
+sleep 1200
+press 2
+wait "Имитация"
+menu "Главное меню"
+wait "Zentor Q-5 Commander"
+shot tour-done.png
+)";
+
+constexpr const char* kInstallerTour = R"(wait "Установка Zentor Q-5"
+sleep 1200
+press 1009
+wait "Установка Zentor Q-5"
+sleep 1200
+press 1
+shot tour-done.png
+)";
+
+constexpr const char* kLumetraTour = R"(wait "Help"
+sleep 2000
+shot tour-done.png
+)";
+
+constexpr const char* kTobrixTour = R"(wait "Tobrix"
+sleep 1200
+press 1005
+wait "VIEW"
+sleep 1200
+press 1
+wait "Tobrix"
+press 1008
+wait "Delete"
+sleep 1200
+press 1
+shot tour-done.png
+)";
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+std::string Join(const std::set<std::string>& lines) { return Join(std::vector<std::string>(lines.begin(), lines.end())); }
+
+class OnDesktops : public InstallBench {
+protected:
+    // The commander placed as the installer places it; with `session`, a
+    // session of the stand-in in its archive as the import places it.
+    void PlaceCommander(bool session) {
+        const fs::path folder = C() / "Korvane/Q5Cmd";
+        fs::create_directories(folder);
+        fs::copy(Delivery() + "/CMD", folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (!session) return;
+        const std::string standIn = Delivery() + "/Zavovid/Korvane/E1/zentor-q5";
+        const std::string command = "Q5_DISPLAY=headless Q5_AUDIO=null '" + standIn + "' --quiet --seconds 60 2>&1";
+        ASSERT_EQ(std::system((command + " > '" + m_roots.Root() + "/stand-in.txt'").c_str()), 0);
+        const fs::path data = fs::path(m_roots.Instrument()) / "SD_CARD/Korvane/E1/DATA";
+        fs::path found;
+        for (const auto& month : fs::directory_iterator(data))
+            if (month.is_directory())
+                for (const auto& day : fs::directory_iterator(month.path()))
+                    if (day.is_directory())
+                        for (const auto& time : fs::directory_iterator(day.path()))
+                            if (time.is_directory()) found = time.path();
+        ASSERT_FALSE(found.empty()) << Read(m_roots.Root() + "/stand-in.txt");
+        const fs::path instrument = C() / "Korvane/Q5Archive/Q5#0151201";
+        fs::create_directories(instrument / "2026_11/2026_11_02");
+        fs::copy(found, instrument / "2026_11/2026_11_02/10_00_00", fs::copy_options::recursive);
+        fs::copy_file(data.parent_path() / "MetReg.ini", instrument / "MetReg.ini");
+    }
+
+    // On each display (a small and a large one under a window manager, a
+    // small one without):
+    // runs a program with its tour, `hand` given the running program once the
+    // tour ended, then ends it as an end signal does (with exit code `code`);
+    // checks what the watcher saw: no fault, each of `titles`, at least
+    // `windows` windows.
+    void OnEachDisplay(const std::string& path, const char* tour, const std::string& name,
+                       const std::vector<std::string>& titles, std::size_t windows, int code = 0,
+                       const std::function<bool(Program&, XDesktop&, Watcher&)>& hand = {}) {
+        ASSERT_TRUE(fs::exists(path)) << path << ": the delivery was not built";
+        // Each program starts in the roots' folder and writes its last picture there.
+        ASSERT_EQ(::chdir(m_roots.Root().c_str()), 0);
+        for (const auto& [screen, managed] : {std::pair{"1366x768x24", true}, std::pair{"2560x1440x24", true},
+                                              std::pair{"1024x768x24", false}}) {
+            SCOPED_TRACE(std::string(screen) + (managed ? " under a window manager " : " ") + name);
+            q5::test::PrivateXServer server(-1, screen);
+            if (!server.Running()) GTEST_SKIP() << server.Error();
+            std::unique_ptr<q5::test::TestWindowManager> wm;
+            if (managed) {
+                wm = std::make_unique<q5::test::TestWindowManager>();
+                if (!wm->Running()) GTEST_SKIP() << wm->Error();
+            }
+            const std::string script = m_roots.Root() + "/" + name + "-tour.txt";
+            const std::string done = m_roots.Root() + "/tour-done.png";
+            Write(script, tour);
+            fs::remove(done);
+            const std::string output = m_roots.Root() + "/" + name + ".txt";
+            Program program(path, {"Q5_INPUT_SCRIPT=" + script, "Q5_AUDIO=null"}, output);
+            Watcher watcher(program.Pid());
+            q5::test::WaitUntil([&] { return fs::exists(done) || program.Ended(); }, std::chrono::seconds(180));
+            const bool ended = fs::exists(done);
+            EXPECT_TRUE(ended) << name << " did not end its tour: " << Read(output);
+            if (ended) q5::test::WaitUntil([&] { return watcher.Saw(titles, windows) || program.Ended(); });
+            bool handEnded = false;
+            if (ended && hand) {
+                XDesktop x;
+                handEnded = hand(program, x, watcher);
+            }
+            const Seen seen = watcher.Stop();
+            if (handEnded)
+                EXPECT_EQ(program.Wait(), code) << Read(output);
+            else
+                EXPECT_EQ(program.End(), code) << Read(output);
+            EXPECT_EQ(Read(output).find("Q5_INPUT_SCRIPT:"), std::string::npos) << Read(output);
+            EXPECT_TRUE(seen.faults.empty()) << Join(seen.faults);
+            for (const std::string& title : titles)
+                EXPECT_EQ(seen.titles.count(title), 1u) << title << " was not seen; seen:\n" << Join(seen.titles);
+            EXPECT_GE(seen.windows.size(), windows) << "seen:\n" << Join(seen.titles);
+        }
+    }
+
+    fs::path C() const { return m_roots.Drive('C'); }
+};
+
+// The window of this title that the program shows, waited for.
+bool Find(XDesktop& x, pid_t pid, const std::string& title, XWindowSeen& found) {
+    return q5::test::WaitUntil([&] {
+        for (const XWindowSeen& w : x.Of(pid))
+            if (w.title == title) {
+                found = w;
+                return true;
+            }
+        return false;
+    });
+}
+
+// The program's windows as the desktop has them, back first, for a failure.
+std::string Described(XDesktop& x, pid_t pid) {
+    std::string shown;
+    for (const XWindowSeen& w : x.Of(pid))
+        shown += "\"" + w.title + "\" " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+                 std::to_string(w.x) + "+" + std::to_string(w.y) + (w.overrideRedirect ? " (menu)" : "") + "\n";
+    return shown + "focus: " + std::to_string(x.Focus()) + "\n" + x.Pointer() + "\n";
+}
+
+bool AMenuIsUp(XDesktop& x, pid_t pid) {
+    for (const XWindowSeen& w : x.Of(pid))
+        if (w.overrideRedirect) return true;
+    return false;
+}
+
+TEST_F(OnDesktops, TheCommandersWindows) {
+    PlaceCommander(true);
+    if (HasFatalFailure()) return;
+    // With the desktop's own mouse and keys: the main window dragged by its
+    // caption, its menu opened by a click and closed by Esc, its close box
+    // ends the program.
+    auto hand = [](Program& program, XDesktop& x, Watcher& watcher) {
+        XWindowSeen main;
+        if (!Find(x, program.Pid(), "Zentor Q-5 Commander", main)) {
+            ADD_FAILURE() << "no main window after the tour; shown:\n" << Described(x, program.Pid());
+            return false;
+        }
+        // Dragged by its caption at a hand's pace, from where it stands by
+        // (byX, byY): it comes to rest there.
+        auto drag = [&](const XWindowSeen& from, int byX, int byY) {
+            x.MoveTo(from.x + 60, from.y + 10);
+            watcher.Dragging(true);
+            x.Button(1, true);
+            for (int i = 1; i <= 4; ++i) {
+                x.MoveTo(from.x + 60 + byX * i / 4, from.y + 10 + byY * i / 4);
+                x.Sync();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a hand's pace, not a wait for a state
+            }
+            x.Button(1, false);
+            x.Sync();
+            watcher.Dragging(false);
+            XWindowSeen moved;
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == from.x + byX &&
+                       moved.y == from.y + byY;
+            })) << "dragged from +" << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x
+                << "+" << moved.y;
+            return moved;
+        };
+        // The menu bar's first item, below the caption (1 + 20), opened by a
+        // click and closed by Esc (the keys still reach the program).
+        auto menu = [&](const XWindowSeen& at, const char* when) {
+            SCOPED_TRACE(when);
+            x.Click(at.x + 14, at.y + 21 + 9);
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return AMenuIsUp(x, program.Pid()); }))
+                << "no menu came up; shown:\n" << Described(x, program.Pid());
+            x.Tap("Escape");
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return !AMenuIsUp(x, program.Pid()); }))
+                << "the menu stayed; shown:\n" << Described(x, program.Pid());
+            // The keys go to the program's main window again.
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                XWindowSeen now;
+                return Find(x, program.Pid(), "Zentor Q-5 Commander", now) && x.Focus() == now.id;
+            })) << "after the menu the keys go to window " << x.Focus();
+        };
+        const int toX = main.x > x.Width() / 2 ? -120 : 120, toY = main.y > x.Height() / 2 ? -80 : 80;
+        XWindowSeen moved = drag(main, toX, toY);
+        menu(moved, "the first menu");
+        // After a menu (which, without a window manager, had the keys for a
+        // moment) the window still drags and the menu still opens.
+        moved = drag(moved, -toX / 2, -toY / 2);
+        menu(moved, "the menu after a menu and a drag");
+        // The close box: the caption's far right (3 from the edge, 16 wide).
+        x.Click(moved.x + moved.width - 11, moved.y + 11);
+        x.Sync();
+        return true;
+    };
+    OnEachDisplay((C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string(), kCommanderTour, "commander",
+                  {"Zentor Q-5 Commander", "Параметы ввода", "Архив", "Имитация", "Импульс", "Джиттер",
+                   "В файл результаты ", "Печать"},
+                  8, 0, hand);
+}
+
+// The update finds no link to an instrument: the last command did not
+// complete (exit code 1).
+TEST_F(OnDesktops, TheInstallersWindows) {
+    OnEachDisplay(Delivery() + "/q5-install", kInstallerTour, "installer", {"Установка Zentor Q-5"}, 2, 1);
+}
+
+TEST_F(OnDesktops, LumetrasWindow) {
+    PlaceCommander(false);
+    OnEachDisplay((C() / "Korvane/Q5Cmd/Lumetra.exe").string(), kLumetraTour, "lumetra", {"Help"}, 1);
+}
+
+// Its box and its deletion dialog.
+TEST_F(OnDesktops, TobrixsWindows) {
+    OnEachDisplay(Delivery() + "/Zavovid/Korvane/E1/tobrix", kTobrixTour, "tobrix", {"Tobrix", "VIEW", "Delete"}, 3);
+}
+
+// The X server going away under a program on it: the program says so on
+// standard error and ends as at an end signal, with nothing lost: the
+// stand-in recording with its windows keeps the seconds it recorded, the
+// commander ends as when its user ends it (exit code 0).
+TEST_F(OnDesktops, AProgramWhoseXServerGoesAwayEndsAsAtAnEndSignal) {
+    PlaceCommander(false);
+    ASSERT_EQ(::chdir(m_roots.Root().c_str()), 0);
+    struct Case {
+        std::string name, path;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"stand-in", Delivery() + "/Zavovid/Korvane/E1/zentor-q5", {"--windows", "--clock", "real", "--seconds", "3600"}},
+        {"commander", (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5::test::PrivateXServer server(-1, "1366x768x24");
+        if (!server.Running()) GTEST_SKIP() << server.Error();
+        const std::string output = m_roots.Root() + "/" + c.name + "-lost.txt";
+        Program program(c.path, {"Q5_AUDIO=null"}, output, c.args);
+        {
+            XDesktop x;
+            ASSERT_TRUE(q5::test::WaitUntil([&] { return !x.Of(program.Pid()).empty(); }, std::chrono::seconds(60)))
+                << Read(output);
+        }
+        // A second recorded at least, then the X server is killed.
+        if (c.name == "stand-in") {
+            ASSERT_TRUE(q5::test::WaitUntil([&] { return Read(output).find("Recording") != std::string::npos; }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a recording's length, not a wait for a state
+        ::kill(server.Pid(), SIGKILL);
+        EXPECT_EQ(program.Wait(), 0) << Read(output);
+        const std::string said = Read(output);
+        EXPECT_NE(said.find("the display went away (the X server of DISPLAY=:"), std::string::npos) << said;
+        if (c.name == "stand-in") {
+            EXPECT_NE(said.find("Session folder:"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Seconds recorded: 0\n"), std::string::npos) << said;
+            EXPECT_NE(said.find("Seconds recorded: "), std::string::npos) << said;
+        }
+    }
+}
+
+} // namespace

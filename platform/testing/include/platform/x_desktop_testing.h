@@ -1,0 +1,92 @@
+// Tests of programs on a desktop read it as the user's own tools do: the X
+// library, over the X server of DISPLAY (an Xvfb of the test's own,
+// q5::test::PrivateXServer). The X library's header stays in the source,
+// so that its macros reach no test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace q5::test {
+
+// A top-level window as the X server has it.
+struct XWindowSeen {
+    unsigned long id = 0;
+    long pid = 0;              // _NET_WM_PID (0 without)
+    std::string title;         // _NET_WM_NAME (UTF-8), else WM_NAME
+    int x = 0, y = 0;          // on the root window
+    int width = 0, height = 0;
+    bool viewable = false;
+    bool overrideRedirect = false;
+    std::string type;          // the first _NET_WM_WINDOW_TYPE ("_NET_WM_WINDOW_TYPE_DIALOG"), or ""
+    unsigned long transientFor = 0;
+};
+
+class XDesktop {
+public:
+    XDesktop();  // connects to DISPLAY
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+    bool Connected() const { return m_display != nullptr; }
+
+    // The root window's size.
+    int Width();
+    int Height();
+    // The top-level windows, back first: the root's children and, under a
+    // window manager's frames, the clients within them.
+    std::vector<XWindowSeen> TopLevel();
+    // The viewable top-level windows of a process.
+    std::vector<XWindowSeen> Of(pid_t pid);
+    // A window's pixels as the X server holds them (0x00RRGGBB, rows top
+    // down); empty when the window is gone.
+    std::vector<std::uint32_t> Pixels(unsigned long id, int& width, int& height);
+    // The desktop's work area, as a panel's window manager sets it
+    // (_NET_WORKAREA of the first desktop).
+    void SetWorkArea(int x, int y, int width, int height);
+    // A window manager runs (_NET_SUPPORTING_WM_CHECK names a window).
+    bool WindowManagerRuns();
+    // The window with the input focus (0 for none or the root).
+    unsigned long Focus();
+    // Where the pointer is, over which top-level window, its buttons held,
+    // and whether a client holds it (grabbed): for a failure's message.
+    std::string Pointer();
+    // As a task list or a window manager's key asks: the window's close
+    // (WM_DELETE_WINDOW), its minimising (WM_CHANGE_STATE).
+    void Close(unsigned long id);
+    void Iconify(unsigned long id);
+
+    // The mouse and the keyboard (XTest): as the user's hand gives them.
+    void MoveTo(int x, int y);
+    void Button(int button, bool down);
+    void Click(int x, int y);
+    // A key by its X name ("F1", "Escape", "Return", "Tab", "space", "a").
+    void Key(const char* name, bool down);
+    void Tap(const char* name);
+    // Everything sent has reached the server.
+    void Sync();
+
+private:
+    void* m_display = nullptr;
+};
+
+// A window manager of the test's own (openbox) on DISPLAY, until the end of
+// the object. Running() is false when none could be started.
+class TestWindowManager {
+public:
+    TestWindowManager();
+    ~TestWindowManager();
+    TestWindowManager(const TestWindowManager&) = delete;
+    TestWindowManager& operator=(const TestWindowManager&) = delete;
+    bool Running() const { return m_pid > 0; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_error;
+};
+
+} // namespace q5::test

@@ -1,0 +1,24 @@
+// What the window layer tells the SDL display (display_sdl.cpp) and what
+// the display needs of the layer.
+#pragma once
+
+#include <platform/gdiobj.h>
+
+namespace q5::ui {
+
+// Any thread tells the display that the program's windows changed (shown,
+// hidden, moved, restacked, retitled, a new cursor).
+void WakeDisplay();
+// The caller holds the window layer's lock and has written that part of
+// the screen raster itself (not through a context).
+void ScreenPixelsChanged(const Region& area);
+// The display's connection to the window system broke: the program ends.
+bool DisplayWasLost();
+// The program's name in what the display says (its command's, by default).
+void SetDisplayProgramName(const char* program);
+
+// Message boxes shown as dialogs that still wait take the answer a program
+// without a display gets (msgbox_ui.cpp).
+void AnswerShownMessageBoxes();
+
+} // namespace q5::ui

@@ -1,0 +1,43 @@
+// The X11 side of the SDL display: what SDL2 leaves out. The X library's
+// own header stays in display_x11.cpp (its macros and type names would meet
+// the layer's), so the connection passes here as an opaque pointer.
+#pragma once
+
+#include <SDL.h>
+
+namespace q5::ui::x11 {
+
+// The X connection under an SDL window; null when SDL does not run on X11.
+void* Connection(SDL_Window* window);
+// Its socket, which the display waits on.
+int ConnectionFd(void* connection);
+// Events read from the socket but not yet taken (they make no socket readable).
+bool EventsQueued(void* connection);
+// The root window's property changes (the desktop's work area) reach SDL,
+// as SDL_SYSWMEVENT.
+void WatchWorkArea(void* connection);
+// A window manager runs on the connection's screen (as the desktop says:
+// _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerThere(void* connection);
+// SDL marks every window as standing for another (WM_TRANSIENT_FOR of no
+// window of ours), which hides a main window from task lists: a window that
+// stands for none loses the mark before it is shown.
+void StandAlone(SDL_Window* window);
+// A motion of the mouse as the X server gave it: where on the desktop
+// (root coordinates, as at the event) and the buttons held (SDL_BUTTON
+// masks). SDL's own motion events are relative to their window and
+// dropped while the window moves with the mouse (a drag by the caption).
+bool Motion(const SDL_Event& event, int& x, int& y, Uint32& buttons);
+// A press or release of the left, middle or right button as the X server
+// gave it: where on the desktop (root coordinates). SDL's button events are
+// relative to where their window stood when the X server sent them, which
+// it may have left since (a drag by the caption).
+bool Button(const SDL_Event& event, int& x, int& y);
+// The event says that the desktop's work area changed.
+bool IsWorkAreaChange(const SDL_Event& event);
+// From now on a broken X connection (the X server went away) runs `lost` on
+// the thread that met it, when that thread is the display's (`isDisplayThread`),
+// instead of the X library's exit of the process; `lost` does not return.
+void OnConnectionLost(bool (*isDisplayThread)(), void (*lost)());
+
+} // namespace q5::ui::x11
