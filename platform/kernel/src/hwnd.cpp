@@ -235,16 +235,10 @@ BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return PostLocked(*ts, MSG{nullptr, Msg, wParam, lParam, DWORD(NowMs()), {0, 0}}) ? TRUE : FALSE;
 }
 
-BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    if (hWnd == nullptr)
-        return PostThreadMessage(GetCurrentThreadId(), Msg, wParam, lParam);
+namespace {
+// Posts to a window of this process: PostMessage's, with the input's point.
+BOOL PostToWindow(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, POINT pt) {
     Lock lock = LockState();
-    if (hWnd == HWND_BROADCAST) {
-        for (HWND h : TopLevelWindowsLocked())
-            if (auto ts = FindThreadLocked(FindWindowLocked(h)->threadId))
-                PostLocked(*ts, MSG{h, Msg, wParam, lParam, DWORD(NowMs()), {0, 0}});
-        return TRUE;
-    }
     auto rec = FindWindowLocked(hWnd);
     if (!rec) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -259,18 +253,25 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), {0, 0}}) ? TRUE : FALSE;
+    return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), pt}) ? TRUE : FALSE;
+}
+} // namespace
+
+BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == nullptr)
+        return PostThreadMessage(GetCurrentThreadId(), Msg, wParam, lParam);
+    if (hWnd == HWND_BROADCAST) {
+        Lock lock = LockState();
+        for (HWND h : TopLevelWindowsLocked())
+            if (auto ts = FindThreadLocked(FindWindowLocked(h)->threadId))
+                PostLocked(*ts, MSG{h, Msg, wParam, lParam, DWORD(NowMs()), {0, 0}});
+        return TRUE;
+    }
+    return PostToWindow(hWnd, Msg, wParam, lParam, POINT{0, 0});
 }
 
 BOOL q5::PostInputMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, POINT pt) {
-    Lock lock = LockState();
-    auto rec = hWnd ? FindWindowLocked(hWnd) : nullptr;
-    auto ts = rec && !rec->remote ? FindThreadLocked(rec->threadId) : nullptr;
-    if (!ts) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    return PostLocked(*ts, MSG{hWnd, Msg, wParam, lParam, DWORD(NowMs()), pt}) ? TRUE : FALSE;
+    return PostToWindow(hWnd, Msg, wParam, lParam, pt);
 }
 
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
