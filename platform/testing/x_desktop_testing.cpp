@@ -155,6 +155,58 @@ std::vector<XWindowSeen> XDesktop::Of(pid_t pid) {
     return mine;
 }
 
+std::vector<XWindowSeen> XDesktop::Viewable() {
+    std::vector<XWindowSeen> windows;
+    ::Display* d = X(m_display);
+    XSync(d, False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return windows;
+    std::map<unsigned long, Known> known;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        XWindowSeen seen;
+        const auto was = m_known.find(children[i]);
+        if (was != m_known.end()) {
+            // The client's place, size and state and the title may change.
+            XWindowAttributes c{};
+            if (!XGetWindowAttributes(d, was->second.client, &c)) continue;
+            seen = was->second.fixed;
+            ::Window child = 0;
+            XTranslateCoordinates(d, was->second.client, DefaultRootWindow(d), 0, 0, &seen.x, &seen.y, &child);
+            seen.width = c.width;
+            seen.height = c.height;
+            seen.viewable = c.map_state == IsViewable;
+            seen.title = Utf8Property(d, was->second.client, "_NET_WM_NAME");
+            if (seen.title.empty()) seen.title = Utf8Property(d, was->second.client, "WM_NAME");
+            known.emplace(children[i], was->second);
+        } else {
+            const ::Window client = a.override_redirect ? children[i] : ClientIn(d, children[i], 3);
+            if (!client || !Describe(d, client, seen)) continue;
+            // A window whose process is not yet set may still be changing.
+            if (seen.pid) known.emplace(children[i], Known{client, seen});
+        }
+        if (seen.viewable) windows.push_back(seen);
+    }
+    if (children) XFree(children);
+    m_known.swap(known);
+    return windows;
+}
+
+std::vector<std::uint32_t> XDesktop::Rows(unsigned long id, int width, const std::vector<int>& ys) {
+    ::Display* d = X(m_display);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t(width) * ys.size());
+    for (const int y : ys) {
+        XImage* image = y >= 0 ? XGetImage(d, id, 0, y, unsigned(width), 1, AllPlanes, ZPixmap) : nullptr;
+        if (!image) return {};  // gone, or no longer that wide or high (the X server refused)
+        for (int x = 0; x < width; ++x) pixels.push_back(std::uint32_t(XGetPixel(image, x, 0)) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    return pixels;
+}
+
 std::vector<std::uint32_t> XDesktop::Pixels(unsigned long id, int& width, int& height) {
     ::Display* d = X(m_display);
     width = height = 0;

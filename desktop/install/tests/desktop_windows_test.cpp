@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -51,25 +52,37 @@ struct Box {
 // Whether a window of the desktop is one of the program's as the program
 // draws it, where the user sees it (not under another window): not black or
 // empty; a window with a caption begins with it at its top edge and has the
-// frame at its sides. Empty when it is.
+// frame at its sides. Empty when it is. Read from 32 rows spread over the
+// window, its caption's and its middle row (a whole picture of a large
+// window takes seconds to read on a loaded machine, longer than a window
+// may stand).
 std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& above) {
-    int pw = 0, ph = 0;
-    const std::vector<std::uint32_t> pixels = x.Pixels(w.id, pw, ph);
-    if (pixels.empty()) return {};  // gone meanwhile
+    const int pw = w.width, ph = w.height;
+    if (pw < 3 || ph < 3) return {};
+    std::vector<int> ys{std::min(3, ph - 1), ph / 2};
+    for (int k = 0; k < 32; ++k) ys.push_back(1 + (ph - 3) * k / 31);
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const std::vector<std::uint32_t> pixels = x.Rows(w.id, pw, ys);
+    if (pixels.empty()) return {};  // gone or changed meanwhile
     auto shown = [&](int px, int py) {
         for (const Box& b : above)
             if (w.x + px >= b.left && w.x + px < b.right && w.y + py >= b.top && w.y + py < b.bottom) return false;
         return true;
     };
-    auto at = [&](int px, int py) { return pixels[std::size_t(py) * std::size_t(pw) + std::size_t(px)]; };
-    // Within the frame (black itself), every other pixel.
+    auto at = [&](int px, int py) {
+        const std::size_t row = std::size_t(std::lower_bound(ys.begin(), ys.end(), py) - ys.begin());
+        return pixels[row * std::size_t(pw) + std::size_t(px)];
+    };
+    // Within the frame (black itself), every other pixel of the rows.
     std::size_t black = 0, seen = 0;
-    for (int py = 1; py < ph - 1; py += 2)
-        for (int px = 1; px < pw - 1; px += 2)
-            if (shown(px, py)) {
-                ++seen;
-                black += at(px, py) == 0;
-            }
+    for (const int py : ys)
+        if (py >= 1 && py < ph - 1)
+            for (int px = 1; px < pw - 1; px += 2)
+                if (shown(px, py)) {
+                    ++seen;
+                    black += at(px, py) == 0;
+                }
     if (black * 2 > seen) return "is mostly black (" + std::to_string(black) + " of " + std::to_string(seen) + ")";
     if (w.overrideRedirect) return {};  // a menu or a list: no caption
     // An active caption, or an inactive one: a window the program has
@@ -130,10 +143,10 @@ private:
         const int width = x.Width(), height = x.Height();
         std::set<std::string> placed;
         while (!m_stop) {
-            const std::vector<XWindowSeen> all = x.TopLevel();  // back first
+            const std::vector<XWindowSeen> all = x.Viewable();  // back first
             for (std::size_t i = 0; i < all.size(); ++i) {
                 const XWindowSeen& w = all[i];
-                if (w.pid != m_pid || !w.viewable) continue;
+                if (w.pid != m_pid) continue;
                 const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
                                         std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
                 std::lock_guard<std::mutex> g(m_lock);
@@ -150,8 +163,7 @@ private:
                 if (m_pending[key].empty()) continue;
                 std::vector<Box> above;
                 for (std::size_t j = i + 1; j < all.size(); ++j)
-                    if (all[j].viewable)
-                        above.push_back({all[j].x, all[j].y, all[j].x + all[j].width, all[j].y + all[j].height});
+                    above.push_back({all[j].x, all[j].y, all[j].x + all[j].width, all[j].y + all[j].height});
                 m_pending[key] = Drawing(x, w, above);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -271,6 +283,7 @@ press 2
 wait "Имитация"
 menu "Печать" "Отчет"
 wait "Печать результатов "
+sleep 1200
 press 1590
 wait "Печать"
 sleep 1200
@@ -489,7 +502,7 @@ TEST_F(OnDesktops, TheCommandersWindows) {
     };
     OnEachDisplay((C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string(), kCommanderTour, "commander",
                   {"Zentor Q-5 Commander", "Параметы ввода", "Архив", "Имитация", "Импульс", "Джиттер",
-                   "В файл результаты ", "Печать"},
+                   "В файл результаты ", "Печать результатов ", "Печать"},
                   8, 0, hand);
 }
 
@@ -535,11 +548,21 @@ TEST_F(OnDesktops, AProgramWhoseXServerGoesAwayEndsAsAtAnEndSignal) {
             ASSERT_TRUE(q5::test::WaitUntil([&] { return !x.Of(program.Pid()).empty(); }, std::chrono::seconds(60)))
                 << Read(output);
         }
-        // A second recorded at least, then the X server is killed.
+        // A second recorded at least (a record in the seconds file of port
+        // A, which the session reserves as zeros), then the X server is killed.
         if (c.name == "stand-in") {
-            ASSERT_TRUE(q5::test::WaitUntil([&] { return Read(output).find("Recording") != std::string::npos; }));
+            const fs::path data = fs::path(m_roots.Instrument()) / "SD_CARD/Korvane/E1/DATA";
+            auto recorded = [&] {
+                std::error_code e;
+                for (fs::recursive_directory_iterator it(data, e), end; !e && it != end; it.increment(e))
+                    if (it->path().filename() == "A_SEC.dat") {
+                        const std::string bytes = Read(it->path().string());
+                        if (bytes.find_first_not_of('\0') != std::string::npos) return true;
+                    }
+                return false;
+            };
+            ASSERT_TRUE(q5::test::WaitUntil(recorded)) << Read(output);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a recording's length, not a wait for a state
         ::kill(server.Pid(), SIGKILL);
         EXPECT_EQ(program.Wait(), 0) << Read(output);
         const std::string said = Read(output);

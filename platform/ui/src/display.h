@@ -4,11 +4,19 @@
 
 #include <platform/gdiobj.h>
 
+#include <cstdint>
+
 namespace q5::ui {
 
 // Any thread tells the display that the program's windows changed (shown,
 // hidden, moved, restacked, retitled, a new cursor).
 void WakeDisplay();
+// The changes announced so far (a count that only grows).
+std::uint64_t DisplayChangesAnnounced();
+// Whether the display has sent the changes announced up to `count` to the
+// window system, so that the user sees them (true without a display, or
+// when it is lost); else `thread` hears WM_NULL once it has sent more.
+bool DisplaySentChanges(std::uint64_t count, DWORD thread);
 // The caller holds the window layer's lock and has written that part of
 // the screen raster itself (not through a context).
 void ScreenPixelsChanged(const Region& area);

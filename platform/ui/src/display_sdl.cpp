@@ -84,6 +84,9 @@ struct DisplayState {
     std::atomic<bool> lost{false};     // the window system's connection broke
     std::atomic<UINT> cursor{0};       // the standard cursor shown
     std::atomic<bool> wakePending{false};
+    std::atomic<std::uint64_t> announced{0};  // changes announced (Wake)
+    std::atomic<std::uint64_t> sent{0};       // of them, those sent to the window system
+    std::atomic<DWORD> sentWaiter{0};         // a thread to hear of the next send
     std::atomic<std::uint64_t> pixelsSent{0};
     int wakeFd = -1;                   // an eventfd, made once for the life of the process
     bool desktop = false;              // set before the thread starts
@@ -125,6 +128,7 @@ struct DisplayState {
         }
     }
     void Wake() {
+        announced.fetch_add(1);
         if (wakePending.exchange(true)) return;
         const std::uint64_t one = 1;
         if (::write(wakeFd, &one, sizeof one) < 0) wakePending = false;
@@ -405,6 +409,8 @@ public:
             std::uint64_t count = 0;
             if (::read(m_d.wakeFd, &count, sizeof count) < 0) count = 0;
             m_d.wakePending = false;
+            // What was announced so far reaches the windows in this round.
+            const std::uint64_t round = m_d.announced.load();
             HandleEvents();
             if (m_d.stop) break;
             if (m_d.desktop)
@@ -412,6 +418,8 @@ public:
             else if (!SyncScreen())
                 break;
             Present();
+            m_d.sent = round;
+            if (const DWORD waiter = m_d.sentWaiter.exchange(0)) PostThreadMessage(waiter, WM_NULL, 0, 0);
             ServeCapture();
             const UINT wanted = q5::GetStandardCursorId(GetCursor());
             m_cursors.Show(SystemCursor(wanted));
@@ -1140,6 +1148,16 @@ void WakeDisplay() {
 void ScreenPixelsChanged(const Region& area) { ScreenContextReleased(*ScreenRaster(), area); }
 
 bool DisplayWasLost() { return State().lost; }
+
+std::uint64_t DisplayChangesAnnounced() { return State().announced; }
+
+bool DisplaySentChanges(std::uint64_t count, DWORD thread) {
+    DisplayState& d = State();
+    if (!d.running || d.lost || !d.shown || d.sent >= count) return true;
+    d.sentWaiter = thread;
+    // A round that ended meanwhile may have found no one to tell.
+    return d.sent >= count;
+}
 
 bool StartDisplay(const char* backend, bool desktopWindows) {
     std::string which = backend ? backend : (std::getenv("Q5_DISPLAY") ? std::getenv("Q5_DISPLAY") : "headless");

@@ -9,6 +9,7 @@
 #include <platform/input_script.h>
 
 #include "ctl_common.h"
+#include "display.h"
 #include "idle.h"
 #include "wm.h"
 
@@ -700,6 +701,7 @@ private:
             m_waitClock = &clock;
             m_waitStart = now;
             m_waited = 0;
+            m_shownAt.reset();
             NoteScriptMove(step.waitMs);
         } else if (m_waitClock != &clock || now < m_waitStart) {
             // A clock installed meanwhile counts on from what was waited.
@@ -714,11 +716,17 @@ private:
             return true;
         }
         if (HWND found = step.kind == Kind::Wait ? FindShownWindow(step.texts[0]) : nullptr) {
-            m_target = found;
-            m_waitLine = 0;
-            m_next = m_next + 1;
-            StopWaitTimer();
-            return true;
+            // Shown where the user looks: once a display has sent it there.
+            if (!m_shownAt) m_shownAt = DisplayChangesAnnounced();
+            if (DisplaySentChanges(*m_shownAt, m_thread)) {
+                m_target = found;
+                m_waitLine = 0;
+                m_next = m_next + 1;
+                StopWaitTimer();
+                return true;
+            }
+        } else {
+            m_shownAt.reset();
         }
         if (m_waited >= step.waitMs) {
             m_waitLine = 0;
@@ -1154,6 +1162,7 @@ private:
     std::uint64_t m_waitStart = 0;
     std::uint64_t m_waited = 0;
     UINT_PTR m_waitTimer = 0;
+    std::optional<std::uint64_t> m_shownAt;  // the display's changes when the waited window was found
 };
 
 int Answers::Answer(const MessageBoxRequest& box) {

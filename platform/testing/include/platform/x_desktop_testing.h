@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ public:
     std::vector<XWindowSeen> TopLevel();
     // The viewable top-level windows of a process.
     std::vector<XWindowSeen> Of(pid_t pid);
+    // The viewable top-level windows, back first, as TopLevel() has them but
+    // in few requests (for a watch that must keep pace on a loaded machine):
+    // what never changes in a window's life (its client within a frame, its
+    // process, type, owner) is asked once.
+    std::vector<XWindowSeen> Viewable();
+    // Rows `ys` of a window of `width` pixels, one after the other
+    // (0x00RRGGBB); empty when the window is gone or no longer that wide or
+    // that high.
+    std::vector<std::uint32_t> Rows(unsigned long id, int width, const std::vector<int>& ys);
     // A window's pixels as the X server holds them (0x00RRGGBB, rows top
     // down); empty when the window is gone.
     std::vector<std::uint32_t> Pixels(unsigned long id, int& width, int& height);
@@ -70,7 +80,12 @@ public:
     void Sync();
 
 private:
+    struct Known {
+        unsigned long client;  // the root's child itself, or the client in its frame
+        XWindowSeen fixed;     // what never changes: id, pid, type, owner, override
+    };
     void* m_display = nullptr;
+    std::map<unsigned long, Known> m_known;  // by the root's child
 };
 
 // A window manager of the test's own (openbox) on DISPLAY, until the end of

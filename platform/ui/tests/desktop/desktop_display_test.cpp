@@ -6,6 +6,7 @@
 // program. Skipped where no Xvfb can be started.
 #include "../child_process.h"
 
+#include <platform/input_script.h>
 #include <platform/signals.h>
 #include <platform/testing.h>
 #include <platform/ui.h>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <atomic>
 #include <string>
@@ -342,6 +345,45 @@ TEST_F(DesktopDisplay, NoChangeIsSleptThrough) {
         ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), last) != nullptr; })) << "round " << round;
     }
     other.DestroyWindow();
+    main.DestroyWindow();
+}
+
+// An input script's `wait` ends once the display has sent the window to the
+// desktop, so that the next step acts on what the user sees: with the X
+// server held a moment (a loaded machine), the click comes only after the
+// window's whole picture went out.
+TEST_F(DesktopDisplay, AScriptActsOnAWindowOnlyOnceTheDesktopShowsIt) {
+    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{10, 10, 410, 310});
+    q5::SetMainWindow(main.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return PixelOf(*m_x, "Окно", 5, 5) != 0xFFFFFFFF; }));
+    q5::Raster shot;
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));  // the display has sent all it had
+    const std::uint64_t before = q5::ui::DisplayPixelsSent();
+    q5::test::TempRoots roots;
+    const std::string script = roots.Root() + "/late.txt";
+    std::ofstream(script) << "wait \"Поздний\" 20000\nclick 10 10\n";
+    std::vector<std::string> errors;
+    // The X server stops before the window is shown and goes on a moment later.
+    ASSERT_EQ(::kill(m_server->Pid(), SIGSTOP), 0);
+    std::thread resume([pid = m_server->Pid()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the lag, not a wait for a state
+        ::kill(pid, SIGCONT);
+    });
+    CDesk late(u"Поздний", WS_POPUP | WS_VISIBLE, 0, RECT{500, 20, 700, 120});
+    ASSERT_TRUE(q5::ui::StartInputScript(script, [&](const std::string& m) { errors.push_back(m); }));
+    std::uint64_t sentAtClick = 0;
+    MSG m;
+    while (late.m_clicks.empty() && q5::ui::InputScriptRunning() && GetMessage(&m, nullptr, 0, 0)) {
+        DispatchMessage(&m);
+        if (!late.m_clicks.empty()) sentAtClick = q5::ui::DisplayPixelsSent();
+    }
+    resume.join();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(late.m_clicks.size(), 1u);
+    EXPECT_GE(sentAtClick - before, 200u * 100u) << "clicked before the desktop showed the window";
+    late.DestroyWindow();
     main.DestroyWindow();
 }
 
