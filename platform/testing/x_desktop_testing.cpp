@@ -70,6 +70,23 @@ bool HasProperty(::Display* d, ::Window w, const char* name) {
     return has;
 }
 
+std::string Title(::Display* d, ::Window w) {
+    const std::string title = Utf8Property(d, w, "_NET_WM_NAME");
+    return title.empty() ? Utf8Property(d, w, "WM_NAME") : title;
+}
+
+// The root window's children, back first, once the server has handled all
+// that was sent.
+std::vector<::Window> RootChildren(::Display* d) {
+    XSync(d, False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> tops;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) tops.assign(children, children + count);
+    if (children) XFree(children);
+    return tops;
+}
+
 bool Describe(::Display* d, ::Window w, XWindowSeen& seen) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return false;
@@ -85,8 +102,7 @@ bool Describe(::Display* d, ::Window w, XWindowSeen& seen) {
     seen.overrideRedirect = a.override_redirect;
     const auto pid = Longs(d, w, "_NET_WM_PID");
     seen.pid = pid.empty() ? 0 : long(pid.front());
-    seen.title = Utf8Property(d, w, "_NET_WM_NAME");
-    if (seen.title.empty()) seen.title = Utf8Property(d, w, "WM_NAME");
+    seen.title = Title(d, w);
     const auto types = Longs(d, w, "_NET_WM_WINDOW_TYPE");
     if (!types.empty())
         if (char* name = XGetAtomName(d, Atom(types.front()))) {
@@ -129,14 +145,10 @@ int XDesktop::Height() { return DisplayHeight(X(m_display), DefaultScreen(X(m_di
 std::vector<XWindowSeen> XDesktop::TopLevel() {
     std::vector<XWindowSeen> windows;
     ::Display* d = X(m_display);
-    XSync(d, False);
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return windows;
-    for (unsigned i = 0; i < count; ++i) {
+    for (const ::Window top : RootChildren(d)) {
         XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a)) continue;
-        const ::Window client = a.override_redirect ? children[i] : ClientIn(d, children[i], 3);
+        if (!XGetWindowAttributes(d, top, &a)) continue;
+        const ::Window client = a.override_redirect ? top : ClientIn(d, top, 3);
         XWindowSeen seen;
         if (client && Describe(d, client, seen)) {
             // A frame's client is shown when its frame is.
@@ -144,7 +156,6 @@ std::vector<XWindowSeen> XDesktop::TopLevel() {
             windows.push_back(seen);
         }
     }
-    if (children) XFree(children);
     return windows;
 }
 
@@ -158,16 +169,12 @@ std::vector<XWindowSeen> XDesktop::Of(pid_t pid) {
 std::vector<XWindowSeen> XDesktop::Viewable() {
     std::vector<XWindowSeen> windows;
     ::Display* d = X(m_display);
-    XSync(d, False);
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return windows;
     std::map<unsigned long, Known> known;
-    for (unsigned i = 0; i < count; ++i) {
+    for (const ::Window top : RootChildren(d)) {
         XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(d, top, &a) || a.map_state != IsViewable) continue;
         XWindowSeen seen;
-        const auto was = m_known.find(children[i]);
+        const auto was = m_known.find(top);
         if (was != m_known.end()) {
             // The client's place, size and state and the title may change.
             XWindowAttributes c{};
@@ -178,18 +185,16 @@ std::vector<XWindowSeen> XDesktop::Viewable() {
             seen.width = c.width;
             seen.height = c.height;
             seen.viewable = c.map_state == IsViewable;
-            seen.title = Utf8Property(d, was->second.client, "_NET_WM_NAME");
-            if (seen.title.empty()) seen.title = Utf8Property(d, was->second.client, "WM_NAME");
-            known.emplace(children[i], was->second);
+            seen.title = Title(d, was->second.client);
+            known.emplace(top, was->second);
         } else {
-            const ::Window client = a.override_redirect ? children[i] : ClientIn(d, children[i], 3);
+            const ::Window client = a.override_redirect ? top : ClientIn(d, top, 3);
             if (!client || !Describe(d, client, seen)) continue;
             // A window whose process is not yet set may still be changing.
-            if (seen.pid) known.emplace(children[i], Known{client, seen});
+            if (seen.pid) known.emplace(top, Known{client, seen});
         }
         if (seen.viewable) windows.push_back(seen);
     }
-    if (children) XFree(children);
     m_known.swap(known);
     return windows;
 }
