@@ -58,8 +58,8 @@ struct Box {
 // may stand).
 std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& above) {
     const int pw = w.width, ph = w.height;
-    if (pw < 3 || ph < 3) return {};
-    std::vector<int> ys{std::min(3, ph - 1), ph / 2};
+    if (pw < 5 || ph < 5) return {};  // too small to judge
+    std::vector<int> ys{3, ph / 2};
     for (int k = 0; k < 32; ++k) ys.push_back(1 + (ph - 3) * k / 31);
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
