@@ -59,11 +59,15 @@ std::string Utf8Property(::Display* d, ::Window w, const char* name) {
 }
 
 bool HasProperty(::Display* d, ::Window w, const char* name) {
+    // A name no client has interned yet is on no window (and asking for
+    // atom 0 is an error).
+    const Atom atom = XInternAtom(d, name, True);
+    if (atom == 0) return false;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(d, w, XInternAtom(d, name, True), 0, 1, False, AnyPropertyType, &type,
+    const bool has = XGetWindowProperty(d, w, atom, 0, 1, False, AnyPropertyType, &type,
                                         &format, &count, &after, &data) == Success &&
                      type != 0;
     if (data) XFree(data);
@@ -78,6 +82,9 @@ std::string Title(::Display* d, ::Window w) {
 // The root window's children, back first, once the server has handled all
 // that was sent.
 std::vector<::Window> RootChildren(::Display* d) {
+    // The handler is the process's: a program's display in this process may
+    // have put back another meanwhile.
+    XSetErrorHandler(&IgnoreXError);
     XSync(d, False);
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
