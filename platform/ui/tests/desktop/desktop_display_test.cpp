@@ -403,13 +403,18 @@ TEST_F(DesktopDisplay, UnderAWindowManager) {
     ASSERT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Главное", 50, 60, 400, 300); }));
     ASSERT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Диалог", 500, 100, 200, 200); }));
     const unsigned long dialogId = Seen(m_x->Of(getpid()), "Диалог")->id;
+    SetCursorPos(0, 0);
     m_x->Click(250, 250);
     m_x->Sync();
+    // The window manager holds the click until it has handled it (its focus
+    // and raise) and passed it on: it has reached the program once the
+    // program's cursor stands where it was.
+    EXPECT_TRUE(PumpUntil([&] {
+        POINT at{};
+        GetCursorPos(&at);
+        return at.x == 250 && at.y == 250;
+    }));
     EXPECT_TRUE(PumpUntil([&] { return m_x->Focus() == dialogId; }));
-    // The click has reached the program (a capture waits for the display's
-    // next turn, which takes the events that came before it).
-    q5::Raster shot;
-    q5::ui::CaptureDisplay(shot);
     Pump();
     EXPECT_TRUE(main.m_clicks.empty());
     main.EnableWindow(TRUE);
