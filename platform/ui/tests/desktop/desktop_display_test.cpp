@@ -365,6 +365,8 @@ TEST_F(DesktopDisplay, AScriptActsOnAWindowOnlyOnceTheDesktopShowsIt) {
     const std::string script = roots.Root() + "/late.txt";
     std::ofstream(script) << "wait \"Поздний\" 20000\nclick 10 10\n";
     std::vector<std::string> errors;
+    // The script runs from this thread's next idle turn (in the loop below).
+    ASSERT_TRUE(q5::ui::StartInputScript(script, [&](const std::string& m) { errors.push_back(m); }));
     // The X server stops before the window is shown and goes on a moment later.
     ASSERT_EQ(::kill(m_server->Pid(), SIGSTOP), 0);
     std::thread resume([pid = m_server->Pid()] {
@@ -372,7 +374,6 @@ TEST_F(DesktopDisplay, AScriptActsOnAWindowOnlyOnceTheDesktopShowsIt) {
         ::kill(pid, SIGCONT);
     });
     CDesk late(u"Поздний", WS_POPUP | WS_VISIBLE, 0, RECT{500, 20, 700, 120});
-    ASSERT_TRUE(q5::ui::StartInputScript(script, [&](const std::string& m) { errors.push_back(m); }));
     std::uint64_t sentAtClick = 0;
     MSG m;
     while (late.m_clicks.empty() && q5::ui::InputScriptRunning() && GetMessage(&m, nullptr, 0, 0)) {
