@@ -5,6 +5,8 @@
 #include "Shortcuts.h"
 #include "Update.h"
 
+#include <TreeWalk.h>
+
 #include <platform/codepage.h>
 #include <platform/registry_holders.h>
 
@@ -38,6 +40,42 @@ CString InstallErrorText(DWORD error) {
     CString message = SystemMessageText(error);
     message.TrimRight();
     return message;
+}
+
+// The link library of the PC (the remote API that the update and the
+// commander's import load as "rapi.dll" from the system folder, else the
+// Windows folder), placed as installing the link software places it: the
+// installed program folder's copy becomes the system folder's "rapi.dll",
+// unless the PC has one in either folder, which stays as it is. 0, or the
+// error with the path it concerns.
+DWORD PlaceLinkLibrary(const CString& programFolder, CString& failed) {
+    TCHAR folder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(folder, MAX_PATH);
+    const CString system = folder;
+    ::GetWindowsDirectoryW(folder, MAX_PATH);
+    const CString windows = folder;
+    for (const CString& f : {system, windows}) {
+        const CString placed = f + u"\\rapi.dll";
+        if (::GetFileAttributes(placed) != INVALID_FILE_ATTRIBUTES || treewalk::IsLink(placed))
+            return 0;
+    }
+    const CString source = programFolder + u"librapi.so";
+    if (!FileExists(source)) {
+        failed = source;
+        return ERROR_FILE_NOT_FOUND;
+    }
+    // The folders down to the system folder, those missing made.
+    for (int i = system.Find(u'\\', 3);; i = system.Find(u'\\', i + 1)) {
+        const CString f = i >= 0 ? system.Left(i) : system;
+        if (!::CreateDirectory(f, nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            failed = f;
+            return ::GetLastError();
+        }
+        if (i < 0)
+            break;
+    }
+    failed = system + u"\\rapi.dll";
+    return ::CopyFileW(source, failed, TRUE) ? 0 : ::GetLastError();
 }
 
 } // namespace
@@ -206,8 +244,11 @@ void CInstallDlg::OnInstall() {
         if (copied == COPY_TREE_DONE) {
             UpdateShortcuts(true, target);
             const CString program = target + kProgramName + kProgramExtension;
+            TreeFailure link;
             if (const LONG written = WriteRegString(program, kCommanderKey, kFullPathValue))
                 cause = RegistryFailureCause(DWORD(written));
+            else if ((link.error = PlaceLinkLibrary(target, link.path)) != 0)
+                cause = TreeFailureCause(link);
         } else if (copied == COPY_TREE_NO_SOURCE) {
             cause = CString(kNoSourceText) + source;
         } else {

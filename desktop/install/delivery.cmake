@@ -1,5 +1,5 @@
 # Lays out the delivery folder that a user receives (cmake -P):
-#   q5-install             the installer
+#   q5-install             the installer, with the link library librapi.so
 #   CMD/                   the commander as "Q5_Cmd.exe" with its libraries,
 #                          "default.txt", its picture, its HTML help when
 #                          built, and the help program as "Lumetra.exe" with
@@ -59,6 +59,9 @@ foreach(_lib ${_installer_deps})
   get_filename_component(_name ${_lib} NAME)
   place_binary(${_lib} ${OUT}/${_name})
 endforeach()
+# The link library the update loads by name: beside the installer, as it is
+# beside the commander, so that the update runs from the delivery folder.
+place_binary(${BIN}/librapi.so ${OUT}/librapi.so)
 
 set(_cmd ${OUT}/CMD)
 place_program(${BIN}/vn4 ${_cmd}/Q5_Cmd.exe ${_cmd} ${BIN}/librapi.so ${BIN}/libOndrel.so)

@@ -275,6 +275,67 @@ TEST_F(InstallJourney, EveryRefusedOrFailedUpdateEndsWithExitCodeOne) {
     }
 }
 
+// A PC without the link software, as a user's PC before the first update:
+// installing the commander from the delivery places the link library as
+// installing the link software does ("rapi.dll" in the system folder, the
+// bytes of the installed program folder's copy), so the first update over
+// the link finds it and updates the device. A PC that has its own
+// "rapi.dll", in the system folder or in the Windows folder, keeps it as it
+// was, and gets none beside it.
+TEST_F(InstallJourney, TheInstallPlacesTheLinkLibraryThatTheFirstUpdateLoads) {
+    ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
+    // The delivery as the user received it, with a small new card tree.
+    const fs::path folder = D() / "Q5Delivery";
+    fs::copy(Delivery(), folder, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    fs::remove_all(folder / "Zavovid");
+    Write(folder / "Zavovid/Korvane/E1/zentor-q5", "new program");
+    const fs::path system32 = C() / "Windows/System32";
+    const std::string library = Read(folder / "CMD/librapi.so");
+    ASSERT_GT(library.size(), 1000u);
+    auto run = [&](const char* script, const std::string& extra) {
+        const std::string file = m_roots.Root() + "/script.txt";
+        Write(file, script);
+        return RunCommand("cd '" + m_roots.Root() + "' && env Q5_DISPLAY=headless Q5_AUDIO=null " + extra +
+                              " Q5_INPUT_SCRIPT='" + file + "' '" + (folder / "q5-install").string() + "'",
+                          m_output);
+    };
+    struct Case {
+        const char* what;
+        const char* own; // the PC's own "rapi.dll" below C:, or none
+    } cases[] = {{"no link software", nullptr},
+                 {"the PC's own in the system folder", "Windows/System32/rapi.dll"},
+                 {"the PC's own in the Windows folder", "Windows/rapi.dll"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(C() / "Windows");
+        fs::remove_all(C() / "Korvane");
+        if (c.own)
+            Write(C() / c.own, "the PC's own link library");
+        ASSERT_EQ(run(kInstallScript, ""), 0) << m_output;
+        if (c.own) {
+            EXPECT_EQ(Read(C() / c.own), "the PC's own link library");
+            EXPECT_EQ(Tree(C() / "Windows").size(), std::string(c.own).starts_with("Windows/System32") ? 2u : 1u)
+                << "nothing placed beside it";
+            continue;
+        }
+        ASSERT_TRUE(fs::is_regular_file(system32 / "rapi.dll"));
+        EXPECT_EQ(Read(system32 / "rapi.dll"), library);
+
+        // The first update over the link, as the README has it.
+        const fs::path device = m_roots.Root() + "/device";
+        Write(device / "SD_CARD/Korvane/E1/zentor-q5", "old program");
+        Write(device / "SD_CARD/Korvane/E1/DATA/2026_12/2026_12_15/02_31_21/A_SEC.dat", std::string(280, 's'));
+        Write(device / "SD_CARD/Korvane/E1/MetReg.ini", std::string(80, 'm'));
+        const auto before = Tree(device / "SD_CARD/Korvane/E1/DATA");
+        constexpr const char* kUpdateScript = "wait \"Установка Zentor Q-5\"\nanswer yes\nanswer ok\npress 1009\n";
+        EXPECT_EQ(run(kUpdateScript, "Q5_RAPI_ROOT='" + device.string() + "'"), 0) << m_output;
+        EXPECT_EQ(m_output.find("rapi.dll"), std::string::npos) << m_output;
+        EXPECT_EQ(Read(device / "SD_CARD/Korvane/E1/zentor-q5"), "new program");
+        EXPECT_EQ(Read(device / "SD_CARD/Korvane/E1/MetReg.ini"), std::string(80, 'm'));
+        EXPECT_TRUE(Tree(device / "SD_CARD/Korvane/E1/DATA") == before) << "the sessions stay";
+    }
+}
+
 // The tools a script on an X desktop of its own needs (the test starts the
 // server, q5::test::PrivateXServer).
 constexpr const char* kDesktopTools[] = {"Xvfb", "xwininfo", "xprop", "gio"};
