@@ -818,3 +818,63 @@ TEST_F(ImportTest, AStopDuringAFloodOfMasksIsAnsweredAtTheNextMask) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace import_test;
+
+// Over the link, as the instrument leaves its card while it records: the
+// finished sessions have their caches, the session being recorded none, and
+// neither has the day, the month or the data folder above it (they get
+// theirs when the recording ends). A copy of the day and of the month takes
+// every finished session byte for byte and leaves only the recording,
+// named; the month and the day count the finished sessions. The card is
+// only read.
+TEST_F(ImportTest, OverTheLinkTheFoldersAboveARecordingOfferAndCopyTheirFinishedSessions) {
+    Files recording = StatsSession(0, 3600);
+    recording["A_MIN.dat"] = Pattern(108 * 2, 3);
+    const std::string day = remoteData + "2026_12/2026_12_15/";
+    Place(day + "10_00_00", StatsSession(0, 100));
+    Place(day + "11_00_00", StatsSession(0, 200));
+    BuildCaches(remoteData);
+    for (const char* above : {"", "2026_12/", "2026_12/2026_12_15/"})
+        fs::remove(remoteData + above + "FolderParam.ttt");
+    Place(day + "12_00_00", recording);
+    ASSERT_FALSE(fs::exists(day + "FolderParam.ttt"));
+    ASSERT_TRUE(fs::exists(day + "10_00_00/FolderParam.ttt"));
+    Connect();
+    struct Case {
+        const char* what;
+        CString path;        // the folder copied
+        std::string named;   // the recording as the box names it
+    } cases[] = {
+        {"the day", u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12\\2026_12_15", "12_00_00\\ (запись не завершена)"},
+        {"the month", u"\\SD_Card\\Korvane\\E1\\DATA\\2026_12", "2026_12_15\\12_00_00\\ (запись не завершена)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(archive);
+        int sessions = 0;
+        EXPECT_GT(RemoteGetFilesLength(c.path, &sessions, 0xFFFFFFFF), 0u);
+        EXPECT_EQ(sessions, 2) << "the finished sessions are offered";
+        const auto deviceSums = q5::test::TreeSums(device);
+        ImportCopyRequest r;
+        r.path = c.path;
+        r.sourceRoot = u"\\SD_Card\\Korvane\\E1\\DATA\\";
+        r.archiveFolder = ImportArchiveFolder(u"0000000");
+        r.cardRoot = u"E:";
+        const std::size_t shown = boxes.Count();
+        EXPECT_FALSE(RemoteImportCopy(r)) << "the recording stayed: the copy is incomplete";
+        ASSERT_EQ(boxes.Count(), shown + 1);
+        EXPECT_EQ(q5::ToUtf8(boxes.Texts()[shown]), "Не скопированы файлы:\n" + c.named);
+        const std::string copied = archive + "Q5#0000000/2026_12/2026_12_15/";
+        for (const auto& [session, files] : {std::pair{"10_00_00", StatsSession(0, 100)},
+                                             std::pair{"11_00_00", StatsSession(0, 200)}})
+            for (const auto& [name, bytes] : files)
+                EXPECT_EQ(ReadFile(copied + session + "/" + name), bytes) << session << "/" << name;
+        EXPECT_FALSE(fs::exists(copied + "12_00_00")) << "the recording stays on the instrument";
+        EXPECT_EQ(q5::test::TreeSums(device), deviceSums);
+    }
+}
+
+} // namespace
