@@ -11,15 +11,22 @@
 #include <platform/kernel.h>
 #include <platform/paths.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
 CReportCommit* s_activeReportCommit = nullptr;
+std::function<void()> s_turnWaitHook;
 
 // The entry itself, a link not followed; false when there is none.
 bool ReportEntryStat(const CString& path, struct stat& st) {
@@ -114,7 +121,54 @@ void CReportCommit::Start(const CString& folder) {
 CReportCommit::~CReportCommit() {
     if (!m_bDone)
         Rollback();
+    ReleaseTurn();
     s_activeReportCommit = m_pOuter;
+}
+
+void SetReportTurnWaitHook(std::function<void()> hook) {
+    s_turnWaitHook = std::move(hook);
+}
+
+bool CReportCommit::TakeTurn(const CString& sessionFolder) {
+    ReleaseTurn();
+    const CString folder = ReportPathWithoutBackslash(sessionFolder);
+    const std::string path = q5::MapPath(std::u16string_view(folder.GetString()));
+    // The lock goes with the descriptor: a commander that ends, or is
+    // killed, gives the turn back.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            ::close(fd);
+            return true;
+        }
+        if (s_turnWaitHook)
+            s_turnWaitHook();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnWaitMs);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(fd);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                Fail(kBusyError, sessionFolder);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    m_nTurn = fd;
+    return true;
+}
+
+void CReportCommit::ReleaseTurn() {
+    if (m_nTurn < 0)
+        return;
+    ::flock(m_nTurn, LOCK_UN);
+    ::close(m_nTurn);
+    m_nTurn = -1;
 }
 
 CReportCommit* CReportCommit::Active() {
@@ -215,6 +269,14 @@ bool CReportCommit::Commit() {
     for (const NewEntry& e : m_New)
         if (!Failed() && ReportPathExists(e.temporary) && ReportEntryIsLink(e.path))
             FailLink(e.path);
+    // A file with bytes that another writer made at a report's name
+    // meanwhile stays: the report is not saved. An empty one (a number the
+    // folder step found free) is replaced.
+    for (const NewEntry& e : m_New) {
+        struct stat st {};
+        if (!Failed() && ReportPathExists(e.temporary) && ReportEntryStat(e.path, st) && st.st_size > 0)
+            Fail(ERROR_FILE_EXISTS, e.path);
+    }
     for (NewEntry& e : m_New) {
         if (Failed())
             break;
@@ -239,6 +301,7 @@ bool CReportCommit::Commit() {
             ::MoveFileW(e.aside, e.path);
     }
     m_bDone = true;
+    ReleaseTurn();
     return true;
 }
 
@@ -259,6 +322,7 @@ void CReportCommit::Rollback() {
             ::MoveFileW(e.aside, e.path);
     }
     RemoveMadeFolders();
+    ReleaseTurn();
 }
 
 void CReportCommit::RemoveMadeFolders() {
@@ -338,6 +402,10 @@ bool StartFileReport(CGlobals& g, bool daily, int type, CReportCommit& commit, C
     const CString session = ReportSessionPath(g, daily);
     const CString reports = ReportsFolderOf(session);
     if (reports.IsEmpty())
+        return false;
+    // Another report of the session being written is waited for: this one
+    // numbers after its files are in place.
+    if (!commit.TakeTurn(session))
         return false;
     commit.Start(reports);
     const CString prop = reports + u"Prop.dat", info = reports + u"Info.txt";

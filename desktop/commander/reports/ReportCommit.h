@@ -8,12 +8,19 @@
 // report that cannot be written (its picture too) fails the whole report.
 // No report writes through a link: a link (to a file or to nothing) where
 // one of its files would go refuses the report and stays as it is.
+// Reports of one session made at the same time (two commanders) take
+// turns: each holds the session folder's lock from numbering to commit, so
+// the later one numbers after the earlier one's files are in place and
+// appends to its summary. A file that stands at a report's name at the
+// commit (made by a writer that took no turn) is never replaced: the report
+// is not saved and says so.
 #pragma once
 
 #include <platform/base.h>
 
 class CGlobals;
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,12 @@ public:
     // The error of a link where a report file would go (an error of the
     // program's own, outside the system's codes).
     static constexpr DWORD kLinkError = 0x20000001;
+
+    // The error of a session whose reports another writer kept busy for
+    // longer than a report may wait.
+    static constexpr DWORD kBusyError = ERROR_SHARING_VIOLATION;
+    // How long a report waits for another report of its session.
+    static constexpr int kTurnWaitMs = 60000;
 
     // Active from construction to destruction.
     CReportCommit();
@@ -40,6 +53,11 @@ public:
     // number (NamedByOwnNumber), never a user's file of such a shape, and
     // nothing when the folder, or one above it up to "Reports", is a link.
     void Start(const CString& folder);
+    // Waits (at most kTurnWaitMs) until no other report of the session
+    // folder is being written, and holds the folder's turn until the commit
+    // or the rollback; false (and Fail) when the wait ran out. A folder that
+    // cannot be opened to be locked is written without a turn.
+    bool TakeTurn(const CString& sessionFolder);
     // Puts the side file aside before the report rewrites it; false (the
     // report cannot start) when it exists and cannot be moved.
     bool KeepSideFile(const CString& path);
@@ -81,6 +99,7 @@ private:
         std::string tail;
     };
     void RemoveMadeFolders();
+    void ReleaseTurn();
 
     CString m_strFolder;
     // The folders the report made (the deepest last), removed when empty.
@@ -93,7 +112,13 @@ private:
     bool m_bDone = false;
     CReportCommit* m_pOuter = nullptr;
     int m_nTemporary = 0;
+    // The descriptor the session folder's turn is held through, or -1.
+    int m_nTurn = -1;
 };
+
+// Test hook: called once when a report finds its session's turn taken and
+// starts to wait for it; an empty function removes it.
+void SetReportTurnWaitHook(std::function<void()> hook);
 
 // The text of a failed report: why, and the file.
 CString ReportFailureText(DWORD error, const CString& path);

@@ -18,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -368,6 +373,143 @@ TEST_F(ReportCommitTest, AFileThePulseReportWouldWriteTakesItsNumber) {
     EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls001.html");
     EXPECT_EQ(ReadFile(kReportFolder + u"Impuls000Os.bmp"), "the user's picture");
     EXPECT_FALSE(std::filesystem::exists(Linux(kReportFolder + u"Impuls000.html")));
+}
+
+// What a writer in a report's pipe says next ('\0' when the pipe ended or
+// nothing came within the time).
+char NextEvent(int fd, std::chrono::seconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                               std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return '\0';
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(left.count()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        char c = '\0';
+        if (n <= 0 || ::read(fd, &c, 1) != 1)
+            return '\0';
+        return c;
+    }
+}
+
+// The count of the pieces of text in bytes.
+std::size_t CountOf(const std::string& bytes, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = bytes.find(piece); at != std::string::npos; at = bytes.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+// Two commanders report the same session at the same moment: the second (a
+// process of its own) starts its report once the first has numbered its own
+// and before it is in place. The second waits for the first's turn, so both
+// reports are kept under two numbers, each saying its own, and the summary
+// holds both entries; neither report's file is changed by the other.
+TEST_F(ReportCommitTest, TwoCommandersReportingOneSessionAtOnceKeepBothReports) {
+    // One report alone: what an entry of the summary adds.
+    ASSERT_TRUE(Report(0));
+    const std::string alone = ReadFile(kReportFolder + u"Impuls000.html");
+    const std::string first = ReadFile(kReportFolder + u"_SUMMARY.html");
+    std::filesystem::remove_all(Linux(kReportFolder));
+
+    int go[2], told[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t parent = ::getpid();
+    const pid_t second = ::fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        // The second commander: starts when told, says when it waits, then
+        // its result and the text of its box.
+        ::close(go[1]);
+        ::close(told[0]);
+        q5::SetCreateHook({});
+        char c = '\0';
+        if (::read(go[0], &c, 1) != 1)
+            ::_exit(3);
+        SetReportTurnWaitHook([&] { (void)!::write(told[1], "W", 1); });
+        const bool saved = Report(0);
+        (void)!::write(told[1], saved ? "S" : "F", 1);
+        const std::string box = boxes.Count() ? q5::ToUtf8(boxes.Texts().back()) : std::string();
+        (void)!::write(told[1], box.data(), box.size());
+        ::_exit(saved ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(told[1]);
+    // The first commander: when its report's first file is made (its number
+    // taken, nothing in place yet) the second starts, and the first goes on
+    // once the second waits for it, or has ended.
+    char whenFirstWentOn = '\0';
+    bool started = false;
+    q5::SetCreateHook([&](const std::string& path) -> DWORD {
+        if (::getpid() == parent && !started && path.find("/Reports/") != std::string::npos &&
+            path.find("~report") != std::string::npos) {
+            started = true;
+            EXPECT_EQ(::write(go[1], "G", 1), 1);
+            whenFirstWentOn = NextEvent(told[0], std::chrono::seconds(120));
+        }
+        return 0;
+    });
+    const bool firstSaved = Report(0);
+    q5::SetCreateHook({});
+    ::close(go[1]);
+    std::string rest;
+    for (char c; (c = NextEvent(told[0], std::chrono::seconds(120))) != '\0';)
+        rest += c;
+    ::close(told[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(whenFirstWentOn, 'W') << "the second commander waited for the first";
+    ASSERT_TRUE(firstSaved);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second commander's report saved: " << rest;
+
+    const std::u16string folder = kReportFolder.Left(kReportFolder.GetLength() - 1).GetString();
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], u"Сохранено в файлах Impuls000.html, _SUMMARY.html\nв папке " + folder);
+    EXPECT_EQ(rest, "S" + q5::ToUtf8(u"Сохранено в файлах Impuls001.html, _SUMMARY.html\nв папке " + folder));
+    // Both reports whole (the same data gives the same bytes), the summary
+    // with two entries: the first's and one more of the same size.
+    EXPECT_EQ(ReadFile(kReportFolder + u"Impuls000.html"), alone);
+    EXPECT_EQ(ReadFile(kReportFolder + u"Impuls001.html"), alone);
+    const std::string summary = ReadFile(kReportFolder + u"_SUMMARY.html");
+    const std::size_t end = first.find("</body");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(summary.compare(0, end, first, 0, end), 0) << "the first entry kept";
+    EXPECT_GT(summary.size(), first.size() + 100) << "the second entry appended";
+    EXPECT_EQ(CountOf(summary, "</body"), 1u);
+}
+
+// A file with bytes that a writer taking no turn (an older program, a
+// user's copy) puts at a report's name while the report is written is never
+// replaced: the report is not saved, says so, and leaves the folder as it
+// found it but for that file.
+TEST_F(ReportCommitTest, AFileMadeAtAReportsNameMeanwhileIsNeverReplaced) {
+    ASSERT_TRUE(Report(0));
+    const std::string theirs = "another writer's report";
+    bool made = false;
+    q5::SetCreateHook([&](const std::string& path) -> DWORD {
+        if (!made && path.find("~report") != std::string::npos) {
+            made = true;
+            std::ofstream(Linux(kReportFolder + u"Impuls001.html"), std::ios::binary) << theirs;
+        }
+        return 0;
+    });
+    const auto before = FolderSums(kReportFolder);
+    EXPECT_FALSE(Report(0));
+    q5::SetCreateHook({});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(ReadFile(kReportFolder + u"Impuls001.html"), theirs);
+    auto after = FolderSums(kReportFolder);
+    after.erase("Impuls001.html");
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Texts()[1].rfind(u"Отчет не сохранен: ", 0), 0u) << q5::ToUtf8(boxes.Texts()[1]);
+    EXPECT_NE(boxes.Texts()[1].find(u"Impuls001.html"), std::u16string::npos) << q5::ToUtf8(boxes.Texts()[1]);
 }
 
 } // namespace
