@@ -1,8 +1,10 @@
-// The commander's voice frequency response uses the room its window gives
-// it: on the stand-in's multi-tone record its 38 tones spread over the
-// window's width on a small and a large desktop, and a window made narrower
-// than the instrument's screen still shows its highest tone inside the
-// graph. Both graphs are read as drawn: the axis' labels and the curve.
+// The commander's voice frequency response and spectrum use the room their
+// window gives them: on the stand-in's multi-tone record the response's 38
+// tones spread over the window's width on a small and a large desktop, and a
+// window made narrower than the instrument's screen still shows its highest
+// tone and its axis' last label inside the graph; the spectrum's axis ends
+// with the band at the graph's right edge at every width. The graphs are
+// read as drawn: the axis' labels and the curve or the bars.
 #include "VoiceReport.h"
 #include "VoiceSession.h"
 #include "../../tests/PainterDrawing.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -33,10 +36,12 @@ protected:
         ImportedVoiceSession::TearDown();
         q5::SetScreenSize(1280, 1024);
     }
-    // Both graphs of the frequency response on the session's multi-tone
-    // record, on a desktop of that size; the window then made `narrower`
-    // pixels wide when given. The width of the window's client area too.
-    std::vector<vn4_test::PainterDrawing> Show(SIZE screen, int narrower, int& clientWidth) {
+    // The graphs of a view on the session's multi-tone record, on a desktop
+    // of that size; the window then made `narrower` pixels wide when given.
+    // The width of the window's client area too.
+    template <class View>
+    std::vector<vn4_test::PainterDrawing> Show(const vn4::ViewResource& resource, SIZE screen, int narrower,
+                                               int& clientWidth) {
         q5::SetScreenSize(screen.cx, screen.cy);
         std::vector<vn4_test::PainterDrawing> seen;
         LoadedSession s;
@@ -52,10 +57,9 @@ protected:
             return seen;
         }
         s.g->m_SelRecord = multiTone;
-        auto view = std::make_unique<CCmdAFP>(nullptr, vn4::kVoiceAfpView.templateId, int(vn4::kVoiceAfpView.menuId),
-                                              0, s.g.get());
+        auto view = std::make_unique<View>(nullptr, resource.templateId, int(resource.menuId), 0, s.g.get());
         q5::ui::SetModalHook([&](HWND h, UINT id) {
-            if (id != vn4::kVoiceAfpView.templateId)
+            if (id != resource.templateId)
                 return;
             Pump();
             if (narrower > 0) {
@@ -68,18 +72,29 @@ protected:
             CRect client;
             view->GetClientRect(&client);
             clientWidth = client.Width();
-            CHorzGraphVert* graph = view->Graph();
-            for (CPaintTwo* p : {graph->m_pPaintTwo, graph->m_pPaintTwo2})
+            for (CPaintTwo* p : Painters(*view))
                 if (p)
                     seen.push_back(vn4_test::ReadPainter(*p, *view));
             ::PostMessage(h, WM_CLOSE, 0, 0);
         });
         view->DoModal();
         q5::ui::SetModalHook(nullptr);
-        EXPECT_EQ(view->ValidPoints(), 38) << "the multi-tone record's tones";
+        if constexpr (std::is_same_v<View, CCmdAFP>) {
+            EXPECT_EQ(view->ValidPoints(), 38) << "the multi-tone record's tones";
+        }
         view.reset();
         Pump();
         return seen;
+    }
+    // The frequency response: the response above the signal-to-noise ratio.
+    static std::vector<CPaintTwo*> Painters(CCmdAFP& v) {
+        return {v.Graph()->m_pPaintTwo, v.Graph()->m_pPaintTwo2};
+    }
+    // The spectrum: its spectrum graph (the oscillogram below has no
+    // frequency axis).
+    static std::vector<CPaintTwo*> Painters(CCmdSpectrView& v) { return {v.SpectrumGraph()->m_pPaintTwo}; }
+    std::vector<vn4_test::PainterDrawing> Show(SIZE screen, int narrower, int& clientWidth) {
+        return Show<CCmdAFP>(vn4::kVoiceAfpView, screen, narrower, clientWidth);
     }
 };
 
@@ -87,7 +102,8 @@ TEST_F(VoiceViews, TheFrequencyResponseKeepsAllItsTonesInsideTheGraphOnEveryWind
     struct Case {
         SIZE screen;
         int narrower; // 0: the window the desktop gives
-    } cases[] = {{{1024, 768}, 0}, {{1280, 1024}, 0}, {{2560, 1440}, 0}, {{1280, 1024}, 400}};
+    } cases[] = {{{1024, 768}, 0}, {{1280, 1024}, 0}, {{1366, 768}, 0}, {{2560, 1440}, 0},
+                 {{1280, 1024}, 400}, {{1280, 1024}, 300}, {{1280, 1024}, 240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.cx << "x" << c.screen.cy << " " << c.narrower);
         int width = 0;
@@ -111,6 +127,60 @@ TEST_F(VoiceViews, TheFrequencyResponseKeepsAllItsTonesInsideTheGraphOnEveryWind
             if (c.narrower == 0) {
                 EXPECT_GT(g.origin.x + xs.back(), width * 8 / 10) << "the tones end at " << xs.back();
             }
+        }
+        // The axis' last label: inside the graph and the window, at most the
+        // band's end (4000 Hz); on the window the desktop gives, the last
+        // mark of every fifth tone (100 + 500 k Hz) below the highest tone.
+        const auto& [labelX, labelValue] = axis.labels.back();
+        EXPECT_LE(labelX, axis.client.right) << "the last label past the graph's right edge";
+        EXPECT_LT(axis.origin.x + labelX, width) << "the last label past the window's right edge";
+        EXPECT_LE(labelValue, 4000.0);
+        if (c.narrower == 0) {
+            EXPECT_EQ(labelValue, 3600.0);
+        }
+    }
+}
+
+// The commander's voice spectrum spreads the band over its window at every
+// width: the axis ends with the band (4000 Hz) at the graph's right edge,
+// its last label before it, and the bars of the multi-tone record (up to
+// 3800 Hz) end inside the band, the graph and the window.
+TEST_F(VoiceViews, TheSpectrumSpreadsItsBandOverTheWindowAndItsAxisEndsWithTheBand) {
+    struct Case {
+        SIZE screen;
+        int narrower; // 0: the window the desktop gives
+    } cases[] = {{{1024, 768}, 0}, {{1280, 1024}, 0}, {{1366, 768}, 0}, {{2560, 1440}, 0},
+                 {{1280, 1024}, 400}, {{1280, 1024}, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.cx << "x" << c.screen.cy << " " << c.narrower);
+        int width = 0;
+        const std::vector<vn4_test::PainterDrawing> graphs =
+            Show<CCmdSpectrView>(vn4::kVoiceSpectrView, c.screen, c.narrower, width);
+        ASSERT_EQ(graphs.size(), 1u);
+        const vn4_test::PainterDrawing& g = graphs[0];
+        ASSERT_TRUE(g.HasAxis());
+        const double end = g.XOf(4000.0);
+        EXPECT_LE(end, g.client.right + 1) << "the band's end lies outside the graph";
+        EXPECT_GE(end, g.client.right - 8) << "the axis runs on to " << g.ValueAt(g.client.right) << " Hz";
+        // The last label: at most the band's end, inside the graph and the
+        // window; on the window the desktop gives, the last 500 Hz mark
+        // before the band's end.
+        const auto& [labelX, labelValue] = g.labels.back();
+        EXPECT_LE(labelValue, 4000.0);
+        EXPECT_LE(labelX, end + 1);
+        EXPECT_LT(g.origin.x + labelX, width) << "the last label past the window's right edge";
+        if (c.narrower == 0) {
+            EXPECT_EQ(labelValue, 3500.0);
+        }
+        // The bars end within the band, inside the graph.
+        std::vector<int> bars = g.CurveXs(g.channelA);
+        ASSERT_FALSE(bars.empty());
+        std::sort(bars.begin(), bars.end());
+        EXPECT_LE(bars.back(), end + 1) << "a bar beyond the band's end";
+        EXPECT_LT(bars.back(), g.client.right);
+        EXPECT_GT(g.ValueAt(bars.back()), 3800.0 - 4000.0 / 100) << "the highest tone shown";
+        if (c.narrower == 0) {
+            EXPECT_GT(g.origin.x + end, width * 9 / 10) << "the band spans the window";
         }
     }
 }
