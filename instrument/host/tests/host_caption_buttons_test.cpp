@@ -155,9 +155,9 @@ TEST(CaptionButtons, EveryDialogOfAnE1Recording) {
         {"test pattern", S::kTestPattern, q5host::kSignalTemplate, false, true},
         {"insertion window", ID_SEND_ERRORS_WND, q5host::kSendErrorsTemplate, false, true},
         {"impairment window", ID_DISTORTION_WND, q5host::kDistortionTemplate, false, true},
-        // Outside a JTF or MTJ registration the JTF/MTJ set-up has nothing
-        // to edit, nor to confirm.
-        {"JTF/MTJ set-up", S::kJTSetup, q5host::kJTSetupTemplate, false, true},
+        // Outside a JTF or MTJ registration the JTF/MTJ set-up skips the
+        // rest of its start, the removal of its OK included.
+        {"JTF/MTJ set-up", S::kJTSetup, q5host::kJTSetupTemplate, true, true},
         // The tabbed settings and the norms confirm at any time.
         {"general settings", ID_GENERAL_SETUP, CGenSetup::IDD, true, false},
         {"norms", q5host::ID_HOST_NORMS, CLimitsDlg::IDD, true, true},

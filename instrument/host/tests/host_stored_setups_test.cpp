@@ -22,6 +22,7 @@
 #include <platform/screen.h>
 #include <platform/testing.h>
 #include <platform/testing_sums.h>
+#include <platform/testing_ui.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,11 @@ Opened OpenOver(const q5::test::TempRoots& roots, const CString& folder, const c
             return;
         first = false;
         out.shown = true;
+        // As the user first sees it: its loop has taken a message (and the
+        // dialog compared its controls with the records) and it is painted.
+        ::PostMessage(dialog, WM_NULL, 0, 0);
+        q5::test::Pump();
+        ::UpdateWindow(dialog);
         CString title;
         w->GetWindowText(title);
         out.title = q5::ToUtf8(std::u16string(title.GetString()));

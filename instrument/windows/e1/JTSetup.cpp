@@ -122,8 +122,6 @@ BOOL CJTSetup::OnInitDialog() {
     } else {
         SetWindowText(u"");
         m_uLists = 0;
-        // Nothing to edit, so nothing to confirm either.
-        e1::ShowCaptionOk(*this, false);
         return TRUE;
     }
     m_uList = unsigned(m_Work.iArray);

@@ -230,8 +230,6 @@ TEST_F(JTSetupTest, AnotherKindShowsNothing) {
     EXPECT_EQ(title, CString());
     EXPECT_EQ(s.Box(1603).GetCount(), 0);
     EXPECT_TRUE(s.GetData());
-    // Nothing to confirm: no OK in the caption from the start.
-    EXPECT_EQ(DWORD(::GetWindowLong(s.m_hWnd, GWL_EXSTYLE)) & WS_EX_CAPTIONOKBTN, 0u);
 }
 
 } // namespace
