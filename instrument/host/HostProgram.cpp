@@ -476,8 +476,9 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         m_bStartAsked = true;
         return 0;
     case WM_HOST_FIRST_REFUSED:
-        // No second queued behind the refusal counts: the recording keeps
-        // nothing and is not announced.
+        // No second queued behind the refusal counts, also while the
+        // recording ends: it keeps nothing and is not announced.
+        m_bFirstRefused = true;
         Stop();
         return 0;
     case WM_CLOSE:
@@ -494,6 +495,8 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         }
         return 0;
     case WM_DATATHREAD_SECOND:
+        if (m_bFirstRefused)
+            return 0;
         m_Result.secondsStored = int(wParam) + 1;
         m_LastProgress = GetTickCount();
         if (m_pCut)

@@ -271,6 +271,7 @@ private:
     bool m_bRunLogged = false; // the recording's start is in the event log
     bool m_bRunOver = false;   // the MTJ or JTF run of such a session ended
     bool m_bAnnounced = false; // the recording's first second was announced (onRecording)
+    bool m_bFirstRefused = false; // the main screen refused the first window: nothing is kept
     std::shared_ptr<q5::ftdi::VirtualModule> m_pModule; // the MTJ or JTF session's module
     std::shared_ptr<CMTJDevice> m_pDevice;              // and the device behind it
     std::unique_ptr<CJTFAnswers> m_pAnswers;            // the JTF session's measurement
