@@ -1,7 +1,8 @@
 // The set-up dialogs over a stored session of every kind (E1, MTJ, JTF,
 // cable, voice channel), each opened first as "--session FOLDER --open NAME"
 // opens it: where the session offers it, it shows the values the instrument
-// holds, no OK in its caption at the start, and its OK without a change
+// holds, no OK in its caption at the start (the general settings and the
+// norms, which confirm at any time, show it), and its OK without a change
 // writes nothing, neither into the records the instrument hands to its
 // windows nor into a file of the instrument's folder (checksums before and
 // after the OK).
@@ -12,6 +13,7 @@
 #include "../HostProgram.h"
 
 #include "Address.h"
+#include "TablesResources.h"
 #include "CL.h"
 #include "DataD.h"
 #include "JTSetup.h"
@@ -37,9 +39,16 @@
 
 namespace {
 
-// The set-up windows and dialogs that show their caption OK only once
-// something was changed, by the names --open takes.
-constexpr const char* kSetups[] = {"line", "pattern", "insertion", "distortion", "jt-setup", "cable-setup"};
+// The set-up windows and dialogs by the names --open takes: most show their
+// caption OK only once something was changed; the general settings and the
+// norms confirm at any time.
+struct Setup {
+    const char* name;
+    bool okAtStart;
+};
+constexpr Setup kSetups[] = {{"line", false},       {"pattern", false},     {"insertion", false},
+                             {"distortion", false}, {"jt-setup", false},    {"cable-setup", false},
+                             {"setup", true},       {"norms", true}};
 
 // A digest of the records the instrument hands to its windows: the general
 // and session settings, the jitter, cable, impairment, indicator and jitter
@@ -122,8 +131,13 @@ Opened OpenOver(const q5::test::TempRoots& roots, const CString& folder, const c
         ::PostMessage(main, WM_COMMAND, command, 0);
     });
     bool first = true;
-    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+    HWND tables = nullptr; // the result tables, under the norms
+    q5::ui::SetModalHook([&](HWND dialog, UINT templateId) {
         CWnd* w = CWnd::FromHandlePermanent(dialog);
+        if (templateId == q5host::kTablesTemplate && command == q5host::ID_HOST_NORMS) {
+            tables = dialog;
+            return;
+        }
         if (!first || !w || !globals)
             return;
         first = false;
@@ -164,6 +178,8 @@ Opened OpenOver(const q5::test::TempRoots& roots, const CString& folder, const c
         // A window that stayed open is left, then the program.
         ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
         ::PostMessage(dialog, WM_COMMAND, ID_TO_MAIN_MENU, 0);
+        if (tables)
+            ::PostMessage(tables, WM_COMMAND, ID_TO_MAIN_MENU, 0);
         ::PostMessage(screens.main, WM_CLOSE, 0, 0);
     });
     q5host::HostResult r;
@@ -184,15 +200,16 @@ Opened OpenOver(const q5::test::TempRoots& roots, const CString& folder, const c
 // (the others must be refused), `check` looks further at each shown one.
 void CheckSetups(const q5::test::TempRoots& roots, const CString& folder, const std::vector<std::string>& offered,
                  const std::function<void(const std::string&, const Opened&)>& check = {}) {
-    for (const char* name : kSetups) {
+    for (const Setup& setup : kSetups) {
+        const std::string name = setup.name;
         SCOPED_TRACE(name);
-        const Opened o = OpenOver(roots, folder, name);
+        const Opened o = OpenOver(roots, folder, setup.name);
         const bool wanted = std::find(offered.begin(), offered.end(), name) != offered.end();
         EXPECT_EQ(o.shown, wanted);
         EXPECT_EQ(o.refused, !wanted);
         if (!o.shown)
             continue;
-        EXPECT_FALSE(o.okAtStart) << "the caption shows OK at the start (\"" << o.title << "\")";
+        EXPECT_EQ(o.okAtStart, setup.okAtStart) << "the caption's OK at the start (\"" << o.title << "\")";
         EXPECT_TRUE(o.recordsKept) << "OK without a change changed the instrument's records";
         for (const std::string& path : o.filesChanged)
             ADD_FAILURE() << "OK without a change wrote " << path;
@@ -252,7 +269,7 @@ TEST_F(HostStoredSetups, MTJSessionShowsTheSetupItsRunTook) {
     short speed = -1, errors = -1, interval = -1;
     run.GetMTJHeaderParamSt(speed, errors, interval);
     ASSERT_EQ(interval, 20) << "the run's own step";
-    CheckSetups(roots, folder, {"jt-setup"}, [&](const std::string& name, const Opened& o) {
+    CheckSetups(roots, folder, {"jt-setup", "setup"}, [&](const std::string& name, const Opened& o) {
         if (name != "jt-setup")
             return;
         EXPECT_EQ(o.title, "Настройка измерений MTJ");
@@ -271,7 +288,7 @@ TEST_F(HostStoredSetups, JTFSessionShowsTheSetupItsRunTook) {
     const CString folder = RecordJitterRun(q5host::kRegJTF, tagJTSetup{1, 5, 0, 0, 10, 2, 0});
     ASSERT_FALSE(folder.IsEmpty());
     ASSERT_EQ(q5host::StoredJTFPoints(folder, 0).size(), 4u) << "the run's own points: the list's last four";
-    CheckSetups(roots, folder, {"jt-setup"}, [](const std::string& name, const Opened& o) {
+    CheckSetups(roots, folder, {"jt-setup", "setup"}, [](const std::string& name, const Opened& o) {
         if (name != "jt-setup")
             return;
         EXPECT_EQ(o.title, "Настройка измерений JTF");
@@ -282,9 +299,9 @@ TEST_F(HostStoredSetups, JTFSessionShowsTheSetupItsRunTook) {
     });
 }
 
-// The E1, cable and voice-channel sessions: their own set-ups, and the
-// jitter set-up with nothing to edit.
-TEST_F(HostStoredSetups, OtherKindsShowTheirSetupsWithoutAnOK) {
+// The E1, cable and voice-channel sessions: the live set-ups are not
+// offered over them, the jitter set-up has nothing to edit.
+TEST_F(HostStoredSetups, OtherKindsShowTheirSetupsAndTheirOKWritesNothing) {
     struct Case {
         const char* kind;
         q5host::HostOptions options;
@@ -293,9 +310,9 @@ TEST_F(HostStoredSetups, OtherKindsShowTheirSetupsWithoutAnOK) {
     q5host::HostOptions voice = q5host::SteppedOptions(70);
     voice.voice = true;
     const Case cases[] = {
-        {"E1", q5host::SteppedOptions(70), {"jt-setup"}},
-        {"cable A_N", q5host::SteppedOptions(70, 6), {"jt-setup", "cable-setup"}},
-        {"voice channel", voice, {"jt-setup"}},
+        {"E1", q5host::SteppedOptions(70), {"jt-setup", "setup", "norms"}},
+        {"cable A_N", q5host::SteppedOptions(70, 6), {"jt-setup", "cable-setup", "setup"}},
+        {"voice channel", voice, {"jt-setup", "setup", "norms"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
