@@ -15,6 +15,10 @@ constexpr UINT WM_HOST_START_MTJ = WM_APP + 40;
 constexpr UINT WM_HOST_RECORDING_ENDS = WM_APP + 41;
 // The same for the JTF run of a JTF registration (wParam: the port).
 constexpr UINT WM_HOST_START_JTF = WM_APP + 42;
+// The main screen tells the host that the window asked for first is not
+// offered (sent, wParam: its command): the program ends before anything
+// more of the recording is taken.
+constexpr UINT WM_HOST_FIRST_REFUSED = WM_APP + 43;
 
 // The main screen's command of the cable-analysis set-up (cable registrations).
 constexpr UINT ID_HOST_CABLE_SETUP = 32997;

@@ -71,6 +71,9 @@ struct HostOptions {
     int frameStructure = kImitationStructure;
     std::int64_t startUtcMs = 0; // fast clock: the date it starts at (0: now)
     std::function<void(int)> onSecond; // called with each stored second (benchmarks)
+    // Called once, as the recording's first second comes in: never for one
+    // that ends before it (a failure, a first window not offered).
+    std::function<void()> onRecording;
     // The windowed run (HostWindowedRun.h): the main screen, and the window it opens first (0: none).
     bool windows = false;
     UINT firstWindow = 0;

@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include "HostRecords.h"
+#include "HostStoredRun.h"
 #include "RecordingFolder.h"
 
 #include <platform/signals.h>
@@ -97,8 +98,10 @@ void CHostProgram::Start() {
         m_Result.mtjPort = m_Options.mtjPort;
     if (Jtf())
         m_Result.jtfPort = m_Options.jtfPort;
-    if (DeviceRun() && !CL::ReadIniFile(CString(CDataD::thINI_FOLDERS(SessionKind())) + u"JTSetup.ini",
-                                        &m_JTSetup, sizeof m_JTSetup))
+    // The instrument holds its jitter set-up from its start, whatever it
+    // then does: a run, or a stored run looked at in the set-up dialog.
+    if (!CL::ReadIniFile(CString(CDataD::thINI_FOLDERS(JitterSetupKind())) + u"JTSetup.ini", &m_JTSetup,
+                         sizeof m_JTSetup))
         m_JTSetup = tagJTSetup{0, 0, 0, 0, 10, 0, 0};
 
     CLF::LoadIniData();
@@ -126,6 +129,16 @@ void CHostProgram::Start() {
         m_Identity.WriteReport();
     m_bStarted = true;
     SetLiveSetup();
+}
+
+BYTE CHostProgram::JitterSetupKind() const {
+    if (!DeviceRun() && !m_Options.session.IsEmpty()) {
+        BYTE version = 0, kind = 255;
+        if (CL::GetRegFromTwoCanalData(StoredRunFolder(m_Options.session, version) + u"TwoCanalSetup.ini", kind) &&
+            (kind == kRegMTJ || kind == kRegJTF))
+            return kind;
+    }
+    return SessionKind();
 }
 
 bool CHostProgram::WaitForStart() {
@@ -462,6 +475,12 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
     case WM_HOST_START_RECORDING:
         m_bStartAsked = true;
         return 0;
+    case WM_HOST_FIRST_REFUSED:
+        // No second queued behind the refusal counts, also while the
+        // recording ends: it keeps nothing and is not announced.
+        m_bFirstRefused = true;
+        Stop();
+        return 0;
     case WM_CLOSE:
         // The program's close without the main screen (an end signal):
         // the recording ends as at its last second.
@@ -476,6 +495,8 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         }
         return 0;
     case WM_DATATHREAD_SECOND:
+        if (m_bFirstRefused)
+            return 0;
         m_Result.secondsStored = int(wParam) + 1;
         m_LastProgress = GetTickCount();
         if (m_pCut)
@@ -483,6 +504,11 @@ LRESULT CHostProgram::HandleWindowMessage(HWND hWnd, UINT message, WPARAM wParam
         if (m_pGlobals) {
             m_pSource->SetMSCurrentSec(int(wParam));
             m_pGlobals->m_LiveSec = int(wParam) + 1;
+        }
+        if (!m_bAnnounced && !m_bStop) {
+            m_bAnnounced = true;
+            if (m_Options.onRecording)
+                m_Options.onRecording();
         }
         if (m_Options.onSecond)
             m_Options.onSecond(int(wParam));

@@ -206,6 +206,11 @@ private:
     }
     bool Mtj() const { return m_Options.mtjPort >= 0 && !m_Options.cable && !m_Options.voice; }
     bool Jtf() const { return m_Options.jtfPort >= 0 && !m_Options.cable && !m_Options.voice && !Mtj(); }
+    // The kind whose jitter set-up ("JTSetup.ini" of its settings folder) the
+    // program holds: a stored JTF or MTJ session's own when one is opened
+    // without a run, so that its set-up dialog shows what such runs take;
+    // else the session kind.
+    BYTE JitterSetupKind() const;
     // The MTJ and JTF sessions run on the virtual module with a device under test.
     bool DeviceRun() const { return Mtj() || Jtf(); }
     int DevicePort() const { return Mtj() ? m_Options.mtjPort : m_Options.jtfPort; }
@@ -265,6 +270,8 @@ private:
     bool m_bDataThreadEnded = false; // its thread ended: the files are as it cut them
     bool m_bRunLogged = false; // the recording's start is in the event log
     bool m_bRunOver = false;   // the MTJ or JTF run of such a session ended
+    bool m_bAnnounced = false; // the recording's first second was announced (onRecording)
+    bool m_bFirstRefused = false; // the main screen refused the first window: nothing is kept
     std::shared_ptr<q5::ftdi::VirtualModule> m_pModule; // the MTJ or JTF session's module
     std::shared_ptr<CMTJDevice> m_pDevice;              // and the device behind it
     std::unique_ptr<CJTFAnswers> m_pAnswers;            // the JTF session's measurement

@@ -346,6 +346,8 @@ bool CHostMainScreen::RunCommand(UINT command) {
             // The window asked for at the start is not offered in this
             // session: the program ends instead of showing the main screen.
             m_Refused = row->title;
+            if (m_pHost)
+                m_pHost->HandleWindowMessage(m_hWnd, WM_HOST_FIRST_REFUSED, command, 0);
             ::PostQuitMessage(0);
             return true;
         }

@@ -35,6 +35,9 @@ void HoldEndSignals(int, char**, char**) {
 }
 [[gnu::section(".preinit_array"), gnu::used]] void (*s_holdEndSignals)(int, char**, char**) = HoldEndSignals;
 
+// The word for a count of things: one, or the plural.
+const char* Counted(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
 int RunHost(int argc, char** argv) {
     // Ctrl-C, SIGTERM and SIGHUP end a recording as its stop does; taken
     // from the first moment on, so that none is lost or kills the program
@@ -91,19 +94,28 @@ int RunHost(int argc, char** argv) {
                     : options.voice        ? "an imitation voice-channel session"
                     : options.cable        ? "an imitation cable session"
                                            : "an imitation E1 session");
-    else if (!options.quiet && options.mtjPort >= 0)
-        std::printf("Running an MTJ measurement on port %c against an imitated device under test (%s clock)...\n",
-                    options.mtjPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
-    else if (!options.quiet && options.jtfPort >= 0)
-        std::printf("Running a JTF measurement on port %c against an imitated device under test (%s clock)...\n",
-                    options.jtfPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
-    else if (!options.quiet && options.voice && !options.cable)
-        std::printf("Recording an imitation voice-channel session (%s clock)...\n",
-                    options.fast ? "fast" : "real-time");
     else if (!options.quiet)
-        std::printf("Recording an imitation %s session of %d s (%s clock)...\n",
-                    options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
-                    options.fast ? "fast" : "real-time");
+        // Said once the recording holds its first second: a run refused
+        // before it (a first window not offered, a card that fails) records
+        // nothing and says nothing of recording.
+        options.onRecording = [&options] {
+            if (options.mtjPort >= 0)
+                std::printf("Running an MTJ measurement on port %c against an imitated device under test (%s "
+                            "clock)...\n",
+                            options.mtjPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
+            else if (options.jtfPort >= 0)
+                std::printf("Running a JTF measurement on port %c against an imitated device under test (%s "
+                            "clock)...\n",
+                            options.jtfPort == 0 ? 'A' : 'B', options.fast ? "fast" : "real-time");
+            else if (options.voice && !options.cable)
+                std::printf("Recording an imitation voice-channel session (%s clock)...\n",
+                            options.fast ? "fast" : "real-time");
+            else
+                std::printf("Recording an imitation %s session of %d s (%s clock)...\n",
+                            options.cable ? q5host::CableKindName(options.cable) : "E1", options.seconds,
+                            options.fast ? "fast" : "real-time");
+            std::fflush(stdout);
+        };
     q5host::CHostProgram host(options);
     const q5host::HostResult result = options.windows ? q5host::RunWindowed(options) : host.Run();
     if (result.noDisplay)
@@ -122,9 +134,9 @@ int RunHost(int argc, char** argv) {
         std::printf("Received channel plays on: %s\n", result.voice.device.c_str());
     }
     if (result.inputsWritten > 0 && !options.quiet)
-        std::printf(result.mtjPort >= 0 || result.jtfPort >= 0 ? "Wrote %d missing firmware files of the virtual module into %s\n"
-                                        : "Wrote %d missing imitation input files into %s\n",
-                    result.inputsWritten,
+        std::printf(result.mtjPort >= 0 || result.jtfPort >= 0 ? "Wrote %d missing firmware %s of the virtual module into %s\n"
+                                        : "Wrote %d missing imitation input %s into %s\n",
+                    result.inputsWritten, Counted(result.inputsWritten, "file", "files"),
                     q5::MapPath(std::u16string_view(result.inputsFolder)).c_str());
     if (!result.ok) {
         std::fprintf(stderr, "zentor-q5: %s\n", q5host::Utf8(result.error).c_str());
@@ -164,7 +176,8 @@ int RunHost(int argc, char** argv) {
     }
     if (result.mtjPort >= 0) {
         const char port = result.mtjPort == 0 ? 'A' : 'B';
-        std::printf("MTJ on port %c: %zu frequencies measured (%cMTJ.dat)\n", port, result.mtjPoints.size(), port);
+        std::printf("MTJ on port %c: %zu %s measured (%cMTJ.dat)\n", port, result.mtjPoints.size(),
+                    Counted(static_cast<long long>(result.mtjPoints.size()), "frequency", "frequencies"), port);
         for (const tagDATA_MTJ& p : result.mtjPoints) {
             std::uint32_t passes = 0;
             for (const q5host::CMTJDevice::Threshold& t : result.mtjThresholds)
@@ -173,14 +186,15 @@ int RunHost(int argc, char** argv) {
             std::printf("%8u Hz: %6.2f UI tolerated (start %6.2f UI; the device passes %6.2f UI)", unsigned(p.uFreq),
                         p.uMTJ / 100.0, p.uStart / 100.0, passes / 100.0);
             if (p.sES != mtj::kNotEvaluated)
-                std::printf(", %d errored seconds", int(p.sES));
+                std::printf(", %d errored %s", int(p.sES), Counted(p.sES, "second", "seconds"));
             std::printf("\n");
         }
         return 0;
     }
     if (result.jtfPort >= 0) {
         const char port = result.jtfPort == 0 ? 'A' : 'B';
-        std::printf("JTF on port %c: %zu frequencies measured (%cJTF.dat)\n", port, result.jtfPoints.size(), port);
+        std::printf("JTF on port %c: %zu %s measured (%cJTF.dat)\n", port, result.jtfPoints.size(),
+                    Counted(static_cast<long long>(result.jtfPoints.size()), "frequency", "frequencies"), port);
         for (const tagDATA_JTF& p : result.jtfPoints)
             std::printf("%8u Hz: gain %7.2f dB (generator %5.2f UI; the device returns %5.3f UI)\n",
                         unsigned(p.uFreq), p.dGain, p.uUI / 100.0, q5host::JTFDeviceJitter(p.uUI, p.uFreq));
@@ -216,8 +230,8 @@ int RunHost(int argc, char** argv) {
     }
     const q5host::ShotCounts& shots = result.shots;
     std::printf("Pulse shots kept: %d (PULSE.dat)\n", shots.pulseKept);
-    std::printf("Jitter: %d measurements (last %.3f UI), %d kept (JITTER.dat)\n", shots.jitterShots,
-                shots.lastJitterUi, shots.jitterKept);
+    std::printf("Jitter: %d %s (last %.3f UI), %d kept (JITTER.dat)\n", shots.jitterShots,
+                Counted(shots.jitterShots, "measurement", "measurements"), shots.lastJitterUi, shots.jitterKept);
     return 0;
 }
 

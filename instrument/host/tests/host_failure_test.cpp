@@ -56,6 +56,9 @@ constexpr uid_t kUnprivileged = 65534;
 // a test of a program that must end by itself fails instead of hanging.
 unsigned g_childAlarmSeconds = 0;
 
+// False: the program is started without --quiet, and says what it does.
+bool g_childQuiet = true;
+
 // Starts zentor-q5 with the arguments, standard output and error to files in
 // the temporary root (named after tag); fileLimit: RLIMIT_FSIZE in bytes (0:
 // none), with SIGXFSZ ignored (as a full card) unless the program is left to
@@ -65,7 +68,9 @@ pid_t Start(const q5::test::TempRoots& roots, const std::vector<std::string>& ar
             const std::string& tag = "", bool unprivileged = false, bool ignoreSigxfsz = true,
             const std::vector<int>& inheritedIgnored = {}) {
     const std::string program = std::string(Q5_BIN_DIR) + "/zentor-q5";
-    std::vector<std::string> all = {program, "--quiet"};
+    std::vector<std::string> all = {program};
+    if (g_childQuiet)
+        all.push_back("--quiet");
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -911,6 +916,35 @@ TEST(HostFailure, ARecordingEndedBeforeItsFirstSecondLeavesNoFolder) {
     if (fs::exists(data))
         for (const auto& e : fs::recursive_directory_iterator(data))
             ADD_FAILURE() << "left in the archive: " << e.path();
+}
+
+// Said on standard output as the user reads it: a recording is announced
+// only once it holds its first second, so that a first window the session
+// does not offer, which records nothing, says nothing of recording (nor of a
+// run); the summary counts one measurement in the singular.
+TEST(HostFailure, TheProgramSpeaksOfARecordingOnlyWhenItRecords) {
+    g_childQuiet = false;
+    struct Restore {
+        ~Restore() { g_childQuiet = true; }
+    } restore;
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--seconds", "5", "--open", "cable-afc"},
+                                                 std::vector<std::string>{"--mtj", "A", "--open", "refl"}}) {
+        SCOPED_TRACE(args[0]);
+        const Outcome r = RunHost(roots, args);
+        EXPECT_EQ(r.code, q5host::kExitWindowRefused) << r.err;
+        EXPECT_EQ(r.out.find("Recording"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Running"), std::string::npos) << r.out;
+        EXPECT_TRUE(Sessions(card).empty());
+    }
+    // The imitation's pulse shots come first: its first jitter measurement
+    // is made in the sixth second.
+    const Outcome r = RunHost(roots, {"--seconds", "6"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Recording an imitation E1 session of 6 s (fast clock)...\nSession folder: ", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nJitter: 1 measurement (last "), std::string::npos) << r.out;
 }
 
 // Sets a variable (null: unsets it) for the test's scope.

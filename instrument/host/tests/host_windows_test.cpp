@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <set>
 
 #include <algorithm>
@@ -595,6 +597,35 @@ TEST(HostWindowedRun, FirstWindowsByNameOpenWhereTheSessionOffersThem) {
     EXPECT_TRUE(setup.refused.empty());
     ASSERT_FALSE(setup.templates.empty());
     EXPECT_EQ(setup.templates[0], q5host::kAnalogSetupTemplate);
+}
+
+// A first window the recording does not offer ends it before anything is
+// taken: a second already queued behind the refusal is neither counted nor
+// announced, and no session is kept.
+TEST(HostWindowedRun, AFirstWindowNotOfferedEndsTheRecordingBeforeItsFirstSecond) {
+    q5::test::TempRoots roots;
+    const std::string card = roots.CreateCard();
+    q5test::ScreenRun screens;
+    q5host::HostOptions options = q5host::SteppedOptions(4);
+    options.mainWindow = screens.MainWindow([&](HWND main, CGlobals&) {
+        screens.screen->SetFirstWindow(q5host::ID_HOST_CABLE_AFC);
+        ::PostMessage(main, WM_COMMAND, q5host::ID_HOST_CABLE_AFC, 0);
+        ::PostMessage(main, WM_DATATHREAD_SECOND, 0, 0);
+    });
+    int announced = 0;
+    options.onRecording = [&] { ++announced; };
+    q5host::HostResult r;
+    {
+        q5host::CHostProgram host(options);
+        r = host.Run();
+    }
+    EXPECT_EQ(screens.screen->Refused(), u"АЧХ кабеля");
+    screens.screen.reset();
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(r.secondsStored, 0);
+    EXPECT_TRUE(r.folder.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(card + "/Korvane/E1/DATA") &&
+                 !std::filesystem::is_empty(card + "/Korvane/E1/DATA"));
 }
 
 TEST_F(HostWindows, MainScreenMatchesItsReference) {
