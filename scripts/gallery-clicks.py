@@ -337,6 +337,11 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         p = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         runs += 1
         forget_run_sessions()
+        # The questions are answered No so that the sessions stay: a run that
+        # removed one would make every later claim about it false.
+        lost = sorted(d for d in kept if not os.path.isdir(d))
+        if lost:
+            sys.exit(f"{label}: the run removed the recorded sessions {lost}; stopped")
         err = p.stderr.decode("utf-8", "replace")
         m = re.search(r"Q5_INPUT_SCRIPT: [^:]*:(\d+): (.*)", err)
         if p.returncode == 4 or (p.returncode not in (0, 5) and not m):
@@ -370,6 +375,16 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         # The steps after it are made again, without it and the steps
         # already done; a step that goes with the one refused goes too.
         rest = pending[i + 1:]
+        if step.startswith("answer "):
+            # Its question never came, or had no such button (the program
+            # ended in it): the control after it was pressed all the same.
+            # Never pressed again without the answer (a question unanswered
+            # might remove a session); what became of the question is told.
+            asks = next(((t, c) for t, c, _ in rest if c is not None and c >= 0), None)
+            if asks:
+                note(asks[0], asks[1], variant_of(options, orient), None)
+            print(f"{label}-{orient}: {step}: {reason}")
+            return shots, None
         while rest and cid is not None and rest[0][1] == -abs(cid):
             rest.pop(0)
         # After a control refused, the steps after it are still made (the
