@@ -258,6 +258,7 @@ ORIENTS = os.environ.get("Q5_CLICKS_ORIENTS", "landscape portrait").split()
 # starts from the same files.
 data = os.path.join(work, "instrument", "SD_CARD", "Korvane", "E1", "DATA")
 kept = set(glob.glob(os.path.join(data, "*", "*", "*")))
+kept_sessions = {d for d in kept if os.path.isdir(d)}
 instrument_root = os.path.join(work, "instrument")
 kept_files = {os.path.join(d, f) for d, _, fs in os.walk(instrument_root) for f in fs}
 # The instrument's mark of its last session ("Последний сеанс"): a run that
@@ -339,7 +340,7 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         forget_run_sessions()
         # The questions are answered No so that the sessions stay: a run that
         # removed one would make every later claim about it false.
-        lost = sorted(d for d in kept if not os.path.isdir(d))
+        lost = sorted(d for d in kept_sessions if not os.path.isdir(d))
         if lost:
             sys.exit(f"{label}: the run removed the recorded sessions {lost}; stopped")
         err = p.stderr.decode("utf-8", "replace")

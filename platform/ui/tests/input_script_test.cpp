@@ -426,27 +426,6 @@ TEST_F(InputScript, EachStepKindActsAsAUserWould) {
     EXPECT_EQ(screen.Height(), 480);
 }
 
-// Each word that names a button of the box answers it with that button, in
-// every kind of box, box after box in one script.
-TEST_F(InputScript, AnAnswerNamingAButtonOfTheBoxAnswersItInEveryKindOfBox) {
-    std::string script = "wait \"Script Main\"\n";
-    std::vector<std::string> expected;
-    for (const BoxKind& kind : kBoxKinds)
-        for (const auto& [word, id] : kAnswerWords)
-            if (std::find(kind.buttons.begin(), kind.buttons.end(), word) != kind.buttons.end()) {
-                AskTypes().push_back(kind.type);
-                script += "answer " + std::string(word) + "\npress 1015\n";
-                expected.push_back("kind " + std::to_string(kind.type) + " answered " + std::to_string(id));
-            }
-    ASSERT_EQ(expected.size(), 16u);
-    script += "press 1\n";
-    expected.push_back("main ok, auto 0, three 0");
-    const std::vector<std::string> errors = RunProgram(script);
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(ProgramLog(), expected);
-    AskTypes().clear();
-}
-
 TEST_F(InputScript, PressReachesAToolBarButtonByItsCommandIdAsAClickDoes) {
     // The bar checks a check button and tells its owner, as for the mouse.
     const std::vector<std::string> errors =
@@ -632,7 +611,12 @@ TEST(InputScriptScenario, DISABLED_Program) {
     const std::uint64_t start = q5::GetClock().TickMs();
     // A program that only its user drives, as the commander's entry point does.
     if (std::getenv("Q5_TEST_USER_DRIVEN")) q5::ui::SayNoDisplay("scenario");
-    if (const char* type = std::getenv("Q5_TEST_BOX_TYPE")) AskTypes().push_back(UINT(std::strtoul(type, nullptr, 0)));
+    // The kinds of box that kAskKind shows in turn: "TYPE,TYPE,...".
+    for (const char* type = std::getenv("Q5_TEST_BOX_TYPES"); type && *type; type += *type == ',') {
+        char* end = nullptr;
+        AskTypes().push_back(UINT(std::strtoul(type, &end, 0)));
+        type = end;
+    }
     CMainDlg main;
     const INT_PTR result = main.DoModal();
     for (const std::string& heard : ProgramLog())
@@ -793,6 +777,28 @@ TEST_F(InputScriptFromEnvironment, ABoxWithoutTheAnsweredButtonIsNotAnsweredAndT
     EXPECT_NE(yes.output.find("program exit code 0\n"), std::string::npos) << yes.output;
 }
 
+// Each word that names a button of the box answers it with that button, in
+// every kind of box, box after box in one script.
+TEST_F(InputScriptFromEnvironment, AnAnswerNamingAButtonOfTheBoxAnswersItInEveryKindOfBox) {
+    std::string script = "wait \"Script Main\"\n", types, expected;
+    int boxes = 0;
+    for (const BoxKind& kind : kBoxKinds)
+        for (const auto& [word, id] : kAnswerWords)
+            if (std::find(kind.buttons.begin(), kind.buttons.end(), word) != kind.buttons.end()) {
+                types += (types.empty() ? "" : ",") + std::to_string(kind.type);
+                script += "answer " + std::string(word) + "\npress 1015\n";
+                expected += "heard: kind " + std::to_string(kind.type) + " answered " + std::to_string(id) + "\n";
+                ++boxes;
+            }
+    ASSERT_EQ(boxes, 16);
+    const Child child = RunChild(script + "press 1\n", "Q5_TEST_BOX_TYPES=" + types + " timeout 60");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(child.output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find(expected + "heard: main ok, auto 0, three 0\nmain dialog ended with 1\nprogram exit code 0\n"),
+              std::string::npos)
+        << child.output;
+}
+
 // Each word that names no button of the box: the box is not answered, its
 // caller hears nothing, the program ends with 5 naming the answer's line.
 TEST_F(InputScriptFromEnvironment, AnAnswerNamingNoButtonOfTheBoxEndsTheProgramInEveryKindOfBox) {
@@ -819,7 +825,7 @@ TEST_F(InputScriptFromEnvironment, AnAnswerNamingNoButtonOfTheBoxEndsTheProgramI
         for (std::size_t i = first; i < end; ++i) {
             runs[i].child = std::async(std::launch::async, [path = runs[i].path, type = runs[i].type] {
                 return q5::test::RunChildScenario("InputScriptScenario.DISABLED_Program",
-                                                  "Q5_INPUT_SCRIPT=" + path + " Q5_TEST_BOX_TYPE=" + std::to_string(type) +
+                                                  "Q5_INPUT_SCRIPT=" + path + " Q5_TEST_BOX_TYPES=" + std::to_string(type) +
                                                       " timeout 60");
             });
         }
