@@ -372,6 +372,9 @@ TEST_F(ScriptedMessageBoxTest, AnInputScriptsAnswerIsTheResultWhenTheBoxShowsTha
 // never hears a button, and the program ends with code 5 naming the line.
 TEST_F(ScriptedMessageBoxTest, AnAnswerTheBoxHasNoButtonForEndsTheProgramWithCode5) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A box that shows after all is ended, so that the child ends and says
+    // what its caller heard.
+    q5::ui::SetModalHook([](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); });
     const std::pair<UINT, const char*> refused[] = {{MB_OK, "cancel"}, {MB_OKCANCEL, "yes"}, {MB_YESNOCANCEL, "ok"},
                                                     {MB_YESNO, "cancel"}, {MB_RETRYCANCEL, "retry"}};
     for (const auto& [type, word] : refused) {
