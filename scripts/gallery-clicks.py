@@ -200,8 +200,10 @@ def row_point(open_name, orient):
     left = margin + (place // per_column) * (width + gap)
     top = rows_top + (place % per_column) * pitch
     return left + width // 2, top + (pitch - gap) // 2
-# Questions answered No, so that the sessions stay.
-ANSWERS = {(266, 1158): "answer no"}
+# The archive's questions (removing, compressing a session) answered No, so
+# that the sessions stay whole; a question that does not come, or has no
+# No, is told (run_script).
+ANSWERS = {(266, 1158): "answer no", (266, 1159): "answer no", (266, 1160): "answer no"}
 # What a user does first so that a control is enabled or has a choice: the
 # cursor moved back before "▶" and "▶|", a kind of session unticked before
 # "Показать", a mask and a third row made before "Удалить строку", errors
