@@ -200,8 +200,10 @@ def row_point(open_name, orient):
     left = margin + (place // per_column) * (width + gap)
     top = rows_top + (place % per_column) * pitch
     return left + width // 2, top + (pitch - gap) // 2
-# Questions answered No, so that the sessions stay.
-ANSWERS = {(266, 1158): "answer no"}
+# The archive's questions (removing, compressing a session) answered No, so
+# that the sessions stay whole; a question that does not come, or has no
+# No, is told (run_script).
+ANSWERS = {(266, 1158): "answer no", (266, 1159): "answer no", (266, 1160): "answer no"}
 # What a user does first so that a control is enabled or has a choice: the
 # cursor moved back before "▶" and "▶|", a kind of session unticked before
 # "Показать", a mask and a third row made before "Удалить строку", errors
@@ -258,6 +260,7 @@ ORIENTS = os.environ.get("Q5_CLICKS_ORIENTS", "landscape portrait").split()
 # starts from the same files.
 data = os.path.join(work, "instrument", "SD_CARD", "Korvane", "E1", "DATA")
 kept = set(glob.glob(os.path.join(data, "*", "*", "*")))
+kept_sessions = {d for d in kept if os.path.isdir(d)}
 instrument_root = os.path.join(work, "instrument")
 kept_files = {os.path.join(d, f) for d, _, fs in os.walk(instrument_root) for f in fs}
 # The instrument's mark of its last session ("Последний сеанс"): a run that
@@ -337,6 +340,11 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         p = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         runs += 1
         forget_run_sessions()
+        # The questions are answered No so that the sessions stay: a run that
+        # removed one would make every later claim about it false.
+        lost = sorted(d for d in kept_sessions if not os.path.isdir(d))
+        if lost:
+            sys.exit(f"{label}: the run removed the recorded sessions {lost}; stopped")
         err = p.stderr.decode("utf-8", "replace")
         m = re.search(r"Q5_INPUT_SCRIPT: [^:]*:(\d+): (.*)", err)
         if p.returncode == 4 or (p.returncode not in (0, 5) and not m):
@@ -370,6 +378,16 @@ def run_script(label, open_name, options, orient, steps, lead=()):
         # The steps after it are made again, without it and the steps
         # already done; a step that goes with the one refused goes too.
         rest = pending[i + 1:]
+        if step.startswith("answer "):
+            # Its question never came, or had no such button (the program
+            # ended in it): the control after it was pressed all the same.
+            # Never pressed again without the answer (a question unanswered
+            # might remove a session); what became of the question is told.
+            asks = next(((t, c) for t, c, _ in rest if c is not None and c >= 0), None)
+            if asks:
+                note(asks[0], asks[1], variant_of(options, orient), None)
+            print(f"{label}-{orient}: {step}: {reason}")
+            return shots, None
         while rest and cid is not None and rest[0][1] == -abs(cid):
             rest.pop(0)
         # After a control refused, the steps after it are still made (the

@@ -1,6 +1,9 @@
 #include "MyMessageBox.h"
 
+#include <platform/input_script.h>
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -53,6 +56,15 @@ UINT PictureOf(UINT type) {
 }
 
 } // namespace
+
+std::vector<int> MyMessageBoxButtons(UINT type) {
+    switch (type & 0x0F) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    default: return {IDOK};
+    }
+}
 
 std::vector<CString> WrapMessageText(const CString& text, int c, int maxLines) {
     std::vector<CString> lines;
@@ -126,7 +138,6 @@ BOOL CMyMessageBox::OnInitDialog() {
     SetWindowText(m_Caption);
     ModifyStyle(WS_SYSMENU, 0);
     m_pFont = GetFont();
-    m_nButtonSet = int(m_uType & 0x0F);
     m_nLines = 0;
     m_nResult = IDCANCEL;
 
@@ -151,11 +162,8 @@ BOOL CMyMessageBox::OnInitDialog() {
         button = r.Size();
     }
     const int bw = int(button.cx), bh = int(button.cy);
-    int need = bw + 16;
-    if (m_nButtonSet == MB_OKCANCEL || m_nButtonSet == MB_YESNO)
-        need = (bw + 14) * 2;
-    else if (m_nButtonSet == MB_YESNOCANCEL)
-        need = (bw + 12) * 3;
+    const std::size_t count = MyMessageBoxButtons(m_uType).size();
+    const int need = count == 3 ? (bw + 12) * 3 : count == 2 ? (bw + 14) * 2 : bw + 16;
     m_nWidth = std::max(m_nPictureWidth + int(text.cx) + 56, need);
     m_nHeight = ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 2 * 3 * (h / 4) +
                 h * m_nLines + bh;
@@ -167,39 +175,24 @@ BOOL CMyMessageBox::OnInitDialog() {
 
 void CMyMessageBox::CreateButtons(int W, int top, CSize size) {
     const int bw = int(size.cx), bh = int(size.cy);
-    struct Place {
-        CButton* button;
-        UINT id;
-        const char16_t* text;
-        int left;
-    };
-    std::vector<Place> row;
+    const std::vector<int> ids = MyMessageBoxButtons(m_uType);
+    std::vector<int> lefts;
+    if (ids.size() == 3)
+        lefts = {std::max(8, W / 2 - 3 * bw / 2 - 16), W / 2 - bw / 2 - 2, std::min(W - bw - 12, W / 2 + bw / 2 + 8)};
+    else if (ids.size() == 2)
+        lefts = {std::max(8, W / 2 - bw - 8), std::min(W - bw - 12, W / 2 + 8)};
+    else
+        lefts = {(W - bw) / 2};
     const int defaultButton = int((m_uType >> 8) & 0x0F);  // 1 second, 2 third
-    switch (m_nButtonSet) {
-    case MB_OKCANCEL:
-        row = {{&m_BtnOK, IDOK, u"OK", std::max(8, W / 2 - bw - 8)},
-               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + 8)}};
-        break;
-    case MB_YESNOCANCEL:
-        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - 3 * bw / 2 - 16)},
-               {&m_BtnNo, IDNO, u"No", W / 2 - bw / 2 - 2},
-               {&m_BtnCancel, IDCANCEL, u"Cancel", std::min(W - bw - 12, W / 2 + bw / 2 + 8)}};
-        break;
-    case MB_YESNO:
-        row = {{&m_BtnYes, IDYES, u"Yes", std::max(8, W / 2 - bw - 8)},
-               {&m_BtnNo, IDNO, u"No", std::min(W - bw - 12, W / 2 + 8)}};
-        break;
-    default:
-        row = {{&m_BtnOK, IDOK, u"OK", (W - bw) / 2}};
-        break;
-    }
     // The default button is made first, the others follow in their order
     // (the creation order is the tab order).
-    const int first = std::min(defaultButton, int(row.size()) - 1);
-    for (std::size_t k = 0; k < row.size(); ++k) {
-        const Place& p = row[(std::size_t(first) + k) % row.size()];
-        p.button->Create(p.text, 0x50010000, CRect(p.left, top, p.left + bw, top + bh), this, p.id);
-        p.button->SetFont(m_pFont);
+    const int first = std::min(defaultButton, int(ids.size()) - 1);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const std::size_t i = (std::size_t(first) + k) % ids.size();
+        CButton* button = ids[i] == IDOK ? &m_BtnOK : ids[i] == IDYES ? &m_BtnYes : ids[i] == IDNO ? &m_BtnNo : &m_BtnCancel;
+        const char16_t* text = ids[i] == IDOK ? u"OK" : ids[i] == IDYES ? u"Yes" : ids[i] == IDNO ? u"No" : u"Cancel";
+        button->Create(text, 0x50010000, CRect(lefts[i], top, lefts[i] + bw, top + bh), this, UINT(ids[i]));
+        button->SetFont(m_pFont);
     }
 }
 
@@ -278,6 +271,15 @@ int MyMessageBox(CMyMessageBox& box, LPCWSTR text, LPCWSTR caption, UINT type, C
     }
     box.m_crText = colour;
     box.m_uType = type;
+    // An input script's answer, armed for the next box, is given here as
+    // for the system's boxes; the box then does not show.
+    const CWnd* main = AfxGetMainWnd();
+    const q5::MessageBoxRequest request{main ? main->m_hWnd : nullptr, box.m_Text.GetString(),
+                                        box.m_Caption.GetString(), type};
+    if (const std::optional<int> answer = q5::ui::AnswerMessageBoxFromScript(request, MyMessageBoxButtons(type))) {
+        box.m_nResult = *answer;
+        return *answer;
+    }
     box.DoModal();
     return box.m_nResult;
 }

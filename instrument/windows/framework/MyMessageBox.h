@@ -14,6 +14,10 @@
 // an empty last line is not kept.
 std::vector<CString> WrapMessageText(const CString& text, int c, int maxLines);
 
+// The ids of the buttons the box shows for a type, in their row's order:
+// OK; OK, Cancel; Yes, No, Cancel; Yes, No (any other set shows OK).
+std::vector<int> MyMessageBoxButtons(UINT type);
+
 class CMyMessageBox : public CDialog {
 public:
     static constexpr UINT IDD = 118;
@@ -58,7 +62,6 @@ private:
     int m_nPictureWidth = 0;
     std::vector<CString> m_Lines;
     CButton m_BtnOK, m_BtnCancel, m_BtnYes, m_BtnNo;
-    int m_nButtonSet = 0;
     CFont* m_pFont = nullptr;
     CStatic m_Picture;
     HBITMAP m_hPrevImage = nullptr;

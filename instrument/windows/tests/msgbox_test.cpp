@@ -3,9 +3,16 @@
 #include "MyMessageBox.h"
 #include "QentisFixture.h"
 
+#include <platform/input_script.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <string>
 
 using namespace qentis_test;
 
@@ -256,6 +263,132 @@ TEST_F(MessageBoxTest, LinesBreakByTheRuleAndTheButtonsReadOKCancelYesNo) {
         EXPECT_EQ(captions[IDOK], u"OK");
     }
     q5::SetScreenSize(640, 480);
+}
+
+// A window whose button asks in the box, of the kinds queued, as the
+// instrument's windows ask; an input script drives it.
+class CAskingWindow : public CWnd {
+public:
+    static constexpr UINT kAsk = 100;
+    CAskingWindow() {
+        CreateEx(0, AfxRegisterWndClass(0), u"Спрашивает", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr);
+        m_button.Create(u"Спросить", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 110, 40), this, kAsk);
+        SetActiveWindow();
+    }
+    ~CAskingWindow() override {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        if (LOWORD(w) != kAsk)
+            return CWnd::OnCommand(w, l);
+        const UINT type = types.empty() ? UINT(MB_OK) : types.front();
+        if (!types.empty())
+            types.pop_front();
+        CMyMessageBox box;
+        results.push_back(MyMessageBox(box, u"Удалить сеанс ?", u"Проба", type, RGB(0, 0, 0)));
+        return TRUE;
+    }
+    std::deque<UINT> types;
+    std::vector<int> results;
+
+private:
+    CButton m_button;
+};
+
+class ScriptedMessageBoxTest : public QentisTest {
+protected:
+    void TearDown() override {
+        q5::ui::StopInputScript();
+        q5::ui::SetModalHook(nullptr);
+        QentisTest::TearDown();
+    }
+    // Runs the script until its end; the errors it reported.
+    std::vector<std::string> RunScript(const std::string& text) {
+        const std::string path = roots.Root() + "/answers.txt";
+        std::ofstream(path, std::ios::binary) << text;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(q5::ui::StartInputScript(path, [&](const std::string& m) {
+            errors.push_back(m);
+            std::fprintf(stderr, "%s\n", m.c_str());
+        }));
+        MSG m;
+        while ((q5::ui::InputScriptRunning() || ::PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) &&
+               ::GetMessage(&m, nullptr, 0, 0))
+            ::DispatchMessage(&m);
+        return errors;
+    }
+    CAskingWindow window;
+};
+
+// The kinds of box the instrument asks in, with the words of the buttons it
+// shows (a set it has no row for shows OK).
+struct OwnBoxKind {
+    UINT type;
+    std::vector<std::string> buttons;
+};
+const OwnBoxKind kOwnBoxKinds[] = {
+    {MB_OK | MB_ICONHAND, {"ok"}},
+    {MB_OKCANCEL | MB_ICONQUESTION, {"ok", "cancel"}},
+    {MB_YESNOCANCEL | MB_DEFBUTTON3, {"yes", "no", "cancel"}},
+    {MB_YESNO | MB_ICONQUESTION, {"yes", "no"}},
+    {MB_RETRYCANCEL, {"ok"}},
+};
+const std::pair<const char*, int> kWords[] = {{"ok", 1},    {"cancel", 2}, {"abort", 3},
+                                              {"retry", 4}, {"ignore", 5}, {"yes", 6},
+                                              {"no", 7},    {"tryagain", 10}, {"continue", 11}};
+
+// A script's answer, armed before the step that brings the box, is the
+// box's result when the box shows that button, as for the system's boxes;
+// the box is then not shown.
+TEST_F(ScriptedMessageBoxTest, AnInputScriptsAnswerIsTheResultWhenTheBoxShowsThatButton) {
+    int shown = 0;
+    q5::ui::SetModalHook([&](HWND dialog, UINT) {
+        ++shown;
+        ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    std::string script;
+    std::vector<int> expected;
+    for (const OwnBoxKind& kind : kOwnBoxKinds)
+        for (const auto& [word, id] : kWords)
+            if (std::find(kind.buttons.begin(), kind.buttons.end(), word) != kind.buttons.end()) {
+                window.types.push_back(kind.type);
+                script += "answer " + std::string(word) + "\npress 100\n";
+                expected.push_back(id);
+            }
+    ASSERT_EQ(expected.size(), 9u);
+    const std::vector<std::string> errors = RunScript(script);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(window.results, expected);
+    EXPECT_EQ(shown, 0);
+    // Without an answer armed, the box shows and its button answers.
+    window.types.push_back(MB_YESNO);
+    EXPECT_TRUE(RunScript("press 100\n").empty());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(window.results.back(), IDCANCEL);
+}
+
+// A word the box shows no button for: the box is not answered, its caller
+// never hears a button, and the program ends with code 5 naming the line.
+TEST_F(ScriptedMessageBoxTest, AnAnswerTheBoxHasNoButtonForEndsTheProgramWithCode5) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A box that shows after all is ended, so that the child ends and says
+    // what its caller heard.
+    q5::ui::SetModalHook([](HWND dialog, UINT) { ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); });
+    const std::pair<UINT, const char*> refused[] = {{MB_OK, "cancel"}, {MB_OKCANCEL, "yes"}, {MB_YESNOCANCEL, "ok"},
+                                                    {MB_YESNO, "cancel"}, {MB_RETRYCANCEL, "retry"}};
+    for (const auto& [type, word] : refused) {
+        SCOPED_TRACE(word);
+        window.types = {type};
+        EXPECT_EXIT(
+            {
+                RunScript("answer " + std::string(word) + "\npress 100\n");
+                std::fprintf(stderr, "the caller heard %d\n", window.results.empty() ? 0 : window.results.back());
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(5),
+            "answers\\.txt:1: the message box .* has no button \"" + std::string(word) + "\"; it is not answered");
+    }
 }
 
 } // namespace

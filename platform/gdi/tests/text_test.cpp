@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 HFONT TestFont(int height) {
@@ -108,6 +110,42 @@ TEST_F(Text, DrawTextCentresClipsAndShortensWithEllipsis) {
     RECT calc = e;
     DrawText(dc, u"abcdefgh", 8, &calc, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
     EXPECT_LE(calc.right, 24);
+}
+
+// A run partly outside the clip draws what lies inside it and nothing
+// beyond: one that starts left of the clip and runs into it, one that starts
+// inside and runs out on the right, each far enough out that only its other
+// end reaches the clip; clipped by the DC's clip region and by ExtTextOut's
+// own rectangle. The test face's glyphs are boxes of 3 columns in 4, so the
+// ink expected on a row is worked out column by column.
+TEST_F(Text, APartlyClippedRunDrawsItsVisiblePart) {
+    const RECT clip{20, 0, 44, 32};
+    const char16_t* text = u"aaaaaaaaaaaa";  // 12 cells, 48 pixels
+    struct Case {
+        const char* side;
+        int x;
+        bool ownRectangle;  // ETO_CLIPPED, else the clip region
+    };
+    const Case cases[] = {{"left", -16, false}, {"left", -16, true}, {"right", 32, false}, {"right", 32, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + (c.ownRectangle ? ", ExtTextOut's rectangle" : ", the clip region"));
+        raster->Fill(0x808080);
+        const int saved = SaveDC(dc);
+        if (c.ownRectangle) {
+            ExtTextOut(dc, c.x, 0, ETO_CLIPPED, &clip, text, 12, nullptr);
+        } else {
+            IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+            TextOut(dc, c.x, 0, text, 12);
+        }
+        RestoreDC(dc, saved);
+        std::string expected, seen;
+        for (int x = 0; x < raster->Width(); ++x) {
+            const bool inRun = x >= c.x && x < c.x + 48 && (x - c.x) % 4 != 3;
+            expected += inRun && x >= clip.left && x < clip.right ? '#' : '.';
+            seen += raster->Get(x, 3) == 0 ? '#' : '.';
+        }
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST(Fonts, RealFacesRenderCyrillicAndBoldIsWider) {

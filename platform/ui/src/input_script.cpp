@@ -569,7 +569,9 @@ struct ArmedAnswer {
     std::weak_ptr<Script> script;
 };
 
-// Answers armed by "answer" steps, for the next message boxes in order.
+// Answers armed by "answer" steps, for the next message boxes in order: the
+// layer's (through the message box handler, installed while one is armed)
+// and a program's own (AnswerMessageBoxFromScript).
 class Answers {
 public:
     void Arm(ArmedAnswer a) {
@@ -584,6 +586,33 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_armed.clear();
         Uninstall();
+    }
+    // The next armed answer, taken.
+    std::optional<ArmedAnswer> Take() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_armed.empty()) return std::nullopt;
+        ArmedAnswer armed = m_armed.front();
+        m_armed.pop_front();
+        if (m_armed.empty()) Uninstall();
+        return armed;
+    }
+    // The box's answer when it has the armed button; otherwise the box is
+    // not answered and the program ends (no return).
+    static int Give(const MessageBoxRequest& box, const std::vector<int>& buttons, const ArmedAnswer& armed);
+    // Drops the answers that script armed and no box took; the first of them.
+    std::optional<ArmedAnswer> Drop(const Script* script) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::optional<ArmedAnswer> first;
+        for (auto it = m_armed.begin(); it != m_armed.end();) {
+            if (it->script.lock().get() != script) {
+                ++it;
+                continue;
+            }
+            if (!first) first = *it;
+            it = m_armed.erase(it);
+        }
+        if (m_armed.empty()) Uninstall();
+        return first;
     }
 
 private:
@@ -628,6 +657,8 @@ public:
     void Fail(int line, const std::string& what) {
         if (!m_running.exchange(false)) return;
         m_failed = true;
+        // A failed script gives no answers any more.
+        TheAnswers().Drop(this);
         Report(Where(m_path, line) + what + "; the rest of the script is skipped");
         Ended();
     }
@@ -650,9 +681,7 @@ public:
         while (m_running) {
             if (m_verify && !Verify()) break;
             if (m_next >= m_steps.size()) {
-                // The malformed line was reported at the start.
-                if (m_malformed) m_failed = true;
-                if (m_running.exchange(false)) Ended();
+                Finish();
                 break;
             }
             const std::size_t index = m_next;
@@ -682,7 +711,25 @@ public:
         if (!m_running || !m_waitLine) StopWaitTimer();
     }
 
+    // The program ends: a script whose steps have all been done ends too.
+    void EndIfDone() {
+        if (m_running && m_next >= m_steps.size() && GetCurrentThreadId() == m_thread) Finish();
+    }
+
 private:
+    // After the last step.
+    void Finish() {
+        // The malformed line was reported at the start.
+        if (m_malformed) m_failed = true;
+        // An answer that no box took was meant for a box that never came.
+        if (const std::optional<ArmedAnswer> left = TheAnswers().Drop(this)) {
+            m_failed = true;
+            Report(Where(m_path, left->line) + "no message box came for the answer \"" +
+                   AnswerName(left->answer) + "\" before the script's end");
+        }
+        if (m_running.exchange(false)) Ended();
+    }
+
     // A loop that waits for the script's end hears of it.
     void Ended() {
         NoteScriptMove(0);
@@ -1166,26 +1213,21 @@ private:
 };
 
 int Answers::Answer(const MessageBoxRequest& box) {
-    ArmedAnswer armed;
+    const std::optional<ArmedAnswer> armed = Take();
+    if (armed) return Give(box, MessageBoxButtons(box.type), *armed);
+    MessageBoxHandler previous;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_armed.empty()) {
-            MessageBoxHandler previous = m_previous;
-            Uninstall();
-            return previous ? previous(box) : DefaultMessageBoxAnswer(box.type);
-        }
-        armed = m_armed.front();
-        m_armed.pop_front();
-        if (m_armed.empty()) Uninstall();
+        previous = m_previous;
+        Uninstall();
     }
+    return previous ? previous(box) : DefaultMessageBoxAnswer(box.type);
+}
+
+int Answers::Give(const MessageBoxRequest& box, const std::vector<int>& buttons, const ArmedAnswer& armed) {
     const std::string shown = ToUtf8(box.caption) + ": " + ToUtf8(box.text) + "\n";
     std::fwrite(shown.data(), 1, shown.size(), stderr);
-    // The buttons of the box's set are its default answers for each MB_DEFBUTTONn.
-    const UINT set = box.type & MB_TYPEMASK;
-    bool offered = false;
-    for (UINT n = 0; n < 3; ++n)
-        offered = offered || DefaultMessageBoxAnswer(set | (n << 8)) == armed.answer;
-    if (offered) return armed.answer;
+    if (std::find(buttons.begin(), buttons.end(), armed.answer) != buttons.end()) return armed.answer;
     // Not answered for the user: no button comes back to the box's caller,
     // which would act on it; the program ends here instead.
     const std::shared_ptr<Script> script = armed.script.lock();
@@ -1351,6 +1393,7 @@ bool EnvironmentScriptFailed() {
     if (!env.started) return false;
     if (env.failed) return true;
     const std::shared_ptr<Script> script = Current();
+    if (script) script->EndIfDone();
     return script && script->Failed();
 }
 
@@ -1361,6 +1404,12 @@ std::chrono::steady_clock::time_point InputScriptBusyUntil() {
 bool InputScriptRunning() {
     const std::shared_ptr<Script> script = Current();
     return script && script->Running();
+}
+
+std::optional<int> AnswerMessageBoxFromScript(const MessageBoxRequest& box, const std::vector<int>& buttons) {
+    const std::optional<ArmedAnswer> armed = TheAnswers().Take();
+    if (!armed) return std::nullopt;
+    return Answers::Give(box, buttons, *armed);
 }
 
 void StopInputScript() {

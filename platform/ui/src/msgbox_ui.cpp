@@ -18,23 +18,6 @@ namespace {
 constexpr UINT kIconId = 20;
 constexpr UINT kTextId = 0xFFFF;
 
-struct ButtonSet {
-    std::vector<int> ids;
-};
-
-// The buttons of each MB_ set, in order.
-ButtonSet MessageBoxButtons(UINT type) {
-    switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, IDCANCEL}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}};
-    case MB_YESNOCANCEL: return {{IDYES, IDNO, IDCANCEL}};
-    case MB_YESNO: return {{IDYES, IDNO}};
-    case MB_RETRYCANCEL: return {{IDRETRY, IDCANCEL}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, IDTRYAGAIN, IDCONTINUE}};
-    default: return {{IDOK}};
-    }
-}
-
 const char16_t* Label(int id) {
     switch (id) {
     case IDOK: return u"OK";
@@ -96,7 +79,7 @@ public:
     ~CMessageBoxDialog() override { s_runningBoxes.erase(std::find(s_runningBoxes.begin(), s_runningBoxes.end(), this)); }
 
     int DefaultButton() const {
-        const std::vector<int> ids = MessageBoxButtons(m_type).ids;
+        const std::vector<int> ids = MessageBoxButtons(m_type);
         return ids[std::min<std::size_t>((m_type & MB_DEFMASK) >> 8, ids.size() - 1)];
     }
 
@@ -113,7 +96,7 @@ public:
 
     BOOL OnCommand(WPARAM w, LPARAM l) override {
         const int id = LOWORD(w);
-        const std::vector<int> ids = MessageBoxButtons(m_type).ids;
+        const std::vector<int> ids = MessageBoxButtons(m_type);
         const bool ours = std::find(ids.begin(), ids.end(), id) != ids.end();
         if (id == IDCANCEL && !ours) {
             // Escape or closing: a lone OK answers; other sets without Cancel stay up.
@@ -168,7 +151,7 @@ DialogTemplate MakeMessageBoxTemplate(const std::u16string& text, const std::u16
     const short textY = short(margin + std::max(0, (icon ? iconHeight : textH) - textH) / 2);
     t.items.push_back(DialogItem{u"STATIC", kTextId, text, x, textY, textW, textH, WS_VISIBLE | SS_LEFT | SS_NOPREFIX});
 
-    const std::vector<int> ids = MessageBoxButtons(type).ids;
+    const std::vector<int> ids = MessageBoxButtons(type);
     const short bw = 50, bh = 14, gap = 6;
     const short rowW = short(int(ids.size()) * bw + (int(ids.size()) - 1) * gap);
     const short contentW = short(x + textW + margin);
@@ -193,6 +176,18 @@ bool g_windowed = false;
 q5::MessageBoxHandler g_previous;
 
 } // namespace
+
+std::vector<int> MessageBoxButtons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default: return {IDOK};
+    }
+}
 
 int ShowMessageBoxDialog(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     RegisterDialogTemplate(MakeMessageBoxTemplate(text ? text : u"", caption ? caption : u"Error", type));

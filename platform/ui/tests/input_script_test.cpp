@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +49,7 @@ enum : UINT {
     kEdit = 1012,
     kEditOff = 1013,
     kPopupButton = 1014, // opens the "Файл" menu as a popup below itself
+    kAskKind = 1015,     // asks in a box of the kind AskTypes() gives next
     kSecondCheck = 1101,
     kOpen = 2001,
     kClose = 2002, // greyed by the program whenever its popup opens
@@ -63,6 +66,31 @@ std::vector<std::string>& ProgramLog() {
     static std::vector<std::string> log;
     return log;
 }
+
+// The MB_ types of the boxes that kAskKind shows, in turn (then MB_OK).
+std::deque<UINT>& AskTypes() {
+    static std::deque<UINT> types;
+    return types;
+}
+
+// Every kind of box the layer shows, with the answer words of its buttons
+// (its icon and default button change nothing), and each word's result.
+struct BoxKind {
+    UINT type;
+    std::vector<std::string> buttons;
+};
+const BoxKind kBoxKinds[] = {
+    {MB_OK | MB_ICONSTOP, {"ok"}},
+    {MB_OKCANCEL | MB_DEFBUTTON2, {"ok", "cancel"}},
+    {MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, {"abort", "retry", "ignore"}},
+    {MB_YESNOCANCEL | MB_ICONQUESTION, {"yes", "no", "cancel"}},
+    {MB_YESNO | MB_DEFBUTTON2, {"yes", "no"}},
+    {MB_RETRYCANCEL, {"retry", "cancel"}},
+    {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, {"cancel", "tryagain", "continue"}},
+};
+const std::pair<const char*, int> kAnswerWords[] = {{"ok", 1},    {"cancel", 2}, {"abort", 3},
+                                                    {"retry", 4}, {"ignore", 5}, {"yes", 6},
+                                                    {"no", 7},    {"tryagain", 10}, {"continue", 11}};
 
 void RegisterProgram() {
     using q5::ui::DialogItem;
@@ -89,6 +117,7 @@ void RegisterProgram() {
         DialogItem{u"EDIT", kEditOff, u"", 265, 110, 30, 14, WS_VISIBLE | WS_BORDER | WS_DISABLED},
         DialogItem{u"SysTabControl32", kTabs, u"", 5, 155, 150, 20, WS_VISIBLE | WS_TABSTOP},
         DialogItem{u"BUTTON", kPopupButton, u"Меню", 205, 130, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
+        DialogItem{u"BUTTON", kAskKind, u"Как?", 5, 180, 60, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDOK, u"OK", 180, 180, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
         DialogItem{u"BUTTON", IDCANCEL, u"Отмена", 240, 180, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
     };
@@ -244,6 +273,15 @@ private:
             ProgramLog().push_back(answer == IDYES ? "box yes" : answer == IDNO ? "box no" : "box other");
             // At once: a program that ends before its dialog returns still tells.
             std::printf("box answered %d\n", answer);
+            std::fflush(stdout);
+            return true;
+        }
+        case kAskKind: {
+            const UINT type = AskTypes().empty() ? UINT(MB_OK) : AskTypes().front();
+            if (!AskTypes().empty()) AskTypes().pop_front();
+            const int answer = MessageBox(m_hWnd, u"Какой?", u"Вопрос", type);
+            ProgramLog().push_back("kind " + std::to_string(type) + " answered " + std::to_string(answer));
+            std::printf("kind box answered %d\n", answer);
             std::fflush(stdout);
             return true;
         }
@@ -573,6 +611,12 @@ TEST(InputScriptScenario, DISABLED_Program) {
     const std::uint64_t start = q5::GetClock().TickMs();
     // A program that only its user drives, as the commander's entry point does.
     if (std::getenv("Q5_TEST_USER_DRIVEN")) q5::ui::SayNoDisplay("scenario");
+    // The kinds of box that kAskKind shows in turn: "TYPE,TYPE,...".
+    for (const char* type = std::getenv("Q5_TEST_BOX_TYPES"); type && *type; type += *type == ',') {
+        char* end = nullptr;
+        AskTypes().push_back(UINT(std::strtoul(type, &end, 0)));
+        type = end;
+    }
     CMainDlg main;
     const INT_PTR result = main.DoModal();
     for (const std::string& heard : ProgramLog())
@@ -731,6 +775,100 @@ TEST_F(InputScriptFromEnvironment, ABoxWithoutTheAnsweredButtonIsNotAnsweredAndT
     EXPECT_EQ(yes.exitCode, 0) << yes.output;
     EXPECT_NE(yes.output.find("box answered 7\n"), std::string::npos) << yes.output;
     EXPECT_NE(yes.output.find("program exit code 0\n"), std::string::npos) << yes.output;
+}
+
+// Each word that names a button of the box answers it with that button, in
+// every kind of box, box after box in one script.
+TEST_F(InputScriptFromEnvironment, AnAnswerNamingAButtonOfTheBoxAnswersItInEveryKindOfBox) {
+    std::string script = "wait \"Script Main\"\n", types, expected;
+    int boxes = 0;
+    for (const BoxKind& kind : kBoxKinds)
+        for (const auto& [word, id] : kAnswerWords)
+            if (std::find(kind.buttons.begin(), kind.buttons.end(), word) != kind.buttons.end()) {
+                types += (types.empty() ? "" : ",") + std::to_string(kind.type);
+                script += "answer " + std::string(word) + "\npress 1015\n";
+                expected += "heard: kind " + std::to_string(kind.type) + " answered " + std::to_string(id) + "\n";
+                ++boxes;
+            }
+    ASSERT_EQ(boxes, 16);
+    const Child child = RunChild(script + "press 1\n", "Q5_TEST_BOX_TYPES=" + types + " timeout 60");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(child.output.find("Q5_INPUT_SCRIPT:"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find(expected + "heard: main ok, auto 0, three 0\nmain dialog ended with 1\nprogram exit code 0\n"),
+              std::string::npos)
+        << child.output;
+}
+
+// Each word that names no button of the box: the box is not answered, its
+// caller hears nothing, the program ends with 5 naming the answer's line.
+TEST_F(InputScriptFromEnvironment, AnAnswerNamingNoButtonOfTheBoxEndsTheProgramInEveryKindOfBox) {
+    struct Run {
+        std::string word;
+        UINT type;
+        std::string path;
+        std::future<Child> child;
+    };
+    std::vector<Run> runs;
+    for (const BoxKind& kind : kBoxKinds)
+        for (const auto& [word, id] : kAnswerWords)
+            if (std::find(kind.buttons.begin(), kind.buttons.end(), word) == kind.buttons.end()) {
+                const std::string path = m_roots.Root() + "/input-" + std::to_string(runs.size()) + ".txt";
+                std::ofstream(path, std::ios::binary)
+                    << "wait \"Script Main\"\nanswer " << word << "\npress 1015\ncheck 1003\npress 1\n";
+                runs.push_back({word, kind.type, path, {}});
+            }
+    ASSERT_EQ(runs.size(), 7u * 9u - 16u);
+    // A few children at a time: each is a whole program.
+    constexpr std::size_t kAtOnce = 4;
+    for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
+        const std::size_t end = std::min(runs.size(), first + kAtOnce);
+        for (std::size_t i = first; i < end; ++i) {
+            runs[i].child = std::async(std::launch::async, [path = runs[i].path, type = runs[i].type] {
+                return q5::test::RunChildScenario("InputScriptScenario.DISABLED_Program",
+                                                  "Q5_INPUT_SCRIPT=" + path + " Q5_TEST_BOX_TYPES=" + std::to_string(type) +
+                                                      " timeout 60");
+            });
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            SCOPED_TRACE(runs[i].word + " to a box of type " + std::to_string(runs[i].type));
+            const Child child = runs[i].child.get();
+            const std::string& word = runs[i].word;
+            EXPECT_EQ(child.exitCode, 5) << child.output;
+            EXPECT_NE(child.output.find("Q5_INPUT_SCRIPT: " + runs[i].path + ":2: the message box \"Какой?\" has no button \"" +
+                                        word + "\"; it is not answered and the program ends"),
+                      std::string::npos)
+                << child.output;
+            EXPECT_EQ(child.output.find("kind box answered"), std::string::npos) << child.output;
+            EXPECT_EQ(child.output.find("main ok"), std::string::npos) << child.output;
+        }
+    }
+}
+
+// An answer that no box took by the script's end was meant for a box that
+// never came: the script fails there, naming the answer's line, whether the
+// program runs on, ends by the script's last step or takes its picture;
+// the answer is not left for a box that comes later.
+TEST_F(InputScriptFromEnvironment, AnAnswerNoBoxTookFailsTheScriptAtItsLine) {
+    const std::string screenshot = m_roots.Root() + "/screenshot.png";
+    struct Case {
+        const char* last;
+        std::string variables;
+        const char* ended;
+    } cases[] = {
+        {"", "", "main dialog ended with 2\nprogram exit code 5\n"},
+        {"press 1\n", "", "heard: main ok, auto 1, three 0\nmain dialog ended with 1\nprogram exit code 5\n"},
+        {"", "Q5_SCREENSHOT=" + screenshot, "main dialog ended with 2\nprogram exit code 5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last + c.variables);
+        const Child child =
+            RunChild("wait \"Script Main\"\nanswer no\ncheck 1003\n" + std::string(c.last), c.variables + " timeout 60");
+        EXPECT_NE(child.output.find("Q5_INPUT_SCRIPT: " + m_roots.Root() +
+                                    "/input.txt:2: no message box came for the answer \"no\" before the script's end\n"),
+                  std::string::npos)
+            << child.output;
+        EXPECT_NE(child.output.find(c.ended), std::string::npos) << child.output;
+    }
 }
 
 // Headless, a program that only its user drives ends by its close when its

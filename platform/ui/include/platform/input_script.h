@@ -13,10 +13,15 @@
 // script's end and closes the program after its picture. A message box whose
 // armed answer it has no button for is not answered: it never returns to
 // its caller, and the program ends from inside it with that exit code.
+// An answer that no box took by the script's end fails the script there.
 #pragma once
 
+#include <platform/msgbox.h>
+
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace q5::ui {
 
@@ -38,5 +43,11 @@ bool EnvironmentScriptFailed();
 // without Q5_SCREENSHOT: for a program that only its user drives, run
 // headless, nothing can give it input after the script.
 void EndProgramAfterInputScript();
+// A program's own message box (a dialog of its own, not MessageBox) asks
+// before it shows: the script's armed answer, taken, when the box has that
+// button (buttons: the ids of the box's buttons); nullopt when none is
+// armed, and the box shows. A box without the armed button is not answered:
+// this does not return, the program ends as for MessageBox.
+std::optional<int> AnswerMessageBoxFromScript(const MessageBoxRequest& box, const std::vector<int>& buttons);
 
 } // namespace q5::ui

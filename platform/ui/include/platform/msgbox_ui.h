@@ -7,6 +7,8 @@
 #include <platform/msgbox.h>
 #include <platform/winuser.h>
 
+#include <vector>
+
 namespace q5::ui {
 
 // On: MessageBox and AfxMessageBox show a modal dialog (the template id
@@ -14,6 +16,9 @@ namespace q5::ui {
 // was installed before comes back.
 void UseWindowedMessageBoxes(bool on);
 bool WindowedMessageBoxes();
+// The ids of the buttons a box of that type shows, in their order (an
+// unknown set shows OK).
+std::vector<int> MessageBoxButtons(UINT type);
 // The box itself, usable directly.
 int ShowMessageBoxDialog(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
 constexpr UINT kMessageBoxTemplate = 0x7E00;
