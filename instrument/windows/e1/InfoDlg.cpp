@@ -355,7 +355,7 @@ void CInfoDlg::SetDateTime() {
     CString text;
     if (m_stStart.wYear >= 1971) {
         const CTime start(m_stStart);
-        const CTime t = start + CTimeSpan(static_cast<long long>(m_nCursor) * process::IntervalSeconds(m_nInterval));
+        const CTime t = start + CTimeSpan(process::RecordStartSeconds(m_nInterval, m_nCursor, m_pGlobals->m_Mode == 12));
         CL::PMDateTimeFormatC(&t, text, 0);
     }
     CStopFrame* sf = m_pGlobals->m_pStopFrame;
