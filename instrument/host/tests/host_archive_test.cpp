@@ -598,9 +598,11 @@ TEST_F(HostArchive, TheSameBrowserShowsACompressedSessionAsItNowIs) {
     EXPECT_TRUE(d.Enabled(CViewDir::IDC_OPEN));
     EXPECT_FALSE(d.Enabled(CViewDir::IDC_TO_MIN15));
 
-    // A second session of the day, deleted: the first is listed whole.
+    // A second session of the day (added behind the browser's back, so
+    // walked to as the browser walks to a path), deleted: the first is
+    // listed whole.
     const CString other = SecondSession();
-    ASSERT_TRUE(ChooseInTree(d, other));
+    ASSERT_TRUE(d.Select(other));
     d.Command(CViewDir::IDC_DELETE);
     ASSERT_FALSE(fs::exists(Linux(other)));
     EXPECT_FALSE(ChooseInTree(d, other));

@@ -289,9 +289,11 @@ TEST_F(PulseWindow, AMaskFarBeyondTheScaleStaysInItsGraph) {
     Pump();
     for (int graph = 1; graph <= 2; ++graph) {
         CPaintTwo& paint = *p.Graph(graph)->m_pPaintTwo;
+        // The mask is drawn in the colour of the painter's second series,
+        // which has no curve nor read-out: one no other ink shares here.
+        const COLORREF maskColour = RGB(0x12, 0xAB, 0xCD);
+        ((paint.m_nColorSet & 1) ? paint.m_clrCanal.crB2 : paint.m_clrCanal.crA2) = maskColour;
         paint.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        // The mask is the painter's second series, which has no curve.
-        const COLORREF maskColour = (paint.m_nColorSet & 1) ? paint.m_clrCanal.crB2 : paint.m_clrCanal.crA2;
         const std::uint32_t want = q5::PixelFromColor(maskColour);
         const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
         CRect r;
