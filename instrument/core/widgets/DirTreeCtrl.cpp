@@ -284,6 +284,33 @@ void CDirTreeCtrl::ExpandItem(HTREEITEM item, UINT action) {
         DisplayPath(item, GetFullPath(item));
 }
 
+void CDirTreeCtrl::CollapseToRelist(HTREEITEM item) {
+    if (!m_hWnd || !item)
+        return;
+    // Counted as its parent's listing counts it, before the collapse moves a
+    // hidden selection onto it.
+    const CString path = GetFullPath(item);
+    int count = 0;
+    const DWORD size = FolderLength(path, &count);
+    TCHAR comment[2 * DIRTREE_DATA_CHARS] = {};
+    if (m_pCommentFunc)
+        m_pCommentFunc(path, comment);
+    comment[DIRTREE_DATA_CHARS - 1] = 0;
+    CString data;
+    data.Format(u"%d^%d\n", int(size), count);
+    SetData(item, data + comment);
+    Expand(item, TVE_COLLAPSE);
+    ForgetListing(item);
+}
+
+// A collapse alone keeps the children, and an opening by the program after
+// the first one lists nothing again; a reset forgets them.
+void CDirTreeCtrl::ForgetListing(HTREEITEM item) {
+    DeleteChildren(item);
+    Expand(item, TVE_COLLAPSE | TVE_COLLAPSERESET);
+    AddPlaceholder(item);
+}
+
 void CDirTreeCtrl::DisplayDrives(const CString& roots) {
     DeleteData(nullptr);
     DeleteAllItems();
@@ -433,11 +460,8 @@ bool CDirTreeCtrl::SetSelPath(LPCTSTR pathIn) {
     // Opens (refreshing one opened before) an item; false when the listing
     // found nothing and removed it.
     auto open = [this](HTREEITEM h) {
-        if (GetItemState(h, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE) {
-            DeleteChildren(h);
-            Expand(h, TVE_COLLAPSE | TVE_COLLAPSERESET);
-            AddPlaceholder(h);
-        }
+        if (GetItemState(h, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE)
+            ForgetListing(h);
         m_hRemoved = nullptr;
         Expand(h, TVE_EXPAND);
         return m_hRemoved != h;

@@ -55,6 +55,10 @@ public:
     void DeleteData(HTREEITEM item);
     // Deletes the item's children; with TVE_EXPAND lists its folder again.
     void ExpandItem(HTREEITEM item, UINT action);
+    // After the files below a listed folder changed: its data counted again,
+    // the item collapsed and its listing dropped, so that its next opening,
+    // however it comes, lists the folder as it now is.
+    void CollapseToRelist(HTREEITEM item);
     // TVN_SELCHANGED; the parent may call it to repeat the notification.
     void OnItemSelChanged(NMHDR* nm, LRESULT* result);
     void OnItemexpanded(NMHDR* nm, LRESULT* result);
@@ -89,6 +93,8 @@ protected:
     void SetData(HTREEITEM item, const CString& text);
     void FreeData(HTREEITEM item);
     void DeleteChildren(HTREEITEM item);
+    // Drops the item's children and their listing; a placeholder stays.
+    void ForgetListing(HTREEITEM item);
     void AddPlaceholder(HTREEITEM item) { InsertItem(TVIF_TEXT | TVIF_PARAM, u"", 0, 0, 0, 0, 0, item, TVI_LAST); }
     CString WithSeparator(const CString& path) const;
 

@@ -685,7 +685,12 @@ void CPaintBase::PaintMask(CDC* dc, int c) {
         for (int j = 0; j < n; ++j)
             p[j] = POINT{RoundPx(std::trunc(x0 + w * line[j].x)), RoundPx(std::trunc(Bottom() - line[j].y + 0.5))};
         if (kind == 0) {
+            // Within the graph, as the curve: the title row's read-out and the
+            // axes' labels stay whole however far a mask point lies.
+            const int saved = dc->SaveDC();
+            dc->IntersectClipRect(m_nAxisShiftX + 1, header, client.cx - 1, Bottom());
             dc->Polyline(p, n);
+            dc->RestoreDC(saved);
         } else {
             const int limit = kind == 1 ? header + 1 : height + header;
             if (m_uMaskFlags & 2) {

@@ -538,6 +538,84 @@ TEST_F(HostArchive, CompressingKeepsTheCoarserFilesAndTheSessionOpensAtTheFinest
     EXPECT_EQ(d.texts.back(), u"Сжатие используемых данных невозможно!");
 }
 
+// Chooses a folder of the tree as the user does: each folder on the way
+// opened (by the program, as a script's step or a key opens it), the item
+// clicked. The path is split below the archive root.
+bool ChooseInTree(TestViewDir& d, const CString& path) {
+    CDirTreeCtrl* tree = d.Tree();
+    if (!tree)
+        return false;
+    HTREEITEM item = tree->GetRootItem();
+    CString rest = path.Mid(tree->GetFullPath(item).GetLength());
+    rest.Trim(u'\\');
+    while (!rest.IsEmpty()) {
+        tree->Expand(item, TVE_EXPAND);
+        TestViewDir::Pump();
+        const int cut = rest.Find(u'\\');
+        const CString name = cut < 0 ? rest : rest.Left(cut);
+        rest = cut < 0 ? CString() : rest.Mid(cut + 1);
+        HTREEITEM found = nullptr;
+        for (HTREEITEM c = tree->GetChildItem(item); c && !found; c = tree->GetNextSiblingItem(c))
+            if (tree->GetItemText(c).CompareNoCase(name) == 0)
+                found = c;
+        if (!found)
+            return false;
+        item = found;
+    }
+    tree->SelectItem(item);
+    TestViewDir::Pump();
+    return true;
+}
+
+// Compressed in the browser, the session chosen again in the same browser
+// shows as it now is: its description ("Интервал 1м", no more seconds), and
+// it opens; only the 15-minute compress is left. So also after a second
+// compress, and a session deleted beside it leaves the other one whole.
+TEST_F(HostArchive, TheSameBrowserShowsACompressedSessionAsItNowIs) {
+    TestViewDir& d = Open();
+    ASSERT_TRUE(ChooseInTree(d, s_session));
+    ASSERT_TRUE(d.SessionSelected());
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_TO_MIN));
+    EXPECT_NE(d.Text(CViewDir::IDC_DESCRIPTION).Find(u"1с"), -1);
+    d.Command(CViewDir::IDC_TO_MIN);
+    ASSERT_FALSE(fs::exists(Linux(s_session + u"A_SEC.dat")));
+
+    ASSERT_TRUE(ChooseInTree(d, s_session));
+    const CString description = d.Text(CViewDir::IDC_DESCRIPTION);
+    // 70 s make two minute records: "02:00" at 1-minute resolution.
+    EXPECT_NE(description.Find(u"A,B: 02:00"), -1) << q5::ToUtf8(description.GetString());
+    EXPECT_NE(description.Find(u"Интервал 1м"), -1) << q5::ToUtf8(description.GetString());
+    EXPECT_EQ(description.Find(u"1с"), -1) << q5::ToUtf8(description.GetString());
+    EXPECT_TRUE(d.SessionSelected());
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_OPEN));
+    EXPECT_FALSE(d.Enabled(CViewDir::IDC_TO_MIN));
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_TO_MIN15));
+
+    d.Command(CViewDir::IDC_TO_MIN15);
+    ASSERT_FALSE(fs::exists(Linux(s_session + u"A_MIN.dat")));
+    ASSERT_TRUE(ChooseInTree(d, s_session));
+    EXPECT_EQ(d.Text(CViewDir::IDC_DESCRIPTION).Find(u"Интервал 1м"), -1);
+    EXPECT_TRUE(d.Enabled(CViewDir::IDC_OPEN));
+    EXPECT_FALSE(d.Enabled(CViewDir::IDC_TO_MIN15));
+
+    // A second session of the day (added behind the browser's back, so
+    // walked to as the browser walks to a path), deleted: the first is
+    // listed whole.
+    const CString other = SecondSession();
+    ASSERT_TRUE(d.Select(other));
+    d.Command(CViewDir::IDC_DELETE);
+    ASSERT_FALSE(fs::exists(Linux(other)));
+    EXPECT_FALSE(ChooseInTree(d, other));
+    ASSERT_TRUE(ChooseInTree(d, s_session));
+    EXPECT_TRUE(d.SessionSelected());
+    EXPECT_NE(d.Text(CViewDir::IDC_DESCRIPTION).Find(u"A,B:"), -1);
+
+    d.Command(CViewDir::IDC_OPEN);
+    ASSERT_FALSE(main->heard.empty());
+    EXPECT_EQ(main->heard.back().msg, UINT(WM_SESSION_SELECTED));
+    EXPECT_TRUE(main->heard.back().loadedAfter);
+}
+
 TEST_F(HostArchive, CopyingSendsTheIdentityFirstAndTheSetUpLastWithinTheFreeSpace) {
     const CString relative = s_session.Mid(s_session.Find(u'\\', 1));
     const CString target = u"\\USB_DISK" + relative;

@@ -355,7 +355,8 @@ void CInfoDlg::SetDateTime() {
     CString text;
     if (m_stStart.wYear >= 1971) {
         const CTime start(m_stStart);
-        const CTime t = start + CTimeSpan(static_cast<long long>(m_nCursor) * process::IntervalSeconds(m_nInterval));
+        const bool joinedDays = m_pGlobals->m_Mode == 12;
+        const CTime t = start + CTimeSpan(process::RecordStartSeconds(m_nInterval, m_nCursor, joinedDays));
         CL::PMDateTimeFormatC(&t, text, 0);
     }
     CStopFrame* sf = m_pGlobals->m_pStopFrame;

@@ -55,8 +55,9 @@ bool CViewDir::TakeSelectedPath(CString& path, HTREEITEM& item) const {
     return true;
 }
 
-// The tree after a change below `item`: the day and month items lose their
-// cached counts and are collapsed, so that they are counted again when opened.
+// The tree after a change below `item`: the day and month items are counted
+// again and collapsed, their listings dropped, so that they are listed as
+// the files now are when opened again, by the user or by the program.
 void CViewDir::RefreshTree(HTREEITEM item, bool deleted) {
     if (!m_pTree || !m_pTree->m_hWnd || !item)
         return;
@@ -66,16 +67,13 @@ void CViewDir::RefreshTree(HTREEITEM item, bool deleted) {
         m_pTree->DeleteData(parent);
     const CString parentPath = parent ? m_pTree->GetFullPath(parent) : CString();
     if (parentPath.IsEmpty()) {
-        m_pTree->Expand(item, TVE_COLLAPSE);
-    } else if (deleted && RemoveIfEmpty(parentPath)) {
-        if (grand)
-            m_pTree->DeleteData(grand);
-    } else {
-        m_pTree->DeleteData(item);
-        m_pTree->Expand(parent, TVE_COLLAPSE);
+        m_pTree->CollapseToRelist(item);
+    } else if (!(deleted && RemoveIfEmpty(parentPath)) && !grand) {
+        m_pTree->CollapseToRelist(parent);
     }
+    // The month's listing holds the day (or the day that went).
     if (grand)
-        m_pTree->Expand(grand, TVE_COLLAPSE);
+        m_pTree->CollapseToRelist(grand);
 }
 
 void CViewDir::OnDel() {

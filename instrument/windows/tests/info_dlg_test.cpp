@@ -149,6 +149,34 @@ TEST_F(InfoTest, FollowsTheNewestSecondAndNavigates) {
     EXPECT_EQ(d.m_nCursor, 1);  // second 100 lies in minute 1
 }
 
+// Every record of the whole-session file begins with the session: its last
+// one (the sixth) reads the session's start, not five days later. Days still
+// count a day a record, and so do daily sessions joined into one view.
+TEST_F(InfoTest, TheWholeSessionEntryReadsTheSessionsOwnTime) {
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        int cursor, kind;
+        const char16_t* time;
+    } cases[] = {
+        {"whole session, live", 1, 5, 5, u"14/12/26 10:00:00"},
+        {"whole session, stored", 4, 5, 5, u"14/12/26 10:00:00"},
+        {"whole session, first record", 4, 0, 5, u"14/12/26 10:00:00"},
+        {"second day", 4, 1, 4, u"15/12/26 10:00:00"},
+        {"third joined day", 12, 2, 5, u"16/12/26 10:00:00"},
+    };
+    g->m_ArchiveFolders.Add(CString(u"\\SD_CARD\\joined\\"));  // the joined view's last day
+    for (const Case& c : cases) {
+        g->m_Mode = c.mode;
+        CInfoDlg& d = Open(c.cursor, c.kind, 180);
+        EXPECT_EQ(d.m_nInterval, c.kind) << c.what;
+        EXPECT_EQ(S(d.TimeText()), c.time) << c.what;
+        d.DestroyWindow();
+    }
+    g->m_Mode = 1;
+    g->m_ArchiveFolders.RemoveAll();
+}
+
 TEST_F(InfoTest, ChannelsOffShowDashesAndTheTableHasItsRows) {
     CInfoDlg& d = Open(0, 0, 10);
     d.m_Pr.bCanalA = d.m_Pr.bCanalB = 0;

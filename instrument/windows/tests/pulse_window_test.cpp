@@ -276,6 +276,44 @@ TEST_F(PulseWindow, AbsurdAttenuationsAreDrawnAtOnce) {
     EXPECT_GT(CurvePixels(p, 1), 50);
 }
 
+// A real shot at the ADC's edge: -36.33 dB gives a nominal amplitude of
+// 3 x 10^(36.33 / 20) = 196.6 V on the 8 V scale, a mask about 12 graph
+// heights tall. The mask is drawn in its graph and nowhere else: not over the
+// title row's read-out, not over the time axis's labels below the graph.
+TEST_F(PulseWindow, AMaskFarBeyondTheScaleStaysInItsGraph) {
+    Pulse& p = Open();
+    p.ShowWindow(SW_SHOW);
+    std::vector<std::int16_t> block(ADC_PULSE_SAMPLES, 2048);
+    const auto edge = Pulses(196.608, 196.608);
+    p.ShowResult(block.data(), PulseResult(-36.33), edge.data());
+    Pump();
+    for (int graph = 1; graph <= 2; ++graph) {
+        CPaintTwo& paint = *p.Graph(graph)->m_pPaintTwo;
+        // The mask is drawn in the colour of the painter's second series,
+        // which has no curve nor read-out: one no other ink shares here.
+        const COLORREF maskColour = RGB(0x12, 0xAB, 0xCD);
+        ((paint.m_nColorSet & 1) ? paint.m_clrCanal.crB2 : paint.m_clrCanal.crA2) = maskColour;
+        paint.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const std::uint32_t want = q5::PixelFromColor(maskColour);
+        const std::shared_ptr<q5::Raster> screen = q5::ui::GetScreen();
+        CRect r;
+        paint.GetWindowRect(&r);
+        const int header = paint.GetHeaderHeight(), bottom = header + paint.GetGraphHeight() + 1;
+        ASSERT_GT(header, 0);
+        ASSERT_LT(bottom, r.Height());
+        int title = 0, graphArea = 0, labels = 0;
+        for (int y = 0; y < r.Height() && r.top + y < screen->Height(); ++y)
+            for (int x = 0; x < r.Width() && r.left + x < screen->Width(); ++x) {
+                if ((screen->Row(r.top + y)[r.left + x] & 0xFFFFFF) != want)
+                    continue;
+                (y < header ? title : y <= bottom ? graphArea : labels)++;
+            }
+        EXPECT_GT(graphArea, 0) << "graph " << graph << ": the mask is drawn";
+        EXPECT_EQ(title, 0) << "graph " << graph << ": mask pixels over the title row";
+        EXPECT_EQ(labels, 0) << "graph " << graph << ": mask pixels over the time axis's labels";
+    }
+}
+
 CString TimeText(CImpulsDlg& p) {
     CString text;
     p.GetDlgItem(CImpulsDlg::IDC_DATETIME)->GetWindowText(text);

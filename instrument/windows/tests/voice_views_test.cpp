@@ -796,8 +796,9 @@ TEST_F(VoiceWindows, F4TogglesTheSharedDrawingSwitch) {
 // A second without a recognised signal lists no levels. On the
 // instrument's screen, wider than the band's 512 levels, each level keeps a
 // column of its own: 512 rows a level apart, the cursor steps by one level,
-// and the painter and its X axis end with the band at 4000 Hz.
-TEST_F(VoiceWindows, NoLevelsWithoutASignalAndTheAxisEndsWithTheBand) {
+// and the painter keeps all the screen's columns, those right of the band
+// empty, its X axis going on past 4000 Hz.
+TEST_F(VoiceWindows, NoLevelsWithoutASignalAndThePainterHasAllTheColumns) {
     Store({MultiTone(true)});
     CSpectrView& w = OpenSpectr();
     ASSERT_GE(w.ResultKind(), 0);
@@ -807,12 +808,18 @@ TEST_F(VoiceWindows, NoLevelsWithoutASignalAndTheAxisEndsWithTheBand) {
     // A level is 8000 / 1024 = 7.8125 Hz wide.
     EXPECT_EQ(std::atoi(w.Rows()->GetText(2)), 8);
     EXPECT_EQ(std::atoi(w.Rows()->GetText(columns)), 3992);
-    // 1 pixel a column, 64 pixels for 500 Hz: 4500 Hz would lie at 576.
+    // The window's width - 32, made odd: on the 640-pixel screen about 95
+    // columns right of the band; the painter (its axis 24 pixels in) has
+    // them all.
+    CRect window;
+    w.GetClientRect(&window);
+    const int all = (window.Width() - 32) % 2 ? window.Width() - 32 : window.Width() - 33;
+    ASSERT_GT(all, 512 + 90);
     CPaintTwo* painter = w.SpectrumGraph()->m_pPaintTwo;
     CRect client;
     painter->GetClientRect(&client);
-    EXPECT_LT(client.Width() - 24, 576);
-    EXPECT_GE(client.Width() - 24, 512);
+    EXPECT_GE(client.Width() - 24, all);
+    EXPECT_EQ(w.SpectrumGraph()->GetMaxPointsCount(), all);
     // The cursor moved one step to the right stands one level further.
     const auto cursorHz = [&] {
         const CString text = w.CursorText();

@@ -730,10 +730,10 @@ int CSpectrView::SetFormPositions() {
     m_pSpectr->SetMaxPoints(SpectrGraphPoints(m_nSpectrColumns));
     m_pSpectr->SetMaxPointsCount(short(m_nSpectrColumns));
 #else
-    // The instrument's screen: one level a column, no more columns than
-    // levels; wider, the painter ends with the band.
+    // The instrument's screen: one level a column; the painter has all the
+    // columns, those right of the band's 512 levels stay empty.
     m_pSpectr->SetMaxPoints(SPECTR_LEVELS);
-    m_pSpectr->SetMaxPointsCount(short(std::min(m_nSpectrColumns, SPECTR_LEVELS)));
+    m_pSpectr->SetMaxPointsCount(short(m_nSpectrColumns));
 #endif
     m_pSpectr->SetHScroll();
     m_pSpectr->SetPointsG();
@@ -780,18 +780,6 @@ int CSpectrView::SetFormPositions() {
             if (m_ValueLine[i].m_hWnd)
                 m_ValueLine[i].ShowWindow(i < m_nValueLines ? SW_SHOW : SW_HIDE);
         ShowValueText();
-#ifndef Q5_DESKTOP
-        // Columns beyond the 512 levels would carry nothing: the painter
-        // ends with the band (0 .. 4000 Hz), the frame keeps its width.
-        if (CPaintTwo* painter = m_pSpectr->m_pPaintTwo; painter && painter->m_hWnd) {
-            const int excess = std::max(0, m_nSpectrColumns - SPECTR_LEVELS);
-            CRect r;
-            painter->GetWindowRect(&r);
-            m_pSpectr->ScreenToClient(&r);
-            if (excess > 0 && r.Width() > excess)
-                painter->MoveWindow(r.left, r.top, r.Width() - excess, r.Height());
-        }
-#endif
         if (m_nValueLines == 0)
             FitValueText(*m_pSpectr, m_pGlobals->m_pFontValue);
         m_pSpectr->ShowWindow(SW_SHOW);
