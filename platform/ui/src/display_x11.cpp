@@ -201,7 +201,7 @@ void GiveKeys(SDL_Window* window) {
     if (!Ids(window, display, id) || !Viewable(window)) return;
     // It may still go before the request arrives: the error is said, no more.
     Xlib()->XSetInputFocus(display, id, RevertToParent, CurrentTime);
-    Xlib()->XFlush(display);
+    Xlib()->XSync(display, False);
 }
 
 void MarkModal(SDL_Window* window) {

@@ -348,22 +348,28 @@ TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
 }
 
 // Without a window manager nobody gives the keys a window but the program:
-// when a window behind its front window closes while it holds them (another
-// client gave them to it, as xdotool's windowfocus does), they come back to
-// the front window, not to no window.
+// they stay with its front window when a window opens behind it (the X
+// library's own showing gives them to each window shown), and when a window
+// behind it closes while it holds them (another client gave them to it, as
+// xdotool's windowfocus does), they come back to the front window, not to
+// no window.
 TEST_F(DesktopDisplay, WithoutAWindowManagerTheKeysComeBackToTheFrontWindow) {
     ASSERT_TRUE(Start("800x600x24", false)) << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
-    CDesk back(u"Заднее", kCaptioned | WS_VISIBLE, 0, RECT{400, 100, 700, 300});
     CDesk front(u"Переднее", kCaptioned | WS_VISIBLE, 0, RECT{50, 50, 350, 250});
     q5::SetMainWindow(front.m_hWnd);
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto mine = m_x->Of(getpid());
-        return Seen(mine, "Заднее") && Seen(mine, "Переднее");
-    }));
-    const auto mine = m_x->Of(getpid());
-    const unsigned long backId = Seen(mine, "Заднее")->id, frontId = Seen(mine, "Переднее")->id;
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Переднее") != nullptr; }));
+    const unsigned long frontId = Seen(m_x->Of(getpid()), "Переднее")->id;
     ASSERT_TRUE(PumpUntil([&] { return m_x->Focus() == frontId; })) << m_x->Focus();
+    CDesk back(u"Заднее", kCaptioned, 0, RECT{400, 100, 700, 300});
+    ::SetWindowPos(back.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    back.ShowWindow(SW_SHOWNA);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Заднее") != nullptr; }));
+    const unsigned long backId = Seen(m_x->Of(getpid()), "Заднее")->id;
+    ASSERT_EQ(GetTopWindow(nullptr), front.m_hWnd);
+    q5::Raster shot;
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));  // after the display's turn that showed it
+    EXPECT_EQ(m_x->Focus(), frontId);
     m_x->GiveFocus(backId);
     ASSERT_EQ(m_x->Focus(), backId);
     back.DestroyWindow();
@@ -553,7 +559,8 @@ TEST_F(DesktopDisplay, AModalDialogStaysAboveTheWindowsItBlocks) {
         EXPECT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Отчёт", 500, 250, 200, 120); })) << Shows(*m_x);
         EXPECT_TRUE(PumpUntil([&] { return Above(StackedTitles(*m_x), "Отчёт", below); }))
             << Joined(StackedTitles(*m_x));
-        const XWindowSeen* seen = Seen(m_x->Of(getpid()), "Отчёт");
+        const auto mine = m_x->Of(getpid());
+        const XWindowSeen* seen = Seen(mine, "Отчёт");
         const unsigned long dialogId = seen ? seen->id : 0;
         for (const auto& [title, at] : blocked) {
             SetCursorPos(0, 0);
