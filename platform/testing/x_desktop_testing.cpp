@@ -259,6 +259,18 @@ unsigned long XDesktop::WindowManagerCheck() {
     return !named.empty() && named.front() == check.front() ? check.front() : 0;
 }
 
+std::vector<std::string> XDesktop::States(unsigned long id) {
+    ::Display* d = X(m_display);
+    XSetErrorHandler(&IgnoreXError);
+    std::vector<std::string> names;
+    for (const unsigned long atom : Longs(d, id, "_NET_WM_STATE"))
+        if (char* name = XGetAtomName(d, Atom(atom))) {
+            names.push_back(name);
+            XFree(name);
+        }
+    return names;
+}
+
 std::vector<unsigned long> XDesktop::Stacking() {
     ::Display* d = X(m_display);
     XSync(d, False);

@@ -842,7 +842,7 @@ private:
                 ++it;
                 continue;
             }
-            focusGone |= !m_windowManager && x11::HoldsKeys(it->window);
+            focusGone |= x11::HoldsKeys(it->window);
             Sdl()->SDL_DestroyWindow(it->window);
             it = m_shown.erase(it);
         }
@@ -888,11 +888,14 @@ private:
             }
         if (front && front != m_front) Sdl()->SDL_RaiseWindow(FindShown(front)->window);
         // Without a window manager nobody else gives the keys a window: the
-        // front one takes them, also when the window that had them closed
-        // (the X server gives them to no window then), and back from a
-        // window just shown (SDL gives them to each window it shows there;
-        // a menu or a list leaves them where they were, as under one).
-        if (front && !m_windowManager && (front != m_front || focusGone || shownNew))
+        // front one takes them, and back from a window just shown (SDL gives
+        // them to each window it shows there; a menu or a list leaves them
+        // where they were, as under one). When the window that had them
+        // closed, the X server gives them to no window: the front one takes
+        // them then also under a window manager (one that started after the
+        // display leaves SDL giving the keys to the windows it shows, menus
+        // too, which no window manager looks after).
+        if (front && ((!m_windowManager && (front != m_front || shownNew)) || focusGone))
             x11::GiveKeys(FindShown(front)->window);
         m_front = front;
         m_d.shown = true;

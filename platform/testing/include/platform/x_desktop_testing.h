@@ -62,6 +62,8 @@ public:
     // The window by which the running window manager announces itself, when
     // it is there (0 for none, or one that went).
     unsigned long WindowManagerCheck();
+    // A window's states (_NET_WM_STATE: "_NET_WM_STATE_MODAL" ...).
+    std::vector<std::string> States(unsigned long id);
     // The window manager's clients, back first (_NET_CLIENT_LIST_STACKING).
     std::vector<unsigned long> Stacking();
     // As a client that takes a window away or gives it the keys (xdotool's

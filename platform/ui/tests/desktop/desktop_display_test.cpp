@@ -562,6 +562,12 @@ TEST_F(DesktopDisplay, AModalDialogStaysAboveTheWindowsItBlocks) {
         const auto mine = m_x->Of(getpid());
         const XWindowSeen* seen = Seen(mine, "Отчёт");
         const unsigned long dialogId = seen ? seen->id : 0;
+        const XWindowSeen* owner = Seen(mine, below.front());
+        ASSERT_TRUE(seen && owner);
+        // It stands for the window it blocks that is nearest to it.
+        EXPECT_EQ(seen->transientFor, owner->id);
+        const auto states = m_x->States(dialogId);
+        EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL"), states.end());
         for (const auto& [title, at] : blocked) {
             SetCursorPos(0, 0);
             m_x->Click(at.x, at.y);
