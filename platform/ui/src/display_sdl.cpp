@@ -761,6 +761,7 @@ private:
         if (!s.window) return false;
         s.id = Sdl()->SDL_GetWindowID(s.window);
         s.asked.push_back(s.at);
+        if (m_d.desktop) x11::NoFrame(s.window);
         const Shown* owner = m_d.desktop && !s.popup && t.owner ? FindShown(t.owner) : nullptr;
         if (owner) {
             Sdl()->SDL_SetWindowModalFor(s.window, owner->window);

@@ -204,6 +204,17 @@ void GiveKeys(SDL_Window* window) {
     Xlib()->XSync(display, False);
 }
 
+void NoFrame(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!Ids(window, display, id)) return;
+    // flags: the decorations are given; decorations: none.
+    const long hints[5] = {2, 0, 0, 0, 0};
+    const Atom motif = Xlib()->XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Xlib()->XChangeProperty(display, id, motif, motif, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
 void MarkModal(SDL_Window* window) {
     ::Display* display = nullptr;
     ::Window id = 0;

@@ -51,6 +51,10 @@ bool Viewable(SDL_Window* window);
 bool HoldsKeys(SDL_Window* window);
 // Gives the keys to a viewable window, without raising it.
 void GiveKeys(SDL_Window* window);
+// Asks a window manager for no frame around the window (the program draws
+// its own): SDL says so only where a client has named the property before,
+// so that a window manager that starts after the window frames it twice.
+void NoFrame(SDL_Window* window);
 // Marks a window, before it is shown, as a modal dialog
 // (_NET_WM_STATE_MODAL): a window manager keeps it above the window it
 // stands for (WM_TRANSIENT_FOR).

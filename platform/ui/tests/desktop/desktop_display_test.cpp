@@ -745,7 +745,8 @@ private:
 
 // A window manager that starts after the program, another that replaces it
 // (openbox --replace), and xfwm4 in its place leave every window of the
-// program there and the program going; its close box ends it with 0.
+// program there, unframed, and the program going; its close box ends it
+// with 0.
 TEST(DesktopDisplayWindowManagers, ComeAndGoWhileTheProgramRuns) {
     q5::test::PrivateXServer server(-1, "1366x768x24");
     ASSERT_TRUE(server.Running()) << server.Error();
@@ -763,6 +764,13 @@ TEST(DesktopDisplayWindowManagers, ComeAndGoWhileTheProgramRuns) {
             EXPECT_TRUE(managers.back()->Running()) << managers.back()->Error();
             EXPECT_TRUE(program.GoesOn()) << command.front() << " " << command.back()
                                           << (program.Ended() ? program.Child().output : "");
+            // Where the program put it, without a frame of the window manager's
+            // around its own.
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                const XWindowSeen* w = program.Main();
+                return program.Ended() || (w && w->x == 40 && w->y == 40);
+            })) << command.front() << " " << command.back() << ": at " << (program.Main() ? program.Main()->x : -1) << ","
+                << (program.Main() ? program.Main()->y : -1);
         }
         if (!program.Ended()) {
             program.ClickCloseBox();
