@@ -853,7 +853,10 @@ private:
             Shown* s = FindShown(t->hwnd);
             if (!s) {
                 Shown made;
-                if (Create(made, *t, origin)) m_shown.push_back(std::move(made)), shownNew = true;
+                if (Create(made, *t, origin)) {
+                    m_shown.push_back(std::move(made));
+                    shownNew = true;
+                }
                 continue;
             }
             Follow(*s, *t, origin);

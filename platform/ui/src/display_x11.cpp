@@ -268,11 +268,10 @@ bool MapAgain(SDL_Window* window) {
     ::Window id = 0;
     XWindowAttributes attributes{};
     if (!Ids(window, display, id) || !Xlib()->XGetWindowAttributes(display, id, &attributes)) return true;
-    if (attributes.map_state == IsViewable) return true;
-    if (attributes.map_state == IsUnmapped) {
-        Xlib()->XMapRaised(display, id);
-        Xlib()->XFlush(display);
-    }
+    // Mapped within a frame that is not (another workspace) is mapped.
+    if (attributes.map_state != IsUnmapped) return true;
+    Xlib()->XMapRaised(display, id);
+    Xlib()->XFlush(display);
     return false;
 }
 

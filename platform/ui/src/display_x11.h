@@ -67,7 +67,7 @@ void MarkModal(SDL_Window* window);
 // answer says so.
 bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs);
 // Asks again for a window to be mapped when it is not (its earlier request
-// went to a window manager that has gone); true once it is viewable.
+// went to a window manager that has gone); true once it is mapped.
 bool MapAgain(SDL_Window* window);
 // The event says that a window manager came or went (the root window's
 // _NET_SUPPORTING_WM_CHECK changed).

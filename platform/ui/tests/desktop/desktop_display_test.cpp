@@ -568,7 +568,9 @@ TEST_F(DesktopDisplay, AModalDialogStaysAboveTheWindowsItBlocks) {
         EXPECT_EQ(seen->transientFor, owner->id);
         const auto states = m_x->States(dialogId);
         EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL"), states.end());
-        for (const auto& [title, at] : blocked) {
+        for (const auto& clicked : blocked) {
+            const std::string& title = clicked.first;
+            const POINT at = clicked.second;
             SetCursorPos(0, 0);
             m_x->Click(at.x, at.y);
             m_x->Sync();
