@@ -2,7 +2,9 @@
 // desktop, read back as the user's tools read it (the X library, on an Xvfb
 // of the test's own, with and without a window manager); the screen is the
 // desktop's work area; the desktop's mouse, keys and window manager reach
-// the windows; only what changed is sent; a lost X server closes the
+// the windows; only what changed is sent; a modal dialog stays above the
+// windows it blocks; window managers that start late, are replaced or never
+// show a window, and X errors, end no program; a lost X server closes the
 // program. Skipped where no Xvfb can be started.
 #include "../child_process.h"
 
@@ -312,7 +314,7 @@ TEST_F(DesktopDisplay, TheScreenIsTheWorkAreaAndItsChangeIsTold) {
 // Only what changed is sent: a part painted anew goes out with the frame
 // that its paint draws, and with nothing changed nothing goes out.
 TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
-    ASSERT_TRUE(Start("800x600x24", false)) << "no Xvfb";
+    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Окно", WS_POPUP | WS_VISIBLE, 0, RECT{10, 10, 410, 310});
     q5::SetMainWindow(main.m_hWnd);
