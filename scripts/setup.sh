@@ -8,7 +8,7 @@ packages=(
   libftdi1-dev libasound2-dev libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libcairo2-dev libjpeg62-turbo-dev libpng-dev cups-client poppler-utils xvfb xauth x11-utils libglib2.0-bin
-  libxtst-dev openbox
+  libxtst-dev openbox xfwm4 dbus-daemon
   desktop-file-utils python3 universal-ctags
 )
 

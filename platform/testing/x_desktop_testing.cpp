@@ -249,6 +249,77 @@ bool XDesktop::WindowManagerRuns() {
     return !check.empty() && check.front() != 0;
 }
 
+unsigned long XDesktop::WindowManagerCheck() {
+    ::Display* d = X(m_display);
+    const auto check = Longs(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK");
+    if (check.empty() || check.front() == 0) return 0;
+    // A window manager that has gone leaves the property naming a window that is no more.
+    XSetErrorHandler(&IgnoreXError);
+    const auto named = Longs(d, ::Window(check.front()), "_NET_SUPPORTING_WM_CHECK");
+    return !named.empty() && named.front() == check.front() ? check.front() : 0;
+}
+
+std::vector<std::string> XDesktop::States(unsigned long id) {
+    ::Display* d = X(m_display);
+    XSetErrorHandler(&IgnoreXError);
+    std::vector<std::string> names;
+    for (const unsigned long atom : Longs(d, id, "_NET_WM_STATE"))
+        if (char* name = XGetAtomName(d, Atom(atom))) {
+            names.push_back(name);
+            XFree(name);
+        }
+    return names;
+}
+
+std::vector<unsigned long> XDesktop::Stacking() {
+    ::Display* d = X(m_display);
+    XSync(d, False);
+    return Longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING");
+}
+
+void XDesktop::Destroy(unsigned long id) {
+    XSetErrorHandler(&IgnoreXError);
+    XDestroyWindow(X(m_display), id);
+    XSync(X(m_display), False);
+}
+
+void XDesktop::GiveFocus(unsigned long id) {
+    XSetErrorHandler(&IgnoreXError);
+    XSetInputFocus(X(m_display), id, RevertToParent, CurrentTime);
+    XSync(X(m_display), False);
+}
+
+namespace {
+bool s_redirectRefused = false;
+int NoteRefusal(::Display*, XErrorEvent* e) {
+    if (e->error_code == BadAccess) s_redirectRefused = true;
+    return 0;
+}
+} // namespace
+
+bool XDesktop::HoldMaps() {
+    ::Display* d = X(m_display);
+    XSync(d, False);
+    s_redirectRefused = false;
+    XSetErrorHandler(&NoteRefusal);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(&IgnoreXError);
+    return !s_redirectRefused;
+}
+
+bool XDesktop::MapWasRequested() {
+    ::Display* d = X(m_display);
+    XEvent e{};
+    return XCheckTypedEvent(d, MapRequest, &e);
+}
+
+void XDesktop::ReleaseMaps() {
+    ::Display* d = X(m_display);
+    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+    XSync(d, False);
+}
+
 unsigned long XDesktop::Focus() {
     ::Window focus = 0;
     int revert = 0;
@@ -321,40 +392,52 @@ void XDesktop::Tap(const char* name) {
 
 void XDesktop::Sync() { XSync(X(m_display), False); }
 
-TestWindowManager::TestWindowManager() {
+TestWindowManager::TestWindowManager() : TestWindowManager({"openbox", "--sm-disable"}) {}
+
+TestWindowManager::TestWindowManager(const std::vector<std::string>& command) {
+    XDesktop desktop;
+    const unsigned long before = desktop.Connected() ? desktop.WindowManagerCheck() : 0;
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
             ::dup2(null, 0);
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     if (pid < 0) {
         m_error = "fork failed";
         return;
     }
+    ::setpgid(pid, pid);
     m_pid = pid;
-    // Running once it announces itself on the root window (a generous bound:
-    // a loaded machine starts it slowly).
-    XDesktop desktop;
+    // Running once it announces itself anew on the root window (a generous
+    // bound: a loaded machine starts it slowly).
+    const auto running = [&] {
+        const unsigned long now = desktop.WindowManagerCheck();
+        return now != 0 && now != before;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (desktop.Connected() && !desktop.WindowManagerRuns()) {
+    while (desktop.Connected() && !running()) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
-            m_error = "openbox ended at its start (is it installed? scripts/setup.sh installs it)";
+            m_error = command.front() + " ended at its start (is it installed? scripts/setup.sh installs it)";
             return;
         }
         if (std::chrono::steady_clock::now() > end) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!desktop.Connected() || !desktop.WindowManagerRuns()) {
-        m_error = desktop.Connected() ? "openbox did not start within 60 s" : "no X server (DISPLAY)";
-        ::kill(m_pid, SIGTERM);
+    if (!desktop.Connected() || !running()) {
+        m_error = desktop.Connected() ? command.front() + " did not start within 60 s" : "no X server (DISPLAY)";
+        ::kill(-m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
     }
@@ -362,7 +445,7 @@ TestWindowManager::TestWindowManager() {
 
 TestWindowManager::~TestWindowManager() {
     if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
+    ::kill(-m_pid, SIGTERM);
     while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }

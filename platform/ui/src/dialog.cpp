@@ -464,12 +464,27 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     return CreateDialogIndirectQ5(*t, parent ? parent->m_hWnd : nullptr, this) != nullptr;
 }
 
+namespace {
+
+// A dialog without a parent stands for the main window's window the user
+// works in: the main window itself, or the window it runs (a view, a dialog)
+// that is active, so that the dialog blocks and stays above that one.
+HWND LastActivePopup(HWND main) {
+    const HWND active = ::GetActiveWindow();
+    if (!active || active == main || !::IsWindowVisible(active) || !::IsWindowEnabled(active)) return main;
+    for (HWND h = ::GetWindow(active, GW_OWNER); h; h = ::GetWindow(h, GW_OWNER))
+        if (h == main) return active;
+    return main;
+}
+
+} // namespace
+
 INT_PTR CDialog::DoModal() {
     const DialogTemplate* t = FindDialogTemplate(m_nIDHelp);
     if (!t) return -1;
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     if (!owner)
-        if (CWnd* main = AfxGetMainWnd()) owner = main->m_hWnd;
+        if (CWnd* main = AfxGetMainWnd()) owner = LastActivePopup(main->m_hWnd);
     // The owner takes no input while the dialog is up.
     const bool disableOwner = owner && ::IsWindowEnabled(owner);
     if (disableOwner) ::EnableWindow(owner, FALSE);

@@ -59,16 +59,20 @@ namespace q5::ui {
 
 namespace {
 
+// How long the display waits for the window system to show a window it
+// asked for, before it goes on without that answer.
+constexpr int kMapBoundMs = 3000;
+
 // SDL2, with the X, Wayland and sound libraries it brings, is loaded when the
 // display starts, not at every program's start.
 // clang-format off
 #define Q5_SDL_FUNCTIONS(X) \
     X(SDL_ConvertPixels) X(SDL_CreateSystemCursor) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_EventState) \
     X(SDL_FreeCursor) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) \
-    X(SDL_GetKeyboardFocus) X(SDL_GetMouseState) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowPosition) X(SDL_GetWindowSize) \
+    X(SDL_GetMouseState) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowPosition) X(SDL_GetWindowSize) \
     X(SDL_GetWindowSurface) X(SDL_HasEvents) X(SDL_Init) X(SDL_MinimizeWindow) X(SDL_PollEvent) X(SDL_PumpEvents) \
     X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RestoreWindow) X(SDL_SetCursor) X(SDL_SetHint) X(SDL_SetWindowModalFor) \
-    X(SDL_SetWindowInputFocus) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_ShowWindow) X(SDL_StartTextInput) \
+    X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_ShowWindow) X(SDL_StartTextInput) \
     X(SDL_UpdateWindowSurface) X(SDL_UpdateWindowSurfaceRects)
 // clang-format on
 // Sdl() is null when SDL2 cannot be loaded; the display then cannot start.
@@ -117,9 +121,11 @@ struct DisplayState {
     POINT origin{0, 0};  // where the screen's (0, 0) lies on the desktop
     SIZE area{0, 0};     // the desktop's usable area that the screen is
     // A program that ends without stopping the display: the thread ends
-    // before the state it uses goes (one parked by a lost connection stays).
+    // before the state it uses goes (one parked by a lost connection stays,
+    // and so does the display's own thread when the end is its own: a
+    // thread never waits for itself).
     ~DisplayState() {
-        if (thread.joinable() && !lost) {
+        if (thread.joinable() && !lost && thread.get_id() != std::this_thread::get_id()) {
             stop = true;
             Wake();
             thread.join();
@@ -391,6 +397,7 @@ struct Shown {
     bool minimized = false;   // on the desktop
     bool layerIconic = false; // in the layer, as last seen
     bool iconicAsked = false; // the layer was asked to take the desktop's state (`minimized`)
+    bool mapUnsure = false;  // its map went unanswered (a window manager gone); asked again each round
     bool whole = true;      // the whole window is to be sent (new, exposed, resized)
     std::vector<SDL_Rect> parts;  // parts of it to send
 };
@@ -538,6 +545,9 @@ private:
                 InjectMouse(WM_MOUSEMOVE, x - origin.x, y - origin.y, MouseButtons(buttons));
             } else if (m_d.desktop && x11::IsWorkAreaChange(e)) {
                 AreaMayHaveChanged();
+            } else if (m_xConnection && x11::IsWindowManagerChange(e)) {
+                // A window manager started, was replaced or went.
+                m_windowManager = x11::WindowManagerThere(m_xConnection);
             }
             break;
         }
@@ -751,18 +761,19 @@ private:
         if (!s.window) return false;
         s.id = Sdl()->SDL_GetWindowID(s.window);
         s.asked.push_back(s.at);
+        if (m_d.desktop) x11::NoFrame(s.window);
         const Shown* owner = m_d.desktop && !s.popup && t.owner ? FindShown(t.owner) : nullptr;
-        if (owner)
+        if (owner) {
             Sdl()->SDL_SetWindowModalFor(s.window, owner->window);
-        else
+            // A dialog that disables its owner is modal: any window manager
+            // keeps it above the window it blocks.
+            if (!IsWindowEnabled(t.owner)) x11::MarkModal(s.window);
+        } else {
             x11::StandAlone(s.window);
+        }
         s.whole = true;
         NoteMainTitle(t.hwnd, s.title);
-        SDL_Window* const focus = Sdl()->SDL_GetKeyboardFocus();
-        Sdl()->SDL_ShowWindow(s.window);
-        // SDL gives a window it shows the keys where no window manager
-        // does; a menu or a list leaves them where they were, as under one.
-        if (s.popup && focus && !m_windowManager) Sdl()->SDL_SetWindowInputFocus(focus);
+        s.mapUnsure = x11::ShowBounded(s.window, Sdl()->SDL_ShowWindow, kMapBoundMs);
         if (!m_xConnection) {
             m_xConnection = x11::Connection(s.window);
             if (m_xConnection) m_windowManager = x11::WindowManagerThere(m_xConnection);
@@ -807,6 +818,7 @@ private:
     }
 
     void SyncDesktop() {
+        bool shownNew = false;
         m_tops = LayerTops();
         const POINT origin = Origin();
         std::vector<DisplayState::Taken> taken;
@@ -831,7 +843,7 @@ private:
                 ++it;
                 continue;
             }
-            focusGone |= Sdl()->SDL_GetKeyboardFocus() == it->window;
+            focusGone |= x11::HoldsKeys(it->window);
             Sdl()->SDL_DestroyWindow(it->window);
             it = m_shown.erase(it);
         }
@@ -841,10 +853,14 @@ private:
             Shown* s = FindShown(t->hwnd);
             if (!s) {
                 Shown made;
-                if (Create(made, *t, origin)) m_shown.push_back(std::move(made));
+                if (Create(made, *t, origin)) {
+                    m_shown.push_back(std::move(made));
+                    shownNew = true;
+                }
                 continue;
             }
             Follow(*s, *t, origin);
+            if (s->mapUnsure) s->mapUnsure = !s->minimized && !x11::MapAgain(s->window);
             const std::string title = TitleOf(t->hwnd);
             if (title != s->title) {
                 s->title = title;
@@ -862,7 +878,7 @@ private:
                     if (iconic)
                         Sdl()->SDL_MinimizeWindow(s->window);
                     else
-                        Sdl()->SDL_RestoreWindow(s->window);
+                        s->mapUnsure = x11::ShowBounded(s->window, Sdl()->SDL_RestoreWindow, kMapBoundMs);
                 }
             }
         }
@@ -876,10 +892,15 @@ private:
             }
         if (front && front != m_front) Sdl()->SDL_RaiseWindow(FindShown(front)->window);
         // Without a window manager nobody else gives the keys a window: the
-        // front one takes them, also when the window that had them closed
-        // (the X server gives them to no window then).
-        if (front && !m_windowManager && (front != m_front || focusGone))
-            Sdl()->SDL_SetWindowInputFocus(FindShown(front)->window);
+        // front one takes them, and back from a window just shown (SDL gives
+        // them to each window it shows there; a menu or a list leaves them
+        // where they were, as under one). When the window that had them
+        // closed, the X server gives them to no window: the front one takes
+        // them then also under a window manager (one that started after the
+        // display leaves SDL giving the keys to the windows it shows, menus
+        // too, which no window manager looks after).
+        if (front && ((!m_windowManager && (front != m_front || shownNew)) || focusGone))
+            x11::GiveKeys(FindShown(front)->window);
         m_front = front;
         m_d.shown = true;
     }
@@ -1109,8 +1130,10 @@ void Run(DisplayState& d) {
     POINT origin{0, 0};
     SIZE area{0, 0};
     if (ok && d.desktop) ok = DisplayLoop::UsableArea(origin, area);
-    if (ok && std::strcmp(Sdl()->SDL_GetCurrentVideoDriver(), "x11") == 0)
+    if (ok && std::strcmp(Sdl()->SDL_GetCurrentVideoDriver(), "x11") == 0) {
         x11::OnConnectionLost(&IsDisplayThread, &ConnectionLost);
+        x11::ReportErrors(d.program.c_str());
+    }
     {
         std::lock_guard<std::mutex> g(d.lock);
         d.ok = ok;

@@ -12,6 +12,13 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace q5::ui::x11 {
 
@@ -19,8 +26,10 @@ namespace {
 
 // clang-format off
 #define Q5_X11_FUNCTIONS(X) \
-    X(XConnectionNumber) X(XDefaultRootWindow) X(XDeleteProperty) X(XFree) X(XGetWindowAttributes) X(XGetWindowProperty) \
-    X(XInternAtom) X(XPending) X(XFlush) X(XSelectInput) X(XSetErrorHandler) X(XSetIOErrorHandler) X(XSync)
+    X(XChangeProperty) X(XConnectionNumber) X(XDefaultRootWindow) X(XDeleteProperty) X(XDisplayString) X(XFree) \
+    X(XGetErrorText) X(XGetInputFocus) X(XGetWindowAttributes) X(XGetWindowProperty) X(XInternAtom) X(XMapRaised) \
+    X(XOpenDisplay) X(XPending) X(XFlush) X(XSelectInput) X(XSendEvent) X(XSetErrorHandler) X(XSetInputFocus) \
+    X(XSetIOErrorHandler) X(XSync)
 // clang-format on
 Q5_SYSTEM_FUNCTIONS(XlibFunctions, Xlib, "libX11.so.6", Q5_X11_FUNCTIONS)
 #undef Q5_X11_FUNCTIONS
@@ -30,6 +39,7 @@ Q5_SYSTEM_FUNCTIONS(SdlWmFunctions, SdlWm, "libSDL2-2.0.so.0", Q5_SDL_WM_FUNCTIO
 #undef Q5_SDL_WM_FUNCTIONS
 
 std::atomic<Atom> s_workArea{0};
+std::atomic<Atom> s_wmCheck{0};
 std::atomic<bool (*)()> s_isDisplayThread{nullptr};
 std::atomic<void (*)()> s_lost{nullptr};
 std::atomic<XIOErrorHandler> s_previousHandler{nullptr};
@@ -61,6 +71,93 @@ int IgnoreError(::Display*, XErrorEvent*) { return 0; }
     return named;
 }
 
+// The X server's window behind an SDL window, and its connection.
+bool Ids(SDL_Window* window, ::Display*& display, ::Window& id) {
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (!window || !SdlWm() || !SdlWm()->SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !Xlib())
+        return false;
+    display = info.info.x11.display;
+    id = info.info.x11.window;
+    return true;
+}
+
+// ---- X protocol errors -------------------------------------------------
+
+struct ErrorsSaid {
+    std::mutex lock;
+    std::string program;
+    std::vector<unsigned> kinds;  // error code << 8 | request code, said once each
+};
+
+ErrorsSaid& Said() {
+    static auto* said = new ErrorsSaid;  // kept to the process's end: the handler may run at its exit
+    return *said;
+}
+
+int ReportError(::Display* display, XErrorEvent* error) {
+    ErrorsSaid& said = Said();
+    const unsigned kind = unsigned(error->error_code) << 8 | error->request_code;
+    std::string program;
+    {
+        std::lock_guard<std::mutex> g(said.lock);
+        for (unsigned k : said.kinds)
+            if (k == kind) return 0;
+        if (said.kinds.size() < 256) said.kinds.push_back(kind);
+        program = said.program;
+    }
+    char text[160] = "";
+    Xlib()->XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr,
+                 "%s: the X server refused a request (%s; request %d.%d, resource 0x%lx); the program goes on\n",
+                 program.c_str(), text, int(error->request_code), int(error->minor_code),
+                 static_cast<unsigned long>(error->resourceid));
+    std::fflush(stderr);
+    return 0;
+}
+
+// ---- a bounded wait for a window's map ---------------------------------
+
+// A thread of its own sends the map event that ends SDL's wait once the
+// bound has passed, over a connection of its own (the display's is busy in
+// the wait). Made once, kept to the process's end.
+struct MapWatch {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool started = false;
+    std::string displayName;
+    bool armed = false;
+    bool fired = false;
+    ::Window window = 0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+MapWatch& Watch() {
+    static auto* watch = new MapWatch;
+    return *watch;
+}
+
+void WatchMaps(MapWatch* w) {
+    ::Display* own = nullptr;
+    std::unique_lock<std::mutex> g(w->lock);
+    for (;;) {
+        w->wake.wait(g, [&] { return w->armed && !w->fired; });
+        if (w->wake.wait_until(g, w->deadline, [&] { return !w->armed; })) continue;
+        if (!own) own = Xlib()->XOpenDisplay(w->displayName.c_str());
+        if (own) {
+            XEvent e{};
+            e.xmap.type = MapNotify;
+            e.xmap.event = w->window;
+            e.xmap.window = w->window;
+            e.xmap.override_redirect = False;
+            Xlib()->XSendEvent(own, w->window, False, StructureNotifyMask, &e);
+            Xlib()->XFlush(own);
+        }
+        w->fired = true;
+    }
+}
+
 } // namespace
 
 void* Connection(SDL_Window* window) {
@@ -70,6 +167,120 @@ void* Connection(SDL_Window* window) {
         !Xlib())
         return nullptr;
     return info.info.x11.display;
+}
+
+void ReportErrors(const char* program) {
+    if (!Xlib()) return;
+    {
+        std::lock_guard<std::mutex> g(Said().lock);
+        Said().program = program ? program : "";
+    }
+    Xlib()->XSetErrorHandler(&ReportError);
+}
+
+bool Viewable(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    XWindowAttributes attributes{};
+    return Ids(window, display, id) && Xlib()->XGetWindowAttributes(display, id, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+bool HoldsKeys(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0, focus = 0;
+    int revert = 0;
+    if (!Ids(window, display, id)) return false;
+    Xlib()->XGetInputFocus(display, &focus, &revert);
+    return focus == id;
+}
+
+void GiveKeys(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!Ids(window, display, id) || !Viewable(window)) return;
+    // It may still go before the request arrives: the error is said, no more.
+    Xlib()->XSetInputFocus(display, id, RevertToParent, CurrentTime);
+    Xlib()->XSync(display, False);
+}
+
+void NoFrame(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!Ids(window, display, id)) return;
+    // flags: the decorations are given; decorations: none.
+    const long hints[5] = {2, 0, 0, 0, 0};
+    const Atom motif = Xlib()->XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Xlib()->XChangeProperty(display, id, motif, motif, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+void MarkModal(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!Ids(window, display, id)) return;
+    const Atom modal = Xlib()->XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    Xlib()->XChangeProperty(display, id, Xlib()->XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                            PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
+}
+
+bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!Ids(window, display, id)) {
+        show(window);
+        return false;
+    }
+    MapWatch& w = Watch();
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        if (!w.started) {
+            w.displayName = Xlib()->XDisplayString(display);
+            std::thread(&WatchMaps, &w).detach();
+            w.started = true;
+        }
+        w.window = id;
+        w.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        w.fired = false;
+        w.armed = true;
+    }
+    w.wake.notify_all();
+    show(window);
+    bool fired = false;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        w.armed = false;
+        fired = w.fired;
+        w.fired = false;
+    }
+    w.wake.notify_all();
+    // The map asked for went to a window manager that has gone or keeps it:
+    // asked again, it reaches the one there now, or the X server itself.
+    if (fired) {
+        Xlib()->XMapRaised(display, id);
+        Xlib()->XFlush(display);
+    }
+    return fired;
+}
+
+bool MapAgain(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    XWindowAttributes attributes{};
+    if (!Ids(window, display, id) || !Xlib()->XGetWindowAttributes(display, id, &attributes)) return true;
+    // Mapped within a frame that is not (another workspace) is mapped.
+    if (attributes.map_state != IsUnmapped) return true;
+    Xlib()->XMapRaised(display, id);
+    Xlib()->XFlush(display);
+    return false;
+}
+
+bool IsWindowManagerChange(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return x.type == PropertyNotify && x.xproperty.atom == s_wmCheck.load() &&
+           x.xproperty.window == Xlib()->XDefaultRootWindow(x.xproperty.display);
 }
 
 int ConnectionFd(void* connection) { return Xlib()->XConnectionNumber(static_cast<::Display*>(connection)); }
@@ -83,6 +294,7 @@ void WatchWorkArea(void* connection) {
     const long before = Xlib()->XGetWindowAttributes(display, root, &attributes) ? attributes.your_event_mask : 0;
     Xlib()->XSelectInput(display, root, before | PropertyChangeMask | StructureNotifyMask);
     s_workArea = Xlib()->XInternAtom(display, "_NET_WORKAREA", False);
+    s_wmCheck = Xlib()->XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Xlib()->XFlush(display);
 }
 

@@ -39,5 +39,38 @@ bool IsWorkAreaChange(const SDL_Event& event);
 // the thread that met it, when that thread is the display's (`isDisplayThread`),
 // instead of the X library's exit of the process; `lost` does not return.
 void OnConnectionLost(bool (*isDisplayThread)(), void (*lost)());
+// From now on an X protocol error (a window unmapped or destroyed between a
+// decision and its request) ends no program: each kind of error is said once
+// on standard error, as `program`'s, and the program goes on.
+void ReportErrors(const char* program);
+// The window is viewable: mapped, and so are the windows around it (a
+// window manager's frame), so that it may take the keys.
+bool Viewable(SDL_Window* window);
+// The X server gives the keys to the window (the X server's own view, not
+// SDL's, which lags behind it).
+bool HoldsKeys(SDL_Window* window);
+// Gives the keys to a viewable window, without raising it.
+void GiveKeys(SDL_Window* window);
+// Asks a window manager for no frame around the window (the program draws
+// its own): SDL says so only where a client has named the property before,
+// so that a window manager that starts after the window frames it twice.
+void NoFrame(SDL_Window* window);
+// Marks a window, before it is shown, as a modal dialog
+// (_NET_WM_STATE_MODAL): a window manager keeps it above the window it
+// stands for (WM_TRANSIENT_FOR).
+void MarkModal(SDL_Window* window);
+// Runs an SDL call that shows the window (SDL_ShowWindow, SDL_RestoreWindow),
+// which waits in the X library for the window's map with no bound: a window
+// manager that goes away meanwhile, or never maps it, would hold the display
+// for good. After `bound` the wait is ended from another connection (a map
+// event sent to the window) and the window is asked to map again; the
+// answer says so.
+bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs);
+// Asks again for a window to be mapped when it is not (its earlier request
+// went to a window manager that has gone); true once it is mapped.
+bool MapAgain(SDL_Window* window);
+// The event says that a window manager came or went (the root window's
+// _NET_SUPPORTING_WM_CHECK changed).
+bool IsWindowManagerChange(const SDL_Event& event);
 
 } // namespace q5::ui::x11

@@ -19,13 +19,16 @@ struct Child {
     std::string output; // standard output and error
 };
 
-// test: "Suite.DISABLED_Name"; variables: "NAME=value ..." for the child only.
-inline Child RunChildScenario(const std::string& test, const std::string& variables) {
+// test: "Suite.DISABLED_Name"; variables: "NAME=value ..." for the child only;
+// launcher: a command the child runs under ("timeout -s KILL 300" bounds a
+// child that may hang).
+inline Child RunChildScenario(const std::string& test, const std::string& variables,
+                              const std::string& launcher = "") {
     // From the root folder: an earlier test may have removed the working folder.
     const std::string command =
         "cd / && env -u Q5_SCREENSHOT -u Q5_SCREENSHOT_AFTER -u Q5_SCREENSHOT_TIMEOUT -u Q5_INPUT_SCRIPT "
         "-u Q5_FIRST_FRAME_EXIT Q5_DISPLAY=headless " +
-        variables + " /proc/" + std::to_string(getpid()) +
+        variables + " " + launcher + " /proc/" + std::to_string(getpid()) +
         "/exe --gtest_also_run_disabled_tests --gtest_filter=" + test + " 2>&1";
     Child child;
     FILE* pipe = popen(command.c_str(), "r");

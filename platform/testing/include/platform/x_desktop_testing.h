@@ -59,6 +59,24 @@ public:
     void SetWorkArea(int x, int y, int width, int height);
     // A window manager runs (_NET_SUPPORTING_WM_CHECK names a window).
     bool WindowManagerRuns();
+    // The window by which the running window manager announces itself, when
+    // it is there (0 for none, or one that went).
+    unsigned long WindowManagerCheck();
+    // A window's states (_NET_WM_STATE: "_NET_WM_STATE_MODAL" ...).
+    std::vector<std::string> States(unsigned long id);
+    // The window manager's clients, back first (_NET_CLIENT_LIST_STACKING).
+    std::vector<unsigned long> Stacking();
+    // As a client that takes a window away or gives it the keys (xdotool's
+    // windowkill and windowfocus): another client's window too.
+    void Destroy(unsigned long id);
+    void GiveFocus(unsigned long id);
+    // As a window manager that shows nothing: the requests to map a window
+    // come here and are kept (false when a window manager runs), until the
+    // end of the object or ReleaseMaps().
+    bool HoldMaps();
+    // A request to map a window came and was kept.
+    bool MapWasRequested();
+    void ReleaseMaps();
     // The window with the input focus (0 for none or the root).
     unsigned long Focus();
     // Where the pointer is, over which top-level window, its buttons held,
@@ -93,6 +111,10 @@ private:
 class TestWindowManager {
 public:
     TestWindowManager();
+    // Another window manager, or one that replaces the one running
+    // ({"openbox", "--replace"}): running once it announces itself anew. It
+    // runs in a process group of its own, which its end ends.
+    explicit TestWindowManager(const std::vector<std::string>& command);
     ~TestWindowManager();
     TestWindowManager(const TestWindowManager&) = delete;
     TestWindowManager& operator=(const TestWindowManager&) = delete;

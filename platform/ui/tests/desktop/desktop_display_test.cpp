@@ -2,7 +2,9 @@
 // desktop, read back as the user's tools read it (the X library, on an Xvfb
 // of the test's own, with and without a window manager); the screen is the
 // desktop's work area; the desktop's mouse, keys and window manager reach
-// the windows; only what changed is sent; a lost X server closes the
+// the windows; only what changed is sent; a modal dialog stays above the
+// windows it blocks; window managers that start late, are replaced or never
+// show a window, and X errors, end no program; a lost X server closes the
 // program. Skipped where no Xvfb can be started.
 #include "../child_process.h"
 
@@ -18,9 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <atomic>
 #include <string>
@@ -52,8 +57,10 @@ public:
         if (msg == WM_LBUTTONDOWN) m_clicks.push_back(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
         if (msg == WM_KEYDOWN) m_keys.push_back(UINT(w));
         if (msg == WM_DISPLAYCHANGE) m_displayChange = SIZE{LOWORD(DWORD_PTR(l)), HIWORD(DWORD_PTR(l))};
+        if (msg == WM_TIMER && m_onTimer) m_onTimer();
         if (msg == WM_CLOSE) {
             ++m_closes;
+            if (m_quitOnClose) PostQuitMessage(0);
             return 0;  // kept: the test looks at it further
         }
         return CWnd::WindowProc(msg, w, l);
@@ -63,6 +70,8 @@ public:
     std::vector<UINT> m_keys;
     SIZE m_displayChange{0, 0};
     int m_closes = 0;
+    bool m_quitOnClose = false;  // its close ends the program's loop
+    std::function<void()> m_onTimer;
 };
 
 void Pump() {
@@ -315,16 +324,61 @@ TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
     const std::uint64_t before = q5::ui::DisplayPixelsSent();
     ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
     EXPECT_EQ(q5::ui::DisplayPixelsSent(), before) << "sent with nothing changed";
+    // One paint of two parts apart.
     main.m_colour = RGB(200, 30, 30);
-    RECT part{100, 50, 130, 60};
+    RECT part{100, 50, 130, 60}, other{300, 200, 320, 230};
     main.InvalidateRect(&part);
+    main.InvalidateRect(&other);
     main.UpdateWindow();
     ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
-    EXPECT_EQ(q5::ui::DisplayPixelsSent() - before, 30u * 10u);
+    EXPECT_EQ(q5::ui::DisplayPixelsSent() - before, 30u * 10u + 20u * 30u);
     EXPECT_EQ(shot.Get(10 + 115, 10 + 55), q5::PixelFromColor(RGB(200, 30, 30)));
     EXPECT_EQ(shot.Get(10 + 95, 10 + 55), q5::PixelFromColor(kContent));
-    EXPECT_TRUE(PumpUntil([&] { return PixelOf(*m_x, "Окно", 115, 55) == q5::PixelFromColor(RGB(200, 30, 30)); }));
+    // What reached the X window (the display's send ends when the X server
+    // has it): both parts, each corner of them, and nothing around them.
+    const std::uint32_t red = q5::PixelFromColor(RGB(200, 30, 30)), green = q5::PixelFromColor(kContent);
+    struct Probe {
+        int x, y;
+        std::uint32_t colour;
+    };
+    const Probe probes[] = {{100, 50, red},  {129, 59, red},   {300, 200, red},   {319, 229, red},
+                            {99, 50, green}, {130, 59, green}, {200, 120, green}, {320, 229, green},
+                            {300, 199, green}, {319, 230, green}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(PixelOf(*m_x, "Окно", p.x, p.y), p.colour) << "at " << p.x << "," << p.y;
     main.DestroyWindow();
+}
+
+// Without a window manager nobody gives the keys a window but the program:
+// they stay with its front window when a window opens behind it (the X
+// library's own showing gives them to each window shown), and when a window
+// behind it closes while it holds them (another client gave them to it, as
+// xdotool's windowfocus does), they come back to the front window, not to
+// no window.
+TEST_F(DesktopDisplay, WithoutAWindowManagerTheKeysComeBackToTheFrontWindow) {
+    ASSERT_TRUE(Start("800x600x24", false)) << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk front(u"Переднее", kCaptioned | WS_VISIBLE, 0, RECT{50, 50, 350, 250});
+    q5::SetMainWindow(front.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Переднее") != nullptr; }));
+    const unsigned long frontId = Seen(m_x->Of(getpid()), "Переднее")->id;
+    ASSERT_TRUE(PumpUntil([&] { return m_x->Focus() == frontId; })) << m_x->Focus();
+    CDesk back(u"Заднее", kCaptioned, 0, RECT{400, 100, 700, 300});
+    ::SetWindowPos(back.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    back.ShowWindow(SW_SHOWNA);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Заднее") != nullptr; }));
+    const unsigned long backId = Seen(m_x->Of(getpid()), "Заднее")->id;
+    ASSERT_EQ(GetTopWindow(nullptr), front.m_hWnd);
+    q5::Raster shot;
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));  // after the display's turn that showed it
+    EXPECT_EQ(m_x->Focus(), frontId);
+    m_x->GiveFocus(backId);
+    ASSERT_EQ(m_x->Focus(), backId);
+    back.DestroyWindow();
+    EXPECT_TRUE(PumpUntil([&] { return m_x->Focus() == frontId; })) << m_x->Focus();
+    m_x->Tap("F4");
+    EXPECT_TRUE(PumpUntil([&] { return std::count(front.m_keys.begin(), front.m_keys.end(), VK_F4) == 1; }));
+    front.DestroyWindow();
 }
 
 // However quickly the program changes its windows, the display sleeps
@@ -439,6 +493,372 @@ TEST_F(DesktopDisplay, UnderAWindowManager) {
     m_x->Close(mainId);
     EXPECT_TRUE(PumpUntil([&] { return main.m_closes == 1; }));
     main.DestroyWindow();
+}
+
+// A modal dialog stands, on the desktop, for the window the user worked in
+// when it opened (the main window, or a view the main window runs) and is
+// marked modal: any window manager keeps it above every window it disables,
+// and a click on one of those brings the dialog to the front, not that
+// window. Under openbox, then xfwm4 in its place.
+constexpr UINT kView = 601, kReport = 602;
+
+void RegisterModalTemplates() {
+    q5::ui::DialogTemplate view;
+    view.id = kView;
+    view.caption = u"Вид";
+    view.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    view.fontFace = u"Q5 Test Fixed";
+    view.cx = 200;
+    view.cy = 120;
+    q5::ui::RegisterDialogTemplate(view);
+    q5::ui::DialogTemplate report = view;
+    report.id = kReport;
+    report.caption = u"Отчёт";
+    report.cx = 100;
+    report.cy = 50;
+    q5::ui::RegisterDialogTemplate(report);
+}
+
+// The desktop's stacking order, back first, as titles of this process's windows.
+std::vector<std::string> StackedTitles(XDesktop& x) {
+    std::vector<std::string> titles;
+    const auto mine = x.Of(getpid());
+    for (const unsigned long id : x.Stacking())
+        for (const XWindowSeen& w : mine)
+            if (w.id == id) titles.push_back(w.title);
+    return titles;
+}
+
+std::string Joined(const std::vector<std::string>& titles) {
+    std::string text;
+    for (const std::string& t : titles) text += "\"" + t + "\" ";
+    return text;
+}
+
+// The dialog stands above each of the windows.
+bool Above(const std::vector<std::string>& stacked, const std::string& dialog, const std::vector<std::string>& below) {
+    const auto at = std::find(stacked.begin(), stacked.end(), dialog);
+    if (at == stacked.end()) return false;
+    for (const std::string& b : below)
+        if (std::find(stacked.begin(), at, b) == at) return false;
+    return true;
+}
+
+TEST_F(DesktopDisplay, AModalDialogStaysAboveTheWindowsItBlocks) {
+    ASSERT_TRUE(Start("1024x768x24", false)) << "no Xvfb";
+    RegisterModalTemplates();
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Главное", kCaptioned | WS_VISIBLE, 0, RECT{50, 60, 450, 360});
+    q5::SetMainWindow(main.m_hWnd);
+    SetActiveWindow(main.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Главное") != nullptr; }));
+    // The dialog up, moved where it leaves a part of each window it blocks
+    // uncovered: each of those clicked, the dialog stays on top.
+    const auto staysOnTop = [&](HWND dialog, const std::vector<std::pair<std::string, POINT>>& blocked) {
+        MoveWindow(dialog, 500, 250, 200, 120, TRUE);
+        std::vector<std::string> below;
+        for (const auto& b : blocked) below.push_back(b.first);
+        EXPECT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Отчёт", 500, 250, 200, 120); })) << Shows(*m_x);
+        EXPECT_TRUE(PumpUntil([&] { return Above(StackedTitles(*m_x), "Отчёт", below); }))
+            << Joined(StackedTitles(*m_x));
+        const auto mine = m_x->Of(getpid());
+        const XWindowSeen* seen = Seen(mine, "Отчёт");
+        const unsigned long dialogId = seen ? seen->id : 0;
+        const XWindowSeen* owner = Seen(mine, below.front());
+        ASSERT_TRUE(seen && owner);
+        // It stands for the window it blocks that is nearest to it.
+        EXPECT_EQ(seen->transientFor, owner->id);
+        const auto states = m_x->States(dialogId);
+        EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL"), states.end());
+        for (const auto& clicked : blocked) {
+            const std::string& title = clicked.first;
+            const POINT at = clicked.second;
+            SetCursorPos(0, 0);
+            m_x->Click(at.x, at.y);
+            m_x->Sync();
+            // The window manager passes the click on once it has handled it.
+            EXPECT_TRUE(PumpUntil([&] {
+                POINT now{};
+                GetCursorPos(&now);
+                return now.x == at.x && now.y == at.y;
+            })) << title;
+            EXPECT_TRUE(PumpUntil([&] { return m_x->Focus() == dialogId; })) << "clicked \"" << title << "\"";
+            EXPECT_TRUE(Above(StackedTitles(*m_x), "Отчёт", below))
+                << "clicked \"" << title << "\": " << Joined(StackedTitles(*m_x));
+            EXPECT_TRUE(PumpUntil([&] { return GetTopWindow(nullptr) == dialog; })) << "clicked \"" << title << "\"";
+        }
+    };
+    std::vector<std::unique_ptr<q5::test::TestWindowManager>> managers;
+    const std::vector<std::vector<std::string>> commands = {
+        {"openbox", "--sm-disable"}, {"dbus-run-session", "--", "xfwm4", "--replace", "--compositor=off"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front() == "openbox" ? "openbox" : "xfwm4");
+        managers.push_back(std::make_unique<q5::test::TestWindowManager>(command));
+        ASSERT_TRUE(managers.back()->Running()) << managers.back()->Error();
+        ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Главное") != nullptr; })) << Shows(*m_x);
+        main.MoveWindow(50, 60, 400, 300);
+        SetActiveWindow(main.m_hWnd);
+        // From the main window.
+        int reports = 0;
+        HWND view = nullptr;
+        q5::ui::SetModalHook([&](HWND h, UINT id) {
+            if (id == kReport) {
+                ++reports;
+                EXPECT_EQ(GetWindow(h, GW_OWNER), view ? view : main.m_hWnd);
+                if (view)
+                    staysOnTop(h, {{"Вид", POINT{320, 520}}, {"Главное", POINT{100, 150}}});
+                else
+                    staysOnTop(h, {{"Главное", POINT{100, 150}}});
+                ::EndDialog(h, IDOK);
+                return;
+            }
+            // From a view the main window runs.
+            view = h;
+            MoveWindow(h, 300, 200, 450, 350, TRUE);
+            EXPECT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Вид", 300, 200, 450, 350); })) << Shows(*m_x);
+            CDialog report(kReport);
+            report.DoModal();
+            ::EndDialog(h, IDOK);
+        });
+        CDialog(kReport).DoModal();
+        CDialog(kView, &main).DoModal();
+        q5::ui::SetModalHook(nullptr);
+        EXPECT_EQ(reports, 2);
+    }
+    main.DestroyWindow();
+}
+
+// ---- window managers that come, go and never show a window (in a child: the X library's own end of a program
+//      on an X error, and a display that waits for good, would end or hold the test program) ----
+
+// The X server of the test that runs a scenario (a test program starts
+// without DISPLAY).
+constexpr const char* kScenarioDisplay = "Q5_SCENARIO_DISPLAY";
+
+void UseScenarioDisplay() {
+    if (const char* display = std::getenv(kScenarioDisplay)) ::setenv("DISPLAY", display, 1);
+}
+
+std::string ScenarioDisplay(const q5::test::PrivateXServer& server) {
+    return std::string(kScenarioDisplay) + "=" + server.Display();
+}
+
+// A program on the desktop: a main window whose close ends it, a dialog, and
+// a list that opens and closes while the front window changes, ten times a
+// second (as a user works); the main window's title counts the turns.
+TEST(DesktopDisplayScenario, DISABLED_RunsUntilItsCloseBox) {
+    UseScenarioDisplay();
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Главное 0", kCaptioned | WS_VISIBLE, 0, RECT{40, 40, 440, 340});
+    main.m_quitOnClose = true;
+    q5::SetMainWindow(main.m_hWnd);
+    CDesk dialog(u"Диалог", kCaptioned | WS_VISIBLE, 0, RECT{500, 100, 800, 300}, &main);
+    CDesk list(u"Список", WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, RECT{520, 320, 640, 400}, &main);
+    int turns = 0;
+    main.m_onTimer = [&] {
+        ++turns;
+        list.ShowWindow(turns % 2 ? SW_SHOWNA : SW_HIDE);
+        CDesk& front = turns % 4 < 2 ? main : dialog;
+        ::SetWindowPos(front.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetActiveWindow(front.m_hWnd);
+        main.SetWindowText(q5::FromUtf8("Главное " + std::to_string(turns)).c_str());
+    };
+    main.SetTimer(1, 100);
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    main.KillTimer(1);
+    q5::SetMainWindow(nullptr);
+    list.DestroyWindow();
+    dialog.DestroyWindow();
+    main.DestroyWindow();
+    q5::ui::StopDisplay();
+    std::printf("ended\n");
+    std::fflush(stdout);
+}
+
+// A program of the scenario above, run in a child while the test looks at
+// the desktop and drives its window managers.
+class DesktopProgram {
+public:
+    explicit DesktopProgram(const q5::test::PrivateXServer& server) {
+        m_run = std::thread([this, variables = ScenarioDisplay(server)] {
+            m_child = q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_RunsUntilItsCloseBox", variables,
+                                                 "timeout -s KILL 900");
+            m_ended = true;
+        });
+    }
+    ~DesktopProgram() {
+        // Ends a program the test left running (its failure is told already).
+        if (!m_ended)
+            if (const XWindowSeen* w = Main()) m_x.Close(w->id);
+        m_run.join();
+    }
+    bool Ended() const { return m_ended; }
+    const q5::test::Child& Child() const { return m_child; }  // once ended
+    XDesktop& X() { return m_x; }
+    // Its main window, and the turns it counts, when it is shown.
+    const XWindowSeen* Main() {
+        m_seen = m_x.TopLevel();
+        for (const XWindowSeen& w : m_seen)
+            if (w.viewable && w.title.rfind("Главное ", 0) == 0) return &w;
+        return nullptr;
+    }
+    int Turns() {
+        const XWindowSeen* w = Main();
+        // The program's title ends with its main window's.
+        return w ? std::atoi(w->title.c_str() + w->title.rfind(' ') + 1) : -1;
+    }
+    bool DialogShown() {
+        for (const XWindowSeen& w : m_x.TopLevel())
+            if (w.viewable && w.title == "Диалог") return true;
+        return false;
+    }
+    // The program goes on: its windows are there and it has turned twenty
+    // times more.
+    bool GoesOn() {
+        const int from = Turns();
+        return q5::test::WaitUntil([&] { return m_ended || (Main() && DialogShown() && Turns() >= from + 20); }) &&
+               !m_ended;
+    }
+    // Clicks the main window's close box (the program draws it: where a
+    // window of its style and size has it).
+    void ClickCloseBox() {
+        const XWindowSeen* w = Main();
+        if (!w) return;
+        CDesk probe(u"Проба", kCaptioned, 0, RECT{0, 0, w->width, w->height});
+        for (int y = 0; y < 40; ++y)
+            for (int x = w->width - 1; x > w->width - 60; --x)
+                if (probe.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                    const int left = w->x, top = w->y;
+                    probe.DestroyWindow();
+                    m_x.Click(left + x - 3, top + y + 3);
+                    m_x.Sync();
+                    return;
+                }
+        probe.DestroyWindow();
+        ADD_FAILURE() << "no close box found";
+    }
+
+private:
+    XDesktop m_x;
+    std::vector<XWindowSeen> m_seen;
+    q5::test::Child m_child;
+    std::atomic<bool> m_ended{false};
+    std::thread m_run;
+};
+
+// A window manager that starts after the program, another that replaces it
+// (openbox --replace), and xfwm4 in its place leave every window of the
+// program there, unframed, and the program going; its close box ends it
+// with 0.
+TEST(DesktopDisplayWindowManagers, ComeAndGoWhileTheProgramRuns) {
+    q5::test::PrivateXServer server(-1, "1366x768x24");
+    ASSERT_TRUE(server.Running()) << server.Error();
+    {
+        DesktopProgram program(server);
+        EXPECT_TRUE(program.GoesOn()) << "without a window manager" << (program.Ended() ? program.Child().output : "");
+        std::vector<std::unique_ptr<q5::test::TestWindowManager>> managers;
+        const std::vector<std::vector<std::string>> commands = {
+            {"openbox", "--sm-disable"},
+            {"openbox", "--sm-disable", "--replace"},
+            {"dbus-run-session", "--", "xfwm4", "--replace", "--compositor=off"}};
+        for (const auto& command : commands) {
+            if (program.Ended()) break;
+            managers.push_back(std::make_unique<q5::test::TestWindowManager>(command));
+            EXPECT_TRUE(managers.back()->Running()) << managers.back()->Error();
+            EXPECT_TRUE(program.GoesOn()) << command.front() << " " << command.back()
+                                          << (program.Ended() ? program.Child().output : "");
+            // Where the program put it, without a frame of the window manager's
+            // around its own.
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                const XWindowSeen* w = program.Main();
+                return program.Ended() || (w && w->x == 40 && w->y == 40);
+            })) << command.front() << " " << command.back() << ": at " << (program.Main() ? program.Main()->x : -1) << ","
+                << (program.Main() ? program.Main()->y : -1);
+        }
+        if (!program.Ended()) {
+            program.ClickCloseBox();
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return program.Ended(); })) << "the close box did not end it";
+        }
+        // Ended by now, or by the desktop's close in the destructor.
+        while (!program.Ended()) std::this_thread::yield();
+        EXPECT_EQ(program.Child().exitCode, 0) << program.Child().output;
+        EXPECT_NE(program.Child().output.find("ended"), std::string::npos) << program.Child().output;
+    }
+}
+
+// An X error (here a window that another client destroyed, as xkill's kind
+// does, while the program still draws, raises and closes it) ends no
+// program: it is said once on standard error, and the program goes on until
+// its close box ends it with 0.
+TEST(DesktopDisplayWindowManagers, AnXErrorEndsNoProgram) {
+    q5::test::PrivateXServer server(-1, "1024x768x24");
+    ASSERT_TRUE(server.Running()) << server.Error();
+    DesktopProgram program(server);
+    ASSERT_TRUE(program.GoesOn()) << (program.Ended() ? program.Child().output : "");
+    for (const XWindowSeen& w : program.X().TopLevel())
+        if (w.title == "Диалог") program.X().Destroy(w.id);
+    const int from = program.Turns();
+    EXPECT_TRUE(q5::test::WaitUntil([&] { return program.Ended() || program.Turns() >= from + 20; }));
+    EXPECT_FALSE(program.Ended()) << program.Child().output;
+    program.ClickCloseBox();
+    EXPECT_TRUE(q5::test::WaitUntil([&] { return program.Ended(); }));
+    while (!program.Ended()) std::this_thread::yield();
+    const std::string& output = program.Child().output;
+    EXPECT_EQ(program.Child().exitCode, 0) << output;
+    EXPECT_NE(output.find("ended"), std::string::npos) << output;
+    EXPECT_NE(output.find("the X server refused a request"), std::string::npos) << output;
+    // Each kind of error once.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; at < output.size(); at = end + 1) {
+        end = output.find('\n', at);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(at, end - at);
+        if (line.find("refused a request") == std::string::npos) continue;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
+        lines.push_back(line);
+    }
+}
+
+// A window manager that keeps a window's map for good, then goes away.
+TEST(DesktopDisplayScenario, DISABLED_AWindowManagerKeepsTheMap) {
+    UseScenarioDisplay();
+    XDesktop manager;
+    ASSERT_TRUE(manager.Connected() && manager.HoldMaps());
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Главное", kCaptioned | WS_VISIBLE, 0, RECT{40, 40, 340, 240});
+    q5::SetMainWindow(main.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return manager.MapWasRequested(); }));
+    // The display goes on while the window manager keeps the window.
+    q5::Raster shot;
+    EXPECT_TRUE(PumpUntil([&] { return q5::ui::CaptureDisplay(shot); }));
+    // It goes away: the window is shown all the same, and so is the next.
+    manager.ReleaseMaps();
+    CDesk next(u"Следующее", kCaptioned | WS_VISIBLE, 0, RECT{400, 40, 700, 240});
+    XDesktop look;
+    EXPECT_TRUE(PumpUntil([&] {
+        const auto mine = look.Of(getpid());
+        return Seen(mine, "Главное") && Seen(mine, "Следующее");
+    })) << Shows(look);
+    q5::SetMainWindow(nullptr);
+    next.DestroyWindow();
+    main.DestroyWindow();
+    q5::ui::StopDisplay();
+    std::printf("ended\n");
+    std::fflush(stdout);
+}
+
+// No wait of the display on the window system is without a bound: a window
+// manager that never shows a window, or goes away meanwhile, leaves the
+// program going and able to end.
+TEST(DesktopDisplayWindowManagers, OneThatNeverShowsAWindowHoldsNoProgram) {
+    q5::test::PrivateXServer server(-1, "1024x768x24");
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const q5::test::Child child =
+        q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_AWindowManagerKeepsTheMap",
+                                   ScenarioDisplay(server), "timeout -s KILL 300");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
 }
 
 // ---- the X server goes away (in a child: the X library's own end would end the test program) ----
