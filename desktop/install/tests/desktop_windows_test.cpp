@@ -373,11 +373,11 @@ protected:
                                               std::pair{"1024x768x24", false}}) {
             SCOPED_TRACE(std::string(screen) + (managed ? " under a window manager " : " ") + name);
             q5::test::PrivateXServer server(-1, screen);
-            if (!server.Running()) GTEST_SKIP() << server.Error();
+            if (!server.Running()) Q5_SKIP_WITHOUT_SETUP() << server.Error();
             std::unique_ptr<q5::test::TestWindowManager> wm;
             if (managed) {
                 wm = std::make_unique<q5::test::TestWindowManager>();
-                if (!wm->Running()) GTEST_SKIP() << wm->Error();
+                if (!wm->Running()) Q5_SKIP_WITHOUT_SETUP() << wm->Error();
             }
             const std::string script = m_roots.Root() + "/" + name + "-tour.txt";
             const std::string done = m_roots.Root() + "/tour-done.png";
@@ -540,7 +540,7 @@ TEST_F(OnDesktops, AProgramWhoseXServerGoesAwayEndsAsAtAnEndSignal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         q5::test::PrivateXServer server(-1, "1366x768x24");
-        if (!server.Running()) GTEST_SKIP() << server.Error();
+        if (!server.Running()) Q5_SKIP_WITHOUT_SETUP() << server.Error();
         const std::string output = m_roots.Root() + "/" + c.name + "-lost.txt";
         Program program(c.path, {"Q5_AUDIO=null"}, output, c.args);
         {

@@ -107,4 +107,26 @@ private:
     std::string m_oldDisplay;
 };
 
+// True where the set-up provides what the tests need from the machine (X
+// servers, a window manager; scripts/test.sh sets Q5_TEST_SKIPS_FAIL=1):
+// there a test that cannot start it fails instead of being skipped.
+inline bool SkipsFail() {
+    const char* value = std::getenv("Q5_TEST_SKIPS_FAIL");
+    return value && value[0] == '1' && value[1] == '\0';
+}
+
 } // namespace q5::test
+
+// Ends a test that cannot start what the set-up provides (its X server, a
+// window manager), with the reason streamed after it: a skip, named in
+// gtest's summary, when the program runs alone; a failure where the set-up
+// provides it (q5::test::SkipsFail), so that such a run never passes having
+// run nothing.
+#define Q5_SKIP_WITHOUT_SETUP()                                                                    \
+    switch (0)                                                                                     \
+    case 0:                                                                                        \
+    default:                                                                                       \
+        if (::q5::test::SkipsFail())                                                               \
+            GTEST_FAIL() << "skipped where the set-up provides what it needs (Q5_TEST_SKIPS_FAIL=1): "; \
+        else                                                                                       \
+            GTEST_SKIP()
