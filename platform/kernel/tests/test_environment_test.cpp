@@ -52,7 +52,9 @@ TEST(TestEnvironment, AHangUpUnderNohupLeavesTheRunAlone) {
         EXPECT_EQ(::kill(pid, SIGHUP), 0);
         std::ofstream(marks + "/hung-up").put('\n');
     }
-    if (ended == 0) ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (ended == 0) {
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
     std::filesystem::remove_all(marks);
     EXPECT_TRUE(ready) << "the test program did not start its test";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

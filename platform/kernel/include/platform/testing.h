@@ -122,11 +122,9 @@ inline bool SkipsFail() {
 // gtest's summary, when the program runs alone; a failure where the set-up
 // provides it (q5::test::SkipsFail), so that such a run never passes having
 // run nothing.
-#define Q5_SKIP_WITHOUT_SETUP()                                                                    \
-    switch (0)                                                                                     \
-    case 0:                                                                                        \
-    default:                                                                                       \
-        if (::q5::test::SkipsFail())                                                               \
-            GTEST_FAIL() << "skipped where the set-up provides what it needs (Q5_TEST_SKIPS_FAIL=1): "; \
-        else                                                                                       \
-            GTEST_SKIP()
+#define Q5_SKIP_WITHOUT_SETUP()                                                                   \
+    return GTEST_MESSAGE_(::q5::test::SkipsFail()                                                 \
+                              ? "Failed: not skipped, as the set-up provides what it needs (Q5_TEST_SKIPS_FAIL=1)" \
+                              : "Skipped",                                                        \
+                          ::q5::test::SkipsFail() ? ::testing::TestPartResult::kFatalFailure      \
+                                                  : ::testing::TestPartResult::kSkip)
