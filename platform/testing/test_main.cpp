@@ -18,7 +18,8 @@
 //   inherited. A run under nohup or in a script's background has SIGHUP or
 //   SIGINT ignored and must outlive the terminal's hang-up, so the ignores
 //   stay; a test that needs one at its default (to see a program end by it)
-//   sets it in its own child (q5::test::DefaultEndSignalsInChild).
+//   sets it in its own child: a death test's, or a program it starts
+//   (q5::test::StartedProgramsTakeEndSignals, <platform/testing.h>).
 // A program started again by a test (its child) keeps what its parent pinned.
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -105,6 +106,32 @@ private:
     bool m_ownDisplay = true;
     bool m_hadDisplay = false;
     std::string m_oldDisplay;
+};
+
+// While it lives, the programs this one starts take the end signals
+// (SIGTERM, SIGINT, SIGHUP) by their default action, whatever this one
+// inherited (a run under nohup has SIGHUP ignored): a test that ends a
+// started program by such a signal holds one around the start. This program
+// catches them meanwhile with a handler that does nothing (a start resets a
+// caught signal to its default), so a hang-up still passes it by; then they
+// are as before.
+class StartedProgramsTakeEndSignals {
+public:
+    StartedProgramsTakeEndSignals() {
+        struct sigaction caught {};
+        caught.sa_handler = [](int) {};
+        sigemptyset(&caught.sa_mask);
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &caught, &m_before[i]);
+    }
+    ~StartedProgramsTakeEndSignals() {
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &m_before[i], nullptr);
+    }
+    StartedProgramsTakeEndSignals(const StartedProgramsTakeEndSignals&) = delete;
+    StartedProgramsTakeEndSignals& operator=(const StartedProgramsTakeEndSignals&) = delete;
+
+private:
+    static constexpr int kEnds[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction m_before[3] {};
 };
 
 // True where the set-up provides what the tests need from the machine (X
