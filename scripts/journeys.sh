@@ -547,7 +547,9 @@ step "record a session with scripts/run.sh while the commander is open"
 place_commander "$c"
 cmdexe=$c/Korvane/Q5Cmd/Q5_Cmd.exe
 printf '\n' >>"$cmdexe"
-(cd "$work/out" && exec "$cmdexe") >"$log/commander-open.txt" 2>&1 &
+# Open with its main window until it is ended (an input script that waits).
+printf '%s\n' 'wait "Zentor Q-5 Commander"' 'sleep 600000' >"$work/open.txt"
+(cd "$work/out" && Q5_INPUT_SCRIPT=$work/open.txt exec "$cmdexe") >"$log/commander-open.txt" 2>&1 &
 open=$!
 wait_until() { # wait_until SECONDS COMMAND...: true once COMMAND holds
   local end=$((SECONDS + $1))

@@ -6,6 +6,7 @@
 #include <platform/clock_driver.h>
 #include <platform/kernel.h>
 #include <platform/signals.h>
+#include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -25,31 +26,6 @@ constexpr UINT WM_CLOSE_ASKED = WM_APP + 7;
 // Every wait below has a bound of real time, generous for a loaded machine:
 // a signal that never comes fails the test instead of holding it.
 constexpr auto kSignalBound = std::chrono::seconds(60);
-
-// The end signals at their default action for its lifetime, as a plain start
-// from a terminal has them, then as they were: a run under nohup or in a
-// script's background inherits SIGHUP or SIGINT ignored, which the layer
-// rightly keeps and the test main leaves. A test that raises one sets it so
-// in its own child (a death test's), or for its own time in this process
-// (the layer's handlers then take the signal, a hang-up meanwhile included).
-class DefaultEndSignals {
-public:
-    DefaultEndSignals() {
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &standard, &m_before[i]);
-    }
-    ~DefaultEndSignals() {
-        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &m_before[i], nullptr);
-    }
-    DefaultEndSignals(const DefaultEndSignals&) = delete;
-    DefaultEndSignals& operator=(const DefaultEndSignals&) = delete;
-
-private:
-    static constexpr int kEnds[3] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction m_before[3] {};
-};
 
 // The next message of the thread, as GetMessage takes it; false when none
 // came before `until`. It looks every few milliseconds of real time, since
@@ -71,7 +47,7 @@ void CloseByQuit(int signal) {
 }
 
 TEST(EndSignals, EachEndsTheMessageLoopOfTheAskingThreadAsItsClose) {
-    DefaultEndSignals defaults;
+    const q5::test::EndSignalsAtDefault defaults;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const DWORD self = GetCurrentThreadId();
@@ -180,7 +156,7 @@ TEST(EndSignalsDeathTest, RepeatedSignalsLeaveAMovingCloseAlone) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            DefaultEndSignals defaults;
+            const q5::test::EndSignalsAtDefault defaults;
             q5::ScopedManualClock clock;
             bool closed = false;
             q5::CloseOnEndSignals([&](int) { closed = true; });
@@ -205,7 +181,7 @@ TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            DefaultEndSignals defaults;
+            const q5::test::EndSignalsAtDefault defaults;
             q5::ScopedManualClock clock(1000);
             bool closed = false;
             q5::CloseOnEndSignals([&](int) { closed = true; });
@@ -229,7 +205,7 @@ TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
 // whenever every thread waits: a slow close may see its still time pass in
 // no real time. Under it only real time makes the close stuck.
 TEST(EndSignals, UnderASteppedClockOnlyRealTimeMakesTheCloseStuck) {
-    DefaultEndSignals defaults;
+    const q5::test::EndSignalsAtDefault defaults;
     q5::SteppedClock stepped;
     q5::SetClock(&stepped);
     q5::ManualClock real(0);
@@ -270,7 +246,7 @@ TEST(EndSignalsDeathTest, UnderASteppedClockARepeatedCtrlCCutsOnlyAfterTheRealTi
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            DefaultEndSignals defaults;
+            const q5::test::EndSignalsAtDefault defaults;
             q5::SteppedClock stepped;
             q5::SetClock(&stepped);
             q5::ManualClock real(0);

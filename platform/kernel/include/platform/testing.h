@@ -108,6 +108,32 @@ private:
     std::string m_oldDisplay;
 };
 
+// The end signals (SIGTERM, SIGINT, SIGHUP) at their default action while it
+// lives, as a plain start from a terminal has them, then as they were: a
+// run under nohup or in a script's background inherits SIGHUP or SIGINT
+// ignored, which the layer rightly keeps and the test main leaves. A test
+// that raises one sets them so in its own child (a death test's), or for its
+// own time in this program before the layer's handlers are armed (which
+// then take a hang-up that comes meanwhile).
+class EndSignalsAtDefault {
+public:
+    EndSignalsAtDefault() {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &standard, &m_before[i]);
+    }
+    ~EndSignalsAtDefault() {
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &m_before[i], nullptr);
+    }
+    EndSignalsAtDefault(const EndSignalsAtDefault&) = delete;
+    EndSignalsAtDefault& operator=(const EndSignalsAtDefault&) = delete;
+
+private:
+    static constexpr int kEnds[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction m_before[3] {};
+};
+
 // While it lives, the programs this one starts take the end signals
 // (SIGTERM, SIGINT, SIGHUP) by their default action, whatever this one
 // inherited (a run under nohup has SIGHUP ignored): a test that ends a
