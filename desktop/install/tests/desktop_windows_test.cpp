@@ -107,9 +107,9 @@ std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& a
 // display alone (on a loaded machine the next step may come before the
 // window's repaint there); where it comes to rest, its drawing is judged too.
 // A tour's holds ("hold" lines, each after the "wait" for the window it
-// holds) are released in order: the N-th once the window of the title waited
-// for is the program's frontmost and its drawing was judged there (the file
-// HOLDS/N appears).
+// holds) are released in order: the N-th once the drawing of the frontmost
+// of the program's windows of the title waited for (a box may have its
+// window's title) was judged where it stands (the file HOLDS/N appears).
 class Watcher {
 public:
     explicit Watcher(pid_t pid, std::vector<std::string> holds = {}, std::string holdFolder = {})
@@ -151,14 +151,13 @@ private:
         std::set<std::string> placed;
         while (!m_stop) {
             const std::vector<XWindowSeen> all = x.Viewable();  // back first
-            std::string front, frontTitle;
+            std::map<std::string, std::string> front;  // of each title, the frontmost window's place
             for (std::size_t i = 0; i < all.size(); ++i) {
                 const XWindowSeen& w = all[i];
                 if (w.pid != m_pid) continue;
                 const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
                                         std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
-                front = key;
-                frontTitle = w.title;
+                front[w.title] = key;
                 std::lock_guard<std::mutex> g(m_lock);
                 m_seen.titles.insert(w.title);
                 m_seen.windows.insert(w.id);
@@ -176,9 +175,9 @@ private:
                     above.push_back({all[j].x, all[j].y, all[j].x + all[j].width, all[j].y + all[j].height});
                 m_pending[key] = Drawing(x, w, above);
             }
-            if (m_released < m_holds.size() && !front.empty() && frontTitle == m_holds[m_released]) {
+            if (m_released < m_holds.size() && front.count(m_holds[m_released])) {
                 std::lock_guard<std::mutex> g(m_lock);
-                if (m_pending[front].empty())
+                if (m_pending[front[m_holds[m_released]]].empty())
                     std::ofstream(m_holdFolder + "/" + std::to_string(++m_released)).put('\n');
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

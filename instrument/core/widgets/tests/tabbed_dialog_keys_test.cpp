@@ -42,15 +42,14 @@ protected:
         q5::ui::SetModalHook(nullptr);
         WidgetsFixture::TearDown();
     }
-    // The first control of the page that takes the focus by Tab and is no
-    // push button (Enter on a push button clicks it, as on any dialog).
+    // The first control of the page the user can put the focus on: shown,
+    // enabled, neither a text nor a push button (Enter on a push button
+    // clicks it, as on any dialog).
     static HWND FirstControl(HWND page) {
-        HWND first = ::GetNextDlgTabItem(page, nullptr, FALSE);
-        for (HWND h = first; h;) {
+        for (HWND h = ::GetWindow(page, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(h) || !::IsWindowEnabled(h)) continue;
             const LRESULT code = ::SendMessage(h, WM_GETDLGCODE, 0, 0);
-            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return h;
-            h = ::GetNextDlgTabItem(page, h, FALSE);
-            if (h == first) break;
+            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_STATIC))) return h;
         }
         return nullptr;
     }
@@ -63,6 +62,7 @@ protected:
     // focus on its first control, the key pressed.
     template <class Dialog>
     void CheckEveryPage(const char* name, const std::function<void(Dialog&)>& prepare) {
+        int pressed = 0; // pages with a control, each key counted
         for (int pageIndex = 0;; ++pageIndex) {
             for (const UINT vk : {UINT(VK_ESCAPE), UINT(VK_RETURN)}) {
                 SCOPED_TRACE(testing::Message() << name << ", page " << pageIndex << ", key " << vk);
@@ -83,6 +83,7 @@ protected:
                     const HWND control = FirstControl(page->m_hWnd);
                     if (!control) return IDABORT; // a page without controls takes no key
                     ::SetFocus(control);
+                    ++pressed;
                     PressKey(vk);
                     EXPECT_NE(page->GetStyle() & WS_VISIBLE, 0u) << "the page hid itself";
                     if (vk == VK_ESCAPE) {
@@ -97,7 +98,10 @@ protected:
                 dialog.DoModal();
                 q5::ui::SetModalHook(nullptr);
                 ASSERT_GT(pages, 0);
-                if (pageIndex >= pages) return;
+                if (pageIndex >= pages) {
+                    EXPECT_EQ(pressed, 2 * pages) << name << ": pages without a control to press on";
+                    return;
+                }
                 EXPECT_EQ(dialog.oks, 0);
             }
         }
