@@ -108,8 +108,9 @@ std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& a
 // window's repaint there); where it comes to rest, its drawing is judged too.
 // A tour's holds ("hold" lines, each after the "wait" for the window it
 // holds) are released in order: the N-th once the drawing of the frontmost
-// of the program's windows of the title waited for (a box may have its
-// window's title) was judged where it stands (the file HOLDS/N appears).
+// of the program's windows of the title waited for that released no hold
+// before (a box may have its window's title) was judged where it stands (the
+// file HOLDS/N appears).
 class Watcher {
 public:
     explicit Watcher(pid_t pid, std::vector<std::string> holds = {}, std::string holdFolder = {})
@@ -151,13 +152,14 @@ private:
         std::set<std::string> placed;
         while (!m_stop) {
             const std::vector<XWindowSeen> all = x.Viewable();  // back first
-            std::map<std::string, std::string> front;  // of each title, the frontmost window's place
+            // Of each title, the frontmost window that released no hold yet: its place and id.
+            std::map<std::string, std::pair<std::string, unsigned long>> front;
             for (std::size_t i = 0; i < all.size(); ++i) {
                 const XWindowSeen& w = all[i];
                 if (w.pid != m_pid) continue;
                 const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
                                         std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
-                front[w.title] = key;
+                if (!m_holders.count(w.id)) front[w.title] = {key, w.id};
                 std::lock_guard<std::mutex> g(m_lock);
                 m_seen.titles.insert(w.title);
                 m_seen.windows.insert(w.id);
@@ -176,9 +178,12 @@ private:
                 m_pending[key] = Drawing(x, w, above);
             }
             if (m_released < m_holds.size() && front.count(m_holds[m_released])) {
+                const auto& [key, id] = front[m_holds[m_released]];
                 std::lock_guard<std::mutex> g(m_lock);
-                if (m_pending[front[m_holds[m_released]]].empty())
+                if (m_pending[key].empty()) {
+                    m_holders.insert(id);
                     std::ofstream(m_holdFolder + "/" + std::to_string(++m_released)).put('\n');
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -189,6 +194,7 @@ private:
     const std::vector<std::string> m_holds;  // the title each hold waits to be seen
     const std::string m_holdFolder;
     std::size_t m_released = 0;
+    std::set<unsigned long> m_holders;  // the windows that released a hold
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_dragging{false};
     std::set<std::string> m_passed;        // places first taken while a hand dragged
