@@ -230,6 +230,17 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
         }
         return true;
     };
+    // An optional bound of a wait or a hold, after its text.
+    auto bound = [&] {
+        if (args < 2) return true;
+        const auto ms = Number(tokens[2], 24ull * 3600 * 1000);
+        if (!ms) {
+            error = "\"" + tokens[2].utf8 + "\" is no time in milliseconds (at most a day)";
+            return false;
+        }
+        s.waitMs = *ms;
+        return true;
+    };
     if (name == "wait") {
         s.kind = Kind::Wait;
         if (args < 1 || args > 2 || !tokens[1].quoted) {
@@ -237,14 +248,7 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             return false;
         }
         s.texts.push_back(tokens[1].pattern);
-        if (args == 2) {
-            const auto ms = Number(tokens[2], 24ull * 3600 * 1000);
-            if (!ms) {
-                error = "\"" + tokens[2].utf8 + "\" is no time in milliseconds (at most a day)";
-                return false;
-            }
-            s.waitMs = *ms;
-        }
+        if (!bound()) return false;
     } else if (name == "sleep") {
         // Lets the program run on (a live window fill) for that much of its clock.
         s.kind = Kind::Sleep;
@@ -335,14 +339,7 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             return false;
         }
         s.file = tokens[1].utf8;
-        if (args == 2) {
-            const auto ms = Number(tokens[2], 24ull * 3600 * 1000);
-            if (!ms) {
-                error = "\"" + tokens[2].utf8 + "\" is no time in milliseconds (at most a day)";
-                return false;
-            }
-            s.waitMs = *ms;
-        }
+        if (!bound()) return false;
     } else if (name == "shot") {
         s.kind = Kind::Shot;
         if (args != 1 || tokens[1].utf8.empty()) {

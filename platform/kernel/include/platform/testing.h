@@ -108,56 +108,47 @@ private:
     std::string m_oldDisplay;
 };
 
-// The end signals (SIGTERM, SIGINT, SIGHUP) at their default action while it
-// lives, as a plain start from a terminal has them, then as they were: a
-// run under nohup or in a script's background inherits SIGHUP or SIGINT
-// ignored, which the layer rightly keeps and the test main leaves. A test
-// that raises one sets them so in its own child (a death test's), or for its
-// own time in this program before the layer's handlers are armed (which
-// then take a hang-up that comes meanwhile).
-class EndSignalsAtDefault {
+// The end signals (SIGTERM, SIGINT, SIGHUP) given one action while it
+// lives, then as they were.
+class EndSignalsGiven {
 public:
-    EndSignalsAtDefault() {
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &standard, &m_before[i]);
+    explicit EndSignalsGiven(void (*action)(int)) {
+        struct sigaction given {};
+        given.sa_handler = action;
+        sigemptyset(&given.sa_mask);
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &given, &m_before[i]);
     }
-    ~EndSignalsAtDefault() {
+    ~EndSignalsGiven() {
         for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &m_before[i], nullptr);
     }
-    EndSignalsAtDefault(const EndSignalsAtDefault&) = delete;
-    EndSignalsAtDefault& operator=(const EndSignalsAtDefault&) = delete;
+    EndSignalsGiven(const EndSignalsGiven&) = delete;
+    EndSignalsGiven& operator=(const EndSignalsGiven&) = delete;
 
 private:
     static constexpr int kEnds[3] = {SIGTERM, SIGINT, SIGHUP};
     struct sigaction m_before[3] {};
 };
 
-// While it lives, the programs this one starts take the end signals
-// (SIGTERM, SIGINT, SIGHUP) by their default action, whatever this one
-// inherited (a run under nohup has SIGHUP ignored): a test that ends a
-// started program by such a signal holds one around the start. This program
-// catches them meanwhile with a handler that does nothing (a start resets a
-// caught signal to its default), so a hang-up still passes it by; then they
-// are as before.
-class StartedProgramsTakeEndSignals {
+// The end signals at their default action while it lives, as a plain start
+// from a terminal has them: a run under nohup or in a script's background
+// inherits SIGHUP or SIGINT ignored, which the layer rightly keeps and the
+// test main leaves. A test that raises one sets them so in its own child (a
+// death test's), or for its own time in this program before the layer's
+// handlers are armed (which then take a hang-up that comes meanwhile).
+class EndSignalsAtDefault : public EndSignalsGiven {
 public:
-    StartedProgramsTakeEndSignals() {
-        struct sigaction caught {};
-        caught.sa_handler = [](int) {};
-        sigemptyset(&caught.sa_mask);
-        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &caught, &m_before[i]);
-    }
-    ~StartedProgramsTakeEndSignals() {
-        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &m_before[i], nullptr);
-    }
-    StartedProgramsTakeEndSignals(const StartedProgramsTakeEndSignals&) = delete;
-    StartedProgramsTakeEndSignals& operator=(const StartedProgramsTakeEndSignals&) = delete;
+    EndSignalsAtDefault() : EndSignalsGiven(SIG_DFL) {}
+};
 
-private:
-    static constexpr int kEnds[3] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction m_before[3] {};
+// While it lives, the programs this one starts take the end signals by their
+// default action, whatever this one inherited (a run under nohup has SIGHUP
+// ignored): a test that ends a started program by such a signal holds one
+// around the start. This program catches them meanwhile with a handler that
+// does nothing (a start resets a caught signal to its default), so a hang-up
+// still passes it by.
+class StartedProgramsTakeEndSignals : public EndSignalsGiven {
+public:
+    StartedProgramsTakeEndSignals() : EndSignalsGiven([](int) {}) {}
 };
 
 // True where the set-up provides what the tests need from the machine (X
