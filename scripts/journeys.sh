@@ -35,11 +35,14 @@ delivery=$build/delivery
 scripts=$repo/scripts/vn4
 
 work=$(mktemp -d)
-if [ "${Q5_JOURNEYS_KEEP:-}" = 1 ]; then
-  echo "journeys: roots in $work"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
+[ "${Q5_JOURNEYS_KEEP:-}" != 1 ] || echo "journeys: roots in $work"
+# At the end: a program a step left open ends, then the roots go.
+open=
+finish() {
+  [ -z "$open" ] || kill "$open" 2>/dev/null || true
+  [ "${Q5_JOURNEYS_KEEP:-}" = 1 ] || rm -rf "$work"
+}
+trap finish EXIT
 
 # ---- steps ---------------------------------------------------------------------
 n=0
@@ -537,5 +540,42 @@ sums "$c/Korvane/Q5Archive" | cmp -s - "$work/archive.sums" || fail "the archive
 grep -q '"FullPath"=sz:""' "$work/registry/HKEY_LOCAL_MACHINE.reg" || fail "\"FullPath\" was not emptied"
 user_files >"$work/after.sums"
 diff "$work/before.sums" "$work/after.sums" >"$log/sums.txt" || fail "the user's files changed: $(head -n 5 "$log/sums.txt")"
+
+step "record a session with scripts/run.sh while the commander is open"
+# The commander of C: is an older one (a byte more) and runs: run.sh puts
+# the built one in its place beside it, and the running one goes on.
+place_commander "$c"
+cmdexe=$c/Korvane/Q5Cmd/Q5_Cmd.exe
+printf '\n' >>"$cmdexe"
+# Open with its main window until it is ended (an input script that waits).
+printf '%s\n' 'wait "Zentor Q-5 Commander"' 'sleep 600000' >"$work/open.txt"
+(cd "$work/out" && Q5_INPUT_SCRIPT=$work/open.txt exec "$cmdexe") >"$log/commander-open.txt" 2>&1 &
+open=$!
+wait_until() { # wait_until SECONDS COMMAND...: true once COMMAND holds
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.05
+  done
+}
+running_from() { [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$2" ]; }
+wait_until 60 running_from $open "$cmdexe" || fail "the commander did not start: $(cat "$log/commander-open.txt")"
+sessions_before=$(find "$data" -mindepth 3 -maxdepth 3 -type d | wc -l)
+next_second
+run run-sh env Q5_BUILD_DIR="$build" Q5_RUNTIME_DIR="$work/instrument-run" bash "$repo/scripts/run.sh" --quiet --seconds 10
+[ "$(find "$data" -mindepth 3 -maxdepth 3 -type d | wc -l)" -eq $((sessions_before + 1)) ] ||
+  fail "run.sh recorded no session"
+cmp -s "$bin/vn4" "$cmdexe" || fail "run.sh left the older commander in place"
+kill -0 $open 2>/dev/null || fail "the open commander ended: $(cat "$log/commander-open.txt")"
+# The same commander again is left as it is (the file is not written anew).
+placed=$(stat -c %i "$cmdexe")
+next_second
+run run-sh-again env Q5_BUILD_DIR="$build" Q5_RUNTIME_DIR="$work/instrument-run" bash "$repo/scripts/run.sh" --quiet --seconds 10
+[ "$(stat -c %i "$cmdexe")" = "$placed" ] || fail "run.sh placed the same commander again"
+[ -z "$(find "$c/Korvane/Q5Cmd" -name '*.new-*')" ] || fail "run.sh left a file beside the commander"
+kill $open
+wait $open || true
+open=
 
 echo "journeys: all $n steps passed"

@@ -5,7 +5,8 @@
 # entry that failed for anything else (an assertion's abort, a failed test,
 # SIGKILL, the test main's refusal, an exit code of its own, a time-out)
 # fails the run, however it would do the second time, and so does a tracer
-# line in an entry whose tests did not all pass.
+# line in an entry whose tests did not all pass, or that stopped before
+# gtest's full summary, or beside any other fault in its own output.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -93,5 +94,31 @@ check "the tracer where the program's own exit code ends it" 1 "" \
   mixed once "$passed; $tracer" "exit 1"
 check "the tracer that crashes again" 1 "tracer" \
   tracer no "$passed; $tracer" "$abort"
+# A fault beside the tracer's line in the same entry, each of the kinds the
+# rule knows: the entry is not run again.
+while IFS='|' read -r kind line; do
+  check "the tracer beside $kind in its entry" 1 "" \
+    mixed once "$passed; printf '%s\\n' ${line@Q} >&2; $tracer" "$abort"
+done <<'CASES'
+a failed check|x_test.cpp:12: Failure
+an address report|==7==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000000010
+a leak report|==7==ERROR: LeakSanitizer: detected memory leaks
+a thread report|WARNING: ThreadSanitizer: data race (pid=7)
+an undefined behaviour report|x.cpp:3:5: runtime error: signed integer overflow
+an uncaught exception|terminate called after throwing an instance of 'std::runtime_error'
+a failed assertion|prog: x.cpp:9: void f(): Assertion `n > 0' failed.
+the test main's refusal|test environment: cannot make a home
+CASES
+# The tracer's line in an entry that stopped before gtest's own summary: a
+# summary of a program a test started (or of an earlier part), then the
+# crash; the tests after it never ran.
+check "the tracer in an entry that stopped before its summary" 1 "" \
+  stopped once "echo '[ RUN      ] A.B'; $passed; echo '[ RUN      ] A.C'; $tracer" "$abort"
+check "the tracer with a summary line but not the count of tests that ran" 1 "" \
+  stopped once "echo '[  PASSED  ] 2 tests.'; $tracer" "$abort"
+check "the tracer before the summary" 1 "" \
+  early once "$tracer; $passed" "$abort"
+check "the tracer after a summary with a skipped test" 0 "skipped" \
+  skipped once "echo '[==========] 3 tests from 1 test suite ran. (5 ms total)'; echo '[  PASSED  ] 2 tests.'; echo '[  SKIPPED ] 1 test, listed below:'; echo '[  SKIPPED ] A.B'; $tracer" "$abort"
 [ $fail -eq 0 ] && echo "the test run runs again only an entry whose one fault is the tracer's crash"
 exit $fail

@@ -6,8 +6,9 @@
 # after every test of it passed ("Tracer caught signal"; its cause is not in
 # our code as far as we know). Such an entry, and only such an entry, runs
 # once more, and the run names it. An entry is taken for one only when its
-# own output holds gtest's summary of a whole pass ("[  PASSED  ] N tests."),
-# the tracer's line and nothing else that fails (a failed test, another
+# own output holds gtest's full summary of a whole pass (as many tests passed
+# or skipped as ran, and no test started after it), the tracer's line after
+# that summary and nothing else that fails (a failed test, another
 # sanitizer's report, a failed assertion, an uncaught exception, the test
 # main's refusal), and it ended by the abort that the tracer's crash gives
 # under abort_on_error (not a time-out, another signal or an exit code of
@@ -41,12 +42,18 @@ verdicts=$(awk '
     name = rest; sub(/ .*/, "", name)
     status = rest; sub(/^[^ ]+ \.*/, "", status); sub(/ +[0-9.]+ sec$/, "", status)
     sub(/^ +/, "", status)
-    tracer = passed = failed = 0
+    tracer = passed = failed = ran = 0
     next
   }
   name == "" { next }
-  /Tracer caught signal/ { tracer = 1 }
-  /^\[  PASSED  \] [0-9]+ tests?\./ { passed = 1 }
+  # gtest'"'"'s full summary: the count of tests that ran, then as many passed
+  # and skipped. A test that starts after it (the summary was a started
+  # program'"'"'s) takes it back; only a tracer line after it is the crash at exit.
+  /^\[==========\] [0-9]+ tests? from .* ran\./ { ran = $2 + 0; counted = passed = 0; next }
+  /^\[ RUN      \]/ { ran = passed = 0; next }
+  /^\[  PASSED  \] [0-9]+ tests?\./ { counted += $4; passed = ran > 0 && counted == ran; next }
+  /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { counted += $4; passed = ran > 0 && counted == ran; next }
+  /Tracer caught signal/ { if (passed) tracer = 1 }
   /^\[  FAILED  \]|: Failure$|ERROR: (AddressSanitizer|LeakSanitizer: detected|ThreadSanitizer|UndefinedBehaviorSanitizer)|WARNING: ThreadSanitizer|runtime error:|Assertion .* failed|terminate called|^test environment: / { failed = 1 }
   END { flush() }
 ' "$log")

@@ -34,6 +34,10 @@ build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
 optimised="-O2 -g1"
 
 export Q5_CTEST_GROUPS=1
+# The set-up installed what the desktop tests start (Xvfb, a window manager,
+# the user's X tools): one that cannot start it fails, named with its reason,
+# instead of passing as skipped (Q5_SKIP_WITHOUT_SETUP, <platform/testing.h>).
+export Q5_TEST_SKIPS_FAIL=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build build/test address,undefined "$optimised"

@@ -14,11 +14,12 @@
 // - the display: none. The user's desktop is no test's to open windows on; a
 //   test that shows windows starts an X server of its own
 //   (q5::test::PrivateXServer, <platform/testing.h>);
-// - the end signals (SIGTERM, SIGINT, SIGHUP): taken by their default
-//   action and not held, as a plain start from a terminal has them. A run
-//   under nohup or in a script's background inherits SIGHUP or SIGINT
-//   ignored, which the layer rightly keeps, so that a test raising one
-//   would wait for it in vain; a test of that keeping ignores them itself.
+// - the end signals (SIGTERM, SIGINT, SIGHUP): not held, but otherwise as
+//   inherited. A run under nohup or in a script's background has SIGHUP or
+//   SIGINT ignored and must outlive the terminal's hang-up, so the ignores
+//   stay; a test that needs one at its default (to see a program end by it)
+//   sets it in its own child: a death test's, or a program it starts
+//   (q5::test::StartedProgramsTakeEndSignals, <platform/testing.h>).
 // A program started again by a test (its child) keeps what its parent pinned.
 #include <gtest/gtest.h>
 
@@ -96,10 +97,8 @@ void PinEnvironment() {
     if (child) return;
     sigset_t ends;
     sigemptyset(&ends);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        std::signal(signal, SIG_DFL);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&ends, signal);
-    }
     ::sigprocmask(SIG_UNBLOCK, &ends, nullptr);
     const char* tmp = std::getenv("TMPDIR");
     const std::string homes = std::string(tmp && *tmp ? tmp : "/tmp") + "/q5-test-homes-" + std::to_string(::getuid());

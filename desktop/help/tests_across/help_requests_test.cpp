@@ -138,8 +138,12 @@ TEST_F(HelpRequests, EndSignalsCloseTheViewerAsItsClose) {
         STARTUPINFO si{};
         PROCESS_INFORMATION pi{};
         std::u16string line = u"Lumetra.exe WinMain";
-        const BOOL started = CreateProcess(u"\\SD_CARD\\Korvane\\E1\\Lumetra.exe", line.data(), nullptr, nullptr,
-                                           FALSE, 0, nullptr, nullptr, &si, &pi);
+        BOOL started = FALSE;
+        {
+            const q5::test::StartedProgramsTakeEndSignals endSignals; // the run may ignore them (nohup)
+            started = CreateProcess(u"\\SD_CARD\\Korvane\\E1\\Lumetra.exe", line.data(), nullptr, nullptr, FALSE, 0,
+                                    nullptr, nullptr, &si, &pi);
+        }
         ::unsetenv("Q5_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
         ASSERT_TRUE(started);

@@ -4,7 +4,7 @@
 // desktop: an input script opens each of their windows in turn (the
 // commander's main window, import settings, archive, its views, report
 // options and print dialogs; the installer and its box; Lumetra; Tobrix, its
-// box and its deletion dialog), holding each a moment, while the test reads
+// box and its deletion dialog), holding each until the test saw it, while the test reads
 // the desktop as the user's tools do (the X library): every window of the program lies wholly within the display and
 // shows the program's drawing where it is not under another window (its
 // caption at its top edge, its frame at its sides), so no empty or black
@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -104,9 +106,15 @@ std::string Drawing(XDesktop& x, const XWindowSeen& w, const std::vector<Box>& a
 // window, the places it only passes through are judged for lying within the
 // display alone (on a loaded machine the next step may come before the
 // window's repaint there); where it comes to rest, its drawing is judged too.
+// A tour's holds ("hold" lines, each after the "wait" for the window it
+// holds) are released in order: the N-th once the drawing of the frontmost
+// of the program's windows of the title waited for that released no hold
+// before (a box may have its window's title) was judged where it stands (the
+// file HOLDS/N appears).
 class Watcher {
 public:
-    explicit Watcher(pid_t pid) : m_pid(pid), m_thread([this] { Watch(); }) {}
+    explicit Watcher(pid_t pid, std::vector<std::string> holds = {}, std::string holdFolder = {})
+        : m_pid(pid), m_holds(std::move(holds)), m_holdFolder(std::move(holdFolder)), m_thread([this] { Watch(); }) {}
     ~Watcher() { Stop(); }
     void Dragging(bool dragging) { m_dragging = dragging; }
     // Whether it has seen each of the titles, at least `windows` windows,
@@ -144,11 +152,14 @@ private:
         std::set<std::string> placed;
         while (!m_stop) {
             const std::vector<XWindowSeen> all = x.Viewable();  // back first
+            // Of each title, the frontmost window that released no hold yet: its place and id.
+            std::map<std::string, std::pair<std::string, unsigned long>> front;
             for (std::size_t i = 0; i < all.size(); ++i) {
                 const XWindowSeen& w = all[i];
                 if (w.pid != m_pid) continue;
                 const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
                                         std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
+                if (!m_holders.count(w.id)) front[w.title] = {key, w.id};
                 std::lock_guard<std::mutex> g(m_lock);
                 m_seen.titles.insert(w.title);
                 m_seen.windows.insert(w.id);
@@ -166,12 +177,24 @@ private:
                     above.push_back({all[j].x, all[j].y, all[j].x + all[j].width, all[j].y + all[j].height});
                 m_pending[key] = Drawing(x, w, above);
             }
+            if (m_released < m_holds.size() && front.count(m_holds[m_released])) {
+                const auto& [key, id] = front[m_holds[m_released]];
+                std::lock_guard<std::mutex> g(m_lock);
+                if (m_pending[key].empty()) {
+                    m_holders.insert(id);
+                    std::ofstream(m_holdFolder + "/" + std::to_string(++m_released)).put('\n');
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         std::lock_guard<std::mutex> g(m_lock);
         for (const auto& [id, key] : m_last) m_rest.insert(key);
     }
     pid_t m_pid;
+    const std::vector<std::string> m_holds;  // the title each hold waits to be seen
+    const std::string m_holdFolder;
+    std::size_t m_released = 0;
+    std::set<unsigned long> m_holders;  // the windows that released a hold
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_dragging{false};
     std::set<std::string> m_passed;        // places first taken while a hand dragged
@@ -243,50 +266,50 @@ private:
     int m_code = -1;
 };
 
-// Each window shown, held a moment for the watcher (a pace of the
-// program's own clock, which is real time here), then the next.
+// Each window shown, held until the watcher saw it ("hold", numbered when
+// the tour is written: WithHolds), then the next.
 constexpr const char* kCommanderTour = R"(wait "Zentor Q-5 Commander"
-sleep 1200
+hold
 press 32805
 wait "Параметы ввода"
-sleep 1200
+hold
 press 2
 wait "Zentor Q-5 Commander"
 press 32804
 wait "Архив"
 choose 999 "C:\\Korvane\\Q5Archive" "Q5#0151201" "*" "*" "*"
-sleep 1200
+hold
 press 1157
 wait "Zentor Q-5 Commander"
 press 32772
 wait "Имитация"
-sleep 1200
+hold
 menu "Главное меню"
 wait "Zentor Q-5 Commander"
 press 264
 wait "Импульс"
-sleep 1200
+hold
 menu "Главное меню"
 wait "Zentor Q-5 Commander"
 press 1503
 wait "Джиттер"
-sleep 1200
+hold
 menu "Главное меню"
 wait "Zentor Q-5 Commander"
 press 32774
 wait "Имитация"
-sleep 1200
+hold
 menu "В файл" "Отчет"
 wait "В файл результаты "
-sleep 1200
+hold
 press 2
 wait "Имитация"
 menu "Печать" "Отчет"
 wait "Печать результатов "
-sleep 1200
+hold
 press 1590
 wait "Печать"
-sleep 1200
+hold
 press 2
 wait "Имитация"
 menu "Главное меню"
@@ -295,32 +318,49 @@ shot tour-done.png
 )";
 
 constexpr const char* kInstallerTour = R"(wait "Установка Zentor Q-5"
-sleep 1200
+hold
 press 1009
 wait "Установка Zentor Q-5"
-sleep 1200
+hold
 press 1
 shot tour-done.png
 )";
 
 constexpr const char* kLumetraTour = R"(wait "Help"
-sleep 2000
+hold
 shot tour-done.png
 )";
 
 constexpr const char* kTobrixTour = R"(wait "Tobrix"
-sleep 1200
+hold
 press 1005
 wait "VIEW"
-sleep 1200
+hold
 press 1
 wait "Tobrix"
 press 1008
 wait "Delete"
-sleep 1200
+hold
 press 1
 shot tour-done.png
 )";
+
+// The tour's script with its holds numbered ("hold \"held/N\""), and the
+// title of the window each holds: the one its last "wait" waited for.
+std::pair<std::string, std::vector<std::string>> WithHolds(const char* tour) {
+    std::pair<std::string, std::vector<std::string>> out;
+    std::istringstream lines(tour);
+    std::string line, waited;
+    while (std::getline(lines, line)) {
+        if (line.rfind("wait \"", 0) == 0) waited = line.substr(6, line.rfind('"') - 6);
+        if (line == "hold") {
+            out.second.push_back(waited);
+            line = "hold \"held/" + std::to_string(out.second.size()) + "\"";
+        }
+        out.first += line + "\n";
+    }
+    return out;
+}
 
 std::string Join(const std::vector<std::string>& lines) {
     std::string text;
@@ -373,19 +413,23 @@ protected:
                                               std::pair{"1024x768x24", false}}) {
             SCOPED_TRACE(std::string(screen) + (managed ? " under a window manager " : " ") + name);
             q5::test::PrivateXServer server(-1, screen);
-            if (!server.Running()) GTEST_SKIP() << server.Error();
+            if (!server.Running()) Q5_SKIP_WITHOUT_SETUP() << server.Error();
             std::unique_ptr<q5::test::TestWindowManager> wm;
             if (managed) {
                 wm = std::make_unique<q5::test::TestWindowManager>();
-                if (!wm->Running()) GTEST_SKIP() << wm->Error();
+                if (!wm->Running()) Q5_SKIP_WITHOUT_SETUP() << wm->Error();
             }
             const std::string script = m_roots.Root() + "/" + name + "-tour.txt";
             const std::string done = m_roots.Root() + "/tour-done.png";
-            Write(script, tour);
+            const std::string held = m_roots.Root() + "/held";
+            const auto [text, holds] = WithHolds(tour);
+            Write(script, text);
             fs::remove(done);
+            fs::remove_all(held);
+            fs::create_directories(held);
             const std::string output = m_roots.Root() + "/" + name + ".txt";
             Program program(path, {"Q5_INPUT_SCRIPT=" + script, "Q5_AUDIO=null"}, output);
-            Watcher watcher(program.Pid());
+            Watcher watcher(program.Pid(), holds, held);
             q5::test::WaitUntil([&] { return fs::exists(done) || program.Ended(); }, std::chrono::seconds(180));
             const bool ended = fs::exists(done);
             EXPECT_TRUE(ended) << name << " did not end its tour: " << Read(output);
@@ -540,7 +584,7 @@ TEST_F(OnDesktops, AProgramWhoseXServerGoesAwayEndsAsAtAnEndSignal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         q5::test::PrivateXServer server(-1, "1366x768x24");
-        if (!server.Running()) GTEST_SKIP() << server.Error();
+        if (!server.Running()) Q5_SKIP_WITHOUT_SETUP() << server.Error();
         const std::string output = m_roots.Root() + "/" + c.name + "-lost.txt";
         Program program(c.path, {"Q5_AUDIO=null"}, output, c.args);
         {

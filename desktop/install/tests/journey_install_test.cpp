@@ -383,7 +383,7 @@ end() {
 // say so (exit code 6).
 TEST_F(InstallJourney, OnADesktopTheProgramsShowTheirWindowsWithTheirTitles) {
     std::string missing;
-    if (!DesktopToolsThere(missing)) GTEST_SKIP() << missing << " is missing (scripts/setup.sh installs it)";
+    if (!DesktopToolsThere(missing)) Q5_SKIP_WITHOUT_SETUP() << missing << " is missing (scripts/setup.sh installs it)";
     ASSERT_TRUE(fs::exists(Delivery() + "/q5-install")) << "the delivery was not built";
     fs::remove(C() / "Korvane");
     ASSERT_EQ(RunInstaller(kInstallScript, "installed.png"), 0) << m_output;

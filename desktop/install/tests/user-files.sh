@@ -43,8 +43,9 @@ own='^(EXCHANGE\.dat|Analog[NEDFR]\.Dat|ImpulsSimul\.Dat|JitterSimul\.Dat|Firmwa
 
 n=0
 # stand_in SCRIPT OPTIONS...: the script's steps (";" between them) drive the
-# windows; an empty script runs the stand-in without windows, which take
-# neither a script nor a picture.
+# windows, each acting once the window it acts on is shown ("wait", bounded);
+# an empty script runs the stand-in without windows, which take neither a
+# script nor a picture. A step that could not be done fails the run.
 stand_in() {
   n=$((n + 1))
   local script=$1
@@ -61,14 +62,27 @@ stand_in() {
     echo "user-files.sh: the stand-in failed: zentor-q5 $*" >&2
     exit 1
   fi
+  if grep -q "Q5_INPUT_SCRIPT:" "$work/run$n.txt"; then
+    cat "$work/run$n.txt" >&2
+    echo "user-files.sh: a step of the stand-in's script could not be done: zentor-q5 $*" >&2
+    exit 1
+  fi
+}
+# A dump the window's F5 wrote: a folder below FOLDER.
+dumped() { # dumped FOLDER WHAT
+  [ -n "$(find "$e1/$1" -mindepth 1 -maxdepth 1 -type d 2>/dev/null)" ] ||
+    { echo "user-files.sh: $2 wrote nothing into $1" >&2; exit 1; }
 }
 # The jitter window's F5 dumps the next measurement; its text field takes the key.
-stand_in 'sleep 2000;key 1435 116;sleep 20000' --calibration-report --open jitter --seconds 120
-# The pulse window held ("▮▮"), then F5 writes the held pulse.
-stand_in 'sleep 3000;press 32785;sleep 500;key 1429 116;sleep 500' --open pulse --seconds 60
+stand_in 'wait "Джиттер";key 1435 116;sleep 20000' --calibration-report --open jitter --seconds 120
+dumped JITTER "the jitter window's F5"
+# The pulse window held ("▮▮") once it has shown pulses for a while of the
+# program's clock, then F5 writes the held pulse.
+stand_in 'wait "Импульс";sleep 3000;press 32785;sleep 500;key 1429 116;sleep 500' --open pulse --seconds 60
+dumped ADC "the pulse window's F5"
 stand_in '' --voice
 # "Маски" of the cable set-up, then a new mask of the lower side.
-stand_in 'sleep 500;press 1660;wait "Редактирование масок АЧХ";press 1609;sleep 500' --cable A_F --idle --open cable-setup
+stand_in 'wait "Настройка измерений";press 1660;wait "Редактирование масок АЧХ";press 1609;sleep 500' --cable A_F --idle --open cable-setup
 # A session opened from the archive browser goes to the top of its recent list.
 stand_in 'wait "Архив*";choose 999 "*" "*" "*" "*";press 1157;sleep 500' --idle --open archive
 

@@ -12,6 +12,7 @@
 #include <platform/paths.h>
 #include <platform/process.h>
 #include <platform/screen.h>
+#include <platform/testing.h>
 
 #include <algorithm>
 #include <chrono>
@@ -179,7 +180,11 @@ TEST_F(EndToEnd, EndSignalsCloseTheViewerAsItsClose) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        BOOL started = FALSE;
+        {
+            const q5::test::StartedProgramsTakeEndSignals endSignals; // the run may ignore them (nohup)
+            started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        }
         ::unsetenv("Q5_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
         ::unsetenv("Q5_INPUT_SCRIPT");

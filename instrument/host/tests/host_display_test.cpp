@@ -16,7 +16,7 @@ namespace {
 TEST(HostDisplay, WindowedRunShowsTheMainScreenInTheSdlWindow) {
     q5::test::PrivateXServer x;
     if (!x.Running())
-        GTEST_SKIP() << x.Error();
+        Q5_SKIP_WITHOUT_SETUP() << x.Error();
     q5::test::TempRoots roots;
     roots.CreateCard();
     q5::SetScreenSize(640, 480);

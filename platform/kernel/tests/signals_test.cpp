@@ -6,6 +6,7 @@
 #include <platform/clock_driver.h>
 #include <platform/kernel.h>
 #include <platform/signals.h>
+#include <platform/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ void CloseByQuit(int signal) {
 }
 
 TEST(EndSignals, EachEndsTheMessageLoopOfTheAskingThreadAsItsClose) {
+    const q5::test::EndSignalsAtDefault defaults;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const DWORD self = GetCurrentThreadId();
@@ -154,6 +156,7 @@ TEST(EndSignalsDeathTest, RepeatedSignalsLeaveAMovingCloseAlone) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            const q5::test::EndSignalsAtDefault defaults;
             q5::ScopedManualClock clock;
             bool closed = false;
             q5::CloseOnEndSignals([&](int) { closed = true; });
@@ -178,6 +181,7 @@ TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            const q5::test::EndSignalsAtDefault defaults;
             q5::ScopedManualClock clock(1000);
             bool closed = false;
             q5::CloseOnEndSignals([&](int) { closed = true; });
@@ -201,6 +205,7 @@ TEST(EndSignalsDeathTest, ARepeatedSignalEndsAStuckCloseAfterItsCut) {
 // whenever every thread waits: a slow close may see its still time pass in
 // no real time. Under it only real time makes the close stuck.
 TEST(EndSignals, UnderASteppedClockOnlyRealTimeMakesTheCloseStuck) {
+    const q5::test::EndSignalsAtDefault defaults;
     q5::SteppedClock stepped;
     q5::SetClock(&stepped);
     q5::ManualClock real(0);
@@ -241,6 +246,7 @@ TEST(EndSignalsDeathTest, UnderASteppedClockARepeatedCtrlCCutsOnlyAfterTheRealTi
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            const q5::test::EndSignalsAtDefault defaults;
             q5::SteppedClock stepped;
             q5::SetClock(&stepped);
             q5::ManualClock real(0);

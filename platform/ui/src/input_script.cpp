@@ -57,7 +57,7 @@ struct Pattern {
     std::string Quoted() const { return "\"" + ToUtf8(text) + (prefix ? "*" : "") + "\""; }
 };
 
-enum class Kind { Wait, Sleep, Press, Check, Uncheck, Menu, Choose, Change, Key, Type, Answer, Shot, Caption, Click };
+enum class Kind { Wait, Sleep, Hold, Press, Check, Uncheck, Menu, Choose, Change, Key, Type, Answer, Shot, Caption, Click };
 
 struct ScriptStep {
     Kind kind = Kind::Wait;
@@ -65,9 +65,9 @@ struct ScriptStep {
     int id = 0;                 // press, check, uncheck, choose, key, type
     UINT vk = 0;                // key
     std::vector<Pattern> texts; // wait: the caption; menu, choose: the path
-    std::uint64_t waitMs = kDefaultWaitMs; // wait: at most; sleep: exactly
+    std::uint64_t waitMs = kDefaultWaitMs; // wait, hold: at most; sleep: exactly
     int answer = 0;   // answer
-    std::string file; // shot
+    std::string file; // shot, hold
     std::u16string typed; // type
     int button = 0;   // caption: 0 OK, 1 close box, 2 help
     POINT at{};       // click: in the window's client area
@@ -230,6 +230,17 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
         }
         return true;
     };
+    // An optional bound of a wait or a hold, after its text.
+    auto bound = [&] {
+        if (args < 2) return true;
+        const auto ms = Number(tokens[2], 24ull * 3600 * 1000);
+        if (!ms) {
+            error = "\"" + tokens[2].utf8 + "\" is no time in milliseconds (at most a day)";
+            return false;
+        }
+        s.waitMs = *ms;
+        return true;
+    };
     if (name == "wait") {
         s.kind = Kind::Wait;
         if (args < 1 || args > 2 || !tokens[1].quoted) {
@@ -237,14 +248,7 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             return false;
         }
         s.texts.push_back(tokens[1].pattern);
-        if (args == 2) {
-            const auto ms = Number(tokens[2], 24ull * 3600 * 1000);
-            if (!ms) {
-                error = "\"" + tokens[2].utf8 + "\" is no time in milliseconds (at most a day)";
-                return false;
-            }
-            s.waitMs = *ms;
-        }
+        if (!bound()) return false;
     } else if (name == "sleep") {
         // Lets the program run on (a live window fill) for that much of its clock.
         s.kind = Kind::Sleep;
@@ -326,6 +330,16 @@ bool ParseLine(std::string_view line, int number, std::optional<ScriptStep>& ste
             return false;
         }
         s.answer = found->id;
+    } else if (name == "hold") {
+        // Waits for a watcher outside the program (a test that reads the
+        // desktop) to say it saw what is shown: the file appears.
+        s.kind = Kind::Hold;
+        if (args < 1 || args > 2 || !tokens[1].quoted || tokens[1].utf8.empty()) {
+            error = "hold \"FILE\" [MILLISECONDS]";
+            return false;
+        }
+        s.file = tokens[1].utf8;
+        if (!bound()) return false;
     } else if (name == "shot") {
         s.kind = Kind::Shot;
         if (args != 1 || tokens[1].utf8.empty()) {
@@ -686,7 +700,7 @@ public:
             }
             const std::size_t index = m_next;
             const ScriptStep& step = m_steps[index];
-            if (step.kind == Kind::Wait || step.kind == Kind::Sleep) {
+            if (step.kind == Kind::Wait || step.kind == Kind::Sleep || step.kind == Kind::Hold) {
                 if (!WaitFor(step)) break;
                 continue;
             }
@@ -762,6 +776,12 @@ private:
             StopWaitTimer();
             return true;
         }
+        if (step.kind == Kind::Hold && ::access(Resolved(step.file).c_str(), F_OK) == 0) {
+            m_waitLine = 0;
+            m_next = m_next + 1;
+            StopWaitTimer();
+            return true;
+        }
         if (HWND found = step.kind == Kind::Wait ? FindShownWindow(step.texts[0]) : nullptr) {
             // Shown where the user looks: once a display has sent it there.
             if (!m_shownAt) m_shownAt = DisplayChangesAnnounced();
@@ -777,14 +797,18 @@ private:
         }
         if (m_waited >= step.waitMs) {
             m_waitLine = 0;
-            Fail(step.line, "no window " + step.texts[0].Quoted() + " was shown within " +
-                                std::to_string(step.waitMs) + " ms");
+            Fail(step.line, step.kind == Kind::Hold
+                                ? "no " + Resolved(step.file) + " appeared within " + std::to_string(step.waitMs) + " ms"
+                                : "no window " + step.texts[0].Quoted() + " was shown within " +
+                                      std::to_string(step.waitMs) + " ms");
             return false;
         }
         // Wakes the thread when the wait is over; anything else the program
         // does meanwhile gives idle turns of its own.
         StopWaitTimer();
-        m_waitTimer = SetTimer(nullptr, 0, UINT(std::min<std::uint64_t>(step.waitMs - m_waited, 0x7FFFFFFF)),
+        // A file is looked for again every few milliseconds.
+        const std::uint64_t left = std::min<std::uint64_t>(step.waitMs - m_waited, 0x7FFFFFFF);
+        m_waitTimer = SetTimer(nullptr, 0, UINT(step.kind == Kind::Hold ? std::min<std::uint64_t>(left, 10) : left),
                                &WakeTimer);
         return false;
     }
@@ -794,8 +818,13 @@ private:
         m_waitTimer = 0;
     }
 
+    // A file of a step, relative to the folder the program started in.
+    std::string Resolved(const std::string& file) const {
+        return file[0] == '/' || m_cwd.empty() ? file : m_cwd + "/" + file;
+    }
+
     void Shot(const ScriptStep& step) {
-        const std::string path = step.file[0] == '/' || m_cwd.empty() ? step.file : m_cwd + "/" + step.file;
+        const std::string path = Resolved(step.file);
         if (!SaveScreenPng(path)) Fail(step.line, "cannot write the screen to " + path);
     }
 

@@ -37,7 +37,7 @@ END_MESSAGE_MAP()
 
 TEST(Display, SdlWindowShowsTheScreen) {
     q5::test::PrivateXServer x;
-    if (!x.Running()) GTEST_SKIP() << x.Error();
+    if (!x.Running()) Q5_SKIP_WITHOUT_SETUP() << x.Error();
     q5::SetScreenSize(320, 240);
     ASSERT_TRUE(q5::ui::StartDisplay("sdl"));
     CRed red;
@@ -88,7 +88,7 @@ bool TitleBecomes(const std::string& title) {
 // program, and what the main window's caption says besides while it does.
 TEST(Display, TheWindowComesWithTheProgramsOwnTitleAndSaysTheProgram) {
     q5::test::PrivateXServer x;
-    if (!x.Running()) GTEST_SKIP() << x.Error();
+    if (!x.Running()) Q5_SKIP_WITHOUT_SETUP() << x.Error();
     q5::SetScreenSize(400, 300);
     ASSERT_TRUE(q5::ui::StartDisplay("sdl"));
     EXPECT_TRUE(q5::ui::DisplayIsShown());
@@ -128,7 +128,7 @@ TEST(Display, TheWindowComesWithTheProgramsOwnTitleAndSaysTheProgram) {
 // first connection and leaves its socket behind refusing, then the server
 // starts there.
 TEST(Display, AnXServerThatRefusesAtFirstIsAskedAgain) {
-    if (!q5::test::PrivateXServer().Running()) GTEST_SKIP() << "no Xvfb";
+    if (!q5::test::PrivateXServer().Running()) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ::mkdir("/tmp/.X11-unix", 01777);
     int number = 600;
     auto taken = [](int n) {

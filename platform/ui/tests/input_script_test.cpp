@@ -563,6 +563,9 @@ TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {
         "wait \"\xC3\x28\"",
         "sleep",
         "sleep soon",
+        "hold",
+        "hold seen",
+        "hold \"seen\" soon",
         "sleep 100000000",
         "type 1012",
         "type 1012 12",
@@ -689,6 +692,26 @@ TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersCloc
     EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
     // The picture shows where the script stopped; the program's code says that it failed.
     EXPECT_NE(child.output.find("program exit code 5\n"), std::string::npos) << child.output;
+}
+
+// A hold goes on once its file is there (a watcher outside the program said
+// it saw the window) and is given up on the layer's clock when it never comes.
+TEST_F(InputScriptFromEnvironment, AHoldGoesOnOnceItsFileIsThereAndIsGivenUpWithoutIt) {
+    const std::string seen = m_roots.Root() + "/seen";
+    std::ofstream(seen) << "\n";
+    const Child there = RunChild("wait \"Script Main\"\nhold \"seen\"\ncheck 1003\npress 1\n",
+                                 "Q5_TEST_FAST_CLOCK=1 sh -c 'cd \"$0\" && exec \"$@\"' " + m_roots.Root());
+    EXPECT_EQ(there.exitCode, 0) << there.output;
+    EXPECT_NE(there.output.find("heard: main ok, auto 1, three 0\nmain dialog ended with 1\n"), std::string::npos)
+        << there.output;
+    const Child never =
+        RunChild("wait \"Script Main\"\nhold \"" + seen + "-never\" 30000\ncheck 1003\npress 1\n",
+                 "Q5_TEST_FAST_CLOCK=1 Q5_SCREENSHOT=" + m_roots.Root() + "/screenshot.png");
+    EXPECT_NE(never.output.find("input.txt:2: no " + seen + "-never appeared within 30000 ms; the rest of the script "
+                                "is skipped\n"),
+              std::string::npos)
+        << never.output;
+    EXPECT_EQ(never.output.find("heard:"), std::string::npos) << never.output;
 }
 
 // The screenshot's time-out counts from the script's last move: a wait

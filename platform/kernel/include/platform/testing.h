@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -107,4 +108,67 @@ private:
     std::string m_oldDisplay;
 };
 
+// The end signals (SIGTERM, SIGINT, SIGHUP) given one action while it
+// lives, then as they were.
+class EndSignalsGiven {
+public:
+    explicit EndSignalsGiven(void (*action)(int)) {
+        struct sigaction given {};
+        given.sa_handler = action;
+        sigemptyset(&given.sa_mask);
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &given, &m_before[i]);
+    }
+    ~EndSignalsGiven() {
+        for (int i = 0; i < 3; ++i) ::sigaction(kEnds[i], &m_before[i], nullptr);
+    }
+    EndSignalsGiven(const EndSignalsGiven&) = delete;
+    EndSignalsGiven& operator=(const EndSignalsGiven&) = delete;
+
+private:
+    static constexpr int kEnds[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction m_before[3] {};
+};
+
+// The end signals at their default action while it lives, as a plain start
+// from a terminal has them: a run under nohup or in a script's background
+// inherits SIGHUP or SIGINT ignored, which the layer rightly keeps and the
+// test main leaves. A test that raises one sets them so in its own child (a
+// death test's), or for its own time in this program before the layer's
+// handlers are armed (which then take a hang-up that comes meanwhile).
+class EndSignalsAtDefault : public EndSignalsGiven {
+public:
+    EndSignalsAtDefault() : EndSignalsGiven(SIG_DFL) {}
+};
+
+// While it lives, the programs this one starts take the end signals by their
+// default action, whatever this one inherited (a run under nohup has SIGHUP
+// ignored): a test that ends a started program by such a signal holds one
+// around the start. This program catches them meanwhile with a handler that
+// does nothing (a start resets a caught signal to its default), so a hang-up
+// still passes it by.
+class StartedProgramsTakeEndSignals : public EndSignalsGiven {
+public:
+    StartedProgramsTakeEndSignals() : EndSignalsGiven([](int) {}) {}
+};
+
+// True where the set-up provides what the tests need from the machine (X
+// servers, a window manager; scripts/test.sh sets Q5_TEST_SKIPS_FAIL=1):
+// there a test that cannot start it fails instead of being skipped.
+inline bool SkipsFail() {
+    const char* value = std::getenv("Q5_TEST_SKIPS_FAIL");
+    return value && value[0] == '1' && value[1] == '\0';
+}
+
 } // namespace q5::test
+
+// Ends a test that cannot start what the set-up provides (its X server, a
+// window manager), with the reason streamed after it: a skip, named in
+// gtest's summary, when the program runs alone; a failure where the set-up
+// provides it (q5::test::SkipsFail), so that such a run never passes having
+// run nothing.
+#define Q5_SKIP_WITHOUT_SETUP()                                                                   \
+    return GTEST_MESSAGE_(::q5::test::SkipsFail()                                                 \
+                              ? "Failed: not skipped, as the set-up provides what it needs (Q5_TEST_SKIPS_FAIL=1)" \
+                              : "Skipped",                                                        \
+                          ::q5::test::SkipsFail() ? ::testing::TestPartResult::kFatalFailure      \
+                                                  : ::testing::TestPartResult::kSkip)

@@ -151,7 +151,7 @@ constexpr DWORD kCaptioned = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 // manager; nothing else of the program stands on the desktop, and a window
 // hidden or destroyed leaves it.
 TEST_F(DesktopDisplay, EachTopLevelWindowIsADesktopWindowWhereTheProgramPlacesIt) {
-    if (!Start("800x600x24", true)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", true)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     const SIZE screen = q5::GetScreenSize();
     EXPECT_EQ(screen.cx, 800);
@@ -203,7 +203,7 @@ TEST_F(DesktopDisplay, EachTopLevelWindowIsADesktopWindowWhereTheProgramPlacesIt
 // layer's own input does; a drag by the caption moves the window and the
 // desktop's with it; the desktop's close is the window's close.
 TEST_F(DesktopDisplay, TheDesktopsMouseAndKeysReachTheWindows) {
-    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{100, 100, 400, 300});
     q5::SetMainWindow(main.m_hWnd);
@@ -254,7 +254,7 @@ TEST_F(DesktopDisplay, TheDesktopsMouseAndKeysReachTheWindows) {
 // the caption where the button came up: neither a click after the release
 // nor a release that reached the caption before the move began moves it on.
 TEST_F(DesktopDisplay, ASlowProgramsDragEndsWhereTheButtonCameUp) {
-    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{100, 100, 400, 300});
     q5::SetMainWindow(main.m_hWnd);
@@ -292,7 +292,7 @@ TEST_F(DesktopDisplay, ASlowProgramsDragEndsWhereTheButtonCameUp) {
 // of a screen of the new size (WM_DISPLAYCHANGE), and a window that the new
 // screen cuts moves back onto it.
 TEST_F(DesktopDisplay, TheScreenIsTheWorkAreaAndItsChangeIsTold) {
-    if (!Start("800x600x24", true)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", true)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     ASSERT_EQ(q5::GetScreenSize().cy, 576);
     CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{0, 476, 300, 576});
@@ -314,7 +314,7 @@ TEST_F(DesktopDisplay, TheScreenIsTheWorkAreaAndItsChangeIsTold) {
 // Only what changed is sent: a part painted anew goes out with the frame
 // that its paint draws, and with nothing changed nothing goes out.
 TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
-    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Окно", WS_POPUP | WS_VISIBLE, 0, RECT{10, 10, 410, 310});
     q5::SetMainWindow(main.m_hWnd);
@@ -384,7 +384,7 @@ TEST_F(DesktopDisplay, WithoutAWindowManagerTheKeysComeBackToTheFrontWindow) {
 // However quickly the program changes its windows, the display sleeps
 // through none of the changes: the last one reaches the desktop.
 TEST_F(DesktopDisplay, NoChangeIsSleptThrough) {
-    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{10, 10, 410, 310});
     q5::SetMainWindow(main.m_hWnd);
@@ -407,7 +407,7 @@ TEST_F(DesktopDisplay, NoChangeIsSleptThrough) {
 // server held a moment (a loaded machine), the click comes only after the
 // window's whole picture went out.
 TEST_F(DesktopDisplay, AScriptActsOnAWindowOnlyOnceTheDesktopShowsIt) {
-    if (!Start("800x600x24", false)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{10, 10, 410, 310});
     q5::SetMainWindow(main.m_hWnd);
@@ -447,9 +447,9 @@ TEST_F(DesktopDisplay, AScriptActsOnAWindowOnlyOnceTheDesktopShowsIt) {
 // with the dialog; a window clicked comes to the front, also in the program;
 // the window manager's minimising and close reach the window.
 TEST_F(DesktopDisplay, UnderAWindowManager) {
-    if (!Start("1024x768x24", false)) GTEST_SKIP() << "no Xvfb";
+    if (!Start("1024x768x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     q5::test::TestWindowManager wm;
-    if (!wm.Running()) GTEST_SKIP() << wm.Error();
+    if (!wm.Running()) Q5_SKIP_WITHOUT_SETUP() << wm.Error();
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
     CDesk main(u"Главное", kCaptioned | WS_VISIBLE, 0, RECT{50, 60, 450, 360});
     q5::SetMainWindow(main.m_hWnd);
@@ -892,7 +892,7 @@ TEST(DesktopDisplayScenario, DISABLED_TheXServerGoesAway) {
 // closes it (the close of CloseOnEndSignals), instead of the X library's
 // exit with code 1 from the display's thread.
 TEST(DesktopDisplayLost, ALostXServerClosesTheProgramAsAnEndSignal) {
-    if (!q5::test::PrivateXServer().Running()) GTEST_SKIP() << "no Xvfb";
+    if (!q5::test::PrivateXServer().Running()) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
     const q5::test::Child child = q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_TheXServerGoesAway", "");
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("the display went away (the X server of DISPLAY=:"), std::string::npos)

@@ -4,6 +4,7 @@
 #include <platform/hwnd.h>
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
+#include <platform/testing.h>
 #include <platform/ui.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ void RegisterTemplates() {
 }
 
 TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
+    const q5::test::EndSignalsAtDefault defaults; // the run may ignore SIGINT and SIGHUP (nohup)
     RegisterTemplates();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -115,6 +117,7 @@ TEST(EndSignalsUi, ModalDialogsCloseInnermostFirstThenTheMainWindow) {
 // belongs to the main window, not to the dialog it covers: the dialog's loop
 // takes its close too, after the box's, or it would hold the program.
 TEST(EndSignalsUi, ABoxWithoutAParentOverADialogClosesThenTheDialogThenTheMainWindow) {
+    const q5::test::EndSignalsAtDefault defaults; // the run may ignore SIGINT and SIGHUP (nohup)
     RegisterTemplates();
     ASSERT_TRUE(q5::ui::CloseOnEndSignals());
     std::vector<std::string> noted;
@@ -144,6 +147,7 @@ TEST(EndSignalsUi, ABoxWithoutAParentOverADialogClosesThenTheDialogThenTheMainWi
 // Without a modal dialog the main window alone takes the close; a program
 // without a main window gets the quit message.
 TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
+    const q5::test::EndSignalsAtDefault defaults; // the run may ignore SIGINT and SIGHUP (nohup)
     RegisterTemplates();
     ASSERT_TRUE(q5::ui::CloseOnEndSignals());
     std::vector<std::string> noted;
