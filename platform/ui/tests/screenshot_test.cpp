@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using q5::test::Child;
@@ -82,6 +84,15 @@ TEST(ScreenshotScenario, DISABLED_NeverIdle) {
             break;
         DispatchMessage(&m);
     }
+}
+
+// Its window shown, the main thread blocks for ever holding standard error's
+// lock, as one blocked in a write to a pipe that nobody reads.
+TEST(ScreenshotScenario, DISABLED_BlockedHoldingStandardError) {
+    CScenarioMain main;
+    flockfile(stderr);
+    for (;;)
+        pause();
 }
 
 // ---- the cases ---------------------------------------------------------------------
@@ -152,6 +163,18 @@ TEST(Screenshot, AProgramThatNeverIdlesIsEndedAfterTheTimeout) {
     EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s"), std::string::npos) << child.output;
     std::ifstream in(png);
     EXPECT_FALSE(in.good());
+}
+
+TEST(Screenshot, TheTimeOutEndsAProgramWhateverItsThreadsAreBlockedOn) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/blocked.png";
+    const Child child = RunScenario("DISABLED_BlockedHoldingStandardError",
+                                    "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=0.3 timeout 60");
+    EXPECT_EQ(child.exitCode, 3) << child.output;
+    EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s of real time (the main thread never had a "
+                                "shown window and nothing left to do); the program is ended\n"),
+              std::string::npos)
+        << child.output;
 }
 
 } // namespace
