@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,11 +37,16 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg == WM_TIMER)
             ++m_seconds;
-        if (msg == WM_CLOSE)
+        if (msg == WM_CLOSE) {
             std::printf("main window closed at second %d\n", m_seconds);
+            if (m_timerSetAt)
+                std::printf("after %llu ms of the clock since the timer was set\n",
+                            static_cast<unsigned long long>(q5::GetClock().TickMs() - m_timerSetAt));
+        }
         return CWnd::WindowProc(msg, w, l);
     }
     int m_seconds = 0;
+    std::uint64_t m_timerSetAt = 0;
 };
 
 void RunLoop() {
@@ -71,6 +78,7 @@ TEST(ScreenshotScenario, DISABLED_FastClock) {
     q5::SetScreenSize(640, 480);
     CScenarioMain main;
     q5::ClockDriver driver;
+    main.m_timerSetAt = q5::GetClock().TickMs();
     main.SetTimer(1, 1000);
     RunLoop();
 }
@@ -144,13 +152,28 @@ TEST(Screenshot, FirstFrameExitEndsAtTheSamePointWithoutAPicture) {
 TEST(Screenshot, AFastClockIsCaughtAtTheGivenTime) {
     q5::test::TempRoots roots;
     const std::string png = roots.Root() + "/fast.png";
+    const auto started = std::chrono::steady_clock::now();
     const Child child = RunScenario("DISABLED_FastClock", "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_AFTER=400000");
+    const auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(child.exitCode, 0) << child.output;
-    // The window's one-second timer ran 400 times (the real start before the
-    // fast clock may take the last of them).
-    const bool at400 = child.output.find("closed at second 400") != std::string::npos;
-    const bool at399 = child.output.find("closed at second 399") != std::string::npos;
-    EXPECT_TRUE(at400 || at399) << child.output;
+    int seconds = -1;
+    unsigned long long fastMs = 0;
+    const std::size_t at = child.output.find("main window closed at second ");
+    ASSERT_NE(at, std::string::npos) << child.output;
+    ASSERT_EQ(std::sscanf(child.output.c_str() + at,
+                          "main window closed at second %d\nafter %llu ms of the clock since the timer was set",
+                          &seconds, &fastMs),
+              2)
+        << child.output;
+    // The picture came at 400 s of the program's clock: the fast clock's part
+    // after the real start before it, which took less than the whole run.
+    EXPECT_LE(fastMs, 400000u) << child.output;
+    EXPECT_GE(fastMs + static_cast<unsigned long long>(realMs), 400000u) << child.output;
+    // The window's one-second timer ran once per second of that part (at a
+    // whole second, the picture's turn may come before the timer's).
+    const bool whole = fastMs % 1000 == 0;
+    EXPECT_TRUE(seconds == int(fastMs / 1000) || (whole && seconds == int(fastMs / 1000) - 1)) << child.output;
     q5::Raster screen;
     EXPECT_TRUE(ReadPngFile(png, screen));
 }
