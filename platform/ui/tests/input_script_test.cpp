@@ -652,7 +652,7 @@ TEST_F(InputScriptFromEnvironment, AWindowThatNeverComesIsGivenUpOnTheLayersCloc
 // real clock here) fails as the script's, with code 5 and its line, whether
 // the main thread saw the bound pass first or the time-out ended the wait.
 // Then the program ends by its close with the picture of where it stopped,
-// or, not ended within the time-out again, as after any failed script.
+// or, not ended within the time-out again, is ended with the script's code.
 TEST_F(InputScriptFromEnvironment, AWaitLongerThanTheScreenshotsTimeOutFailsAsTheScripts) {
     const std::string screenshot = m_roots.Root() + "/screenshot.png";
     const Child child = RunChild("wait \"Script Main\"\nwait \"Nowhere\" 3000\npress 1\n",
@@ -669,9 +669,7 @@ TEST_F(InputScriptFromEnvironment, AWaitLongerThanTheScreenshotsTimeOutFailsAsTh
         EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
     } else {
         EXPECT_EQ(child.exitCode, 5) << child.output;
-        EXPECT_NE(child.output.find("(the program did not end after its input script failed); the program is ended"),
-                  std::string::npos)
-            << child.output;
+        EXPECT_NE(child.output.find("; the program is ended\n"), std::string::npos) << child.output;
     }
 }
 

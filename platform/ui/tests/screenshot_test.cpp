@@ -103,6 +103,19 @@ TEST(ScreenshotScenario, DISABLED_BlockedHoldingStandardError) {
         pause();
 }
 
+// The picture is taken; the main window's close then blocks for ever.
+TEST(ScreenshotScenario, DISABLED_BlockedAfterThePicture) {
+    class CStuckMain : public CScenarioMain {
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_CLOSE)
+                for (;;)
+                    pause();
+            return CScenarioMain::WindowProc(msg, w, l);
+        }
+    } main;
+    RunLoop();
+}
+
 // ---- the cases ---------------------------------------------------------------------
 
 Child RunScenario(const std::string& name, const std::string& variables) {
@@ -188,11 +201,31 @@ TEST(Screenshot, AProgramThatNeverIdlesIsEndedAfterTheTimeout) {
     EXPECT_FALSE(in.good());
 }
 
+// After its picture the program has the time-out again to end. (The
+// script's wait holds the picture back while the program starts, however
+// long that takes; the picture comes in the turn the script ends, and the
+// time is ample for writing it.)
+TEST(Screenshot, AProgramThatDoesNotEndAfterItsPictureIsEnded) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/stuck.png";
+    const std::string script = roots.Root() + "/wait.txt";
+    std::ofstream(script) << "wait \"Main\"\n";
+    const Child child = RunScenario("DISABLED_BlockedAfterThePicture", "Q5_INPUT_SCRIPT=" + script + " Q5_SCREENSHOT=" +
+                                                                          png + " Q5_SCREENSHOT_TIMEOUT=5 timeout 60");
+    EXPECT_EQ(child.exitCode, 3) << child.output;
+    EXPECT_NE(child.output.find("Q5_SCREENSHOT: the program did not end within 5 s of real time after its "
+                                "screenshot (written); the program is ended\n"),
+              std::string::npos)
+        << child.output;
+    q5::Raster screen;
+    EXPECT_TRUE(ReadPngFile(png, screen));
+}
+
 TEST(Screenshot, TheTimeOutEndsAProgramWhateverItsThreadsAreBlockedOn) {
     q5::test::TempRoots roots;
     const std::string png = roots.Root() + "/blocked.png";
     const Child child = RunScenario("DISABLED_BlockedHoldingStandardError",
-                                    "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=0.3 timeout 60");
+                                    "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=5 timeout 60");
     EXPECT_EQ(child.exitCode, 3) << child.output;
     EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s of real time (the main thread never had a "
                                 "shown window and nothing left to do); the program is ended\n"),
