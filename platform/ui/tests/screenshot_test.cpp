@@ -225,7 +225,7 @@ TEST(Screenshot, TheTimeOutEndsAProgramWhateverItsThreadsAreBlockedOn) {
     q5::test::TempRoots roots;
     const std::string png = roots.Root() + "/blocked.png";
     const Child child = RunScenario("DISABLED_BlockedHoldingStandardError",
-                                    "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=5 timeout 60");
+                                    "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=0.3 timeout 60");
     EXPECT_EQ(child.exitCode, 3) << child.output;
     EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s of real time (the main thread never had a "
                                 "shown window and nothing left to do); the program is ended\n"),
