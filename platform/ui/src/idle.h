@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace q5::ui {
 
@@ -16,5 +17,12 @@ void SetIdleWork(IdleWork which, void (*work)());
 // began, plus the most that step may wait (a wait's bound, a sleep); its
 // end counts as a move. The epoch when no script ran.
 std::chrono::steady_clock::time_point InputScriptBusyUntil();
+
+// Any thread, for the screenshot's time-out, which counts a wait with its
+// bound and so comes after it: a wait of the script of Q5_INPUT_SCRIPT that
+// is still under way ends as its bound ends it, its step failed. Returns
+// the failure's line to say (empty: no wait was under way). Registers no
+// thread with the layer and takes none of its locks.
+std::string EndInputScriptWait();
 
 } // namespace q5::ui

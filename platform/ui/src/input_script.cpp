@@ -658,6 +658,7 @@ public:
           m_thread(GetCurrentThreadId()), m_malformed(malformed) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) m_cwd = cwd;
+        if (!m_steps.empty() && m_steps[0].kind == Kind::Wait) m_pendingWait = 0;
     }
 
     DWORD Thread() const { return m_thread; }
@@ -675,6 +676,23 @@ public:
         TheAnswers().Drop(this);
         Report(Where(m_path, line) + what + "; the rest of the script is skipped");
         Ended();
+    }
+
+    // Another thread (the screenshot's time-out): the wait under way, if
+    // any, ends as its bound ends it. Its step fails and the script ends, so
+    // that the program ends with the script's failure whichever thread got
+    // there first; the main thread, woken by the wait's timer, ends the
+    // program as after any failure. Returns the failure's line for the
+    // caller to say (empty: no wait was under way). Takes no lock of the
+    // layer and registers no thread with it.
+    std::string EndWait() {
+        std::ptrdiff_t index = m_pendingWait.load();
+        if (index < 0 || !m_pendingWait.compare_exchange_strong(index, -1)) return {};
+        if (!m_running.exchange(false)) return {};
+        m_failed = true;
+        NoteScriptMove(0);
+        const ScriptStep& step = m_steps[std::size_t(index)];
+        return Where(m_path, step.line) + NotShown(step) + "; the rest of the script is skipped";
     }
 
     // An answer armed by the script could not be given: a failure also when
@@ -763,6 +781,7 @@ private:
             m_waitStart = now;
             m_waited = 0;
             m_shownAt.reset();
+            if (step.kind != Kind::Sleep) m_pendingWait = std::ptrdiff_t(m_next);
             NoteScriptMove(step.waitMs);
         } else if (m_waitClock != &clock || now < m_waitStart) {
             // A clock installed meanwhile counts on from what was waited.
@@ -777,6 +796,7 @@ private:
             return true;
         }
         if (step.kind == Kind::Hold && ::access(Resolved(step.file).c_str(), F_OK) == 0) {
+            if (!TakeWait()) return false;
             m_waitLine = 0;
             m_next = m_next + 1;
             StopWaitTimer();
@@ -786,6 +806,8 @@ private:
             // Shown where the user looks: once a display has sent it there.
             if (!m_shownAt) m_shownAt = DisplayChangesAnnounced();
             if (DisplaySentChanges(*m_shownAt, m_thread)) {
+                // The time-out may have ended the wait meanwhile.
+                if (!TakeWait()) return false;
                 m_target = found;
                 m_waitLine = 0;
                 m_next = m_next + 1;
@@ -797,10 +819,7 @@ private:
         }
         if (m_waited >= step.waitMs) {
             m_waitLine = 0;
-            Fail(step.line, step.kind == Kind::Hold
-                                ? "no " + Resolved(step.file) + " appeared within " + std::to_string(step.waitMs) + " ms"
-                                : "no window " + step.texts[0].Quoted() + " was shown within " +
-                                      std::to_string(step.waitMs) + " ms");
+            if (TakeWait()) Fail(step.line, NotShown(step));
             return false;
         }
         // Wakes the thread when the wait is over; anything else the program
@@ -811,6 +830,16 @@ private:
         m_waitTimer = SetTimer(nullptr, 0, UINT(step.kind == Kind::Hold ? std::min<std::uint64_t>(left, 10) : left),
                                &WakeTimer);
         return false;
+    }
+
+    // The main thread decides the wait under way; false when the time-out
+    // decided it already (EndWait).
+    bool TakeWait() { return m_pendingWait.exchange(-1) >= 0; }
+
+    std::string NotShown(const ScriptStep& step) const {
+        if (step.kind == Kind::Hold)
+            return "no " + Resolved(step.file) + " appeared within " + std::to_string(step.waitMs) + " ms";
+        return "no window " + step.texts[0].Quoted() + " was shown within " + std::to_string(step.waitMs) + " ms";
     }
 
     void StopWaitTimer() {
@@ -1234,6 +1263,7 @@ private:
     HWND m_target = nullptr;
     std::optional<Verification> m_verify;
     int m_waitLine = 0;
+    std::atomic<std::ptrdiff_t> m_pendingWait{-1}; // the wait step under way, for EndWait
     Clock* m_waitClock = nullptr;
     std::uint64_t m_waitStart = 0;
     std::uint64_t m_waited = 0;
@@ -1394,8 +1424,11 @@ bool StartScript(const std::string& linuxPath, InputScriptReport report, bool fr
         }
         if (step && !firstBad) steps.push_back(std::move(*step));
     }
+    // The first step is under way from the start: a wait or sleep there
+    // holds the screenshot back with its bound while the program starts.
+    const bool waitsFirst = !steps.empty() && (steps[0].kind == Kind::Wait || steps[0].kind == Kind::Sleep);
+    NoteScriptMove(waitsFirst ? steps[0].waitMs : 0);
     auto script = std::make_shared<Script>(linuxPath, std::move(steps), std::move(report), firstBad != 0);
-    NoteScriptMove(0);
     {
         std::lock_guard<std::mutex> guard(g_lock);
         g_script = script;
@@ -1424,6 +1457,13 @@ bool EnvironmentScriptFailed() {
     const std::shared_ptr<Script> script = Current();
     if (script) script->EndIfDone();
     return script && script->Failed();
+}
+
+std::string EndInputScriptWait() {
+    const EnvironmentScript& env = TheEnvironmentScript();
+    if (!env.started) return {};
+    const std::shared_ptr<Script> script = Current();
+    return script ? script->EndWait() : std::string();
 }
 
 std::chrono::steady_clock::time_point InputScriptBusyUntil() {

@@ -10,9 +10,11 @@
 // With an input script (Q5_INPUT_SCRIPT) the screenshot also waits for the
 // script's end.
 // Q5_SCREENSHOT_TIMEOUT=<seconds> of real time (default 60) ends a program
-// that never gets there with a message and exit code 3; with an input script
-// the time counts from the script's last move (a wait counts with its bound),
-// and after a failed script the code is the script's (5).
+// that never gets there, or does not end within that time after it, with a
+// message and exit code 3, whatever its threads are blocked on; with an input script the time counts from the script's last
+// move (a wait counts with its bound, and one still under way when the time
+// is up fails as its bound would have it, with its line), and after a failed
+// script the code is the script's (5).
 // Q5_FIRST_FRAME_EXIT=1 without Q5_SCREENSHOT ends the program at the same
 // point without writing a picture: the start-up benchmark stops at the first
 // painted frame, which the user waits for, not at the PNG encoding. With
@@ -30,6 +32,7 @@
 #include <platform/ui.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +41,8 @@
 #include <string>
 #include <thread>
 
+#include <cerrno>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -152,14 +157,17 @@ private:
         if (m_timer)
             KillTimer(nullptr, m_timer);
         m_timer = 0;
+        // From here the program has the time-out again to write the picture
+        // and end.
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_finished = true;
+            std::lock_guard<std::mutex> guard(m_watchLock);
+            m_capturedAt = std::chrono::steady_clock::now().time_since_epoch().count();
         }
-        m_wake.notify_all();
+        m_watchWake.notify_all();
         if (m_frameFd > 2) SayFirstFrame();
         if (!m_file.empty() && !q5::ui::SaveScreenPng(m_file))
             std::fprintf(stderr, "Q5_SCREENSHOT: cannot write %s\n", m_file.c_str());
+        m_written = true;
         if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
             main->PostMessage(WM_CLOSE);
         PostQuitMessage(0);
@@ -177,31 +185,73 @@ private:
         m_frameFd = -1;
     }
 
-    // Real time: a program that never gets to its screenshot does not hang.
+    // Real time: a program that never gets to its screenshot, or does not
+    // end after it, does not hang, whatever its threads are blocked on. This
+    // thread takes none of the program's locks (the layer's, standard
+    // error's; only its own with the picture's start), says why with a plain write and ends the process with _exit.
     // An input script holds the picture back for as long as it moves (its
-    // waits have bounds of their own), so the time counts from its last move.
+    // waits have bounds of their own), so the time counts from its last
+    // move: a wait still under way then outlasted its bound and ends as the
+    // bound ends it, the script failed at its line, and the program has the
+    // time again to end as after any failed script. Once the picture is
+    // begun, the program has the time again to write it and end.
     void Watch() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        using std::chrono::steady_clock;
+        const auto timeout = std::chrono::duration_cast<steady_clock::duration>(
             std::chrono::duration<double>(m_timeoutS));
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = steady_clock::now();
         for (;;) {
-            const auto deadline = std::max(start, q5::ui::InputScriptBusyUntil()) + timeout;
-            if (m_wake.wait_until(lock, deadline, [this] { return m_finished; }))
-                return;
-            if (std::chrono::steady_clock::now() >= std::max(start, q5::ui::InputScriptBusyUntil()) + timeout)
+            const steady_clock::rep captured = m_capturedAt;
+            const auto from = captured ? steady_clock::time_point(steady_clock::duration(captured))
+                                       : std::max(start, q5::ui::InputScriptBusyUntil());
+            if (steady_clock::now() < from + timeout) {
+                // Woken early by the picture's start; the lock is the
+                // picture's and this thread's alone, and dropped at once.
+                std::unique_lock<std::mutex> lock(m_watchLock);
+                m_watchWake.wait_until(lock, from + timeout, [&] { return m_capturedAt != captured; });
+                continue;
+            }
+            if (captured)
                 break;
+            const std::string waitEnded = q5::ui::EndInputScriptWait();
+            if (waitEnded.empty())
+                break;
+            Say(waitEnded + "\n");
         }
         const bool scriptFailed = q5::ui::EnvironmentScriptFailed();
-        std::fprintf(stderr,
-                     "Q5_SCREENSHOT: no screenshot within %g s of real time (%s); the program is ended\n",
-                     m_timeoutS,
-                     q5::ui::InputScriptRunning() ? "the input script did not end"
-                     : scriptFailed               ? "the program did not end after its input script failed"
-                     : m_afterMs < 0              ? "the main thread never had a shown window and nothing left to do"
-                                                  : "the program's clock did not reach Q5_SCREENSHOT_AFTER");
-        std::fflush(stderr);
-        std::_Exit(scriptFailed ? q5::ui::kExitInputScriptFailed : kTimeoutExitCode);
+        char line[256];
+        if (m_capturedAt)
+            std::snprintf(line, sizeof line,
+                          "Q5_SCREENSHOT: the program did not end within %g s of real time after its screenshot "
+                          "(%s); the program is ended\n",
+                          m_timeoutS, m_written ? "written" : "not written");
+        else
+            std::snprintf(line, sizeof line,
+                          "Q5_SCREENSHOT: no screenshot within %g s of real time (%s); the program is ended\n",
+                          m_timeoutS,
+                          q5::ui::InputScriptRunning() ? "the input script did not end"
+                          : scriptFailed ? "the program did not end after its input script failed"
+                          : m_afterMs < 0 ? "the main thread never had a shown window and nothing left to do"
+                                          : "the program's clock did not reach Q5_SCREENSHOT_AFTER");
+        Say(line);
+        ::_exit(scriptFailed ? q5::ui::kExitInputScriptFailed : kTimeoutExitCode);
+    }
+
+    // Standard error without its lock; a reader that takes nothing more
+    // within a second does not hold the end back.
+    static void Say(const std::string& text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            pollfd out{2, POLLOUT, 0};
+            if (::poll(&out, 1, 1000) <= 0 || !(out.revents & POLLOUT))
+                return;
+            const ssize_t n = ::write(2, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            done += std::size_t(n);
+        }
     }
 
     static inline Screenshot* s_instance = nullptr;
@@ -212,9 +262,11 @@ private:
     bool m_done = false;
     int m_frameFd = -1;
     UINT_PTR m_timer = 0;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_finished = false;
+    std::mutex m_lock; // the clock's count
+    std::mutex m_watchLock;
+    std::condition_variable m_watchWake;
+    std::atomic<std::chrono::steady_clock::rep> m_capturedAt{0}; // when the picture was begun
+    std::atomic<bool> m_written{false};
     q5::Clock* m_clock = nullptr;
     std::uint64_t m_base = 0;
     std::int64_t m_elapsed = 0;

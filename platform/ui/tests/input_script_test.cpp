@@ -714,20 +714,30 @@ TEST_F(InputScriptFromEnvironment, AHoldGoesOnOnceItsFileIsThereAndIsGivenUpWith
     EXPECT_EQ(never.output.find("heard:"), std::string::npos) << never.output;
 }
 
-// The screenshot's time-out counts from the script's last move: a wait
-// that outlasts it (on the real clock here) still fails as the script's,
-// with code 5 and its line, and the picture shows where it stopped.
+// The screenshot's time-out counts from the script's last move, a wait with
+// its bound, so it comes after the bound: a wait that outlasts it (on the
+// real clock here) fails as the script's, with code 5 and its line, whether
+// the main thread saw the bound pass first or the time-out ended the wait.
+// Then the program ends by its close with the picture of where it stopped,
+// or, not ended within the time-out again, is ended with the script's code.
 TEST_F(InputScriptFromEnvironment, AWaitLongerThanTheScreenshotsTimeOutFailsAsTheScripts) {
     const std::string screenshot = m_roots.Root() + "/screenshot.png";
     const Child child = RunChild("wait \"Script Main\"\nwait \"Nowhere\" 3000\npress 1\n",
                                  "Q5_SCREENSHOT=" + screenshot + " Q5_SCREENSHOT_TIMEOUT=1 timeout 60");
-    EXPECT_NE(child.output.find("input.txt:2: no window \"Nowhere\" was shown within 3000 ms"), std::string::npos)
-        << child.output;
-    EXPECT_EQ(child.output.find("Q5_SCREENSHOT: no screenshot"), std::string::npos) << child.output;
-    EXPECT_NE(child.output.find("main dialog ended with 2\nprogram exit code 5\n"), std::string::npos)
-        << child.output;
-    q5::Raster screen;
-    EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
+    const std::string failed = "input.txt:2: no window \"Nowhere\" was shown within 3000 ms; the rest of the script "
+                               "is skipped\n";
+    const std::size_t said = child.output.find(failed);
+    ASSERT_NE(said, std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find(failed, said + 1), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("the input script did not end"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("heard:"), std::string::npos) << child.output;
+    if (child.output.find("main dialog ended with 2\nprogram exit code 5\n") != std::string::npos) {
+        q5::Raster screen;
+        EXPECT_TRUE(q5::test::ReadPngFile(screenshot, screen));
+    } else {
+        EXPECT_EQ(child.exitCode, 5) << child.output;
+        EXPECT_NE(child.output.find("; the program is ended\n"), std::string::npos) << child.output;
+    }
 }
 
 // Without a screenshot to end it, a program whose script cannot go on ends

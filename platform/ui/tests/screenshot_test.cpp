@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,11 +37,16 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg == WM_TIMER)
             ++m_seconds;
-        if (msg == WM_CLOSE)
+        if (msg == WM_CLOSE) {
             std::printf("main window closed at second %d\n", m_seconds);
+            if (m_timerSetAt)
+                std::printf("after %llu ms of the clock since the timer was set\n",
+                            static_cast<unsigned long long>(q5::GetClock().TickMs() - m_timerSetAt));
+        }
         return CWnd::WindowProc(msg, w, l);
     }
     int m_seconds = 0;
+    std::uint64_t m_timerSetAt = 0;
 };
 
 void RunLoop() {
@@ -69,6 +78,7 @@ TEST(ScreenshotScenario, DISABLED_FastClock) {
     q5::SetScreenSize(640, 480);
     CScenarioMain main;
     q5::ClockDriver driver;
+    main.m_timerSetAt = q5::GetClock().TickMs();
     main.SetTimer(1, 1000);
     RunLoop();
 }
@@ -82,6 +92,28 @@ TEST(ScreenshotScenario, DISABLED_NeverIdle) {
             break;
         DispatchMessage(&m);
     }
+}
+
+// Its window shown, the main thread blocks for ever holding standard error's
+// lock, as one blocked in a write to a pipe that nobody reads.
+TEST(ScreenshotScenario, DISABLED_BlockedHoldingStandardError) {
+    CScenarioMain main;
+    flockfile(stderr);
+    for (;;)
+        pause();
+}
+
+// The picture is taken; the main window's close then blocks for ever.
+TEST(ScreenshotScenario, DISABLED_BlockedAfterThePicture) {
+    class CStuckMain : public CScenarioMain {
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_CLOSE)
+                for (;;)
+                    pause();
+            return CScenarioMain::WindowProc(msg, w, l);
+        }
+    } main;
+    RunLoop();
 }
 
 // ---- the cases ---------------------------------------------------------------------
@@ -133,13 +165,28 @@ TEST(Screenshot, FirstFrameExitEndsAtTheSamePointWithoutAPicture) {
 TEST(Screenshot, AFastClockIsCaughtAtTheGivenTime) {
     q5::test::TempRoots roots;
     const std::string png = roots.Root() + "/fast.png";
+    const auto started = std::chrono::steady_clock::now();
     const Child child = RunScenario("DISABLED_FastClock", "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_AFTER=400000");
+    const auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(child.exitCode, 0) << child.output;
-    // The window's one-second timer ran 400 times (the real start before the
-    // fast clock may take the last of them).
-    const bool at400 = child.output.find("closed at second 400") != std::string::npos;
-    const bool at399 = child.output.find("closed at second 399") != std::string::npos;
-    EXPECT_TRUE(at400 || at399) << child.output;
+    int seconds = -1;
+    unsigned long long fastMs = 0;
+    const std::size_t at = child.output.find("main window closed at second ");
+    ASSERT_NE(at, std::string::npos) << child.output;
+    ASSERT_EQ(std::sscanf(child.output.c_str() + at,
+                          "main window closed at second %d\nafter %llu ms of the clock since the timer was set",
+                          &seconds, &fastMs),
+              2)
+        << child.output;
+    // The picture came at 400 s of the program's clock: the fast clock's part
+    // after the real start before it, which took less than the whole run.
+    EXPECT_LE(fastMs, 400000u) << child.output;
+    EXPECT_GE(fastMs + static_cast<unsigned long long>(realMs), 400000u) << child.output;
+    // The window's one-second timer ran once per second of that part (at a
+    // whole second, the picture's turn may come before the timer's).
+    const bool whole = fastMs % 1000 == 0;
+    EXPECT_TRUE(seconds == int(fastMs / 1000) || (whole && seconds == int(fastMs / 1000) - 1)) << child.output;
     q5::Raster screen;
     EXPECT_TRUE(ReadPngFile(png, screen));
 }
@@ -152,6 +199,38 @@ TEST(Screenshot, AProgramThatNeverIdlesIsEndedAfterTheTimeout) {
     EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s"), std::string::npos) << child.output;
     std::ifstream in(png);
     EXPECT_FALSE(in.good());
+}
+
+// After its picture the program has the time-out again to end. (The
+// script's wait holds the picture back while the program starts, however
+// long that takes; the picture comes in the turn the script ends, and the
+// time is ample for writing it.)
+TEST(Screenshot, AProgramThatDoesNotEndAfterItsPictureIsEnded) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/stuck.png";
+    const std::string script = roots.Root() + "/wait.txt";
+    std::ofstream(script) << "wait \"Main\"\n";
+    const Child child = RunScenario("DISABLED_BlockedAfterThePicture", "Q5_INPUT_SCRIPT=" + script + " Q5_SCREENSHOT=" +
+                                                                          png + " Q5_SCREENSHOT_TIMEOUT=5 timeout 60");
+    EXPECT_EQ(child.exitCode, 3) << child.output;
+    EXPECT_NE(child.output.find("Q5_SCREENSHOT: the program did not end within 5 s of real time after its "
+                                "screenshot (written); the program is ended\n"),
+              std::string::npos)
+        << child.output;
+    q5::Raster screen;
+    EXPECT_TRUE(ReadPngFile(png, screen));
+}
+
+TEST(Screenshot, TheTimeOutEndsAProgramWhateverItsThreadsAreBlockedOn) {
+    q5::test::TempRoots roots;
+    const std::string png = roots.Root() + "/blocked.png";
+    const Child child = RunScenario("DISABLED_BlockedHoldingStandardError",
+                                    "Q5_SCREENSHOT=" + png + " Q5_SCREENSHOT_TIMEOUT=0.3 timeout 60");
+    EXPECT_EQ(child.exitCode, 3) << child.output;
+    EXPECT_NE(child.output.find("Q5_SCREENSHOT: no screenshot within 0.3 s of real time (the main thread never had a "
+                                "shown window and nothing left to do); the program is ended\n"),
+              std::string::npos)
+        << child.output;
 }
 
 } // namespace
