@@ -51,8 +51,26 @@ struct Owner {
 
 // The start time of a process (clock ticks after boot), 0 when it is gone.
 unsigned long long ProcessStart(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read by descriptor: a process that ends while its file is read makes
+    // read() fail with ESRCH, which a stream would throw as an exception.
+    std::string text;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, std::size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            text.clear();
+        break;
+    }
+    ::close(fd);
     // The fields after the name (which may hold blanks) in ")": state is
     // the 3rd field, start time the 22nd.
     const std::size_t close = text.rfind(')');
