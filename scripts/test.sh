@@ -34,6 +34,15 @@ build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
 optimised="-O2 -g1"
 
 export Q5_CTEST_GROUPS=1
+# ctest starts each test program with every signal at its default, which
+# would undo a hang-up or Ctrl-C ignored by the caller (nohup, a script's
+# background job): the test programs ignore again those named here.
+ignored_mask=$((16#$(awk '/^SigIgn:/ {print $2}' "/proc/$$/status")))
+Q5_TEST_INHERITED_IGNORES=""
+for pair in HUP:1 INT:2 TERM:15; do
+  (( ignored_mask & (1 << (${pair#*:} - 1)) )) && Q5_TEST_INHERITED_IGNORES+="${pair%%:*} "
+done
+export Q5_TEST_INHERITED_IGNORES
 # The set-up installed what the desktop tests start (Xvfb, a window manager,
 # the user's X tools): one that cannot start it fails, named with its reason,
 # instead of passing as skipped (Q5_SKIP_WITHOUT_SETUP, <platform/testing.h>).

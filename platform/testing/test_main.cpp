@@ -20,6 +20,7 @@
 //   stay; a test that needs one at its default (to see a program end by it)
 //   sets it in its own child: a death test's, or a program it starts
 //   (q5::test::StartedProgramsTakeEndSignals, <platform/testing.h>).
+//   A runner that resets them (ctest) is bridged by Q5_TEST_INHERITED_IGNORES.
 // A program started again by a test (its child) keeps what its parent pinned.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // The build's bin folder, defined for each test program (cmake/Q5.cmake).
 extern const char q5_bin_dir[];
@@ -40,6 +42,15 @@ extern const char q5_bin_dir[];
 namespace {
 
 constexpr const char* kPinnedMark = "Q5_TEST_ENVIRONMENT";
+// The end signals that the caller of the run ignored ("HUP INT"), as
+// scripts/test.sh hands them through ctest.
+constexpr const char* kInheritedIgnores = "Q5_TEST_INHERITED_IGNORES";
+
+// Whether a list of blank-separated words holds a word.
+bool NamesWord(const char* list, const char* word) {
+    const std::string text = std::string(" ") + list + " ";
+    return text.find(std::string(" ") + word + " ") != std::string::npos;
+}
 
 std::string g_ownHome;
 // The process that made the home: a death test's child, made by fork, ends
@@ -95,6 +106,12 @@ void PinEnvironment() {
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("XAUTHORITY");
     if (child) return;
+    // A runner between the caller and this program (ctest starts its tests
+    // with every signal at its default) loses what the caller ignored; the
+    // run names it, and it is ignored again here.
+    if (const char* ignored = std::getenv(kInheritedIgnores))
+        for (const auto& [name, signal] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}})
+            if (NamesWord(ignored, name)) ::signal(signal, SIG_IGN);
     sigset_t ends;
     sigemptyset(&ends);
     for (int signal : {SIGTERM, SIGINT, SIGHUP})

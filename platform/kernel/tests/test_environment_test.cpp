@@ -19,47 +19,62 @@
 namespace {
 
 // A test program started as nohup starts it (SIGHUP and SIGINT ignored, no
-// pinning inherited from a run) and hung up while a test of it runs: the
-// ignores stay, and the run goes on to pass.
+// pinning inherited from a run), or as ctest starts it under such a caller
+// (every signal at its default, the caller's ignores named by the run), and
+// hung up while a test of it runs: the ignores hold, and the run goes on to
+// pass.
 TEST(TestEnvironment, AHangUpUnderNohupLeavesTheRunAlone) {
-    const std::string marks = ::testing::TempDir() + "q5-hang-up-" + std::to_string(::getpid());
-    std::filesystem::remove_all(marks);
-    ASSERT_TRUE(std::filesystem::create_directories(marks));
-    std::string filter = "--gtest_filter=TestEnvironment.HungUpWhileRunning";
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, filter.data(), nullptr};
-    // A start of its own, not a test's child: without the run's pinning mark.
-    std::vector<std::string> words = {std::string(q5::test::kChildMark) + "=1", "Q5_TEST_HANG_UP_MARKS=" + marks};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("Q5_TEST_ENVIRONMENT=", 0) != 0) words.emplace_back(*e);
-    std::vector<char*> env;
-    for (std::string& w : words) env.push_back(w.data());
-    env.push_back(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGHUP, SIG_IGN);
-        ::signal(SIGINT, SIG_IGN);
-        ::execve(self, argv, env.data());
-        ::_exit(127);
+    struct Start {
+        const char* how;
+        bool ignoresSet;       // the signals themselves arrive ignored
+        const char* named;     // the run names the caller's ignores, or nullptr
+    };
+    for (const Start& start : {Start{"as nohup starts it", true, nullptr},
+                               Start{"by a runner that resets the signals", false, "HUP INT"}}) {
+        SCOPED_TRACE(start.how);
+        const std::string marks = ::testing::TempDir() + "q5-hang-up-" + std::to_string(::getpid());
+        std::filesystem::remove_all(marks);
+        ASSERT_TRUE(std::filesystem::create_directories(marks));
+        std::string filter = "--gtest_filter=TestEnvironment.HungUpWhileRunning";
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, filter.data(), nullptr};
+        // A start of its own, not a test's child: without the run's pinning mark.
+        std::vector<std::string> words = {std::string(q5::test::kChildMark) + "=1",
+                                          "Q5_TEST_HANG_UP_MARKS=" + marks};
+        if (start.named) words.push_back(std::string("Q5_TEST_INHERITED_IGNORES=") + start.named);
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("Q5_TEST_ENVIRONMENT=", 0) != 0 &&
+                std::string(*e).rfind("Q5_TEST_INHERITED_IGNORES=", 0) != 0)
+                words.emplace_back(*e);
+        std::vector<char*> env;
+        for (std::string& w : words) env.push_back(w.data());
+        env.push_back(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGHUP, start.ignoresSet ? SIG_IGN : SIG_DFL);
+            ::signal(SIGINT, start.ignoresSet ? SIG_IGN : SIG_DFL);
+            ::execve(self, argv, env.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        const bool ready = q5::test::WaitUntil([&] {
+            return std::filesystem::exists(marks + "/running") || (ended = ::waitpid(pid, &status, WNOHANG)) != 0;
+        }) && ended == 0;
+        if (ready) {
+            EXPECT_EQ(::kill(pid, SIGHUP), 0);
+            std::ofstream(marks + "/hung-up").put('\n');
+        }
+        if (ended == 0) {
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        }
+        std::filesystem::remove_all(marks);
+        EXPECT_TRUE(ready) << "the test program did not start its test";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                    : "exit code " + std::to_string(WEXITSTATUS(status)));
     }
-    int status = 0;
-    pid_t ended = 0;
-    const bool ready = q5::test::WaitUntil([&] {
-        return std::filesystem::exists(marks + "/running") || (ended = ::waitpid(pid, &status, WNOHANG)) != 0;
-    }) && ended == 0;
-    if (ready) {
-        EXPECT_EQ(::kill(pid, SIGHUP), 0);
-        std::ofstream(marks + "/hung-up").put('\n');
-    }
-    if (ended == 0) {
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    }
-    std::filesystem::remove_all(marks);
-    EXPECT_TRUE(ready) << "the test program did not start its test";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
-                                : "exit code " + std::to_string(WEXITSTATUS(status)));
 }
 
 // The started program's test: it runs until the hang-up was sent.
