@@ -36,7 +36,24 @@ optimised="-O2 -g1"
 export Q5_CTEST_GROUPS=1
 # ctest starts each test program with every signal at its default, which
 # would undo a hang-up or Ctrl-C ignored by the caller (nohup, a script's
-# background job): the test programs ignore again those named here.
+# background job): the test programs ignore again those named here, and
+# ctest runs in a session of its own, so that a hang-up or Ctrl-C sent to
+# this script's process group (by a terminal, or by a shell to its job)
+# reaches the tests only through this script: passed on when the script
+# takes it, not at all when the caller had it ignored (a signal ignored at a
+# script's start cannot be trapped).
+in_own_session() {
+  setsid "$@" &
+  local pid=$! rc=0
+  trap "kill -HUP -- -$pid 2>/dev/null" HUP
+  trap "kill -INT -- -$pid 2>/dev/null" INT
+  trap "kill -TERM -- -$pid 2>/dev/null" TERM
+  wait "$pid" || rc=$?
+  # A trapped signal ends the wait before the run: wait for the run itself.
+  while kill -0 "$pid" 2>/dev/null; do wait "$pid" || rc=$?; done
+  trap - HUP INT TERM
+  return "$rc"
+}
 ignored_mask=$((16#$(awk '/^SigIgn:/ {print $2}' "/proc/$$/status")))
 Q5_TEST_INHERITED_IGNORES=""
 for pair in HUP:1 INT:2 TERM:15; do
@@ -57,7 +74,7 @@ build build/test address,undefined "$optimised"
 # crashes at a program's exit after every test of it passed: an entry whose
 # only fault that is runs once more, named; any other failure fails the run
 # (scripts/run-ctest.sh, checked by scripts/run-ctest-test.sh).
-bash scripts/run-ctest.sh build/test -j "$jobs" --timeout 600
+in_own_session bash scripts/run-ctest.sh build/test -j "$jobs" --timeout 600
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The threaded test programs are built with clang here (warnings as errors),
@@ -65,7 +82,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # windows for clang's warnings alone (clang warns the same at -O0).
 CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_tests Mervalo_desktop Qentis_desktop" \
   -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror -DQ5_WARNINGS_ONLY=Qentis_desktop
-ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
+in_own_session ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
 
 # Last, the user's journeys end to end with the programs just built (README).
 bash scripts/journeys.sh build/test
