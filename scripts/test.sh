@@ -18,30 +18,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-# CMAKE_BUILD_PARALLEL_LEVEL keeps the builds and the test runs to that many jobs.
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
-  local dir=$1 sanitizers=$2 opt=$3 targets=${4:-}
-  shift $(( $# < 4 ? $# : 4 ))
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" \
-    -DQ5_SANITIZE="$sanitizers" "$@" >/dev/null
-  # shellcheck disable=SC2086 # TARGETS is a list
-  cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
-}
-# Line tables (-g1) are enough for the sanitizers' stack traces and keep
-# the optimised compile affordable on a small machine.
-optimised="-O2 -g1"
-
-export Q5_CTEST_GROUPS=1
-# ctest starts each test program with every signal at its default, which
-# would undo a hang-up or Ctrl-C ignored by the caller (nohup, a script's
-# background job): the test programs ignore again those named here, and
-# ctest runs in a session of its own, so that a hang-up or Ctrl-C sent to
-# this script's process group (by a terminal, or by a shell to its job)
-# reaches the tests only through this script: passed on when the script
-# takes it, not at all when the caller had it ignored (a signal ignored at a
-# script's start cannot be trapped).
+# ctest starts each test program with every signal at its default, and
+# ninja takes a hang-up as a stop even when the caller ignored it: both would
+# undo a hang-up or Ctrl-C ignored by the caller (nohup, a script's
+# background job). So the builds, ctest and the journeys run in a session of
+# their own: a hang-up or Ctrl-C sent to this script's process group (by a
+# terminal, or by a shell to its job) reaches them only through this script,
+# passed on when the script takes it and not at all when the caller had it
+# ignored (a signal ignored at a script's start cannot be trapped). The test
+# programs ignore again what the caller ignored, named below.
 in_own_session() {
   setsid "$@" &
   local pid=$! rc=0
@@ -54,6 +39,24 @@ in_own_session() {
   trap - HUP INT TERM
   return "$rc"
 }
+
+# CMAKE_BUILD_PARALLEL_LEVEL keeps the builds and the test runs to that many jobs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+build() {  # build DIR SANITIZERS OPTIMISATION [TARGETS [CMAKE ARGUMENTS...]]
+  local dir=$1 sanitizers=$2 opt=$3 targets=${4:-}
+  shift $(( $# < 4 ? $# : 4 ))
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" \
+    -DQ5_SANITIZE="$sanitizers" "$@" >/dev/null
+  # shellcheck disable=SC2086 # TARGETS is a list
+  in_own_session cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
+}
+# Line tables (-g1) are enough for the sanitizers' stack traces and keep
+# the optimised compile affordable on a small machine.
+optimised="-O2 -g1"
+
+export Q5_CTEST_GROUPS=1
+# The end signals the caller ignored, for the test programs (see above).
 ignored_mask=$((16#$(awk '/^SigIgn:/ {print $2}' "/proc/$$/status")))
 Q5_TEST_INHERITED_IGNORES=""
 for pair in HUP:1 INT:2 TERM:15; do
@@ -85,4 +88,4 @@ CC=clang CXX=clang++ build build/tsan-clang thread "$optimised" "q5_threads_test
 in_own_session ctest --test-dir build/tsan-clang --output-on-failure -j "$jobs" --timeout 600 -L threads --no-tests=error
 
 # Last, the user's journeys end to end with the programs just built (README).
-bash scripts/journeys.sh build/test
+in_own_session bash scripts/journeys.sh build/test
