@@ -1126,6 +1126,12 @@ void Run(DisplayState& d) {
     // the display thread is left out of leak checking but for the input it
     // injects.
     Q5_LSAN_DISABLE();
+    // The X errors are the display's before SDL opens its connection: SDL
+    // puts back the handler it found there when it closes the connection,
+    // and an error that the close brings (a request on a window another
+    // client destroyed) would otherwise reach the X library's own handler,
+    // which ends the program from this thread.
+    x11::ReportErrors(d.program.c_str());
     bool ok = StartVideo();
     POINT origin{0, 0};
     SIZE area{0, 0};

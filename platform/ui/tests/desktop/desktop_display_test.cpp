@@ -682,8 +682,10 @@ class DesktopProgram {
 public:
     explicit DesktopProgram(const q5::test::PrivateXServer& server) {
         m_run = std::thread([this, variables = ScenarioDisplay(server)] {
+            // Killed well inside the test program's own time-out, so that a
+            // program that never ends fails its test instead of the whole run.
             m_child = q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_RunsUntilItsCloseBox", variables,
-                                                 "timeout -s KILL 900");
+                                                 "timeout -s KILL 300");
             m_ended = true;
         });
     }
@@ -780,8 +782,8 @@ TEST(DesktopDisplayWindowManagers, ComeAndGoWhileTheProgramRuns) {
             program.ClickCloseBox();
             EXPECT_TRUE(q5::test::WaitUntil([&] { return program.Ended(); })) << "the close box did not end it";
         }
-        // Ended by now, or by the desktop's close in the destructor.
-        while (!program.Ended()) std::this_thread::yield();
+        // Ended by now, or at the latest by its kill.
+        ASSERT_TRUE(q5::test::WaitUntil([&] { return program.Ended(); }, std::chrono::seconds(400)));
         EXPECT_EQ(program.Child().exitCode, 0) << program.Child().output;
         EXPECT_NE(program.Child().output.find("ended"), std::string::npos) << program.Child().output;
     }
@@ -803,7 +805,7 @@ TEST(DesktopDisplayWindowManagers, AnXErrorEndsNoProgram) {
     EXPECT_FALSE(program.Ended()) << program.Child().output;
     program.ClickCloseBox();
     EXPECT_TRUE(q5::test::WaitUntil([&] { return program.Ended(); }));
-    while (!program.Ended()) std::this_thread::yield();
+    ASSERT_TRUE(q5::test::WaitUntil([&] { return program.Ended(); }, std::chrono::seconds(400)));
     const std::string& output = program.Child().output;
     EXPECT_EQ(program.Child().exitCode, 0) << output;
     EXPECT_NE(output.find("ended"), std::string::npos) << output;
@@ -818,6 +820,40 @@ TEST(DesktopDisplayWindowManagers, AnXErrorEndsNoProgram) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
         lines.push_back(line);
     }
+}
+
+// A window that another client destroyed is still the program's when its
+// display closes: the close's requests on it are refused while the X library
+// closes the connection, which ends no program and holds none.
+TEST(DesktopDisplayScenario, DISABLED_ClosesOverAWindowDestroyedByAnother) {
+    UseScenarioDisplay();
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Уничтоженное", kCaptioned | WS_VISIBLE, 0, RECT{40, 40, 340, 240});
+    q5::SetMainWindow(main.m_hWnd);
+    XDesktop other;
+    ASSERT_TRUE(other.Connected());
+    unsigned long id = 0;
+    ASSERT_TRUE(q5::test::WaitUntil([&] {
+        for (const XWindowSeen& w : other.TopLevel())
+            if (w.viewable && w.title == "Уничтоженное") id = w.id;
+        return id != 0;
+    }));
+    other.Destroy(id);
+    other.Sync();
+    q5::ui::StopDisplay();
+    q5::SetMainWindow(nullptr);
+    std::printf("ended\n");
+    std::fflush(stdout);
+}
+
+TEST(DesktopDisplayWindowManagers, AnErrorWhileTheDisplayClosesEndsNoProgram) {
+    q5::test::PrivateXServer server(-1, "1024x768x24");
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const q5::test::Child child = q5::test::RunChildScenario(
+        "DesktopDisplayScenario.DISABLED_ClosesOverAWindowDestroyedByAnother", ScenarioDisplay(server),
+        "timeout -s KILL 60");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
 }
 
 // A window manager that keeps a window's map for good, then goes away.
