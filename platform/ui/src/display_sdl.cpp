@@ -62,6 +62,8 @@ namespace {
 // How long the display waits for the window system to show a window it
 // asked for, before it goes on without that answer.
 constexpr int kMapBoundMs = 3000;
+// For a window another client destroyed: no answer comes at all.
+constexpr int kGoneBoundMs = 100;
 
 // SDL2, with the X, Wayland and sound libraries it brings, is loaded when the
 // display starts, not at every program's start.
@@ -398,6 +400,7 @@ struct Shown {
     bool layerIconic = false; // in the layer, as last seen
     bool iconicAsked = false; // the layer was asked to take the desktop's state (`minimized`)
     bool mapUnsure = false;  // its map went unanswered (a window manager gone); asked again each round
+    bool gone = false;       // another client destroyed its X window: it is made anew
     bool whole = true;      // the whole window is to be sent (new, exposed, resized)
     std::vector<SDL_Rect> parts;  // parts of it to send
 };
@@ -436,7 +439,8 @@ public:
         m_d.shown = false;
         m_d.cursor = 0;
         m_cursors.Free();
-        for (Shown& s : m_shown) Sdl()->SDL_DestroyWindow(s.window);
+        for (Shown& s : m_shown)
+            x11::DestroyBounded(s.window, Sdl()->SDL_DestroyWindow, s.gone ? kGoneBoundMs : kMapBoundMs);
         m_shown.clear();
     }
 
@@ -548,6 +552,9 @@ private:
             } else if (m_xConnection && x11::IsWindowManagerChange(e)) {
                 // A window manager started, was replaced or went.
                 m_windowManager = x11::WindowManagerThere(m_xConnection);
+            } else if (const unsigned long destroyed = x11::DestroyedWindow(e)) {
+                for (Shown& s : m_shown)
+                    if (x11::WindowId(s.window) == destroyed) s.gone = true;
             }
             break;
         }
@@ -839,12 +846,14 @@ private:
         bool focusGone = false;
         for (auto it = m_shown.begin(); it != m_shown.end();) {
             const bool kept = std::any_of(m_tops.begin(), m_tops.end(), [&](const LayerTop& t) { return t.hwnd == it->hwnd; });
-            if (kept) {
+            // A window whose X window another client destroyed is still the
+            // program's: it is shown again in a new one below.
+            if (kept && !it->gone) {
                 ++it;
                 continue;
             }
             focusGone |= x11::HoldsKeys(it->window);
-            Sdl()->SDL_DestroyWindow(it->window);
+            x11::DestroyBounded(it->window, Sdl()->SDL_DestroyWindow, it->gone ? kGoneBoundMs : kMapBoundMs);
             it = m_shown.erase(it);
         }
         // Back to front: an owner's window exists before those it owns, and

@@ -26,10 +26,10 @@ namespace {
 
 // clang-format off
 #define Q5_X11_FUNCTIONS(X) \
-    X(XChangeProperty) X(XConnectionNumber) X(XDefaultRootWindow) X(XDeleteProperty) X(XDisplayString) X(XFree) \
-    X(XGetErrorText) X(XGetInputFocus) X(XGetWindowAttributes) X(XGetWindowProperty) X(XInternAtom) X(XMapRaised) \
-    X(XOpenDisplay) X(XPending) X(XFlush) X(XSelectInput) X(XSendEvent) X(XSetErrorHandler) X(XSetInputFocus) \
-    X(XSetIOErrorHandler) X(XSync)
+    X(XChangeProperty) X(XConnectionNumber) X(XCreateWindow) X(XDefaultRootWindow) X(XDeleteProperty) \
+    X(XDisplayString) X(XFree) X(XGetErrorText) X(XGetInputFocus) X(XGetWindowAttributes) X(XGetWindowProperty) \
+    X(XInternAtom) X(XMapRaised) X(XOpenDisplay) X(XPending) X(XFlush) X(XSelectInput) X(XSendEvent) \
+    X(XSetErrorHandler) X(XSetInputFocus) X(XSetIOErrorHandler) X(XSync)
 // clang-format on
 Q5_SYSTEM_FUNCTIONS(XlibFunctions, Xlib, "libX11.so.6", Q5_X11_FUNCTIONS)
 #undef Q5_X11_FUNCTIONS
@@ -130,6 +130,8 @@ struct MapWatch {
     bool armed = false;
     bool fired = false;
     ::Window window = 0;
+    int type = MapNotify;  // or UnmapNotify: the event SDL waits for
+    ::Window witness = 0;  // an unmapped window of the display's connection that hears its own structure
     std::chrono::steady_clock::time_point deadline;
 };
 
@@ -146,12 +148,24 @@ void WatchMaps(MapWatch* w) {
         if (w->wake.wait_until(g, w->deadline, [&] { return !w->armed; })) continue;
         if (!own) own = Xlib()->XOpenDisplay(w->displayName.c_str());
         if (own) {
+            // A window that another client destroyed gets no event: the
+            // display's witness window takes it for the display's connection.
+            XWindowAttributes attributes{};
+            const ::Window to =
+                w->witness && !Xlib()->XGetWindowAttributes(own, w->window, &attributes) ? w->witness : w->window;
             XEvent e{};
-            e.xmap.type = MapNotify;
-            e.xmap.event = w->window;
-            e.xmap.window = w->window;
-            e.xmap.override_redirect = False;
-            Xlib()->XSendEvent(own, w->window, False, StructureNotifyMask, &e);
+            if (w->type == UnmapNotify) {
+                e.xunmap.type = UnmapNotify;
+                e.xunmap.event = to;
+                e.xunmap.window = w->window;
+                e.xunmap.from_configure = False;
+            } else {
+                e.xmap.type = MapNotify;
+                e.xmap.event = to;
+                e.xmap.window = w->window;
+                e.xmap.override_redirect = False;
+            }
+            Xlib()->XSendEvent(own, to, False, StructureNotifyMask, &e);
             Xlib()->XFlush(own);
         }
         w->fired = true;
@@ -224,11 +238,13 @@ void MarkModal(SDL_Window* window) {
                             PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
 }
 
-bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs) {
-    ::Display* display = nullptr;
-    ::Window id = 0;
+namespace {
+
+// Runs call(window) while the watch would end SDL's wait for the event of
+// that type after the bound; true when it had to.
+bool Bounded(SDL_Window* window, void (*call)(SDL_Window*), int boundMs, int type, ::Display*& display, ::Window& id) {
     if (!Ids(window, display, id)) {
-        show(window);
+        call(window);
         return false;
     }
     MapWatch& w = Watch();
@@ -240,12 +256,13 @@ bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs) {
             w.started = true;
         }
         w.window = id;
+        w.type = type;
         w.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
         w.fired = false;
         w.armed = true;
     }
     w.wake.notify_all();
-    show(window);
+    call(window);
     bool fired = false;
     {
         std::lock_guard<std::mutex> g(w.lock);
@@ -254,6 +271,15 @@ bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs) {
         w.fired = false;
     }
     w.wake.notify_all();
+    return fired;
+}
+
+} // namespace
+
+bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    const bool fired = Bounded(window, show, boundMs, MapNotify, display, id);
     // The map asked for went to a window manager that has gone or keeps it:
     // asked again, it reaches the one there now, or the X server itself.
     if (fired) {
@@ -283,6 +309,24 @@ bool IsWindowManagerChange(const SDL_Event& event) {
            x.xproperty.window == Xlib()->XDefaultRootWindow(x.xproperty.display);
 }
 
+void DestroyBounded(SDL_Window* window, void (*destroy)(SDL_Window*), int boundMs) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    Bounded(window, destroy, boundMs, UnmapNotify, display, id);
+}
+
+unsigned long DestroyedWindow(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify ? x.xdestroywindow.window : 0;
+}
+
+unsigned long WindowId(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    return Ids(window, display, id) ? id : 0;
+}
+
 int ConnectionFd(void* connection) { return Xlib()->XConnectionNumber(static_cast<::Display*>(connection)); }
 
 bool EventsQueued(void* connection) { return Xlib()->XPending(static_cast<::Display*>(connection)) > 0; }
@@ -293,6 +337,13 @@ void WatchWorkArea(void* connection) {
     XWindowAttributes attributes{};
     const long before = Xlib()->XGetWindowAttributes(display, root, &attributes) ? attributes.your_event_mask : 0;
     Xlib()->XSelectInput(display, root, before | PropertyChangeMask | StructureNotifyMask);
+    XSetWindowAttributes witness{};
+    witness.event_mask = StructureNotifyMask;
+    const ::Window made = Xlib()->XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, nullptr, CWEventMask, &witness);
+    {
+        std::lock_guard<std::mutex> g(Watch().lock);
+        Watch().witness = made;
+    }
     s_workArea = Xlib()->XInternAtom(display, "_NET_WORKAREA", False);
     s_wmCheck = Xlib()->XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Xlib()->XFlush(display);

@@ -66,6 +66,15 @@ void MarkModal(SDL_Window* window);
 // event sent to the window) and the window is asked to map again; the
 // answer says so.
 bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs);
+// Runs SDL_DestroyWindow, which first hides a shown window and waits in the
+// X library for its unmap with no bound (none comes for a window another
+// client destroyed): after `bound` the wait is ended as above.
+void DestroyBounded(SDL_Window* window, void (*destroy)(SDL_Window*), int boundMs);
+// The X window that the event says was destroyed (DestroyNotify), or 0:
+// one of the display's own that another client destroyed is made anew.
+unsigned long DestroyedWindow(const SDL_Event& event);
+// The X window behind an SDL window, or 0.
+unsigned long WindowId(SDL_Window* window);
 // Asks again for a window to be mapped when it is not (its earlier request
 // went to a window manager that has gone); true once it is mapped.
 bool MapAgain(SDL_Window* window);

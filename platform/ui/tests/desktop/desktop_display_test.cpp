@@ -856,6 +856,47 @@ TEST(DesktopDisplayWindowManagers, AnErrorWhileTheDisplayClosesEndsNoProgram) {
     EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
 }
 
+// A modal dialog whose X window another client destroyed is shown again in
+// a new one, so that the user can still answer it; the program then ends as
+// usual.
+TEST(DesktopDisplayScenario, DISABLED_ShowsAgainAWindowDestroyedByAnother) {
+    UseScenarioDisplay();
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Главное", kCaptioned | WS_VISIBLE, 0, RECT{40, 40, 440, 340});
+    q5::SetMainWindow(main.m_hWnd);
+    CDesk dialog(u"Вопрос", kCaptioned | WS_VISIBLE, 0, RECT{100, 100, 400, 260}, &main);
+    main.EnableWindow(FALSE);
+    XDesktop other;
+    ASSERT_TRUE(other.Connected());
+    const auto shown = [&](unsigned long except) {
+        for (const XWindowSeen& w : other.TopLevel())
+            if (w.viewable && w.title == "Вопрос" && w.id != except) return w.id;
+        return 0ul;
+    };
+    unsigned long first = 0;
+    ASSERT_TRUE(q5::test::WaitUntil([&] { return (first = shown(0)) != 0; }));
+    other.Destroy(first);
+    other.Sync();
+    if (q5::test::WaitUntil([&] { return shown(first) != 0; })) std::printf("shown again\n");
+    main.EnableWindow(TRUE);
+    dialog.DestroyWindow();
+    q5::SetMainWindow(nullptr);
+    main.DestroyWindow();
+    q5::ui::StopDisplay();
+    std::printf("ended\n");
+    std::fflush(stdout);
+}
+
+TEST(DesktopDisplayWindowManagers, AWindowDestroyedByAnotherIsShownAgain) {
+    q5::test::PrivateXServer server(-1, "1024x768x24");
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const q5::test::Child child = q5::test::RunChildScenario(
+        "DesktopDisplayScenario.DISABLED_ShowsAgainAWindowDestroyedByAnother", ScenarioDisplay(server),
+        "timeout -s KILL 60");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("shown again\nended"), std::string::npos) << child.output;
+}
+
 // A window manager that keeps a window's map for good, then goes away.
 TEST(DesktopDisplayScenario, DISABLED_AWindowManagerKeepsTheMap) {
     UseScenarioDisplay();
