@@ -786,6 +786,7 @@ private:
             if (m_xConnection) m_windowManager = x11::WindowManagerThere(m_xConnection);
             if (m_xConnection && m_d.desktop) {
                 x11::WatchWorkArea(m_xConnection);
+                x11::HearLostWindows(m_xConnection);
                 Sdl()->SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
             }
         }

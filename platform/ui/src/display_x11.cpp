@@ -337,16 +337,20 @@ void WatchWorkArea(void* connection) {
     XWindowAttributes attributes{};
     const long before = Xlib()->XGetWindowAttributes(display, root, &attributes) ? attributes.your_event_mask : 0;
     Xlib()->XSelectInput(display, root, before | PropertyChangeMask | StructureNotifyMask);
-    XSetWindowAttributes witness{};
-    witness.event_mask = StructureNotifyMask;
-    const ::Window made = Xlib()->XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, nullptr, CWEventMask, &witness);
-    {
-        std::lock_guard<std::mutex> g(Watch().lock);
-        Watch().witness = made;
-    }
     s_workArea = Xlib()->XInternAtom(display, "_NET_WORKAREA", False);
     s_wmCheck = Xlib()->XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Xlib()->XFlush(display);
+}
+
+void HearLostWindows(void* connection) {
+    auto* display = static_cast<::Display*>(connection);
+    XSetWindowAttributes witness{};
+    witness.event_mask = StructureNotifyMask;
+    const ::Window made = Xlib()->XCreateWindow(display, Xlib()->XDefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
+                                                InputOnly, nullptr, CWEventMask, &witness);
+    Xlib()->XFlush(display);
+    std::lock_guard<std::mutex> g(Watch().lock);
+    Watch().witness = made;
 }
 
 bool WindowManagerThere(void* connection) {

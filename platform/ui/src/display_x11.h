@@ -66,6 +66,9 @@ void MarkModal(SDL_Window* window);
 // event sent to the window) and the window is asked to map again; the
 // answer says so.
 bool ShowBounded(SDL_Window* window, void (*show)(SDL_Window*), int boundMs);
+// Makes the connection's unmapped witness window, through which a bounded
+// wait below ends for a window that another client destroyed.
+void HearLostWindows(void* connection);
 // Runs SDL_DestroyWindow, which first hides a shown window and waits in the
 // X library for its unmap with no bound (none comes for a window another
 // client destroyed): after `bound` the wait is ended as above.
