@@ -1,8 +1,10 @@
+#include <platform/clock.h>
 #include <platform/codepage.h>
 #include <platform/handles.h>
 #include <platform/paths.h>
 #include <platform/registry.h>
 #include <platform/registry_holders.h>
+#include <platform/signals.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,8 +110,9 @@ public:
     bool isVolatile = false;
     std::vector<Owner> owners; // of the volatile part
 
-    // Forgets the volatile keys when no process that wrote them runs.
-    void DropEnded() {
+    // Forgets the volatile keys when no process that wrote them runs, and
+    // removes their file when this program may write the hive.
+    void DropEnded(bool removeFile) {
         if (!isVolatile || keys.empty())
             return;
         for (const Owner& owner : owners)
@@ -116,7 +120,8 @@ public:
                 return;
         keys.clear();
         owners.clear();
-        ::unlink(file.c_str());
+        if (removeFile)
+            ::unlink(file.c_str());
         m_loaded = {};
     }
 
@@ -302,10 +307,32 @@ private:
         return true;
     }
 
+    // The file's text; empty for anything but a regular file (a FIFO in its
+    // place would block the read, and every program with it, for good).
+    std::string ReadText() const {
+        std::string text;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return text;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got > 0)
+                    text.append(buffer, std::size_t(got));
+                else if (got == 0 || errno != EINTR)
+                    break;
+            }
+        }
+        ::close(fd);
+        return text;
+    }
+
     void Load() {
         keys.clear();
         owners.clear();
-        std::ifstream in(file, std::ios::binary);
+        std::istringstream in(ReadText());
         std::string line;
         KeyData* current = nullptr;
         while (std::getline(in, line)) {
@@ -337,12 +364,137 @@ private:
 struct Hive {
     const char* name;
     Store stores[2]; // persistent, volatile
+    // The lock file is held by another program that did not let it go
+    // within the full wait; said once, until this program gets it again.
+    bool heldElsewhere = false;
+    std::string holder; // that program, as said ("vn4 (process 1234)")
 };
 
-Hive g_hives[3] = {{"HKEY_CLASSES_ROOT", {}}, {"HKEY_CURRENT_USER", {}}, {"HKEY_LOCAL_MACHINE", {}}};
+Hive g_hives[3] = {{"HKEY_CLASSES_ROOT", {}, false, {}},
+                   {"HKEY_CURRENT_USER", {}, false, {}},
+                   {"HKEY_LOCAL_MACHINE", {}, false, {}}};
 std::mutex g_registryLock;
 
+// How long a call waits for the lock file that another program holds: a
+// program holds it only for one call's reads and writes of the hive, so a
+// longer hold means that program is stopped (Ctrl-Z, a debugger) or hangs.
+constexpr std::uint64_t kHiveWaitMs = 2000;
+// While the same hold goes on, later calls wait only this long: a program's
+// start makes many calls, and each waiting the full time would hold it as
+// surely as an endless wait.
+constexpr std::uint64_t kHiveStillHeldWaitMs = 100;
+constexpr std::uint32_t kHivePollMs = 5;
+
+bool TryFileLock(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// The processes that hold a flock on the file (from /proc/locks); a waiter's
+// line ("->") is left out. The number may be stale: the process that took the
+// lock may have ended while a child it forked holds it still.
+std::vector<long> FlockOwners(int fd) {
+    std::vector<long> pids;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return pids;
+    std::ifstream in("/proc/locks");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK")
+            continue;
+        if (!(fields >> mode >> access >> pid >> device))
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) == 3 && inode == st.st_ino &&
+            major == ::major(st.st_dev) && minor == ::minor(st.st_dev))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+std::string ProcessName(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Who holds the lock file: the record a program of ours writes into it while
+// it holds it (pid, start, name), checked against /proc/locks, or the owner
+// that /proc/locks names (a program that is not ours, such as flock(1)).
+std::string LockHolder(int fd) {
+    Owner record;
+    char buffer[512] = {};
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (got > 0) {
+        std::istringstream fields(std::string(buffer, std::size_t(got)));
+        fields >> record.pid >> record.start;
+        std::getline(fields >> std::ws, record.name);
+    }
+    const bool recordRuns = OwnerRuns(record);
+    const std::vector<long> owners = FlockOwners(fd);
+    auto describe = [](const std::string& name, long pid) {
+        return (name.empty() ? std::string("a program") : name) + " (process " + std::to_string(pid) + ")";
+    };
+    if (recordRuns && (owners.empty() || std::find(owners.begin(), owners.end(), record.pid) != owners.end()))
+        return describe(record.name, record.pid);
+    for (long pid : owners)
+        if (ProcessStart(pid) != 0)
+            return describe(ProcessName(pid), pid);
+    if (recordRuns)
+        return describe(record.name, record.pid);
+    return "another program";
+}
+
+// Takes the lock file within the bound; false when another program holds it
+// past it, or at once when an end signal asked this program to close while
+// the lock is taken (its close must not wait for another program).
+bool TakeHiveLock(int fd, Hive& hive) {
+    if (TryFileLock(fd)) {
+        hive.heldElsewhere = false;
+        return true;
+    }
+    static RealClock realClock; // a test's manual clock must not stop the wait
+    const std::uint64_t start = realClock.TickMs();
+    const std::uint64_t bound = hive.heldElsewhere ? kHiveStillHeldWaitMs : kHiveWaitMs;
+    for (;;) {
+        if (CloseWasAsked())
+            return false;
+        if (realClock.TickMs() - start >= bound)
+            break;
+        realClock.SleepMs(kHivePollMs);
+        if (TryFileLock(fd)) {
+            hive.heldElsewhere = false;
+            return true;
+        }
+    }
+    if (!hive.heldElsewhere) {
+        hive.heldElsewhere = true;
+        hive.holder = LockHolder(fd);
+        const std::string self = ThisProcess().name;
+        std::fprintf(stderr,
+                     "%s: the settings (%s) are held by %s, which has not let them go for %llu s: going on "
+                     "without saving changes to them. If it is stopped (Ctrl-Z, a debugger), resume it "
+                     "(fg, kill -CONT) or end it.\n",
+                     self.c_str(), hive.name, hive.holder.c_str(), (unsigned long long)(kHiveWaitMs / 1000));
+        std::fflush(stderr);
+    }
+    return false;
+}
+
 // Holds the process lock and the lock file of a hive, with both stores fresh.
+// When another program holds the lock file past the bound, the stores are
+// still read from their files (each is replaced whole, by a rename), but
+// nothing may be written: Writable() is false.
 class HiveLock {
 public:
     explicit HiveLock(int hive) : m_guard(g_registryLock), m_hive(g_hives[hive]) {
@@ -351,25 +503,45 @@ public:
         m_hive.stores[0].file = root + "/" + m_hive.name + ".reg";
         m_hive.stores[1].file = RuntimeDir() + "/registry/" + m_hive.name + ".reg";
         std::string lockFile = root + "/" + m_hive.name + ".lock";
-        m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (m_fd >= 0) {
+            m_locked = TakeHiveLock(m_fd, m_hive);
+            if (m_locked)
+                WriteRecord();
+        }
         m_hive.stores[1].isVolatile = true;
         m_hive.stores[0].Refresh();
         m_hive.stores[1].Refresh();
-        m_hive.stores[1].DropEnded();
+        m_hive.stores[1].DropEnded(Writable());
     }
     ~HiveLock() {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            // The record goes before the lock: it names only a holder.
+            if (m_locked) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, 0);
+            }
             ::close(m_fd);
+        }
     }
     Hive& Get() { return m_hive; }
+    // The lock file is held (or there is none to hold, as on a read-only root).
+    bool Writable() const { return m_locked || m_fd < 0; }
 
 private:
+    // Names this process in the lock file while it holds it.
+    void WriteRecord() {
+        const Owner self = ThisProcess();
+        const std::string record =
+            std::to_string(self.pid) + " " + std::to_string(self.start) + " " + self.name + "\n";
+        if (::ftruncate(m_fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t written = ::pwrite(m_fd, record.data(), record.size(), 0);
+        }
+    }
+
     std::lock_guard<std::mutex> m_guard;
     Hive& m_hive;
     int m_fd = -1;
+    bool m_locked = false;
 };
 
 class KeyObject : public KernelObject {
@@ -469,7 +641,8 @@ Value* FindValue(KeyData& key, LPCWSTR name) {
     return nullptr;
 }
 
-// Runs op on an open key with the hive locked. op gets the hive, the store and the key.
+// Runs op on an open key with the hive locked (or read only: see HiveLock).
+// op gets the lock, the store and the key.
 template <class Op>
 LONG WithKey(HKEY hKey, Op op) {
     int hive;
@@ -480,7 +653,7 @@ LONG WithKey(HKEY hKey, Op op) {
     int store = FindKey(lock.Get(), path);
     if (store < 0)
         return ERROR_KEY_DELETED;
-    return op(lock.Get(), store, KeyIn(lock.Get(), store, path));
+    return op(lock, store, KeyIn(lock.Get(), store, path));
 }
 
 } // namespace
@@ -500,6 +673,14 @@ std::vector<std::string> q5::VolatileKeyHolders(HKEY hive) {
         if (OwnerRuns(owner) && std::find(names.begin(), names.end(), owner.name) == names.end())
             names.push_back(owner.name);
     return names;
+}
+
+std::string q5::HiveLockHolder(HKEY hive) {
+    const int index = PredefinedHive(hive);
+    if (index < 0)
+        return {};
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    return g_hives[index].heldElsewhere ? g_hives[index].holder : std::string();
 }
 
 using namespace q5;
@@ -555,6 +736,8 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions
     }
     if (store == 0 && !walk.empty() && FindKey(h, walk) == 1)
         return ERROR_CHILD_MUST_BE_VOLATILE;
+    if (!lock.Writable())
+        return ERROR_LOCK_VIOLATION;
     for (const auto& p : missing)
         KeyIn(h, store, p);
     if (!h.stores[store].Save()) {
@@ -571,7 +754,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    return WithKey(hKey, [&](Hive&, int, KeyData& key) -> LONG {
+    return WithKey(hKey, [&](HiveLock&, int, KeyData& key) -> LONG {
         Value* v = FindValue(key, lpValueName);
         if (!v)
             return ERROR_FILE_NOT_FOUND;
@@ -596,13 +779,16 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
         return ERROR_INVALID_PARAMETER;
     if ((dwType == REG_DWORD && cbData != 4) || (dwType == REG_QWORD && cbData != 8))
         return ERROR_INVALID_PARAMETER;
-    return WithKey(hKey, [&](Hive& h, int store, KeyData& key) -> LONG {
+    return WithKey(hKey, [&](HiveLock& lock, int store, KeyData& key) -> LONG {
+        Hive& h = lock.Get();
         Value* v = FindValue(key, lpValueName);
         // The same value again (a program's version at each start) leaves
         // the file as it is; a volatile store still records its writer.
         if (v && v->type == dwType && !h.stores[store].isVolatile &&
             std::equal(v->data.begin(), v->data.end(), lpData, lpData + cbData))
             return ERROR_SUCCESS;
+        if (!lock.Writable())
+            return ERROR_LOCK_VIOLATION;
         Value old;
         bool added = !v;
         if (added) {
@@ -625,10 +811,13 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
 }
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    return WithKey(hKey, [&](Hive& h, int store, KeyData& key) -> LONG {
+    return WithKey(hKey, [&](HiveLock& lock, int store, KeyData& key) -> LONG {
+        Hive& h = lock.Get();
         Value* v = FindValue(key, lpValueName);
         if (!v)
             return ERROR_FILE_NOT_FOUND;
+        if (!lock.Writable())
+            return ERROR_LOCK_VIOLATION;
         key.values.erase(key.values.begin() + (v - key.values.data()));
         return h.stores[store].Save() ? ERROR_SUCCESS : ERROR_CANTWRITE;
     });
@@ -645,6 +834,8 @@ LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     Hive& h = lock.Get();
     if (FindKey(h, path) < 0)
         return ERROR_FILE_NOT_FOUND;
+    if (!lock.Writable())
+        return ERROR_LOCK_VIOLATION;
     std::u16string folded = Fold(path), prefix = folded + u"\\";
     for (auto& store : h.stores) {
         bool changed = false;
@@ -666,7 +857,8 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, L
                    LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime) {
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
-    return WithKey(hKey, [&](Hive& h, int, KeyData& key) -> LONG {
+    return WithKey(hKey, [&](HiveLock& lock, int, KeyData& key) -> LONG {
+        Hive& h = lock.Get();
         auto children = Children(h, key.path);
         if (dwIndex >= children.size())
             return ERROR_NO_MORE_ITEMS;
@@ -689,7 +881,7 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
                    LPBYTE lpData, LPDWORD lpcbData) {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
-    return WithKey(hKey, [&](Hive&, int, KeyData& key) -> LONG {
+    return WithKey(hKey, [&](HiveLock&, int, KeyData& key) -> LONG {
         if (dwIndex >= key.values.size())
             return ERROR_NO_MORE_ITEMS;
         const Value& v = key.values[dwIndex];
@@ -716,7 +908,8 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LP
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       LPFILETIME lpftLastWriteTime) {
-    return WithKey(hKey, [&](Hive& h, int, KeyData& key) -> LONG {
+    return WithKey(hKey, [&](HiveLock& lock, int, KeyData& key) -> LONG {
+        Hive& h = lock.Get();
         auto children = Children(h, key.path);
         DWORD maxSub = 0, maxName = 0, maxData = 0;
         for (const auto& c : children)

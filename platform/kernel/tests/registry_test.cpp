@@ -6,12 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -243,4 +252,150 @@ TEST(Registry, VolatileKeysGoWithTheProgramsThatWroteThem) {
     EXPECT_EQ(q5::VolatileKeyHolders(HKEY_LOCAL_MACHINE), std::vector<std::string>{name});
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Korvane1", 0, KEY_READ, &probe), ERROR_SUCCESS);
     RegCloseKey(probe);
+}
+
+namespace {
+
+// Another program (flock(1)) that holds a hive's lock file until its input
+// closes; the hive's lock is seen held before it returns.
+class OutsideHolder {
+public:
+    explicit OutsideHolder(const std::string& lockFile) {
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        const std::string file = lockFile;
+        char flock[] = "flock", cat[] = "cat";
+        char* argv[] = {flock, const_cast<char*>(file.c_str()), cat, nullptr};
+        if (::posix_spawnp(&m_pid, "flock", &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        m_input = input[1];
+        m_held = m_pid > 0 && q5::test::WaitUntil([&] { return IsHeld(lockFile); });
+    }
+    ~OutsideHolder() { Release(); }
+    bool Held() const { return m_held; }
+    pid_t Pid() const { return m_pid; }
+    // Lets the lock go and waits for the holder's end.
+    void Release() {
+        if (m_input >= 0)
+            ::close(m_input);
+        m_input = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    static bool IsHeld(const std::string& lockFile) {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    bool m_held = false;
+};
+
+// Runs a registry call on a thread of its own and waits for it with a bound;
+// one that does not return within it is let go by ending the holder, so that
+// the test ends and fails rather than hang.
+template <class Call>
+LONG BoundedCall(OutsideHolder& holder, Call call, bool& returned) {
+    LONG rc = -1;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        rc = call();
+        done = true;
+    });
+    returned = q5::test::WaitUntil([&] { return done.load(); });
+    if (!returned)
+        holder.Release();
+    worker.join();
+    return rc;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// Another program that holds a hive's lock and does not let it go (stopped
+// by Ctrl-Z or a debugger) neither holds this one for good nor has its
+// settings overwritten: reads go on from the file, a write is refused and
+// leaves the file as it was, the holder is named once on standard error, and
+// once it lets go writes are saved again.
+TEST(Registry, AHiveLockThatAnotherProgramHoldsIsWaitedForWithABoundAndItsHolderNamed) {
+    q5::test::TempRoots roots;
+    HKEY key = Create(HKEY_LOCAL_MACHINE, kKey);
+    const DWORD kept = 7, changed = 8;
+    ASSERT_EQ(RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&kept), 4), ERROR_SUCCESS);
+    const std::string hive = roots.Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    const std::string before = FileBytes(hive);
+
+    OutsideHolder holder(roots.Registry() + "/HKEY_LOCAL_MACHINE.lock");
+    ASSERT_TRUE(holder.Held());
+    const std::string named = "flock (process " + std::to_string(holder.Pid()) + ")";
+
+    testing::internal::CaptureStderr();
+    bool returned = false;
+    DWORD read = 0, size = 4;
+    const LONG readRc = BoundedCall(
+        holder,
+        [&] { return RegQueryValueEx(key, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size); },
+        returned);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << "the read waited for the holder";
+    EXPECT_EQ(readRc, ERROR_SUCCESS);
+    EXPECT_EQ(read, kept);
+    EXPECT_NE(said.find("HKEY_LOCAL_MACHINE"), std::string::npos) << said;
+    EXPECT_NE(said.find(named), std::string::npos) << said;
+    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE), named);
+
+    // Writes: refused while it holds the lock, the file untouched; the same
+    // value again needs no write and is no error. Said once, not per call.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BoundedCall(
+                  holder,
+                  [&] { return RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&changed), 4); },
+                  returned),
+              ERROR_LOCK_VIOLATION);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(BoundedCall(
+                  holder, [&] { return RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps"); }, returned),
+              ERROR_LOCK_VIOLATION);
+    HKEY fresh = nullptr;
+    EXPECT_EQ(BoundedCall(
+                  holder,
+                  [&] {
+                      return RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                            nullptr, &fresh, nullptr);
+                  },
+                  returned),
+              ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&kept), 4), ERROR_SUCCESS);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FileBytes(hive), before);
+    size = 4;
+    EXPECT_EQ(RegQueryValueEx(key, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+    EXPECT_EQ(read, kept);
+
+    holder.Release();
+    EXPECT_EQ(RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&changed), 4), ERROR_SUCCESS);
+    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE), "");
+    size = 4;
+    EXPECT_EQ(RegQueryValueEx(key, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+    EXPECT_EQ(read, changed);
+    EXPECT_NE(FileBytes(hive), before);
+    RegCloseKey(key);
 }
