@@ -111,6 +111,16 @@ CString RegistryFailureCause(DWORD error) {
         if (!names.IsEmpty())
             return CString(u"Работает программа ") + names + u": закройте её и повторите установку.";
     }
+    if (error == ERROR_LOCK_VIOLATION) {
+        // Another program holds the settings and does not let them go (a
+        // program stopped by Ctrl-Z or a debugger): said by its name.
+        const q5::HiveHolder holder = q5::HiveLockHolder(HKEY_LOCAL_MACHINE);
+        if (holder.pid > 0)
+            return CString(u"Реестр занят программой ") + CString(q5::FromUtf8(holder.name).c_str()) +
+                   u" (процесс " + CString(q5::FromUtf8(std::to_string(holder.pid)).c_str()) +
+                   u"): продолжите или закройте её и повторите установку.";
+        return CString(u"Реестр занят другой программой: закройте её и повторите установку.");
+    }
     return InstallErrorText(error) + u" HKEY_LOCAL_MACHINE\\" + kCommanderKey;
 }
 

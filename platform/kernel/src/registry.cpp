@@ -367,7 +367,7 @@ struct Hive {
     // The lock file is held by another program that did not let it go
     // within the full wait; said once, until this program gets it again.
     bool heldElsewhere = false;
-    std::string holder; // that program, as said ("vn4 (process 1234)")
+    HiveHolder holder; // that program
 };
 
 Hive g_hives[3] = {{"HKEY_CLASSES_ROOT", {}, false, {}},
@@ -431,7 +431,7 @@ std::string ProcessName(long pid) {
 // Who holds the lock file: the record a program of ours writes into it while
 // it holds it (pid, start, name), checked against /proc/locks, or the owner
 // that /proc/locks names (a program that is not ours, such as flock(1)).
-std::string LockHolder(int fd) {
+HiveHolder LockHolder(int fd) {
     Owner record;
     char buffer[512] = {};
     const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
@@ -442,23 +442,20 @@ std::string LockHolder(int fd) {
     }
     const bool recordRuns = OwnerRuns(record);
     const std::vector<long> owners = FlockOwners(fd);
-    auto describe = [](const std::string& name, long pid) {
-        return (name.empty() ? std::string("a program") : name) + " (process " + std::to_string(pid) + ")";
-    };
     if (recordRuns && (owners.empty() || std::find(owners.begin(), owners.end(), record.pid) != owners.end()))
-        return describe(record.name, record.pid);
+        return {record.name, record.pid};
     for (long pid : owners)
         if (ProcessStart(pid) != 0)
-            return describe(ProcessName(pid), pid);
+            return {ProcessName(pid), pid};
     if (recordRuns)
-        return describe(record.name, record.pid);
-    return "another program";
+        return {record.name, record.pid};
+    return {};
 }
 
 // Takes the lock file within the bound; false when another program holds it
 // past it, or at once when an end signal asked this program to close while
 // the lock is taken (its close must not wait for another program).
-bool TakeHiveLock(int fd, Hive& hive) {
+bool TakeHiveLock(int fd, Hive& hive, const std::string& folder) {
     if (TryFileLock(fd)) {
         hive.heldElsewhere = false;
         return true;
@@ -480,12 +477,16 @@ bool TakeHiveLock(int fd, Hive& hive) {
     if (!hive.heldElsewhere) {
         hive.heldElsewhere = true;
         hive.holder = LockHolder(fd);
-        const std::string self = ThisProcess().name;
+        // The name the user started the program by.
+        const char* self = program_invocation_short_name;
+        const std::string resume =
+            hive.holder.pid > 0 ? "fg, or kill -CONT " + std::to_string(hive.holder.pid) : std::string("fg");
         std::fprintf(stderr,
-                     "%s: the settings (%s) are held by %s, which has not let them go for %llu s: going on "
-                     "without saving changes to them. If it is stopped (Ctrl-Z, a debugger), resume it "
-                     "(fg, kill -CONT) or end it.\n",
-                     self.c_str(), hive.name, hive.holder.c_str(), (unsigned long long)(kHiveWaitMs / 1000));
+                     "%s: the settings %s (in %s) are held by %s, which has not let them go for %llu s: going on "
+                     "without saving changes to them. If it is stopped (Ctrl-Z, a debugger), resume it (%s) or "
+                     "end it.\n",
+                     self, hive.name, folder.c_str(), Described(hive.holder).c_str(),
+                     (unsigned long long)(kHiveWaitMs / 1000), resume.c_str());
         std::fflush(stderr);
     }
     return false;
@@ -505,7 +506,7 @@ public:
         std::string lockFile = root + "/" + m_hive.name + ".lock";
         m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
         if (m_fd >= 0) {
-            m_locked = TakeHiveLock(m_fd, m_hive);
+            m_locked = TakeHiveLock(m_fd, m_hive, root);
             if (m_locked)
                 WriteRecord();
         }
@@ -675,12 +676,19 @@ std::vector<std::string> q5::VolatileKeyHolders(HKEY hive) {
     return names;
 }
 
-std::string q5::HiveLockHolder(HKEY hive) {
+q5::HiveHolder q5::HiveLockHolder(HKEY hive) {
     const int index = PredefinedHive(hive);
     if (index < 0)
         return {};
     std::lock_guard<std::mutex> guard(g_registryLock);
-    return g_hives[index].heldElsewhere ? g_hives[index].holder : std::string();
+    return g_hives[index].heldElsewhere ? g_hives[index].holder : HiveHolder{};
+}
+
+std::string q5::Described(const HiveHolder& holder) {
+    if (holder.pid <= 0)
+        return "another program";
+    return (holder.name.empty() ? std::string("a program") : holder.name) + " (process " +
+           std::to_string(holder.pid) + ")";
 }
 
 using namespace q5;

@@ -2,7 +2,9 @@
 
 #include <platform/registry.h>
 #include <platform/registry_holders.h>
+#include <platform/signals.h>
 #include <platform/testing.h>
+#include <platform/testing_locks.h>
 
 #include <gtest/gtest.h>
 
@@ -256,60 +258,11 @@ TEST(Registry, VolatileKeysGoWithTheProgramsThatWroteThem) {
 
 namespace {
 
-// Another program (flock(1)) that holds a hive's lock file until its input
-// closes; the hive's lock is seen held before it returns.
-class OutsideHolder {
-public:
-    explicit OutsideHolder(const std::string& lockFile) {
-        int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        const std::string file = lockFile;
-        char flock[] = "flock", cat[] = "cat";
-        char* argv[] = {flock, const_cast<char*>(file.c_str()), cat, nullptr};
-        if (::posix_spawnp(&m_pid, "flock", &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        m_input = input[1];
-        m_held = m_pid > 0 && q5::test::WaitUntil([&] { return IsHeld(lockFile); });
-    }
-    ~OutsideHolder() { Release(); }
-    bool Held() const { return m_held; }
-    pid_t Pid() const { return m_pid; }
-    // Lets the lock go and waits for the holder's end.
-    void Release() {
-        if (m_input >= 0)
-            ::close(m_input);
-        m_input = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-    static bool IsHeld(const std::string& lockFile) {
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        return busy;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    bool m_held = false;
-};
-
 // Runs a registry call on a thread of its own and waits for it with a bound;
 // one that does not return within it is let go by ending the holder, so that
 // the test ends and fails rather than hang.
 template <class Call>
-LONG BoundedCall(OutsideHolder& holder, Call call, bool& returned) {
+LONG BoundedCall(q5::test::OutsideLockHolder& holder, Call call, bool& returned) {
     LONG rc = -1;
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -343,7 +296,7 @@ TEST(Registry, AHiveLockThatAnotherProgramHoldsIsWaitedForWithABoundAndItsHolder
     const std::string hive = roots.Registry() + "/HKEY_LOCAL_MACHINE.reg";
     const std::string before = FileBytes(hive);
 
-    OutsideHolder holder(roots.Registry() + "/HKEY_LOCAL_MACHINE.lock");
+    q5::test::OutsideLockHolder holder(roots.Registry() + "/HKEY_LOCAL_MACHINE.lock");
     ASSERT_TRUE(holder.Held());
     const std::string named = "flock (process " + std::to_string(holder.Pid()) + ")";
 
@@ -360,7 +313,8 @@ TEST(Registry, AHiveLockThatAnotherProgramHoldsIsWaitedForWithABoundAndItsHolder
     EXPECT_EQ(read, kept);
     EXPECT_NE(said.find("HKEY_LOCAL_MACHINE"), std::string::npos) << said;
     EXPECT_NE(said.find(named), std::string::npos) << said;
-    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE), named);
+    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE).pid, holder.Pid());
+    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE).name, "flock");
 
     // Writes: refused while it holds the lock, the file untouched; the same
     // value again needs no write and is no error. Said once, not per call.
@@ -392,10 +346,42 @@ TEST(Registry, AHiveLockThatAnotherProgramHoldsIsWaitedForWithABoundAndItsHolder
 
     holder.Release();
     EXPECT_EQ(RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&changed), 4), ERROR_SUCCESS);
-    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE), "");
+    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE).pid, 0);
     size = 4;
     EXPECT_EQ(RegQueryValueEx(key, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
     EXPECT_EQ(read, changed);
     EXPECT_NE(FileBytes(hive), before);
     RegCloseKey(key);
+}
+
+// A program asked to close by an end signal does not wait for a hive's lock
+// that another program holds: the wait is left at once, not at its bound
+// (which would name the holder).
+TEST(KernelChild, LeavesTheHiveWaitWhenAskedToClose) {
+    Q5_CHILD_ONLY();
+    ASSERT_TRUE(q5::CloseOnEndSignals([](int) {}));
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(q5::test::WaitUntil([] { return q5::CloseWasAsked(); }));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    testing::internal::CaptureStderr();
+    const DWORD value = 9;
+    EXPECT_EQ(RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(q5::HiveLockHolder(HKEY_LOCAL_MACHINE).pid, 0);
+    RegCloseKey(key);
+}
+
+TEST(Registry, AProgramAskedToCloseDoesNotWaitForAHiveLockAnotherHolds) {
+    q5::test::TempRoots roots;
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, kKey));
+    q5::test::OutsideLockHolder holder(roots.Registry() + "/HKEY_LOCAL_MACHINE.lock");
+    ASSERT_TRUE(holder.Held());
+    bool returned = false;
+    EXPECT_EQ(BoundedCall(
+                  holder, [] { return LONG(q5::test::RunChildTest("KernelChild.LeavesTheHiveWaitWhenAskedToClose")); },
+                  returned),
+              0);
+    EXPECT_TRUE(returned) << "the program waited for the holder";
 }

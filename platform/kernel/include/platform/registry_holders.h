@@ -14,8 +14,14 @@ namespace q5 {
 std::vector<std::string> VolatileKeyHolders(HKEY hive);
 
 // The program that held a hive's lock past the wait at this program's last
-// call on it ("vn4 (process 1234)", or "another program" when it cannot be
-// named); empty when that call got the lock. Its writes were refused with
+// call on it: its name (empty when it cannot be named) and process number;
+// pid 0 when that call got the lock. Its writes were refused with
 // ERROR_LOCK_VIOLATION.
-std::string HiveLockHolder(HKEY hive);
+struct HiveHolder {
+    std::string name;
+    long pid = 0;
+};
+HiveHolder HiveLockHolder(HKEY hive);
+// As standard error said it: "vn4 (process 1234)", or "another program".
+std::string Described(const HiveHolder& holder);
 } // namespace q5
