@@ -4,6 +4,7 @@
 // taking SIGTERM. Each names the holder on standard error and goes on.
 #include <gtest/gtest.h>
 
+#include <platform/registry.h>
 #include <platform/testing.h>
 #include <platform/testing_locks.h>
 
@@ -19,14 +20,15 @@
 
 namespace {
 
-// Starts a program of the build headless, its output into a file, with the
-// roots of this process (the caller's TempRoots) and the variables given.
+// Starts a program headless (a path, or one of the build's by name), its
+// output into a file, with the roots of this process (the caller's
+// TempRoots) and the variables given.
 pid_t StartProgram(const std::string& cwd, const std::string& program, const std::string& options,
                    const std::string& variables, const std::string& output) {
+    const std::string file = program.find('/') == std::string::npos ? std::string(Q5_BIN_DIR) + "/" + program : program;
     const std::string command = "cd '" + cwd + "' && exec env -u Q5_SCREENSHOT -u Q5_INPUT_SCRIPT -u DISPLAY " +
-                                "-u WAYLAND_DISPLAY Q5_DISPLAY=headless " + variables + " '" +
-                                std::string(Q5_BIN_DIR) + "/" + program + "' " + options + " > '" + output +
-                                "' 2>&1";
+                                "-u WAYLAND_DISPLAY Q5_DISPLAY=headless " + variables + " '" + file + "' " +
+                                options + " > '" + output + "' 2>&1";
     char shell[] = "/bin/sh", dashC[] = "-c";
     char* argv[] = {shell, dashC, const_cast<char*>(command.c_str()), nullptr};
     pid_t pid = -1;
@@ -53,10 +55,26 @@ std::string ReadText(const std::string& path) {
 
 TEST(ProgramsSettingsLock, EachProgramGoesOnAndNamesTheProgramThatHoldsTheSettings) {
     q5::test::TempRoots roots;
+    // The user's settings, which no program may change while they are held.
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Korvane\\ZentorQ5Cmd", 0, nullptr, 0,
+                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char16_t device[] = u"Q5-0001";
+    ASSERT_EQ(::RegSetValueEx(key, u"DeviceInWork", 0, REG_SZ, reinterpret_cast<const BYTE*>(device), sizeof device),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    const std::string hive = roots.Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    const std::string settings = ReadText(hive);
     const std::string lockFile = roots.Registry() + "/HKEY_LOCAL_MACHINE.lock";
     q5::test::OutsideLockHolder holder(lockFile);
     ASSERT_TRUE(holder.Held());
     const std::string named = "flock (process " + std::to_string(holder.Pid()) + ")";
+    // The commander keeps its own files beside its program file: a copy of
+    // its own, as a user's installed one, not the build's.
+    const std::string commander = roots.Root() + "/Q5Cmd/Q5_Cmd.exe";
+    std::filesystem::create_directories(roots.Root() + "/Q5Cmd");
+    std::filesystem::copy_file(std::string(Q5_BIN_DIR) + "/vn4", commander);
     struct Case {
         const char* program;
         const char* options;
@@ -65,12 +83,12 @@ TEST(ProgramsSettingsLock, EachProgramGoesOnAndNamesTheProgramThatHoldsTheSettin
         // The recorder names its main window in the settings; the commander
         // writes its version there; the installer reads where the commander is.
         {"zentor-q5", "--seconds 2", ""},
-        {"vn4", "", "Q5_FIRST_FRAME_EXIT=1"},
+        {commander.c_str(), "", "Q5_FIRST_FRAME_EXIT=1"},
         {"q5-install", "", "Q5_FIRST_FRAME_EXIT=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        const std::string output = roots.Root() + "/" + c.program + ".txt";
+        const std::string output = roots.Root() + "/" + std::filesystem::path(c.program).filename().string() + ".txt";
         const pid_t pid = StartProgram(roots.Root(), c.program, c.options, c.variables, output);
         ASSERT_GT(pid, 0);
         const int status = WaitForEnd(pid);
@@ -79,6 +97,7 @@ TEST(ProgramsSettingsLock, EachProgramGoesOnAndNamesTheProgramThatHoldsTheSettin
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << said;
         EXPECT_NE(said.find(named), std::string::npos) << said;
         EXPECT_TRUE(q5::test::OutsideLockHolder::IsHeld(lockFile)) << "the holder let go meanwhile";
+        EXPECT_EQ(ReadText(hive), settings);
     }
 }
 
