@@ -385,3 +385,29 @@ TEST(Registry, AProgramAskedToCloseDoesNotWaitForAHiveLockAnotherHolds) {
               0);
     EXPECT_TRUE(returned) << "the program waited for the holder";
 }
+
+// A FIFO in place of a hive's file (an unkind user's) is read as an empty
+// hive: the read neither blocks the program nor, under the lock, every other.
+TEST(Registry, AFifoInPlaceOfTheHiveIsReadAsEmptyWithoutWaiting) {
+    q5::test::TempRoots roots;
+    fs::create_directories(roots.Registry());
+    const std::string hive = roots.Registry() + "/HKEY_CURRENT_USER.reg";
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    LONG rc = -1;
+    std::thread reader([&] {
+        HKEY key = nullptr;
+        rc = RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Q5", 0, KEY_READ, &key);
+        done = true;
+    });
+    const bool returned = q5::test::WaitUntil([&] { return done.load(); });
+    if (!returned) {
+        // Lets a reader that waits for a writer go: it sees the end at once.
+        const int fd = ::open(hive.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    reader.join();
+    EXPECT_TRUE(returned) << "the read waited for a writer of the FIFO";
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+}
