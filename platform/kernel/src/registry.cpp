@@ -408,7 +408,7 @@ std::vector<long> FlockOwners(int fd) {
         std::istringstream fields(line);
         std::string number, kind, mode, access, device;
         long pid = 0;
-        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK")
+        if (!(fields >> number >> kind) || kind != "FLOCK")
             continue;
         if (!(fields >> mode >> access >> pid >> device))
             continue;
@@ -529,9 +529,12 @@ public:
     bool Writable() const { return m_locked || m_fd < 0; }
 
 private:
-    // Names this process in the lock file while it holds it.
+    // Names this process in the lock file while it holds it (read from
+    // /proc once per process: a fork's child is another).
     void WriteRecord() {
-        const Owner self = ThisProcess();
+        static Owner self;
+        if (self.pid != long(::getpid()))
+            self = ThisProcess();
         const std::string record =
             std::to_string(self.pid) + " " + std::to_string(self.start) + " " + self.name + "\n";
         if (::ftruncate(m_fd, 0) == 0) {
