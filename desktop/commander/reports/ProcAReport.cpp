@@ -81,7 +81,8 @@ void CProcAReport::WriteTimeDiagrams(const ProcAReportData& d) {
     EmptyLines(1);
     WriteIntervalLine(d);
     EmptyLines(1);
-    Line(u"Положение курсора: " + RecordDateTime(d.base, static_cast<long long>(d.intervalSeconds) * d.cursor));
+    Line(u"Положение курсора: " +
+         RecordDateTime(d.base, static_cast<long long>(d.intervalSeconds) * d.cursor));
     ChannelCaption(0, d.colour);
     EmptyLines(1);
     if (g_bToPrinter == 1)

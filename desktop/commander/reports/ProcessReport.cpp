@@ -135,8 +135,9 @@ void CProcessReport::PrintChronogram(const ProcessReportData& d, int c) {
     const int left = margins.left, right = page.cx - margins.right;
     const double perPoint = d.interval == 2 ? 10 : 5;
     const std::size_t graphs = d.graphs[c].size();
-    const double origin =
-        d.base.wYear >= 1971 ? double(CTime(d.base).GetTime() + ProcessRecordStart(d, d.windowFirst)) - 1e9 : 0.0;
+    const double origin = d.base.wYear >= 1971
+                              ? double(CTime(d.base).GetTime() + ProcessRecordStart(d, d.windowFirst)) - 1e9
+                              : 0.0;
     // Joined daily sessions are a day a record: the labels of days.
     const int labelKind = d.interval == E1_LEVEL_FULL && d.sessions > 0 ? int(E1_LEVEL_DAY) : d.interval;
     auto common = [&](bool last) {

@@ -274,7 +274,8 @@ void CProcess::SetPointsToPictures(bool force) {
     CString text;
     double cursorTime = 0;
     if (m_stStart.wYear >= 1971) {
-        const CTime t = CTime(m_stStart) + CTimeSpan(E1RecordStartSeconds(m_nInterval, m_nCursor, joinedDays));
+        const CTime t =
+            CTime(m_stStart) + CTimeSpan(E1RecordStartSeconds(m_nInterval, m_nCursor, joinedDays));
         CL::PMDateTimeFormatC(&t, text, 0);
         cursorTime = double(t.GetTime()) - 1e9;
     }

@@ -649,11 +649,12 @@ TEST_F(ProcessWindow, TheWholeSessionIntervalReadsTheSessionsStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g->m_Mode = c.mode;
-        g->m_IntervalKind = 2;  // the cursor stays where it was put
+        g->m_IntervalKind = 2; // the cursor stays where it was put
         Process& p = Open(10 * 86400, c.interval, c.cursor);
         ASSERT_EQ(p.Cursor(), c.cursor);
         EXPECT_EQ(Utf8(p.TimeText()), c.time);
-        for (CPaintBase* painter : {static_cast<CPaintBase*>(p.Chrono()), static_cast<CPaintBase*>(p.Graph(0))}) {
+        for (CPaintBase* painter :
+             {static_cast<CPaintBase*>(p.Chrono()), static_cast<CPaintBase*>(p.Graph(0))}) {
             CString label;
             painter->FormatXLabel(0, 0, label);
             EXPECT_EQ(label, CString(c.atCursor));

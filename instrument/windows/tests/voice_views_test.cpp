@@ -848,19 +848,16 @@ std::map<int, int> AxisLabelsOnScreen(CPaintBase& painter) {
     CFont* old = painter.m_pFont ? dc.SelectObject(painter.m_pFont) : nullptr;
     painter.SetXYParam();
     painter.PreparePaintPrint(dc, painter.m_uPaintCursor);
-    if (old)
-        dc.SelectObject(old);
+    if (old) dc.SelectObject(old);
     dc.Detach();
     const int axisY = painter.m_nHeaderHeight + painter.m_nGraphHeight + 1;
     std::map<int, int> labels;
     for (const q5::DrawCall& c : q5::RecordedCalls(h)) {
-        if (c.kind != q5::DrawCall::Text || c.points.empty() || c.points[0].y <= axisY)
-            continue;
+        if (c.kind != q5::DrawCall::Text || c.points.empty() || c.points[0].y <= axisY) continue;
         const std::string text = q5::ToUtf8(c.text);
         char* end = nullptr;
         const long value = std::strtol(text.c_str(), &end, 10);
-        if (end == text.c_str() || *end != '\0')
-            continue;  // the unit
+        if (end == text.c_str() || *end != '\0') continue; // the unit
         CPoint centre(c.points[0].x + c.width / 2, 0);
         painter.ClientToScreen(&centre);
         labels[int(value)] = centre.x;
@@ -910,7 +907,8 @@ TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumnUnderTheirLabels) {
         ASSERT_TRUE(labels.count(hz)) << "no label " << hz;
         const int near = hz == 1000 ? bars.front() : bars.back();
         std::vector<int> tone;
-        std::copy_if(bars.begin(), bars.end(), std::back_inserter(tone), [&](int x) { return std::abs(x - near) < 20; });
+        std::copy_if(bars.begin(), bars.end(), std::back_inserter(tone),
+                     [&](int x) { return std::abs(x - near) < 20; });
         EXPECT_NEAR((tone.front() + tone.back()) / 2.0, labels.at(hz), 2.5)
             << "bars from x " << tone.front() << " to " << tone.back();
     }

@@ -49,10 +49,10 @@ public:
     std::vector<CPaintBase*> painters;
     std::function<void(ProcessReportData&)> onChoose;
     int chosen = 0;
+    using CIntervalReport::PrintWindows;
     using CProcessReport::PrintChronogram;
     using CProcessReport::WriteMeasurementTable;
     using CProcessReport::WriteTimeDiagrams;
-    using CIntervalReport::PrintWindows;
 
 protected:
     const ProcessReportData& Collect() override { return data; }
@@ -477,7 +477,7 @@ TEST_F(PaperTest, TheWholeSessionsRecordsPrintTheSessionsStart) {
         const char* what;
         int sessions;
         const char16_t *cursor, *first;
-        std::vector<std::u16string> labels;  // the divisions after the first, 5 records apart
+        std::vector<std::u16string> labels; // the divisions after the first, 5 records apart
     } cases[] = {
         {"one session", 0, u"15/12/26 02:31:00", u"15/12/26 02:31:00", {u"15", u"15", u"15", u"15"}},
         {"six joined days", 6, u"18/12/26 02:31:00", u"16/12/26 02:31:00", {u"20", u"25", u"30", u"4"}},
@@ -506,7 +506,8 @@ TEST_F(PaperTest, TheWholeSessionsRecordsPrintTheSessionsStart) {
             if (!t.text.empty() && t.text.find_first_not_of(u" 0123456789") == std::u16string::npos)
                 labels.push_back(t.text.substr(t.text.find_first_not_of(u' ')));
         }
-        EXPECT_NE(texts.find(std::u16string(u"Положение курсора: ") + c.cursor), std::u16string::npos) << c.what;
+        EXPECT_NE(texts.find(std::u16string(u"Положение курсора: ") + c.cursor), std::u16string::npos)
+            << c.what;
         EXPECT_NE(texts.find(std::u16string(u"Начало таблицы: ") + c.first), std::u16string::npos) << c.what;
         ASSERT_GE(labels.size(), c.labels.size()) << c.what;
         labels.resize(c.labels.size());

@@ -78,8 +78,7 @@ protected:
             for (CPaintTwo* p : Painters(*view))
                 if (p)
                     seen.push_back(vn4_test::ReadPainter(*p, *view));
-            if (parts)
-                AddShownParts(*GraphOf(*view), *view, *parts);
+            if (parts) AddShownParts(*GraphOf(*view), *view, *parts);
             ::PostMessage(h, WM_CLOSE, 0, 0);
         });
         view->DoModal();
@@ -106,8 +105,7 @@ protected:
     static CWnd* GraphOf(CCmdSpectrView& v) { return v.SpectrumGraph(); }
     // A shown window and the shown windows within it, in view's client coordinates.
     static void AddShownParts(CWnd& w, CWnd& view, std::vector<CRect>& parts) {
-        if (!w.IsWindowVisible())
-            return;
+        if (!w.IsWindowVisible()) return;
         CRect r;
         w.GetWindowRect(&r);
         view.ScreenToClient(&r);
@@ -168,8 +166,9 @@ TEST_F(VoiceViews, TheFrequencyResponseGraphStaysWithinItsWindowAtEveryWidth) {
     struct Case {
         SIZE screen;
         int narrower; // 0: the window the desktop gives
-    } cases[] = {{{1024, 768}, 0}, {{1280, 1024}, 0}, {{1366, 768}, 0}, {{1440, 900}, 0}, {{2560, 1440}, 0},
-                 {{1280, 1024}, 1003}, {{1280, 1024}, 700}, {{1280, 1024}, 301}, {{1280, 1024}, 110}};
+    } cases[] = {{{1024, 768}, 0},    {{1280, 1024}, 0},   {{1366, 768}, 0},
+                 {{1440, 900}, 0},    {{2560, 1440}, 0},   {{1280, 1024}, 1003},
+                 {{1280, 1024}, 700}, {{1280, 1024}, 301}, {{1280, 1024}, 110}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.cx << "x" << c.screen.cy << " " << c.narrower);
         int width = 0;
@@ -181,7 +180,8 @@ TEST_F(VoiceViews, TheFrequencyResponseGraphStaysWithinItsWindowAtEveryWidth) {
         EXPECT_GE(graph.left, 0);
         EXPECT_LE(graph.right, width) << "the graph's right edge past the window's";
         for (const CRect& r : parts)
-            EXPECT_LE(r.right, std::min<long>(graph.right, width)) << "a part from x " << r.left << " to " << r.right;
+            EXPECT_LE(r.right, std::min<long>(graph.right, width))
+                << "a part from x " << r.left << " to " << r.right;
     }
 }
 
