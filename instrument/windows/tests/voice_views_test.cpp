@@ -839,6 +839,8 @@ TEST_F(VoiceWindows, NoLevelsWithoutASignalAndThePainterHasAllTheColumns) {
     EXPECT_TRUE(std::all_of(w.Bars().begin(), w.Bars().end(), [](UINT b) { return b == 0; }));
 }
 
+namespace {
+
 // The labels of a painter's X axis as drawn, by value: the screen x each is
 // centred over.
 std::map<int, int> AxisLabelsOnScreen(CPaintBase& painter) {
@@ -865,6 +867,8 @@ std::map<int, int> AxisLabelsOnScreen(CPaintBase& painter) {
     ::DeleteDC(h);
     return labels;
 }
+
+} // namespace
 
 // On the instrument's screen the bars of 1000 Hz and 3500 Hz stand one
 // pixel a level apart: 2500 Hz / 7.8125 Hz = 320 pixels (the picture of a
