@@ -275,7 +275,8 @@ CString CPrintBase::XLabel(double value) const {
         break;
     case 4:
     case 5:
-        if (!LocalTime(kTimeBase + m_dXOrigin + 86400 * value, t))
+        // Days; the records of a whole session (5) all begin with it, at the origin.
+        if (!LocalTime(kTimeBase + m_dXOrigin + (m_nXLabelKind == 4 ? 86400 * value : 0.0), t))
             return CString();
         std::snprintf(text, sizeof text, "%2d", t.tm_mday);
         break;

@@ -57,6 +57,9 @@ public:
     int m_nGridAnchor = 0;
     double m_dMaxLabel = 2147483647.0;
     double m_dXOrigin = 0.0;  // for time labels: seconds after 1,000,000,000
+    // Time labels: 0 to 4 the time `value` records of 1 s, 60 s, 900 s,
+    // 3600 s or a day after the origin; 5 the origin's day (a whole
+    // session's records all begin with it).
     int m_nXLabelKind = 0;
     int m_nCursorMode = 1;    // 1 last point, 2 middle, 3 the given points
     int m_nCursors = 1;

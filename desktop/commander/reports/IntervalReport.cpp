@@ -99,11 +99,11 @@ CString RecordClock(const CTime& base, int intervalSeconds, int index) {
     return CString(text);
 }
 
-CString RecordDateTime(const SYSTEMTIME& base, int intervalSeconds, int index) {
+CString RecordDateTime(const SYSTEMTIME& base, long long seconds) {
     CString text;
     if (base.wYear < 1971)
         return text;
-    const CTime t = CTime(base) + CTimeSpan(static_cast<long long>(intervalSeconds) * index);
+    const CTime t = CTime(base) + CTimeSpan(seconds);
     CL::PMDateTimeFormatC(&t, text, 0);
     return text;
 }

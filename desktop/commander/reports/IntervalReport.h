@@ -41,8 +41,9 @@ IntervalTableHead BuildIntervalTableHead(const IntervalTable& table);
 CString AlarmSummaryCell(const IntervalTable& table, const WORD alarms[2]);
 // The local time "%.2d:%.2d:%.2d" of record index at the interval from base.
 CString RecordClock(const CTime& base, int intervalSeconds, int index);
-// Date and time of record index, as the view shows its cursor time.
-CString RecordDateTime(const SYSTEMTIME& base, int intervalSeconds, int index);
+// Date and time of the record that begins `seconds` after base, as the view
+// shows its cursor time.
+CString RecordDateTime(const SYSTEMTIME& base, long long seconds);
 
 // The second of the settings report: the view's seconds, at most the end
 // of the cursor's record (its start at the 1-second interval).

@@ -81,7 +81,8 @@ void CProcAReport::WriteTimeDiagrams(const ProcAReportData& d) {
     EmptyLines(1);
     WriteIntervalLine(d);
     EmptyLines(1);
-    Line(u"Положение курсора: " + RecordDateTime(d.base, d.intervalSeconds, d.cursor));
+    Line(u"Положение курсора: " +
+         RecordDateTime(d.base, static_cast<long long>(d.intervalSeconds) * d.cursor));
     ChannelCaption(0, d.colour);
     EmptyLines(1);
     if (g_bToPrinter == 1)
@@ -111,7 +112,7 @@ void CProcAReport::WriteMeasurementTable(const ProcAReportData& d) {
     EmptyLines(1);
     WriteIntervalLine(d);
     EmptyLines(1);
-    Line(u"Начало таблицы: " + RecordDateTime(d.base, d.intervalSeconds, d.first));
+    Line(u"Начало таблицы: " + RecordDateTime(d.base, static_cast<long long>(d.intervalSeconds) * d.first));
     Font(m_nFontProp, 1);
     Line(u"Канал A");
     EmptyLines(1);

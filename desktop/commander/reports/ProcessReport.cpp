@@ -8,6 +8,7 @@
 #include "MainSource.h"
 #include "PaintKinds.h"
 #include "ProcessRules.h"
+#include "RecordStart.h"
 #include "SetupGisto.h"
 
 #include <platform/msgbox.h>
@@ -22,6 +23,12 @@ constexpr int kAlarmGroupFirst = 5, kAlarmGroupLast = 10;
 constexpr int kSignalGroup = 11;
 // The value of a point without one, in the painters and on paper.
 constexpr int kNone = 0x7FFFFFFF;
+
+// Seconds from the session's start to the start of a record of the view's
+// interval; joined daily sessions are a day a whole-session record.
+long long ProcessRecordStart(const ProcessReportData& d, int index) {
+    return E1RecordStartSeconds(d.interval, index, d.sessions > 0);
+}
 
 int Scaled(long long v, int to, int from) {
     if (v == kNone)
@@ -103,7 +110,7 @@ void CProcessReport::WriteTimeDiagrams(const ProcessReportData& d) {
     EmptyLines(1);
     WriteIntervalLines(d);
     EmptyLines(1);
-    Line(u"Положение курсора: " + RecordDateTime(d.base, d.intervalSeconds, d.cursor));
+    Line(u"Положение курсора: " + RecordDateTime(d.base, ProcessRecordStart(d, d.cursor)));
     for (int c = 0; c < 2; ++c)
         if (d.channel[c])
             ChannelCaption(c, d.colour[c]);
@@ -129,8 +136,10 @@ void CProcessReport::PrintChronogram(const ProcessReportData& d, int c) {
     const double perPoint = d.interval == 2 ? 10 : 5;
     const std::size_t graphs = d.graphs[c].size();
     const double origin = d.base.wYear >= 1971
-                              ? double(CTime(d.base).GetTime()) + double(d.intervalSeconds) * d.windowFirst - 1e9
+                              ? double(CTime(d.base).GetTime() + ProcessRecordStart(d, d.windowFirst)) - 1e9
                               : 0.0;
+    // Joined daily sessions are a day a record: the labels of days.
+    const int labelKind = d.interval == E1_LEVEL_FULL && d.sessions > 0 ? int(E1_LEVEL_DAY) : d.interval;
     auto common = [&](bool last) {
         p.SetGrid(1, 1);
         p.m_bNoCursors = 0;
@@ -140,7 +149,7 @@ void CProcessReport::PrintChronogram(const ProcessReportData& d, int c) {
         p.m_nBeginShift = 0;
         p.m_dXOrigin = origin;
         // Only the last graph carries the X labels.
-        p.m_nXLabelKind = last ? d.interval : 99;
+        p.m_nXLabelKind = last ? labelKind : 99;
         p.m_strTitle.Empty();
     };
     auto place = [&](int height) {
@@ -231,7 +240,7 @@ void CProcessReport::WriteMeasurementTable(const ProcessReportData& d) {
     EmptyLines(1);
     WriteIntervalLines(d);
     EmptyLines(1);
-    Line(u"Начало таблицы: " + RecordDateTime(d.base, d.intervalSeconds, d.first));
+    Line(u"Начало таблицы: " + RecordDateTime(d.base, ProcessRecordStart(d, d.first)));
     if (paper)
         g_PrintBase.SetLineSpacing(0);
     for (int c = 0; c < 2; ++c) {

@@ -25,7 +25,7 @@ struct ProcessPrintedGraph {
 
 // What the report reads of the view.
 struct ProcessReportData {
-    int interval = 0;            // 0 second .. 4 day
+    int interval = 0;            // 0 second .. 4 day, 5 whole session
     int intervalSeconds = 1;
     SYSTEMTIME base{};           // start of the record list
     int cursor = 0;              // record indexes of the cursor and of the table's start

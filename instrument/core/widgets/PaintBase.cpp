@@ -1,6 +1,7 @@
 #include "PaintBase.h"
 
 #include "CL.h"
+#include "RecordStart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -501,7 +502,13 @@ void CPaintBase::FormatXLabel(double v, int k, CString& text) const {
     const int r = RoundPx(v);
     const int unit = TimeUnit(m_nFormatX);
     if (unit != 0) {
-        const std::time_t t = std::time_t(1000000000LL + std::int64_t(m_dStartX) + std::int64_t(r) * unit);
+        // The record r columns from the reference one; an E1 level's records
+        // begin where its own rule puts them (a whole-session record with the
+        // session).
+        const std::int64_t offset = m_nFormatX >= 0 && m_nFormatX < E1_LEVELS
+                                        ? E1RecordStartSeconds(m_nFormatX, r, false)
+                                        : std::int64_t(r) * unit;
+        const std::time_t t = std::time_t(1000000000LL + std::int64_t(m_dStartX) + offset);
         std::tm tm{};
         localtime_r(&t, &tm);
         switch (m_nFormatX) {

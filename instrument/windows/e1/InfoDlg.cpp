@@ -9,6 +9,7 @@
 #include "Norms92.h"
 #include "PMListCtrl.h"
 #include "ProcessRules.h"
+#include "RecordStart.h"
 #include "StopFrame.h"
 
 #include <algorithm>
@@ -356,7 +357,7 @@ void CInfoDlg::SetDateTime() {
     if (m_stStart.wYear >= 1971) {
         const CTime start(m_stStart);
         const bool joinedDays = m_pGlobals->m_Mode == 12;
-        const CTime t = start + CTimeSpan(process::RecordStartSeconds(m_nInterval, m_nCursor, joinedDays));
+        const CTime t = start + CTimeSpan(E1RecordStartSeconds(m_nInterval, m_nCursor, joinedDays));
         CL::PMDateTimeFormatC(&t, text, 0);
     }
     CStopFrame* sf = m_pGlobals->m_pStopFrame;

@@ -10,6 +10,7 @@
 #include "InfoDlg.h"
 #include "MainSource.h"
 #include "PaintKinds.h"
+#include "RecordStart.h"
 #include "Sliders.h"
 #include "StopFrame.h"
 
@@ -263,19 +264,21 @@ void CProcess::SetPointsToPictures(bool force) {
     if (m_nShown <= 0 || UINT(m_nShown) > m_uPointCount || int(m_nLastSecond) < 0 || !m_pChrono)
         return;
     CMainSource* source = m_pGlobals->m_pSource;
-    const int length = process::IntervalSeconds(m_nInterval);
     const int mode = CursorMode();
 
-    // Cursor time.
+    // Cursor time: the start of the cursor's record, which for every record
+    // of the whole-session file is the session's start. Joined daily
+    // sessions are a day a record, and their time labels those of days.
+    const bool joinedDays = m_pGlobals->m_Mode == 12;
+    const int labelFormat = joinedDays && m_nInterval == E1_LEVEL_FULL ? int(E1_LEVEL_DAY) : m_nInterval;
     CString text;
-    if (m_stStart.wYear >= 1971) {
-        const CTime start(m_stStart);
-        const CTime t = start + CTimeSpan(static_cast<long long>(m_nCursor) * length);
-        CL::PMDateTimeFormatC(&t, text, 0);
-    }
     double cursorTime = 0;
-    if (m_stStart.wYear >= 1971)
-        cursorTime = double(CTime(m_stStart).GetTime() + static_cast<long long>(m_nCursor) * length) - 1e9;
+    if (m_stStart.wYear >= 1971) {
+        const CTime t =
+            CTime(m_stStart) + CTimeSpan(E1RecordStartSeconds(m_nInterval, m_nCursor, joinedDays));
+        CL::PMDateTimeFormatC(&t, text, 0);
+        cursorTime = double(t.GetTime()) - 1e9;
+    }
     CStopFrame* sf = m_pGlobals->m_pStopFrame;
     if (StopHeld() && m_nCursor == CursorMax(sf->GetHeaderPtrS()->iSec))
         CDataD::AddStopSymbol(text);
@@ -390,10 +393,10 @@ void CProcess::SetPointsToPictures(bool force) {
     m_pChrono->SetData(shift, points, shown[0] ? m_pChronoBuf[0][0].get() : nullptr,
                        shown[0] ? m_pChronoBuf[0][1].get() : nullptr, shown[1] ? m_pChronoBuf[1][0].get() : nullptr,
                        shown[1] ? m_pChronoBuf[1][1].get() : nullptr);
-    m_pChrono->SetStartPointX(cursorTime, m_nInterval, 0);
+    m_pChrono->SetStartPointX(cursorTime, labelFormat, 0);
     if (m_Pr.bControl) {
         m_pControl->SetData(shift, points, m_pControlBuf.get());
-        m_pControl->SetStartPointX(cursorTime, m_nInterval, 0);
+        m_pControl->SetStartPointX(cursorTime, labelFormat, 0);
     }
     for (int k = 0; k < m_nVisible; ++k) {
         CPaintTwo* p = m_pGraph[k];
@@ -427,6 +430,6 @@ void CProcess::SetPointsToPictures(bool force) {
             }
         }
         p->SetCursorData(shown[0] ? &m_strCursor[k][0] : nullptr, shown[1] ? &m_strCursor[k][1] : nullptr);
-        p->SetStartPointX(cursorTime, m_nInterval, 0);
+        p->SetStartPointX(cursorTime, labelFormat, 0);
     }
 }

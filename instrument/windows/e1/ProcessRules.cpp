@@ -45,12 +45,6 @@ CString Exp3(double v) {
 
 int IntervalSeconds(int interval) { return kSeconds[Index(interval)]; }
 LPCTSTR IntervalText(int interval) { return kBoxTexts[Index(interval)]; }
-
-long long RecordStartSeconds(int interval, int cursor, bool joinedDays) {
-    if (Index(interval) == kIntervals - 1 && !joinedDays)
-        return 0;
-    return static_cast<long long>(cursor) * IntervalSeconds(interval);
-}
 LPCTSTR TimeCaption(int interval) { return kCaptions[Index(interval)]; }
 
 // ---- Settings record ----------------------------------------------------------------

@@ -21,10 +21,6 @@ constexpr int kSignalGroup = 11;
 
 // Seconds per record of an interval (an index outside 0..5 as 0).
 int IntervalSeconds(int interval);
-// Seconds from the session's start to the start of record `cursor` of an
-// interval. Every record of a session's whole-session file begins with the
-// session; only daily sessions joined into one view are a day a record.
-long long RecordStartSeconds(int interval, int cursor, bool joinedDays);
 // The interval box text of an interval (" 1с" ... " 1д").
 LPCTSTR IntervalText(int interval);
 // The time axis caption of an interval ("с", "м", "ч:м", "ч", "д", "д").

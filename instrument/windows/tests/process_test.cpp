@@ -625,6 +625,48 @@ TEST_F(StoredProcess, ACursorFixedByLeftThenACoarserIntervalStandsOnTheLastRecor
     Close();
 }
 
+// Every record of the whole-session file begins with the session: at the
+// whole-session interval the window's time, and the day its pictures label
+// at the cursor and at the records beside it, are the session's start, live
+// and stored. Daily sessions joined into one view are a day a record.
+TEST_F(ProcessWindow, TheWholeSessionIntervalReadsTheSessionsStart) {
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        int interval, cursor;
+        const char* time;
+        const char16_t *atCursor, *fiveBefore;
+    } cases[] = {
+        {"whole session, live", 1, 5, 5, "01/11/26 00:00:00", u" 1", u" 1"},
+        {"whole session, stored", 4, 5, 5, "01/11/26 00:00:00", u" 1", u" 1"},
+        {"whole session, first record", 4, 5, 0, "01/11/26 00:00:00", u" 1", u" 1"},
+        {"days", 4, 4, 6, "07/11/26 00:00:00", u" 7", u" 2"},
+        {"joined days, the seventh", 12, 5, 6, "07/11/26 00:00:00", u" 7", u" 2"},
+    };
+    Save(SessionFile(), Record({Graph(2, 1, 3)}, 1));
+    g->m_LastInterval = 5;
+    g->m_ArchiveFolders.Add(CString(u"\\SD_CARD\\joined\\"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g->m_Mode = c.mode;
+        g->m_IntervalKind = 2; // the cursor stays where it was put
+        Process& p = Open(10 * 86400, c.interval, c.cursor);
+        ASSERT_EQ(p.Cursor(), c.cursor);
+        EXPECT_EQ(Utf8(p.TimeText()), c.time);
+        for (CPaintBase* painter :
+             {static_cast<CPaintBase*>(p.Chrono()), static_cast<CPaintBase*>(p.Graph(0))}) {
+            CString label;
+            painter->FormatXLabel(0, 0, label);
+            EXPECT_EQ(label, CString(c.atCursor));
+            painter->FormatXLabel(-5, 0, label);
+            EXPECT_EQ(label, CString(c.fiveBefore));
+        }
+        Close();
+    }
+    g->m_Mode = 1;
+    g->m_ArchiveFolders.RemoveAll();
+}
+
 TEST_F(ProcessWindow, ADelaySessionsChronogramHasOnlyLosAisAndLof) {
     tagE1Pr pr = Record({Graph(11, 6, 1), Graph(2, 1, 2)});
     for (int k = 0; k < 8; ++k)

@@ -22,12 +22,15 @@
 #include "VoiceStore.h"
 
 #include <platform/paths.h>
+#include <platform/recording_dc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <numbers>
 
 namespace fs = std::filesystem;
@@ -836,10 +839,42 @@ TEST_F(VoiceWindows, NoLevelsWithoutASignalAndThePainterHasAllTheColumns) {
     EXPECT_TRUE(std::all_of(w.Bars().begin(), w.Bars().end(), [](UINT b) { return b == 0; }));
 }
 
+namespace {
+
+// The labels of a painter's X axis as drawn, by value: the screen x each is
+// centred over.
+std::map<int, int> AxisLabelsOnScreen(CPaintBase& painter) {
+    HDC h = q5::CreateRecordingDC();
+    CDC dc;
+    dc.Attach(h);
+    CFont* old = painter.m_pFont ? dc.SelectObject(painter.m_pFont) : nullptr;
+    painter.SetXYParam();
+    painter.PreparePaintPrint(dc, painter.m_uPaintCursor);
+    if (old) dc.SelectObject(old);
+    dc.Detach();
+    const int axisY = painter.m_nHeaderHeight + painter.m_nGraphHeight + 1;
+    std::map<int, int> labels;
+    for (const q5::DrawCall& c : q5::RecordedCalls(h)) {
+        if (c.kind != q5::DrawCall::Text || c.points.empty() || c.points[0].y <= axisY) continue;
+        const std::string text = q5::ToUtf8(c.text);
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != '\0') continue; // the unit
+        CPoint centre(c.points[0].x + c.width / 2, 0);
+        painter.ClientToScreen(&centre);
+        labels[int(value)] = centre.x;
+    }
+    ::DeleteDC(h);
+    return labels;
+}
+
+} // namespace
+
 // On the instrument's screen the bars of 1000 Hz and 3500 Hz stand one
 // pixel a level apart: 2500 Hz / 7.8125 Hz = 320 pixels (the picture of a
-// silent second taken away leaves the bars alone).
-TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumn) {
+// silent second taken away leaves the bars alone), each under the axis'
+// label that names its frequency.
+TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumnUnderTheirLabels) {
     // Each at -10 dBm0 (0 dBm0: a peak of 22921).
     std::vector<short> tones(8000);
     for (int k = 0; k < 8000; ++k) {
@@ -868,6 +903,19 @@ TEST_F(VoiceWindows, SpectrumBarsStandOneLevelAColumn) {
     const std::vector<int> bars = ChangedColumns(both, silent, plot);
     ASSERT_FALSE(bars.empty());
     EXPECT_NEAR(bars.back() - bars.front(), 320, 6) << "from x " << bars.front() << " to x " << bars.back();
+    // Each tone's bars (a few columns about its level) under its label.
+    choose(0);
+    const std::map<int, int> labels = AxisLabelsOnScreen(*w.SpectrumGraph()->m_pPaintTwo);
+    for (const int hz : {1000, 3500}) {
+        SCOPED_TRACE(hz);
+        ASSERT_TRUE(labels.count(hz)) << "no label " << hz;
+        const int near = hz == 1000 ? bars.front() : bars.back();
+        std::vector<int> tone;
+        std::copy_if(bars.begin(), bars.end(), std::back_inserter(tone),
+                     [&](int x) { return std::abs(x - near) < 20; });
+        EXPECT_NEAR((tone.front() + tone.back()) / 2.0, labels.at(hz), 2.5)
+            << "bars from x " << tone.front() << " to " << tone.back();
+    }
 }
 
 // A chosen record past the records gives the zero time, not the clock.

@@ -49,8 +49,10 @@ public:
     std::vector<CPaintBase*> painters;
     std::function<void(ProcessReportData&)> onChoose;
     int chosen = 0;
-    using CProcessReport::PrintChronogram;
     using CIntervalReport::PrintWindows;
+    using CProcessReport::PrintChronogram;
+    using CProcessReport::WriteMeasurementTable;
+    using CProcessReport::WriteTimeDiagrams;
 
 protected:
     const ProcessReportData& Collect() override { return data; }
@@ -464,6 +466,53 @@ TEST_F(PaperTest, TheBlackAndWhiteChronogramHasItsRowsKindsAndLabelsOnlyUnderThe
     const CRect m = g_PrintBase.GetMargins();
     const int third = (g_PrintBase.GetPageSize().cy - m.top - m.bottom) / 3;
     EXPECT_LE(barsY - curveY, third + 5);
+}
+
+// At the whole-session interval the printed report's cursor time, its
+// table's start and its chronogram's labels are those of the session's
+// start, since every record of the whole-session file begins with the
+// session; daily sessions joined into one view are a day a record.
+TEST_F(PaperTest, TheWholeSessionsRecordsPrintTheSessionsStart) {
+    struct Case {
+        const char* what;
+        int sessions;
+        const char16_t *cursor, *first;
+        std::vector<std::u16string> labels; // the divisions after the first, 5 records apart
+    } cases[] = {
+        {"one session", 0, u"15/12/26 02:31:00", u"15/12/26 02:31:00", {u"15", u"15", u"15", u"15"}},
+        {"six joined days", 6, u"18/12/26 02:31:00", u"16/12/26 02:31:00", {u"20", u"25", u"30", u"4"}},
+    };
+    for (const Case& c : cases) {
+        FixtureProcess report(&g);
+        report.m_nFontFixed = report.m_nFontProp = font;
+        ProcessReportData d = TwoChannels();
+        d.interval = 5;
+        d.intervalSeconds = 86400;
+        d.sessions = c.sessions;
+        d.cursor = 3;
+        d.first = 1;
+        d.windowFirst = 0;
+        d.chronoShown[0] = 1;
+        d.chrono[0][0].assign(6, 0);
+        d.chrono[0][1].assign(6, 0);
+        q5::ClearRecordedCalls(dc);
+        report.WriteTimeDiagrams(d);
+        report.PrintChronogram(d, 0);
+        report.WriteMeasurementTable(d);
+        std::u16string texts;
+        std::vector<std::u16string> labels;
+        for (const DrawCall& t : Calls(DrawCall::Text)) {
+            texts += t.text + u"\n";
+            if (!t.text.empty() && t.text.find_first_not_of(u" 0123456789") == std::u16string::npos)
+                labels.push_back(t.text.substr(t.text.find_first_not_of(u' ')));
+        }
+        EXPECT_NE(texts.find(std::u16string(u"Положение курсора: ") + c.cursor), std::u16string::npos)
+            << c.what;
+        EXPECT_NE(texts.find(std::u16string(u"Начало таблицы: ") + c.first), std::u16string::npos) << c.what;
+        ASSERT_GE(labels.size(), c.labels.size()) << c.what;
+        labels.resize(c.labels.size());
+        EXPECT_EQ(labels, c.labels) << c.what;
+    }
 }
 
 TEST_F(PaperTest, AWindowWithoutDataPrintsNothingAndKeepsThePosition) {

@@ -39,9 +39,12 @@ protected:
     // The graphs of a view on the session's multi-tone record, on a desktop
     // of that size; the window then made `narrower` pixels wide when given.
     // The width of the window's client area too.
+    // parts, when given, gets the graph's window and every window shown in
+    // it (sliders, scroll bars, buttons of its right margin), in the view's
+    // client coordinates.
     template <class View>
     std::vector<vn4_test::PainterDrawing> Show(const vn4::ViewResource& resource, SIZE screen, int narrower,
-                                               int& clientWidth) {
+                                               int& clientWidth, std::vector<CRect>* parts = nullptr) {
         q5::SetScreenSize(screen.cx, screen.cy);
         std::vector<vn4_test::PainterDrawing> seen;
         LoadedSession s;
@@ -75,6 +78,7 @@ protected:
             for (CPaintTwo* p : Painters(*view))
                 if (p)
                     seen.push_back(vn4_test::ReadPainter(*p, *view));
+            if (parts) AddShownParts(*GraphOf(*view), *view, *parts);
             ::PostMessage(h, WM_CLOSE, 0, 0);
         });
         view->DoModal();
@@ -93,8 +97,21 @@ protected:
     // The spectrum: its spectrum graph (the oscillogram below has no
     // frequency axis).
     static std::vector<CPaintTwo*> Painters(CCmdSpectrView& v) { return {v.SpectrumGraph()->m_pPaintTwo}; }
-    std::vector<vn4_test::PainterDrawing> Show(SIZE screen, int narrower, int& clientWidth) {
-        return Show<CCmdAFP>(vn4::kVoiceAfpView, screen, narrower, clientWidth);
+    std::vector<vn4_test::PainterDrawing> Show(SIZE screen, int narrower, int& clientWidth,
+                                               std::vector<CRect>* parts = nullptr) {
+        return Show<CCmdAFP>(vn4::kVoiceAfpView, screen, narrower, clientWidth, parts);
+    }
+    static CWnd* GraphOf(CCmdAFP& v) { return v.Graph(); }
+    static CWnd* GraphOf(CCmdSpectrView& v) { return v.SpectrumGraph(); }
+    // A shown window and the shown windows within it, in view's client coordinates.
+    static void AddShownParts(CWnd& w, CWnd& view, std::vector<CRect>& parts) {
+        if (!w.IsWindowVisible()) return;
+        CRect r;
+        w.GetWindowRect(&r);
+        view.ScreenToClient(&r);
+        parts.push_back(r);
+        for (CWnd* c = w.GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+            AddShownParts(*c, view, parts);
     }
 };
 
@@ -138,6 +155,33 @@ TEST_F(VoiceViews, TheFrequencyResponseKeepsAllItsTonesInsideTheGraphOnEveryWind
         if (c.narrower == 0) {
             EXPECT_EQ(labelValue, 3600.0);
         }
+    }
+}
+
+// The frequency response graph, its frame and its right margin (the sliders
+// and scroll bars of both graphs) stay within the window at every width: on
+// small, odd and large desktops, on windows made narrower, down to one
+// narrower than the graph's least width.
+TEST_F(VoiceViews, TheFrequencyResponseGraphStaysWithinItsWindowAtEveryWidth) {
+    struct Case {
+        SIZE screen;
+        int narrower; // 0: the window the desktop gives
+    } cases[] = {{{1024, 768}, 0},    {{1280, 1024}, 0},   {{1366, 768}, 0},
+                 {{1440, 900}, 0},    {{2560, 1440}, 0},   {{1280, 1024}, 1003},
+                 {{1280, 1024}, 700}, {{1280, 1024}, 301}, {{1280, 1024}, 110}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.cx << "x" << c.screen.cy << " " << c.narrower);
+        int width = 0;
+        std::vector<CRect> parts;
+        const std::vector<vn4_test::PainterDrawing> graphs = Show(c.screen, c.narrower, width, &parts);
+        ASSERT_EQ(graphs.size(), 2u);
+        ASSERT_GT(parts.size(), 4u) << "the graph, its painters and its right margin's controls";
+        const CRect& graph = parts[0];
+        EXPECT_GE(graph.left, 0);
+        EXPECT_LE(graph.right, width) << "the graph's right edge past the window's";
+        for (const CRect& r : parts)
+            EXPECT_LE(r.right, std::min<long>(graph.right, width))
+                << "a part from x " << r.left << " to " << r.right;
     }
 }
 
