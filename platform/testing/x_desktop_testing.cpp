@@ -259,6 +259,78 @@ unsigned long XDesktop::WindowManagerCheck() {
     return !named.empty() && named.front() == check.front() ? check.front() : 0;
 }
 
+std::string XDesktop::WmName(unsigned long id) {
+    ::Display* d = X(m_display);
+    XSetErrorHandler(&IgnoreXError);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, id, XA_WM_NAME, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8) {
+        if (type == XA_STRING) {
+            for (unsigned long i = 0; i < count; ++i) {
+                const unsigned c = data[i];
+                if (c < 0x80) {
+                    name += char(c);
+                } else {
+                    name += char(0xC0 | c >> 6);
+                    name += char(0x80 | (c & 0x3F));
+                }
+            }
+        } else if (type == XInternAtom(d, "UTF8_STRING", False)) {
+            name.assign(reinterpret_cast<const char*>(data), count);
+        } else if (char* typeName = XGetAtomName(d, type)) {
+            name = std::string("[") + typeName + "]";
+            XFree(typeName);
+        }
+    }
+    if (data) XFree(data);
+    return name;
+}
+
+unsigned long XDesktop::Frame(unsigned long id, int& x, int& y, int& width, int& height) {
+    ::Display* d = X(m_display);
+    XSetErrorHandler(&IgnoreXError);
+    ::Window at = id;
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, at, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        at = parent;
+    }
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, at, &a)) return 0;
+    x = a.x;
+    y = a.y;
+    width = a.width + 2 * a.border_width;
+    height = a.height + 2 * a.border_width;
+    return at;
+}
+
+std::vector<long> XDesktop::FrameExtents(unsigned long id) {
+    XSetErrorHandler(&IgnoreXError);
+    std::vector<long> extents;
+    for (const unsigned long e : Longs(X(m_display), id, "_NET_FRAME_EXTENTS"))
+        extents.push_back(long(e));
+    return extents;
+}
+
+bool XDesktop::LibraryHandlesXErrors() {
+    // Read by setting: the library's own comes back from the second call.
+    const XErrorHandler inForce = XSetErrorHandler(nullptr);
+    const XErrorHandler library = XSetErrorHandler(inForce);
+    return inForce == library;
+}
+
+void XDesktop::GiveXErrorsToTheLibrary() {
+    XSetErrorHandler(nullptr);
+}
+
 std::vector<std::string> XDesktop::States(unsigned long id) {
     ::Display* d = X(m_display);
     XSetErrorHandler(&IgnoreXError);

@@ -737,6 +737,11 @@ private:
         return utf8.empty() ? "Zentor Q-5" : utf8;
     }
 
+    static void SetTitle(SDL_Window* window, const std::string& title) {
+        Sdl()->SDL_SetWindowTitle(window, title.c_str());
+        x11::Name(window, title.c_str());
+    }
+
     void NoteMainTitle(HWND h, const std::string& title) {
         if (h && h != GetMainWindow()) return;
         std::lock_guard<std::mutex> g(m_d.lock);
@@ -766,6 +771,7 @@ private:
         s.window = Sdl()->SDL_CreateWindow(s.title.c_str(), s.at.x, s.at.y, int(t.rect.right - t.rect.left),
                                            int(t.rect.bottom - t.rect.top), flags);
         if (!s.window) return false;
+        x11::Name(s.window, s.title.c_str());
         s.id = Sdl()->SDL_GetWindowID(s.window);
         s.asked.push_back(s.at);
         if (m_d.desktop) x11::NoFrame(s.window);
@@ -874,7 +880,7 @@ private:
             const std::string title = TitleOf(t->hwnd);
             if (title != s->title) {
                 s->title = title;
-                Sdl()->SDL_SetWindowTitle(s->window, title.c_str());
+                SetTitle(s->window, title);
             }
             NoteMainTitle(t->hwnd, title);
             // The program minimised or restored the window (not while the
@@ -947,7 +953,7 @@ private:
         const std::string title = q5::ToUtf8(ProgramWindowTitle());
         if (!title.empty() && title != s.title) {
             s.title = title;
-            Sdl()->SDL_SetWindowTitle(s.window, title.c_str());
+            SetTitle(s.window, title);
             NoteMainTitle(nullptr, title);
         }
         return true;

@@ -229,6 +229,40 @@ void NoFrame(SDL_Window* window) {
                             reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
+namespace {
+
+// The Latin-1 bytes of a UTF-8 text, when every character of it is one.
+bool Latin1(const std::string& utf8, std::string& latin1) {
+    latin1.clear();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            latin1 += char(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            latin1 += char((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Name(SDL_Window* window, const char* utf8) {
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!utf8 || !Ids(window, display, id)) return;
+    const std::string title = utf8;
+    std::string latin1;
+    const bool plain = Latin1(title, latin1);
+    const std::string& bytes = plain ? latin1 : title;
+    const Atom type = plain ? XA_STRING : Xlib()->XInternAtom(display, "UTF8_STRING", False);
+    Xlib()->XChangeProperty(display, id, XA_WM_NAME, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+}
+
 void MarkModal(SDL_Window* window) {
     ::Display* display = nullptr;
     ::Window id = 0;

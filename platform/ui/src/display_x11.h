@@ -55,6 +55,10 @@ void GiveKeys(SDL_Window* window);
 // its own): SDL says so only where a client has named the property before,
 // so that a window manager that starts after the window frames it twice.
 void NoFrame(SDL_Window* window);
+// Names the window for the desktop's tools that read WM_NAME, as the
+// toolkits do: SDL types its UTF-8 title there as Latin-1 (STRING). A title
+// that Latin-1 holds is stored so; any other as UTF8_STRING.
+void Name(SDL_Window* window, const char* utf8);
 // Marks a window, before it is shown, as a modal dialog
 // (_NET_WM_STATE_MODAL): a window manager keeps it above the window it
 // stands for (WM_TRANSIENT_FOR).

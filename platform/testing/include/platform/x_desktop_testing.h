@@ -62,6 +62,22 @@ public:
     // The window by which the running window manager announces itself, when
     // it is there (0 for none, or one that went).
     unsigned long WindowManagerCheck();
+    // A window's WM_NAME as the desktop's tools read it (xprop, xdotool's
+    // search by name), in UTF-8: STRING holds Latin-1, UTF8_STRING UTF-8;
+    // another type comes back as its name in brackets ("[COMPOUND_TEXT]").
+    std::string WmName(unsigned long id);
+    // The root's child that holds the window (a window manager's frame, or
+    // the window itself), with its place and its outer size; 0 when the
+    // window is gone.
+    unsigned long Frame(unsigned long id, int& x, int& y, int& width, int& height);
+    // What a window manager says its frame adds at each side of a window
+    // (_NET_FRAME_EXTENTS: left, right, top, bottom); empty before it says.
+    std::vector<long> FrameExtents(unsigned long id);
+    // The X error handler of this process (one for all its connections) is
+    // the X library's own, which ends the program at an error.
+    static bool LibraryHandlesXErrors();
+    // Puts the X library's own handler in force, as in a new process.
+    static void GiveXErrorsToTheLibrary();
     // A window's states (_NET_WM_STATE: "_NET_WM_STATE_MODAL" ...).
     std::vector<std::string> States(unsigned long id);
     // The window manager's clients, back first (_NET_CLIENT_LIST_STACKING).

@@ -381,6 +381,128 @@ TEST_F(DesktopDisplay, WithoutAWindowManagerTheKeysComeBackToTheFrontWindow) {
     front.DestroyWindow();
 }
 
+// The desktop's tools that read WM_NAME (xprop, xdotool's search by name)
+// read each window's title as the program gives it, not only those that
+// read _NET_WM_NAME: Cyrillic, Latin-1 beyond ASCII and plain titles, when a
+// window is shown and when its title changes; the instrument's screen too.
+TEST_F(DesktopDisplay, EachTitleReadsTheSameInWmName) {
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Печать настройки анализатора", kCaptioned | WS_VISIBLE, 0, RECT{40, 30, 340, 230});
+    q5::SetMainWindow(main.m_hWnd);
+    CDesk dialog(u"Größe der Seite", kCaptioned | WS_VISIBLE, 0, RECT{100, 120, 300, 220}, &main);
+    CDesk plain(u"Help", kCaptioned | WS_VISIBLE, 0, RECT{400, 120, 600, 220});
+    // Its WM_NAME reads as its title (_NET_WM_NAME).
+    const auto named = [&](const std::string& title) {
+        const auto mine = m_x->Of(getpid());
+        const XWindowSeen* w = Seen(mine, title);
+        return w && m_x->WmName(w->id) == title;
+    };
+    const auto wmNames = [&] {
+        std::string text;
+        for (const XWindowSeen& w : m_x->Of(getpid()))
+            text += "\"" + w.title + "\": \"" + m_x->WmName(w.id) + "\"\n";
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return m_x->Of(getpid()).size() == 3; })) << Shows(*m_x);
+    for (const char* title : {"Печать настройки анализатора", "Größe der Seite", "Help"})
+        EXPECT_TRUE(named(title)) << title << "\n" << wmNames();
+    // Changed while shown, to the other kinds.
+    dialog.SetWindowText(u"Настройки: ä");
+    plain.SetWindowText(u"Größe, Seite 2");
+    EXPECT_TRUE(PumpUntil([&] { return named("Настройки: ä") && named("Größe, Seite 2"); })) << wmNames();
+    plain.DestroyWindow();
+    dialog.DestroyWindow();
+    q5::SetMainWindow(nullptr);
+    main.DestroyWindow();
+    q5::ui::StopDisplay();
+    // The instrument's screen: one window with the program's title.
+    q5::SetScreenSize(400, 300);
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", false));
+    CDesk screen(u"Анализатор", WS_POPUP | WS_VISIBLE, 0, RECT{0, 0, 400, 300});
+    q5::SetMainWindow(screen.m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return !q5::ui::DisplayTitle().empty() && named(q5::ui::DisplayTitle()); }))
+        << wmNames();
+    const std::string before = q5::ui::DisplayTitle();
+    screen.SetWindowText(u"Größe");
+    EXPECT_TRUE(PumpUntil([&] { return q5::ui::DisplayTitle() != before && named(q5::ui::DisplayTitle()); }))
+        << q5::ui::DisplayTitle() << "\n"
+        << wmNames();
+    q5::SetMainWindow(nullptr);
+    screen.DestroyWindow();
+}
+
+// The X errors stay the display's once it has closed: SDL puts back, as it
+// closes its connection, the handler it found when it opened it, and an
+// error that the close brings (a request on a window another client
+// destroyed) must not reach the X library's own, which ends the program.
+TEST_F(DesktopDisplay, TheXErrorsStayTheDisplaysOnceItCloses) {
+    if (!Start("640x480x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
+    XDesktop::GiveXErrorsToTheLibrary(); // as a program starts
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    EXPECT_FALSE(XDesktop::LibraryHandlesXErrors()) << "while the display runs";
+    q5::ui::StopDisplay();
+    EXPECT_FALSE(XDesktop::LibraryHandlesXErrors()) << "once the display closed";
+}
+
+// Under a window manager that started after the program (SDL then still
+// gives the keys to each window it shows, menus and lists too, which no
+// window manager looks after), when the window that holds the keys closes,
+// they go back to the front window, not to no window. (xfwm4 gives them to
+// none of the program's windows then; openbox would hand them back itself.)
+TEST_F(DesktopDisplay, UnderALateWindowManagerTheKeysComeBackToTheFrontWindow) {
+    ASSERT_TRUE(Start("800x600x24", false)) << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk front(u"Переднее", kCaptioned | WS_VISIBLE, 0, RECT{50, 50, 350, 250});
+    q5::SetMainWindow(front.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Переднее") != nullptr; }));
+    const unsigned long frontId = Seen(m_x->Of(getpid()), "Переднее")->id;
+    q5::test::TestWindowManager wm({"dbus-run-session", "--", "xfwm4", "--replace", "--compositor=off"});
+    ASSERT_TRUE(wm.Running()) << wm.Error();
+    q5::Raster shot;
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot)); // after a turn of the display that heard of it
+    CDesk list(u"Список", WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, RECT{60, 80, 180, 160}, &front);
+    list.ShowWindow(SW_SHOWNA);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Список") != nullptr; }));
+    const unsigned long listId = Seen(m_x->Of(getpid()), "Список")->id;
+    // SDL gives it the keys, as does another client (xdotool's windowfocus).
+    m_x->GiveFocus(listId);
+    ASSERT_EQ(m_x->Focus(), listId);
+    list.DestroyWindow();
+    EXPECT_TRUE(PumpUntil([&] { return m_x->Focus() == frontId; })) << m_x->Focus();
+    m_x->Tap("F4");
+    EXPECT_TRUE(PumpUntil([&] { return std::count(front.m_keys.begin(), front.m_keys.end(), VK_F4) == 1; }));
+    front.DestroyWindow();
+}
+
+// A window shown before any window manager ran already asks for no frame
+// (the program draws its own caption and frame), so that one started later
+// frames it once: its frame adds nothing around it.
+TEST_F(DesktopDisplay, AWindowShownBeforeAWindowManagerIsNotFramedTwice) {
+    ASSERT_TRUE(Start("800x600x24", false)) << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Окно", kCaptioned | WS_VISIBLE, 0, RECT{100, 100, 400, 300});
+    q5::SetMainWindow(main.m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Окно", 100, 100, 300, 200); }));
+    const unsigned long id = Seen(m_x->Of(getpid()), "Окно")->id;
+    q5::test::TestWindowManager wm;
+    ASSERT_TRUE(wm.Running()) << wm.Error();
+    // Once the window manager has taken it into a frame and said what the
+    // frame adds.
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_x->Frame(id, x, y, width, height) != id && !m_x->FrameExtents(id).empty();
+    })) << Shows(*m_x);
+    EXPECT_EQ(m_x->FrameExtents(id), (std::vector<long>{0, 0, 0, 0}));
+    EXPECT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Окно", 100, 100, 300, 200); })) << Shows(*m_x);
+    m_x->Frame(id, x, y, width, height);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    main.DestroyWindow();
+}
+
 // However quickly the program changes its windows, the display sleeps
 // through none of the changes: the last one reaches the desktop.
 TEST_F(DesktopDisplay, NoChangeIsSleptThrough) {
