@@ -114,6 +114,11 @@ CASES
 # crash; the tests after it never ran.
 check "the tracer in an entry that stopped before its summary" 1 "" \
   stopped once "echo '[ RUN      ] A.B'; $passed; echo '[ RUN      ] A.C'; $tracer" "$abort"
+# A started program's full summary and the tracer's line, then a test of the
+# entry's own that began and ended by an abort without a word: the crash was
+# not at the program's exit.
+check "the tracer after a started program's summary, then an abort in a later test" 1 "" \
+  child once "echo '[ RUN      ] A.B'; $passed; $tracer; echo '[ RUN      ] A.C'" "$abort"
 check "the tracer with a summary line but not the count of tests that ran" 1 "" \
   stopped once "echo '[  PASSED  ] 2 tests.'; $tracer" "$abort"
 check "the tracer before the summary" 1 "" \
