@@ -25,7 +25,7 @@ entry() { # entry NAME ONCE OUTPUT END
     printf '%s\n' "$output"
     echo "$end"
   } >"$project/$name.sh"
-  echo "add_test(NAME $name COMMAND sh $project/$name.sh)" >>"$project/CMakeLists.txt"
+  echo "add_test(NAME $name COMMAND sh [==[$project/$name.sh]==])" >>"$project/CMakeLists.txt"
 }
 
 passed='echo "[==========] 2 tests from 1 test suite ran. (5 ms total)"; echo "[  PASSED  ] 2 tests."'
