@@ -54,7 +54,9 @@ check() {
     fail=1
   fi
   local said
-  said=$(grep -o "crashed at the exit of .* after" <<<"$out" | sed 's/^crashed at the exit of //; s/ after$//')
+  # The names in the order the entries ended, which is the machine's: sorted.
+  said=$(grep -o "crashed at the exit of .* after" <<<"$out" | sed 's/^crashed at the exit of //; s/ after$//' |
+    tr ' ' '\n' | sort | paste -sd' ')
   if [ "$said" != "$rerun" ]; then
     echo "$what: ran again \"$said\", not \"$rerun\""
     fail=1
