@@ -327,9 +327,10 @@ bool IsDisplayThread() { return t_displayThread; }
             d.captureDone = true;
         }
         d.changed.notify_all();
-        // Boxes that wait for an answer nobody can give now take the one a
-        // program without a display gets.
-        if (HWND main = GetMainWindow()) q5::PostWindowCall(main, [] { AnswerShownMessageBoxes(); });
+        // Boxes that wait for an answer nobody can give now end with the
+        // one that changes nothing: the program is ending, and no "Yes" of
+        // a box still up may delete or start anything.
+        if (HWND main = GetMainWindow()) q5::PostWindowCall(main, [] { EndShownMessageBoxes(); });
         if (!q5::RequestClose())
             if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
     }

@@ -1077,7 +1077,19 @@ TEST(DesktopDisplayScenario, DISABLED_TheXServerGoesAway) {
         XDesktop x;
         ASSERT_TRUE(PumpUntil([&] { return x.Of(getpid()).size() == 1; }));
     }
-    ::kill(server.Pid(), SIGKILL);
+    if (std::getenv("Q5_TEST_BOX_UP")) {
+        // The X server goes away while a box asks "Да" or "Нет" (its
+        // default "Да").
+        q5::ui::SetModalHook([&](HWND, UINT id) {
+            if (id == q5::ui::kMessageBoxTemplate) ::kill(server.Pid(), SIGKILL);
+        });
+        const int answer =
+            q5::ui::ShowMessageBoxDialog(main.m_hWnd, u"Удалить сеанс ?", u"Окно", MB_YESNO | MB_ICONQUESTION);
+        q5::ui::SetModalHook(nullptr);
+        std::printf("box answered %d\n", answer);
+    } else {
+        ::kill(server.Pid(), SIGKILL);
+    }
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
     std::printf("ended\n");
@@ -1089,15 +1101,24 @@ TEST(DesktopDisplayScenario, DISABLED_TheXServerGoesAway) {
 
 // The program says that its display went away and closes as an end signal
 // closes it (the close of CloseOnEndSignals), instead of the X library's
-// exit with code 1 from the display's thread.
+// exit with code 1 from the display's thread. A box up then, which nobody
+// can answer now, ends with the answer that changes nothing ("Нет"), never
+// its default "Да" that its caller would act on.
 TEST(DesktopDisplayLost, ALostXServerClosesTheProgramAsAnEndSignal) {
     if (!q5::test::PrivateXServer().Running()) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
-    const q5::test::Child child = q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_TheXServerGoesAway", "");
-    EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("the display went away (the X server of DISPLAY=:"), std::string::npos)
-        << child.output;
-    EXPECT_NE(child.output.find("closed as on signal 0"), std::string::npos) << child.output;
-    EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
+    for (const char* variables : {"", "Q5_TEST_BOX_UP=1"}) {
+        SCOPED_TRACE(variables);
+        const q5::test::Child child =
+            q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_TheXServerGoesAway", variables);
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_NE(child.output.find("the display went away (the X server of DISPLAY=:"), std::string::npos)
+            << child.output;
+        EXPECT_NE(child.output.find("closed as on signal 0"), std::string::npos) << child.output;
+        EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
+        if (*variables) {
+            EXPECT_NE(child.output.find("box answered 7\n"), std::string::npos) << child.output;
+        }
+    }
 }
 
 } // namespace
