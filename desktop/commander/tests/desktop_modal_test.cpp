@@ -26,12 +26,12 @@ using q5::test::XWindowSeen;
 
 // A view of a session, opened from the main window by a command.
 struct ViewOpened {
-    const char* session;  // the session folder's time
+    const char* session; // the session folder's time
     int command;
     const char* title;
-    const char* report;   // the report item of its menus
-    const char* printed;  // the caption of the dialog its printed report opens
-    const char* filed;    // and its report to a file (null: a message box, under the main window's title)
+    const char* report;  // the report item of its menus
+    const char* printed; // the caption of the dialog its printed report opens
+    const char* filed;   // and its report to a file (null: a message box, under the main window's title)
 };
 
 constexpr ViewOpened kViews[] = {
@@ -44,8 +44,8 @@ constexpr ViewOpened kViews[] = {
 // A dialog of a view's menu: the path, then the beginning of its caption.
 struct MenuDialog {
     const char* popup;
-    const char* item;   // null: the view's report item
-    const char* title;  // null: the view's report's
+    const char* item;  // null: the view's report item
+    const char* title; // null: the view's report's
 };
 
 constexpr MenuDialog kDialogs[] = {
@@ -69,8 +69,8 @@ std::string Tour(std::vector<Held>& held) {
     for (const ViewOpened& v : kViews) {
         if (loaded != v.session) {
             s << "press 32804\nwait \"Архив\"\n"
-              << "choose 999 \"C:\\\\Korvane\\\\Q5Archive\" \"Q5#0151201\" \"2026_11\" \"2026_11_02\" \"" << v.session
-              << "\"\npress 1157\nwait \"Zentor Q-5 Commander\"\n";
+              << "choose 999 \"C:\\\\Korvane\\\\Q5Archive\" \"Q5#0151201\" \"2026_11\" \"2026_11_02\" \""
+              << v.session << "\"\npress 1157\nwait \"Zentor Q-5 Commander\"\n";
             loaded = v.session;
         }
         s << "press " << v.command << "\nwait \"" << v.title << "\"\n";
@@ -95,7 +95,7 @@ bool Inside(const XWindowSeen& w, int x, int y) {
 
 // The window stands above the other in the window manager's stacking.
 bool Above(XDesktop& x, unsigned long upper, unsigned long lower) {
-    const std::vector<unsigned long> stacking = x.Stacking();  // back first
+    const std::vector<unsigned long> stacking = x.Stacking(); // back first
     const auto u = std::find(stacking.begin(), stacking.end(), upper);
     return u != stacking.end() && std::find(stacking.begin(), u, lower) != u;
 }
@@ -103,11 +103,12 @@ bool Above(XDesktop& x, unsigned long upper, unsigned long lower) {
 std::string Described(XDesktop& x, pid_t pid) {
     std::string text;
     for (const XWindowSeen& w : x.Of(pid))
-        text += "\"" + w.title + "\" " + std::to_string(w.id) + " for " + std::to_string(w.transientFor) + " " +
-                std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
-                std::to_string(w.y) + "\n";
+        text += "\"" + w.title + "\" " + std::to_string(w.id) + " for " + std::to_string(w.transientFor) +
+                " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) +
+                "+" + std::to_string(w.y) + "\n";
     text += "stacking:";
-    for (const unsigned long id : x.Stacking()) text += " " + std::to_string(id);
+    for (const unsigned long id : x.Stacking())
+        text += " " + std::to_string(id);
     return text + "\nfocus: " + std::to_string(x.Focus()) + "\n";
 }
 
@@ -128,7 +129,8 @@ protected:
             return dialog.id && view.id;
         });
         if (!found) {
-            ADD_FAILURE() << "\"" << h.dialog << "\" over \"" << h.view << "\" not seen\n" << Described(x, pid);
+            ADD_FAILURE() << "\"" << h.dialog << "\" over \"" << h.view << "\" not seen\n"
+                          << Described(x, pid);
             return false;
         }
         SCOPED_TRACE("\"" + h.dialog + "\" from \"" + h.view + "\"");
@@ -152,8 +154,10 @@ protected:
         const std::vector<std::uint32_t> before = x.Rows(view.id, view.width, rows);
         x.Click(at.x, at.y);
         x.Sync();
-        EXPECT_TRUE(q5::test::WaitUntil([&] { return x.Focus() == dialog.id && Above(x, dialog.id, view.id); }))
-            << "clicked +" << at.x << "+" << at.y << "\n"
+        EXPECT_TRUE(q5::test::WaitUntil([&] {
+            return x.Focus() == dialog.id && Above(x, dialog.id, view.id);
+        })) << "clicked +"
+            << at.x << "+" << at.y << "\n"
             << Described(x, pid);
         // The view's picture beside the dialog is as it was.
         const std::vector<std::uint32_t> after = x.Rows(view.id, view.width, rows);
@@ -232,8 +236,9 @@ TEST_F(DesktopDialogs, EachViewsDialogsStandForItAndStayAboveItUnderOpenboxAndXf
                 WriteBytes(folder + "/held/" + std::to_string(n + 1), "\n", 1);
             }
             if (!HasFailure()) {
-                EXPECT_TRUE(q5::test::WaitUntil(
-                    [&] { return fs::exists(folder + "/tour-done.png") || hasEnded(); }, std::chrono::seconds(120)))
+                EXPECT_TRUE(
+                    q5::test::WaitUntil([&] { return fs::exists(folder + "/tour-done.png") || hasEnded(); },
+                                        std::chrono::seconds(120)))
                     << Described(x, pid);
             }
         }
