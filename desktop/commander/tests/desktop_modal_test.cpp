@@ -154,6 +154,8 @@ protected:
         const std::vector<std::uint32_t> before = x.Rows(view.id, view.width, rows);
         x.Click(at.x, at.y);
         x.Sync();
+        // The window manager's focus and raise for the click are done.
+        EXPECT_TRUE(x.WindowManagerCaughtUp());
         EXPECT_TRUE(q5::test::WaitUntil([&] {
             return x.Focus() == dialog.id && Above(x, dialog.id, view.id);
         })) << "clicked +"
