@@ -596,4 +596,45 @@ TEST_F(ReportCommitTest, AFileMadeAtAReportsNameMeanwhileIsNeverReplaced) {
     EXPECT_NE(boxes.Texts()[1].find(u"Impuls001.html"), std::u16string::npos) << q5::ToUtf8(boxes.Texts()[1]);
 }
 
+// A summary another writer (taking no turn) changes or replaces while a
+// report is written stays as that writer left it: the report is not saved
+// and names the summary.
+TEST_F(ReportCommitTest, ASummaryChangedMeanwhileIsNeverReplaced) {
+    ASSERT_TRUE(Report(0));
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        const std::string theirs = ReadFile(kReportFolder + u"_SUMMARY.html") + (replaced ? "replaced" : "changed");
+        bool made = false;
+        int temporaries = 0;
+        // The second file made is the summary's copy: the summary was read.
+        q5::SetCreateHook([&](const std::string& path) -> DWORD {
+            if (!made && path.find("~report") != std::string::npos && ++temporaries == 2) {
+                made = true;
+                const std::string summary = Linux(kReportFolder + u"_SUMMARY.html");
+                if (replaced) {
+                    std::ofstream(summary + ".new", std::ios::binary) << theirs;
+                    std::filesystem::rename(summary + ".new", summary);
+                } else {
+                    std::ofstream(summary, std::ios::binary | std::ios::app) << "changed";
+                }
+            }
+            return 0;
+        });
+        auto before = FolderSums(kReportFolder);
+        const std::size_t count = boxes.Count();
+        EXPECT_FALSE(Report(0));
+        q5::SetCreateHook({});
+        ASSERT_TRUE(made);
+        EXPECT_EQ(ReadFile(kReportFolder + u"_SUMMARY.html"), theirs);
+        auto after = FolderSums(kReportFolder);
+        before.erase("_SUMMARY.html");
+        after.erase("_SUMMARY.html");
+        EXPECT_EQ(after, before);
+        ASSERT_EQ(boxes.Count(), count + 1);
+        EXPECT_EQ(boxes.Texts()[count].rfind(u"Отчет не сохранен: ", 0), 0u) << q5::ToUtf8(boxes.Texts()[count]);
+        EXPECT_NE(boxes.Texts()[count].find(u"_SUMMARY.html"), std::u16string::npos)
+            << q5::ToUtf8(boxes.Texts()[count]);
+    }
+}
+
 } // namespace
