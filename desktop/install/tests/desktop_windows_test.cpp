@@ -504,14 +504,16 @@ TEST_F(OnDesktops, TheCommandersWindows) {
             x.MoveTo(from.x + 60, from.y + 10);
             watcher.Dragging(true);
             x.Button(1, true);
-            for (int i = 1; i <= 4; ++i) x.MoveTo(from.x + 60 + byX * i / 4, from.y + 10 + byY * i / 4);
+            for (int i = 1; i <= 4; ++i)
+                x.MoveTo(from.x + 60 + byX * i / 4, from.y + 10 + byY * i / 4);
             x.Button(1, false);
             x.Sync();
             EXPECT_TRUE(q5::test::WaitUntil([&] {
                 return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == from.x + byX &&
                        moved.y == from.y + byY;
-            })) << "dragged from +" << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x
-                << "+" << moved.y << "\n"
+            })) << "dragged from +"
+                << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x << "+"
+                << moved.y << "\n"
                 << Described(x, program.Pid());
             watcher.Dragging(false);
             return moved;

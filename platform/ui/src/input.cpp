@@ -11,7 +11,7 @@ namespace q5::ui {
 namespace {
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
-HWND g_pressed = nullptr;  // the window that took the press of the buttons held now
+HWND g_pressed = nullptr; // the window that took the press of the buttons held now
 HWND g_active = nullptr;
 POINT g_cursorPos{0, 0};
 std::atomic<std::uint8_t> g_keys[256];

@@ -77,11 +77,12 @@ TEST(CaptionDrag, AReleaseWhereNoWindowStoodEndsTheMove) {
     for (const bool beforeTheMove : {true, false}) {
         SCOPED_TRACE(beforeTheMove ? "queued before the move began" : "queued while the move held the mouse");
         Dragged wnd;
-        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200, 300,
-                                 200, nullptr, nullptr));
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200,
+                                 300, 200, nullptr, nullptr));
         const int y = 200 + 1 + GetSystemMetrics(SM_CYCAPTION) / 2;
         auto drag = [y] {
-            for (int i = 1; i <= 4; ++i) q5::ui::InjectMouse(WM_MOUSEMOVE, 400 - 40 * i, y - 30 * i, MK_LBUTTON);
+            for (int i = 1; i <= 4; ++i)
+                q5::ui::InjectMouse(WM_MOUSEMOVE, 400 - 40 * i, y - 30 * i, MK_LBUTTON);
             q5::ui::InjectMouse(WM_LBUTTONUP, 240, y - 120);
             q5::ui::InjectMouse(WM_LBUTTONDOWN, 350, 250, MK_LBUTTON);
             q5::ui::InjectMouse(WM_LBUTTONUP, 350, 250);
