@@ -494,34 +494,28 @@ TEST_F(OnDesktops, TheCommandersWindows) {
             ADD_FAILURE() << "no main window after the tour; shown:\n" << Described(x, program.Pid());
             return false;
         }
-        // Dragged by its caption from where it stands by (byX, byY), in
-        // steps, each once the window followed the last (as a hand that
-        // watches it, however slow the program): it comes to rest there.
+        // Dragged by its caption from where it stands by (byX, byY) at once,
+        // as a quick hand does, faster than a slow program follows (its
+        // motions and release may leave where the window stood before the
+        // program moves it): it comes to rest there. The watcher judges it
+        // again once it stands there.
         auto drag = [&](const XWindowSeen& from, int byX, int byY) {
             XWindowSeen moved;
-            auto standsAt = [&](int atX, int atY) {
-                return q5::test::WaitUntil([&] {
-                    return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == atX &&
-                           moved.y == atY;
-                });
-            };
             x.MoveTo(from.x + 60, from.y + 10);
             watcher.Dragging(true);
             x.Button(1, true);
-            for (int i = 1; i <= 4; ++i) {
+            for (int i = 1; i <= 4; ++i)
                 x.MoveTo(from.x + 60 + byX * i / 4, from.y + 10 + byY * i / 4);
-                x.Sync();
-                EXPECT_TRUE(standsAt(from.x + byX * i / 4, from.y + byY * i / 4))
-                    << "dragged from +" << from.x << "+" << from.y << ", step " << i << ": +" << moved.x
-                    << "+" << moved.y << "\n"
-                    << Described(x, program.Pid());
-            }
             x.Button(1, false);
             x.Sync();
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == from.x + byX &&
+                       moved.y == from.y + byY;
+            })) << "dragged from +"
+                << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x << "+"
+                << moved.y << "\n"
+                << Described(x, program.Pid());
             watcher.Dragging(false);
-            EXPECT_TRUE(standsAt(from.x + byX, from.y + byY))
-                << "dragged from +" << from.x << "+" << from.y << " by " << byX << "," << byY << ": +"
-                << moved.x << "+" << moved.y;
             return moved;
         };
         // The menu bar's first item, below the caption (1 + 20), opened by a
