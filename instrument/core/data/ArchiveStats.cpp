@@ -190,10 +190,15 @@ std::mutex s_cacheRefusalsLock;
 std::set<std::string> s_cacheRefusalsTold;
 
 // Writes a folder's cache. A cache that cannot be written leaves the totals
-// right; it is told once per archive, naming its folder.
+// right; it is told once per archive, naming its folder. One that another
+// program holds open at this moment (another commander walking the same
+// archive writes the same totals) is left to it, untold: a walk that finds
+// no cache writes it again.
 void StoreFolderCache(const CString& f, const tagFolderParam& record) {
     DWORD error = 0;
     const bool saved = CL::SaveIniFileFullFN(f + kCacheName, &record, sizeof record, &error);
+    if (!saved && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION))
+        return;
     if (saved) {
         std::lock_guard<std::mutex> guard(s_cacheRefusalsLock);
         if (s_cacheRefusalsTold.empty())

@@ -309,7 +309,9 @@ HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, D
             SetPathError(path, err);
         return INVALID_HANDLE_VALUE;
     }
-    return FinishOpen(fd, path, existed, read, write, share, disposition, flags);
+    // A file another made between the look and the opening is theirs: a
+    // refused opening must not remove it.
+    return FinishOpen(fd, path, openExisting, read, write, share, disposition, flags);
 }
 
 // Opens path as it stands as an existing file to read (OPEN_EXISTING, no write

@@ -286,6 +286,44 @@ TEST(ArchiveStats, CachesThatCannotBeWrittenAreToldOnceNamingTheArchive) {
     EXPECT_EQ(boxes.Count(), 2u);
 }
 
+// Another commander walking the same archive holds a folder's cache open
+// while it writes it: this walk's totals stay right and no box is shown;
+// the cache is the other's to write, and one that never came (the other
+// program ended first) is written by the next walk of that folder.
+TEST(ArchiveStats, ACacheAnotherProgramIsWritingIsLeftToItUntold) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_15/09_00_00", 3, 200);
+    CacheBoxRequests boxes;
+    const CString day = Ce(a.ce + "2026_12\\2026_12_14\\");
+    HANDLE other = ::CreateFileW(day + u"FolderParam.ttt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* folder;
+        DWORD bytes;
+    } walks[] = {{"", 1376}, {"2026_12\\", 1376}, {"2026_12\\2026_12_14\\", 1088}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& w : walks) {
+            SCOPED_TRACE(w.folder);
+            int sessions = -1;
+            EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + w.folder), &sessions, 0xFFFFFFFF), w.bytes);
+            EXPECT_EQ(sessions, w.bytes == 1376 ? 2 : 1);
+        }
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(fs::file_size(a.Cache("2026_12/2026_12_14")), 0u);
+    ::CloseHandle(other);
+
+    int sessions = -1;
+    EXPECT_EQ(CDataD::GetFilesLengthNew(day, &sessions, 0xFFFFFFFF), 1088u);
+    EXPECT_EQ(sessions, 1);
+    const Bytes cache = ReadFile(a.Cache("2026_12/2026_12_14"));
+    ASSERT_EQ(cache.size(), 108u);
+    EXPECT_EQ(At32(cache, 4 + 8 * 3), 1u);
+    EXPECT_EQ(At32(cache, 8 + 8 * 3), 1088u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(ArchiveStats, RemoveEmptyStaysInsideTheArchive) {
     Archive a;
     a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
