@@ -25,7 +25,7 @@ entry() { # entry NAME ONCE OUTPUT END
     printf '%s\n' "$output"
     echo "$end"
   } >"$project/$name.sh"
-  echo "add_test(NAME $name COMMAND sh $project/$name.sh)" >>"$project/CMakeLists.txt"
+  echo "add_test(NAME $name COMMAND sh [==[$project/$name.sh]==])" >>"$project/CMakeLists.txt"
 }
 
 passed='echo "[==========] 2 tests from 1 test suite ran. (5 ms total)"; echo "[  PASSED  ] 2 tests."'
@@ -54,7 +54,9 @@ check() {
     fail=1
   fi
   local said
-  said=$(grep -o "crashed at the exit of .* after" <<<"$out" | sed 's/^crashed at the exit of //; s/ after$//')
+  # The names in the order the entries ended, which is the machine's: sorted.
+  said=$(grep -o "crashed at the exit of .* after" <<<"$out" | sed 's/^crashed at the exit of //; s/ after$//' |
+    tr ' ' '\n' | sort | paste -sd' ')
   if [ "$said" != "$rerun" ]; then
     echo "$what: ran again \"$said\", not \"$rerun\""
     fail=1
@@ -114,6 +116,11 @@ CASES
 # crash; the tests after it never ran.
 check "the tracer in an entry that stopped before its summary" 1 "" \
   stopped once "echo '[ RUN      ] A.B'; $passed; echo '[ RUN      ] A.C'; $tracer" "$abort"
+# A started program's full summary and the tracer's line, then a test of the
+# entry's own that began and ended by an abort without a word: the crash was
+# not at the program's exit.
+check "the tracer after a started program's summary, then an abort in a later test" 1 "" \
+  child once "echo '[ RUN      ] A.B'; $passed; $tracer; echo '[ RUN      ] A.C'" "$abort"
 check "the tracer with a summary line but not the count of tests that ran" 1 "" \
   stopped once "echo '[  PASSED  ] 2 tests.'; $tracer" "$abort"
 check "the tracer before the summary" 1 "" \

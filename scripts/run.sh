@@ -69,9 +69,16 @@ place "$bin/vn4" "$cmd/Q5_Cmd.exe"
 place "$bin/Q5CmdHelp.html" "$cmd/Q5CmdHelp.html"
 [ -e "$cmd/default.txt" ] || printf 'PaintDelta = N\r\nRegImit = N\r\n' > "$cmd/default.txt"
 # The PC's remote-API library, where the commander's link looks for
-# "rapi.dll": drive C:'s "Windows\System32" (the layer then loads librapi.so).
-sys32="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Windows/System32"
-mkdir -p "$sys32"
-ln -sfn "$(realpath "$bin/librapi.so")" "$sys32/rapi.dll"
+# "rapi.dll": drive C:'s "Windows\System32", else its "Windows" (the layer
+# then loads librapi.so). A "rapi.dll" already in either is the PC's own (the
+# installer's copy, or the user's) and stays as it is; only a link to a
+# build's "librapi.so", as this script places it, follows this build.
+windows="${Q5_DRIVE_C:-$HOME/.local/share/zentor-q5/drives/c}/Windows"
+rapi=$windows/System32/rapi.dll
+mkdir -p "$windows/System32"
+if { [ -L "$rapi" ] && [ "$(basename "$(readlink "$rapi")")" = librapi.so ]; } ||
+  { [ ! -e "$rapi" ] && [ ! -L "$rapi" ] && [ ! -e "$windows/rapi.dll" ] && [ ! -L "$windows/rapi.dll" ]; }; then
+  ln -sfn "$(realpath "$bin/librapi.so")" "$rapi"
+fi
 # The program's exit code is the script's (7: the storage card failed while recording).
 exec "$bin/zentor-q5" "$@"

@@ -18,27 +18,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-# ctest starts each test program with every signal at its default, and
-# ninja takes a hang-up as a stop even when the caller ignored it: both would
-# undo a hang-up or Ctrl-C ignored by the caller (nohup, a script's
-# background job). So the builds, ctest and the journeys run in a session of
-# their own: a hang-up or Ctrl-C sent to this script's process group (by a
-# terminal, or by a shell to its job) reaches them only through this script,
-# passed on when the script takes it and not at all when the caller had it
-# ignored (a signal ignored at a script's start cannot be trapped). The test
-# programs ignore again what the caller ignored, named below.
-in_own_session() {
-  setsid "$@" &
-  local pid=$! rc=0
-  trap "kill -HUP -- -$pid 2>/dev/null" HUP
-  trap "kill -INT -- -$pid 2>/dev/null" INT
-  trap "kill -TERM -- -$pid 2>/dev/null" TERM
-  wait "$pid" || rc=$?
-  # A trapped signal ends the wait before the run: wait for the run itself.
-  while kill -0 "$pid" 2>/dev/null; do wait "$pid" || rc=$?; done
-  trap - HUP INT TERM
-  return "$rc"
-}
+# The builds, ctest and the journeys run in a session of their own, and the
+# test programs ignore again the end signals the caller ignored
+# (scripts/own-session.sh, checked by scripts/own-session-test.sh).
+source scripts/own-session.sh
 
 # CMAKE_BUILD_PARALLEL_LEVEL keeps the builds and the test runs to that many jobs.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -57,11 +40,7 @@ optimised="-O2 -g1"
 
 export Q5_CTEST_GROUPS=1
 # The end signals the caller ignored, for the test programs (see above).
-ignored_mask=$((16#$(awk '/^SigIgn:/ {print $2}' "/proc/$$/status")))
-Q5_TEST_INHERITED_IGNORES=""
-for pair in HUP:1 INT:2 TERM:15; do
-  (( ignored_mask & (1 << (${pair#*:} - 1)) )) && Q5_TEST_INHERITED_IGNORES+="${pair%%:*} "
-done
+Q5_TEST_INHERITED_IGNORES=$(ignored_end_signals)
 export Q5_TEST_INHERITED_IGNORES
 # The set-up installed what the desktop tests start (Xvfb, a window manager,
 # the user's X tools): one that cannot start it fails, named with its reason,

@@ -464,6 +464,32 @@ void XDesktop::Tap(const char* name) {
 
 void XDesktop::Sync() { XSync(X(m_display), False); }
 
+bool XDesktop::WindowManagerCaughtUp() {
+    ::Display* d = X(m_display);
+    const ::Window root = DefaultRootWindow(d);
+    // A window of our own, never shown, whose frame the window manager is
+    // asked to tell (_NET_REQUEST_FRAME_EXTENTS): it answers in its order.
+    XSetWindowAttributes attributes{};
+    const ::Window asking = XCreateWindow(d, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, 0,
+                                          &attributes);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = asking;
+    e.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        answered = !Longs(d, asking, "_NET_FRAME_EXTENTS").empty();
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XDestroyWindow(d, asking);
+    XSync(d, False);
+    return answered;
+}
+
 TestWindowManager::TestWindowManager() : TestWindowManager({"openbox", "--sm-disable"}) {}
 
 TestWindowManager::TestWindowManager(const std::vector<std::string>& command) {

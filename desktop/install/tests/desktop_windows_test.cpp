@@ -581,6 +581,81 @@ TEST_F(OnDesktops, TobrixsWindows) {
     OnEachDisplay(Delivery() + "/Zavovid/Korvane/E1/tobrix", kTobrixTour, "tobrix", {"Tobrix", "VIEW", "Delete"}, 3);
 }
 
+// An end signal while a program asks "Да" or "Нет" before it deletes or
+// updates: the program ends at once with exit code 0, and nothing is
+// deleted or replaced (the files compared before and after). The commander
+// asks before deleting the loaded session, the installer before replacing
+// the instrument's software.
+TEST_F(OnDesktops, AnEndSignalWhileAProgramAsksYesOrNoChangesNothing) {
+    PlaceCommander(true);
+    ASSERT_EQ(::chdir(m_roots.Root().c_str()), 0);
+    // The installer with its libraries, the update's descriptor and card
+    // tree beside it, as the delivery lays them out; the device it updates
+    // over the link, with software installed, so that it asks before
+    // replacing it.
+    const fs::path updater = D() / "Updater";
+    fs::create_directories(updater);
+    for (const auto& entry : fs::directory_iterator(Delivery()))
+        if (entry.is_regular_file()) {
+            std::error_code linked;
+            fs::create_hard_link(entry.path(), updater / entry.path().filename(), linked);
+            if (linked) fs::copy_file(entry.path(), updater / entry.path().filename());
+        }
+    Write(updater / "Zavovid/Korvane/E1/zentor-q5", "new program");
+    const fs::path device = m_roots.Root() + "/device";
+    Write(device / "SD_CARD/Korvane/E1/zentor-q5", "old program");
+    Write(device / "SD_CARD/Korvane/E1/DATA/2026_12/2026_12_15/02_31_21/A_SEC.dat", std::string(280, 's'));
+    Write(device / "SD_CARD/Korvane/E1/MetReg.ini", std::string(80, 'm'));
+    fs::create_directories(C() / "Windows/System32");
+    fs::create_symlink(std::string(Q5_BIN_DIR) + "/librapi.so", C() / "Windows/System32/rapi.dll");
+
+    struct Case {
+        std::string name, path, script;
+        std::string box;  // the box's caption
+        long titled;      // the program's windows of that caption while the box is up
+        fs::path kept;    // what the "Да" would change
+    };
+    const std::vector<Case> cases = {
+        {"commander", (C() / "Korvane/Q5Cmd/Q5_Cmd.exe").string(),
+         "wait \"Zentor Q-5 Commander\"\npress 32804\nwait \"Архив\"\n"
+         "choose 999 \"C:\\\\Korvane\\\\Q5Archive\" \"Q5#0151201\" \"*\" \"*\" \"*\"\npress 1157\n"
+         "wait \"Zentor Q-5 Commander\"\npress 1152\n",
+         "Zentor Q-5 Commander", 2, C() / "Korvane/Q5Archive"},
+        {"installer", (updater / "q5-install").string(), "wait \"Установка Zentor Q-5\"\npress 1009\n",
+         "Zentor Q-5", 1, device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5::test::PrivateXServer server(-1, "1366x768x24");
+        if (!server.Running()) Q5_SKIP_WITHOUT_SETUP() << server.Error();
+        q5::test::TestWindowManager wm;
+        if (!wm.Running()) Q5_SKIP_WITHOUT_SETUP() << wm.Error();
+        const std::string script = m_roots.Root() + "/" + c.name + "-asks.txt";
+        Write(script, c.script);
+        const std::string output = m_roots.Root() + "/" + c.name + "-asks.txt.out";
+        Program program(c.path, {"Q5_INPUT_SCRIPT=" + script, "Q5_AUDIO=null", "Q5_RAPI_ROOT=" + device.string()},
+                        output);
+        // The box is up beside the main window.
+        {
+            XDesktop x;
+            const bool asked = q5::test::WaitUntil(
+                [&] {
+                    const std::vector<XWindowSeen> shown = x.Of(program.Pid());
+                    return shown.size() == 2 &&
+                           std::count_if(shown.begin(), shown.end(),
+                                         [&](const XWindowSeen& w) { return w.title == c.box; }) == c.titled;
+                },
+                std::chrono::seconds(120));
+            ASSERT_TRUE(asked) << Described(x, program.Pid()) << Read(output);
+        }
+        const auto before = Tree(c.kept);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(program.End(), 0) << Read(output);
+        EXPECT_TRUE(Tree(c.kept) == before) << c.kept << " changed";
+        EXPECT_EQ(Read(output).find("Q5_INPUT_SCRIPT:"), std::string::npos) << Read(output);
+    }
+}
+
 // The X server going away under a program on it: the program says so on
 // standard error and ends as at an end signal, with nothing lost: the
 // stand-in recording with its windows keeps the seconds it recorded, the

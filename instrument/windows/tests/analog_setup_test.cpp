@@ -528,30 +528,38 @@ TEST_F(AnalogSetupTest, AStoredSessionWritesExactlyTheFortyEightBytesAndSendsNot
     EXPECT_TRUE(TakeCommands().empty());
 }
 
+// "Нет", and a box closed without an answer (as the program's end closes
+// it, the box then says Cancel), keep the file; only "Да" writes.
 TEST_F(AnalogSetupTest, LimitsInTheWrongOrderAskFirstAndNoKeepsEverything) {
     tagASetupStruct s = Setup(8);
     Stored(&s, sizeof s);
     int asked = 0;
+    UINT message = WM_COMMAND;
     int answer = IDNO;
     q5::ui::SetModalHook([&](HWND box, UINT templ) {
         if (templ == CMyMessageBox::IDD) {
             ++asked;
-            ::PostMessage(box, WM_COMMAND, WPARAM(answer), 0);
+            ::PostMessage(box, message, WPARAM(message == WM_COMMAND ? answer : 0), 0);
         }
     });
-    TestSetup& d = Open();
-    d.FieldAt(S::kAttenMin)->SetData(5000);  // above the upper 40.00
-    d.OnOK();
-    EXPECT_EQ(asked, 1);
-    std::vector<char> bytes = FileBytes(folder + u"Analog.ini");
-    ASSERT_EQ(bytes.size(), 48u);
-    EXPECT_EQ(std::memcmp(bytes.data(), &s, sizeof s), 0);
+    std::vector<char> bytes;
+    for (UINT closer : {UINT(WM_COMMAND), UINT(WM_CLOSE)}) {
+        message = closer;
+        TestSetup& d = Open();
+        d.FieldAt(S::kAttenMin)->SetData(5000);  // above the upper 40.00
+        d.OnOK();
+        bytes = FileBytes(folder + u"Analog.ini");
+        ASSERT_EQ(bytes.size(), 48u);
+        EXPECT_EQ(std::memcmp(bytes.data(), &s, sizeof s), 0) << (closer == WM_CLOSE ? "closed" : "no");
+    }
+    EXPECT_EQ(asked, 2);
 
+    message = WM_COMMAND;
     answer = IDYES;
     TestSetup& again = Open();
     again.FieldAt(S::kAttenMin)->SetData(5000);
     again.OnOK();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
     bytes = FileBytes(folder + u"Analog.ini");
     tagASetupStruct written{};
     std::memcpy(&written, bytes.data(), sizeof written);

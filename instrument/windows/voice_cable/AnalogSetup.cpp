@@ -504,7 +504,9 @@ void CAnalogSetup::OnSave() {
                                                     ::GetSysColor(COLOR_BTNTEXT))
                                      : IDNO;
 #endif
-        if (answer == IDNO)
+        // Only "Да" writes: the box closed without an answer (the
+        // program's end) says Cancel.
+        if (answer != IDYES)
             return;
     }
     m_Work = m_Edit;

@@ -55,10 +55,37 @@ std::string FamilyFor(const LOGFONTW& lf) {
 
 std::string FontFamilyFor(const LOGFONTW& font) { return FamilyFor(font); }
 
+namespace {
+
+bool NamesCacheFolder(FcConfig* config) {
+    FcStrList* dirs = FcConfigGetCacheDirs(config);
+    const bool any = dirs && FcStrListNext(dirs);
+    if (dirs) FcStrListDone(dirs);
+    return any;
+}
+
+} // namespace
+
 void EnsureFontconfig() {
-    // Fontconfig's own caches are released when the program ends.
+    // The configuration (FONTCONFIG_FILE or the system's) is loaded here, not
+    // by FcInit: FcInit also reads fontconfig's installed templates for a
+    // listing that nothing here uses, and fontconfig leaks the path it makes
+    // for each of their includes under the user's config folder when that
+    // path is long (a home a hundred characters deep). A configuration that
+    // does not load, or names no cache folder, is left to FcInit, which has
+    // its fallbacks for both. Fontconfig's caches are released when the
+    // program ends.
     static const bool ready = [] {
-        FcInit();
+        FcConfig* config = FcConfigCreate();
+        if (config && FcConfigParseAndLoad(config, nullptr, FcTrue) && NamesCacheFolder(config) &&
+            FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+#if FC_VERSION >= 21301
+            FcConfigDestroy(config); // the current configuration holds its own reference
+#endif
+        } else {
+            if (config) FcConfigDestroy(config);
+            FcInit();
+        }
         std::atexit(FcFini);
         return true;
     }();

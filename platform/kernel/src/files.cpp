@@ -603,7 +603,16 @@ BOOL SetEndOfFile(HANDLE hFile) {
         return FALSE;
     }
     off_t pos = ::lseek(f->Fd(), 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(f->Fd(), pos) != 0) {
+    if (pos < 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    // A file that already ends there is left as it is: a FAT drive through
+    // FUSE refuses a truncation to the length the file has.
+    struct stat st;
+    if (::fstat(f->Fd(), &st) == 0 && st.st_size == pos)
+        return TRUE;
+    if (::ftruncate(f->Fd(), pos) != 0) {
         SetLastErrorFromErrno();
         return FALSE;
     }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -131,26 +132,56 @@ void SetTimeouts(int fd, DWORD ms) {
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& addr) {
-    std::memset(&addr, 0, sizeof(addr));
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(addr.sun_path))
-        return false;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// A socket's address. A path longer than sun_path holds (a running folder
+// deep in a long TMPDIR) is named through an open descriptor of its folder,
+// "/proc/self/fd/N/<name>", which the kernel resolves to the same file; the
+// descriptor stays open while the address is used.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path) {
+        std::memset(&m_addr, 0, sizeof(m_addr));
+        m_addr.sun_family = AF_UNIX;
+        std::string name = path;
+        if (path.size() >= sizeof(m_addr.sun_path)) {
+            const std::size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0)
+                return;
+            m_folder = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_folder < 0)
+                return;
+            name = "/proc/self/fd/" + std::to_string(m_folder) + path.substr(slash);
+            if (name.size() >= sizeof(m_addr.sun_path))
+                return;
+        }
+        std::memcpy(m_addr.sun_path, name.c_str(), name.size() + 1);
+        m_ok = true;
+    }
+    ~SocketAddress() {
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    bool Ok() const { return m_ok; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
+
+private:
+    sockaddr_un m_addr;
+    int m_folder = -1;
+    bool m_ok = false;
+};
 
 // One request to another program and its answer; real time-out.
 bool Exchange(const std::string& path, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply,
               DWORD timeoutMs) {
-    sockaddr_un addr;
-    if (!FillAddress(path, addr))
+    const SocketAddress addr(path);
+    if (!addr.Ok())
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     SetTimeouts(fd, timeoutMs);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && WriteFrame(fd, request) &&
+    bool ok = ::connect(fd, addr.Get(), sizeof(sockaddr_un)) == 0 && WriteFrame(fd, request) &&
               ReadFrame(fd, reply);
     ::close(fd);
     return ok;
@@ -182,13 +213,13 @@ void RemoveStaleSockets(const std::string& dir) {
             continue;
         }
         // A process of that number that is another program: nothing listens.
-        sockaddr_un addr;
-        if (!FillAddress(path, addr))
+        const SocketAddress addr(path);
+        if (!addr.Ok())
             continue;
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             continue;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 && errno == ECONNREFUSED)
+        if (::connect(fd, addr.Get(), sizeof(sockaddr_un)) != 0 && errno == ECONNREFUSED)
             stale.push_back(path);
         ::close(fd);
     }
@@ -372,14 +403,14 @@ void EnsurePublished() {
         ::shutdown(g_pubFd, SHUT_RDWR); // its listener ends and closes it
         g_pubFd = -1;
     }
-    sockaddr_un addr;
-    if (!FillAddress(path, addr))
+    const SocketAddress addr(path);
+    if (!addr.Ok())
         return;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
     ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+    if (::bind(fd, addr.Get(), sizeof(sockaddr_un)) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
         ::listen(fd, 16) != 0) {
         ::close(fd);
         return;

@@ -1,10 +1,12 @@
 #include <platform/kernel.h>
+#include <platform/paths.h>
 #include <platform/testing.h>
 
 #include "child.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -86,25 +88,35 @@ DWORD RunHelpWindow(LPVOID p) {
 }
 
 TEST(Ipc, CopyDataReachesAWindowOfAnotherProgram) {
-    q5::test::TempRoots roots;
-    {
+    // The roots' running folder, and one whose sockets' paths are longer
+    // than a socket address holds (a running folder deep in a long TMPDIR).
+    for (const std::string& deeper : {std::string(), "/" + std::string(120, 'r')}) {
+        SCOPED_TRACE(deeper.empty() ? "the roots' running folder" : "a running folder of a long path");
+        q5::test::TempRoots roots;
+        const std::string run = roots.Runtime() + deeper;
+        std::filesystem::create_directories(run);
+        ::setenv("Q5_RUNTIME_DIR", run.c_str(), 1); // the roots restore it
+        q5::ReloadRoots();
+        {
+            std::lock_guard<std::mutex> guard(g_received.lock);
+            g_received.count = 0;
+        }
+        HelpWindow help{CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+        DWORD id = 0;
+        HANDLE t = CreateThread(nullptr, 0, RunHelpWindow, &help, 0, &id);
+        WaitForSingleObject(help.ready, INFINITE);
+        EXPECT_EQ(q5::PublishedSocketPath().rfind(run + "/", 0), 0u);
+        EXPECT_EQ(q5::test::RunChildTest("IpcChild.SendsCopyDataToTheHelpWindow"), 0);
+        PostThreadMessage(id, WM_QUIT, 0, 0);
+        WaitForSingleObject(t, INFINITE);
         std::lock_guard<std::mutex> guard(g_received.lock);
-        g_received.count = 0;
+        EXPECT_EQ(g_received.count, 1);
+        EXPECT_EQ(g_received.dwData, 77u);
+        EXPECT_EQ(g_received.text, u"topic/Раздел 5.htm");
+        EXPECT_NE(g_received.sender, nullptr); // the sender's window, as a proxy here
+        CloseHandle(t);
+        CloseHandle(help.ready);
     }
-    HelpWindow help{CreateEvent(nullptr, TRUE, FALSE, nullptr)};
-    DWORD id = 0;
-    HANDLE t = CreateThread(nullptr, 0, RunHelpWindow, &help, 0, &id);
-    WaitForSingleObject(help.ready, INFINITE);
-    EXPECT_EQ(q5::test::RunChildTest("IpcChild.SendsCopyDataToTheHelpWindow"), 0);
-    PostThreadMessage(id, WM_QUIT, 0, 0);
-    WaitForSingleObject(t, INFINITE);
-    std::lock_guard<std::mutex> guard(g_received.lock);
-    EXPECT_EQ(g_received.count, 1);
-    EXPECT_EQ(g_received.dwData, 77u);
-    EXPECT_EQ(g_received.text, u"topic/Раздел 5.htm");
-    EXPECT_NE(g_received.sender, nullptr); // the sender's window, as a proxy here
-    CloseHandle(t);
-    CloseHandle(help.ready);
 }
 
 // Played by the second program.
@@ -139,15 +151,18 @@ TEST(Ipc, StaleSocketsAreRemovedAtStart) {
         ::_exit(0);
     ASSERT_GT(dead, 0);
     ::waitpid(dead, nullptr, 0);
+    // Named through a descriptor of the folder, which any TMPDIR's path fits.
+    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
     auto leave = [&](int pid) {
-        const std::string path = dir + "/q5-" + std::to_string(pid) + ".sock";
+        const std::string name = "q5-" + std::to_string(pid) + ".sock";
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+        std::snprintf(addr.sun_path, sizeof(addr.sun_path), "/proc/self/fd/%d/%s", folder, name.c_str());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
         ::close(fd);  // the file stays, nobody listens
-        return path;
+        return dir + "/" + name;
     };
     const std::string ofDead = leave(int(dead));
     const std::string ofOther = leave(1);  // a running process that is not ours
@@ -159,4 +174,5 @@ TEST(Ipc, StaleSocketsAreRemovedAtStart) {
     EXPECT_TRUE(std::filesystem::exists(notOurs));
     EXPECT_TRUE(std::filesystem::exists(q5::PublishedSocketPath()));
     DestroyWindow(w);
+    ::close(folder);
 }

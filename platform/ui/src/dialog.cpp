@@ -466,15 +466,43 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 
 namespace {
 
-// A dialog without a parent stands for the main window's window the user
-// works in: the main window itself, or the window it runs (a view, a dialog)
-// that is active, so that the dialog blocks and stays above that one.
-HWND LastActivePopup(HWND main) {
+// The top-level window that holds h: h itself, or the one its child lies in.
+HWND DialogTopLevel(HWND h) {
+    while (h && (DWORD(::GetWindowLong(h, GWL_STYLE)) & WS_CHILD)) h = ::GetParent(h);
+    return h;
+}
+
+// Whether h is owned by owner, directly or through the windows that own it.
+bool OwnedThrough(HWND h, HWND owner) {
+    for (HWND o = ::GetWindow(h, GW_OWNER); o; o = ::GetWindow(o, GW_OWNER))
+        if (o == owner) return true;
+    return false;
+}
+
+// The last of h's owners: the one that all the windows h stands for stand for.
+HWND LastOwnerOf(HWND h) {
+    while (HWND o = h ? ::GetWindow(h, GW_OWNER) : nullptr) h = o;
+    return h;
+}
+
+// A modal dialog stands for the window the user opened it from, whatever
+// parent its code names: the program's active window (a view the main
+// window runs, a dialog that runs in turn) when it is shown, takes input and
+// stands in front of the named window (the main window when none is named):
+// owned by it, or owned by the same windows while a modal run blocks the
+// named one. Else the named window's top-level window. So the dialog blocks
+// and stays above the window the user works in, not a window behind it.
+HWND OwnerForModal(HWND named) {
+    HWND base = DialogTopLevel(named);
+    if (!base)
+        if (CWnd* main = AfxGetMainWnd()) base = main->m_hWnd;
+    if (!base) return nullptr;
     const HWND active = ::GetActiveWindow();
-    if (!active || active == main || !::IsWindowVisible(active) || !::IsWindowEnabled(active)) return main;
-    for (HWND h = ::GetWindow(active, GW_OWNER); h; h = ::GetWindow(h, GW_OWNER))
-        if (h == main) return active;
-    return main;
+    if (!active || active == base || !::IsWindowVisible(active) || !::IsWindowEnabled(active) ||
+        (DWORD(::GetWindowLong(active, GWL_STYLE)) & WS_CHILD))
+        return base;
+    if (OwnedThrough(active, base)) return active;
+    return !::IsWindowEnabled(base) && LastOwnerOf(active) == LastOwnerOf(base) ? active : base;
 }
 
 } // namespace
@@ -482,9 +510,7 @@ HWND LastActivePopup(HWND main) {
 INT_PTR CDialog::DoModal() {
     const DialogTemplate* t = FindDialogTemplate(m_nIDHelp);
     if (!t) return -1;
-    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-    if (!owner)
-        if (CWnd* main = AfxGetMainWnd()) owner = LastActivePopup(main->m_hWnd);
+    const HWND owner = OwnerForModal(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
     // The owner takes no input while the dialog is up.
     const bool disableOwner = owner && ::IsWindowEnabled(owner);
     if (disableOwner) ::EnableWindow(owner, FALSE);

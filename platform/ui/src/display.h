@@ -25,8 +25,12 @@ bool DisplayWasLost();
 // The program's name in what the display says (its command's, by default).
 void SetDisplayProgramName(const char* program);
 
-// Message boxes shown as dialogs that still wait take the answer a program
-// without a display gets (msgbox_ui.cpp).
-void AnswerShownMessageBoxes();
+// Message boxes shown as dialogs that still wait end now with the answer
+// that changes nothing: Cancel, else No, Abort or OK (msgbox_ui.cpp).
+void EndShownMessageBoxes();
+// The program's close is on its way: the boxes shown now take it as the
+// end of the program when it reaches them, with the same answer, also
+// those without a Cancel button (which the user's Escape leaves up).
+void MarkShownMessageBoxesEnding();
 
 } // namespace q5::ui

@@ -327,9 +327,10 @@ bool IsDisplayThread() { return t_displayThread; }
             d.captureDone = true;
         }
         d.changed.notify_all();
-        // Boxes that wait for an answer nobody can give now take the one a
-        // program without a display gets.
-        if (HWND main = GetMainWindow()) q5::PostWindowCall(main, [] { AnswerShownMessageBoxes(); });
+        // Boxes that wait for an answer nobody can give now end with the
+        // one that changes nothing: the program is ending, and no "Yes" of
+        // a box still up may delete or start anything.
+        if (HWND main = GetMainWindow()) q5::PostWindowCall(main, [] { EndShownMessageBoxes(); });
         if (!q5::RequestClose())
             if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
     }
@@ -401,6 +402,7 @@ struct Shown {
     bool iconicAsked = false; // the layer was asked to take the desktop's state (`minimized`)
     bool mapUnsure = false;  // its map went unanswered (a window manager gone); asked again each round
     bool gone = false;       // another client destroyed its X window: it is made anew
+    unsigned long standsFor = 0;  // the X window of its owner that it stands for (WM_TRANSIENT_FOR)
     bool whole = true;      // the whole window is to be sent (new, exposed, resized)
     std::vector<SDL_Rect> parts;  // parts of it to send
 };
@@ -662,7 +664,16 @@ private:
     // manager alone move nothing: they also follow the program's own
     // closes and showings, later than the program made them.)
     void Pressed(const Shown& s) {
-        if (!m_d.desktop || !s.hwnd || s.popup || !IsWindowEnabled(s.hwnd)) return;
+        if (!m_d.desktop || !s.hwnd || s.popup) return;
+        // A window under a modal dialog brings the dialog to the front, also
+        // where no window manager does so on the focus it gives.
+        if (!IsWindowEnabled(s.hwnd)) {
+            if (const Shown* dialog = ItsDialog(s)) {
+                Sdl()->SDL_RaiseWindow(dialog->window);
+                Pressed(*dialog);
+            }
+            return;
+        }
         HWND after = HWND_TOP;
         for (const LayerTop& t : m_tops) {
             const Shown* shown = FindShown(t.hwnd);
@@ -690,15 +701,19 @@ private:
             });
             return;
         }
+        if (const Shown* dialog = ItsDialog(s)) Sdl()->SDL_RaiseWindow(dialog->window);
+    }
+
+    // The dialog that blocks a window: the frontmost window it owns, through
+    // others, that takes input.
+    Shown* ItsDialog(const Shown& s) {
         for (const LayerTop& t : m_tops) {
             HWND owner = t.owner;
             while (owner && owner != s.hwnd) owner = GetWindow(owner, GW_OWNER);
-            const Shown* dialog = owner ? FindShown(t.hwnd) : nullptr;
-            if (dialog && !dialog->popup && IsWindowEnabled(t.hwnd)) {
-                Sdl()->SDL_RaiseWindow(dialog->window);
-                return;
-            }
+            Shown* dialog = owner ? FindShown(t.hwnd) : nullptr;
+            if (dialog && !dialog->popup && IsWindowEnabled(t.hwnd)) return dialog;
         }
+        return nullptr;
     }
 
     // The desktop's work area or the display's size may have changed: the
@@ -778,6 +793,7 @@ private:
         const Shown* owner = m_d.desktop && !s.popup && t.owner ? FindShown(t.owner) : nullptr;
         if (owner) {
             Sdl()->SDL_SetWindowModalFor(s.window, owner->window);
+            s.standsFor = x11::WindowId(owner->window);
             // A dialog that disables its owner is modal: any window manager
             // keeps it above the window it blocks.
             if (!IsWindowEnabled(t.owner)) x11::MarkModal(s.window);
@@ -876,6 +892,12 @@ private:
                 continue;
             }
             Follow(*s, *t, origin);
+            // Its owner was shown again in a new window: it stands for that one.
+            if (const Shown* owner = s->standsFor && t->owner ? FindShown(t->owner) : nullptr;
+                owner && x11::WindowId(owner->window) != s->standsFor) {
+                Sdl()->SDL_SetWindowModalFor(s->window, owner->window);
+                s->standsFor = x11::WindowId(owner->window);
+            }
             if (s->mapUnsure) s->mapUnsure = !s->minimized && !x11::MapAgain(s->window);
             const std::string title = TitleOf(t->hwnd);
             if (title != s->title) {

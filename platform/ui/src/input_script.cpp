@@ -602,14 +602,7 @@ public:
         Uninstall();
     }
     // The next armed answer, taken.
-    std::optional<ArmedAnswer> Take() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_armed.empty()) return std::nullopt;
-        ArmedAnswer armed = m_armed.front();
-        m_armed.pop_front();
-        if (m_armed.empty()) Uninstall();
-        return armed;
-    }
+    std::optional<ArmedAnswer> Take();
     // The box's answer when it has the armed button; otherwise the box is
     // not answered and the program ends (no return).
     static int Give(const MessageBoxRequest& box, const std::vector<int>& buttons, const ArmedAnswer& armed);
@@ -672,8 +665,6 @@ public:
     void Fail(int line, const std::string& what) {
         if (!m_running.exchange(false)) return;
         m_failed = true;
-        // A failed script gives no answers any more.
-        TheAnswers().Drop(this);
         Report(Where(m_path, line) + what + "; the rest of the script is skipped");
         Ended();
     }
@@ -1271,15 +1262,35 @@ private:
     std::optional<std::uint64_t> m_shownAt;  // the display's changes when the waited window was found
 };
 
+std::optional<ArmedAnswer> Answers::Take() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A failed script gives no answers any more, however it failed: those
+    // it left armed are dropped, so that a later box of the program (a
+    // "save?" at its end) is not answered by them.
+    while (!m_armed.empty()) {
+        const std::shared_ptr<Script> script = m_armed.front().script.lock();
+        if (!script || !script->Failed()) break;
+        m_armed.pop_front();
+    }
+    if (m_armed.empty()) {
+        Uninstall();
+        return std::nullopt;
+    }
+    ArmedAnswer armed = m_armed.front();
+    m_armed.pop_front();
+    if (m_armed.empty()) Uninstall();
+    return armed;
+}
+
 int Answers::Answer(const MessageBoxRequest& box) {
-    const std::optional<ArmedAnswer> armed = Take();
-    if (armed) return Give(box, MessageBoxButtons(box.type), *armed);
+    // The handler before ours, read before Take may put it back.
     MessageBoxHandler previous;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         previous = m_previous;
-        Uninstall();
     }
+    const std::optional<ArmedAnswer> armed = Take();
+    if (armed) return Give(box, MessageBoxButtons(box.type), *armed);
     return previous ? previous(box) : DefaultMessageBoxAnswer(box.type);
 }
 

@@ -67,6 +67,16 @@ const bool s_iconClass = [] {
     return true;
 }();
 
+// The answer of a box that the program's end closes: one that changes
+// nothing. Cancel where the box has it; else No, Abort or the lone OK, so
+// that no caller goes on as if the user had agreed.
+int EndingBoxAnswer(UINT type) {
+    const std::vector<int> ids = MessageBoxButtons(type);
+    for (int id : {IDCANCEL, IDNO, IDABORT})
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) return id;
+    return ids.front();
+}
+
 class CMessageBoxDialog;
 // The boxes running now, innermost last (on the thread of the windows).
 std::vector<CMessageBoxDialog*> s_runningBoxes;
@@ -90,8 +100,10 @@ public:
         return FALSE;
     }
 
-    void Answer() {
-        if (m_hWnd) EndDialog(DefaultButton());
+    // The program ends: its close comes to the box, or the box ends now.
+    void MarkEnding() { m_ending = true; }
+    void EndWithoutAnswer() {
+        if (m_hWnd) EndDialog(EndingBoxAnswer(m_type));
     }
 
     BOOL OnCommand(WPARAM w, LPARAM l) override {
@@ -99,8 +111,12 @@ public:
         const std::vector<int> ids = MessageBoxButtons(m_type);
         const bool ours = std::find(ids.begin(), ids.end(), id) != ids.end();
         if (id == IDCANCEL && !ours) {
-            // Escape or closing: a lone OK answers; other sets without Cancel stay up.
-            if ((m_type & MB_TYPEMASK) == MB_OK) EndDialog(IDOK);
+            // Escape or closing: a lone OK answers; other sets without Cancel
+            // stay up, unless the program is ending.
+            if (m_ending)
+                EndWithoutAnswer();
+            else if ((m_type & MB_TYPEMASK) == MB_OK)
+                EndDialog(IDOK);
             return TRUE;
         }
         if (ours) {
@@ -112,6 +128,7 @@ public:
 
 private:
     UINT m_type;
+    bool m_ending = false;
 };
 
 // Builds the box's template: sizes in dialog units from the font's base units.
@@ -222,8 +239,12 @@ void UseWindowedMessageBoxes(bool on) {
     }
 }
 
-void AnswerShownMessageBoxes() {
-    for (CMessageBoxDialog* box : std::vector<CMessageBoxDialog*>(s_runningBoxes)) box->Answer();
+void EndShownMessageBoxes() {
+    for (CMessageBoxDialog* box : std::vector<CMessageBoxDialog*>(s_runningBoxes)) box->EndWithoutAnswer();
+}
+
+void MarkShownMessageBoxesEnding() {
+    for (CMessageBoxDialog* box : s_runningBoxes) box->MarkEnding();
 }
 
 bool WindowedMessageBoxes() {

@@ -5,6 +5,8 @@
 #include <platform/signals.h>
 #include <platform/wnd.h>
 
+#include "display.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +31,9 @@ HWND ModalOwner(HWND h) {
 bool q5::ui::CloseOnEndSignals() {
     // Runs on the main thread, where AfxGetMainWnd is the program's own.
     return q5::CloseOnEndSignals([](int) {
+        // A message box up now takes the close as the program's end, with
+        // the answer that changes nothing, even one without Cancel.
+        q5::ui::MarkShownMessageBoxesEnding();
         CWnd* main = AfxGetMainWnd();
         const HWND mainWnd = main && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
         // Modal dialogs over the main window are closed first, the innermost

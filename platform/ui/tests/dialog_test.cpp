@@ -107,6 +107,77 @@ TEST_F(Dialogs, NestedModalLoopsEndInOrderAndOwnersComeBack) {
     EXPECT_EQ(CDialog(9999).DoModal(), -1);  // no such template
 }
 
+// A modal dialog stands for the window the user opened it from, whatever
+// parent its code names: from a view the main window runs, a dialog that
+// names the main window, a control of the view or nothing stands for the
+// view and disables it (not only the main window behind it); one opened
+// from that dialog stands for the dialog. A window the code names that
+// stands in front of the active one keeps its dialog.
+TEST_F(Dialogs, AModalDialogStandsForTheWindowItWasOpenedFrom) {
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"Главное", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    q5::SetMainWindow(main.m_hWnd);
+    ::SetActiveWindow(main.m_hWnd);
+    struct Opened {
+        HWND owner = nullptr;
+        bool ownerEnabled = true;
+    };
+    // Runs a dialog naming `parent` (a handle, or none) and tells what it stood for.
+    const auto open = [](HWND parent) {
+        Opened seen;
+        CDialog dialog(kInner, parent ? CWnd::FromHandle(parent) : nullptr);
+        q5::ui::SetModalHook([&](HWND h, UINT) {
+            seen.owner = ::GetWindow(h, GW_OWNER);
+            seen.ownerEnabled = ::IsWindowEnabled(seen.owner) != FALSE;
+            ::EndDialog(h, IDOK);
+        });
+        dialog.DoModal();
+        return seen;
+    };
+    HWND viewSeen = nullptr;
+    std::vector<std::string> faults;
+    CDialog view(kOuter);
+    q5::ui::SetModalHook([&](HWND v, UINT) {
+        viewSeen = v;
+        const HWND control = ::GetDlgItem(v, 10);
+        for (const auto& [named, what] : std::vector<std::pair<HWND, std::string>>{
+                 {main.m_hWnd, "the main window"}, {control, "a control of the view"}, {nullptr, "nothing"}}) {
+            const Opened seen = open(named);
+            if (seen.owner != v || seen.ownerEnabled) faults.push_back("naming " + what);
+            if (!::IsWindowEnabled(v)) faults.push_back("the view stays disabled after naming " + what);
+        }
+        // From a dialog opened from the view, one that names the main window.
+        HWND outerSeen = nullptr;
+        Opened inner;
+        CDialog outer(kOuter, &main);
+        q5::ui::SetModalHook([&](HWND o, UINT) {
+            outerSeen = o;
+            inner = open(main.m_hWnd);
+            ::EndDialog(o, IDOK);
+        });
+        outer.DoModal();
+        if (!outerSeen || inner.owner != outerSeen || inner.ownerEnabled) faults.push_back("from a dialog");
+        ::EndDialog(v, IDOK);
+    });
+    view.DoModal();
+    ASSERT_NE(viewSeen, nullptr);
+    std::string all;
+    for (const std::string& f : faults) all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(main.IsWindowEnabled());
+    // A window of the main window's that the code names, in front of the
+    // active main window, keeps its dialog.
+    CWnd tool;
+    ASSERT_TRUE(tool.CreateEx(0, nullptr, u"Набор", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, main.m_hWnd, nullptr));
+    ::SetActiveWindow(main.m_hWnd);
+    const Opened seen = open(tool.m_hWnd);
+    EXPECT_EQ(seen.owner, tool.m_hWnd);
+    EXPECT_TRUE(tool.IsWindowEnabled());
+    tool.DestroyWindow();
+    q5::SetMainWindow(nullptr);
+    main.DestroyWindow();
+}
+
 TEST_F(Dialogs, ModelessDialogStaysUntilDestroyed) {
     DialogTemplate t;
     t.id = 502;

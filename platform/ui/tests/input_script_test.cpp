@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -539,6 +540,24 @@ TEST_F(InputScript, AStepThatCannotBeDoneNamesItsLineAndEndsTheScript) {
         EXPECT_EQ(ProgramLog(), *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
             << c.steps;
     }
+}
+
+// A script that fails with answers still armed gives none of them: a later
+// box of the program (a "save?" at its end), the layer's or the program's
+// own, is the user's to answer, not the failed script's.
+TEST_F(InputScript, AFailedScriptLeavesNoAnswerForALaterBox) {
+    q5::test::MessageBoxRecorder user;
+    user.Script({IDNO});
+    const std::vector<std::string> errors =
+        RunProgram("wait \"Script Main\"\nanswer yes\nanswer yes\npress 4242\npress 1002\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("input.txt:4: window \"Script Main\" has no control 4242"), std::string::npos)
+        << errors[0];
+    const q5::MessageBoxRequest own{nullptr, u"Сохранить изменения ?", u"Вопрос", MB_YESNO};
+    EXPECT_EQ(q5::ui::AnswerMessageBoxFromScript(own, {IDYES, IDNO}), std::nullopt);
+    EXPECT_EQ(::MessageBox(nullptr, u"Сохранить изменения ?", u"Вопрос", MB_YESNO | MB_ICONQUESTION), IDNO);
+    ASSERT_EQ(user.Count(), 1u);
+    EXPECT_EQ(user.Texts()[0], u"Сохранить изменения ?");
 }
 
 TEST_F(InputScript, AMalformedLineIsReportedAtOnceAndTheScriptEndsBeforeIt) {

@@ -112,6 +112,10 @@ public:
     void Tap(const char* name);
     // Everything sent has reached the server.
     void Sync();
+    // The running window manager has handled what reached it before (a
+    // click's focus and raise): it answered a request sent after it. False
+    // when it did not answer within a bound.
+    bool WindowManagerCaughtUp();
 
 private:
     struct Known {

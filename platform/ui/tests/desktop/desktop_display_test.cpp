@@ -617,11 +617,50 @@ TEST_F(DesktopDisplay, UnderAWindowManager) {
     main.DestroyWindow();
 }
 
+// Without a window manager, a click on a window that a modal dialog blocks
+// brings the dialog to the front, on the desktop as in the program, above
+// another window that covered it; the click does not reach the window.
+TEST_F(DesktopDisplay, WithoutAWindowManagerAClickOnABlockedWindowBringsItsDialogToTheFront) {
+    ASSERT_TRUE(Start("1024x768x24", false)) << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Главное", kCaptioned | WS_VISIBLE, 0, RECT{50, 60, 450, 360});
+    q5::SetMainWindow(main.m_hWnd);
+    CDesk dialog(u"Диалог", kCaptioned | WS_VISIBLE, 0, RECT{500, 100, 700, 300}, &main);
+    main.EnableWindow(FALSE);
+    CDesk other(u"Другое", kCaptioned | WS_VISIBLE, 0, RECT{480, 80, 800, 400});
+    // Back first, the titles of this process's windows as the X server stacks them.
+    const auto stacked = [&] {
+        std::vector<std::string> titles;
+        for (const XWindowSeen& w : m_x->TopLevel())
+            if (w.viewable && w.pid == getpid()) titles.push_back(w.title);
+        return titles;
+    };
+    const auto above = [&](const std::string& upper, const std::string& lower) {
+        const auto titles = stacked();
+        const auto u = std::find(titles.begin(), titles.end(), upper);
+        return u != titles.end() && std::find(titles.begin(), u, lower) != u;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return above("Другое", "Диалог") && above("Диалог", "Главное"); }))
+        << Shows(*m_x);
+    m_x->Click(100, 150);
+    m_x->Sync();
+    EXPECT_TRUE(PumpUntil([&] { return above("Диалог", "Другое") && above("Диалог", "Главное"); }))
+        << Shows(*m_x);
+    EXPECT_TRUE(PumpUntil([&] { return GetTopWindow(nullptr) == dialog.m_hWnd; }));
+    Pump();
+    EXPECT_TRUE(main.m_clicks.empty());
+    main.EnableWindow(TRUE);
+    other.DestroyWindow();
+    dialog.DestroyWindow();
+    main.DestroyWindow();
+}
+
 // A modal dialog stands, on the desktop, for the window the user worked in
-// when it opened (the main window, or a view the main window runs) and is
-// marked modal: any window manager keeps it above every window it disables,
-// and a click on one of those brings the dialog to the front, not that
-// window. Under openbox, then xfwm4 in its place.
+// when it opened (the main window, or a view the main window runs, also
+// when its code names the main window) and is marked modal: any window
+// manager keeps it above every window it disables, and a click on one of
+// those brings the dialog to the front, not that window. Without a window
+// manager, under openbox, then xfwm4 in its place.
 constexpr UINT kView = 601, kReport = 602;
 
 void RegisterModalTemplates() {
@@ -641,11 +680,17 @@ void RegisterModalTemplates() {
     q5::ui::RegisterDialogTemplate(report);
 }
 
-// The desktop's stacking order, back first, as titles of this process's windows.
+// The desktop's stacking order, back first, as titles of this process's
+// windows: the window manager's, or the X server's where none runs.
 std::vector<std::string> StackedTitles(XDesktop& x) {
     std::vector<std::string> titles;
     const auto mine = x.Of(getpid());
-    for (const unsigned long id : x.Stacking())
+    std::vector<unsigned long> stacking;
+    if (x.WindowManagerRuns())
+        stacking = x.Stacking();
+    else
+        for (const XWindowSeen& w : x.TopLevel()) stacking.push_back(w.id);
+    for (const unsigned long id : stacking)
         for (const XWindowSeen& w : mine)
             if (w.id == id) titles.push_back(w.title);
     return titles;
@@ -712,11 +757,13 @@ TEST_F(DesktopDisplay, AModalDialogStaysAboveTheWindowsItBlocks) {
     };
     std::vector<std::unique_ptr<q5::test::TestWindowManager>> managers;
     const std::vector<std::vector<std::string>> commands = {
-        {"openbox", "--sm-disable"}, {"dbus-run-session", "--", "xfwm4", "--replace", "--compositor=off"}};
+        {}, {"openbox", "--sm-disable"}, {"dbus-run-session", "--", "xfwm4", "--replace", "--compositor=off"}};
     for (const auto& command : commands) {
-        SCOPED_TRACE(command.front() == "openbox" ? "openbox" : "xfwm4");
-        managers.push_back(std::make_unique<q5::test::TestWindowManager>(command));
-        ASSERT_TRUE(managers.back()->Running()) << managers.back()->Error();
+        SCOPED_TRACE(command.empty() ? "no window manager" : command.front() == "openbox" ? "openbox" : "xfwm4");
+        if (!command.empty()) {
+            managers.push_back(std::make_unique<q5::test::TestWindowManager>(command));
+            ASSERT_TRUE(managers.back()->Running()) << managers.back()->Error();
+        }
         ASSERT_TRUE(PumpUntil([&] { return Seen(m_x->Of(getpid()), "Главное") != nullptr; })) << Shows(*m_x);
         main.MoveWindow(50, 60, 400, 300);
         SetActiveWindow(main.m_hWnd);
@@ -740,12 +787,15 @@ TEST_F(DesktopDisplay, AModalDialogStaysAboveTheWindowsItBlocks) {
             EXPECT_TRUE(PumpUntil([&] { return PlacedAt(*m_x, "Вид", 300, 200, 450, 350); })) << Shows(*m_x);
             CDialog report(kReport);
             report.DoModal();
+            // Also when its code names the main window behind the view.
+            CDialog named(kReport, &main);
+            named.DoModal();
             ::EndDialog(h, IDOK);
         });
         CDialog(kReport).DoModal();
         CDialog(kView, &main).DoModal();
         q5::ui::SetModalHook(nullptr);
-        EXPECT_EQ(reports, 2);
+        EXPECT_EQ(reports, 3);
     }
     main.DestroyWindow();
 }
@@ -979,8 +1029,9 @@ TEST(DesktopDisplayWindowManagers, AnErrorWhileTheDisplayClosesEndsNoProgram) {
 }
 
 // A modal dialog whose X window another client destroyed is shown again in
-// a new one, so that the user can still answer it; the program then ends as
-// usual.
+// a new one, so that the user can still answer it; so is the window it
+// stands for, and the dialog then stands for (and above) that one's new
+// window; the program then ends as usual.
 TEST(DesktopDisplayScenario, DISABLED_ShowsAgainAWindowDestroyedByAnother) {
     UseScenarioDisplay();
     ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
@@ -1000,6 +1051,29 @@ TEST(DesktopDisplayScenario, DISABLED_ShowsAgainAWindowDestroyedByAnother) {
     other.Destroy(first);
     other.Sync();
     if (q5::test::WaitUntil([&] { return shown(first) != 0; })) std::printf("shown again\n");
+    // The window it stands for taken away: the dialog stands for that
+    // window's new one, and above it.
+    const auto window = [&](const char* title) {
+        for (const XWindowSeen& w : other.TopLevel())
+            if (w.viewable && w.title == title) return w;
+        return XWindowSeen{};
+    };
+    const unsigned long firstMain = window("Главное").id;
+    other.Destroy(firstMain);
+    other.Sync();
+    unsigned long transientFor = 0, remade = 0;
+    const bool standsForIt = q5::test::WaitUntil([&] {
+        remade = window("Главное").id;
+        transientFor = window("Вопрос").transientFor;
+        std::vector<std::string> order;  // back first
+        for (const XWindowSeen& w : other.TopLevel())
+            if (w.viewable) order.push_back(w.title);
+        const auto dialogAt = std::find(order.begin(), order.end(), "Вопрос");
+        return remade && remade != firstMain && transientFor == remade &&
+               std::find(order.begin(), dialogAt, "Главное") != dialogAt;
+    });
+    std::printf(standsForIt ? "stands for the new window\n" : "stands for %lu, not the new window %lu\n",
+                transientFor, remade);
     main.EnableWindow(TRUE);
     dialog.DestroyWindow();
     q5::SetMainWindow(nullptr);
@@ -1014,9 +1088,9 @@ TEST(DesktopDisplayWindowManagers, AWindowDestroyedByAnotherIsShownAgain) {
     ASSERT_TRUE(server.Running()) << server.Error();
     const q5::test::Child child = q5::test::RunChildScenario(
         "DesktopDisplayScenario.DISABLED_ShowsAgainAWindowDestroyedByAnother", ScenarioDisplay(server),
-        "timeout -s KILL 60");
+        "timeout -s KILL 200");
     EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("shown again\nended"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("shown again\nstands for the new window\nended"), std::string::npos) << child.output;
 }
 
 // A window manager that keeps a window's map for good, then goes away.
@@ -1077,7 +1151,19 @@ TEST(DesktopDisplayScenario, DISABLED_TheXServerGoesAway) {
         XDesktop x;
         ASSERT_TRUE(PumpUntil([&] { return x.Of(getpid()).size() == 1; }));
     }
-    ::kill(server.Pid(), SIGKILL);
+    if (std::getenv("Q5_TEST_BOX_UP")) {
+        // The X server goes away while a box asks "Да" or "Нет" (its
+        // default "Да").
+        q5::ui::SetModalHook([&](HWND, UINT id) {
+            if (id == q5::ui::kMessageBoxTemplate) ::kill(server.Pid(), SIGKILL);
+        });
+        const int answer =
+            q5::ui::ShowMessageBoxDialog(main.m_hWnd, u"Удалить сеанс ?", u"Окно", MB_YESNO | MB_ICONQUESTION);
+        q5::ui::SetModalHook(nullptr);
+        std::printf("box answered %d\n", answer);
+    } else {
+        ::kill(server.Pid(), SIGKILL);
+    }
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
     std::printf("ended\n");
@@ -1089,15 +1175,24 @@ TEST(DesktopDisplayScenario, DISABLED_TheXServerGoesAway) {
 
 // The program says that its display went away and closes as an end signal
 // closes it (the close of CloseOnEndSignals), instead of the X library's
-// exit with code 1 from the display's thread.
+// exit with code 1 from the display's thread. A box up then, which nobody
+// can answer now, ends with the answer that changes nothing ("Нет"), never
+// its default "Да" that its caller would act on.
 TEST(DesktopDisplayLost, ALostXServerClosesTheProgramAsAnEndSignal) {
     if (!q5::test::PrivateXServer().Running()) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
-    const q5::test::Child child = q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_TheXServerGoesAway", "");
-    EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("the display went away (the X server of DISPLAY=:"), std::string::npos)
-        << child.output;
-    EXPECT_NE(child.output.find("closed as on signal 0"), std::string::npos) << child.output;
-    EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
+    for (const char* variables : {"", "Q5_TEST_BOX_UP=1"}) {
+        SCOPED_TRACE(variables);
+        const q5::test::Child child =
+            q5::test::RunChildScenario("DesktopDisplayScenario.DISABLED_TheXServerGoesAway", variables);
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_NE(child.output.find("the display went away (the X server of DISPLAY=:"), std::string::npos)
+            << child.output;
+        EXPECT_NE(child.output.find("closed as on signal 0"), std::string::npos) << child.output;
+        EXPECT_NE(child.output.find("ended"), std::string::npos) << child.output;
+        if (*variables) {
+            EXPECT_NE(child.output.find("box answered 7\n"), std::string::npos) << child.output;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the main window close first, the innermost first, then the main window
 // takes its close, so every modal loop ends and the program with it.
 #include <platform/hwnd.h>
+#include <platform/msgbox_ui.h>
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
 #include <platform/testing.h>
@@ -174,6 +175,90 @@ TEST(EndSignalsUi, TheMainWindowAloneOrTheQuitMessage) {
             DispatchMessage(&msg);
     }
     EXPECT_EQ(msg.message, UINT(WM_QUIT));
+}
+
+// Bounds the wait for a message box that the close should end: when it is
+// still up after 60 s of real time, its first button is pressed (Yes, OK,
+// Abort, Cancel), so that the test fails with that answer instead of
+// holding the run.
+class BoxBound {
+public:
+    BoxBound(const HWND& box, UINT type)
+        : m_watch([this, &box, type] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(60), [this] { return m_over; })) {
+                  m_fired = true;
+                  ::PostMessage(box, WM_COMMAND, MAKEWPARAM(q5::ui::MessageBoxButtons(type).front(), BN_CLICKED), 0);
+              }
+          }) {}
+    ~BoxBound() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_over = true;
+        }
+        m_ended.notify_all();
+        m_watch.join();
+        EXPECT_FALSE(m_fired) << "the box stayed up after the end signal: its first button was pressed after 60 s";
+    }
+    BoxBound(const BoxBound&) = delete;
+    BoxBound& operator=(const BoxBound&) = delete;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_over = false, m_fired = false;
+    std::thread m_watch;
+};
+
+// A message box of every set up over the main window when the end signal
+// comes: the box ends with the answer that changes nothing (Cancel, else No
+// or Abort; a lone OK), never a "Yes" its caller would act on, and the main
+// window takes its close right after. A box without a parent is the main
+// window's too.
+TEST(EndSignalsUi, EveryMessageBoxEndsWithTheAnswerThatChangesNothing) {
+    const q5::test::EndSignalsAtDefault defaults; // the run may ignore SIGINT and SIGHUP (nohup)
+    RegisterTemplates();
+    struct Case {
+        UINT type;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDABORT},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL},
+    };
+    for (const Case& c : cases)
+        for (bool parented : {true, false}) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + (parented ? " over the main window" : " without a parent"));
+            ASSERT_TRUE(q5::ui::CloseOnEndSignals());
+            std::vector<std::string> noted;
+            CNoted main(kMain, nullptr, noted);
+            HWND box = nullptr;
+            q5::ui::SetModalHook([&](HWND h, UINT id) {
+                if (id == kMain) {
+                    q5::SetMainWindow(h);
+                    const BoxBound bound(box, c.type);
+                    const int answer = q5::ui::ShowMessageBoxDialog(parented ? h : nullptr, u"Удалить сеанс ?",
+                                                                    u"VN4", c.type);
+                    noted.push_back("box " + std::to_string(answer));
+                } else if (id == q5::ui::kMessageBoxTemplate) {
+                    box = h;
+                    std::raise(SIGTERM);
+                }
+            });
+            {
+                const CloseBound bound;
+                noted.push_back("main " + std::to_string(main.DoModal()));
+            }
+            q5::ui::SetModalHook(nullptr);
+            q5::SetMainWindow(nullptr);
+            EXPECT_EQ(noted, (std::vector<std::string>{"box " + std::to_string(c.answer), "520 closed", "main 2"}));
+        }
 }
 
 } // namespace
