@@ -117,6 +117,12 @@ public:
         : m_pid(pid), m_holds(std::move(holds)), m_holdFolder(std::move(holdFolder)), m_thread([this] { Watch(); }) {}
     ~Watcher() { Stop(); }
     void Dragging(bool dragging) { m_dragging = dragging; }
+    // Whether the window's drawing was judged right where it stands as `w`.
+    bool Drawn(const XWindowSeen& w) {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto it = m_pending.find(Key(w));
+        return it != m_pending.end() && it->second.empty();
+    }
     // Whether it has seen each of the titles, at least `windows` windows,
     // and the drawing of every window where it stands now (a program may end
     // its tour before the first look at its last window).
@@ -141,6 +147,10 @@ public:
     }
 
 private:
+    static std::string Key(const XWindowSeen& w) {
+        return "\"" + w.title + "\" " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+               std::to_string(w.x) + "+" + std::to_string(w.y);
+    }
     void Watch() {
         XDesktop x;
         if (!x.Connected()) {
@@ -157,8 +167,7 @@ private:
             for (std::size_t i = 0; i < all.size(); ++i) {
                 const XWindowSeen& w = all[i];
                 if (w.pid != m_pid) continue;
-                const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
-                                        std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
+                const std::string key = Key(w);
                 if (!m_holders.count(w.id)) front[w.title] = {key, w.id};
                 std::lock_guard<std::mutex> g(m_lock);
                 m_seen.titles.insert(w.title);
@@ -515,6 +524,10 @@ TEST_F(OnDesktops, TheCommandersWindows) {
                 << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x << "+"
                 << moved.y << "\n"
                 << Described(x, program.Pid());
+            // Its drawing judged there before the hand goes on (the program
+            // ends soon after: a look taken before its picture came is no fault).
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return watcher.Drawn(moved); }))
+                << "not seen drawn where it came to rest: +" << moved.x << "+" << moved.y;
             watcher.Dragging(false);
             return moved;
         };
