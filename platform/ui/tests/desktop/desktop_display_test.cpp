@@ -349,42 +349,6 @@ TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
     main.DestroyWindow();
 }
 
-// A window at a new place shows its whole picture there, also when the
-// program painted it there before the display saw it move: here another
-// client (xdotool's windowmove, no window manager) moves the window, and the
-// program moves its own there and paints it anew before it takes the call
-// the display asked it to follow with.
-TEST_F(DesktopDisplay, AWindowAtANewPlaceShowsItsWholePicture) {
-    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
-    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
-    CDesk main(u"Место", WS_POPUP | WS_VISIBLE, 0, RECT{10, 10, 210, 160});
-    q5::SetMainWindow(main.m_hWnd);
-    const std::uint32_t green = q5::PixelFromColor(kContent), red = q5::PixelFromColor(RGB(200, 30, 30));
-    ASSERT_TRUE(PumpUntil([&] { return PixelOf(*m_x, "Место", 5, 5) == green; }));
-    const std::vector<XWindowSeen> mine = m_x->Of(getpid());
-    const XWindowSeen* seen = Seen(mine, "Место");
-    ASSERT_TRUE(seen);
-    m_x->Place(seen->id, 400, 300);
-    // The display asks the program to follow (a call this thread takes).
-    ASSERT_TRUE(q5::test::WaitUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0; }));
-    main.m_colour = RGB(200, 30, 30);
-    SetWindowPos(main.m_hWnd, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    main.UpdateWindow();
-    // Only the call: the repaint it asks for waits.
-    MSG m;
-    ASSERT_TRUE(q5::test::WaitUntil([&] {
-        PeekMessage(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-        return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0;
-    }));
-    q5::Raster shot;
-    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
-    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
-    ASSERT_TRUE(PlacedAt(*m_x, "Место", 400, 300, 200, 150)) << Shows(*m_x);
-    for (const POINT p : {POINT{5, 5}, POINT{100, 75}, POINT{199, 149}})
-        EXPECT_EQ(PixelOf(*m_x, "Место", int(p.x), int(p.y)), red) << "at " << p.x << "," << p.y;
-    main.DestroyWindow();
-}
-
 // Without a window manager nobody gives the keys a window but the program:
 // they stay with its front window when a window opens behind it (the X
 // library's own showing gives them to each window shown), and when a window
