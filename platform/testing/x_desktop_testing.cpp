@@ -355,6 +355,12 @@ void XDesktop::Destroy(unsigned long id) {
     XSync(X(m_display), False);
 }
 
+void XDesktop::Place(unsigned long id, int x, int y) {
+    XSetErrorHandler(&IgnoreXError);
+    XMoveWindow(X(m_display), id, x, y);
+    XSync(X(m_display), False);
+}
+
 void XDesktop::GiveFocus(unsigned long id) {
     XSetErrorHandler(&IgnoreXError);
     XSetInputFocus(X(m_display), id, RevertToParent, CurrentTime);

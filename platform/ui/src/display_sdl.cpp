@@ -839,8 +839,15 @@ private:
     }
 
     void Follow(Shown& s, const LayerTop& t, const POINT& origin) {
-        // Until the layer took the desktop's rectangle, the desktop's stays.
-        if (s.rectAsked) return;
+        // Until the layer took the desktop's rectangle, the desktop's place
+        // and size stay. The picture is still the program's window, from
+        // where the layer has it now: a program that moved its window itself
+        // meanwhile, and takes the call to follow only later, left its old
+        // place bare, and the window showed that, black, until then.
+        if (s.rectAsked) {
+            Shows(s, t.rect);
+            return;
+        }
         const int width = int(t.rect.right - t.rect.left), height = int(t.rect.bottom - t.rect.top);
         if (width != s.rect.right - s.rect.left || height != s.rect.bottom - s.rect.top) {
             Sdl()->SDL_SetWindowSize(s.window, width, height);

@@ -86,6 +86,8 @@ public:
     // windowkill and windowfocus): another client's window too.
     void Destroy(unsigned long id);
     void GiveFocus(unsigned long id);
+    // As a client that moves another's window (xdotool's windowmove).
+    void Place(unsigned long id, int x, int y);
     // As a window manager that shows nothing: the requests to map a window
     // come here and are kept (false when a window manager runs), until the
     // end of the object or ReleaseMaps().

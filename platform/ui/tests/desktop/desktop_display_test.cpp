@@ -349,6 +349,61 @@ TEST_F(DesktopDisplay, OnlyWhatChangedIsSent) {
     main.DestroyWindow();
 }
 
+// A window at a new place shows its own picture there, also when the
+// program moved it there itself and painted it anew before it took the call
+// the display asked it to follow with: here another client (xdotool's
+// windowmove, no window manager) moves the window while the program is busy.
+TEST_F(DesktopDisplay, AWindowAtANewPlaceShowsItsWholePicture) {
+    if (!Start("800x600x24", false)) Q5_SKIP_WITHOUT_SETUP() << "no Xvfb";
+    ASSERT_TRUE(q5::ui::StartDisplay("sdl", true));
+    CDesk main(u"Место", WS_POPUP | WS_VISIBLE, 0, RECT{10, 10, 210, 160});
+    q5::SetMainWindow(main.m_hWnd);
+    const std::uint32_t green = q5::PixelFromColor(kContent), red = q5::PixelFromColor(RGB(200, 30, 30));
+    unsigned long id = 0;
+    // Shown and given the keys (without a window manager the display gives
+    // them); a round after that, the call the keys brought is taken, so that
+    // the next call is the one to follow the move.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<XWindowSeen> mine = m_x->Of(getpid());
+        const XWindowSeen* seen = Seen(mine, "Место");
+        id = seen ? seen->id : 0;
+        return id && m_x->Focus() == id && PixelOf(*m_x, "Место", 5, 5) == green;
+    }));
+    q5::Raster shot;
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
+    Pump();
+    m_x->Place(id, 400, 300);
+    ASSERT_TRUE(q5::test::WaitUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0; }));
+    main.m_colour = RGB(200, 30, 30);
+    SetWindowPos(main.m_hWnd, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    main.UpdateWindow();
+    const POINT points[] = {{5, 5}, {100, 75}, {199, 149}};
+    const auto allRed = [&] {
+        return std::all_of(std::begin(points), std::end(points),
+                           [&](POINT p) { return PixelOf(*m_x, "Место", int(p.x), int(p.y)) == red; });
+    };
+    const auto seenPixels = [&] {
+        std::string text;
+        for (const POINT p : points) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%ld,%ld: %06x\n", long(p.x), long(p.y),
+                          unsigned(PixelOf(*m_x, "Место", int(p.x), int(p.y))));
+            text += line;
+        }
+        return text + Shows(*m_x);
+    };
+    // Busy: no call is taken, and the window shows its picture all the same.
+    EXPECT_TRUE(q5::test::WaitUntil([&] { return PlacedAt(*m_x, "Место", 400, 300, 200, 150) && allRed(); }))
+        << seenPixels();
+    // The call taken, two rounds of the display later the window stays there
+    // with its picture.
+    ASSERT_TRUE(PumpUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0; }));
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
+    ASSERT_TRUE(q5::ui::CaptureDisplay(shot));
+    EXPECT_TRUE(PlacedAt(*m_x, "Место", 400, 300, 200, 150) && allRed()) << seenPixels();
+    main.DestroyWindow();
+}
+
 // Without a window manager nobody gives the keys a window but the program:
 // they stay with its front window when a window opens behind it (the X
 // library's own showing gives them to each window shown), and when a window
