@@ -34,6 +34,24 @@
 #define Q5_LSAN_ENABLE() ((void)0)
 #endif
 
+// A window's surface is shared memory the X library attaches, which the
+// thread checker does not see made: what it last knew of those addresses (a
+// font file another thread mapped and unmapped there) would read as a race
+// with the display's first copy into it. A new surface is told as new memory.
+#if defined(__SANITIZE_THREAD__)
+#define Q5_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define Q5_TSAN 1
+#endif
+#endif
+#if defined(Q5_TSAN)
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* mem, unsigned long size);
+#define Q5_NEW_MEMORY(mem, size) AnnotateNewMemory(__FILE__, __LINE__, (mem), (size))
+#else
+#define Q5_NEW_MEMORY(mem, size) ((void)0)
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -405,7 +423,20 @@ struct Shown {
     unsigned long standsFor = 0;  // the X window of its owner that it stands for (WM_TRANSIENT_FOR)
     bool whole = true;      // the whole window is to be sent (new, exposed, resized)
     std::vector<SDL_Rect> parts;  // parts of it to send
+    const SDL_Surface* surface = nullptr;  // its surface as last taken
+    const void* pixels = nullptr;
 };
+
+// A window's surface, taken anew each round (a resize makes another).
+SDL_Surface* SurfaceOf(Shown& s) {
+    SDL_Surface* surface = Sdl()->SDL_GetWindowSurface(s.window);
+    if (surface && (surface != s.surface || surface->pixels != s.pixels)) {
+        Q5_NEW_MEMORY(surface->pixels, static_cast<unsigned long>(surface->pitch) * static_cast<unsigned long>(surface->h));
+        s.surface = surface;
+        s.pixels = surface->pixels;
+    }
+    return surface;
+}
 
 class DisplayLoop {
 public:
@@ -1027,7 +1058,7 @@ private:
         std::vector<Work> work;
         for (Shown& s : m_shown)
             if (!s.minimized)
-                if (SDL_Surface* surface = Sdl()->SDL_GetWindowSurface(s.window)) work.push_back(Work{&s, surface});
+                if (SDL_Surface* surface = SurfaceOf(s)) work.push_back(Work{&s, surface});
         {
             std::lock_guard<std::mutex> g(m_d.lock);
             Region damage;
@@ -1097,10 +1128,10 @@ private:
         std::vector<std::pair<const Shown*, SDL_Surface*>> order;
         if (m_d.desktop) {
             for (auto t = m_tops.rbegin(); t != m_tops.rend(); ++t)
-                if (const Shown* s = FindShown(t->hwnd); s && !s->minimized)
-                    order.emplace_back(s, Sdl()->SDL_GetWindowSurface(s->window));
+                if (Shown* s = FindShown(t->hwnd); s && !s->minimized)
+                    order.emplace_back(s, SurfaceOf(*s));
         } else if (!m_shown.empty()) {
-            order.emplace_back(&m_shown.front(), Sdl()->SDL_GetWindowSurface(m_shown.front().window));
+            order.emplace_back(&m_shown.front(), SurfaceOf(m_shown.front()));
         }
         const SIZE size = GetScreenSize();
         std::lock_guard<std::mutex> g(m_d.lock);
