@@ -221,8 +221,18 @@ protected:
             << at.x << "+" << at.y << "\n"
             << Described(x, pid);
         // The view's picture beside the dialog is as it was.
-        const std::size_t changed = differing(before, x.Rows(view.id, view.width, rows));
-        EXPECT_EQ(changed, 0u) << "the view changed under the click";
+        const std::vector<std::uint32_t> after = x.Rows(view.id, view.width, rows);
+        const std::size_t changed = differing(before, after);
+        // Where, for the failure's message.
+        std::string where;
+        for (std::size_t i = 0; changed && i < std::min(before.size(), after.size()) && where.size() < 200;
+             ++i) {
+            const int px = int(i % std::size_t(view.width)), row = rows[i / std::size_t(view.width)];
+            if (before[i] != after[i] && !Inside(dialog, view.x + px, view.y + row))
+                where += " +" + std::to_string(px) + "+" + std::to_string(row);
+        }
+        EXPECT_EQ(changed, 0u) << "the view changed under the click, at" << where << " (clicked +"
+                               << at.x - view.x << "+" << at.y - view.y << ")";
         return true;
     }
 
