@@ -31,9 +31,53 @@ CWriteStreamOnFile::~CWriteStreamOnFile() {
 
 namespace {
 constexpr std::size_t kStreamBlock = 64 * 1024;
+constexpr std::string_view kAppendBodyEnd = "</body";
+// The blocks in which the end is looked for, and the head copied.
+constexpr std::size_t kAppendScanBlock = 1u << 20;
+
+// Copies the first length bytes of from (read from its position) to to, in
+// blocks; 0 or the error of the call that failed.
+DWORD CopyAppendHead(HANDLE from, HANDLE to, ULONGLONG length) {
+    std::string block;
+    for (ULONGLONG done = 0; done < length;) {
+        const DWORD want = DWORD(std::min<ULONGLONG>(length - done, kAppendScanBlock));
+        block.resize(want);
+        DWORD read = 0, written = 0;
+        if (!ReadFile(from, block.data(), want, &read, nullptr))
+            return GetLastError() ? GetLastError() : DWORD(ERROR_READ_FAULT);
+        if (read != want)
+            return ERROR_READ_FAULT;
+        if (!WriteFile(to, block.data(), want, &written, nullptr))
+            return GetLastError() ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
+        if (written != want)
+            return ERROR_WRITE_FAULT;
+        done += want;
+    }
+    return 0;
+}
 } // namespace
 
+DWORD CWriteStreamOnFile::SendHead() {
+    if (m_hHeadFrom == INVALID_HANDLE_VALUE)
+        return 0;
+    LARGE_INTEGER start{};
+    DWORD error = SetFilePointerEx(m_hHeadFrom, start, nullptr, FILE_BEGIN)
+                      ? 0
+                      : (GetLastError() ? GetLastError() : DWORD(ERROR_READ_FAULT));
+    if (!error)
+        error = CopyAppendHead(m_hHeadFrom, m_hFile, m_nHeadLength);
+    CloseHandle(m_hHeadFrom);
+    m_hHeadFrom = INVALID_HANDLE_VALUE;
+    if (error)
+        m_bFailed = true;
+    return error;
+}
+
 DWORD CWriteStreamOnFile::SendBuffer() {
+    if (const DWORD error = SendHead()) {
+        m_buffer.clear();
+        return error;
+    }
     if (m_buffer.empty())
         return 0;
     DWORD done = 0;
@@ -84,14 +128,6 @@ DWORD CWriteStreamOnFile::Create(LPCTSTR name) {
     return 0;
 }
 
-namespace {
-constexpr std::string_view kAppendBodyEnd = "</body";
-// The blocks in which the end is looked for.
-constexpr std::size_t kAppendScanBlock = 1u << 20;
-// The most of an old end kept to be put back after a failed append.
-constexpr ULONGLONG kAppendMaxKeptTail = 16u << 20;
-} // namespace
-
 DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
     Close();
     // A report is never appended through a link to a file elsewhere.
@@ -101,8 +137,24 @@ DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError();
+    // Within a report the file is not written: its bytes up to the end go
+    // into a new file, followed by what the report appends, that replaces
+    // it when the whole report is in place (and only while it is the file
+    // as opened here), so a report that fails leaves it as it was, and one
+    // another writer changed meanwhile is never cut back or overwritten.
+    CReportCommit* commit = CReportCommit::Active();
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (commit && (copy = commit->CreateReplacement(name, file, FILE_SHARE_READ)) == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        return error ? error : DWORD(ERROR_WRITE_FAULT);
+    }
     auto fail = [&](DWORD error) {
         CloseHandle(file);
+        if (copy != INVALID_HANDLE_VALUE) {
+            CloseHandle(copy);
+            DeleteFile(commit->TemporaryOf(name));
+        }
         return error ? error : DWORD(ERROR_READ_FAULT);
     };
     LARGE_INTEGER size{};
@@ -131,19 +183,17 @@ DWORD CWriteStreamOnFile::OpenAppend(LPCTSTR name) {
         carried = std::min(block.size(), kAppendBodyEnd.size() - 1);
         block.erase(0, block.size() - carried);
     }
-    // What the append will overwrite, to be put back when the report fails.
-    std::string tail;
-    if (CReportCommit* commit = CReportCommit::Active()) {
-        if (length - position > kAppendMaxKeptTail)
-            return fail(ERROR_INVALID_DATA);
-        tail.resize(std::size_t(length - position));
-        LARGE_INTEGER at{};
-        at.QuadPart = LONGLONG(position);
-        DWORD read = 0;
-        if (!tail.empty() && (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
-                              !ReadFile(file, tail.data(), DWORD(tail.size()), &read, nullptr) || read != tail.size()))
-            return fail(GetLastError());
-        commit->Appended(name, position, std::move(tail), length);
+    if (copy != INVALID_HANDLE_VALUE) {
+        // The head is copied with the first bytes written (at the latest on
+        // closing), so that the files are written in the order the report
+        // writes them; the file stays open (and shared for reading only)
+        // till then.
+        m_hFile = copy;
+        m_hHeadFrom = file;
+        m_nHeadLength = position;
+        m_bAppend = false;
+        m_bFailed = false;
+        return 0;
     }
     LARGE_INTEGER at{};
     at.QuadPart = LONGLONG(position);
@@ -160,12 +210,15 @@ DWORD CWriteStreamOnFile::Close() {
         return 0;
     DWORD error = SendBuffer();
     // What follows the new end of an appended file is the old end or a tail
-    // another program left: it goes, unless the append failed (the old end
-    // is then put back over what was written).
+    // another program left: it goes, unless the append failed.
     if (m_bAppend && !error && !m_bFailed && !SetEndOfFile(m_hFile))
         error = GetLastError();
     if (!CloseHandle(m_hFile) && !error)
         error = GetLastError();
+    if (m_hHeadFrom != INVALID_HANDLE_VALUE) { // a head not sent: the write failed before
+        CloseHandle(m_hHeadFrom);
+        m_hHeadFrom = INVALID_HANDLE_VALUE;
+    }
     m_hFile = INVALID_HANDLE_VALUE;
     m_bAppend = false;
     return error;

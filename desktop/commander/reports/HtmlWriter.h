@@ -34,8 +34,9 @@ public:
     DWORD Create(LPCTSTR name);
     // Opens an existing file so that writing starts at its first "</body"
     // (at its end when there is none), read block by block. Within a report
-    // (CReportCommit) the bytes from there on are kept to be put back. 0 or
-    // the error.
+    // (CReportCommit) the file itself is not written: its bytes up to there
+    // are copied, before the first bytes written, into the file that
+    // replaces it at the commit, and writing goes on there. 0 or the error.
     DWORD OpenAppend(LPCTSTR name);
     // Closes the file (cutting an appended one at the write position).
     // 0 or the error.
@@ -43,10 +44,17 @@ public:
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
 
 private:
-    // Sends the gathered bytes; 0 or the error.
+    // Sends the gathered bytes (after the head still to be copied); 0 or
+    // the error.
     DWORD SendBuffer();
+    // Copies the head of the file a report appends to into its new file,
+    // once; 0 or the error.
+    DWORD SendHead();
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    // The file whose first m_nHeadLength bytes go first (within a report).
+    HANDLE m_hHeadFrom = INVALID_HANDLE_VALUE;
+    ULONGLONG m_nHeadLength = 0;
     bool m_bAppend = false;
     bool m_bFailed = false; // a block could not be written
     std::string m_buffer;

@@ -8,6 +8,7 @@
 #include "MainSource.h"
 #include "TreeWalk.h"
 
+#include <platform/files.h>
 #include <platform/kernel.h>
 #include <platform/paths.h>
 
@@ -27,6 +28,16 @@ namespace {
 
 CReportCommit* s_activeReportCommit = nullptr;
 std::function<void()> s_turnWaitHook;
+std::function<DWORD(const CString&, const CString&)> s_reportRenameHook;
+
+// The test hook's answer for a rename of the report (0: go on), set as the
+// rename's error.
+bool ReportRenameRefused(const CString& from, const CString& to) {
+    const DWORD error = s_reportRenameHook ? s_reportRenameHook(from, to) : 0;
+    if (error)
+        ::SetLastError(error);
+    return error != 0;
+}
 
 // The entry itself, a link not followed; false when there is none.
 bool ReportEntryStat(const CString& path, struct stat& st) {
@@ -44,26 +55,15 @@ CString ReportPathWithoutBackslash(const CString& path) {
     return p;
 }
 
-// Writes the bytes at the position and cuts the file at length: the file as
-// it was before it was appended to.
-bool PutBackReportTail(const CString& path, ULONGLONG position, const std::string& tail, ULONGLONG length) {
-    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER at{};
-    at.QuadPart = LONGLONG(position);
-    bool ok = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
-    std::size_t done = 0;
-    while (ok && done < tail.size()) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(std::min<std::size_t>(tail.size() - done, 1u << 20));
-        ok = ::WriteFile(file, tail.data() + done, chunk, &written, nullptr) && written == chunk;
-        done += written;
-    }
-    at.QuadPart = LONGLONG(length);
-    ok = ok && ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
-    return ::CloseHandle(file) && ok;
+// The identity of a file from its status: the same file (device, number)
+// with the same size and times.
+template <class Identity>
+void FillReportIdentity(const struct stat& st, Identity& identity) {
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = (unsigned long long)st.st_size;
+    identity.changed = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    identity.modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 // What a report killed in the folder left: its temporary files and the side
@@ -127,6 +127,10 @@ CReportCommit::~CReportCommit() {
 
 void SetReportTurnWaitHook(std::function<void()> hook) {
     s_turnWaitHook = std::move(hook);
+}
+
+void SetReportRenameHook(std::function<DWORD(const CString& from, const CString& to)> hook) {
+    s_reportRenameHook = std::move(hook);
 }
 
 bool CReportCommit::TakeTurn(const CString& sessionFolder) {
@@ -196,6 +200,10 @@ bool CReportCommit::KeepSideFile(const CString& path) {
     if (ReportPathExists(path)) {
         // Named by its own number, so that a report killed now leaves it
         // provably ours.
+        if (ReportRenameRefused(path, CString())) {
+            Fail(::GetLastError(), path);
+            return false;
+        }
         e.aside = MoveToOwnNumberName(path, u"~side", u".old");
         if (e.aside.IsEmpty()) {
             do {
@@ -212,11 +220,23 @@ bool CReportCommit::KeepSideFile(const CString& path) {
     return true;
 }
 
-HANDLE CReportCommit::CreateNewFile(const CString& path, DWORD share) {
-    NewEntry* entry = nullptr;
+CReportCommit::NewEntry* CReportCommit::EntryOf(const CString& path) {
     for (NewEntry& e : m_New)
         if (e.path == path)
-            entry = &e;
+            return &e;
+    return nullptr;
+}
+
+bool CReportCommit::IdentityAt(const CString& path, FileIdentity& identity) {
+    struct stat st {};
+    if (!ReportEntryStat(path, st) || !S_ISREG(st.st_mode))
+        return false;
+    FillReportIdentity(st, identity);
+    return true;
+}
+
+HANDLE CReportCommit::CreateNewFile(const CString& path, DWORD share) {
+    NewEntry* entry = EntryOf(path);
     // Made once: a second making of the same file finds the first.
     if (entry && ReportPathExists(entry->temporary)) {
         ::SetLastError(ERROR_FILE_EXISTS);
@@ -236,10 +256,33 @@ HANDLE CReportCommit::CreateNewFile(const CString& path, DWORD share) {
     // provably ours.
     temporary = OwnNumberName(h, temporary, u"~report", u".tmp");
     if (!entry) {
-        m_New.push_back({path, temporary});
-        entry = &m_New.back();
+        entry = &m_New.emplace_back();
+        entry->path = path;
     }
     entry->temporary = temporary;
+    return h;
+}
+
+HANDLE CReportCommit::CreateReplacement(const CString& path, HANDLE original, DWORD share) {
+    // The file as it is open now: what the commit replaces, and only that.
+    FileIdentity identity;
+    struct stat st {};
+    const int fd = q5::FileDescriptor(original);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    FillReportIdentity(st, identity);
+    HANDLE h = CreateNewFile(path, share);
+    if (h == INVALID_HANDLE_VALUE)
+        return h;
+    // The replacement keeps the file's permissions (where the drive has them).
+    const int made = q5::FileDescriptor(h);
+    if (made >= 0)
+        (void)::fchmod(made, st.st_mode & 07777);
+    NewEntry* entry = EntryOf(path);
+    entry->replaces = true;
+    entry->identity = identity;
     return h;
 }
 
@@ -248,10 +291,6 @@ CString CReportCommit::TemporaryOf(const CString& path) const {
         if (e.path == path)
             return e.temporary;
     return CString();
-}
-
-void CReportCommit::Appended(const CString& path, ULONGLONG position, std::string oldTail, ULONGLONG oldLength) {
-    m_Appended.push_back({path, position, oldLength, std::move(oldTail)});
 }
 
 void CReportCommit::Fail(DWORD error, const CString& path) {
@@ -271,21 +310,37 @@ bool CReportCommit::Commit() {
             FailLink(e.path);
     // A file with bytes that another writer made at a report's name
     // meanwhile stays: the report is not saved. An empty one (a number the
-    // folder step found free) is replaced.
+    // folder step found free) is replaced. A file the report replaces (the
+    // summary) must still be the one it read: one another writer changed
+    // or replaced meanwhile stays as that writer left it.
     for (const NewEntry& e : m_New) {
+        if (Failed() || !ReportPathExists(e.temporary))
+            continue;
+        if (e.replaces) {
+            FileIdentity now;
+            if (!IdentityAt(e.path, now) || !(now == e.identity))
+                Fail(kBusyError, e.path);
+            continue;
+        }
         struct stat st {};
-        if (!Failed() && ReportPathExists(e.temporary) && ReportEntryStat(e.path, st) && st.st_size > 0)
+        if (ReportEntryStat(e.path, st) && st.st_size > 0)
             Fail(ERROR_FILE_EXISTS, e.path);
     }
-    for (NewEntry& e : m_New) {
-        if (Failed())
-            break;
-        if (!ReportPathExists(e.temporary))
-            continue; // never written (a picture that could not be made)
-        if (!::MoveFileExW(e.temporary, e.path, MOVEFILE_REPLACE_EXISTING))
-            Fail(::GetLastError(), e.path);
-        else
-            e.renamed = true;
+    // The new files first, the replacing ones last: until the last rename
+    // nothing that stood in the folder was changed, so a failure before it
+    // leaves the folder as it was.
+    for (const bool replacing : {false, true}) {
+        for (NewEntry& e : m_New) {
+            if (Failed())
+                break;
+            if (e.replaces != replacing || !ReportPathExists(e.temporary))
+                continue; // never written (a picture that could not be made)
+            if (ReportRenameRefused(e.temporary, e.path) ||
+                !::MoveFileExW(e.temporary, e.path, MOVEFILE_REPLACE_EXISTING))
+                Fail(::GetLastError(), e.path);
+            else
+                e.renamed = true;
+        }
     }
     if (Failed()) {
         Rollback();
@@ -309,13 +364,13 @@ void CReportCommit::Rollback() {
     if (m_bDone)
         return;
     m_bDone = true;
+    // A replaced file is never among the renamed ones here: its rename is
+    // the last step, and nothing after it fails.
     for (const NewEntry& e : m_New) {
         ::DeleteFileW(e.temporary);
-        if (e.renamed)
+        if (e.renamed && !e.replaces)
             ::DeleteFileW(e.path);
     }
-    for (auto it = m_Appended.rbegin(); it != m_Appended.rend(); ++it)
-        PutBackReportTail(it->path, it->position, it->tail, it->length);
     for (const SideEntry& e : m_Side) {
         ::DeleteFileW(e.path);
         if (!e.aside.IsEmpty())

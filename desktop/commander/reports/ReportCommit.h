@@ -1,8 +1,9 @@
 // A file report as one change of its folder. The files a report makes are
 // written under temporary names and take their own names only when the whole
-// report was written; the summary it appends to gets its old end back and the
-// side files it rewrites ("Prop.dat", "Info.txt") their old content when it
-// was not, and a folder it made goes again. One report runs at a time, on the
+// report was written; the summary it appends to is written as a copy that
+// replaces it last, so a failed report never touched it; the side files it
+// rewrites ("Prop.dat", "Info.txt") get their old content back when it was
+// not, and a folder it made goes again. One report runs at a time, on the
 // user-interface thread: while a commit is active, the report writers
 // (CWriteStreamOnFile, WriteDCToBmpFile) go through it, and a file of the
 // report that cannot be written (its picture too) fails the whole report.
@@ -65,11 +66,13 @@ public:
     // CreateFileW with GENERIC_WRITE, share and CREATE_NEW would), named by
     // its own number; INVALID_HANDLE_VALUE with the error when it cannot.
     HANDLE CreateNewFile(const CString& path, DWORD share);
+    // Makes the file that replaces path at the commit (as CreateNewFile),
+    // path being the file open as original: the commit replaces it only
+    // while it is still that file as it was now (no other writer changed or
+    // replaced it meanwhile), and after every new file took its name.
+    HANDLE CreateReplacement(const CString& path, HANDLE original, DWORD share);
     // The name the new file path is written under (empty before it is made).
     CString TemporaryOf(const CString& path) const;
-    // A file appended to in place from position: its bytes from there to its
-    // old length, to be put back.
-    void Appended(const CString& path, ULONGLONG position, std::string oldTail, ULONGLONG oldLength);
     // A write of the report failed: the report is not saved. The first
     // failure is kept: its error is the cause the user is told.
     void Fail(DWORD error, const CString& path);
@@ -86,18 +89,23 @@ public:
     void Rollback();
 
 private:
+    // What tells a file from the one that replaced or changed it.
+    struct FileIdentity {
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long changed = 0, modified = 0; // nanoseconds
+        bool operator==(const FileIdentity&) const = default;
+    };
     struct NewEntry {
         CString path, temporary;
         bool renamed = false;
+        bool replaces = false; // the file at path, as identity tells it
+        FileIdentity identity;
     };
     struct SideEntry {
         CString path, aside;
     };
-    struct AppendEntry {
-        CString path;
-        ULONGLONG position = 0, length = 0;
-        std::string tail;
-    };
+    NewEntry* EntryOf(const CString& path);
+    static bool IdentityAt(const CString& path, FileIdentity& identity);
     void RemoveMadeFolders();
     void ReleaseTurn();
 
@@ -106,7 +114,6 @@ private:
     std::vector<CString> m_MadeFolders;
     std::vector<NewEntry> m_New;
     std::vector<SideEntry> m_Side;
-    std::vector<AppendEntry> m_Appended;
     DWORD m_dwError = 0;
     CString m_strErrorFile;
     bool m_bDone = false;
@@ -119,6 +126,11 @@ private:
 // Test hook: called once when a report finds its session's turn taken and
 // starts to wait for it; an empty function removes it.
 void SetReportTurnWaitHook(std::function<void()> hook);
+// Test hook: called before each rename by which a report changes its folder
+// (a side file put aside, a new file given its name), never by its undo;
+// a non-zero result fails the rename with that error. An empty function
+// removes it.
+void SetReportRenameHook(std::function<DWORD(const CString& from, const CString& to)> hook);
 
 // The text of a failed report: why, and the file.
 CString ReportFailureText(DWORD error, const CString& path);

@@ -117,6 +117,12 @@ public:
         : m_pid(pid), m_holds(std::move(holds)), m_holdFolder(std::move(holdFolder)), m_thread([this] { Watch(); }) {}
     ~Watcher() { Stop(); }
     void Dragging(bool dragging) { m_dragging = dragging; }
+    // Whether the window's drawing was judged right where it stands as `w`.
+    bool Drawn(const XWindowSeen& w) {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto it = m_pending.find(Key(w));
+        return it != m_pending.end() && it->second.empty();
+    }
     // Whether it has seen each of the titles, at least `windows` windows,
     // and the drawing of every window where it stands now (a program may end
     // its tour before the first look at its last window).
@@ -141,6 +147,10 @@ public:
     }
 
 private:
+    static std::string Key(const XWindowSeen& w) {
+        return "\"" + w.title + "\" " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+               std::to_string(w.x) + "+" + std::to_string(w.y);
+    }
     void Watch() {
         XDesktop x;
         if (!x.Connected()) {
@@ -157,8 +167,7 @@ private:
             for (std::size_t i = 0; i < all.size(); ++i) {
                 const XWindowSeen& w = all[i];
                 if (w.pid != m_pid) continue;
-                const std::string key = "\"" + w.title + "\" " + std::to_string(w.width) + "x" +
-                                        std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y);
+                const std::string key = Key(w);
                 if (!m_holders.count(w.id)) front[w.title] = {key, w.id};
                 std::lock_guard<std::mutex> g(m_lock);
                 m_seen.titles.insert(w.title);
@@ -494,34 +503,32 @@ TEST_F(OnDesktops, TheCommandersWindows) {
             ADD_FAILURE() << "no main window after the tour; shown:\n" << Described(x, program.Pid());
             return false;
         }
-        // Dragged by its caption from where it stands by (byX, byY), in
-        // steps, each once the window followed the last (as a hand that
-        // watches it, however slow the program): it comes to rest there.
+        // Dragged by its caption from where it stands by (byX, byY) at once,
+        // as a quick hand does, faster than a slow program follows (its
+        // motions and release may leave where the window stood before the
+        // program moves it): it comes to rest there. The watcher judges it
+        // again once it stands there.
         auto drag = [&](const XWindowSeen& from, int byX, int byY) {
             XWindowSeen moved;
-            auto standsAt = [&](int atX, int atY) {
-                return q5::test::WaitUntil([&] {
-                    return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == atX &&
-                           moved.y == atY;
-                });
-            };
             x.MoveTo(from.x + 60, from.y + 10);
             watcher.Dragging(true);
             x.Button(1, true);
-            for (int i = 1; i <= 4; ++i) {
+            for (int i = 1; i <= 4; ++i)
                 x.MoveTo(from.x + 60 + byX * i / 4, from.y + 10 + byY * i / 4);
-                x.Sync();
-                EXPECT_TRUE(standsAt(from.x + byX * i / 4, from.y + byY * i / 4))
-                    << "dragged from +" << from.x << "+" << from.y << ", step " << i << ": +" << moved.x
-                    << "+" << moved.y << "\n"
-                    << Described(x, program.Pid());
-            }
             x.Button(1, false);
             x.Sync();
+            EXPECT_TRUE(q5::test::WaitUntil([&] {
+                return Find(x, program.Pid(), "Zentor Q-5 Commander", moved) && moved.x == from.x + byX &&
+                       moved.y == from.y + byY;
+            })) << "dragged from +"
+                << from.x << "+" << from.y << " by " << byX << "," << byY << ": +" << moved.x << "+"
+                << moved.y << "\n"
+                << Described(x, program.Pid());
+            // Its drawing judged there before the hand goes on (the program
+            // ends soon after: a look taken before its picture came is no fault).
+            EXPECT_TRUE(q5::test::WaitUntil([&] { return watcher.Drawn(moved); }))
+                << "not seen drawn where it came to rest: +" << moved.x << "+" << moved.y;
             watcher.Dragging(false);
-            EXPECT_TRUE(standsAt(from.x + byX, from.y + byY))
-                << "dragged from +" << from.x << "+" << from.y << " by " << byX << "," << byY << ": +"
-                << moved.x << "+" << moved.y;
             return moved;
         };
         // The menu bar's first item, below the caption (1 + 20), opened by a

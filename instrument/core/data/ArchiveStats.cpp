@@ -9,9 +9,13 @@
 #include "TreeWalk.h"
 
 #include <platform/kernel.h>
+#include <platform/paths.h>
 #include <platform/ui.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -178,6 +182,46 @@ bool ReadFolderCache(const CString& path, tagFolderParam& record) {
     return whole;
 }
 
+// The archives (by their root) whose cache could not be written and that
+// were told so: a folder listing walks the archive several times, and one
+// box names the archive; once a cache there is written again, the next
+// failure is told again.
+std::mutex s_cacheRefusalsLock;
+std::set<std::string> s_cacheRefusalsTold;
+
+// Writes a folder's cache. A cache that cannot be written leaves the totals
+// right; it is told once per archive, naming its folder. One that another
+// program holds open at this moment (another commander walking the same
+// archive writes the same totals) is left to it, untold: a walk that finds
+// no cache writes it again.
+void StoreFolderCache(const CString& f, const tagFolderParam& record) {
+    DWORD error = 0;
+    const bool saved = CL::SaveIniFileFullFN(f + kCacheName, &record, sizeof record, &error);
+    if (!saved && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION))
+        return;
+    if (saved) {
+        std::lock_guard<std::mutex> guard(s_cacheRefusalsLock);
+        if (s_cacheRefusalsTold.empty())
+            return;
+    }
+    CString archive = ArchiveRoot(f);
+    if (archive.IsEmpty())
+        archive = f;
+    // The archive as the system names it: one whatever case the path took.
+    const std::string key = q5::MapPath(std::u16string_view(archive.GetString()));
+    {
+        std::lock_guard<std::mutex> guard(s_cacheRefusalsLock);
+        if (saved) {
+            s_cacheRefusalsTold.erase(key);
+            return;
+        }
+        if (!s_cacheRefusalsTold.insert(key).second)
+            return;
+    }
+    CFileException e(CFileException::OsErrorToException(LONG(error)), LONG(error), archive);
+    CL::ExceptionMessage(&e, archive);
+}
+
 // store false: a tree this program only reads (a card in a reader) is
 // counted the same way, and nothing in it is written, deleted or removed.
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
@@ -235,7 +279,7 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
             local.kind[kind].uBytes = total;
         }
         if (!recording && store)
-            CL::SaveIniFileFullFN(f + kCacheName, &local, sizeof local);
+            StoreFolderCache(f, local);
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += local.kind[k].uCount;
             totals->kind[k].uBytes += local.kind[k].uBytes;

@@ -70,6 +70,9 @@ public:
     // ---- Binary settings files (raw image of one fixed-size record) ------
     static bool ReadIniFileFullFN(LPCTSTR path, void* record, UINT size, bool sizeCheck = true);
     static bool SaveIniFileFullFN(LPCTSTR path, const void* record, UINT size);
+    // The same without a message: *error (when given) receives the error of
+    // the call that failed, 0 on success.
+    static bool SaveIniFileFullFN(LPCTSTR path, const void* record, UINT size, DWORD* error);
     // The same below the instrument folder (size check on).
     static bool ReadIniFile(LPCTSTR name, void* record, UINT size);
     static bool SaveIniFile(LPCTSTR name, const void* record, UINT size);

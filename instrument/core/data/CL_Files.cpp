@@ -436,33 +436,72 @@ bool CL::ReadIniFileFullFN(LPCTSTR path, void* record, UINT size, bool sizeCheck
     return true;
 }
 
-bool CL::SaveIniFileFullFN(LPCTSTR path, const void* record, UINT size) {
+namespace {
+
+// Writes the record as the binary settings file path; false with the error
+// of the call that failed, openFailed telling whether that was its opening.
+bool WriteIniRecord(LPCTSTR path, const void* record, UINT size, DWORD& error, bool& openFailed) {
+    error = 0;
+    openFailed = false;
     if (!path || !record)
         return false;
 #ifdef Q5_DESKTOP
     DWORD attributes = ::GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_NORMAL &&
-        !::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+        !::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) {
+        error = ::GetLastError();
         return false;
+    }
 #endif
-    if (FileExists(path) == 0) {
+    if (CL::FileExists(path) == 0) {
         CString p(path);
         int cut = p.ReverseFind(u'\\');
-        if (cut > 0 && !FolderExists(p.Left(cut)) && !MyCreateDirectory(path))
+        if (cut > 0 && !CL::FolderExists(p.Left(cut)) && !CL::MyCreateDirectory(path)) {
+            error = ::GetLastError();
             return false;
+        }
     }
     FileHandle f(::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
     if (!f.IsOpen()) {
-        ShowFileError(::GetLastError(), path, path);
+        error = ::GetLastError();
+        openFailed = true;
         return false;
     }
     DWORD written = 0;
-    if (!::WriteFile(f.Get(), record, size, &written, nullptr) || written != size)
+    if (!::WriteFile(f.Get(), record, size, &written, nullptr) || written != size) {
+        error = ::GetLastError();
         return false;
+    }
     // The file holds exactly the record: a longer old file would make every
     // later read of the exact size fail.
-    return ::SetEndOfFile(f.Get()) != FALSE;
+    if (!::SetEndOfFile(f.Get())) {
+        error = ::GetLastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CL::SaveIniFileFullFN(LPCTSTR path, const void* record, UINT size) {
+    DWORD error = 0;
+    bool openFailed = false;
+    if (WriteIniRecord(path, record, size, error, openFailed))
+        return true;
+    // A file that cannot be opened is told.
+    if (openFailed)
+        ShowFileError(error, path, path);
+    return false;
+}
+
+bool CL::SaveIniFileFullFN(LPCTSTR path, const void* record, UINT size, DWORD* error) {
+    DWORD failure = 0;
+    bool openFailed = false;
+    const bool saved = WriteIniRecord(path, record, size, failure, openFailed);
+    if (error)
+        *error = saved ? 0 : failure ? failure : DWORD(ERROR_WRITE_FAULT);
+    return saved;
 }
 
 bool CL::ReadIniFile(LPCTSTR name, void* record, UINT size) {

@@ -645,7 +645,10 @@ TEST_F(ProcessWindow, TheWholeSessionIntervalReadsTheSessionsStart) {
     };
     Save(SessionFile(), Record({Graph(2, 1, 3)}, 1));
     g->m_LastInterval = 5;
-    g->m_ArchiveFolders.Add(CString(u"\\SD_CARD\\joined\\"));
+    // Every mode reads this test's own settings, never a file a relative
+    // path would find in the folder the test runs from.
+    g->m_SessionFolder = folder;
+    g->m_ArchiveFolders.Add(folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g->m_Mode = c.mode;
@@ -664,6 +667,7 @@ TEST_F(ProcessWindow, TheWholeSessionIntervalReadsTheSessionsStart) {
         Close();
     }
     g->m_Mode = 1;
+    g->m_SessionFolder.Empty();
     g->m_ArchiveFolders.RemoveAll();
 }
 

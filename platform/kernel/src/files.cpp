@@ -309,7 +309,9 @@ HANDLE OpenFile(const std::string& path, const PathProbe* probe, DWORD access, D
             SetPathError(path, err);
         return INVALID_HANDLE_VALUE;
     }
-    return FinishOpen(fd, path, existed, read, write, share, disposition, flags);
+    // A file another made between the look and the opening is theirs: a
+    // refused opening must not remove it.
+    return FinishOpen(fd, path, openExisting, read, write, share, disposition, flags);
 }
 
 // Opens path as it stands as an existing file to read (OPEN_EXISTING, no write
@@ -603,7 +605,16 @@ BOOL SetEndOfFile(HANDLE hFile) {
         return FALSE;
     }
     off_t pos = ::lseek(f->Fd(), 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(f->Fd(), pos) != 0) {
+    if (pos < 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    // A file that already ends there is left as it is: a FAT drive through
+    // FUSE refuses a truncation to the length the file has.
+    struct stat st;
+    if (::fstat(f->Fd(), &st) == 0 && st.st_size == pos)
+        return TRUE;
+    if (::ftruncate(f->Fd(), pos) != 0) {
         SetLastErrorFromErrno();
         return FALSE;
     }

@@ -170,6 +170,28 @@ TEST_F(Files, AFileMadeByAnotherMeanwhileIsOpenedOrRefusedAsExisting) {
     EXPECT_EQ(std::string(buf, got), "theirs");
     CloseHandle(h);
     EXPECT_EQ(ReadText(I + "/a.bin"), "theirs");
+
+    // Another program makes the file and holds it open for writing: the
+    // opening is refused, and their file stays where they made it.
+    HANDLE theirs = INVALID_HANDLE_VALUE;
+    q5::SetCreateHook([&](const std::string& path) -> DWORD {
+        std::ofstream(path, std::ios::binary) << "held";
+        theirs = Open(u"\\c.bin", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+        return 0;
+    });
+    for (DWORD disposition : {DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
+        SCOPED_TRACE(disposition);
+        fs::remove(I + "/c.bin");
+        EXPECT_EQ(Open(u"\\c.bin", GENERIC_WRITE, FILE_SHARE_READ, disposition), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        ASSERT_NE(theirs, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ReadText(I + "/c.bin"), "held");
+        DWORD wrote = 0;
+        EXPECT_TRUE(WriteFile(theirs, "new", 3, &wrote, nullptr));
+        CloseHandle(theirs);
+        EXPECT_EQ(ReadText(I + "/c.bin"), "newd");
+    }
+    q5::SetCreateHook({});
 }
 
 TEST_F(Files, ANameOfAnotherCaseInAnExistingFolderIsTheExistingFile) {

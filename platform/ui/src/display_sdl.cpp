@@ -828,6 +828,16 @@ private:
         Sdl()->SDL_SetWindowPosition(s.window, at.x, at.y);
     }
 
+    // The part of the screen a window shows. Changed parts are sent as they
+    // come, each cut to the part the window showed then: the program's
+    // paint at a new place may come before the display sees the window
+    // there, and its parts then went nowhere or to the wrong place. Each new
+    // place is therefore sent whole.
+    static void Shows(Shown& s, const RECT& r) {
+        if (!SameRect(s.rect, r)) s.whole = true;
+        s.rect = r;
+    }
+
     void Follow(Shown& s, const LayerTop& t, const POINT& origin) {
         // Until the layer took the desktop's rectangle, the desktop's stays.
         if (s.rectAsked) return;
@@ -836,7 +846,7 @@ private:
             Sdl()->SDL_SetWindowSize(s.window, width, height);
             s.whole = true;
         }
-        s.rect = t.rect;
+        Shows(s, t.rect);
         const POINT at{origin.x + t.rect.left, origin.y + t.rect.top};
         if (at.x != s.at.x || at.y != s.at.y) {
             Ask(s, at);
@@ -863,7 +873,7 @@ private:
                     s->layerIconic = k.minimized;
                 } else {
                     s->rectAsked = false;
-                    s->rect = k.rect;
+                    Shows(*s, k.rect);
                 }
             }
         bool focusGone = false;

@@ -11,6 +11,7 @@ namespace q5::ui {
 namespace {
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
+HWND g_pressed = nullptr; // the window that took the press of the buttons held now
 HWND g_active = nullptr;
 POINT g_cursorPos{0, 0};
 std::atomic<std::uint8_t> g_keys[256];
@@ -43,6 +44,28 @@ HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
         g_cursorPos = POINT{x, y};
         captured = g_capture != nullptr;
         target = g_capture ? g_capture : WindowFromPoint(POINT{x, y});
+        // While a button is held, what finds no window goes to the window
+        // that took the press, as the desktop's own grab gives it: a quick
+        // drag by the caption leaves the window before the program moves it,
+        // and its release still ends the move.
+        const bool held = g_keys[VK_LBUTTON] || g_keys[VK_RBUTTON];
+        if (!target && held && g_pressed && Find(g_pressed)) {
+            target = g_pressed;
+            captured = true;
+        }
+    }
+    // The buttons' state is the mouse's, whichever window (if any) hears of it.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) g_keys[VK_LBUTTON] = 0x80;
+    if (message == WM_LBUTTONUP) g_keys[VK_LBUTTON] = 0;
+    if (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK) g_keys[VK_RBUTTON] = 0x80;
+    if (message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = 0;
+    {
+        Guard g(Lock());
+        if (!g_keys[VK_LBUTTON] && !g_keys[VK_RBUTTON])
+            g_pressed = nullptr;
+        else if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
+                 message == WM_RBUTTONDBLCLK)
+            g_pressed = target;
     }
     // Hit testing, as Windows does: a child that answers HTTRANSPARENT (a
     // static, a group box) lets the mouse through to what lies beneath; a
@@ -76,10 +99,6 @@ HWND InjectMouse(UINT message, int x, int y, WPARAM keys) {
             if (p->style & WS_DISABLED) return nullptr;
         ScreenToClient(target, &client);
     }
-    if (message == WM_LBUTTONDOWN) g_keys[VK_LBUTTON] = 0x80;
-    if (message == WM_LBUTTONUP) g_keys[VK_LBUTTON] = 0;
-    if (message == WM_RBUTTONDOWN) g_keys[VK_RBUTTON] = 0x80;
-    if (message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = 0;
     if (hit != HTCLIENT && message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) {
         q5::PostInputMessage(target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit),
                              MAKELPARAM(unsigned(x) & 0xFFFF, unsigned(y) & 0xFFFF), POINT{x, y});

@@ -67,4 +67,44 @@ TEST(CaptionDrag, EndsWhereTheButtonCameUpAndTheClickAfterReachesTheMovedWindow)
     }
 }
 
+// A quick drag up and off to the left, the program slow to begin the move:
+// the motions and the release fall where no window stood when they came (the
+// window has not followed yet), then a click on the moved window. The move
+// ends where the button came up, and the click after it reaches the window
+// (it does not end a move still waiting for its release).
+TEST(CaptionDrag, AReleaseWhereNoWindowStoodEndsTheMove) {
+    q5::SetScreenSize(800, 600);
+    for (const bool beforeTheMove : {true, false}) {
+        SCOPED_TRACE(beforeTheMove ? "queued before the move began" : "queued while the move held the mouse");
+        Dragged wnd;
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200,
+                                 300, 200, nullptr, nullptr));
+        const int y = 200 + 1 + GetSystemMetrics(SM_CYCAPTION) / 2;
+        auto drag = [y] {
+            for (int i = 1; i <= 4; ++i)
+                q5::ui::InjectMouse(WM_MOUSEMOVE, 400 - 40 * i, y - 30 * i, MK_LBUTTON);
+            q5::ui::InjectMouse(WM_LBUTTONUP, 240, y - 120);
+            q5::ui::InjectMouse(WM_LBUTTONDOWN, 350, 250, MK_LBUTTON);
+            q5::ui::InjectMouse(WM_LBUTTONUP, 350, 250);
+        };
+        q5::ui::InjectMouse(WM_LBUTTONDOWN, 400, y, MK_LBUTTON);
+        if (beforeTheMove)
+            drag();
+        else
+            wnd.onMove = drag;
+        Pump();
+        RECT moved{};
+        wnd.GetWindowRect(&moved);
+        EXPECT_EQ(moved.left, 140);
+        EXPECT_EQ(moved.top, 80);
+        POINT aimed{350, 250};
+        wnd.ScreenToClient(&aimed);
+        ASSERT_EQ(wnd.clicks.size(), 1u);
+        EXPECT_EQ(wnd.clicks[0].x, aimed.x);
+        EXPECT_EQ(wnd.clicks[0].y, aimed.y);
+        EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+        wnd.DestroyWindow();
+    }
+}
+
 } // namespace

@@ -74,6 +74,9 @@ protected:
         EXPECT_TRUE(small.IsSet());
         return report.OnReportCommand(32785) && !report.m_Written.empty();
     }
+    // Bodies of tests.
+    void FailEachWrite();
+    void ReportTwiceAtOnce();
     CommitPulse report{&g};
     q5::test::MessageBoxRecorder boxes;
 };
@@ -200,6 +203,83 @@ TEST_F(ReportCommitTest, AReportThatFailsBeforeItsCommitLeavesEarlierFilesOfItsN
     // With room the report takes the empty one's number.
     ASSERT_TRUE(Report(0));
     EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls000.html");
+}
+
+// A report that fails at any one of its writes, with earlier reports and
+// their summary in the folder, leaves every file there byte for byte as it
+// was and says why: each file it makes (the side files, the report, the
+// summary's new copy), each rename (a side file put aside, the report given
+// its name, the summary replaced), and the disk filling up in the
+// summary's copy or in its new entry. The writes are those a saved report
+// made, counted.
+void ReportCommitTest::FailEachWrite() {
+    ASSERT_TRUE(Report(0));
+    int creates = 0, renames = 0;
+    q5::SetCreateHook([&](const std::string& path) -> DWORD {
+        creates += path.find("/Reports/") != std::string::npos ? 1 : 0;
+        return 0;
+    });
+    SetReportRenameHook([&](const CString&, const CString&) -> DWORD {
+        ++renames;
+        return 0;
+    });
+    const bool counted = Report(0);
+    q5::SetCreateHook({});
+    SetReportRenameHook({});
+    ASSERT_TRUE(counted);
+    // "Prop.dat", "Info.txt", the report and the summary's copy, each made
+    // and each renamed.
+    ASSERT_EQ(creates, 4);
+    ASSERT_EQ(renames, 4);
+    const auto before = q5::test::TreeSums(Linux(kReportFolder));
+    const std::size_t summary = ReadFile(kReportFolder + u"_SUMMARY.html").size();
+    const std::size_t own = ReadFile(kReportFolder + u"Impuls001.html").size();
+    ASSERT_GT(summary, own + 200);
+
+    auto failed = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        const std::size_t count = boxes.Count();
+        EXPECT_FALSE(Report(0));
+        q5::SetCreateHook({});
+        SetReportRenameHook({});
+        EXPECT_EQ(q5::test::TreeSums(Linux(kReportFolder)), before);
+        ASSERT_EQ(boxes.Count(), count + 1);
+        EXPECT_EQ(boxes.Texts()[count].rfind(u"Отчет не сохранен: ", 0), 0u) << q5::ToUtf8(boxes.Texts()[count]);
+    };
+    for (int k = 0; k < creates; ++k) {
+        int seen = 0;
+        q5::SetCreateHook([&, k](const std::string& path) -> DWORD {
+            if (path.find("/Reports/") == std::string::npos)
+                return 0;
+            return seen++ == k ? DWORD(ERROR_WRITE_PROTECT) : 0;
+        });
+        failed("create " + std::to_string(k));
+    }
+    for (int k = 0; k < renames; ++k) {
+        int seen = 0;
+        SetReportRenameHook([&, k](const CString&, const CString&) -> DWORD {
+            return seen++ == k ? DWORD(ERROR_ACCESS_DENIED) : 0;
+        });
+        failed("rename " + std::to_string(k));
+    }
+    // The disk full in the summary's copy (the report itself fits), then in
+    // its new entry.
+    for (const rlim_t limit : {rlim_t((own + summary) / 2), rlim_t(summary + 100)}) {
+        const std::size_t count = boxes.Count();
+        EXPECT_FALSE(Report(limit));
+        EXPECT_EQ(q5::test::TreeSums(Linux(kReportFolder)), before);
+        ASSERT_EQ(boxes.Count(), count + 1);
+        EXPECT_EQ(q5::ToUtf8(boxes.Texts()[count]),
+                  q5::ToUtf8(u"Отчет не сохранен: There is not enough space on the disk.\n" +
+                             (kReportFolder + u"_SUMMARY.html").Str()));
+    }
+    // Nothing of the failed ones stayed: the next report is the third.
+    ASSERT_TRUE(Report(0));
+    EXPECT_EQ(report.m_Written[0], kReportFolder + u"Impuls002.html");
+}
+
+TEST_F(ReportCommitTest, AReportThatFailsAtAnyOfItsWritesLeavesTheFolderByteForByte) {
+    FailEachWrite();
 }
 
 // What a report killed (kill -9) leaves: a file it was writing, as the
@@ -408,7 +488,7 @@ std::size_t CountOf(const std::string& bytes, const std::string& piece) {
 // and before it is in place. The second waits for the first's turn, so both
 // reports are kept under two numbers, each saying its own, and the summary
 // holds both entries; neither report's file is changed by the other.
-TEST_F(ReportCommitTest, TwoCommandersReportingOneSessionAtOnceKeepBothReports) {
+void ReportCommitTest::ReportTwiceAtOnce() {
     // One report alone: what an entry of the summary adds.
     ASSERT_TRUE(Report(0));
     const std::string alone = ReadFile(kReportFolder + u"Impuls000.html");
@@ -484,6 +564,10 @@ TEST_F(ReportCommitTest, TwoCommandersReportingOneSessionAtOnceKeepBothReports) 
     EXPECT_EQ(CountOf(summary, "</body"), 1u);
 }
 
+TEST_F(ReportCommitTest, TwoCommandersReportingOneSessionAtOnceKeepBothReports) {
+    ReportTwiceAtOnce();
+}
+
 // A file with bytes that a writer taking no turn (an older program, a
 // user's copy) puts at a report's name while the report is written is never
 // replaced: the report is not saved, says so, and leaves the folder as it
@@ -510,6 +594,47 @@ TEST_F(ReportCommitTest, AFileMadeAtAReportsNameMeanwhileIsNeverReplaced) {
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Texts()[1].rfind(u"Отчет не сохранен: ", 0), 0u) << q5::ToUtf8(boxes.Texts()[1]);
     EXPECT_NE(boxes.Texts()[1].find(u"Impuls001.html"), std::u16string::npos) << q5::ToUtf8(boxes.Texts()[1]);
+}
+
+// A summary another writer (taking no turn) changes or replaces while a
+// report is written stays as that writer left it: the report is not saved
+// and names the summary.
+TEST_F(ReportCommitTest, ASummaryChangedMeanwhileIsNeverReplaced) {
+    ASSERT_TRUE(Report(0));
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        const std::string theirs = ReadFile(kReportFolder + u"_SUMMARY.html") + (replaced ? "replaced" : "changed");
+        bool made = false;
+        int temporaries = 0;
+        // The second file made is the summary's copy: the summary was read.
+        q5::SetCreateHook([&](const std::string& path) -> DWORD {
+            if (!made && path.find("~report") != std::string::npos && ++temporaries == 2) {
+                made = true;
+                const std::string summary = Linux(kReportFolder + u"_SUMMARY.html");
+                if (replaced) {
+                    std::ofstream(summary + ".new", std::ios::binary) << theirs;
+                    std::filesystem::rename(summary + ".new", summary);
+                } else {
+                    std::ofstream(summary, std::ios::binary | std::ios::app) << "changed";
+                }
+            }
+            return 0;
+        });
+        auto before = FolderSums(kReportFolder);
+        const std::size_t count = boxes.Count();
+        EXPECT_FALSE(Report(0));
+        q5::SetCreateHook({});
+        ASSERT_TRUE(made);
+        EXPECT_EQ(ReadFile(kReportFolder + u"_SUMMARY.html"), theirs);
+        auto after = FolderSums(kReportFolder);
+        before.erase("_SUMMARY.html");
+        after.erase("_SUMMARY.html");
+        EXPECT_EQ(after, before);
+        ASSERT_EQ(boxes.Count(), count + 1);
+        EXPECT_EQ(boxes.Texts()[count].rfind(u"Отчет не сохранен: ", 0), 0u) << q5::ToUtf8(boxes.Texts()[count]);
+        EXPECT_NE(boxes.Texts()[count].find(u"_SUMMARY.html"), std::u16string::npos)
+            << q5::ToUtf8(boxes.Texts()[count]);
+    }
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 #include "test_bytes.h"
 #include "DataD.h"
 #include "ArchiveCopy.h"
+#include "LF.h"
 #include "RecordingFolder.h"
 
+#include <platform/codepage.h>
+#include <platform/files.h>
+#include <platform/kernel.h>
 #include <platform/paths.h>
 #include <platform/signals.h>
 #include <platform/signals_ui.h>
@@ -204,6 +208,120 @@ TEST(ArchiveStats, ACacheOlderThanItsFolderIsRebuiltWithTheCachesAboveIt) {
     EXPECT_EQ(t.kind[3].uBytes, 33u * 188u);
     EXPECT_EQ(t.kind[0].uCount, 7u);
     EXPECT_EQ(ReadFile(a.Cache("2026_12/2026_12_15")), planted);
+}
+
+// An archive whose caches cannot be written (write-protected media) is
+// walked as a folder listing walks it, the archive, a month and a day, each
+// several times: the totals are right each time and one box names the
+// archive's folder. Once its caches are written again, the next refusal is
+// told again.
+namespace {
+
+LRESULT CALLBACK CacheBoxesMainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return ::DefWindowProc(h, m, w, l);
+}
+
+// The texts of the boxes the program asked its main window for so far.
+struct CacheBoxRequests {
+    CacheBoxRequests() : main(q5::CreateWindowHandle(&CacheBoxesMainProc, u"Zentor Main")) { q5::SetMainWindow(main); }
+    ~CacheBoxRequests() {
+        Texts();
+        q5::SetMainWindow(nullptr);
+        ::DestroyWindow(main);
+    }
+    std::size_t Count() { return Texts().size(); }
+    const std::vector<std::u16string>& Texts() {
+        MSG msg;
+        while (::PeekMessage(&msg, main, 0, 0, PM_REMOVE)) {
+            auto* text = reinterpret_cast<TCHAR*>(msg.lParam);
+            if (msg.message == WM_MESSAGE_BOX)
+                texts.emplace_back(text);
+            if (msg.message == WM_MESSAGE_BOX || msg.message == WM_LOG_LINE)
+                delete[] text;
+        }
+        return texts;
+    }
+    HWND main;
+    std::vector<std::u16string> texts;
+};
+
+} // namespace
+
+TEST(ArchiveStats, CachesThatCannotBeWrittenAreToldOnceNamingTheArchive) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_15/09_00_00", 3, 200);
+    CacheBoxRequests boxes;
+    const auto refuseCaches = [](const std::string& path) -> DWORD {
+        return path.ends_with("/FolderParam.ttt") ? ERROR_WRITE_PROTECT : 0;
+    };
+    q5::SetCreateHook(refuseCaches);
+    const struct {
+        const char* folder;
+        DWORD bytes;
+    } walks[] = {{"", 1376}, {"2026_12\\", 1376}, {"2026_12\\2026_12_14\\", 1088}};
+    for (int round = 0; round < 3; ++round)
+        for (const auto& w : walks) {
+            SCOPED_TRACE(w.folder);
+            int sessions = -1;
+            EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + w.folder), &sessions, 0xFFFFFFFF), w.bytes);
+            EXPECT_EQ(sessions, w.bytes == 1376 ? 2 : 1);
+        }
+    q5::SetCreateHook({});
+    EXPECT_FALSE(fs::exists(a.Cache("2026_12/2026_12_14")));
+    ASSERT_EQ(boxes.Count(), 1u);
+    const std::u16string text = boxes.Texts()[0];
+    EXPECT_NE(text.find(u"\\SD_CARD\\Korvane\\E1\\DATA\\ was denied."), std::u16string::npos)
+        << q5::ToUtf8(text);
+    EXPECT_EQ(text.find(u"FolderParam"), std::u16string::npos) << q5::ToUtf8(text);
+
+    // Written again, then refused again: told again.
+    EXPECT_EQ(Totals(Ce(a.ce)).kind[3].uBytes, 1376u);
+    EXPECT_TRUE(fs::exists(a.Cache("2026_12/2026_12_14")));
+    EXPECT_EQ(boxes.Count(), 1u);
+    CString day = Ce(a.ce + "2026_12\\2026_12_15\\09_00_00\\");
+    q5::SetCreateHook(refuseCaches);
+    CDataD::RefreshAfterChanging(day, false, 0, nullptr);
+    q5::SetCreateHook({});
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+// Another commander walking the same archive holds a folder's cache open
+// while it writes it: this walk's totals stay right and no box is shown;
+// the cache is the other's to write, and one that never came (the other
+// program ended first) is written by the next walk of that folder.
+TEST(ArchiveStats, ACacheAnotherProgramIsWritingIsLeftToItUntold) {
+    Archive a;
+    a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+    a.Session("2026_12/2026_12_15/09_00_00", 3, 200);
+    CacheBoxRequests boxes;
+    const CString day = Ce(a.ce + "2026_12\\2026_12_14\\");
+    HANDLE other = ::CreateFileW(day + u"FolderParam.ttt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* folder;
+        DWORD bytes;
+    } walks[] = {{"", 1376}, {"2026_12\\", 1376}, {"2026_12\\2026_12_14\\", 1088}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& w : walks) {
+            SCOPED_TRACE(w.folder);
+            int sessions = -1;
+            EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce + w.folder), &sessions, 0xFFFFFFFF), w.bytes);
+            EXPECT_EQ(sessions, w.bytes == 1376 ? 2 : 1);
+        }
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(fs::file_size(a.Cache("2026_12/2026_12_14")), 0u);
+    ::CloseHandle(other);
+
+    int sessions = -1;
+    EXPECT_EQ(CDataD::GetFilesLengthNew(day, &sessions, 0xFFFFFFFF), 1088u);
+    EXPECT_EQ(sessions, 1);
+    const Bytes cache = ReadFile(a.Cache("2026_12/2026_12_14"));
+    ASSERT_EQ(cache.size(), 108u);
+    EXPECT_EQ(At32(cache, 4 + 8 * 3), 1u);
+    EXPECT_EQ(At32(cache, 8 + 8 * 3), 1088u);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST(ArchiveStats, RemoveEmptyStaysInsideTheArchive) {
