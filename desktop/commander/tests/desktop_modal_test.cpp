@@ -7,6 +7,7 @@
 // dialog still has the focus and stands on top, and the view looks as it did.
 #include "CommanderFixture.h"
 
+#include <platform/raster.h>
 #include <platform/x_desktop_testing.h>
 
 #include <fcntl.h>
@@ -113,6 +114,9 @@ std::string Tour(const std::vector<const SessionKind*>& kinds, std::vector<Held>
                 // A caption not known ahead: the newest window shown.
                 s << "wait \"" << (d.title ? d.title : "") << "*\"\n";
                 held.push_back({v.title, d.title ? d.title : ""});
+                // The program's own picture, written at an idle turn (every
+                // paint done), then held until the test has looked.
+                s << "shot \"held/" << held.size() << ".png\"\n";
                 s << "hold \"held/" << held.size() << "\"\n";
                 s << "caption close\nwait \"" << v.title << "\"\n";
             }
@@ -151,7 +155,7 @@ protected:
     // Looks at the dialog of one hold: it stands for the view and above
     // it; a click on the view leaves the dialog on top with the focus and
     // the view as it was. Returns once the dialog was found (false: never).
-    bool Look(XDesktop& x, pid_t pid, const Held& h) {
+    bool Look(XDesktop& x, pid_t pid, const Held& h, const std::string& picture) {
         XWindowSeen dialog, view;
         const bool found = q5::test::WaitUntil([&] {
             dialog = view = XWindowSeen{};
@@ -190,27 +194,52 @@ protected:
             return true;
         }
         const std::vector<int> rows{view.height / 2, view.height - 30};
-        // The pixels of the rows beside the dialog that differ.
-        const auto differing = [&](const std::vector<std::uint32_t>& one,
-                                   const std::vector<std::uint32_t>& other) {
+        // What the dialog's frame covers of the view (the X server's copy
+        // of the view there is the dialog's).
+        XWindowSeen frame = dialog;
+        x.Frame(dialog.id, frame.x, frame.y, frame.width, frame.height);
+        const auto beside = [&](std::size_t i) {
+            const int px = int(i % std::size_t(view.width)), row = rows[i / std::size_t(view.width)];
+            return !Inside(dialog, view.x + px, view.y + row) && !Inside(frame, view.x + px, view.y + row);
+        };
+        // The places beside the dialog where the two pictures differ, for a
+        // failure's message (the first few) and their count.
+        const auto differing = [&](const std::vector<std::uint32_t>& one, const std::vector<std::uint32_t>& other,
+                                   std::string* where = nullptr) {
             if (one.size() != other.size()) return std::size_t(1);
             std::size_t n = 0;
-            for (std::size_t r = 0; r < rows.size(); ++r)
-                for (int px = 0; px < view.width; ++px) {
-                    const std::size_t i = r * std::size_t(view.width) + std::size_t(px);
-                    if (!Inside(dialog, view.x + px, view.y + rows[r]) && one[i] != other[i]) ++n;
+            for (std::size_t i = 0; i < one.size(); ++i)
+                if (beside(i) && one[i] != other[i]) {
+                    if (where && where->size() < 200)
+                        *where += " +" + std::to_string(i % std::size_t(view.width)) + "+" +
+                                  std::to_string(rows[i / std::size_t(view.width)]);
+                    ++n;
                 }
             return n;
         };
-        // A view that still draws (a graph filled late) has drawn once its
-        // picture holds from one look to the next.
-        std::vector<std::uint32_t> before = x.Rows(view.id, view.width, rows);
+        // The program's own picture of the view, written once it had done
+        // every paint (the "shot" before the hold; its screen is the desktop,
+        // which has no panel here). The desktop shows it once the display
+        // has sent it, exposures of the view that a closed dialog left
+        // included: a look taken earlier is no fault of the click.
+        q5::Raster drawn;
         EXPECT_TRUE(q5::test::WaitUntil([&] {
-            std::vector<std::uint32_t> now = x.Rows(view.id, view.width, rows);
-            const bool held = differing(before, now) == 0;
-            before = std::move(now);
-            return held;
-        })) << "the view kept changing";
+            const std::vector<std::uint8_t> png = ReadBytes(picture);
+            return !png.empty() && q5::ReadPng(png, drawn);
+        })) << "the program wrote no picture " << picture;
+        std::vector<std::uint32_t> before;
+        for (const int row : rows)
+            for (int px = 0; px < view.width; ++px) before.push_back(drawn.Get(view.x + px, view.y + row));
+        std::vector<std::uint32_t> shown;
+        EXPECT_TRUE(q5::test::WaitUntil([&] {
+            shown = x.Rows(view.id, view.width, rows);
+            return differing(before, shown) == 0;
+        })) << [&] {
+            std::string where;
+            const std::size_t n = differing(before, shown, &where);
+            return "the desktop never showed the program's picture of the view: " + std::to_string(n) +
+                   " pixels differ, at" + where;
+        }();
         x.Click(at.x, at.y);
         x.Sync();
         // The window manager's focus and raise for the click are done.
@@ -222,15 +251,8 @@ protected:
             << Described(x, pid);
         // The view's picture beside the dialog is as it was.
         const std::vector<std::uint32_t> after = x.Rows(view.id, view.width, rows);
-        const std::size_t changed = differing(before, after);
-        // Where, for the failure's message.
         std::string where;
-        for (std::size_t i = 0; changed && i < std::min(before.size(), after.size()) && where.size() < 200;
-             ++i) {
-            const int px = int(i % std::size_t(view.width)), row = rows[i / std::size_t(view.width)];
-            if (before[i] != after[i] && !Inside(dialog, view.x + px, view.y + row))
-                where += " +" + std::to_string(px) + "+" + std::to_string(row);
-        }
+        const std::size_t changed = differing(before, after, &where);
         EXPECT_EQ(changed, 0u) << "the view changed under the click, at" << where << " (clicked +"
                                << at.x - view.x << "+" << at.y - view.y << ")";
         return true;
@@ -300,7 +322,7 @@ protected:
                 };
                 const int faultsBefore = faults();
                 for (std::size_t n = 0; n < held.size() && !hasEnded(); ++n) {
-                    if (!Look(x, pid, held[n]) || faults() != faultsBefore) break;
+                    if (!Look(x, pid, held[n], folder + "/held/" + std::to_string(n + 1) + ".png") || faults() != faultsBefore) break;
                     WriteBytes(folder + "/held/" + std::to_string(n + 1), "\n", 1);
                 }
                 if (!HasFailure()) {
