@@ -1,7 +1,9 @@
 // The commander as its own process on a desktop (an Xvfb of the test's own)
 // under openbox, then xfwm4: an input script loads the stand-in's E1 and
 // voice sessions, opens their views, and from each view every report and
-// header dialog its menu offers, holding each until the test has looked at
+// header dialog its menu offers (and in the voice channels' window the print
+// dialog's own nested runs: the file it asks for, the box that refuses a
+// name), holding each until the test has looked at
 // it as the user's tools do (the X library). Each dialog stands for its view
 // (WM_TRANSIENT_FOR), stands above it, and after a click on the view the
 // dialog still has the focus and stands on top, and the view looks as it did.
@@ -35,7 +37,21 @@ struct Offered {
     const char* item;
     const char* title;
     unsigned button = 0;
+    // The dialogs this one opens in turn (each stands for it), by its
+    // buttons; `ready`: steps that come first (a choice that enables them).
+    std::vector<Offered> inner = {};
+    const char* ready = "";
+    // How it is closed (its close box, or the steps given).
+    const char* close = "caption close";
 };
+
+// The print dialog's nested runs: the PDF printer and "Печать" ask for the
+// file, whose OK with a name the disk refuses says so in a box.
+std::vector<Offered> PrintNested() {
+    return {{nullptr, nullptr, nullptr, IDOK,
+             {{nullptr, nullptr, nullptr, IDOK, {}, "type 1152 \"bad|name\"\n", "press 1"}},
+             "choose 1139 \"Файл PDF\"\n"}};
+}
 
 // The dialogs of the menus every view with reports has: its settings'
 // "Заголовки и подписи", the analyser settings and the view's report printed
@@ -75,11 +91,19 @@ const SessionKind kE1{
     "",
     "10_00_00",
     {{32772, "Имитация", ReportMenus("Результаты", {{"Настройка", "Настройка графиков", nullptr}})},
-     {32774, "Имитация", ReportMenus("Отчет")},
+     {32774, "Имитация", ReportMenus("Отчет", {{"Настройка", "Нормы", nullptr}})},
      {264, "Импульс", ReportMenus("Результаты")},
      {1503, "Джиттер", ReportMenus("Спектр джиттера")}}};
-const SessionKind kVoice{
-    "voice", "--voice", "11_00_00", {{32807, "Каналы ТЧ", ReportMenus("Результаты", {}, true)}}};
+// The voice-channel window.
+const SessionKind kVoice{"voice",
+                         "--voice",
+                         "11_00_00",
+                         {{32807, "Каналы ТЧ",
+                           ReportMenus("Результаты",
+                                       {{nullptr, nullptr, nullptr, 1793},
+                                        // The layer's print dialog, and the two runs nested in it.
+                                        {"Печать", "Результаты", "Печать", 0, PrintNested()}},
+                                       true)}}};
 const SessionKind kMtj{
     "mtj_a", "--mtj A", "12_00_00", {{1561, "Измерение MTJ", ReportMenus("Результаты", {}, true)}}};
 const SessionKind kJtf{"jtf_a", "--jtf A", "13_00_00", {{1561, "Измерение JTF", ReportMenus("Результаты")}}};
@@ -90,9 +114,39 @@ const SessionKind kCableN{"cable_A_N",
                            {1503, "Анализ кабеля: Уровень шума", ReportMenus("Спектр ")}}};
 const SessionKind kCableF{
     "cable_A_F", "--cable A_F --seconds 70", "15_00_00", {{264, "Анализ кабеля: АЧХ", ReportMenus("АЧХ")}}};
+const SessionKind kCableR{"cable_A_R",
+                          "--cable A_R --seconds 70",
+                          "16_00_00",
+                          {{1503, "Анализ кабеля", ReportMenus("Рефлектограмма")}}};
 struct Held {
     std::string view, dialog; // the dialog's caption's beginning, empty: any new window
 };
+
+// Opens the dialog from the window of caption `from` (its beginning:
+// `pattern`), holds it ("held/N") until the test has looked, visits the
+// dialogs it opens and closes it.
+void Visit(std::ostringstream& s, const Offered& d, const std::string& from, const std::string& pattern,
+           std::vector<Held>& held) {
+    s << d.ready;
+    if (d.popup)
+        s << "menu \"" << d.popup << "\" \"" << d.item << "\"\n";
+    else
+        s << "press " << d.button << "\n";
+    // A caption not known ahead: the newest window shown.
+    s << "wait \"" << (d.title ? d.title : "") << "*\"\n";
+    held.push_back({from, d.title ? d.title : ""});
+    const std::size_t n = held.size();
+    // The program's own picture, written at an idle turn (every paint
+    // done), then held until the test has looked.
+    s << "shot \"held/" << n << ".png\"\n";
+    s << "hold \"held/" << n << "\"\n";
+    for (const Offered& inner : d.inner) {
+        // The inner dialogs' window: the one held, by its caption as the test saw it.
+        Visit(s, inner, "held/" + std::to_string(n), d.title ? std::string(d.title) : std::string(), held);
+        s << "wait \"" << (d.title ? d.title : "") << "*\"\n";
+    }
+    s << d.close << "\nwait \"" << pattern << "*\"\n";
+}
 
 // The tour: each session, each of its views, each of their dialogs held
 // ("held/N") and closed by its close box. Fills `held` with what each hold
@@ -105,21 +159,8 @@ std::string Tour(const std::vector<const SessionKind*>& kinds, std::vector<Held>
           << "choose 999 \"C:\\\\Korvane\\\\Q5Archive\" \"Q5#0151201\" \"2026_11\" \"2026_11_02\" \""
           << k->time << "\"\npress 1157\nwait \"Zentor Q-5 Commander\"\n";
         for (const ViewOpened& v : k->views) {
-            s << "press " << v.command << "\nwait \"" << v.title << "\"\n";
-            for (const Offered& d : v.dialogs) {
-                if (d.popup)
-                    s << "menu \"" << d.popup << "\" \"" << d.item << "\"\n";
-                else
-                    s << "press " << d.button << "\n";
-                // A caption not known ahead: the newest window shown.
-                s << "wait \"" << (d.title ? d.title : "") << "*\"\n";
-                held.push_back({v.title, d.title ? d.title : ""});
-                // The program's own picture, written at an idle turn (every
-                // paint done), then held until the test has looked.
-                s << "shot \"held/" << held.size() << ".png\"\n";
-                s << "hold \"held/" << held.size() << "\"\n";
-                s << "caption close\nwait \"" << v.title << "\"\n";
-            }
+            s << "press " << v.command << "\nwait \"" << v.title << "*\"\n";
+            for (const Offered& d : v.dialogs) Visit(s, d, v.title, v.title, held);
             s << "menu \"Главное меню\"\nwait \"Zentor Q-5 Commander\"\n";
         }
     }
@@ -157,17 +198,24 @@ protected:
     // the view as it was. Returns once the dialog was found (false: never).
     bool Look(XDesktop& x, pid_t pid, const Held& h, const std::string& picture) {
         XWindowSeen dialog, view;
+        // The view, or for a dialog opened from a dialog the one of that hold.
+        const unsigned long outer =
+            h.view.rfind("held/", 0) == 0 ? m_held.at(std::stoul(h.view.substr(5)) - 1) : 0;
         const bool found = q5::test::WaitUntil([&] {
             dialog = view = XWindowSeen{};
-            // A caption not known ahead: the window that stands for another,
-            // is not the view and was no dialog of an earlier hold.
-            for (const XWindowSeen& w : x.Of(pid))
-                if (w.transientFor && !m_looked.count(w.id) &&
-                    (h.dialog.empty() ? w.title != h.view : w.title.rfind(h.dialog, 0) == 0))
+            const std::vector<XWindowSeen> windows = x.Of(pid); // back first
+            // The view: the lowest window whose title begins so and that
+            // stands for another (the main window, which may carry the same
+            // title, stands for none).
+            for (const XWindowSeen& w : windows)
+                if (!view.id && (outer ? w.id == outer : w.title.rfind(h.view, 0) == 0) && w.transientFor) view = w;
+            // The dialog, its caption not always known ahead: the newest
+            // window that stands for another, is not the view and was not
+            // shown at an earlier hold.
+            for (const XWindowSeen& w : windows)
+                if (w.transientFor && w.id != view.id && !m_looked.count(w.id) && !m_present.count(w.id) &&
+                    (h.dialog.empty() || w.title.rfind(h.dialog, 0) == 0))
                     dialog = w;
-            // The view: the window of its title that stands for another (the main window).
-            for (const XWindowSeen& w : x.Of(pid))
-                if (w.title == h.view && w.transientFor && w.id != dialog.id) view = w;
             return dialog.id && view.id;
         });
         if (!found) {
@@ -176,31 +224,58 @@ protected:
             return false;
         }
         m_looked.insert(dialog.id);
-        SCOPED_TRACE("\"" + dialog.title + "\" from \"" + h.view + "\"");
+        m_held.push_back(dialog.id);
+        m_present.clear();
+        for (const XWindowSeen& w : x.Of(pid)) m_present.insert(w.id);
+        SCOPED_TRACE("\"" + dialog.title + "\" from \"" + view.title + "\"");
         EXPECT_EQ(dialog.transientFor, view.id) << Described(x, pid);
         EXPECT_TRUE(q5::test::WaitUntil([&] { return Above(x, dialog.id, view.id); })) << Described(x, pid);
+        // The frames of the dialog and of the windows it stands for, up to
+        // the one clicked: the X server's copy of a window below holds
+        // theirs.
+        std::vector<XWindowSeen> frames;
+        const auto frameOf = [&](const XWindowSeen& w) {
+            XWindowSeen f = w;
+            x.Frame(w.id, f.x, f.y, f.width, f.height);
+            return f;
+        };
+        frames.push_back(frameOf(dialog));
+        const auto covered = [&](int px, int py) {
+            return std::any_of(frames.begin(), frames.end(), [&](const XWindowSeen& f) { return Inside(f, px, py); });
+        };
         // A place of the view that the dialog leaves uncovered, low in it
-        // (below its caption and menu bar).
+        // (below its caption and menu bar); when the dialog covers it whole
+        // (a dialog opened from a small dialog), a place of the window that
+        // one stands for, and so on: the click goes to a window the dialog
+        // blocks all the same.
         POINT at{-1, -1};
-        for (const POINT p : {POINT{view.x + 30, view.y + view.height - 30},
-                              POINT{view.x + view.width - 30, view.y + view.height - 30},
-                              POINT{view.x + 30, view.y + view.height / 2}})
-            if (!Inside(dialog, p.x, p.y)) {
-                at = p;
-                break;
-            }
+        const std::vector<XWindowSeen> windows = x.Of(pid);
+        for (XWindowSeen target = view; target.id && at.x < 0;) {
+            for (const POINT p : {POINT{target.x + 30, target.y + target.height - 30},
+                                  POINT{target.x + target.width - 30, target.y + target.height - 30},
+                                  POINT{target.x + 30, target.y + target.height / 2},
+                                  POINT{target.x + target.width - 30, target.y + target.height / 2},
+                                  POINT{target.x + 10, target.y + target.height - 10},
+                                  POINT{target.x + target.width - 10, target.y + target.height - 10}})
+                if (!covered(p.x, p.y)) {
+                    at = p;
+                    view = target;
+                    break;
+                }
+            if (at.x >= 0) break;
+            frames.push_back(frameOf(target));
+            const auto owner = std::find_if(windows.begin(), windows.end(),
+                                            [&](const XWindowSeen& w) { return w.id == target.transientFor; });
+            target = owner != windows.end() && owner->transientFor ? *owner : XWindowSeen{};
+        }
         if (at.x < 0) {
             ADD_FAILURE() << "the dialog covers the view\n" << Described(x, pid);
             return true;
         }
         const std::vector<int> rows{view.height / 2, view.height - 30};
-        // What the dialog's frame covers of the view (the X server's copy
-        // of the view there is the dialog's).
-        XWindowSeen frame = dialog;
-        x.Frame(dialog.id, frame.x, frame.y, frame.width, frame.height);
         const auto beside = [&](std::size_t i) {
             const int px = int(i % std::size_t(view.width)), row = rows[i / std::size_t(view.width)];
-            return !Inside(dialog, view.x + px, view.y + row) && !Inside(frame, view.x + px, view.y + row);
+            return !covered(view.x + px, view.y + row);
         };
         // The places beside the dialog where the two pictures differ, for a
         // failure's message (the first few) and their count.
@@ -259,6 +334,8 @@ protected:
     }
 
     std::set<unsigned long> m_looked; // the dialogs of earlier holds
+    std::vector<unsigned long> m_held; // the dialog of each hold, in order
+    std::set<unsigned long> m_present; // the windows shown at the last hold
 
     // The tour of the sessions' views under openbox, then xfwm4, one run of
     // the commander under each.
@@ -281,6 +358,8 @@ protected:
         for (const auto& [name, command] : managers) {
             SCOPED_TRACE(name);
             m_looked.clear(); // another X server: its ids begin anew
+            m_held.clear();
+            m_present.clear();
             q5::test::PrivateXServer server(-1, "1280x1024x24");
             if (!server.Running()) Q5_SKIP_WITHOUT_SETUP() << server.Error();
             q5::test::TestWindowManager wm(command);
@@ -362,7 +441,7 @@ TEST_F(DesktopDialogs, TheVoiceAndJitterTransferViewsDialogsStandForThemUnderOpe
 
 // The cable views: time series, spectrum, frequency response.
 TEST_F(DesktopDialogs, TheCableViewsDialogsStandForThemAndStayAboveThemUnderOpenboxAndXfwm4) {
-    Tours({&kCableN, &kCableF});
+    Tours({&kCableN, &kCableF, &kCableR});
 }
 
 } // namespace
