@@ -6,6 +6,8 @@
 
 #include <platform/base.h>
 
+#include <functional>
+
 class CWnd;
 
 // CDataD::CopyFolder, and each file it could not copy (its name holds a path
@@ -21,3 +23,9 @@ int CopyFolderTellingFailures(LPCTSTR source, LPCTSTR destination, int mode, con
 // a session never filed (its recording cut short) among them; nothing in the
 // tree is written, deleted or removed.
 DWORD FilesLengthReadOnly(LPCTSTR folder, int* sessions, DWORD mask);
+
+// Called with a folder (closing backslash) whose cache could not be read,
+// before its entries are listed: tests put there what another program
+// walking the same archive does meanwhile. An empty function removes it.
+using FolderCacheMissHook = std::function<void(const CString& folder)>;
+void SetFolderCacheMissHook(FolderCacheMissHook hook);

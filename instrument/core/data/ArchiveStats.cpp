@@ -222,6 +222,9 @@ void StoreFolderCache(const CString& f, const tagFolderParam& record) {
     CL::ExceptionMessage(&e, archive);
 }
 
+std::mutex s_cacheMissHookLock;
+FolderCacheMissHook s_cacheMissHook;
+
 // store false: a tree this program only reads (a card in a reader) is
 // counted the same way, and nothing in it is written, deleted or removed.
 DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmpty, int count, const CString* names,
@@ -235,8 +238,10 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     // Only a cache that was read is looked at for its age, and only above
     // the sessions: a listing of a day reads one cache per session, and a
     // session's own files change only through the operations that refresh.
-    if (!recording && ReadFolderCache(f + kCacheName, cached) &&
-        (CL::PathIsSeance(f) || (CacheBelieved(f, store) && (store || SummedCachesBelieved(f, depth))))) {
+    const auto believed = [&] {
+        return CL::PathIsSeance(f) || (CacheBelieved(f, store) && (store || SummedCachesBelieved(f, depth)));
+    };
+    const auto fromCache = [&] {
         DWORD sum = 0;
         for (int k = 0; k < FOLDER_PARAM_KINDS; ++k) {
             totals->kind[k].uCount += cached.kind[k].uCount;
@@ -244,9 +249,21 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
             sum += cached.kind[k].uBytes;
         }
         return sum;
-    }
+    };
+    const bool cacheRead = !recording && ReadFolderCache(f + kCacheName, cached);
+    if (cacheRead && believed())
+        return fromCache();
     if (depth > kMaxDepth)
         return 0;
+    if (!cacheRead && !recording) {
+        FolderCacheMissHook hook;
+        {
+            std::lock_guard<std::mutex> guard(s_cacheMissHookLock);
+            hook = s_cacheMissHook;
+        }
+        if (hook)
+            hook(f);
+    }
     tagFolderParam local{};
     local.uMaxKind = totals->uMaxKind;
     int kind = FOLDER_PARAM_KINDS - 1;
@@ -254,6 +271,15 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     bool subFolders = false;
     std::vector<Entry> entries;
     ListFolder(f, entries);
+    for (const Entry& e : entries) {
+        // A whole cache that was not there when it was looked for was written
+        // meanwhile by another program walking the same archive (another
+        // commander): it is the folder's totals, not a file of its session.
+        // One of another length is counted as the file it is.
+        if (!e.folder && !cacheRead && !recording && e.length == sizeof cached &&
+            e.name.CompareNoCase(kCacheName) == 0 && ReadFolderCache(f + kCacheName, cached) && believed())
+            return fromCache();
+    }
     for (const Entry& e : entries) {
         if (!e.folder) {
             total += e.length;
@@ -468,6 +494,11 @@ DWORD KindFilesLength(LPCTSTR folder, int* sessions, DWORD mask, bool store) {
 }
 
 } // namespace
+
+void SetFolderCacheMissHook(FolderCacheMissHook hook) {
+    std::lock_guard<std::mutex> guard(s_cacheMissHookLock);
+    s_cacheMissHook = std::move(hook);
+}
 
 DWORD CDataD::GetFilesLengthNew(LPCTSTR folder, int* sessions, DWORD mask) {
     return KindFilesLength(folder, sessions, mask, true);

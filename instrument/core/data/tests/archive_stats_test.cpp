@@ -324,6 +324,48 @@ TEST(ArchiveStats, ACacheAnotherProgramIsWritingIsLeftToItUntold) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Another commander walking the same archive writes a session's cache
+// between this walk's look for it and its listing of the session: a whole
+// cache found so is the session's totals, never one of its files; one of
+// another length (being written, or damaged) counts as the file it is. The
+// session's totals are 88 + 1000 bytes worked out by hand.
+TEST(ArchiveStats, ACacheWrittenMeanwhileByAnotherProgramIsNotASessionFile) {
+    const struct {
+        std::size_t theirs;
+        DWORD bytes;
+    } cases[] = {{108, 1088}, {0, 1088}, {10, 1098}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        Archive a;
+        a.Session("2026_12/2026_12_14/10_00_00", 3, 1000);
+        const std::string session = a.Cache("2026_12/2026_12_14/10_00_00");
+        Bytes theirs(c.theirs, 0);
+        if (c.theirs == 108) {
+            theirs[0] = 12;
+            theirs[4 + 8 * 3] = 1;
+            theirs[8 + 8 * 3] = 1088 & 0xFF;
+            theirs[9 + 8 * 3] = 1088 >> 8;
+        }
+        int written = 0;
+        SetFolderCacheMissHook([&](const CString& folder) {
+            if (folder.Right(9) == CString(u"10_00_00\\") && written++ == 0)
+                WriteFile(session, theirs);
+        });
+        int sessions = -1;
+        EXPECT_EQ(CDataD::GetFilesLengthNew(Ce(a.ce), &sessions, 0xFFFFFFFF), c.bytes);
+        SetFolderCacheMissHook({});
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(sessions, 1);
+        for (const char* folder : {"", "2026_12", "2026_12/2026_12_14", "2026_12/2026_12_14/10_00_00"}) {
+            SCOPED_TRACE(folder);
+            const Bytes cache = ReadFile(a.linux + folder + "/FolderParam.ttt");
+            ASSERT_EQ(cache.size(), 108u);
+            EXPECT_EQ(At32(cache, 4 + 8 * 3), 1u);
+            EXPECT_EQ(At32(cache, 8 + 8 * 3), c.bytes);
+        }
+    }
+}
+
 TEST(ArchiveStats, RemoveEmptyStaysInsideTheArchive) {
     Archive a;
     a.Session("2026_12/2026_12_14/10_00_00", 3, 100);
