@@ -106,13 +106,22 @@ const SessionKind kVoice{"voice",
                                        {{nullptr, nullptr, nullptr, 1793},
                                         // The layer's print dialog, and the two runs nested in it.
                                         {"Печать", "Результаты", "Печать", 0, PrintNested()}},
-                                       true)},
-                          // The spectrum and the frequency response, which the voice
-                          // window's buttons open in its place (under the same caption).
-                          {0, "Каналы ТЧ", ReportMenus("Спектр ТЧ", {}, true),
-                           "press 32807\nwait \"Каналы ТЧ\"\npress 1376\nwait \"Каналы ТЧ\"\n"},
-                          {0, "Каналы ТЧ", ReportMenus("АЧХ и С/Ш", {}, true),
-                           "press 32807\nwait \"Каналы ТЧ\"\npress 1377\nwait \"Каналы ТЧ\"\n"}}};
+                                       true)}}};
+// The views the voice window's buttons open in its place: the spectrum and
+// the frequency response (under the window's own caption), and on the P.862
+// record (the fourth) the P.862 diagrams and results.
+const SessionKind kVoiceViews{
+    "voice",
+    "--voice",
+    "11_30_00",
+    {{0, "Каналы ТЧ", ReportMenus("Спектр ТЧ", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\npress 1376\nwait \"Каналы ТЧ\"\n"},
+     {0, "Каналы ТЧ", ReportMenus("АЧХ и С/Ш", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\npress 1377\nwait \"Каналы ТЧ\"\n"},
+     {0, "Оценка качества речи", ReportMenus("Результаты", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\nchoose 1535 \"4\"\npress 1772\nwait \"Оценка качества речи\"\n"},
+     {0, "Оценка качества речи", ReportMenus("Результаты", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\nchoose 1535 \"4\"\npress 1780\nwait \"Оценка качества речи\"\n"}}};
 const SessionKind kMtj{
     "mtj_a", "--mtj A", "12_00_00", {{1561, "Измерение MTJ", ReportMenus("Результаты", {}, true)}}};
 const SessionKind kJtf{"jtf_a", "--jtf A", "13_00_00", {{1561, "Измерение JTF", ReportMenus("Результаты")}}};
@@ -449,6 +458,11 @@ TEST_F(DesktopDialogs, TheE1ViewsDialogsStandForThemAndStayAboveThemUnderOpenbox
 // The voice channels, the MTJ and JTF measurements.
 TEST_F(DesktopDialogs, TheVoiceAndJitterTransferViewsDialogsStandForThemUnderOpenboxAndXfwm4) {
     Tours({&kVoice, &kMtj, &kJtf});
+}
+
+// The voice spectrum, frequency response and P.862 views.
+TEST_F(DesktopDialogs, TheVoiceChannelViewsDialogsStandForThemUnderOpenboxAndXfwm4) {
+    Tours({&kVoiceViews});
 }
 
 // The cable views: time series, spectrum, frequency response.
