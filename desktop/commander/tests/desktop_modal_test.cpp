@@ -1,10 +1,11 @@
 // The commander as its own process on a desktop (an Xvfb of the test's own)
 // under openbox, then xfwm4: an input script loads the stand-in's E1 and
-// voice sessions, opens their views, and from each view every report and
-// header dialog its menu offers (and in the voice channels' window the print
-// dialog's own nested runs: the file it asks for, the box that refuses a
-// name), holding each until the test has looked at
-// it as the user's tools do (the X library). Each dialog stands for its view
+// voice sessions, opens their views (the voice spectrum and frequency
+// response through the voice window's buttons), and from each view every
+// report, header and analyser settings dialog its menu offers (and in the
+// voice channels' window the print dialog's own nested runs: the file it
+// asks for, the box that refuses a name), holding each until the test has
+// looked at it as the user's tools do (the X library). Each dialog stands for its view
 // (WM_TRANSIENT_FOR), stands above it, and after a click on the view the
 // dialog still has the focus and stands on top, and the view looks as it did.
 #include "CommanderFixture.h"
@@ -71,11 +72,13 @@ std::vector<Offered> ReportMenus(const char* report, std::vector<Offered> own = 
     return all;
 }
 
-// A view of a session, opened from the main window by a command.
+// A view of a session, opened from the main window by a command, or by
+// the steps given (a view another window opens).
 struct ViewOpened {
     int command;
     const char* title;
     std::vector<Offered> dialogs;
+    const char* open = nullptr;
 };
 
 // A session kind the stand-in records, with the views its main window opens.
@@ -104,6 +107,21 @@ const SessionKind kVoice{"voice",
                                         // The layer's print dialog, and the two runs nested in it.
                                         {"Печать", "Результаты", "Печать", 0, PrintNested()}},
                                        true)}}};
+// The views the voice window's buttons open in its place: the spectrum and
+// the frequency response (under the window's own caption), and on the P.862
+// record (the fourth) the P.862 diagrams and results.
+const SessionKind kVoiceViews{
+    "voice",
+    "--voice",
+    "11_30_00",
+    {{0, "Каналы ТЧ", ReportMenus("Спектр ТЧ", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\npress 1376\nwait \"Каналы ТЧ\"\n"},
+     {0, "Каналы ТЧ", ReportMenus("АЧХ и С/Ш", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\npress 1377\nwait \"Каналы ТЧ\"\n"},
+     {0, "Оценка качества речи", ReportMenus("Результаты", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\nchoose 1535 \"4\"\npress 1772\nwait \"Оценка качества речи\"\n"},
+     {0, "Оценка качества речи", ReportMenus("Результаты", {}, true),
+      "press 32807\nwait \"Каналы ТЧ\"\nchoose 1535 \"4\"\npress 1780\nwait \"Оценка качества речи\"\n"}}};
 const SessionKind kMtj{
     "mtj_a", "--mtj A", "12_00_00", {{1561, "Измерение MTJ", ReportMenus("Результаты", {}, true)}}};
 const SessionKind kJtf{"jtf_a", "--jtf A", "13_00_00", {{1561, "Измерение JTF", ReportMenus("Результаты")}}};
@@ -111,7 +129,7 @@ const SessionKind kCableN{"cable_A_N",
                           "--cable A_N --seconds 70",
                           "14_00_00",
                           {{32772, "Анализ кабеля: Уровень шума", ReportMenus("Результаты")},
-                           {1503, "Анализ кабеля: Уровень шума", ReportMenus("Спектр ")}}};
+                           {1503, "Анализ кабеля: Уровень шума", ReportMenus("Спектр ", {}, true)}}};
 const SessionKind kCableF{
     "cable_A_F", "--cable A_F --seconds 70", "15_00_00", {{264, "Анализ кабеля: АЧХ", ReportMenus("АЧХ")}}};
 const SessionKind kCableR{"cable_A_R",
@@ -159,7 +177,10 @@ std::string Tour(const std::vector<const SessionKind*>& kinds, std::vector<Held>
           << "choose 999 \"C:\\\\Korvane\\\\Q5Archive\" \"Q5#0151201\" \"2026_11\" \"2026_11_02\" \""
           << k->time << "\"\npress 1157\nwait \"Zentor Q-5 Commander\"\n";
         for (const ViewOpened& v : k->views) {
-            s << "press " << v.command << "\nwait \"" << v.title << "*\"\n";
+            if (v.open)
+                s << v.open;
+            else
+                s << "press " << v.command << "\nwait \"" << v.title << "*\"\n";
             for (const Offered& d : v.dialogs) Visit(s, d, v.title, v.title, held);
             s << "menu \"Главное меню\"\nwait \"Zentor Q-5 Commander\"\n";
         }
@@ -437,6 +458,11 @@ TEST_F(DesktopDialogs, TheE1ViewsDialogsStandForThemAndStayAboveThemUnderOpenbox
 // The voice channels, the MTJ and JTF measurements.
 TEST_F(DesktopDialogs, TheVoiceAndJitterTransferViewsDialogsStandForThemUnderOpenboxAndXfwm4) {
     Tours({&kVoice, &kMtj, &kJtf});
+}
+
+// The voice spectrum, frequency response and P.862 views.
+TEST_F(DesktopDialogs, TheVoiceChannelViewsDialogsStandForThemUnderOpenboxAndXfwm4) {
+    Tours({&kVoiceViews});
 }
 
 // The cable views: time series, spectrum, frequency response.

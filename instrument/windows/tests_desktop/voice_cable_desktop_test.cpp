@@ -9,6 +9,7 @@
 #include "CL.h"
 #include "HorzGraphVert.h"
 #include "SpAnalog.h"
+#include "TblSetup.h"
 #include "VoiceChannelView.h"
 #include "VoiceStore.h"
 
@@ -169,7 +170,57 @@ protected:
     std::unique_ptr<CA_AFP> cable;
 };
 
+// The general set-up dialog, its second noted, ended at once.
+class SecondNoted : public CTblSetup {
+public:
+    explicit SecondNoted(std::vector<int>& seconds) : CTblSetup(nullptr), m_Seconds(seconds) {}
+    INT_PTR DoModal() override {
+        m_Seconds.push_back(m_nSecond);
+        m_nResult = 2;
+        return IDCANCEL;
+    }
+
+private:
+    std::vector<int>& m_Seconds;
+};
+
+// A voice view whose set-up dialogs note their second.
+template <class View>
+class SetupNoted : public View {
+public:
+    using View::View;
+    std::vector<int> seconds;
+    CTblSetup* NewSetupDialog() override { return new SecondNoted(seconds); }
+};
+
 } // namespace
+
+// "Настройка анализатора" of both voice views opens the analyser settings of
+// the chosen record's second.
+TEST_F(DesktopVoiceCable, VoiceViewsOpenTheAnalyserSettingsOfTheChosenSecond) {
+    StoreSines(3); // seconds 10, 20, 30
+    const auto check = [](auto& view, UINT templateId) {
+        ASSERT_TRUE(view.Create(templateId));
+        Pump();
+        Choose(view, 2);
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(CVoiceWnd::ID_SETUP, 0), 0);
+        Choose(view, 1);
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(CVoiceWnd::ID_SETUP, 0), 0);
+        Pump();
+        EXPECT_EQ(view.seconds, (std::vector<int>{30, 20}));
+        view.DestroyWindow();
+    };
+    {
+        SCOPED_TRACE("spectrum");
+        SetupNoted<CSpectrView> view(nullptr, kSpectrTemplate, 0, 0, g.get());
+        check(view, kSpectrTemplate);
+    }
+    {
+        SCOPED_TRACE("frequency response");
+        SetupNoted<CAFP> view(nullptr, kVoiceAfpTemplate, 0, 0, g.get());
+        check(view, kVoiceAfpTemplate);
+    }
+}
 
 // Stored only: the second is evaluated at opening; the window sizes and
 // maximises but does not minimise, and reopens where it was closed.

@@ -10,9 +10,12 @@
 #include "ObjectStore.h"
 #include "PaintBase.h"
 #include "StopFrame.h"
+#include "VoiceStore.h"
 #include "VoiceViews.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 CVoiceWnd::CVoiceWnd(CWnd* parent, UINT templateId, int menuId, UINT toolbarId, CGlobals* globals)
     : CBDialog(parent, templateId, menuId, toolbarId, globals) {}
@@ -32,6 +35,14 @@ const BYTE* CVoiceWnd::SelectedRecord() const {
     const int sel = m_pGlobals->m_SelRecord;
     const int limit = RecordCount() + (Live() ? 1 : 0);
     return m_pFile && sel >= 0 && sel < limit ? m_pFile->GetRecordPtr(sel) : nullptr;
+}
+
+int CVoiceWnd::SelectedSecond() const {
+    const BYTE* rec = SelectedRecord();
+    std::int32_t second = 0;
+    if (rec)
+        std::memcpy(&second, rec + offsetof(tagSpectrSgnStruct, iSec), sizeof second);
+    return second;
 }
 
 void CVoiceWnd::FillRecords(bool liveEntry, int offset) {
@@ -104,6 +115,15 @@ bool CVoiceWnd::VoiceCommand(UINT id, UINT sister, WPARAM w, LPARAM l, BOOL& res
         result = TRUE;
         return true;
     }
+#ifdef Q5_DESKTOP
+    // The analyser settings as they were at the shown record's second; the
+    // base takes no such command. Not taken here: the caller refreshes after.
+    if (id == ID_SETUP) {
+        const CGlobals& g = *m_pGlobals;
+        SetCommonSetup(g.m_Recording == 2 || g.m_Mode == 4 ? SelectedSecond() : 0);
+        return false;
+    }
+#endif
     if (id == IDOK) {
         result = TRUE;
         return true;

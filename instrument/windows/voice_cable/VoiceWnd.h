@@ -61,6 +61,8 @@ protected:
     int RecordCount() const;
     // The record of the store the selected index points at (null when none).
     const BYTE* SelectedRecord() const;
+    // The session second of that record (0 when none).
+    int SelectedSecond() const;
     // The store's records in the combo, the live entry first when asked.
     void FillRecords(bool liveEntry, int offset);
     // The record of the combo's chosen entry, -1 for none.
