@@ -4,6 +4,7 @@
 #include "JitterDlg.h"
 
 #include "MemoFile.h"
+#include "NotedSetup.h"
 #include "CL.h"
 #include "DataD.h"
 #include "HorzGraphVert.h"
@@ -45,20 +46,6 @@ void RegisterJitterFixture() {
     add(u"COMBOBOX", 1543, CBS_DROPDOWNLIST);
     q5::ui::RegisterDialogTemplate(t);
 }
-
-// The general set-up dialog, noted and ended at once.
-class NotedSetup : public CTblSetup {
-public:
-    explicit NotedSetup(std::vector<int>& seconds) : CTblSetup(nullptr), m_Seconds(seconds) {}
-    INT_PTR DoModal() override {
-        m_Seconds.push_back(m_nSecond);
-        m_nResult = 2;
-        return IDCANCEL;
-    }
-
-private:
-    std::vector<int>& m_Seconds;
-};
 
 class Jitter : public CDlgJitter {
 public:
