@@ -3,6 +3,7 @@
 // the re-layout after a resize and the cable mask commands.
 #include "DesktopFixture.h"
 #include "../tests/ChangedColumns.h"
+#include "../tests/NotedSetup.h"
 
 #include "AFP.h"
 #include "CableAFP.h"
@@ -170,27 +171,13 @@ protected:
     std::unique_ptr<CA_AFP> cable;
 };
 
-// The general set-up dialog, its second noted, ended at once.
-class SecondNoted : public CTblSetup {
-public:
-    explicit SecondNoted(std::vector<int>& seconds) : CTblSetup(nullptr), m_Seconds(seconds) {}
-    INT_PTR DoModal() override {
-        m_Seconds.push_back(m_nSecond);
-        m_nResult = 2;
-        return IDCANCEL;
-    }
-
-private:
-    std::vector<int>& m_Seconds;
-};
-
 // A voice view whose set-up dialogs note their second.
 template <class View>
 class SetupNoted : public View {
 public:
     using View::View;
     std::vector<int> seconds;
-    CTblSetup* NewSetupDialog() override { return new SecondNoted(seconds); }
+    CTblSetup* NewSetupDialog() override { return new NotedSetup(seconds); }
 };
 
 } // namespace
