@@ -30,25 +30,27 @@ public:
 
 using q5::test::Pump;
 
-// Along the caption from (200, y) by 150, released there, then a click
-// within where the window comes to rest: with the input queued before the
-// move began (it reached the caption: non-client input), or while the move
-// held the mouse.
-TEST(CaptionDrag, EndsWhereTheButtonCameUpAndTheClickAfterReachesTheMovedWindow) {
+// A press at `grab` on the caption of a window at `at` (300 x 200), the
+// motions of `path`, the release at `release`, then a click at `click`: with
+// the input queued before the move began (it reached the caption: non-client
+// input), or while the move held the mouse. The move ends with the window at
+// `rest`, the click reaches the moved window, and the button is up after.
+// Heights are from the caption's middle row.
+void DragAndClick(POINT at, POINT grab, const std::vector<POINT>& path, POINT release, POINT click, POINT rest) {
     q5::SetScreenSize(800, 600);
     for (const bool beforeTheMove : {true, false}) {
         SCOPED_TRACE(beforeTheMove ? "queued before the move began" : "queued while the move held the mouse");
         Dragged wnd;
-        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 300,
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, at.x, at.y, 300,
                                  200, nullptr, nullptr));
-        const int y = 100 + 1 + GetSystemMetrics(SM_CYCAPTION) / 2;
-        auto drag = [y] {
-            for (int i = 1; i <= 5; ++i) q5::ui::InjectMouse(WM_MOUSEMOVE, 200 + 30 * i, y, MK_LBUTTON);
-            q5::ui::InjectMouse(WM_LBUTTONUP, 350, y);
-            q5::ui::InjectMouse(WM_LBUTTONDOWN, 290, 260, MK_LBUTTON);
-            q5::ui::InjectMouse(WM_LBUTTONUP, 290, 260);
+        const int y = at.y + 1 + GetSystemMetrics(SM_CYCAPTION) / 2;
+        auto drag = [&] {
+            for (const POINT& p : path) q5::ui::InjectMouse(WM_MOUSEMOVE, p.x, y + p.y, MK_LBUTTON);
+            q5::ui::InjectMouse(WM_LBUTTONUP, release.x, y + release.y);
+            q5::ui::InjectMouse(WM_LBUTTONDOWN, click.x, click.y, MK_LBUTTON);
+            q5::ui::InjectMouse(WM_LBUTTONUP, click.x, click.y);
         };
-        q5::ui::InjectMouse(WM_LBUTTONDOWN, 200, y, MK_LBUTTON);
+        q5::ui::InjectMouse(WM_LBUTTONDOWN, grab.x, y + grab.y, MK_LBUTTON);
         if (beforeTheMove)
             drag();
         else
@@ -56,15 +58,24 @@ TEST(CaptionDrag, EndsWhereTheButtonCameUpAndTheClickAfterReachesTheMovedWindow)
         Pump();
         RECT moved{};
         wnd.GetWindowRect(&moved);
-        EXPECT_EQ(moved.left, 250);
-        EXPECT_EQ(moved.top, 100);
-        POINT aimed{290, 260};
+        EXPECT_EQ(moved.left, rest.x);
+        EXPECT_EQ(moved.top, rest.y);
+        POINT aimed = click;
         wnd.ScreenToClient(&aimed);
         ASSERT_EQ(wnd.clicks.size(), 1u);
         EXPECT_EQ(wnd.clicks[0].x, aimed.x);
         EXPECT_EQ(wnd.clicks[0].y, aimed.y);
+        EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
         wnd.DestroyWindow();
     }
+}
+
+// Along the caption from (200, y) by 150, released there, then a click
+// within where the window comes to rest.
+TEST(CaptionDrag, EndsWhereTheButtonCameUpAndTheClickAfterReachesTheMovedWindow) {
+    std::vector<POINT> path;
+    for (int i = 1; i <= 5; ++i) path.push_back({200 + 30 * i, 0});
+    DragAndClick({100, 100}, {200, 0}, path, {350, 0}, {290, 260}, {250, 100});
 }
 
 // A quick drag up and off to the left, the program slow to begin the move:
@@ -73,38 +84,9 @@ TEST(CaptionDrag, EndsWhereTheButtonCameUpAndTheClickAfterReachesTheMovedWindow)
 // ends where the button came up, and the click after it reaches the window
 // (it does not end a move still waiting for its release).
 TEST(CaptionDrag, AReleaseWhereNoWindowStoodEndsTheMove) {
-    q5::SetScreenSize(800, 600);
-    for (const bool beforeTheMove : {true, false}) {
-        SCOPED_TRACE(beforeTheMove ? "queued before the move began" : "queued while the move held the mouse");
-        Dragged wnd;
-        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200,
-                                 300, 200, nullptr, nullptr));
-        const int y = 200 + 1 + GetSystemMetrics(SM_CYCAPTION) / 2;
-        auto drag = [y] {
-            for (int i = 1; i <= 4; ++i)
-                q5::ui::InjectMouse(WM_MOUSEMOVE, 400 - 40 * i, y - 30 * i, MK_LBUTTON);
-            q5::ui::InjectMouse(WM_LBUTTONUP, 240, y - 120);
-            q5::ui::InjectMouse(WM_LBUTTONDOWN, 350, 250, MK_LBUTTON);
-            q5::ui::InjectMouse(WM_LBUTTONUP, 350, 250);
-        };
-        q5::ui::InjectMouse(WM_LBUTTONDOWN, 400, y, MK_LBUTTON);
-        if (beforeTheMove)
-            drag();
-        else
-            wnd.onMove = drag;
-        Pump();
-        RECT moved{};
-        wnd.GetWindowRect(&moved);
-        EXPECT_EQ(moved.left, 140);
-        EXPECT_EQ(moved.top, 80);
-        POINT aimed{350, 250};
-        wnd.ScreenToClient(&aimed);
-        ASSERT_EQ(wnd.clicks.size(), 1u);
-        EXPECT_EQ(wnd.clicks[0].x, aimed.x);
-        EXPECT_EQ(wnd.clicks[0].y, aimed.y);
-        EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
-        wnd.DestroyWindow();
-    }
+    std::vector<POINT> path;
+    for (int i = 1; i <= 4; ++i) path.push_back({400 - 40 * i, -30 * i});
+    DragAndClick({300, 200}, {400, 0}, path, {240, -120}, {350, 250}, {140, 80});
 }
 
 } // namespace
