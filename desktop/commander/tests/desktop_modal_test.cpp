@@ -2,9 +2,10 @@
 // under openbox, then xfwm4: an input script loads the stand-in's E1 and
 // voice sessions, opens their views (the voice spectrum and frequency
 // response through the voice window's buttons), and from each view every
-// report, header and analyser settings dialog its menu offers (and in the
-// voice channels' window the print dialog's own nested runs: the file it
-// asks for, the box that refuses a name), holding each until the test has
+// report, header and analyser settings dialog and the reports browser its
+// menu offers (and in the voice channels' window the print dialog's own
+// nested runs: the file it asks for, the box that refuses a name; in the
+// browser the question of "Удалить все"), holding each until the test has
 // looked at it as the user's tools do (the X library). Each dialog stands for its view
 // (WM_TRANSIENT_FOR), stands above it, and after a click on the view the
 // dialog still has the focus and stands on top, and the view looks as it did.
@@ -54,10 +55,18 @@ std::vector<Offered> PrintNested() {
              "choose 1139 \"Файл PDF\"\n"}};
 }
 
+// The reports browser ("Просмотр"), and in it the question of "Удалить все",
+// answered "Нет".
+Offered ReportsBrowser() {
+    return {"В файл", "Просмотр", "Просмотр и редактирование", 0,
+            {{nullptr, nullptr, nullptr, 1152, {}, "", "press 7"}}};
+}
+
 // The dialogs of the menus every view with reports has: its settings'
-// "Заголовки и подписи", the analyser settings and the view's report printed
-// and to a file; the views
-// that take the analyser settings command ("Настройка анализатора") first.
+// "Заголовки и подписи", the analyser settings, the view's report printed
+// and to a file, and the reports browser (a report placed there before);
+// the views that take the analyser settings command ("Настройка
+// анализатора") first.
 std::vector<Offered> ReportMenus(const char* report, std::vector<Offered> own = {}, bool setup = false) {
     std::vector<Offered> all = std::move(own);
     if (setup) all.push_back({"Настройка", "Настройка анализатора", nullptr});
@@ -67,6 +76,7 @@ std::vector<Offered> ReportMenus(const char* report, std::vector<Offered> own = 
         {"Печать", report, nullptr},
         {"В файл", "Настройка анализатора", "Настройка анализатора в файл"},
         {"В файл", report, nullptr},
+        ReportsBrowser(),
     };
     all.insert(all.end(), common.begin(), common.end());
     return all;
@@ -354,6 +364,11 @@ protected:
         return true;
     }
 
+    // The reports folder of a session kind's placed session.
+    std::string ReportsOf(const SessionKind& k) const {
+        return m_roots.Drive('C') + "/Korvane/Q5Archive/Reports/Q5#0151201/2026_11/2026_11_02/" + k.time;
+    }
+
     std::set<unsigned long> m_looked; // the dialogs of earlier holds
     std::vector<unsigned long> m_held; // the dialog of each hold, in order
     std::set<unsigned long> m_present; // the windows shown at the last hold
@@ -365,7 +380,19 @@ protected:
             const std::string recorded = RecordedSession(k->name, k->options);
             ASSERT_FALSE(recorded.empty()) << "the stand-in recorded no " << k->name << " session";
             Place(recorded, k->time, "2026_11_02");
+            // A report written earlier, for the reports browser to list.
+            const std::string reports = ReportsOf(*k);
+            fs::create_directories(reports);
+            WriteBytes(reports + "/Diagr000.html", "<html></html>\n", 14);
         }
+        // The set-up whose card text gives the archive's reports folder, which
+        // the views look at to offer "Просмотр".
+        tagVN4Setup setup{};
+        vn4::SetDefaultSetup(setup);
+        const std::u16string card = u"C:\\Korvane\\Q5Archive\\";
+        std::copy(card.begin(), card.end(), setup.szCard);
+        fs::create_directories(ProgramFile("INI_SETTING"));
+        WriteBytes(ProgramFile("INI_SETTING/GenSetup.ini"), &setup, sizeof setup);
         // A copy, not a link: the layer resolves links to find the program folder.
         const std::string program = ProgramFile("Q5_Cmd.exe");
         fs::copy_file(std::string(Q5_BIN_DIR) + "/vn4", program, fs::copy_options::overwrite_existing);
@@ -438,6 +465,9 @@ protected:
                 EXPECT_TRUE(fs::exists(folder + "/tour-done.png")) << "the tour did not end\n" << said;
             }
             EXPECT_EQ(said.find("Q5_INPUT_SCRIPT:"), std::string::npos) << said;
+            // "Нет" to "Удалить все" kept the reports.
+            for (const SessionKind* k : kinds)
+                EXPECT_TRUE(fs::exists(ReportsOf(*k) + "/Diagr000.html")) << k->time;
             if (!hasEnded()) {
                 ::kill(pid, SIGTERM);
                 if (!q5::test::WaitUntil(hasEnded, std::chrono::seconds(60))) {

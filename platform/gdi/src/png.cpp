@@ -30,15 +30,17 @@ void WriteBytes(png_structp png, png_bytep data, png_size_t n) {
 
 void Flush(png_structp) {}
 
-// libpng reports errors by longjmp; its warnings are of no interest here.
+// libpng reports errors by longjmp; its warnings are of no interest here,
+// and an error is the caller's false, not a line on the program's stderr.
 void Quiet(png_structp, png_const_charp) {}
+[[noreturn]] void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 } // namespace
 
 bool WritePng(const Raster& r, std::vector<std::uint8_t>& out) {
     out.clear();
     if (r.IsEmpty()) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Failed, Quiet);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_byte> row(std::size_t(r.Width()) * 3);
@@ -74,7 +76,7 @@ bool WritePngFile(const Raster& r, const std::string& linuxPath) {
 
 bool ReadPng(const std::vector<std::uint8_t>& bytes, Raster& out) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8)) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Failed, Quiet);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     ReadSource src{&bytes};

@@ -317,7 +317,10 @@ TEST(Png, RoundTripsAndRefusesBrokenFiles) {
     EXPECT_EQ(out, in);
     for (std::size_t cut : {std::size_t(4), std::size_t(20), bytes.size() - 13}) {
         std::vector<std::uint8_t> broken(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+        // A file still being written is read as "not yet", without a word.
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(q5::ReadPng(broken, out)) << cut;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << cut;
     }
     EXPECT_FALSE(q5::WritePng(q5::Raster(), bytes));
     EXPECT_FALSE(q5::WritePngFile(in, "/nonexistent-folder/x.png"));
