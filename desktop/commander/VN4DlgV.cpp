@@ -132,6 +132,14 @@ CVN4DlgV::~CVN4DlgV() {
 
 BOOL CVN4DlgV::DestroyWindow() {
     FreeAll();
+    // The data core's boxes and log lines still queued (a write that failed
+    // while the session was put away) go with the window: shown and freed
+    // now, not dropped with their texts.
+    MSG m;
+    while (m_hWnd && ::PeekMessage(&m, m_hWnd, WM_MESSAGE_BOX, WM_MESSAGE_BOX, PM_REMOVE))
+        WindowProc(m.message, m.wParam, m.lParam);
+    while (m_hWnd && ::PeekMessage(&m, m_hWnd, WM_LOG_LINE, WM_LOG_LINE, PM_REMOVE))
+        WindowProc(m.message, m.wParam, m.lParam);
     return CBDialog::DestroyWindow();
 }
 

@@ -354,6 +354,16 @@ TEST_F(CommanderStart, DataCoreBoxesShowUnderTheProgramTitle) {
     (void)w;
 }
 
+// A box asked for while the program closes is shown before its window goes.
+TEST_F(CommanderStart, DataCoreBoxesAskedForAtCloseAreShown) {
+    CVN4DlgV& w = Open();
+    q5::test::MessageBoxRecorder boxes;
+    CDataD::PMMessBox(u"Access is denied. Process.ini", MB_ICONERROR);
+    w.DestroyWindow(); // as the main window's run ends
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, u"Access is denied. Process.ini");
+}
+
 TEST_F(CommanderStart, FontsTakeTheirSlotsAndGoAtTearDown) {
     CVN4DlgV& w = Open();
     for (int i = 0; i < CVN4DlgV::kFontCount; ++i) {
