@@ -255,7 +255,9 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
         return fromCache();
     if (depth > kMaxDepth)
         return 0;
-    if (!cacheRead && !recording) {
+    // No cache there when looked for (a folder being recorded has none).
+    const bool missed = !cacheRead && !recording;
+    if (missed) {
         FolderCacheMissHook hook;
         {
             std::lock_guard<std::mutex> guard(s_cacheMissHookLock);
@@ -271,15 +273,15 @@ DWORD FoldersParam(const CString& folder, tagFolderParam* totals, bool removeEmp
     bool subFolders = false;
     std::vector<Entry> entries;
     ListFolder(f, entries);
-    for (const Entry& e : entries) {
-        // A whole cache that was not there when it was looked for was written
-        // meanwhile by another program walking the same archive (another
-        // commander): it is the folder's totals, not a file of its session.
-        // One of another length is counted as the file it is.
-        if (!e.folder && !cacheRead && !recording && e.length == sizeof cached &&
-            e.name.CompareNoCase(kCacheName) == 0 && ReadFolderCache(f + kCacheName, cached) && believed())
-            return fromCache();
-    }
+    // A whole cache listed now was written meanwhile by another program
+    // walking the same archive (another commander): it is the folder's
+    // totals, not a file of its session. One of another length is counted
+    // as the file it is.
+    if (missed)
+        for (const Entry& e : entries)
+            if (!e.folder && e.length == sizeof cached && e.name.CompareNoCase(kCacheName) == 0 &&
+                ReadFolderCache(f + kCacheName, cached) && believed())
+                return fromCache();
     for (const Entry& e : entries) {
         if (!e.folder) {
             total += e.length;
